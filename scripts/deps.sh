@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Sonoptra needs to build, run and test.
+# Does nothing when all of them are present.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri
+  libopenal-dev libalut-dev libvorbis-dev zlib1g-dev
+  libfluidsynth-dev fluid-soundfont-gm libsodium-dev
+  libcairo2-dev lilypond-fonts fonts-dejavu-core espeak-ng
+  xvfb xauth pulseaudio pulseaudio-utils
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

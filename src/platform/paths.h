@@ -1,0 +1,30 @@
+// Where the program's data lives, and how the program's paths (written with
+// "\" or "/" and sometimes in another letter case than the files) reach files.
+#pragma once
+#include <string>
+
+// The machine-wide application-data folder: $SONOPTRA_APPDATA, else
+// $XDG_DATA_HOME, else ~/.local/share. Empty when none can be found.
+std::string AppDataRoot();
+
+// "\" becomes "/", and each component that does not exist as written is
+// matched without regard to letter case among its folder's entries. A path
+// whose components cannot be matched is returned with only its separators
+// changed, so that creating a new file works as usual.
+std::string ResolvePath(const std::string& path);
+
+// Creates a folder and its parents; true when it exists afterwards.
+bool MakeFolders(const std::string& path);
+
+bool FileExists(const std::string& path);
+// Size of a file in bytes, or -1 when it cannot be examined.
+long long FileSize(const std::string& path);
+
+// The process's working folder with a trailing "/".
+std::string CurrentFolder();
+
+// Writes a whole file safely: the bytes go to a temporary file in the same
+// folder, are flushed to disk and renamed over the old file, so a crash or a
+// failed write leaves the previous file whole. Returns false on any failure
+// (the old file is then untouched).
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);

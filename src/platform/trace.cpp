@@ -1,0 +1,28 @@
+#include "platform/trace.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+int32_t LastTracedState = 0;
+}
+
+bool TraceEnabled() {
+  static const bool enabled = std::getenv("SONOPTRA_TRACE") != nullptr;
+  return enabled;
+}
+
+void TraceScreenState(int32_t state) {
+  if (state == LastTracedState) return;
+  if (TraceEnabled()) {
+    std::fprintf(stderr, "screen %d -> %d\n", LastTracedState, state);
+    std::fflush(stderr);
+  }
+  LastTracedState = state;
+}
+
+void TraceStop(int32_t stopNumber, int32_t errorHint) {
+  if (!TraceEnabled()) return;
+  std::fprintf(stderr, "stop %d hint %d\n", stopNumber, errorHint);
+  std::fflush(stderr);
+}

@@ -1,0 +1,122 @@
+// The screen state machine: one global state names the current screen, and
+// every window callback is routed through a table to that screen's routine.
+#pragma once
+#include <cstdint>
+#include <string>
+
+enum ScreenId : int32_t {
+  ScreenStart = 0,
+  ScreenTerminate = 1,
+  ScreenInstall = 2,
+  ScreenUserSelect = 3,
+  ScreenAbout = 4,
+  ScreenLessonMenu = 6,
+  ScreenIntroLesson = 8,
+  ScreenChordsIntroLesson = 9,
+  ScreenChordExplorer = 10,
+  ScreenLessonLoader = 11,
+  ScreenExerciseOptions = 12,
+  ScreenLessonOverview = 13,
+  ScreenExerciseInfo = 14,
+  ScreenExerciseSample = 15,
+  ScreenNameIntervalLesson = 16,
+  ScreenLeftOrRightLesson = 17,
+  ScreenHowManyNotesLesson = 18,
+  ScreenNoteInChordLesson = 19,
+  ScreenSingLowestNoteLesson = 20,
+  ScreenWhichNoteLesson = 21,
+  ScreenEarTraining50CentsLesson = 22,
+  ScreenSingHighestNoteLesson = 23,
+  ScreenEarTraining33CentsLesson = 24,
+  ScreenSingMiddleNoteLesson = 25,
+  ScreenEarTraining25CentsLesson = 26,
+  ScreenTriadInversionLesson = 27,
+  ScreenTriadQualityLesson = 28,
+  ScreenEarTraining20CentsLesson = 29,
+  ScreenTriadQualityInversionLesson = 30,
+  ScreenSingMissingNoteLesson = 31,
+  ScreenEarTraining16CentsLesson = 32,
+  ScreenSeventhInversionLesson = 33,
+  ScreenSeventhQualityLesson = 34,
+  ScreenSeventhQualityInversionLesson = 35,
+  ScreenSingMissingSeventhNoteLesson = 36,
+  ScreenArpeggiateChordLesson = 37,
+  ScreenEarTraining12CentsLesson = 38,
+  ScreenMoveNotesLesson = 39,
+  ScreenMatchNoteLesson = 40,
+  ScreenDescribeSoundLesson = 41,
+  ScreenStatistics = 134,
+  ScreenExerciseResult = 135,
+  ScreenReplayOptions = 136,
+  ScreenReplayPlayer = 137,
+  ScreenQuit = 138,
+};
+
+constexpr int32_t kDisplayTableSize = 139;  // states 0 .. 138
+constexpr int32_t kInputTableSize = 138;    // states 0 .. 137
+
+extern int32_t ScreenState;
+extern uint8_t DrawingInProgress;
+extern uint8_t AllowNestedDrawing;
+// Name of the current lesson progress value, rewritten by lesson displays.
+extern std::string ProgressName;
+
+// The routine set one screen registers; a null entry does nothing.
+struct ScreenRoutines {
+  void (*display)() = nullptr;
+  void (*keyboard)(unsigned char key, int x, int y) = nullptr;
+  void (*specialKey)(int key, int x, int y) = nullptr;
+  void (*mouse)(int button, int state, int x, int y) = nullptr;
+  void (*motion)(int x, int y) = nullptr;
+  void (*passiveMotion)(int x, int y) = nullptr;
+};
+
+// Puts a screen's routines into the display table and the five input tables.
+void RegisterScreen(int32_t state, const ScreenRoutines& routines);
+// Empties every table entry (the quit entry stays).
+void ClearScreenTables();
+// True when a display routine is registered for the state.
+bool ScreenHasDisplay(int32_t state);
+
+// Fills the tables with every screen the program has (screen_table.cpp).
+void RegisterAllScreens();
+// Creates the buttons of the start and terminate screens (start-up step 14).
+void CreateStartupScreenButtons();
+// Creates the buttons of every other screen (the start screen's loading).
+void CreateLoadedScreenButtons();
+
+// Window callbacks.
+void DisplayCallback();
+void KeyboardCallback(unsigned char key, int x, int y);
+void SpecialKeyCallback(int key, int x, int y);
+void MouseCallback(int button, int state, int x, int y);
+void MotionCallback(int x, int y);
+void PassiveMotionCallback(int x, int y);
+
+// Cells every simple screen keeps in its own block.
+struct ScreenCells {
+  int32_t PendingAction = 0;
+  int32_t QueuedAction = 0;
+  int32_t ScreenPhase = 0;  // 0 entering, 1 running (the start screen: 2 leaving)
+  int32_t FrameCounter = 0;
+};
+
+// Step 1 of every action handler: a queued release becomes the pending action.
+// Returns the action to perform (0 or less means none).
+int32_t TakeQueuedAction(ScreenCells& cells);
+
+// A lesson's frame counter: setting it holds the value for one whole frame.
+struct LessonFrameCounter {
+  int32_t value = 0;
+  bool hold = false;
+  void Set(int32_t v) {
+    value = v;
+    hold = true;
+  }
+  void Advance() {
+    if (hold)
+      hold = false;
+    else
+      ++value;
+  }
+};

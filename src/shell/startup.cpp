@@ -1,0 +1,147 @@
+#include "shell/startup.h"
+
+#include <AL/al.h>
+#include <AL/alut.h>
+#include <GL/freeglut.h>
+
+#include "platform/clock.h"
+#include "platform/fpu.h"
+#include "platform/media_layer.h"
+#include "platform/paths.h"
+#include "platform/trace.h"
+#include "platform/window.h"
+#include "shell/glut_guard.h"
+#include "shell/screens.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+
+std::string DataFolder;
+std::string WorkingFolder;
+ALCdevice* CaptureDevice = nullptr;
+ALCenum CaptureSamplesEnum = 0;
+int32_t StartFailure = 0;
+int32_t WindowWidth = 1124;
+int32_t WindowHeight = 775;
+
+void InitProjection() {
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, WindowWidth, 0, WindowHeight, 0, 16);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void ReshapeCallback(int width, int height) {
+  WindowWidth = width;
+  WindowHeight = height;
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, 0, 16);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  SafeGlutPostRedisplay();
+}
+
+void EntryCallback(int) {}
+
+namespace {
+void StopOnAlError(int32_t stopNumber) {
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, stopNumber);
+}
+}  // namespace
+
+void OpenCaptureDevice() {
+  alcIsExtensionPresent(nullptr, "ALC_EXT_CAPTURE");
+  alGetError();
+  alcGetString(nullptr, ALC_CAPTURE_DEFAULT_DEVICE_SPECIFIER);
+  StopOnAlError(263);
+  alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT");
+  StopOnAlError(264);
+  alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
+  StopOnAlError(265);
+  CaptureDevice = alcCaptureOpenDevice(nullptr, 44100, AL_FORMAT_MONO16, 220500);
+  StopOnAlError(266);
+  if (CaptureDevice == nullptr) {
+    StartFailure = 1;
+    ScreenState = ScreenTerminate;
+    return;
+  }
+  CaptureSamplesEnum = alcGetEnumValue(CaptureDevice, "ALC_CAPTURE_SAMPLES");
+  if (alGetError() != AL_NO_ERROR || alcGetError(CaptureDevice) != ALC_NO_ERROR || CaptureSamplesEnum == 0) {
+    StartFailure = 1;
+    ScreenState = ScreenTerminate;
+  }
+}
+
+void ProgramMain(int argc, char** argv) {
+  InitGlutFpuGuard();
+
+  // 1. The log file, before anything else can fail.
+  const std::string root = AppDataRoot();
+  if (root.empty()) std::exit(7);
+  const std::string resourceFolder = root + "/Quarvelt/Sonoptra/ResourceFiles/";
+  if (!MakeFolders(resourceFolder)) std::exit(8);
+  if (!CreateLogFile(resourceFolder + "debug.txt")) std::exit(8);
+
+  // 2. Sound output on the default device.
+  alutInit(nullptr, nullptr);
+
+  // 3, 4.
+  WorkingFolder = CurrentFolder();
+  DataFolder = root + "/Quarvelt/Sonoptra/";
+
+  // 5.
+  MaskAllFpExceptions();
+
+  // 6, 7.
+  ScreenState = ScreenStart;
+  OpenCaptureDevice();
+
+  // 8. The media layer's absence overrides a capture fault.
+  if (!StartMediaLayer()) {
+    StartFailure = 2;
+    ScreenState = ScreenTerminate;
+  }
+  TraceScreenState(ScreenState);
+
+  // 9. The window.
+  WindowWidth = 1124;
+  WindowHeight = 775;
+  SafeGlutInit(&argc, argv);
+  SafeGlutInitDisplayMode(GLUT_DOUBLE | GLUT_ALPHA);
+  SafeGlutInitWindowPosition(25, 25);
+  SafeGlutInitWindowSize(WindowWidth, WindowHeight);
+  SafeGlutCreateWindow("sonoptra");
+  WatchWindowClose();
+
+  // 10, 11.
+  InitProjection();
+  glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
+
+  // 12.
+  RegisterAllScreens();
+  SafeGlutDisplayFunc(DisplayCallback);
+  SafeGlutReshapeFunc(ReshapeCallback);
+  SafeGlutKeyboardFunc(KeyboardCallback);
+  SafeGlutSpecialFunc(SpecialKeyCallback);
+  SafeGlutMouseFunc(MouseCallback);
+  SafeGlutMotionFunc(MotionCallback);
+  SafeGlutPassiveMotionFunc(PassiveMotionCallback);
+  SafeGlutEntryFunc(EntryCallback);
+
+  // 13.
+  SeedRandom(RandomSeedFromSystem());
+
+  // 14.
+  CreateStartupScreenButtons();
+
+  // 15.
+  TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
+  LastTimerArm = SafeGlutGet(GLUT_ELAPSED_TIME);
+  SafeGlutTimerFunc(46, TimerCallback, 1);
+
+  // 16. The loop returns only when the window has been closed.
+  SafeGlutMainLoop();
+}

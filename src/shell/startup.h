@@ -1,0 +1,25 @@
+// Program start-up and the window-level cells it sets.
+#pragma once
+#include <AL/alc.h>
+
+#include <cstdint>
+#include <string>
+
+extern std::string DataFolder;     // ends with "/"
+extern std::string WorkingFolder;  // ends with "/"
+extern ALCdevice* CaptureDevice;
+extern ALCenum CaptureSamplesEnum;
+extern int32_t StartFailure;  // 0 none, 1 sound input unusable, 2 media layer missing
+extern int32_t WindowWidth;
+extern int32_t WindowHeight;
+
+// The entry: sets everything up and enters the event loop; never returns.
+[[noreturn]] void ProgramMain(int argc, char** argv);
+
+void InitProjection();
+void ReshapeCallback(int width, int height);
+void EntryCallback(int state);
+
+// Opens the default capture device (44,100 Hz, 16-bit mono, five seconds of
+// buffer) and sets StartFailure and ScreenState when it cannot be used.
+void OpenCaptureDevice();

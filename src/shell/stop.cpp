@@ -1,0 +1,58 @@
+#include "shell/stop.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/trace.h"
+
+std::string LogFileName;
+
+namespace {
+FILE* LogFile = nullptr;
+}
+
+bool CreateLogFile(const std::string& name) {
+  LogFileName = name;
+  LogFile = std::fopen(name.c_str(), "wb");
+  return LogFile != nullptr;
+}
+
+void CloseLogFile() {
+  if (LogFile == nullptr) return;
+  if (std::fclose(LogFile) != 0) {
+    LogFile = nullptr;
+    UnhandledError("CloseLogFile");
+  }
+  LogFile = nullptr;
+}
+
+int StopExitCode(int32_t stopNumber) {
+  if (stopNumber == 0) return 0;
+  int code = static_cast<int>(static_cast<uint32_t>(stopNumber) % 250u);
+  if (stopNumber < 0) code = static_cast<int>(((stopNumber % 250) + 250) % 250);
+  return code == 0 ? 1 : code;
+}
+
+std::string StopLogLine(int32_t errorHint, int32_t stopNumber) {
+  return "Vocoptra: strange situation detected stopNumber=" + std::to_string(stopNumber) +
+         " errorHint=" + std::to_string(errorHint);
+}
+
+void StopProgram(int32_t errorHint, int32_t stopNumber) {
+  if (stopNumber == 0) std::exit(0);
+  TraceStop(stopNumber, errorHint);
+  if (LogFile != nullptr) {
+    std::string line = StopLogLine(errorHint, stopNumber) + "\r\n";
+    if (std::fwrite(line.data(), 1, line.size(), LogFile) != line.size() || std::fflush(LogFile) != 0)
+      UnhandledError("StopProgram");
+  }
+  CloseLogFile();
+  std::exit(StopExitCode(stopNumber));
+}
+
+void UnhandledError(const char* where) {
+  std::fprintf(stderr, "Error: An unhandled exception occurred at $%p (%s)\n",
+               static_cast<const void*>(where), where);
+  std::fflush(stderr);
+  std::_Exit(217);
+}

@@ -1,0 +1,49 @@
+// The timer: the program's clock and its only source of redrawing.
+//
+// Without capture, ticks lie on a drift-free grid of 46.44 ms counted from a
+// per-screen origin; with capture running they follow the arrival of
+// 2048-sample blocks and may be aimed at the next song event.
+#pragma once
+#include <cstdint>
+
+// Clock cells.
+extern int32_t TickTime;
+extern int32_t TickNumber;
+extern int32_t TickOrigin;
+extern int32_t NextTickDelay;
+extern int32_t LastTimerArm;
+extern int32_t AudioClock;
+extern int32_t NextTickTime;
+extern uint8_t ClockResync;
+extern uint8_t EventDue;
+extern int32_t EventTickRun;
+extern uint8_t FixedTickReference;
+extern int32_t FixedTickReferenceTime;
+
+// Cells of the capture and the song player that the timer reads.
+extern uint8_t CaptureRunning;
+extern int32_t ConsumedSampleCount;
+extern int32_t NextCountTime;
+extern int32_t NextNoteTime;
+extern int32_t NextChordTime;
+
+constexpr double kTimerDelayCapMs = 464.39909297052156;
+
+// What one tick needs from the world; the program's own uses GLUT and
+// OpenAL, tests use a scripted clock.
+struct TimerWorld {
+  virtual ~TimerWorld() = default;
+  virtual int32_t ElapsedMs() = 0;
+  virtual int32_t CapturedSamplesWaiting() = 0;
+  virtual void Display() = 0;
+  virtual bool WindowExists() = 0;
+  // Ends the program because the window has gone (log closed, exit code 0).
+  virtual void WindowGone() = 0;
+  virtual void Arm(int32_t delayMs) = 0;
+};
+
+// One tick: draw, compute the next delay, check the window and re-arm.
+void RunTimerTick(TimerWorld& world);
+
+// The GLUT timer callback.
+void TimerCallback(int value);

@@ -1,0 +1,65 @@
+// Shared test helpers: temporary folders, running the real program, the
+// microphone pipe and a GLUT window for screen tests.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under /tmp, removed with its contents when destroyed.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+struct ProcessResult {
+  int exitCode = -1;    // -1 when killed by a signal or by the time limit
+  bool timedOut = false;
+  std::string stderrText;
+};
+
+// Runs a program with an argument vector (never through a shell), with the
+// given variables added to (or, with an empty value, removed from) the
+// environment. Kills it after timeoutMs. onStarted, when given, is called
+// with the child's pid once it runs.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                         int timeoutMs, void (*onStarted)(int pid, void* ctx) = nullptr, void* ctx = nullptr);
+
+// The built program and the built data folder (build/data), for end-to-end tests.
+std::string ProgramPath();
+std::string BuiltDataRoot();  // the folder that holds "Quarvelt/Sonoptra"
+// Copies the built data folder below root (as an application-data folder).
+bool CopyBuiltData(const std::string& root);
+
+// Writes 16-bit mono 44,100 Hz samples into the test sound server's
+// microphone pipe ($SONOPTRA_MIC_PIPE). Returns false when there is none.
+bool WriteMicrophoneSamples(const std::vector<int16_t>& samples);
+// A sine of the given frequency and length, at the given amplitude (0..1).
+std::vector<int16_t> SineSamples(double frequencyHz, double seconds, double amplitude = 0.5);
+
+// True when an X display is reachable (the test script starts Xvfb).
+bool HaveDisplay();
+
+// Creates the program's 1124 x 775 window once per process, with the
+// projection the program uses, so screen tests can drive real callbacks.
+void EnsureTestWindow();
+
+// Reads back the pixel at window position (x, y), y upwards, as RGBA bytes.
+uint32_t ReadPixel(int x, int y);
+// Saves the current back buffer as a PNG file (for review of screen tests).
+bool SaveWindowPng(const std::string& path);
+
+}  // namespace testsupport
