@@ -2,8 +2,11 @@
 // here when it exists; states without a line draw nothing and ignore input.
 #include "shell/screens.h"
 
+#include "course/lesson_loader.h"
+
 void RegisterAllScreens() {
   ClearScreenTables();
+  RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
 }
 
 void CreateStartupScreenButtons() {
