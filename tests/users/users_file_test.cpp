@@ -120,6 +120,8 @@ const AddDeleteCase kAddDeleteCases[] = {
      {5, 2, 4, 6, 1, 3, 20, 20, 20, 20}},
 };
 
+void PrintTo(const AddDeleteCase& c, std::ostream* os) { *os << c.name; }
+
 class AddDeleteTest : public UsersFilesTest, public ::testing::WithParamInterface<AddDeleteCase> {};
 
 TEST_P(AddDeleteTest, LearnersLandInShownRecords) {
@@ -277,6 +279,8 @@ const GuardCase kGuardCases[] = {
     {"seventh given past pair 336", 1, 2, [] { CountSeventhAnswer(11, 0, 0, 29, 2); }, 3272},
     {"seventh negative", 1, 2, [] { CountSeventhAnswer(0, 0, -1, 0, 0); }, 3272},
 };
+
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
 
 class GuardTest : public UsersFilesTest, public ::testing::WithParamInterface<GuardCase> {};
 
