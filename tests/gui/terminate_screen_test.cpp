@@ -20,8 +20,10 @@
 #include "shell/startup.h"
 #include "shell/stop.h"
 #include "support/helpers.h"
+#include "gui/picture.h"
 
 namespace {
+using guitest::Picture;
 using testsupport::HaveDisplay;
 
 void ResetTerminateScreen(int32_t failure) {
@@ -34,39 +36,8 @@ void ResetTerminateScreen(int32_t failure) {
   HeldMouseButton = 0;
 }
 
-// The picture of the last drawn frame, y upwards. The back buffer keeps it
-// after the swap on the test display's renderer.
-struct Picture {
-  std::vector<unsigned char> px;
-  int w = 0, h = 0;
-  static Picture Read() {
-    Picture p;
-    p.w = WindowWidth;
-    p.h = WindowHeight;
-    p.px.resize(static_cast<std::size_t>(p.w) * p.h * 4);
-    glFinish();
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, p.w, p.h, GL_RGBA, GL_UNSIGNED_BYTE, p.px.data());
-    return p;
-  }
-  const unsigned char* At(int x, int y) const { return &px[(static_cast<std::size_t>(y) * w + x) * 4]; }
-  // Pixels in [x1, x2) x [y1, y2) drawn in the texts' black.
-  int Dark(int x1, int y1, int x2, int y2) const {
-    int n = 0;
-    for (int y = y1; y < y2; ++y)
-      for (int x = x1; x < x2; ++x) {
-        const unsigned char* p = At(x, y);
-        if (p[0] < 80 && p[1] < 80 && p[2] < 80) ++n;
-      }
-    return n;
-  }
-};
-
 Picture DrawTerminateScreen(int32_t failure) {
-  testsupport::EnsureTestWindow();
-  glutDisplayFunc([] {});
-  for (int i = 0; i < 5; ++i) glutMainLoopEvent();  // let the window be mapped
+  guitest::EnsureMappedWindow();
   ResetTerminateScreen(failure);
   DisplayCallback();  // entering: sets up, draws nothing
   EXPECT_EQ(TerminateScreen.Cells.ScreenPhase, 1);
