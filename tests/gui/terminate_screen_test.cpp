@@ -78,9 +78,9 @@ TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failure);
     const Picture p = DrawTerminateScreen(c.failure);
-    if (c.failure == 2) {
-      testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/terminate_screen_2.png");
-    }
+    // For review: build/terminate_screen_<failure>.png.
+    testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/terminate_screen_" + std::to_string(c.failure) +
+                               ".png");
     // The background is the light grey clear colour.
     const unsigned char* bg = p.At(700, 700);
     EXPECT_NEAR(bg[0], 230, 2);
