@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "shell/screens.h"
 #include "shell/startup.h"
 #include "shell/stop.h"
+#include "platform/media_layer.h"
 #include "support/helpers.h"
+#include "support/x11.h"
 #include "gui/picture.h"
 
 namespace {
@@ -176,42 +179,66 @@ TEST(TerminateScreenWindow, ClickingCloseEndsTheProgramWithExitCodeZero) {
   EXPECT_EQ(testsupport::ReadFile(log), "");
 }
 
-// The real program, started where no SoundFont can be found, shows the
-// terminate screen; a click on Close (sent with xdotool) ends it with 0.
+// The real program, started where no microphone or no SoundFont can be had,
+// shows the terminate screen on a display of its own; a click on Close (sent
+// with xdotool, as a user's click) ends it with exit code 0 and an empty log.
+struct ClickContext {
+  std::string display;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  unsigned long window = 0;
+};
+
+void ClickCloseUntilTheProgramEnds(int, void* ctx) {
+  auto* c = static_cast<ClickContext*>(ctx);
+  // The display is the test's own: the only window on it is the program's.
+  c->window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display).id;
+  if (c->window == 0) return;
+  c->thread = std::thread([c] {
+    // The first frames enter the screen (input is ignored then), so the
+    // click is repeated until the program has gone. GLUT's y runs down:
+    // the button spans 268..286 upwards in a 775-pixel window.
+    for (int i = 0; i < 60 && !c->stop; ++i) {
+      testsupport::RunProcess({"/usr/bin/xdotool", "mousemove", "--window", std::to_string(c->window), "150",
+                               std::to_string(775 - 277), "click", "1"},
+                              {{"DISPLAY", c->display}}, 5000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+}
+
 TEST(TerminateScreenProgram, CloseEndsTheRealProgram) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display";
-  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
-  testsupport::TempDir appData;
-  struct Clicker {
-    std::atomic<bool> stop{false};
-    std::thread thread;
-  } clicker;
-  auto onStarted = [](int pid, void* ctx) {
-    auto* c = static_cast<Clicker*>(ctx);
-    c->thread = std::thread([c, pid] {
-      const std::string pidText = std::to_string(pid);
-      // Until the program ends: find its window and click Close (window
-      // coordinates, y downwards: the button spans y 268..286 upwards).
-      for (int i = 0; i < 100 && !c->stop; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        testsupport::RunProcess({"/usr/bin/xdotool", "search", "--pid", pidText, "--name", "^sonoptra$", "mousemove",
-                                 "--window", "%1", "150", std::to_string(775 - 277), "click", "1"},
-                                {}, 5000);
-      }
-    });
+  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh)";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  struct Case {
+    int32_t failure;
+    std::map<std::string, std::string> env;
+  } cases[] = {
+      {1, {{"ALSOFT_DRIVERS", "null"}}},  // sound output only: no capture
+      {2, {{"SONOPTRA_SOUNDFONT", "/nonexistent/missing.sf2"}}},
   };
-  const auto result = testsupport::RunProcess(
-      {testsupport::ProgramPath()},
-      {{"SONOPTRA_APPDATA", appData.path()},
-       {"SONOPTRA_SOUNDFONT", appData / "missing.sf2"},
-       {"SONOPTRA_TRACE", "1"}},
-      30000, onStarted, &clicker);
-  clicker.stop = true;
-  if (clicker.thread.joinable()) clicker.thread.join();
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, 0) << result.stderrText;
-  EXPECT_NE(result.stderrText.find("screen 0 -> 1"), std::string::npos) << result.stderrText;
-  EXPECT_NE(result.stderrText.find("screen 1 -> 138"), std::string::npos) << result.stderrText;
-  EXPECT_EQ(testsupport::ReadFile(appData / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure);
+    if (c.failure == 1 && FindSoundFont().empty()) continue;  // would show failure 2
+    testsupport::TempDir appData;
+    auto env = c.env;
+    env["SONOPTRA_APPDATA"] = appData.path();
+    env["SONOPTRA_TRACE"] = "1";
+    env["DISPLAY"] = display.Name();
+    ClickContext clicker;
+    clicker.display = display.Name();
+    const auto result =
+        testsupport::RunProcess({testsupport::ProgramPath()}, env, 30000, ClickCloseUntilTheProgramEnds, &clicker);
+    clicker.stop = true;
+    if (clicker.thread.joinable()) clicker.thread.join();
+    EXPECT_NE(clicker.window, 0u) << result.stderrText;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    EXPECT_NE(result.stderrText.find("screen 0 -> 1\n"), std::string::npos) << result.stderrText;
+    // Only Close leads to the quit state; closing the window would not.
+    EXPECT_NE(result.stderrText.find("screen 1 -> 138\n"), std::string::npos) << result.stderrText;
+    EXPECT_EQ(testsupport::ReadFile(appData / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"), "");
+  }
 }
 }  // namespace
