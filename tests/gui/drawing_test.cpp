@@ -57,6 +57,38 @@ TEST_F(DrawingTest, ButtonsShowTheirKindAndState) {
   EXPECT_GT(p.Dark(304, 504, 304 + 27, 518), 10);                // the caption
 }
 
+// A held slider shows a guide line at the pointer and takes the pointer over
+// into OriginX / OriginY; a level slider does so only while it is the
+// record last pressed.
+TEST_F(DrawingTest, SlidersFollowThePointer) {
+  ButtonRecord slider, level;
+  CreateButton(0, slider, HorizontalSlider, 100, 300, 400, 410, IdleState, 1, "", nullptr);
+  CreateButton(0, level, LevelSlider, 100, 300, 200, 210, IdleState, 1, "", nullptr);
+  int32_t released = 0;
+  WindowHeight = 775;
+  ASSERT_TRUE(ButtonMouse(0, 0, 180, 775 - 405, slider, 0, 0, 0, 0, released));
+  DrawButton(slider);
+  EXPECT_EQ(slider.OriginX, 180);
+  EXPECT_EQ(slider.OriginY, 405);
+  Picture p = Picture::Read();
+  EXPECT_GT(p.Near(179, 382, 182, 398, 0.5f, 0.5f, 1.0f), 10);  // guide below the slider
+  EXPECT_GT(p.Near(179, 412, 182, 448, 0.5f, 0.5f, 1.0f), 20);  // and above it, to Y2 + 40
+  EXPECT_GT(p.Near(179, 398, 182, 412, 0.3f, 0.3f, 0.3f), 5);   // the knob
+
+  level.RelX = 50;
+  level.PointerX = 150;
+  level.VisualState = LeftPressedState;
+  DrawButton(level);  // not the pressed record: no guide, no takeover
+  EXPECT_EQ(level.OriginX, 100);
+  p = Picture::Read();
+  EXPECT_EQ(p.Near(140, 160, 160, 199, 0.5f, 0.5f, 1.0f), 0);
+  // The bar filled up to the level at X1 + RelX (its alpha 0 passes while
+  // the alpha test is off), the level line showing above and below it.
+  EXPECT_GT(p.Near(104, 203, 146, 207, 1.0f, 0.4f, 0.4f), 100);
+  EXPECT_EQ(p.Near(155, 200, 300, 210, 1.0f, 0.4f, 0.4f), 0);
+  EXPECT_GT(p.Near(149, 200, 152, 210, 0.3f, 0.3f, 0.3f), 1);
+}
+
 TEST_F(DrawingTest, TextsInsideTheOpenListBoxAreLeftOut) {
   ButtonRecord opener;
   CreateButton(0, opener, DropDownButton, 400, 500, 500, 520, IdleState, 1, "Pick", nullptr);
