@@ -212,7 +212,7 @@ bool WriteContactSheet(const BuildContext& ctx, const std::string& name, const s
   std::vector<Cell> cells;
   int x = kPad, y = kPad + 24, rowHeight = 0;
   for (const auto& im : images) {
-    const int zoom = (im.width <= 30 && im.height <= 30) ? 3 : (im.width <= 100 && im.height <= 100 ? 2 : 1);
+    const int zoom = (im.width <= 30 && im.height <= 30) ? 3 : (im.width <= 130 && im.height <= 130 ? 2 : 1);
     const int w = std::max(im.width * zoom, 90), h = im.height * zoom + kLabel;
     if (x + w > kSheetWidth - kPad) {
       x = kPad;
