@@ -293,4 +293,8 @@ bool WritePictureSet(const BuildContext& ctx, const std::string& name, const std
   return true;
 }
 
+// When this drawing code was compiled: part of the packs' versions, so that
+// changing the drawings rebuilds the packs made with them.
+const char* CanvasCodeStamp() { return __DATE__ " " __TIME__; }
+
 }  // namespace datagen::pictures

@@ -67,6 +67,12 @@ bool WritePictureSet(const BuildContext& ctx, const std::string& name, const std
 // Writes an extra review picture into the contact-sheet folder.
 bool WriteReviewPng(const BuildContext& ctx, const std::string& file, cairo_surface_t* surface);
 
+// Compile stamps of the drawing units, for the groups' versions.
+const char* CanvasCodeStamp();
+const char* CatCodeStamp();
+const char* NotationCodeStamp();
+const char* MascotCodeStamp();
+
 // Rounded rectangle path.
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 

@@ -689,4 +689,8 @@ void DrawLyingCat(cairo_t* cr, const LyingPose& p) {
   cairo_restore(cr);
 }
 
+// When this drawing code was compiled: part of the packs' versions, so that
+// changing the drawings rebuilds the packs made with them.
+const char* CatCodeStamp() { return __DATE__ " " __TIME__; }
+
 }  // namespace datagen::pictures

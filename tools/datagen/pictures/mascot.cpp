@@ -10,7 +10,15 @@
 #include "cat.h"
 
 namespace datagen::pictures {
+// When this drawing code was compiled: part of the packs' versions, so that
+// changing the drawings rebuilds the packs made with them.
+const char* MascotCodeStamp() { return __DATE__ " " __TIME__; }
+
 namespace {
+
+std::string MascotVersion() {
+  return std::string("1 ") + MascotCodeStamp() + " " + CatCodeStamp() + " " + CanvasCodeStamp();
+}
 
 double Phase(int k, int n) { return 2 * M_PI * k / n; }
 
@@ -326,7 +334,7 @@ PackImage CountOffFrame(int j) {
 
 const bool registered6 = RegisterGroup({
     "images6",
-    "1",
+    MascotVersion(),
     {},
     [](const BuildContext& ctx) {
       std::vector<PackImage> set;
@@ -344,7 +352,7 @@ const bool registered6 = RegisterGroup({
 
 const bool registered8 = RegisterGroup({
     "images8",
-    "1",
+    MascotVersion(),
     {},
     [](const BuildContext& ctx) {
       std::vector<PackImage> set;
@@ -355,7 +363,7 @@ const bool registered8 = RegisterGroup({
 
 const bool registered9 = RegisterGroup({
     "images9",
-    "1",
+    MascotVersion(),
     {},
     [](const BuildContext& ctx) {
       std::vector<PackImage> set;

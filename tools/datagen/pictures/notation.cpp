@@ -8,6 +8,10 @@
 #include "canvas.h"
 
 namespace datagen::pictures {
+// When this drawing code was compiled: part of the packs' versions, so that
+// changing the drawings rebuilds the packs made with them.
+const char* NotationCodeStamp() { return __DATE__ " " __TIME__; }
+
 namespace {
 
 // Colour kinds of notes, stems, slurs and signs: 0 coming (near black),
@@ -433,7 +437,7 @@ bool WriteStaffPreview(const BuildContext& ctx, const std::vector<PackImage>& se
 
 const bool registered = RegisterGroup({
     "images7",
-    "1",
+    std::string("1 ") + NotationCodeStamp() + " " + CanvasCodeStamp(),
     {},
     [](const BuildContext& ctx) {
       if (!MusicFontReady()) {
