@@ -97,12 +97,18 @@ cairo_surface_t* SurfaceFromRgba(int width, int height, const std::vector<uint8_
 // ---- music font ----------------------------------------------------------
 
 namespace {
+// The glyphs the pictures use. Their indexes are looked up once, so that the
+// FreeType face is afterwards only touched by cairo, which locks it.
+const char* const kMusicGlyphs[] = {
+    "clefs.G", "clefs.F", "accidentals.sharp", "accidentals.flat", "accidentals.natural", "noteheads.s0",
+    "noteheads.s1", "noteheads.s2", "flags.u3", "flags.u4", "rests.0", "rests.1", "rests.2", "rests.3",
+    "rests.4", "f", "p", "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+
 struct MusicFont {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   cairo_font_face_t* cairoFace = nullptr;
   std::map<std::string, unsigned> glyphs;
-  std::mutex lock;
 };
 
 std::string FindMusicFont() {
@@ -120,7 +126,7 @@ std::string FindMusicFont() {
   return found.empty() ? std::string() : found.back();
 }
 
-MusicFont& Font() {
+const MusicFont& Font() {
   static MusicFont font;
   static std::once_flag once;
   std::call_once(once, [] {
@@ -130,37 +136,55 @@ MusicFont& Font() {
       font.face = nullptr;
       return;
     }
+    for (const char* name : kMusicGlyphs) {
+      const unsigned g = FT_Get_Name_Index(font.face, const_cast<FT_String*>(name));
+      if (g == 0) {
+        std::fprintf(stderr, "sonoptra-data: %s has no glyph %s\n", path.c_str(), name);
+        return;
+      }
+      font.glyphs[name] = g;
+    }
     font.cairoFace = cairo_ft_font_face_create_for_ft_face(font.face, 0);
   });
   return font;
 }
 
 unsigned GlyphIndex(const char* name) {
-  MusicFont& f = Font();
-  std::lock_guard<std::mutex> guard(f.lock);
-  auto it = f.glyphs.find(name);
-  if (it != f.glyphs.end()) return it->second;
-  const unsigned g = f.face ? FT_Get_Name_Index(f.face, const_cast<FT_String*>(name)) : 0;
-  if (g == 0) std::fprintf(stderr, "sonoptra-data: music glyph %s missing\n", name);
-  f.glyphs[name] = g;
-  return g;
+  const auto& glyphs = Font().glyphs;
+  auto it = glyphs.find(name);
+  if (it != glyphs.end()) return it->second;
+  std::fprintf(stderr, "sonoptra-data: music glyph %s is not in the list\n", name);
+  return 0;
+}
+
+cairo_font_options_t* UnhintedOptions() {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  return options;
 }
 }  // namespace
 
 bool MusicFontReady() { return Font().cairoFace != nullptr; }
 
 GlyphBox MusicGlyphBox(const char* name, double staffSpace) {
-  MusicFont& f = Font();
-  const unsigned g = GlyphIndex(name);
-  std::lock_guard<std::mutex> guard(f.lock);
-  if (!f.face || FT_Load_Glyph(f.face, g, FT_LOAD_NO_SCALE) != 0) return {0, 0, 0, 0};
-  const FT_Glyph_Metrics& m = f.face->glyph->metrics;
-  const double k = staffSpace * 4.0 / f.face->units_per_EM;
-  return {m.horiBearingX * k, (m.horiBearingX + m.width) * k, (m.horiBearingY - m.height) * k, m.horiBearingY * k};
+  const MusicFont& f = Font();
+  if (!f.cairoFace) return {0, 0, 0, 0};
+  cairo_matrix_t size, ctm;
+  cairo_matrix_init_scale(&size, staffSpace * 4.0, staffSpace * 4.0);
+  cairo_matrix_init_identity(&ctm);
+  cairo_font_options_t* options = UnhintedOptions();
+  cairo_scaled_font_t* font = cairo_scaled_font_create(f.cairoFace, &size, &ctm, options);
+  cairo_font_options_destroy(options);
+  cairo_glyph_t glyph{GlyphIndex(name), 0, 0};
+  cairo_text_extents_t e;
+  cairo_scaled_font_glyph_extents(font, &glyph, 1, &e);
+  cairo_scaled_font_destroy(font);
+  return {e.x_bearing, e.x_bearing + e.width, -(e.y_bearing + e.height), -e.y_bearing};
 }
 
 void DrawMusicGlyph(cairo_t* cr, const char* name, double x, double y, double staffSpace, double scaleX) {
-  MusicFont& f = Font();
+  const MusicFont& f = Font();
   if (!f.cairoFace) return;
   cairo_glyph_t glyph{GlyphIndex(name), 0, 0};
   cairo_save(cr);
@@ -168,9 +192,7 @@ void DrawMusicGlyph(cairo_t* cr, const char* name, double x, double y, double st
   cairo_scale(cr, scaleX, 1.0);
   cairo_set_font_face(cr, f.cairoFace);
   cairo_set_font_size(cr, staffSpace * 4.0);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_t* options = UnhintedOptions();
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
   cairo_glyph_path(cr, &glyph, 1);

@@ -326,7 +326,7 @@ void Place(cairo_t* cr, const PackImage& im, double x, double y, double w, doubl
 
 bool WriteStaffPreview(const BuildContext& ctx, const std::vector<PackImage>& set) {
   if (ctx.contactSheets.empty()) return true;
-  const int width = 1260;
+  const int width = 1480;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * 2, 680);
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 1, 1, 1);
