@@ -558,12 +558,15 @@ void DrawUprightCat(cairo_t* cr, const UprightPose& p) {
   cairo_translate(cr, 95, 200);
   cairo_scale(cr, breath, 1.0);
   cairo_translate(cr, -95, -200);
-  cairo_move_to(cr, 72, 104 + b);
-  cairo_curve_to(cr, 58, 128 + b, 44, 160 + b, 52, 186);
-  cairo_curve_to(cr, 56, 200, 70, 202, 95, 202);
-  cairo_curve_to(cr, 120, 202, 134, 200, 138, 186);
-  cairo_curve_to(cr, 146, 160, 132, 128 + b, 118, 104 + b);
-  cairo_close_path(cr);
+  auto bodyPath = [&] {
+    cairo_move_to(cr, 72, 104 + b);
+    cairo_curve_to(cr, 58, 128 + b, 44, 160 + b, 52, 186);
+    cairo_curve_to(cr, 56, 200, 70, 202, 95, 202);
+    cairo_curve_to(cr, 120, 202, 134, 200, 138, 186);
+    cairo_curve_to(cr, 146, 160, 132, 128 + b, 118, 104 + b);
+    cairo_close_path(cr);
+  };
+  bodyPath();
   SetColour(cr, kFur);
   cairo_fill_preserve(cr);
   cairo_save(cr);
@@ -582,6 +585,7 @@ void DrawUprightCat(cairo_t* cr, const UprightPose& p) {
   }
   cairo_stroke(cr);
   cairo_restore(cr);
+  bodyPath();
   SetColour(cr, kLine);
   cairo_set_line_width(cr, 2.4);
   cairo_stroke(cr);
@@ -639,12 +643,15 @@ void DrawLyingCat(cairo_t* cr, const LyingPose& p) {
   Tail(cr, 192, 84, 218, 84, 220 + 3 * t, 56, 206 + 12 * t, 30 + 3 * std::fabs(t), 10);
   // Body, a loaf whose back rises with each breath.
   const double rise = 1.6 * p.breathe;
-  cairo_move_to(cr, 80, 96);
-  cairo_curve_to(cr, 70, 70, 96, 46 - rise, 140, 46 - rise);
-  cairo_curve_to(cr, 184, 46 - rise, 208, 64, 204, 84);
-  cairo_curve_to(cr, 202, 94, 196, 97, 186, 97);
-  cairo_line_to(cr, 88, 97);
-  cairo_close_path(cr);
+  auto bodyPath = [&] {
+    cairo_move_to(cr, 80, 96);
+    cairo_curve_to(cr, 70, 70, 96, 46 - rise, 140, 46 - rise);
+    cairo_curve_to(cr, 184, 46 - rise, 208, 64, 204, 84);
+    cairo_curve_to(cr, 202, 94, 196, 97, 186, 97);
+    cairo_line_to(cr, 88, 97);
+    cairo_close_path(cr);
+  };
+  bodyPath();
   SetColour(cr, kFur);
   cairo_fill_preserve(cr);
   cairo_save(cr);
@@ -662,6 +669,7 @@ void DrawLyingCat(cairo_t* cr, const LyingPose& p) {
   SetColour(cr, Bytes(232, 140, 58));
   cairo_fill(cr);
   cairo_restore(cr);
+  bodyPath();
   SetColour(cr, kLine);
   cairo_set_line_width(cr, 2.3);
   cairo_stroke(cr);
