@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -93,6 +95,53 @@ TEST(PicturePacks, AnimationFramesDiffer) {
   ASSERT_EQ(portraits.size(), 13u);
   for (size_t i = 0; i < portraits.size(); ++i)
     for (size_t j = i + 1; j < portraits.size(); ++j) EXPECT_NE(portraits[i].rgba, portraits[j].rgba) << i << " " << j;
+}
+
+// Pixels that differ between two frames.
+size_t Changed(const Picture& a, const Picture& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.rgba.size(); i += 4)
+    if (std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0) ++n;
+  return n;
+}
+
+// A loop is smooth when stepping from its last frame back to its first
+// changes no more than the steps inside the loop do.
+void ExpectSmoothLoop(const std::vector<Picture>& frames, size_t first, size_t count, const std::string& what) {
+  size_t largest = 0;
+  for (size_t i = first; i + 1 < first + count; ++i) largest = std::max(largest, Changed(frames[i], frames[i + 1]));
+  const size_t closing = Changed(frames[first + count - 1], frames[first]);
+  EXPECT_GT(closing, 0u) << what;
+  EXPECT_LE(closing, largest) << what;
+}
+
+TEST(PicturePacks, AnimationLoopsCloseSmoothly) {
+  const auto idle = LoadPack("Images8");
+  ASSERT_EQ(idle.size(), 38u);
+  ExpectSmoothLoop(idle, 0, 38, "idle loop");
+  const auto song = LoadPack("Images6");
+  ASSERT_EQ(song.size(), 175u);
+  for (size_t cycle = 0; cycle < 6; ++cycle) ExpectSmoothLoop(song, 27 * cycle, 27, "song cycle " + std::to_string(cycle));
+}
+
+TEST(PicturePacks, ContactSheetsOnRequest) {
+  // The builder writes one review sheet per pack it builds into the folder asked for.
+  testsupport::TempDir dir;
+  const auto r = testsupport::RunProcess({std::string(SONOPTRA_BUILD_DIR) + "/tools/datagen/sonoptra-data", "--out",
+                                          dir / "data/Quarvelt/Sonoptra", "--sources",
+                                          std::string(SONOPTRA_SOURCE_DIR) + "/data", "--contact-sheets",
+                                          dir / "sheets", "--jobs", "2", "images7", "images9"},
+                                         {}, 60000);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  for (const char* sheet : {"Images7.png", "Images7-staff.png", "Images9.png"}) {
+    const std::string png = testsupport::ReadFile(dir / (std::string("sheets/") + sheet));
+    ASSERT_GT(png.size(), 1000u) << sheet;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << sheet;
+  }
+  // Only the groups named were built, and they match the data folder's packs.
+  EXPECT_FALSE(std::filesystem::exists(dir / "sheets/Images6.png"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "data/Quarvelt/Sonoptra/images.prod/Images9"),
+            testsupport::ReadFile(PackPath("Images9")));
 }
 
 // Pack positions of the note pictures: entries 0..3, 6..26 and 27 of the note table.
