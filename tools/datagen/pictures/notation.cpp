@@ -387,8 +387,6 @@ bool WriteStaffPreview(const BuildContext& ctx, const std::vector<PackImage>& se
   // A beamed group of four eighths G4 B4 D5 B4 with a slur below.
   const int beamCodes[] = {220, 240, 260, 240};
   const double bx0 = x + 10;
-  const double slope = 20.0 / (3 * 40);
-  (void)slope;
   const double yH = 260 + 300, xH = bx0 + 80, m = (240.0 - 220.0) / 120.0;
   for (int i = 0; i < 4; ++i) {
     const double xi = bx0 + 40 * i;
