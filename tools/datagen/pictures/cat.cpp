@@ -257,7 +257,7 @@ void DrawCatHead(cairo_t* cr, double r, const Face& f) {
   Mouths(cr, r, f);
   // Whiskers.
   SetColour(cr, kLine);
-  cairo_set_line_width(cr, std::max(0.9, 0.022 * r));
+  cairo_set_line_width(cr, std::max(1.1, 0.026 * r));  // thin lines fade when the texture is resampled
   for (int s : {-1, 1})
     for (double dy : {-0.07, 0.0, 0.07}) {
       cairo_move_to(cr, s * 0.44 * r, 0.36 * r + dy * r);

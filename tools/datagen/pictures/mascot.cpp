@@ -142,7 +142,7 @@ std::vector<Portrait> Portraits() {
     q.pose.face.mouth = Mouth::Open;
     q.pose.face.mouthOpen = 0.9;
     q.pose.headTilt = -0.08;
-    q.pose.right = {122, 116};
+    q.pose.right = {124, 104};
     q.pose.propRight = Prop::Microphone;
     q.pose.propAngle = -0.35;
     list.push_back(q);
