@@ -3,13 +3,17 @@
 #include "shell/screens.h"
 
 #include "course/lesson_loader.h"
+#include "media/terminate_screen.h"
 
 void RegisterAllScreens() {
   ClearScreenTables();
+  RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
+                                   TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
   RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
 }
 
 void CreateStartupScreenButtons() {
+  CreateTerminateScreenButtons();
 }
 
 void CreateLoadedScreenButtons() {

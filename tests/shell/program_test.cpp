@@ -13,27 +13,29 @@ using testsupport::RunProcess;
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh)";
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   }
   std::map<std::string, std::string> Env() const {
-    return {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}};
+    return {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}};
   }
   std::string Log() const { return testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"); }
   testsupport::TempDir dir;
+  testsupport::PrivateDisplay display;
 };
 
 struct CloseContext {
+  std::string display;
   testsupport::WindowInfo window;
 };
 
 void FindAndCloseWindow(int, void* ctx) {
   auto* c = static_cast<CloseContext*>(ctx);
-  c->window = testsupport::WaitForWindow("sonoptra", 10000);
-  if (c->window.id) testsupport::RequestWindowClose(c->window.id);
+  c->window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display);
+  if (c->window.id) testsupport::RequestWindowClose(c->window.id, c->display);
 }
 
 TEST_F(Program, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed) {
-  CloseContext ctx;
+  CloseContext ctx{display.Name(), {}};
   ProcessResult r = RunProcess({testsupport::ProgramPath()}, Env(), 20000, FindAndCloseWindow, &ctx);
   ASSERT_NE(ctx.window.id, 0u) << r.stderrText;
   EXPECT_EQ(ctx.window.width, 1124);
@@ -72,7 +74,7 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
   for (const auto& c : cases) {
     auto env = Env();
     for (auto& [k, v] : c.extra) env[k] = v;
-    CloseContext ctx;
+    CloseContext ctx{display.Name(), {}};
     ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 20000, FindAndCloseWindow, &ctx);
     EXPECT_NE(r.stderrText.find("screen 0 -> 1\n"), std::string::npos) << c.what << ": " << r.stderrText;
     EXPECT_EQ(r.exitCode, 0) << c.what;
