@@ -21,6 +21,8 @@ int32_t LoadedKey = 0;
 int32_t LoadedTempo = 0;
 int32_t ScoreStartX = 150;
 int32_t TimeSignatureX = 90;
+uint8_t PreferFlats = 0;
+double SongPitchWindowCents = 50;
 
 // The tempo option cell lives with the lesson options.
 extern int32_t Tempo;
