@@ -255,6 +255,6 @@ bool BuildLessons(const datagen::BuildContext& ctx) {
   return true;
 }
 
-const bool registered = datagen::RegisterGroup({"lessons", "3", {"lessons"}, BuildLessons});
+const bool registered = datagen::RegisterGroup({"lessons", "4", {"lessons"}, BuildLessons});
 
 }  // namespace
