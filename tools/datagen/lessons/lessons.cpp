@@ -238,7 +238,10 @@ bool BuildLessons(const datagen::BuildContext& ctx) {
     bool any = false;
     for (const char* name : kLessonFiles) {
       std::string bytes;
-      if (!datagen::ReadWholeFile(source + name, bytes)) continue;
+      if (!datagen::ReadWholeFile(source + name, bytes)) {
+        std::remove((out + name).c_str());  // no longer authored
+        continue;
+      }
       any = true;
       if (!datagen::WriteWholeFile(out + name, bytes)) return false;
       if (std::string(name) == "ABC-Notes.txt") notesText = bytes;
@@ -255,6 +258,6 @@ bool BuildLessons(const datagen::BuildContext& ctx) {
   return true;
 }
 
-const bool registered = datagen::RegisterGroup({"lessons", "4", {"lessons"}, BuildLessons});
+const bool registered = datagen::RegisterGroup({"lessons", "5", {"lessons"}, BuildLessons});
 
 }  // namespace
