@@ -3,6 +3,7 @@
 #include "shell/screens.h"
 
 #include "course/lesson_loader.h"
+#include "lessons/ear/name_interval_lesson.h"
 #include "media/terminate_screen.h"
 
 void RegisterAllScreens() {
@@ -10,6 +11,9 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
                                    TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
   RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
+  RegisterScreen(ScreenNameIntervalLesson,
+                 {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
+                  NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -17,4 +21,5 @@ void CreateStartupScreenButtons() {
 }
 
 void CreateLoadedScreenButtons() {
+  CreateNameIntervalLessonButtons();
 }
