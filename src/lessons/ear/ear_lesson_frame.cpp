@@ -407,6 +407,18 @@ void EarQuit(const EarLessonUnit& unit, EarLessonCells& c) {
   c.Actions.PendingAction = 0;
 }
 
+bool EarDismissAlert(const EarLessonUnit& unit, EarLessonCells& c, int state) {
+  if (!EarAcceptsPointer(unit, c) || !AlertShown()) return false;
+  if (state == 1) {
+    EditingActive = 0;
+    PromptLine.clear();
+    SetAlertLines("", "", "");
+    HelpLine.clear();
+    c.Actions.PendingAction = 0;
+  }
+  return true;
+}
+
 void MoveEarFocus(ButtonRecord* rec) {
   if (FocusedButton != nullptr) FocusedButton->Focused = 0;
   FocusedButton = rec;

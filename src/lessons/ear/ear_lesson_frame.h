@@ -174,6 +174,9 @@ void StopEarNarrator(const EarLessonUnit& unit, EarLessonCells& c);
 void EarLessonKeyboard(const EarLessonUnit& unit, EarLessonCells& c, unsigned char key);
 // Whether pointer events count in the current progress.
 bool EarAcceptsPointer(const EarLessonUnit& unit, const EarLessonCells& c);
+// Mouse step 1: while the alert is shown a release dismisses it (the focus
+// stays where it was). True when the event was taken here.
+bool EarDismissAlert(const EarLessonUnit& unit, EarLessonCells& c, int state);
 // Gives the focus to rec (the former holder loses it); null drops it.
 void MoveEarFocus(ButtonRecord* rec);
 

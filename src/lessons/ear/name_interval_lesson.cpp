@@ -263,11 +263,14 @@ void CopyLiveToPlayed() {
   for (int32_t k = 1; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
 }
 
+// PlayVoice prepares a voice's source; the prepared sources then start
+// together, so that the notes sound at once rather than at the player's next step.
 void PlayBothMarked() {
   PlayVoice(1, 2);
   MarkVoiceSounding(1);
   PlayVoice(2, 2);
   MarkVoiceSounding(2);
+  RecordPlayingSlots(2);
 }
 
 // Pans every live voice by its x (Spatial and Simultanious).
@@ -319,25 +322,37 @@ void CheckNameIntervalPart(const EarLessonUnit& unit, int32_t partIndex) {
   const int32_t range = p.HighNote - p.LowNote;
   bool wide = false;
   bool narrow = false;
+  // The lowest lower note a question of the part can have, and the highest:
+  // the hear and rehear buttons sound up to an octave above it, and every
+  // sounded pitch must have a sample (3..51).
+  int32_t lowest = 3;
+  int32_t highest = 39;
   switch (p.Mode) {
     case 0:
       wide = range > 12;
+      lowest = highest = p.LowNote;
       break;
-    case 1:
+    case 1: {
       wide = range > 12;
       narrow = range == 0;
+      const int32_t b = p.BaseNote;
+      lowest = b - 24 >= 3 ? b - 24 : (b - 12 >= 3 ? b - 12 : b);
+      highest = b;
+      if (b + range > 51) highest = 52;  // the upper note itself would have no sample
       break;
+    }
     case 3:
     case 4:
       // Beyond 12 the interval is drawn from 0 .. range - 12.
       wide = range > 24;
-      narrow = range == 0 || range == 12;
+      narrow = range == 0;
       break;
     default:
       break;
   }
   if (wide) StopProgram(partIndex, unit.stops.partTooWide);
   if (narrow) StopProgram(partIndex, unit.stops.partTooNarrow);
+  if (lowest < 3 || highest > 39) StopProgram(partIndex, kStopNameIntervalPartPitches);
 }
 
 void BuildNameIntervalQuestion() {
@@ -576,6 +591,7 @@ void Help(int32_t code) {
       StopAllVoices();
       PlayVoice(1, 1);
       MarkVoiceSounding(1);
+      RecordPlayingSlots(1);
       StartChordPlayback(first && lowered ? 2 : 6, 40);
       ModesTogether(1);
       break;
@@ -618,6 +634,7 @@ void HearInterval(int32_t k) {
   StopAllVoices();
   PlayVoice(1, 2);
   PlayVoice(2, 2);
+  RecordPlayingSlots(2);
   N.PlayTogether = N.PlayArpeggio = N.RootMode = N.ShowingYourAnswer = 0;
   StartChordPlayback(11, 0);
   SaveVoicesA();
@@ -982,7 +999,15 @@ void RehearStep() {
     HandleNameIntervalLessonAction();
     return;
   }
+  N.HearButtonsShown = 1;
+  DrawRehearScreen();
+  EarSwap();
+  SoundStep();
+  if (ChordPlaybackCountdown == 0) ClearVoicesSounding();
+  if (ChordPlaybackState == 0) N.PlayTogether = N.ShowingYourAnswer = 0;
+  bool movedOn = false;
   if (C.Frame.value >= 100) {
+    movedOn = true;
     if (C.ExercisesToDo > 0) {
       C.QuestionReady = 0;
       C.LessonPhase = 2;
@@ -991,15 +1016,10 @@ void RehearStep() {
       SetEarFrame(C, 435);
       C.Progress = EarProgressValue(kNameIntervalUnit.list, LessonStep::ExerciseFeedback);
     }
-    return;
   }
-  N.HearButtonsShown = 1;
-  DrawRehearScreen();
-  EarSwap();
-  SoundStep();
-  if (ChordPlaybackCountdown == 0) ClearVoicesSounding();
-  if (ChordPlaybackState == 0) N.PlayTogether = N.ShowingYourAnswer = 0;
-  if (N.Pause.On == 1) AdvanceNameIntervalLessonFrame();
+  // The count stands still while paused; the frame that moves on always
+  // advances, which takes the hold of the next step's start.
+  if (movedOn || N.Pause.On == 1) AdvanceNameIntervalLessonFrame();
 }
 }  // namespace
 
@@ -1054,6 +1074,7 @@ void NameIntervalLessonDisplay() {
 void NameIntervalLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kNameIntervalUnit, C, key); }
 void NameIntervalLessonSpecialKey(int, int, int) {}
 void NameIntervalLessonMouse(int button, int state, int x, int y) {
+  if (EarDismissAlert(kNameIntervalUnit, C, state)) return;
   TemplateMouse(CurrentTemplate(), button, state, x, y);
 }
 void NameIntervalLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }

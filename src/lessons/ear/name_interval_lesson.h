@@ -66,6 +66,8 @@ constexpr int32_t kNameIntervalInstrumentList = 186;
 // Stops of the unit's own checks (the frame's block).
 constexpr int32_t kStopNameIntervalPartTooWide = 18502;
 constexpr int32_t kStopNameIntervalPartTooNarrow = 18503;
+// A part whose lower note could lie outside 3..39 (an octave above it must still sound).
+constexpr int32_t kStopNameIntervalPartPitches = 18504;
 
 void CreateNameIntervalLessonButtons();
 int32_t NameIntervalLessonButtonHit(ButtonRecord& rec);
@@ -92,6 +94,6 @@ void NameIntervalLessonUnitInit();
 // Builds the next question from the running part (live voices 1 and 2),
 // plays it and resets the question's cells.
 void BuildNameIntervalQuestion();
-// Refuses a part whose questions could leave 0..12 semitones or could not
-// vary (logged stop naming the part).
+// Refuses a part whose questions could leave 0..12 semitones, could not vary
+// or could reach pitches without samples (logged stop naming the part).
 void CheckNameIntervalPart(const EarLessonUnit& unit, int32_t partIndex);
