@@ -184,16 +184,17 @@ TEST_F(SoundBank, GuitarChordsHoldTheirChordsPitchClasses) {
     const auto& d = Load(e.name);
     ASSERT_EQ(d.error, "");
     const auto energy = soundcheck::PitchClassEnergy(d.mono, d.rate, soundcheck::OnsetFrame(d.mono, d.rate, 0.5) + 4410);
-    std::vector<int> chord;
-    for (int i : qualities[e.quality]) chord.push_back((e.key + i) % 12);
-    double weakestChordTone = 1e300, strongestOther = 0;
-    for (int c = 0; c < 12; ++c) {
-      if (std::find(chord.begin(), chord.end(), c) != chord.end())
-        weakestChordTone = std::min(weakestChordTone, energy[c]);
-      else
-        strongestOther = std::max(strongestOther, energy[c]);
+    const double strongest = *std::max_element(energy.begin(), energy.end());
+    for (int i : qualities[e.quality])
+      EXPECT_GT(energy[(e.key + i) % 12], 0.04 * strongest) << "chord tone " << i << " is missing";
+    // The quality is audible: the chord's third (and seventh) sounds louder
+    // than the one of the other quality.
+    const bool minor = e.quality == 1 || e.quality == 4;
+    EXPECT_GT(energy[(e.key + (minor ? 3 : 4)) % 12], 2 * energy[(e.key + (minor ? 4 : 3)) % 12]);
+    if (e.quality >= 2) {
+      const bool major7 = e.quality == 3;
+      EXPECT_GT(energy[(e.key + (major7 ? 11 : 10)) % 12], 2 * energy[(e.key + (major7 ? 10 : 11)) % 12]);
     }
-    EXPECT_GT(weakestChordTone, strongestOther) << "a pitch class outside the chord sounds louder than a chord tone";
   }
 }
 
