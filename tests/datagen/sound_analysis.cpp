@@ -194,17 +194,26 @@ double ZeroCrossingPitch(const std::vector<float>& x, int rate, double nominal, 
   }
   // Skip the filter's settling time.
   const size_t settle = std::min(y.size() / 4, static_cast<size_t>(40 * rate / nominal));
-  double first = -1, last = -1;
-  long crossings = 0;
+  // Mean frequency per half second; the median of those passes over a
+  // momentary dip where the filtered partial is too weak to count.
+  std::vector<double> crossingsAt;
   for (size_t i = settle + 1; i < y.size(); ++i)
-    if (y[i - 1] < 0 && y[i] >= 0) {
-      const double t = (i - 1) + (-y[i - 1]) / (y[i] - y[i - 1]);
-      if (first < 0) first = t;
-      last = t;
-      ++crossings;
-    }
-  if (crossings < 10) return 0;
-  return (crossings - 1) * static_cast<double>(rate) / (last - first);
+    if (y[i - 1] < 0 && y[i] >= 0) crossingsAt.push_back((i - 1) + (-y[i - 1]) / (y[i] - y[i - 1]));
+  if (crossingsAt.size() < 10) return 0;
+  const double segment = 0.5 * rate;
+  std::vector<double> means;
+  size_t a = 0;
+  while (a < crossingsAt.size()) {
+    size_t b = a;
+    while (b + 1 < crossingsAt.size() && crossingsAt[b + 1] - crossingsAt[a] <= segment) ++b;
+    if (crossingsAt[b] - crossingsAt[a] >= 0.8 * segment)
+      means.push_back((b - a) * static_cast<double>(rate) / (crossingsAt[b] - crossingsAt[a]));
+    a = b + 1;
+  }
+  if (means.empty())
+    return (crossingsAt.size() - 1) * static_cast<double>(rate) / (crossingsAt.back() - crossingsAt.front());
+  std::nth_element(means.begin(), means.begin() + means.size() / 2, means.end());
+  return means[means.size() / 2];
 }
 
 std::array<double, 12> PitchClassEnergy(const std::vector<float>& x, int rate, size_t from) {
@@ -256,6 +265,17 @@ size_t OnsetFrame(const std::vector<float>& x, int rate, double fraction) {
   for (size_t i = 0; i < env.size(); ++i)
     if (env[i] >= fraction * top) return i * w;
   return 0;
+}
+
+size_t ReleaseFrame(const std::vector<float>& x, int rate, double fraction) {
+  const size_t w = static_cast<size_t>(0.05 * rate);
+  std::vector<double> env;
+  for (size_t at = 0; at + w <= x.size(); at += w) env.push_back(Rms(x, at, at + w));
+  if (env.empty()) return x.size();
+  const double top = *std::max_element(env.begin(), env.end());
+  for (size_t i = env.size(); i-- > 0;)
+    if (env[i] >= fraction * top) return (i + 1) * w;
+  return x.size();
 }
 
 }  // namespace soundcheck

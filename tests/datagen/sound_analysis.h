@@ -44,5 +44,8 @@ std::array<double, 12> PitchClassEnergy(const std::vector<float>& x, int rate, s
 // Start of the loudest stretch: the first frame where the 50 ms envelope
 // reaches `fraction` of its maximum.
 size_t OnsetFrame(const std::vector<float>& x, int rate, double fraction);
+// End of the loud stretch: the end of the last 50 ms block whose level
+// reaches `fraction` of the maximum.
+size_t ReleaseFrame(const std::vector<float>& x, int rate, double fraction);
 
 }  // namespace soundcheck

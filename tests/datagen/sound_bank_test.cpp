@@ -158,9 +158,10 @@ TEST_F(SoundBank, PitchedSamplesAreWithinFiveCentsOfTheirNotes) {
       continue;
     }
     const double nominal = KeyFrequency(e.key);
-    // The sustained part: from the end of the attack for three seconds.
+    // The sustained part: from the end of the attack for at most three
+    // seconds, while the sound keeps at least half its loudness.
     const size_t from = soundcheck::OnsetFrame(d.mono, d.rate, 0.5) + d.rate / 4;
-    const size_t to = std::min(d.mono.size(), from + 3 * static_cast<size_t>(d.rate));
+    const size_t to = std::min(soundcheck::ReleaseFrame(d.mono, d.rate, 0.5), from + 3 * static_cast<size_t>(d.rate));
     double periodScore = 0, halfScore = 0;
     soundcheck::AutocorrelationPitch(d.mono, d.rate, nominal, from, to, &periodScore, &halfScore);
     const double f = soundcheck::ZeroCrossingPitch(d.mono, d.rate, nominal, from, to);

@@ -314,14 +314,15 @@ namespace {
 // Refines f over [from, to): each pass measures how far each of the first
 // partials' phase moves between frames a hop apart (the hop in periods grows
 // as the estimate gets closer, so the phase never wraps).
-double RefineFrequency(const Pcm& mono, double f, size_t from, size_t to, std::initializer_list<double> hops) {
+double RefineFrequency(const Pcm& mono, double f, size_t from, size_t to, std::initializer_list<double> hops,
+                       int partials) {
   for (double hopPeriods : hops) {
     const double period = mono.rate / f;
     const size_t n = static_cast<size_t>(std::clamp(6.0 * period, 512.0, 8192.0));
     const size_t hop = std::max<size_t>(1, static_cast<size_t>(hopPeriods * period));
     if (from + n + hop >= to) return 0;
     double weighted = 0, weights = 0;
-    for (int k = 1; k <= 4; ++k) {
+    for (int k = 1; k <= partials; ++k) {
       const double fk = f * k;
       if (fk > mono.rate * 0.45) break;
       // Every frame pair counts alike (unit phasors), so the result is the
@@ -353,12 +354,27 @@ double RefineFrequency(const Pcm& mono, double f, size_t from, size_t to, std::i
 }
 }  // namespace
 
-double EstimateFrequency(const Pcm& mono, double guess, size_t from, size_t to) {
+double EstimateFrequency(const Pcm& mono, double guess, size_t from, size_t to, int partials) {
   to = std::min(to, mono.Frames());
   // Short hops keep the phase from wrapping under a vibrato; averaging the
   // phase advance over the whole stretch gives the mean pitch, which is what
   // the ear takes as the note of a tone that wavers.
-  return RefineFrequency(mono, guess, from, to, {0.5, 2.0, 4.0, 4.0});
+  return RefineFrequency(mono, guess, from, to, {0.5, 2.0, 4.0, 4.0}, partials);
+}
+
+void BoostBand(Pcm& mono, double frequency, double gain) {
+  const double w0 = 2 * M_PI * frequency / mono.rate, q = 3.0;
+  const double alpha = std::sin(w0) / (2 * q);
+  const double a0 = 1 + alpha, a1 = -2 * std::cos(w0), a2 = 1 - alpha;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (float& v : mono.samples) {
+    const double y = (alpha * v - alpha * x2 - a1 * y1 - a2 * y2) / a0;
+    x2 = x1;
+    x1 = v;
+    y2 = y1;
+    y1 = y;
+    v = static_cast<float>(v + gain * y);
+  }
 }
 
 double KeyFrequency(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }

@@ -55,7 +55,11 @@ void MixInto(Pcm& a, const Pcm& b, size_t offset, double gain = 1.0);
 // Fundamental frequency of a steady mono tone near `guess` (within about a
 // semitone), from the phase advance of its first partials over frames
 // [from, to). Returns 0 when the tone is too weak to measure.
-double EstimateFrequency(const Pcm& mono, double guess, size_t from, size_t to);
+// With partials = 1 only the fundamental counts.
+double EstimateFrequency(const Pcm& mono, double guess, size_t from, size_t to, int partials = 4);
+// Adds `gain` times a band around frequency (a resonant band-pass, Q 3) to the
+// signal: a fuller fundamental for voices whose first partial is thin.
+void BoostBand(Pcm& mono, double frequency, double gain);
 
 // Equal-tempered frequency of a MIDI key (A4 = 69 = 440 Hz).
 double KeyFrequency(double key);
