@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kSeconds = 4.3;
 constexpr double kRelease = 0.8;  // a smooth fade at the end, like a let-go note
-constexpr double kAmplitude = 0.25;
+constexpr double kAmplitude = 0.18;  // the level of the other note samples
 
 Pcm SineNote(double frequency) {
   Pcm pcm;
