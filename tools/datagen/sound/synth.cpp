@@ -34,6 +34,14 @@ void QuietFluid() {
 
 constexpr int kBlock = 64;
 
+// FluidSynth fills shared tables when its first synthesizer is made and keeps
+// loaded SoundFonts in a shared cache: making, loading and freeing
+// synthesizers is done one thread at a time.
+std::mutex& LifecycleLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
 std::string FindGeneralMidiSoundFont() {
@@ -47,6 +55,7 @@ std::string FindGeneralMidiSoundFont() {
 
 Renderer::Renderer() {
   QuietFluid();
+  std::lock_guard<std::mutex> guard(LifecycleLock());
   const std::string font = FindGeneralMidiSoundFont();
   if (font.empty()) {
     std::fprintf(stderr, "sonoptra-data: no General MIDI SoundFont found\n");
@@ -73,6 +82,7 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
+  std::lock_guard<std::mutex> guard(LifecycleLock());
   if (synth_) delete_fluid_synth(synth_);
   if (settings_) delete_fluid_settings(static_cast<fluid_settings_t*>(settings_));
 }
