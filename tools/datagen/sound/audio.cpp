@@ -227,6 +227,19 @@ void Scale(Pcm& pcm, double gain) {
   for (float& v : pcm.samples) v = static_cast<float>(v * gain);
 }
 
+void RemoveDc(Pcm& pcm) {
+  for (int c = 0; c < pcm.channels; ++c) {
+    double x1 = 0, y1 = 0;
+    for (size_t i = 0; i < pcm.Frames(); ++i) {
+      float& v = pcm.samples[i * pcm.channels + c];
+      const double y = v - x1 + 0.999 * y1;
+      x1 = v;
+      y1 = y;
+      v = static_cast<float>(y);
+    }
+  }
+}
+
 void LevelTo(Pcm& pcm, double rms, size_t from, size_t to, double peakLimit) {
   const double now = Rms(pcm, from, to);
   if (now <= 0) return;

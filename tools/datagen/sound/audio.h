@@ -40,6 +40,8 @@ double Peak(const Pcm& pcm);
 // if needed so that no sample exceeds peakLimit.
 void LevelTo(Pcm& pcm, double rms, size_t from, size_t to, double peakLimit = 0.89);
 void Scale(Pcm& pcm, double gain);
+// Removes any constant offset (a first-order high-pass at about 7 Hz).
+void RemoveDc(Pcm& pcm);
 // Raised-cosine fades at the start and the end.
 void FadeIn(Pcm& pcm, double seconds);
 void FadeOut(Pcm& pcm, double seconds);

@@ -54,6 +54,7 @@ bool BuildSungNote(const BuildContext& ctx, const ScratchFolder& scratch, const 
   Pcm sung;
   if (!Sing(scratch, syllable, sungKey, 5.8, sung)) return false;
   Pcm voice = Resample(sung, kRate);
+  RemoveDc(voice);
   TrimSilence(voice, 0.01f, 0.01);
   // The engine lets its pitch slide as the syllable ends; that end is cut
   // and replaced by a fade of our own below.
@@ -73,8 +74,9 @@ bool BuildSungNote(const BuildContext& ctx, const ScratchFolder& scratch, const 
     BoostBand(band, target, 1.0);
     for (size_t i = 0; i < band.samples.size(); ++i) band.samples[i] -= note.samples[i];
     const double share = Rms(band, from, to) / std::max(1e-9, Rms(note, from, to));
-    // Enough fundamental that it carries about three quarters of the level.
-    BoostBand(note, target, std::clamp(0.75 / std::max(share, 0.02) - 1.0, 1.0, 20.0));
+    // Enough fundamental that it carries well over half of the level, yet
+    // not so much that the vowel fades into a plain tone.
+    BoostBand(note, target, std::clamp(0.65 / std::max(share, 0.02) - 1.0, 1.0, 8.0));
   }
   // The shift leaves a small offset where the engine's pitch was not quite
   // steady; the fundamental is measured and the note resampled onto pitch.
@@ -90,6 +92,7 @@ bool BuildSungNote(const BuildContext& ctx, const ScratchFolder& scratch, const 
     std::fprintf(stderr, "%s: pitch off by %.2f cents\n", fileName.c_str(), cents);
     return false;
   }
+  RemoveDc(note);
   EvenOut(note, from, to);
   LevelTo(note, 0.12, from, to);
   FadeIn(note, 0.02);
