@@ -194,26 +194,25 @@ double ZeroCrossingPitch(const std::vector<float>& x, int rate, double nominal, 
   }
   // Skip the filter's settling time.
   const size_t settle = std::min(y.size() / 4, static_cast<size_t>(40 * rate / nominal));
-  // Mean frequency per half second; the median of those passes over a
-  // momentary dip where the filtered partial is too weak to count.
-  std::vector<double> crossingsAt;
+  // The mean period over every crossing-to-crossing interval that is a
+  // plausible period (within a fifth of the nominal one): a vibrato counts
+  // by its average, while the odd extra or missed crossing of a momentary
+  // dip is left out.
+  const double period = rate / nominal;
+  double sum = 0;
+  long count = 0;
+  double previous = -1;
   for (size_t i = settle + 1; i < y.size(); ++i)
-    if (y[i - 1] < 0 && y[i] >= 0) crossingsAt.push_back((i - 1) + (-y[i - 1]) / (y[i] - y[i - 1]));
-  if (crossingsAt.size() < 10) return 0;
-  const double segment = 0.5 * rate;
-  std::vector<double> means;
-  size_t a = 0;
-  while (a < crossingsAt.size()) {
-    size_t b = a;
-    while (b + 1 < crossingsAt.size() && crossingsAt[b + 1] - crossingsAt[a] <= segment) ++b;
-    if (crossingsAt[b] - crossingsAt[a] >= 0.8 * segment)
-      means.push_back((b - a) * static_cast<double>(rate) / (crossingsAt[b] - crossingsAt[a]));
-    a = b + 1;
-  }
-  if (means.empty())
-    return (crossingsAt.size() - 1) * static_cast<double>(rate) / (crossingsAt.back() - crossingsAt.front());
-  std::nth_element(means.begin(), means.begin() + means.size() / 2, means.end());
-  return means[means.size() / 2];
+    if (y[i - 1] < 0 && y[i] >= 0) {
+      const double t = (i - 1) + (-y[i - 1]) / (y[i] - y[i - 1]);
+      if (previous >= 0 && t - previous > 0.8 * period && t - previous < 1.25 * period) {
+        sum += t - previous;
+        ++count;
+      }
+      previous = t;
+    }
+  if (count < 10) return 0;
+  return count * static_cast<double>(rate) / sum;
 }
 
 std::array<double, 12> PitchClassEnergy(const std::vector<float>& x, int rate, size_t from) {

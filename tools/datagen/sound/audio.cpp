@@ -390,6 +390,22 @@ void BoostBand(Pcm& mono, double frequency, double gain) {
   }
 }
 
+void SteadySpan(const Pcm& mono, size_t& from, size_t& to) {
+  const size_t block = mono.rate / 20;
+  std::vector<double> levels;
+  for (size_t at = 0; at + block <= mono.Frames(); at += block) levels.push_back(Rms(mono, at, at + block));
+  from = 0;
+  to = mono.Frames();
+  if (levels.empty()) return;
+  const double top = *std::max_element(levels.begin(), levels.end());
+  size_t first = 0, last = levels.size() - 1;
+  while (first < last && levels[first] < 0.5 * top) ++first;
+  while (last > first && levels[last] < 0.5 * top) --last;
+  from = first * block + mono.rate / 4;
+  to = (last + 1) * block;
+  if (to < from + block) from = first * block;
+}
+
 double KeyFrequency(double key) { return 440.0 * std::pow(2.0, (key - 69.0) / 12.0); }
 double CentsBetween(double f, double reference) { return 1200.0 * std::log2(f / reference); }
 

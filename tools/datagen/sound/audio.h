@@ -63,6 +63,10 @@ double EstimateFrequency(const Pcm& mono, double guess, size_t from, size_t to, 
 // signal: a fuller fundamental for voices whose first partial is thin.
 void BoostBand(Pcm& mono, double frequency, double gain);
 
+// The steady body of a note: from a quarter second after the level first
+// reaches half its maximum (in 50 ms blocks) to where it last does.
+void SteadySpan(const Pcm& mono, size_t& from, size_t& to);
+
 // Equal-tempered frequency of a MIDI key (A4 = 69 = 440 Hz).
 double KeyFrequency(double key);
 double CentsBetween(double f, double reference);

@@ -81,8 +81,11 @@ bool BuildSungNote(const BuildContext& ctx, const ScratchFolder& scratch, const 
   // The shift leaves a small offset where the engine's pitch was not quite
   // steady; the fundamental is measured and the note resampled onto pitch.
   double cents = 0;
+  size_t bodyFrom = from, bodyTo = to;
+  SteadySpan(note, bodyFrom, bodyTo);
+  bodyTo = std::min(bodyTo, to);
   for (int pass = 0; pass < 4; ++pass) {
-    const double f = EstimateFrequency(note, target, from, to, 1);
+    const double f = EstimateFrequency(note, target, bodyFrom, bodyTo, 1);
     if (f <= 0) break;
     cents = CentsBetween(f, target);
     if (std::fabs(cents) <= 0.5) break;
