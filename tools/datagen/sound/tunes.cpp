@@ -1,5 +1,6 @@
 // The loading tune "My Bonnie" in five instrument colours, written out in
 // data/sound/my_bonnie.txt, and the ding-dong chime of the lessons.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
