@@ -86,7 +86,7 @@ bool BuildFeedback(const BuildContext& ctx) {
   ScratchFolder scratch;
   if (!scratch.Ok()) return false;
   const std::vector<std::pair<std::string, std::string>> clips = {
-      {"Hmmm", "Hmmm..."}, {"Okay", "Okay."}, {"Good", "Good!"}, {"VeryGood", "Very good!"},
+      {"Hmmm", "Hmm."}, {"Okay", "Okay."}, {"Good", "Good!"}, {"VeryGood", "Very good!"},
       {"Excellent", "Excellent!"}, {"Fantastic", "Fantastic!"}};
   bool ok = true;
   for (const auto& [name, text] : clips) {
@@ -107,7 +107,7 @@ bool BuildFeedback(const BuildContext& ctx) {
 }
 
 const bool registeredCounts = RegisterGroup({"sound_counts", "1", {}, BuildCounts});
-const bool registeredFeedback = RegisterGroup({"sound_feedback", "1", {}, BuildFeedback});
+const bool registeredFeedback = RegisterGroup({"sound_feedback", "2", {}, BuildFeedback});
 
 }  // namespace
 }  // namespace datagen::sound
