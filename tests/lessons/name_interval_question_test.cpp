@@ -232,7 +232,7 @@ TEST(NameIntervalParts, TheLessonFolderHoldsACourseWithinTheOctave) {
   ReadExerciseParts(dir / "ExerciseParts.txt", count, cents);
   EXPECT_EQ(CurrentExerciseType, ExerciseNameInterval);
   EXPECT_GE(count, 5);
-  EXPECT_GE(CountEarExercises(), 15);
+  EXPECT_EQ(CountEarExercises(), 20) << "twenty questions of 20 points make the lesson's maximum of 400";
   std::set<int32_t> modes;
   for (int32_t k = 0; k < count; ++k) {
     CheckNameIntervalPart(kNameIntervalUnit, k);
