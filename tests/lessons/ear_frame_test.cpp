@@ -4,6 +4,7 @@
 // the help caps, dropped choices, the rehear pause, Quit at several moments,
 // keyboard and mouse, and the clip buffers given back on leaving.
 #include <AL/al.h>
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -475,4 +476,37 @@ TEST_F(EarLessonTest, InstrumentListOffersThreeInstrumentsForAllVoices) {
   for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(LiveVoices[k].Instrument, Sinus);
 }
 
+}  // namespace
+
+namespace {
+bool Grey(uint32_t rgba) {
+  const int r = static_cast<int>(rgba >> 24), g = static_cast<int>((rgba >> 16) & 0xff),
+            b = static_cast<int>((rgba >> 8) & 0xff);
+  return std::abs(r - g) < 6 && std::abs(g - b) < 6;
+}
+
+TEST_F(EarLessonTest, WithdrawnAnswersAreNotDrawnAndTheGivenAndCorrectAnswersAreFilled) {
+  EnterAndReachQuestion();
+  Act(kNameIntervalQuarterChoices);
+  Frame();
+  for (int32_t k = 0; k < kIntervalCount; ++k) {
+    const ButtonRecord& b = NameInterval.Answers[k];
+    EXPECT_EQ(Grey(testsupport::ReadPixel(b.X2 - 3, b.Y1 + 3)), NameInterval.Offered[k] == 0) << "answer " << k;
+  }
+  const int32_t correct = NameInterval.CorrectAnswer;
+  const int32_t wrong = correct == 0 ? 1 : 0;
+  NameInterval.Offered[wrong] = 1;
+  Act(kNameIntervalAnswerBase - wrong);
+  ASSERT_TRUE(RunUntilStep(LessonStep::LetUserRehear));
+  Frame();
+  const auto fill = [](int32_t k) {
+    const ButtonRecord& b = NameInterval.Answers[k];
+    return testsupport::ReadPixel(b.X2 - 3, b.Y1 + 3);
+  };
+  const uint32_t given = fill(wrong), right = fill(correct);
+  EXPECT_GT(given >> 24, 200u) << "yellow: red and green high, blue low";
+  EXPECT_LT((given >> 8) & 0xff, 200u);
+  EXPECT_LT(right >> 24, 120u) << "green";
+  EXPECT_GT((right >> 16) & 0xff, 120u);
+}
 }  // namespace
