@@ -47,14 +47,18 @@ void ReshapeCallback(int width, int height) {
 void EntryCallback(int) {}
 
 namespace {
+// Without an output context (no output device could be opened) the AL error
+// state is meaningless: every query would report an error, so none is asked.
+ALenum PendingAlError() { return alcGetCurrentContext() != nullptr ? alGetError() : AL_NO_ERROR; }
+
 void StopOnAlError(int32_t stopNumber) {
-  if (alGetError() != AL_NO_ERROR) StopProgram(0, stopNumber);
+  if (PendingAlError() != AL_NO_ERROR) StopProgram(0, stopNumber);
 }
 }  // namespace
 
 void OpenCaptureDevice() {
   alcIsExtensionPresent(nullptr, "ALC_EXT_CAPTURE");
-  alGetError();
+  PendingAlError();
   alcGetString(nullptr, ALC_CAPTURE_DEFAULT_DEVICE_SPECIFIER);
   StopOnAlError(263);
   alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT");
@@ -69,8 +73,19 @@ void OpenCaptureDevice() {
     return;
   }
   CaptureSamplesEnum = alcGetEnumValue(CaptureDevice, "ALC_CAPTURE_SAMPLES");
-  if (alGetError() != AL_NO_ERROR || alcGetError(CaptureDevice) != ALC_NO_ERROR || CaptureSamplesEnum == 0) {
+  if (PendingAlError() != AL_NO_ERROR || alcGetError(CaptureDevice) != ALC_NO_ERROR || CaptureSamplesEnum == 0) {
     StartFailure = 1;
+    ScreenState = ScreenTerminate;
+  }
+}
+
+void CheckStartFailures() {
+  ScreenState = ScreenStart;
+  StartFailure = 0;
+  OpenCaptureDevice();
+  // The media layer's absence overrides a capture fault.
+  if (!StartMediaLayer()) {
+    StartFailure = 2;
     ScreenState = ScreenTerminate;
   }
 }
@@ -95,15 +110,8 @@ void ProgramMain(int argc, char** argv) {
   // 5.
   MaskAllFpExceptions();
 
-  // 6, 7.
-  ScreenState = ScreenStart;
-  OpenCaptureDevice();
-
-  // 8. The media layer's absence overrides a capture fault.
-  if (!StartMediaLayer()) {
-    StartFailure = 2;
-    ScreenState = ScreenTerminate;
-  }
+  // 6 to 8.
+  CheckStartFailures();
   TraceScreenState(ScreenState);
 
   // 9. The window.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +142,17 @@ bool WriteMicrophoneSamples(const std::vector<int16_t>& samples) {
   }
   ::close(fd);
   return true;
+}
+
+MicrophoneLock::MicrophoneLock() {
+  const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
+  const std::string path = std::string(pipe && *pipe ? pipe : "/tmp/sonoptra-mic") + ".lock";
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+}
+
+MicrophoneLock::~MicrophoneLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::vector<int16_t> SineSamples(double frequencyHz, double seconds, double amplitude) {

@@ -47,6 +47,19 @@ bool CopyBuiltData(const std::string& root);
 // Writes 16-bit mono 44,100 Hz samples into the test sound server's
 // microphone pipe ($SONOPTRA_MIC_PIPE). Returns false when there is none.
 bool WriteMicrophoneSamples(const std::vector<int16_t>& samples);
+// Holds the test microphone for one test: tests that capture or sing take it
+// first, so that tests running side by side never hear each other.
+class MicrophoneLock {
+ public:
+  MicrophoneLock();
+  ~MicrophoneLock();
+  MicrophoneLock(const MicrophoneLock&) = delete;
+  MicrophoneLock& operator=(const MicrophoneLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // A sine of the given frequency and length, at the given amplitude (0..1).
 std::vector<int16_t> SineSamples(double frequencyHz, double seconds, double amplitude = 0.5);
 

@@ -1,0 +1,81 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/helpers.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+TEST(ResolvePath, SeparatorsAndLetterCaseReachTheSameFile) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "Lesson10/Sub");
+  testsupport::WriteFile(dir / "Lesson10/Sub/ABC-Notes.txt", "X:1");
+  const std::string want = dir / "Lesson10/Sub/ABC-Notes.txt";
+  struct Case {
+    std::string written;
+    std::string expected;
+  } cases[] = {
+      {dir / "Lesson10/Sub/ABC-Notes.txt", want},
+      {dir.path() + "\\Lesson10\\Sub\\ABC-Notes.txt", want},
+      {dir / "lesson10/sub/abc-notes.TXT", want},
+      {dir.path() + "/LESSON10\\Sub/ABC-Notes.txt", want},
+      // A new file in an existing folder keeps its own name.
+      {dir / "lesson10/NewFile.wav", dir / "Lesson10/NewFile.wav"},
+      // Nothing to match: only the separators change.
+      {dir.path() + "\\nothing\\here.txt", dir / "nothing/here.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolvePath(c.written), c.expected) << c.written;
+}
+
+TEST(Paths, AppDataRootPrefersTheProgramsOwnSetting) {
+  setenv("SONOPTRA_APPDATA", "/a", 1);
+  setenv("XDG_DATA_HOME", "/b", 1);
+  EXPECT_EQ(AppDataRoot(), "/a");
+  unsetenv("SONOPTRA_APPDATA");
+  EXPECT_EQ(AppDataRoot(), "/b");
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", "/home/learner", 1);
+  EXPECT_EQ(AppDataRoot(), "/home/learner/.local/share");
+  unsetenv("HOME");
+  EXPECT_EQ(AppDataRoot(), "");
+}
+
+TEST(WriteFileAtomically, ReplacesTheWholeFileOrNothing) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "UsersFile";
+  ASSERT_TRUE(WriteFileAtomically(path, "first version", 13));
+  EXPECT_EQ(testsupport::ReadFile(path), "first version");
+  ASSERT_TRUE(WriteFileAtomically(path, "second", 6));
+  EXPECT_EQ(testsupport::ReadFile(path), "second");
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+  // A write that cannot happen (the folder is gone) reports failure.
+  EXPECT_FALSE(WriteFileAtomically(dir / "missing/UsersFile", "x", 1));
+}
+
+TEST(WriteFileAtomically, FailedWriteLeavesThePreviousFileWhole) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "ScoreFile";
+  ASSERT_TRUE(WriteFileAtomically(path, "old contents", 12));
+  // Block the temporary name with a folder so the write fails part-way.
+  fs::create_directory(path + ".tmp");
+  EXPECT_FALSE(WriteFileAtomically(path, "new", 3));
+  EXPECT_EQ(testsupport::ReadFile(path), "old contents");
+}
+
+TEST(Paths, MakeFoldersAndSizes) {
+  testsupport::TempDir dir;
+  EXPECT_TRUE(MakeFolders(dir / "a/b/c"));
+  EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+  testsupport::WriteFile(dir / "a/file", "12345");
+  EXPECT_EQ(FileSize(dir / "A/FILE"), 5);
+  EXPECT_EQ(FileSize(dir / "a/none"), -1);
+  EXPECT_FALSE(MakeFolders(dir / "a/file/sub"));
+}
+
+}  // namespace

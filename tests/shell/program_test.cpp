@@ -1,0 +1,84 @@
+// The real program, started as a learner would start it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/helpers.h"
+#include "support/x11.h"
+
+namespace {
+using testsupport::ProcessResult;
+using testsupport::RunProcess;
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  }
+  std::map<std::string, std::string> Env() const {
+    return {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}};
+  }
+  std::string Log() const { return testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"); }
+  testsupport::TempDir dir;
+  testsupport::PrivateDisplay display;
+};
+
+struct CloseContext {
+  std::string display;
+  testsupport::WindowInfo window;
+};
+
+void FindAndCloseWindow(int, void* ctx) {
+  auto* c = static_cast<CloseContext*>(ctx);
+  c->window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display);
+  if (c->window.id) testsupport::RequestWindowClose(c->window.id, c->display);
+}
+
+TEST_F(Program, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed) {
+  CloseContext ctx{display.Name(), {}};
+  ProcessResult r = RunProcess({testsupport::ProgramPath()}, Env(), 20000, FindAndCloseWindow, &ctx);
+  ASSERT_NE(ctx.window.id, 0u) << r.stderrText;
+  EXPECT_EQ(ctx.window.width, 1124);
+  EXPECT_EQ(ctx.window.height, 775);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Log(), "");
+  EXPECT_TRUE(std::filesystem::exists(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"));
+}
+
+TEST_F(Program, ResourceFolderThatCannotBeCreatedEndsWithCode8BeforeAnyWindow) {
+  // A plain file where the application-data folder should be.
+  testsupport::WriteFile(dir / "blocker", "x");
+  auto env = Env();
+  env["SONOPTRA_APPDATA"] = dir / "blocker";
+  ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 10000);
+  EXPECT_EQ(r.exitCode, 8) << r.stderrText;
+  EXPECT_EQ(r.stderrText.find("screen"), std::string::npos);  // nothing got as far as a screen
+}
+
+TEST_F(Program, NoApplicationDataFolderAtAllEndsWithCode7) {
+  std::map<std::string, std::string> env = {
+      {"SONOPTRA_APPDATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", ""}, {"SONOPTRA_TRACE", "1"}};
+  ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 10000);
+  EXPECT_EQ(r.exitCode, 7) << r.stderrText;
+}
+
+TEST_F(Program, StartFaultsShowTheTerminateState) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> extra;
+  } cases[] = {
+      {"no microphone", {{"ALSOFT_DRIVERS", "null"}}},
+      {"no SoundFont", {{"SONOPTRA_SOUNDFONT", "/nonexistent.sf2"}}},
+  };
+  for (const auto& c : cases) {
+    auto env = Env();
+    for (auto& [k, v] : c.extra) env[k] = v;
+    CloseContext ctx{display.Name(), {}};
+    ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 20000, FindAndCloseWindow, &ctx);
+    EXPECT_NE(r.stderrText.find("screen 0 -> 1\n"), std::string::npos) << c.what << ": " << r.stderrText;
+    EXPECT_EQ(r.exitCode, 0) << c.what;
+  }
+}
+
+}  // namespace

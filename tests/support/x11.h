@@ -1,0 +1,34 @@
+// Looking at and closing the program's window from outside, as a user would.
+#pragma once
+#include <string>
+
+namespace testsupport {
+
+struct WindowInfo {
+  unsigned long id = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// An X display of the test's own (Xvfb), so that windows of tests running
+// side by side never meet. Name() is "" when Xvfb could not be started.
+class PrivateDisplay {
+ public:
+  PrivateDisplay();
+  ~PrivateDisplay();
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  const std::string& Name() const { return name_; }
+
+ private:
+  int pid_ = 0;
+  std::string name_;
+};
+
+// Waits up to timeoutMs for a window with this title; with a pid, only a
+// window of that process counts (tests run side by side on one display).
+WindowInfo WaitForWindow(const std::string& title, int timeoutMs, int pid = 0, const std::string& display = "");
+// Asks the window to close the way a window manager's close button does.
+bool RequestWindowClose(unsigned long window, const std::string& display = "");
+
+}  // namespace testsupport
