@@ -290,6 +290,12 @@ int32_t GenerateExerciseChord(bool lessonMode, bool singWholeChord, int32_t chor
     default: StopProgram(part.Mode, kStopPartMode);
   }
 
+  // Random notes get no octave correction, so they are drawn inside the
+  // sampled pitches from the start.
+  if (quality == RandomNotes) {
+    low = std::max(low, kLowestSampledPitch - 1);
+    high = std::min(high, kHighestSampledPitch);
+  }
   // The tessitura shift can leave a range that is empty, inverted, or (for
   // random notes) too narrow for distinct voices: refuse it by name of the
   // part instead of drawing forever.
