@@ -335,7 +335,10 @@ int32_t GenerateExerciseChord(bool lessonMode, bool singWholeChord, int32_t chor
   if (targetPosition != 0 && N(targetPosition).Pitch > high && N(1).Pitch - 12 >= kLowestSampledPitch)
     MoveChord(-12, rootVoice);
   if (N(voices).Pitch > kHighestSampledPitch) MoveChord(-12, rootVoice);
-  if (lessonMode) {
+  // The lesson corrections keep a chord's inverted tones sampled; random
+  // notes are already drawn inside the bank and moving them could only push
+  // them out of it.
+  if (lessonMode && quality != RandomNotes) {
     const int32_t probe = triad ? 2 : 3;
     const int32_t unmovedInversion = triad ? 2 : 3;
     const int32_t top = LiveVoices[probe].Pitch + (inversion == unmovedInversion ? 0 : 12);

@@ -245,7 +245,7 @@ TEST_F(Generator, SungArpeggios) {
 // For every mode, tessitura and part range, many seeded draws stay inside the
 // sampled pitches and build the quality and inversion they report.
 TEST_F(Generator, EveryModeAndTessituraStaysSampledAndBuildsWhatItReports) {
-  int draws = 0;
+  int draws = 0, refused = 0;
   for (int32_t tessitura = 0; tessitura <= 3; ++tessitura) {
     CurrentTessitura = tessitura;
     for (int32_t mode = 0; mode <= 4; ++mode) {
@@ -253,6 +253,22 @@ TEST_F(Generator, EveryModeAndTessituraStaysSampledAndBuildsWhatItReports) {
         for (bool lessonMode : {true, false}) {
           for (int32_t low = 0; low <= 46; low += 3) {
             for (int32_t high = low + 5; high <= 51; high += 4) {
+              // The shifted range must hold a root, and for random notes as
+              // many distinct sampled pitches as voices; others are refused
+              // (tested below).
+              int32_t effectiveLow = low, effectiveHigh = high;
+              if (tessitura == 1) {
+                effectiveLow = low >= 24 ? low - 24 : low >= 12 ? low - 12 : low;
+                effectiveHigh = high >= 24 ? high - 24 : high >= 12 ? high - 12 : high;
+              } else if (tessitura == 2) {
+                effectiveLow = low >= 12 ? low - 12 : low;
+                effectiveHigh = high >= 12 ? high - 12 : high;
+              }
+              if (mode == 4) effectiveLow = std::max(effectiveLow, 2);
+              if (effectiveHigh - effectiveLow < (mode == 4 ? chordSize : 1)) {
+                ++refused;
+                continue;
+              }
               for (int rep = 0; rep < 4; ++rep) {
                 SeedRandom(static_cast<uint32_t>(draws + 1));
                 const Draw d = Generate(lessonMode, rep % 2 == 1, chordSize, mode, low, high, rep);
@@ -295,6 +311,7 @@ TEST_F(Generator, EveryModeAndTessituraStaysSampledAndBuildsWhatItReports) {
     }
   }
   EXPECT_GT(draws, 10000);
+  EXPECT_LT(refused, draws / 10);
 }
 
 TEST_F(Generator, RangesThatCannotHoldTheChordAreRefusedByPart) {
