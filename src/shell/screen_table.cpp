@@ -3,16 +3,41 @@
 #include "shell/screens.h"
 
 #include "media/terminate_screen.h"
+#include "users/about.h"
+#include "users/exercise_result.h"
+#include "users/install_screen.h"
+#include "users/lesson_menu.h"
+#include "users/statistics.h"
+#include "users/user_select.h"
 
 void RegisterAllScreens() {
   ClearScreenTables();
   RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
                                    TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
+  RegisterScreen(ScreenInstall, {InstallScreenDisplay, InstallScreenKeyboard, InstallScreenSpecialKey,
+                                 InstallScreenMouse, InstallScreenMotion, InstallScreenPassiveMotion});
+  RegisterScreen(ScreenUserSelect, {UserSelectDisplay, UserSelectKeyboard, UserSelectSpecialKey, UserSelectMouse,
+                                    UserSelectMotion, UserSelectPassiveMotion});
+  RegisterScreen(ScreenAbout, {AboutDisplay, AboutKeyboard, AboutSpecialKey, AboutMouse, AboutMotion,
+                               AboutPassiveMotion});
+  RegisterScreen(ScreenLessonMenu, {LessonMenuDisplay, LessonMenuKeyboard, LessonMenuSpecialKey, LessonMenuMouse,
+                                    LessonMenuMotion, LessonMenuPassiveMotion});
+  RegisterScreen(ScreenStatistics, {StatisticsDisplay, StatisticsKeyboard, StatisticsSpecialKey, StatisticsMouse,
+                                    StatisticsMotion, StatisticsPassiveMotion});
+  RegisterScreen(ScreenExerciseResult, {ExerciseResultDisplay, ExerciseResultKeyboard, ExerciseResultSpecialKey,
+                                        ExerciseResultMouse, ExerciseResultMotion, ExerciseResultPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
   CreateTerminateScreenButtons();
 }
 
+// In the order of the start screen's loading: the installation screen's at
+// its step 2, the others at the end of loading.
 void CreateLoadedScreenButtons() {
+  CreateInstallScreenButtons();
+  CreateUserSelectButtons();
+  CreateAboutButtons();
+  CreateExerciseResultButtons();
+  CreateStatisticsButtons();
 }
