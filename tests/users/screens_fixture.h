@@ -51,10 +51,11 @@ class ScreensTest : public UsersFilesTest {
   static void Tick(int n = 1) {
     for (int i = 0; i < n; ++i) DisplayCallback();
   }
-  // A left click (press and release) at window position (x, y), y upwards,
-  // then a tick so the screen performs it.
+  // A left click at window position (x, y), y upwards: the press, a tick
+  // (a drop-down opens on the press), the release and a tick.
   static void Click(int x, int y, int button = 0) {
     MouseCallback(button, 0, x, WindowHeight - y);
+    Tick();
     MouseCallback(button, 1, x, WindowHeight - y);
     Tick();
   }
