@@ -1,0 +1,129 @@
+// End to end with the real program on a fresh application-data folder: the
+// first run reaches the installation, the administrator and a learner are
+// typed in through the window system, the lesson menu opens and Exit ends
+// the program; the files have their exact sizes and the log stays empty.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "shell/screens.h"
+#include "support/helpers.h"
+#include "support/x11.h"
+#include "users/score_file.h"
+#include "users/users_file.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+struct Session {
+  std::string display;
+  std::string failure;  // what went wrong inside the session, for the report
+  testsupport::WindowInfo window;
+};
+
+// The program's standard error so far (the trace lines), read through the
+// child's own descriptor.
+std::string TraceSoFar(int pid) {
+  char path[4096] = {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/2";
+  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+  if (n <= 0) return "";
+  return testsupport::ReadFile(std::string(path, static_cast<std::size_t>(n)));
+}
+
+bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    if (TraceSoFar(pid).find(line) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// xdotool on the session's display, started with an argument vector.
+bool Xdo(const Session& s, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testsupport::RunProcess(argv, {{"DISPLAY", s.display}}, 10000).exitCode == 0;
+}
+
+// A click at window pixels (x, y) with y upwards, as the screens place records.
+bool ClickAt(const Session& s, int x, int yUp) {
+  const std::string id = std::to_string(s.window.id);
+  return Xdo(s, {"mousemove", "--window", id, std::to_string(x), std::to_string(775 - yUp)}) &&
+         Xdo(s, {"click", "1"});
+}
+
+bool TypeText(const Session& s, const std::string& text) { return Xdo(s, {"type", "--delay", "60", text}); }
+bool PressReturn(const Session& s) { return Xdo(s, {"key", "Return"}); }
+
+void RunSession(int pid, void* ctx) {
+  Session& s = *static_cast<Session*>(ctx);
+  s.window = testsupport::WaitForWindow("sonoptra", 20000, pid, s.display);
+  if (s.window.id == 0) return void(s.failure = "no window");
+  if (!WaitForTrace(pid, "screen 0 -> 2\n", 90000)) return void(s.failure = "no installation screen");
+  // The pointer over the window gives it the keyboard on a display without a window manager.
+  ClickAt(s, 900, 600);
+  Pause(300);
+  // The name field is being edited from the first frame.
+  TypeText(s, "Quinn");
+  PressReturn(s);  // on to the password field
+  Pause(300);
+  PressReturn(s);  // empty: the configured default; the focus goes to Go
+  Pause(300);
+  PressReturn(s);  // Go
+  if (!WaitForTrace(pid, "screen 2 -> 3\n", 10000)) return void(s.failure = "no user selection after Go");
+  Pause(300);
+  ClickAt(s, 200, 397);  // the new-user field
+  Pause(300);
+  TypeText(s, "Rosa");
+  PressReturn(s);  // the focus goes to Add
+  Pause(300);
+  PressReturn(s);  // Add; the focus goes to the new learner's row
+  Pause(300);
+  PressReturn(s);  // select the learner
+  if (!WaitForTrace(pid, "screen 3 -> 6\n", 10000)) return void(s.failure = "no lesson menu");
+  Pause(300);
+  ClickAt(s, 674, 167);  // Exit
+}
+
+TEST(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
+  RegisterAllScreens();
+  if (!ScreenHasDisplay(ScreenStart)) GTEST_SKIP() << "the start screen is not part of the program yet";
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  const std::string resources = dir / "Quarvelt/Sonoptra/ResourceFiles/";
+  ASSERT_FALSE(std::filesystem::exists(resources + "UsersFile"));
+
+  Session session{display.Name(), "", {}};
+  const testsupport::ProcessResult r = testsupport::RunProcess(
+      {testsupport::ProgramPath()},
+      {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}}, 180000, RunSession,
+      &session);
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("screen 6 -> 138\n"), std::string::npos) << r.stderrText;
+
+  const std::string users = testsupport::ReadFile(resources + "UsersFile");
+  const std::string scores = testsupport::ReadFile(resources + "ScoreFile");
+  EXPECT_EQ(users.size(), static_cast<std::size_t>(UsersFileSize));
+  EXPECT_EQ(scores.size(), static_cast<std::size_t>(ScoreFileSize));
+  ASSERT_EQ(users.size(), static_cast<std::size_t>(UsersFileSize));
+  // Record 0 the administrator (padded to ten), record 1 the learner.
+  EXPECT_EQ(users.substr(0, 11), std::string("\x0a") + "Quinn     ");
+  EXPECT_EQ(users.substr(UserRecordSize, 5), std::string("\x04") + "Rosa");
+  // The default password is not stored in the clear.
+  EXPECT_EQ(users.find("HushCode42"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(resources + "debug.txt"), "");
+}
+
+}  // namespace
