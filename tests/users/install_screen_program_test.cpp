@@ -3,9 +3,11 @@
 // typed in through the window system, the lesson menu opens and Exit ends
 // the program; the files have their exact sizes and the log stays empty.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,6 +17,9 @@
 #include "support/x11.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
+
+// install_screen_program_window.cpp (X11 kept apart from gtest's names).
+unsigned long WindowPixel(const std::string& display, unsigned long window, int x, int y);
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -35,10 +40,27 @@ std::string TraceSoFar(int pid) {
   return testsupport::ReadFile(std::string(path, static_cast<std::size_t>(n)));
 }
 
+// Waits for a trace line; gives up at once when the program stopped or
+// went to the terminate screen.
 bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
-    if (TraceSoFar(pid).find(line) != std::string::npos) return true;
+    const std::string trace = TraceSoFar(pid);
+    if (trace.find(line) != std::string::npos) return true;
+    if (trace.find("-> 1\n") != std::string::npos || trace.find("stop ") != std::string::npos) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Waits until the name field shows the editing colour: the installation
+// screen has drawn its first frame and takes keys from then on.
+bool WaitForNameFieldEditing(const Session& s, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    const unsigned long p = WindowPixel(s.display, s.window.id, 300, 775 - 398);
+    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
+    if (std::abs(r - 153) <= 3 && std::abs(g - 153) <= 3 && std::abs(b - 229) <= 3) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -63,14 +85,23 @@ bool ClickAt(const Session& s, int x, int yUp) {
 bool TypeText(const Session& s, const std::string& text) { return Xdo(s, {"type", "--delay", "60", text}); }
 bool PressReturn(const Session& s) { return Xdo(s, {"key", "Return"}); }
 
+void Steps(int pid, Session& s);
+
+// The session; when a step fails, the program is ended so the test reports at once.
 void RunSession(int pid, void* ctx) {
   Session& s = *static_cast<Session*>(ctx);
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, pid, s.display);
+  Steps(pid, s);
+  if (!s.failure.empty()) ::kill(pid, SIGKILL);
+}
+
+void Steps(int pid, Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);  // the display is the session's own
   if (s.window.id == 0) return void(s.failure = "no window");
   if (!WaitForTrace(pid, "screen 0 -> 2\n", 90000)) return void(s.failure = "no installation screen");
-  // The pointer over the window gives it the keyboard on a display without a window manager.
-  ClickAt(s, 900, 600);
-  Pause(300);
+  // The pointer over the window gives it the keyboard on a display without
+  // a window manager (no click: it would end the name field's edit).
+  Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
+  if (!WaitForNameFieldEditing(s, 10000)) return void(s.failure = "the name field is not being edited");
   // The name field is being edited from the first frame.
   TypeText(s, "Quinn");
   PressReturn(s);  // on to the password field
