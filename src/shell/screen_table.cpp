@@ -2,6 +2,7 @@
 // here when it exists; states without a line draw nothing and ignore input.
 #include "shell/screens.h"
 
+#include "course/lesson_loader.h"
 #include "media/terminate_screen.h"
 #include "users/about.h"
 #include "users/exercise_result.h"
@@ -26,6 +27,7 @@ void RegisterAllScreens() {
                                     StatisticsMotion, StatisticsPassiveMotion});
   RegisterScreen(ScreenExerciseResult, {ExerciseResultDisplay, ExerciseResultKeyboard, ExerciseResultSpecialKey,
                                         ExerciseResultMouse, ExerciseResultMotion, ExerciseResultPassiveMotion});
+  RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
 }
 
 void CreateStartupScreenButtons() {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "course/lesson_tables.h"
+#include "course/music_stand_in.h"
 #include "gui/toolkit.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
@@ -51,7 +53,10 @@ constexpr const char* kResultLines[5][3] = {
 
 bool SingingType(int32_t t) { return t == 0 || t == 3 || t == 4 || t == 5 || t == 6 || t == 14; }
 
-int32_t Points() { return navlink::ExercisePoints(CurrentExerciseType); }
+int32_t Points() { return ExerciseTypePoints(CurrentExerciseType); }
+
+// CurrentLesson is 1..29 on this screen; the tables are read only inside them.
+int32_t LessonIndex() { return CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? CurrentLesson : 0; }
 
 const char* TessituraName(int32_t t) { return t >= 0 && t <= 3 ? TessituraNames[t] : ""; }
 
@@ -76,8 +81,8 @@ void Evaluate() {
   const int32_t t = CurrentExerciseType;
   if (SingingType(t)) {
     CountNoteSingingStatistics(CurrentLearnerRecord(), navlink::LastTake);
-  } else if (t == 1 && navlink::WaitTillHit == 0) {
-    CountRhythmStatistics(CurrentLearnerRecord(), navlink::LastTake, navlink::BeatAccuracy);
+  } else if (t == 1 && WaitTillHit == 0) {
+    CountRhythmStatistics(CurrentLearnerRecord(), navlink::LastTake, BeatAccuracy);
   }
   WriteUsersFile();
   const int32_t points = Points();
@@ -154,7 +159,7 @@ void CountNoteSingingStatistics(UserRecord& record, const navlink::SingingTake& 
     if (n + 1 < noteCount && take.BlockTimeMs[k] >= take.Notes[n + 1].PlayedAt + kHalfBlockMs) {
       ++n;
       if (take.Notes[n].Letter != 'r') {
-        p = navlink::StaffCodeToSemitone(take.Notes[n].StaffCode);
+        p = StaffCodeToSemitone(take.Notes[n].StaffCode);
         if (p >= 3 && p <= 63) ++record.NoteStats[p - 3].Notes;
       }
     }
@@ -163,7 +168,7 @@ void CountNoteSingingStatistics(UserRecord& record, const navlink::SingingTake& 
     ++e.BlocksSung;
     if (take.BlockPitchHit[k] == 2) ++e.BlocksOnPitch;
     const double f = take.BlockFrequency[k];
-    if (navlink::SemitoneFrequency(p - 3) < f && f < navlink::SemitoneFrequency(p + 4)) {
+    if (FrequencyTable[p - 3] < f && f < FrequencyTable[p + 4]) {
       ++e.BlocksNear;
       e.SumFrequency += f;
       e.SumLn += std::log(f);
@@ -288,7 +293,7 @@ void HandleExerciseResultAction() {
       break;
     case kResultChangeLessonAction:
       navlink::StopGeneralSource();
-      navlink::PrepareExerciseOptions();
+      PrepareExerciseOptions();
       Leave(S.ChangeLessonButton, ScreenLessonMenu);
       break;
     default:
@@ -309,7 +314,7 @@ void ExerciseResultDisplay() {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   SetColour(0, 0, 0);
-  DrawBitmapText(f, std::string("Exercise Title: ") + navlink::LessonFolderName(CurrentLesson), 30, 650);
+  DrawBitmapText(f, std::string("Exercise Title: ") + LessonFolderNames[LessonIndex()], 30, 650);
   DrawBitmapText(f, ExerciseTypeLine(CurrentExerciseType), 470, 650);
   const int32_t points = Points();
   const ScoreGrade grade = GradeScore(points, CurrentLesson);
@@ -340,7 +345,7 @@ void ExerciseResultDisplay() {
   DrawBitmapText(f, "HighScore ", 530, 560);
   DrawBitmapText(f, "Tessit. ", 620, 560);
   DrawBitmapText(f, "Who: ", 710, 560);
-  DrawBitmapText(f, navlink::LessonFolderName(CurrentLesson), 30, 540);
+  DrawBitmapText(f, LessonFolderNames[LessonIndex()], 30, 540);
   DrawScoreOverviewUserScore();
   DrawScoreOverviewBestScore();
 

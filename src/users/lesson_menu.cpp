@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "course/lesson_tables.h"
+#include "course/media_stand_in.h"
 #include "gui/toolkit.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
 #include "shell/stop.h"
 #include "shell/timer.h"
-#include "users/nav_links.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
 LessonMenuCells LessonMenu;
+uint8_t ShowExerciseOptions = 0;
 
 namespace {
 LessonMenuCells& S = LessonMenu;
@@ -121,7 +123,7 @@ void BuildPage() {
     S.RowSkipIntro[k] = shown && GetSkipIntroFlag(lesson, CurrentUserId) ? 1 : 0;
     const bool skip = S.RowSkipIntro[k] != 0;
     CreateButton(0, S.LessonButtons[k], PushButton, 30, 290, y1, y2, IdleState, 1,
-                 shown ? navlink::LessonTitle(lesson) : "", previous);
+                 shown ? LessonTitles[lesson] : "", previous);
     CreateButton(0, S.SkipToggles[k], ToggleButton, 300, 400, y1, y2, IdleState, skip ? 0 : 1,
                  skip ? "skip" : "Intro", &S.LessonButtons[k]);
     previous = &S.SkipToggles[k];
@@ -129,7 +131,7 @@ void BuildPage() {
   CreateButton(0, S.PreviousPageButton, PushButton, 30, 150, 354, 372, IdleState, 1, "PreviousPage", previous);
   CreateButton(0, S.NextPageButton, PushButton, 170, 290, 354, 372, IdleState, 1, "NextPage", &S.PreviousPageButton);
   CreateButton(0, S.ShowOptionsToggle, ToggleButton, 505, 525, 303, 321, IdleState,
-               navlink::ShowExerciseOptions == 1 ? 0 : 1, "", &S.NextPageButton);
+               ShowExerciseOptions == 1 ? 0 : 1, "", &S.NextPageButton);
   CreateButton(0, S.StatisticsButton, PushButton, 30, 290, 252, 270, IdleState, 1, "Statistics",
                &S.ShowOptionsToggle);
   CreateButton(0, S.ExitButton, PushButton, 650, 699, 158, 176, IdleState, 1, "Exit", &S.StatisticsButton);
@@ -214,7 +216,7 @@ void PrepareLessonMenu() {
 
 void SelectLesson() { SetUserLesson(CurrentUserId, CurrentLesson); }
 
-void OpenExerciseOptions() { navlink::PrepareExerciseOptions(); }
+void OpenExerciseOptions() { PrepareExerciseOptions(); }
 
 int32_t LessonMenuButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kMenu, rec); }
 
@@ -319,7 +321,7 @@ void HandleLessonMenuAction() {
     const int32_t k = code - kMenuLessonAction;
     Invert(S.LessonButtons[k]);
     CurrentLesson = S.FirstLesson + k;
-    navlink::SkipIntroChoice = S.RowSkipIntro[k];
+    SkipLessonIntro = S.RowSkipIntro[k];
     OpenExerciseOptions();
     // Lesson 3 has no files to load.
     Leave(CurrentLesson == 3 ? ScreenLessonOverview : ScreenLessonLoader);
@@ -345,10 +347,10 @@ void HandleLessonMenuAction() {
     ButtonRecord& t = S.ShowOptionsToggle;
     if (t.On == 0) {
       t.On = 1;
-      navlink::ShowExerciseOptions = 0;
+      ShowExerciseOptions = 0;
     } else {
       t.On = 0;
-      navlink::ShowExerciseOptions = 1;
+      ShowExerciseOptions = 1;
     }
     t.VisualState = IdleState;
   } else if (code == kMenuPreviousPageAction) {

@@ -30,6 +30,11 @@ struct LessonMenuCells {
 };
 extern LessonMenuCells LessonMenu;
 
+// The "ShowOptions" switch, read by the exercise options screen on entry:
+// 0 passes that screen straight through to the lesson. The row switch the
+// lesson loader reads is SkipLessonIntro (course/media_stand_in.h).
+extern uint8_t ShowExerciseOptions;
+
 constexpr int32_t kMenuLessonAction = 10;  // + row
 constexpr int32_t kMenuToggleAction = 18;  // + row
 constexpr int32_t kMenuStatisticsAction = 26;

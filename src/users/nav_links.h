@@ -1,38 +1,19 @@
 // ADAPTER, to be removed piece by piece: what the navigation screens need
-// from units that are being written alongside them (the course tables and
-// option cells, the singing take, pitch numbers, the sample bank). Each
-// group says which unit replaces it; until then it lives here under names
-// of its own (namespace navlink), so it never collides with the real ones.
-// The screens reach those units only through this header.
+// from units that are still being written (the singing take, the sample
+// bank). Each group says which unit replaces it; until then it lives here
+// under names of its own (namespace navlink), so it never collides with the
+// real ones.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace navlink {
 
-// --- course: lesson tables, option cells, points cells ---------------------
-// Replaced by course/lesson_tables.h (LessonTitles, LessonFolderNames,
-// ExerciseTypePoints, PrepareExerciseOptions, BeatAccuracy, WaitTillHit).
-const char* LessonTitle(int32_t lesson);       // "NoLessonSelected" for 0 and unknown
-const char* LessonFolderName(int32_t lesson);  // "NoLessonSelected" for 0 and unknown
-// The points cell of an exercise type (Pitch, Song, IntervalFirst and
-// IntervalLast share one); null for 7, 8 and unknown types.
-int32_t* ExercisePointsCell(int32_t exerciseType);
-// The points the result screen grades: the cell, ten times for NoteOk.
-int32_t ExercisePoints(int32_t exerciseType);
-void PrepareExerciseOptions();
-extern int32_t PrepareExerciseOptionsCalls;  // observed by the tests
-extern int32_t BeatAccuracy;                 // 12 unless the options screen changed it
-extern uint8_t WaitTillHit;
-// Read by the lesson loader: 1 skips the lesson overview.
-extern uint8_t SkipIntroChoice;
-// Read by the exercise options screen: 0 passes it straight through.
-extern uint8_t ShowExerciseOptions;
-
 // --- singing: the last take ----------------------------------------------
-// Replaced by the singing unit's PitchCurve arrays, SongBlockCounter,
-// NoteTrackIndex and the onset fields of SongNotes.
+// Replaced by the singing unit's PitchCurve arrays (BlockTimeMs,
+// BlockPitchHit, BlockFrequency), SongBlockCounter, NoteTrackIndex and the
+// onset fields of SongNotes (EarlyOnsetSample, EarlyOnsetLevel,
+// LateOnsetSample, LateOnsetLevel), which SongEvent does not carry yet.
 struct TakeNote {
   int32_t PlayedAt = -1;
   int32_t StartMs = 0;
@@ -55,11 +36,6 @@ struct SingingTake {
   int32_t NoteTrackIndex = 0;
 };
 extern SingingTake LastTake;
-
-// --- music: pitch numbers --------------------------------------------------
-// Replaced by music/pitch.h.
-double SemitoneFrequency(int32_t semitone);  // 55 Hz times 2^(s/12), 0..75
-int32_t StaffCodeToSemitone(int32_t staffCode);
 
 // --- media: the result screen's feedback clip --------------------------------
 // Replaced by StopSource(Sources[1]) and PlayBufferOnSource(Sources[1],

@@ -22,15 +22,15 @@ class ExerciseResultTest : public ScreensTest {
     SetUserTessitura(2, 2);
     Select(1);
     navlink::LastTake = navlink::SingingTake{};
-    navlink::WaitTillHit = 0;
-    navlink::BeatAccuracy = 12;
+    WaitTillHit = 0;
+    BeatAccuracy = 12;
   }
   // A finished run of lesson `lesson` with these points, evaluated and shown
   // for `frames` frames.
   void Finish(int32_t lesson, int32_t type, int32_t points, int frames = 2) {
     CurrentLesson = lesson;
     CurrentExerciseType = type;
-    *navlink::ExercisePointsCell(type) = points;
+    *ExerciseTypePointsCell(type) = points;
     S.Cells.ScreenPhase = 0;  // as a lesson leaves it for every entry
     ScreenState = ScreenExerciseResult;
     Tick();  // the evaluation
@@ -169,8 +169,8 @@ TEST_F(ExerciseResultTest, RhythmDeviationsAreCountedByLengthClass) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.beatAccuracy * 10 + k.waitTillHit);
     Users[1].RhythmStats = {};
-    navlink::BeatAccuracy = k.beatAccuracy;
-    navlink::WaitTillHit = k.waitTillHit;
+    BeatAccuracy = k.beatAccuracy;
+    WaitTillHit = k.waitTillHit;
     Finish(5, 1, 10);
     const RhythmStats& r = Users[1].RhythmStats[3];  // 16 units: class 3
     EXPECT_EQ(r.Notes, k.notes);
@@ -193,9 +193,10 @@ TEST_F(ExerciseResultTest, KeysShowAlertsAndExitEndsTheProgram) {
   EXPECT_EQ(AlertLines[0], "Click \"Quit\"");
   Key(27);
   FocusedButton = &S.ChangeLessonButton;
+  BeatAccuracy = -99;
   Key(13);
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
-  EXPECT_EQ(navlink::PrepareExerciseOptionsCalls, 1);
+  EXPECT_EQ(BeatAccuracy, LessonOptionTable[4].BeatAccuracy);  // the lesson's options back in their cells
   Finish(4, kNameInterval, 50);
   EXPECT_EQ(S.PreviousUserScore, 50);  // every entry evaluates again
   ClickOn(S.ExitButton);

@@ -99,19 +99,20 @@ TEST_F(LessonMenuTest, TheIntroSkipSwitchIsStoredPerLearnerAndLesson) {
   EXPECT_FALSE(GetSkipIntroFlag(3, CurrentUserId));
   // The hidden ShowOptions switch.
   Click(515, 312);
-  EXPECT_EQ(navlink::ShowExerciseOptions, 1);
+  EXPECT_EQ(ShowExerciseOptions, 1);
   Click(515, 312);
-  EXPECT_EQ(navlink::ShowExerciseOptions, 0);
+  EXPECT_EQ(ShowExerciseOptions, 0);
 }
 
 TEST_F(LessonMenuTest, ChoosingALessonMakesItThePlaceAndLeadsToTheLoader) {
   Enter(12);
   ClickOn(S.SkipToggles[0]);  // lesson 9 skips its overview
+  BeatAccuracy = -99;
   ClickOn(S.LessonButtons[0]);
   EXPECT_EQ(ScreenState, ScreenLessonLoader);
   EXPECT_EQ(CurrentLesson, 9);
-  EXPECT_EQ(navlink::SkipIntroChoice, 1);
-  EXPECT_EQ(navlink::PrepareExerciseOptionsCalls, 1);
+  EXPECT_EQ(SkipLessonIntro, 1);
+  EXPECT_EQ(BeatAccuracy, LessonOptionTable[9].BeatAccuracy);  // the lesson's options were prepared
   EXPECT_EQ(GetUserLesson(CurrentUserId), 9);  // also when it lies before the old place
   EXPECT_EQ(S.Cells.ScreenPhase, 0);
   EXPECT_EQ(FocusedButton, nullptr);
@@ -122,7 +123,7 @@ TEST_F(LessonMenuTest, ChoosingALessonMakesItThePlaceAndLeadsToTheLoader) {
   ClickOn(S.LessonButtons[2]);
   EXPECT_EQ(ScreenState, ScreenLessonOverview);
   EXPECT_EQ(CurrentLesson, 3);
-  EXPECT_EQ(navlink::SkipIntroChoice, 0);
+  EXPECT_EQ(SkipLessonIntro, 0);
 }
 
 TEST_F(LessonMenuTest, TheOtherWaysOut) {

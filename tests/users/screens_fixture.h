@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "course/lesson_tables.h"
+#include "course/media_stand_in.h"
 #include "gui/picture.h"
 #include "gui/toolkit.h"
 #include "shell/screens.h"
+#include "users/lesson_menu.h"
 #include "shell/startup.h"
 #include "users/nav_links.h"
 #include "users/user_select.h"
@@ -24,11 +27,10 @@ class ScreensTest : public UsersFilesTest {
     ResetToolkit();
     CreateLoadedScreenButtons();
     DrawingInProgress = 0;
-    navlink::PrepareExerciseOptionsCalls = 0;
     navlink::PlayedSampleCount = 0;
     navlink::LastPlayedSample = 0;
-    navlink::ShowExerciseOptions = 0;
-    navlink::SkipIntroChoice = 0;
+    ShowExerciseOptions = 0;
+    SkipLessonIntro = 0;
   }
 
   static void ResetToolkit() {
