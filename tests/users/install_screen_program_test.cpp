@@ -53,20 +53,27 @@ bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
   return false;
 }
 
-// Waits until the name field shows the editing colour: the installation
-// screen has drawn its first frame and takes keys from then on.
-bool WaitForNameFieldEditing(const Session& s, int timeoutMs) {
+struct Rgb {
+  int r, g, b;
+};
+constexpr Rgb kEditingField = {153, 153, 229};  // a field being edited
+constexpr Rgb kFocusOutline = {255, 0, 0};      // the outline of the focused record
+
+// Waits until one of the pixels x .. x + 2 at height yUp (window pixels, y
+// upwards) shows the colour: how the test sees that the program has taken
+// a step (a frame is drawn on every tick).
+bool WaitForColour(const Session& s, int x, int yUp, Rgb c, int timeoutMs = 10000) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
-    const unsigned long p = WindowPixel(s.display, s.window.id, 300, 775 - 398);
-    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
-    if (std::abs(r - 153) <= 3 && std::abs(g - 153) <= 3 && std::abs(b - 229) <= 3) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int dx = 0; dx < 3; ++dx) {
+      const unsigned long p = WindowPixel(s.display, s.window.id, x + dx, 775 - yUp);
+      const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
+      if (std::abs(r - c.r) <= 3 && std::abs(g - c.g) <= 3 && std::abs(b - c.b) <= 3) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   return false;
 }
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // xdotool on the session's display, started with an argument vector.
 bool Xdo(const Session& s, const std::vector<std::string>& args) {
@@ -101,26 +108,26 @@ void Steps(int pid, Session& s) {
   // The pointer over the window gives it the keyboard on a display without
   // a window manager (no click: it would end the name field's edit).
   Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
-  if (!WaitForNameFieldEditing(s, 10000)) return void(s.failure = "the name field is not being edited");
-  // The name field is being edited from the first frame.
+  // The name field is being edited from the first frame on.
+  if (!WaitForColour(s, 300, 398, kEditingField)) return void(s.failure = "the name field is not edited");
   TypeText(s, "Quinn");
-  PressReturn(s);  // on to the password field
-  Pause(300);
+  PressReturn(s);
+  if (!WaitForColour(s, 300, 358, kEditingField)) return void(s.failure = "the password field is not edited");
   PressReturn(s);  // empty: the configured default; the focus goes to Go
-  Pause(300);
+  if (!WaitForColour(s, 131, 319, kFocusOutline)) return void(s.failure = "Go has no focus");
   PressReturn(s);  // Go
   if (!WaitForTrace(pid, "screen 2 -> 3\n", 10000)) return void(s.failure = "no user selection after Go");
-  Pause(300);
+  if (!WaitForColour(s, 131, 577, kFocusOutline)) return void(s.failure = "row 0 has no focus");
   ClickAt(s, 200, 397);  // the new-user field
-  Pause(300);
+  if (!WaitForColour(s, 300, 397, kEditingField)) return void(s.failure = "the new-user field is not edited");
   TypeText(s, "Rosa");
-  PressReturn(s);  // the focus goes to Add
-  Pause(300);
+  PressReturn(s);
+  if (!WaitForColour(s, 621, 397, kFocusOutline)) return void(s.failure = "Add has no focus");
   PressReturn(s);  // Add; the focus goes to the new learner's row
-  Pause(300);
+  if (!WaitForColour(s, 131, 555, kFocusOutline)) return void(s.failure = "the new row has no focus");
   PressReturn(s);  // select the learner
   if (!WaitForTrace(pid, "screen 3 -> 6\n", 10000)) return void(s.failure = "no lesson menu");
-  Pause(300);
+  if (!WaitForColour(s, 31, 577, kFocusOutline)) return void(s.failure = "the lesson menu is not drawn");
   ClickAt(s, 674, 167);  // Exit
 }
 
