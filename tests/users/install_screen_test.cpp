@@ -14,6 +14,7 @@ class InstallScreenTest : public ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     if (IsSkipped()) return;
+    CreateInstallScreenButtons();  // the start screen creates them at its loading step 2
     ScreenState = ScreenInstall;
     Tick();  // the first frame starts editing the name
   }
