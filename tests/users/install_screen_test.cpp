@@ -163,3 +163,30 @@ TEST_F(InstallScreenTest, Picture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstallScreenTest, AClickRightAfterEscapeIsNoFaultButAnEditOfAnotherScreenIs) {
+  // The child runs the test again from its start, with a window of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Escape gives the edit up; a click outside before the next tick commits
+  // nothing more and must not stop the program.
+  KeyboardCallback(27, 0, 0);
+  MouseCallback(0, 0, 900, 100);
+  MouseCallback(0, 1, 900, 100);
+  Tick(3);
+  EXPECT_EQ(ScreenState, ScreenInstall);
+  EXPECT_EQ(EditingActive, 0);
+  // A field of no screen of ours being edited here is an impossible state.
+  ButtonRecord stranger;
+  CreateButton(9, stranger, TextField, 500, 600, 500, 520, IdleState, 1, "", nullptr);
+  StartEditField(stranger);
+  EXPECT_EXIT(
+      {
+        MouseCallback(0, 0, 900, 100);
+        Tick();
+      },
+      ::testing::ExitedWithCode(ExitCodeOf(510)), "");
+}
+
+}  // namespace

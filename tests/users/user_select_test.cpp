@@ -220,3 +220,42 @@ TEST_F(UserSelectTest, Picture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserSelectTest, TabAndTheArrowKeysMoveBetweenTheFields) {
+  ClickOn(S.NewUserField);
+  Type("Uma\t");
+  Tick();
+  EXPECT_EQ(S.NewUserField.Caption, "Uma");  // taken, and Tab went on to the password field
+  EXPECT_EQ(EditFieldCode, kUserSelectPasswordField);
+  Special(101);  // Up: back to the new-user field
+  EXPECT_EQ(EditFieldCode, kUserSelectNameField);
+  EXPECT_EQ(PromptLine, "Type a User Name");
+  Type("x");
+  Special(101);  // Up again: the edit ends without its text, row 5 takes the focus
+  EXPECT_EQ(EditingActive, 0);
+  EXPECT_EQ(S.NewUserField.Caption, "Uma");
+  EXPECT_EQ(FocusedButton, &S.Rows[5].Name);
+  Special(103);  // Down from row 5: the new-user field
+  EXPECT_EQ(EditFieldCode, kUserSelectNameField);
+  Special(103);  // Down: the password field
+  EXPECT_EQ(EditFieldCode, kUserSelectPasswordField);
+  EXPECT_EQ(PromptLine, "Type the VocoptraAdmin Password");
+}
+
+TEST_F(UserSelectTest, AnEditOfAnotherScreenEndingHereStops) {
+  // The child runs the test again from its start, with a window of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ButtonRecord stranger;
+  CreateButton(9, stranger, TextField, 500, 600, 500, 520, IdleState, 1, "", nullptr);
+  StartEditField(stranger);
+  EXPECT_EXIT(
+      {
+        MouseCallback(0, 0, 900, 100);
+        Tick();
+      },
+      ::testing::ExitedWithCode(ExitCodeOf(5762)), "");
+}
+
+}  // namespace
