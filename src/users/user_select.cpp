@@ -430,10 +430,11 @@ void HandleUserSelectAction() {
     if (EditingActive && EditFieldCode != 0 && EditFieldCode != kUserSelectNameField &&
         EditFieldCode != kUserSelectPasswordField)
       StopProgram(0, 5762);
-    if (ListOpen) {
-      S.NewUserTessituraButton.On = 1;
-      for (UserRow& row : S.Rows) row.Tessitura.On = 1;
-    }
+  }
+  if (ListOpen && (peek == ActionListClose || peek == ActionOutsideList || peek == ActionOutsideField)) {
+    // The list closes without a choice: its opener is back to its plain state.
+    S.NewUserTessituraButton.On = 1;
+    for (UserRow& row : S.Rows) row.Tessitura.On = 1;
   }
   const int32_t code = RunToolkitActions(kUserSelect);
   if (code == 0) return;
