@@ -70,7 +70,6 @@ bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop)
   alutLoadWAVFile(reinterpret_cast<ALbyte*>(text.data()), &format, &data, &size, &frequency, &loop);
   if (data == nullptr || size <= 0 || frequency <= 0) {
     if (data != nullptr) alutUnloadWAV(format, data, size, frequency);
-    alGetError();
     StopProgram(0, failStop);
   }
   CheckAl(4001);

@@ -1,0 +1,126 @@
+#include "media_fixtures.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "support/helpers.h"
+
+namespace mediatest {
+
+Picture PatternPicture(int width, int height, int seed) {
+  Picture p{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+      px[0] = static_cast<uint8_t>(x * 7 + seed * 31);
+      px[1] = static_cast<uint8_t>(y * 5 + seed * 17);
+      px[2] = static_cast<uint8_t>((x ^ y) + seed);
+      px[3] = static_cast<uint8_t>(255 - seed);
+    }
+  return p;
+}
+
+Picture NoisePicture(int width, int height, int seed) {
+  Picture p{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+  std::mt19937 gen(static_cast<unsigned>(seed));
+  for (auto& b : p.rgba) b = static_cast<uint8_t>(gen());
+  return p;
+}
+
+std::string Compress(const std::vector<uint8_t>& bytes, int level) {
+  uLongf length = compressBound(bytes.size());
+  std::string out(length, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &length, bytes.data(), bytes.size(), level);
+  out.resize(length);
+  return out;
+}
+
+std::string Field(long long value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%8lld", value);
+  return std::string(text).substr(0, 8);
+}
+
+PackBuilder::PackBuilder() : stream_("ZOMBRA") {}
+
+void PackBuilder::Add(const Picture& picture, int level) {
+  const std::string z = Compress(picture.rgba, level);
+  stream_ += Field(static_cast<long long>(z.size()) + static_cast<long long>(picture.width) * picture.height);
+  stream_ += z;
+  pictures_.push_back(picture);
+}
+
+void PackBuilder::AddRaw(const std::string& bytes) { stream_ += bytes; }
+
+void PackBuilder::FillTo(std::size_t target) {
+  // A stored picture of width w and height 1 takes 8 + 4w + 11 bytes, so k
+  // of them cover a gap D when 4 * (sum of widths) + 19k = D.
+  std::size_t gap = target - stream_.size();
+  int k = static_cast<int>((3 * gap) % 4);
+  if (k == 0) k = 4;
+  std::size_t widths = (gap - 19 * static_cast<std::size_t>(k)) / 4;
+  for (int i = 0; i < k; ++i) {
+    const std::size_t w = i + 1 < k ? widths / k : widths - (widths / k) * (k - 1);
+    Add(PatternPicture(static_cast<int>(w), 1, 40 + i), 0);
+  }
+}
+
+std::string PackBuilder::File() const {
+  std::string file = stream_;
+  if (file.size() % 32768 != 0) file.append(32768 - file.size() % 32768, '\0');
+  return file;
+}
+
+namespace {
+void Put32(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void Put16(std::string& s, uint16_t v) {
+  s.push_back(static_cast<char>(v & 0xff));
+  s.push_back(static_cast<char>(v >> 8));
+}
+}  // namespace
+
+std::string WavFile(const std::vector<int16_t>& samples, int channels, int rate) {
+  std::string s = "RIFF";
+  const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
+  Put32(s, 36 + data);
+  s += "WAVEfmt ";
+  Put32(s, 16);
+  Put16(s, 1);
+  Put16(s, static_cast<uint16_t>(channels));
+  Put32(s, static_cast<uint32_t>(rate));
+  Put32(s, static_cast<uint32_t>(rate * channels * 2));
+  Put16(s, static_cast<uint16_t>(channels * 2));
+  Put16(s, 16);
+  s += "data";
+  Put32(s, data);
+  s.append(reinterpret_cast<const char*>(samples.data()), data);
+  return s;
+}
+
+bool Sox(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/sox"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testsupport::RunProcess(argv, {}, 120000).exitCode == 0;
+}
+
+double MeasureFrequency(const int16_t* samples, std::size_t count, double rate) {
+  double first = -1, last = -1;
+  long crossings = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (samples[i - 1] < 0 && samples[i] >= 0) {
+      const double t = (i - 1) + static_cast<double>(-samples[i - 1]) / (samples[i] - samples[i - 1]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0;
+  return (crossings - 1) * rate / (last - first);
+}
+
+}  // namespace mediatest

@@ -1,0 +1,55 @@
+// Fixture makers for the media tests: texture packs written byte by byte,
+// WAV files and Ogg Vorbis files (made with sox).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mediatest {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // top row first
+};
+
+// A picture of a smooth pattern (compresses well) or of noise (does not).
+Picture PatternPicture(int width, int height, int seed);
+Picture NoisePicture(int width, int height, int seed);
+
+// Writes a pack stream: tag, then per picture a length field and a stream.
+class PackBuilder {
+ public:
+  PackBuilder();
+  // Adds a picture with a correct field; level 0 stores it uncompressed.
+  void Add(const Picture& picture, int level = 9);
+  // Adds raw bytes as they stand (a hand-made field or stream).
+  void AddRaw(const std::string& bytes);
+  // Adds small stored pictures until the stream reaches position target
+  // (the pictures are recorded, so a test can read them back in order).
+  void FillTo(std::size_t target);
+  std::size_t size() const { return stream_.size(); }
+  std::string& stream() { return stream_; }
+  // The stream padded with zero bytes to whole 32,768-byte records.
+  std::string File() const;
+  const std::vector<Picture>& pictures() const { return pictures_; }
+
+ private:
+  std::string stream_;
+  std::vector<Picture> pictures_;
+};
+
+std::string Compress(const std::vector<uint8_t>& bytes, int level);
+// The 8-character field for a value, right aligned with blanks.
+std::string Field(long long value);
+
+// A 16-bit PCM WAV file.
+std::string WavFile(const std::vector<int16_t>& samples, int channels, int rate);
+// Runs sox with the given arguments (an argument vector); true on success.
+bool Sox(const std::vector<std::string>& args);
+
+// Frequency of a sine by its upward zero crossings, interpolated; 0 when
+// fewer than two crossings are found.
+double MeasureFrequency(const int16_t* samples, std::size_t count, double rate);
+
+}  // namespace mediatest
