@@ -9,7 +9,7 @@ packages=(
   libopenal-dev libalut-dev libvorbis-dev zlib1g-dev
   libfluidsynth-dev fluid-soundfont-gm libsodium-dev
   libcairo2-dev lilypond-fonts fonts-dejavu-core espeak-ng
-  xvfb xauth pulseaudio pulseaudio-utils
+  xvfb xauth xdotool pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

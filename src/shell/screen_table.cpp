@@ -2,11 +2,16 @@
 // here when it exists; states without a line draw nothing and ignore input.
 #include "shell/screens.h"
 
+#include "media/terminate_screen.h"
+
 void RegisterAllScreens() {
   ClearScreenTables();
+  RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
+                                   TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
+  CreateTerminateScreenButtons();
 }
 
 void CreateLoadedScreenButtons() {

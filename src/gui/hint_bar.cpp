@@ -1,0 +1,102 @@
+#include "gui/hint_bar.h"
+
+#include <GL/gl.h>
+
+#include "gui/text.h"
+#include "shell/util.h"
+
+std::string HelpLine;
+std::string PromptLine;
+std::string AlertLines[3];
+int32_t AlertFollowUp = 0;
+uint32_t MascotPortraits[kMascotPortraitCount] = {};
+
+void SetAlertLines(const std::string& line1, const std::string& line2, const std::string& line3) {
+  AlertLines[0] = LimitText(line1);
+  AlertLines[1] = LimitText(line2);
+  AlertLines[2] = LimitText(line3);
+  glColor4f(0.9f, 0.9f, 0.9f, 0.4f);
+}
+
+bool AlertShown() { return !AlertLines[0].empty(); }
+
+namespace {
+constexpr int32_t kTextX = 129;
+
+void DrawPortrait(int32_t pose) {
+  glColor4f(1.0f, 1.0f, 1.0f, 0.4f);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  if (pose >= 0 && pose < kMascotPortraitCount) glBindTexture(GL_TEXTURE_2D, MascotPortraits[pose]);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.1f);
+  // Until the portraits are loaded no texture is bound; the place stays
+  // empty rather than showing a white box.
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  if (bound != 0) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex3f(0, 0, -6);
+    glTexCoord2f(1, 1);
+    glVertex3f(119, 0, -6);
+    glTexCoord2f(1, 0);
+    glVertex3f(119, 82, -6);
+    glTexCoord2f(0, 0);
+    glVertex3f(0, 82, -6);
+    glEnd();
+  }
+  glDisable(GL_TEXTURE_2D);
+}
+
+void DrawBar(int32_t pose, const std::string& text, int32_t right, bool alertMode) {
+  glPushMatrix();
+  glTranslatef(12, 12, 0);
+
+  glDisable(GL_TEXTURE_2D);
+  glBegin(GL_LINE_STRIP);
+  if (alertMode) {
+    pose = 0;
+    glColor4f(1.0f, 0.0f, 0.0f, 0.4f);
+    glVertex3f(124, 82, -6);
+    glVertex3f(973, 82, -6);
+    glVertex3f(973, 0, -6);
+    glVertex3f(124, 0, -6);
+  } else {
+    glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+    glVertex3f(124, 82, -6);
+    glVertex3f(right, 82, -6);
+    glVertex3f(right, 62, -6);
+    glVertex3f(124, 62, -6);
+    glVertex3f(124, 0, -6);
+  }
+  glEnd();
+
+  DrawPortrait(pose);
+
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  if (pose == 0) {
+    DrawBitmapText(2, AlertLines[0], kTextX, 68);
+    DrawBitmapText(2, AlertLines[1], kTextX, 53);
+    DrawBitmapText(2, AlertLines[2], kTextX, 38);
+    DrawBitmapText(2, "Click anywhere to dismiss Alert>", kTextX, 23);
+  } else {
+    DrawBitmapText(2, text, kTextX, 68);
+    constexpr int32_t slots[] = {48, 33, 18, 3};
+    int slot = 0;
+    if (!HelpLine.empty()) DrawBitmapText(2, HelpLine, kTextX, slots[slot++]);
+    if (!PromptLine.empty()) DrawBitmapText(2, PromptLine, kTextX, slots[slot++]);
+    if (!AlertLines[1].empty()) DrawBitmapText(2, AlertLines[1], kTextX, slots[slot]);
+    ++slot;
+    if (!AlertLines[2].empty()) DrawBitmapText(2, AlertLines[2], kTextX, slots[slot]);
+  }
+
+  glPopMatrix();
+}
+}  // namespace
+
+void DrawHintBar(int32_t pose, const std::string& text) { DrawBar(pose, text, 973, AlertShown()); }
+void DrawHintBarNarrow(int32_t pose, const std::string& text) { DrawBar(pose, text, 377, false); }
+void DrawLessonHintBar(int32_t pose, const std::string& text) { DrawBar(pose, text, 439, false); }
+void DrawHintBarMedium(int32_t pose, const std::string& text) { DrawBar(pose, text, 589, false); }

@@ -1,0 +1,94 @@
+#include "gui/lists.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "gui/text.h"
+#include "shell/util.h"
+
+uint8_t ListOpen = 0;
+int32_t OpenListId = 0;
+ButtonRecord ListFrame;
+int32_t ListItemCount = 0;
+ButtonRecord ListItems[kListItemCapacity];
+int32_t HitListItem = kNoListItem;
+
+namespace {
+int32_t BoundedItemCount() { return std::clamp(ListItemCount, 0, kListItemCapacity); }
+}  // namespace
+
+void OpenDropDownList(int32_t listId, const ButtonRecord& opener, int32_t itemCount) {
+  ListOpen = 1;
+  OpenListId = listId;
+  ListFrame = opener;
+  ListItemCount = std::clamp(itemCount, 0, kListItemCapacity);
+}
+
+void CloseDropDownList() {
+  OpenListId = 0;
+  ListOpen = 0;
+}
+
+void SetListItem(int32_t index, int32_t kind, int32_t x1, int32_t x2, int32_t y1Base, int32_t y2Base,
+                 int32_t visualState, int32_t on, const std::string& caption) {
+  if (index < 0 || index >= kListItemCapacity) return;
+  ButtonRecord& item = ListItems[index];
+  item.Kind = kind;
+  item.X1 = x1;
+  item.X2 = x2;
+  item.Y1 = y1Base - 22 * (index + 1);
+  item.Y2 = y2Base - 22 * (index + 1);
+  item.VisualState = visualState;
+  item.On = on;
+  item.Caption = LimitText(caption);
+}
+
+int32_t OpenListBottom() {
+  const int32_t n = BoundedItemCount();
+  return n > 0 ? ListItems[n - 1].Y1 : ListFrame.Y1;
+}
+
+void DrawListItem(ButtonRecord& item) {
+  glDisable(GL_TEXTURE_2D);
+  const ButtonColour c = BackgroundColour(item.VisualState);
+  glColor4f(c.r, c.g, c.b, c.a);
+  glBegin(GL_QUADS);
+  glVertex3f(item.X1, item.Y1, -3);
+  glVertex3f(item.X2, item.Y1, -3);
+  glVertex3f(item.X2, item.Y2, -3);
+  glVertex3f(item.X1, item.Y2, -3);
+  glEnd();
+  glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
+  glBegin(GL_LINE_STRIP);
+  glVertex3f(item.X1 + 2, item.Y1 + 2, -2);
+  glVertex3f(item.X2 - 3, item.Y1 + 2, -2);
+  glVertex3f(item.X2 - 3, item.Y2 - 2, -2);
+  glVertex3f(item.X1 + 2, item.Y2 - 2, -2);
+  glVertex3f(item.X1 + 2, item.Y1 + 2, -2);
+  glEnd();
+  if (!item.Caption.empty()) {
+    glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
+    DrawTextAnywhere(ButtonFont, item.Caption, item.X1 + 4, item.Y1 + 4);
+  }
+}
+
+void DrawOpenList() {
+  if (ListOpen != 1) return;
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0.6f, 0.3f, 0.5f, 0.4f);
+  const float x1 = ListFrame.X1 - 2, x2 = ListFrame.X2 + 2;
+  const float y1 = OpenListBottom() - 2, y2 = ListFrame.Y2 + 2;
+  glBegin(GL_QUADS);
+  glVertex3f(x1, y1, -4);
+  glVertex3f(x2, y1, -4);
+  glVertex3f(x2, y2, -4);
+  glVertex3f(x1, y2, -4);
+  glEnd();
+  if (!ListFrame.Caption.empty()) {
+    glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
+    DrawTextAnywhere(ButtonFont, ListFrame.Caption, ListFrame.X1 + 4, ListFrame.Y1 + 4);
+  }
+  const int32_t n = BoundedItemCount();
+  for (int32_t i = 0; i < n; ++i) DrawListItem(ListItems[i]);
+}

@@ -1,0 +1,33 @@
+// The interface toolkit every screen draws and is driven with. Index:
+//
+//   gui/buttons.h          ButtonRecord, ButtonKind, ButtonVisualState, the toolkit
+//                          action codes 1..6; CreateButton, ButtonMouse, ButtonMotion,
+//                          ButtonHover, DrawButton; HeldMouseButton, PressedButton.
+//   gui/lists.h            the drop-down list: ListOpen, ListFrame, ListItems,
+//                          HitListItem; OpenDropDownList, SetListItem, DrawOpenList.
+//   gui/fields.h           text and password fields: EditText, EditCursor, FocusedButton;
+//                          StartEditField, EditFieldKey, ShowEditField, DrawEditCaret,
+//                          FocusNextEditField; dragging (PickUpButton, DragButton,
+//                          DropDraggedButton).
+//   gui/text.h             DrawBitmapText, DrawLargeText and the other text routines.
+//   gui/hint_bar.h         HelpLine, PromptLine, AlertLines, AlertFollowUp,
+//                          SetAlertLines; DrawHintBar and its variants; MascotPortraits.
+//   gui/mascot.h           MascotFrames, DrawMascotFrame.
+//   gui/screen_template.h  the protocol every screen follows: ScreenTemplate,
+//                          TemplateMouse / Motion / PassiveMotion, TemplateButtonHit,
+//                          TemplateKeyboardAlert, RunToolkitActions,
+//                          RunSimpleScreenDisplay. media/terminate_screen.cpp is the
+//                          smallest screen built on it.
+//
+// Conventions: window pixels with y upwards (GLUT's pointer y is flipped with
+// WindowHeight); depth layers -11 panels, -6 backgrounds and pictures, -5
+// outlines and texts, -4..-2 the open list and the caret; texts in font 2
+// (9 by 15, 9 pixels per character) in the current colour.
+#pragma once
+#include "gui/buttons.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "gui/mascot.h"
+#include "gui/screen_template.h"
+#include "gui/text.h"

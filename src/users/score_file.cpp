@@ -1,0 +1,240 @@
+#include "users/score_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include "platform/paths.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "users/record_bytes.h"
+#include "users/users_file.h"
+
+using recordbytes::GetI32;
+using recordbytes::PutI32;
+
+static_assert(ScoreLearnerCount * ScoreEntrySize == MaxPointsOffset);
+static_assert(BestTessituraOffset + 4 == ScoreRecordSize);
+
+const std::array<int32_t, ExerciseCount> MaxExercisePoints = {
+    400, 100, 100, 400, 400, 400, 480, 5880, 480, 520,   // 1..10
+    5880, 520, 5880, 520, 600, 600, 520, 600, 5880, 520,  // 11..20
+    600, 600, 600, 5880, 7835, 520, 600, 720, 2000,       // 21..29
+};
+
+std::array<ScoreRecord, ExerciseCount> Scores;
+
+namespace {
+
+std::array<uint8_t, ScoreFileSize> FileImage;
+
+void CheckExercise(int32_t n, int32_t hint) {
+  if (n < 1 || n > ExerciseCount) StopProgram(hint, 3276);
+}
+
+void CheckLearner(int32_t u, int32_t hint) {
+  if (u < 1 || u > ScoreLearnerCount) StopProgram(hint, 3277);
+}
+
+ScoreEntry& Entry(int32_t n, int32_t u) { return Scores[n - 1].Entries[u - 1]; }
+
+void WriteImage(int32_t createStop, int32_t writeStop) {
+  const std::string path = ScoreFilePath();
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) StopProgram(0, createStop);
+  for (int32_t k = 0; k < ExerciseCount; ++k)
+    EncodeScoreRecord(Scores[k], FileImage.data() + static_cast<std::size_t>(k) * ScoreRecordSize);
+  if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopProgram(0, writeStop);
+}
+
+bool ValidTessitura(int32_t t) { return t >= 0 && t <= 3; }
+
+}  // namespace
+
+std::string ScoreFilePath() { return ResolvePath(DataFolder + "ResourceFiles/ScoreFile"); }
+
+void EncodeScoreRecord(const ScoreRecord& r, uint8_t* b) {
+  std::fill(b, b + ScoreRecordSize, uint8_t{0});
+  for (int32_t u = 0; u < ScoreLearnerCount; ++u) {
+    uint8_t* p = b + u * ScoreEntrySize;
+    p[0] = r.Entries[u].SkipIntro;
+    PutI32(p + 4, r.Entries[u].Score);
+    PutI32(p + 8, r.Entries[u].Tessitura);
+  }
+  PutI32(b + MaxPointsOffset, r.MaxPoints);
+  PutI32(b + BestScoreOffset, r.BestScore);
+  PutI32(b + BestUserIdOffset, r.BestUserId);
+  PutI32(b + BestTessituraOffset, r.BestTessitura);
+}
+
+void DecodeScoreRecord(const uint8_t* b, ScoreRecord& r) {
+  for (int32_t u = 0; u < ScoreLearnerCount; ++u) {
+    const uint8_t* p = b + u * ScoreEntrySize;
+    r.Entries[u].SkipIntro = p[0];
+    r.Entries[u].Score = GetI32(p + 4);
+    r.Entries[u].Tessitura = GetI32(p + 8);
+  }
+  r.MaxPoints = GetI32(b + MaxPointsOffset);
+  r.BestScore = GetI32(b + BestScoreOffset);
+  r.BestUserId = GetI32(b + BestUserIdOffset);
+  r.BestTessitura = GetI32(b + BestTessituraOffset);
+}
+
+void CreateScoreFile() {
+  if (DataFolder.empty()) StopProgram(0, 3260);
+  for (int32_t n = 1; n <= ExerciseCount; ++n) {
+    Scores[n - 1] = ScoreRecord{};
+    Scores[n - 1].MaxPoints = MaxExercisePoints[n - 1];
+  }
+  WriteImage(3261, 3262);
+}
+
+void ReadScoreFile() {
+  if (DataFolder.empty()) StopProgram(0, 3263);
+  const int fd = ::open(ScoreFilePath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) StopProgram(0, 3264);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    StopProgram(0, 3264);
+  }
+  if (st.st_size < static_cast<off_t>(ScoreFileSize)) {
+    ::close(fd);
+    StopProgram(0, 3265);
+  }
+  std::size_t got = 0;
+  while (got < FileImage.size()) {
+    const ssize_t n = ::read(fd, FileImage.data() + got, FileImage.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      StopProgram(0, 3265);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  for (int32_t k = 0; k < ExerciseCount; ++k) {
+    ScoreRecord& r = Scores[k];
+    DecodeScoreRecord(FileImage.data() + static_cast<std::size_t>(k) * ScoreRecordSize, r);
+    // Tessituras index the shown names and the holder id indexes the entries.
+    bool sane = ValidTessitura(r.BestTessitura) && r.BestUserId >= 0 && r.BestUserId <= ScoreLearnerCount;
+    for (const ScoreEntry& e : r.Entries) sane = sane && ValidTessitura(e.Tessitura);
+    if (!sane) StopProgram(k + 1, 3279);
+  }
+}
+
+void WriteScoreFile() {
+  if (DataFolder.empty()) StopProgram(0, 3266);
+  WriteImage(3267, 3268);
+}
+
+int32_t GetUserScore(int32_t n, int32_t u) {
+  CheckExercise(n, 1);
+  CheckLearner(u, 1);
+  return Entry(n, u).Score;
+}
+
+int32_t GetUserScoreGrade(int32_t n, int32_t u, int32_t& tessitura, ScoreGrade& grade) {
+  CheckExercise(n, 2);
+  CheckLearner(u, 2);
+  const ScoreEntry& e = Entry(n, u);
+  tessitura = e.Tessitura;
+  grade = GradeScore(e.Score, n);
+  return e.Score;
+}
+
+int32_t GetBestScoreGrade(int32_t n, int32_t& bestUserId, int32_t& bestTessitura, ScoreGrade& grade,
+                          std::string& bestName) {
+  CheckExercise(n, 3);
+  const ScoreRecord& r = Scores[n - 1];
+  bestUserId = r.BestUserId;
+  bestTessitura = r.BestTessitura;
+  grade = GradeScore(r.BestScore, n);
+  bestName.clear();
+  if (r.BestUserId >= 1 && r.BestUserId <= ScoreLearnerCount) {
+    const int32_t i = FindUserIndex(r.BestUserId);
+    if (i >= 0) bestName = UserName(Users[i]);
+  }
+  return r.BestScore;
+}
+
+bool GetSkipIntroFlag(int32_t n, int32_t u) {
+  CheckExercise(n, 4);
+  CheckLearner(u, 4);
+  return Entry(n, u).SkipIntro != 0;
+}
+
+void SetSkipIntroFlag(int32_t n, int32_t u, bool flag) {
+  CheckExercise(n, 5);
+  CheckLearner(u, 5);
+  Entry(n, u).SkipIntro = flag ? 1 : 0;
+  WriteScoreFile();
+}
+
+ScoreGrade GradeAgainstMaximum(int32_t score, int32_t maxPoints) {
+  // Extended precision, as the thresholds in use were worked out: 7835 / 10
+  // is exactly 783.5 and goes to the even 784.
+  const long double m = maxPoints;
+  const long double t1 = std::nearbyintl(m / 10.0L);
+  const long double t2 = std::nearbyintl(m / 3.0L);
+  const long double t3 = std::nearbyintl((m / 3.0L) * 2.0L);
+  const long double t4 = std::nearbyintl(m * 0.9L);
+  const long double s = score;
+  if (s < t1) return 0;
+  if (s < t2) return 1;
+  if (s < t3) return 2;
+  if (s < t4) return 3;
+  return 4;
+}
+
+ScoreGrade GradeScore(int32_t score, int32_t n) {
+  CheckExercise(n, 6);
+  return GradeAgainstMaximum(score, Scores[n - 1].MaxPoints);
+}
+
+bool RecordScore(int32_t n, int32_t u, int32_t tessitura, int32_t score) {
+  CheckExercise(n, 7);
+  CheckLearner(u, 7);
+  if (!ValidTessitura(tessitura)) StopProgram(0, 3280);  // the file could not be read back
+  ScoreEntry& e = Entry(n, u);
+  if (e.Score > score) return false;
+  e.Score = score;
+  e.Tessitura = tessitura;
+  ScoreRecord& r = Scores[n - 1];
+  bool newBest = false;
+  if (r.BestScore < score) {
+    r.BestScore = score;
+    r.BestUserId = u;
+    r.BestTessitura = tessitura;
+    newBest = true;
+  }
+  WriteScoreFile();
+  return newBest;
+}
+
+void ClearUserScores(int32_t id) {
+  if (id < 1 || id > ScoreLearnerCount) return;
+  for (ScoreRecord& r : Scores) {
+    r.Entries[id - 1] = ScoreEntry{};
+    if (r.BestUserId != id) continue;
+    int32_t best = 0;
+    r.BestScore = 0;
+    r.BestUserId = 0;
+    r.BestTessitura = 0;
+    for (int32_t u = 1; u <= ScoreLearnerCount; ++u) {
+      const ScoreEntry& e = r.Entries[u - 1];
+      if (e.Score > best) {
+        best = e.Score;
+        r.BestScore = e.Score;
+        r.BestUserId = u;
+        r.BestTessitura = e.Tessitura;
+      }
+    }
+  }
+}

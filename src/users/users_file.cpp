@@ -1,0 +1,487 @@
+#include "users/users_file.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/paths.h"
+#include "shell/learner.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "users/record_bytes.h"
+#include "users/score_file.h"
+#include "users/settings.h"
+
+using recordbytes::GetF64;
+using recordbytes::GetI32;
+using recordbytes::PutF64;
+using recordbytes::PutI32;
+
+static_assert(NoteStatsOffset + NoteStatsCount * NoteStatsSize == RhythmStatsOffset);
+static_assert(RhythmStatsOffset + RhythmClassCount * RhythmStatsSize == IntervalStatsOffset);
+static_assert(IntervalStatsOffset + IntervalRowCount * IntervalStatsSize == TriadStatsOffset);
+static_assert(TriadStatsOffset + TriadBlockCount * TriadStatsSize == Reserved2Offset);
+static_assert(Reserved2Offset + Reserved2Size == SeventhStatsOffset);
+static_assert(SeventhStatsOffset + SeventhPairCount * SeventhStatsSize == UserRecordSize);
+static_assert(PasswordSaltSize + PasswordHashSize == UserNameCapacity);
+
+std::array<UserRecord, UserRecordCount> Users;
+uint32_t UsedUserIdMask = 0;
+
+const std::array<const char*, 4> TessituraNames = {"", "low", "medium", "high"};
+
+namespace {
+
+// The file image of the whole table; one buffer for every read and write.
+std::array<uint8_t, UsersFileSize> FileImage;
+
+// Argon2id cost of the password hash. Fixed here rather than taken from the
+// library's current "interactive" values, so that a newer libsodium still
+// checks the passwords of existing files; a check takes a fraction of a second.
+constexpr unsigned long long kPasswordOpsLimit = 2;
+constexpr std::size_t kPasswordMemLimit = 64u * 1024u * 1024u;
+
+constexpr int32_t kLastLesson = 30;  // the place after the last lesson was passed
+
+void StartSodium() {
+  if (sodium_init() < 0) StopProgram(1, 3274);
+}
+
+// The names of the pitches of the singing statistics ("C2" .. "C7").
+std::string PitchName(int32_t pitch) {
+  static constexpr const char* kNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const int32_t fromC = pitch + 9;  // pitch 0 is A1
+  return std::string(kNames[fromC % 12]) + std::to_string(1 + fromC / 12);
+}
+
+bool FolderOf(const std::string& path, std::string& folder) {
+  const std::size_t slash = path.find_last_of('/');
+  folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void WriteImage(int32_t createStop, int32_t writeStop) {
+  const std::string path = UsersFilePath();
+  std::string folder;
+  if (!FolderOf(path, folder)) StopProgram(0, createStop);
+  for (int32_t k = 0; k < UserRecordCount; ++k)
+    EncodeUserRecord(Users[k], FileImage.data() + static_cast<std::size_t>(k) * UserRecordSize);
+  if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopProgram(0, writeStop);
+}
+
+bool IsLearnerId(int32_t id) { return id >= 1 && id <= LearnerRecordCount; }
+
+uint32_t IdBit(int32_t id) { return 1u << id; }
+
+// A record no learner has held: what deletion leaves behind.
+void MakeFreeRecord(int32_t index) {
+  Users[index] = UserRecord{};
+  ResetUserStatistics(index);
+}
+
+}  // namespace
+
+std::string UserName(const UserRecord& record) {
+  const std::size_t n = record.NameLength <= UserNameCapacity ? record.NameLength : UserNameCapacity;
+  return std::string(record.NameChars.data(), n);
+}
+
+void SetUserName(UserRecord& record, const std::string& name) {
+  const std::size_t n = name.size() <= static_cast<std::size_t>(UserNameCapacity) ? name.size() : UserNameCapacity;
+  record.NameChars.fill(0);
+  name.copy(record.NameChars.data(), n);
+  record.NameLength = static_cast<uint8_t>(n);
+}
+
+bool UserTextFits(const std::string& text) { return text.size() <= static_cast<std::size_t>(UserNameCapacity); }
+
+std::string UsersFilePath() { return ResolvePath(DataFolder + "ResourceFiles/UsersFile"); }
+
+bool UsersFileExists() {
+  if (DataFolder.empty()) return false;
+  struct stat st;
+  return ::lstat(UsersFilePath().c_str(), &st) == 0;
+}
+
+void EncodeUserRecord(const UserRecord& r, uint8_t* b) {
+  std::fill(b, b + UserRecordSize, uint8_t{0});
+  b[NameOffset] = r.NameLength;
+  for (int32_t i = 0; i < UserNameCapacity; ++i) b[NameOffset + 1 + i] = static_cast<uint8_t>(r.NameChars[i]);
+  PutI32(b + IdOffset, r.Id);
+  PutI32(b + TessituraOffset, r.Tessitura);
+  std::copy(r.Reserved1.begin(), r.Reserved1.end(), b + Reserved1Offset);
+  PutI32(b + LessonOffset, r.Lesson);
+  for (int32_t k = 0; k < NoteStatsCount; ++k) {
+    const NoteSingingStats& e = r.NoteStats[k];
+    uint8_t* p = b + NoteStatsOffset + k * NoteStatsSize;
+    p[0] = e.NoteNameLength;
+    for (int i = 0; i < 3; ++i) p[1 + i] = static_cast<uint8_t>(e.NoteName[i]);
+    PutI32(p + 8, e.Notes);
+    PutI32(p + 12, e.BlocksSung);
+    PutI32(p + 16, e.BlocksOnPitch);
+    PutI32(p + 20, e.BlocksNear);
+    PutF64(p + 24, e.SumLnSquared);
+    PutF64(p + 32, e.SumFrequency);
+    PutF64(p + 40, e.SumLn);
+  }
+  for (int32_t c = 0; c < RhythmClassCount; ++c) {
+    const RhythmStats& e = r.RhythmStats[c];
+    uint8_t* p = b + RhythmStatsOffset + c * RhythmStatsSize;
+    PutI32(p + 0, e.LengthClass);
+    PutI32(p + 4, e.Notes);
+    PutI32(p + 8, e.Rests);
+    PutI32(p + 12, e.NotesInTolerance);
+    PutI32(p + 16, e.RestsInTolerance);
+    PutI32(p + 20, e.NotesMissed);
+    PutI32(p + 24, e.RestsMissed);
+    PutI32(p + 28, e.NotesInWindow);
+    PutI32(p + 32, e.RestsInWindow);
+    PutF64(p + 40, e.NotesSumSquares);
+    PutF64(p + 48, e.RestsSumSquares);
+    PutF64(p + 56, e.NotesSum);
+    PutF64(p + 64, e.RestsSum);
+  }
+  for (int32_t row = 0; row < IntervalRowCount; ++row) {
+    const IntervalStats& e = r.IntervalStats[row];
+    uint8_t* p = b + IntervalStatsOffset + row * IntervalStatsSize;
+    PutI32(p, e.Asked);
+    PutI32(p + 4, e.Right);
+    for (int32_t g = 0; g < IntervalRowCount; ++g) PutI32(p + 8 + 4 * g, e.AnsweredAs[g]);
+  }
+  for (int32_t t = 0; t < TriadBlockCount; ++t) {
+    const TriadStats& e = r.TriadStats[t];
+    uint8_t* p = b + TriadStatsOffset + t * TriadStatsSize;
+    PutI32(p, e.Asked);
+    PutI32(p + 4, e.Right);
+    for (int32_t g = 0; g < TriadBlockCount; ++g) PutI32(p + 8 + 4 * g, e.AnsweredAs[g]);
+  }
+  std::copy(r.Reserved2.begin(), r.Reserved2.end(), b + Reserved2Offset);
+  for (int32_t s = 0; s < SeventhPairCount; ++s) {
+    uint8_t* p = b + SeventhStatsOffset + s * SeventhStatsSize;
+    PutI32(p, r.SeventhStats[s].Asked);
+    PutI32(p + 4, r.SeventhStats[s].Right);
+  }
+}
+
+void DecodeUserRecord(const uint8_t* b, UserRecord& r) {
+  r.NameLength = b[NameOffset];
+  for (int32_t i = 0; i < UserNameCapacity; ++i) r.NameChars[i] = static_cast<char>(b[NameOffset + 1 + i]);
+  r.Id = GetI32(b + IdOffset);
+  r.Tessitura = GetI32(b + TessituraOffset);
+  std::copy(b + Reserved1Offset, b + Reserved1Offset + Reserved1Size, r.Reserved1.begin());
+  r.Lesson = GetI32(b + LessonOffset);
+  for (int32_t k = 0; k < NoteStatsCount; ++k) {
+    NoteSingingStats& e = r.NoteStats[k];
+    const uint8_t* p = b + NoteStatsOffset + k * NoteStatsSize;
+    e.NoteNameLength = p[0];
+    for (int i = 0; i < 3; ++i) e.NoteName[i] = static_cast<char>(p[1 + i]);
+    e.Notes = GetI32(p + 8);
+    e.BlocksSung = GetI32(p + 12);
+    e.BlocksOnPitch = GetI32(p + 16);
+    e.BlocksNear = GetI32(p + 20);
+    e.SumLnSquared = GetF64(p + 24);
+    e.SumFrequency = GetF64(p + 32);
+    e.SumLn = GetF64(p + 40);
+  }
+  for (int32_t c = 0; c < RhythmClassCount; ++c) {
+    RhythmStats& e = r.RhythmStats[c];
+    const uint8_t* p = b + RhythmStatsOffset + c * RhythmStatsSize;
+    e.LengthClass = GetI32(p + 0);
+    e.Notes = GetI32(p + 4);
+    e.Rests = GetI32(p + 8);
+    e.NotesInTolerance = GetI32(p + 12);
+    e.RestsInTolerance = GetI32(p + 16);
+    e.NotesMissed = GetI32(p + 20);
+    e.RestsMissed = GetI32(p + 24);
+    e.NotesInWindow = GetI32(p + 28);
+    e.RestsInWindow = GetI32(p + 32);
+    e.NotesSumSquares = GetF64(p + 40);
+    e.RestsSumSquares = GetF64(p + 48);
+    e.NotesSum = GetF64(p + 56);
+    e.RestsSum = GetF64(p + 64);
+  }
+  for (int32_t row = 0; row < IntervalRowCount; ++row) {
+    IntervalStats& e = r.IntervalStats[row];
+    const uint8_t* p = b + IntervalStatsOffset + row * IntervalStatsSize;
+    e.Asked = GetI32(p);
+    e.Right = GetI32(p + 4);
+    for (int32_t g = 0; g < IntervalRowCount; ++g) e.AnsweredAs[g] = GetI32(p + 8 + 4 * g);
+  }
+  for (int32_t t = 0; t < TriadBlockCount; ++t) {
+    TriadStats& e = r.TriadStats[t];
+    const uint8_t* p = b + TriadStatsOffset + t * TriadStatsSize;
+    e.Asked = GetI32(p);
+    e.Right = GetI32(p + 4);
+    for (int32_t g = 0; g < TriadBlockCount; ++g) e.AnsweredAs[g] = GetI32(p + 8 + 4 * g);
+  }
+  std::copy(b + Reserved2Offset, b + Reserved2Offset + Reserved2Size, r.Reserved2.begin());
+  for (int32_t s = 0; s < SeventhPairCount; ++s) {
+    const uint8_t* p = b + SeventhStatsOffset + s * SeventhStatsSize;
+    r.SeventhStats[s].Asked = GetI32(p);
+    r.SeventhStats[s].Right = GetI32(p + 4);
+  }
+}
+
+void HashAdminPassword(const std::string& password, UserRecord& record) {
+  StartSodium();
+  uint8_t field[UserNameCapacity];
+  randombytes_buf(field, PasswordSaltSize);
+  if (crypto_pwhash(field + PasswordSaltSize, PasswordHashSize, password.data(), password.size(), field,
+                    kPasswordOpsLimit, kPasswordMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    StopProgram(2, 3274);
+  record.NameLength = UserNameCapacity;
+  for (int32_t i = 0; i < UserNameCapacity; ++i) record.NameChars[i] = static_cast<char>(field[i]);
+  sodium_memzero(field, sizeof field);
+}
+
+bool CheckAdminPassword(const std::string& typed) {
+  const UserRecord& record = Users[PasswordRecordIndex];
+  if (record.NameLength != UserNameCapacity) return false;  // no hash stored: nobody is let in
+  StartSodium();
+  uint8_t salt[PasswordSaltSize];
+  uint8_t stored[PasswordHashSize];
+  uint8_t computed[PasswordHashSize];
+  for (int32_t i = 0; i < PasswordSaltSize; ++i) salt[i] = static_cast<uint8_t>(record.NameChars[i]);
+  for (int32_t i = 0; i < PasswordHashSize; ++i)
+    stored[i] = static_cast<uint8_t>(record.NameChars[PasswordSaltSize + i]);
+  if (crypto_pwhash(computed, PasswordHashSize, typed.data(), typed.size(), salt, kPasswordOpsLimit,
+                    kPasswordMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    StopProgram(2, 3274);
+  const bool same = sodium_memcmp(computed, stored, PasswordHashSize) == 0;
+  sodium_memzero(computed, sizeof computed);
+  return same;
+}
+
+std::string DefaultAdminPassword() {
+  std::string value;
+  if (!ReadSetting("DefaultAdminPassword", value) || value.empty()) StopProgram(0, 3273);
+  if (!UserTextFits(value)) StopProgram(1, 3273);
+  return value;
+}
+
+void CreateUsersFile(const std::string& adminName, const std::string& adminPassword) {
+  if (!UserTextFits(adminName)) StopProgram(1, 3251);
+  if (!UserTextFits(adminPassword)) StopProgram(0, 3275);
+  if (DataFolder.empty()) StopProgram(0, 3251);
+
+  // The score file first: a users file must never exist without it.
+  CreateScoreFile();
+
+  for (int32_t k = 0; k < UserRecordCount; ++k) Users[k] = UserRecord{};
+  SetUserName(Users[0], adminName);
+  Users[0].Id = 1;
+  Users[0].Tessitura = 3;
+  Users[0].Lesson = 1;
+  for (int32_t k = ShownLearnerCount; k < LearnerRecordCount; ++k) Users[k].Id = PlaceholderUserId;
+  HashAdminPassword(adminPassword, Users[PasswordRecordIndex]);
+  Users[PasswordRecordIndex].Id = 11;
+  for (int32_t k = PasswordRecordIndex + 1; k < UserRecordCount; ++k) {
+    Users[k].Id = k + 1;
+    if (k >= 15) Users[k].Tessitura = 3;
+  }
+  for (int32_t k = 0; k < UserRecordCount; ++k) ResetUserStatistics(k);
+
+  WriteImage(3252, 3253);
+  UsedUserIdMask = IdBit(1);
+}
+
+void ReadUsersFile() {
+  if (DataFolder.empty()) StopProgram(0, 3254);
+  const std::string path = UsersFilePath();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) StopProgram(0, 3255);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    StopProgram(0, 3255);
+  }
+  // A file shorter than the 20 records (an empty one too) is damaged, never a first run.
+  if (st.st_size < static_cast<off_t>(UsersFileSize)) {
+    ::close(fd);
+    StopProgram(0, 3256);
+  }
+  std::size_t got = 0;
+  while (got < FileImage.size()) {
+    const ssize_t n = ::read(fd, FileImage.data() + got, FileImage.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      StopProgram(0, 3256);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+
+  for (int32_t k = 0; k < UserRecordCount; ++k) {
+    UserRecord& r = Users[k];
+    DecodeUserRecord(FileImage.data() + static_cast<std::size_t>(k) * UserRecordSize, r);
+    bool sane = r.NameLength <= UserNameCapacity && r.Id >= 0 && r.Id <= UserRecordCount;
+    if (k < LearnerRecordCount)
+      sane = sane && r.Tessitura >= 0 && r.Tessitura <= 3 && r.Lesson >= 0 && r.Lesson <= kLastLesson;
+    for (const NoteSingingStats& e : r.NoteStats) sane = sane && e.NoteNameLength <= 3;
+    if (!sane) StopProgram(k + 1, 3278);
+  }
+  for (const UserRecord& r : Users)
+    if (IsLearnerId(r.Id)) UsedUserIdMask |= IdBit(r.Id);
+}
+
+void WriteUsersFile() {
+  if (DataFolder.empty()) StopProgram(0, 3257);
+  WriteImage(3258, 3259);
+}
+
+int32_t AddUser(const std::string& name) {
+  if (!UserTextFits(name)) StopProgram(2, 3251);
+  int32_t r = -1;
+  for (int32_t k = 0; k < ShownLearnerCount && r < 0; ++k)
+    if (Users[k].Id == 0) r = k;
+  if (r < 0) return 0;
+  int32_t id = 0;
+  for (int32_t u = 1; u <= LearnerRecordCount && id == 0; ++u)
+    if ((UsedUserIdMask & IdBit(u)) == 0) id = u;
+  if (id == 0) return 0;
+
+  SetUserName(Users[r], name);
+  Users[r].Id = id;
+  Users[r].Lesson = 1;
+  ResetUserStatistics(r);
+  UsedUserIdMask |= IdBit(id);
+  // A new learner starts with no scores; the score file is written first so
+  // that a learner is never on file with someone else's scores.
+  ClearUserScores(id);
+  WriteScoreFile();
+  WriteUsersFile();
+  return id;
+}
+
+int32_t FindUserIndex(int32_t id) {
+  for (int32_t k = 0; k < LearnerRecordCount; ++k)
+    if (Users[k].Id == id) return k;
+  return -1;
+}
+
+bool SetUserTessitura(int32_t id, int32_t tessitura) {
+  if (!IsLearnerId(id) || tessitura < 0 || tessitura > 3) return false;
+  const int32_t i = FindUserIndex(id);
+  if (i < 0) return false;
+  Users[i].Tessitura = tessitura;
+  WriteUsersFile();
+  return true;
+}
+
+bool DeleteUser(int32_t id) {
+  if (id < 0 || id > LearnerRecordCount) return false;  // ids above 10 are reserved records
+  const int32_t i = FindUserIndex(id);
+  if (i < 0) return false;
+  if (i < ShownLearnerCount) {
+    // The rows below move up within the shown records; the placeholder and
+    // password records never move.
+    for (int32_t k = i; k < ShownLearnerCount - 1; ++k) Users[k] = Users[k + 1];
+    MakeFreeRecord(ShownLearnerCount - 1);
+  } else {
+    MakeFreeRecord(i);
+  }
+  if (IsLearnerId(id)) {
+    UsedUserIdMask &= ~IdBit(id);
+    ClearUserScores(id);
+  }
+  // Scores first: the learner's scores never outlive the learner on file
+  // with a new learner about to take the id.
+  WriteScoreFile();
+  WriteUsersFile();
+  return true;
+}
+
+int32_t GetUserLesson(int32_t id) {
+  const int32_t i = IsLearnerId(id) ? FindUserIndex(id) : -1;
+  return i < 0 ? 0 : Users[i].Lesson;
+}
+
+bool SetUserLesson(int32_t id, int32_t lesson) {
+  const int32_t i = IsLearnerId(id) ? FindUserIndex(id) : -1;
+  if (i < 0 || lesson < 0 || lesson > kLastLesson) return false;
+  Users[i].Lesson = lesson;
+  WriteUsersFile();
+  return true;
+}
+
+void ResetUserStatistics(int32_t index) {
+  if (index < 0 || index >= UserRecordCount) return;
+  UserRecord& r = Users[index];
+  for (int32_t k = 0; k < NoteStatsCount; ++k) {
+    NoteSingingStats& e = r.NoteStats[k];
+    e = NoteSingingStats{};
+    const std::string name = PitchName(NoteStatsFirstPitch + k);
+    e.NoteNameLength = static_cast<uint8_t>(name.size());
+    name.copy(e.NoteName.data(), 3);
+  }
+  for (int32_t c = 0; c < RhythmClassCount; ++c) {
+    r.RhythmStats[c] = RhythmStats{};
+    r.RhythmStats[c].LengthClass = c;
+  }
+  r.IntervalStats.fill(IntervalStats{});
+  r.TriadStats.fill(TriadStats{});
+  r.SeventhStats.fill(SeventhStats{});
+}
+
+UserRecord& CurrentLearnerRecord(int32_t hint) {
+  if (CurrentUserIndex < 0 || CurrentUserIndex >= ShownLearnerCount || !IsLearnerId(CurrentUserId) ||
+      Users[CurrentUserIndex].Id != CurrentUserId)
+    StopProgram(hint, 3270);
+  return Users[CurrentUserIndex];
+}
+
+void CountIntervalAnswer(int32_t asked, int32_t given) {
+  UserRecord& r = CurrentLearnerRecord(1);
+  if (asked < 0 || asked >= IntervalRowCount) StopProgram(1, 3269);
+  if (given < 0 || given >= IntervalRowCount) StopProgram(2, 3269);
+  IntervalStats& row = r.IntervalStats[asked];
+  row.Asked += 1;
+  if (given == asked)
+    row.Right += 1;
+  else
+    row.AnsweredAs[given] += 1;
+  WriteUsersFile();
+}
+
+void CountTriadAnswer(int32_t root, int32_t askedQuality, int32_t askedInversion, int32_t givenQuality,
+                      int32_t givenInversion) {
+  UserRecord& r = CurrentLearnerRecord(2);
+  if (root < 0 || root > 11) StopProgram(1, 3271);
+  if (askedQuality < 0 || askedQuality > 3) StopProgram(2, 3271);
+  if (askedInversion < 0 || askedInversion > 2) StopProgram(3, 3271);
+  if (givenQuality < 0 || givenQuality > 3) StopProgram(4, 3271);
+  if (givenInversion < 0 || givenInversion > 2) StopProgram(5, 3271);
+  const int32_t t = root * 12 + askedQuality * 3 + askedInversion;
+  const int32_t g = root * 12 + givenQuality * 3 + givenInversion;
+  TriadStats& block = r.TriadStats[t];
+  block.Asked += 1;
+  if (g == t)
+    block.Right += 1;
+  else
+    block.AnsweredAs[g] += 1;
+  WriteUsersFile();
+}
+
+void CountSeventhAnswer(int32_t root, int32_t askedFirst, int32_t askedSecond, int32_t givenFirst,
+                        int32_t givenSecond) {
+  UserRecord& r = CurrentLearnerRecord(3);
+  if (root < 0 || root > 11) StopProgram(1, 3272);
+  if (askedFirst < 0) StopProgram(2, 3272);
+  if (askedSecond < 0) StopProgram(3, 3272);
+  if (givenFirst < 0) StopProgram(4, 3272);
+  if (givenSecond < 0) StopProgram(5, 3272);
+  const int64_t s = int64_t{root} * 12 + int64_t{askedFirst} * 7 + askedSecond;
+  const int64_t g = int64_t{root} * 12 + int64_t{givenFirst} * 7 + givenSecond;
+  if (s >= SeventhPairCount) StopProgram(2, 3272);
+  if (g >= SeventhPairCount) StopProgram(4, 3272);
+  SeventhStats& pair = r.SeventhStats[s];
+  pair.Asked += 1;
+  if (g == s) pair.Right += 1;
+  WriteUsersFile();
+}
