@@ -2,11 +2,7 @@
 
 #include <string>
 
-#if __has_include("gui/hint_bar.h")
 #include "gui/hint_bar.h"
-#else
-extern uint32_t MascotPortraits[13];
-#endif
 #include "media/texture_pack.h"
 #include "shell/startup.h"
 #include "shell/stop.h"

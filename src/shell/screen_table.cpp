@@ -2,16 +2,24 @@
 // here when it exists; states without a line draw nothing and ignore input.
 #include "shell/screens.h"
 
+#include "media/start_screen.h"
 #include "media/terminate_screen.h"
 
 void RegisterAllScreens() {
   ClearScreenTables();
+  RegisterScreen(ScreenStart, {StartScreenDisplay, StartScreenKeyboard, StartScreenSpecialKey, StartScreenMouse,
+                               StartScreenMotion, StartScreenPassiveMotion});
   RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
                                    TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
   CreateTerminateScreenButtons();
+  CreateStartScreenButtons();
+}
+
+// Loading step 2: the installation screen's buttons, once that screen exists.
+void CreateFirstRunScreenButtons() {
 }
 
 void CreateLoadedScreenButtons() {
