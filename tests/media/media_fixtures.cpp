@@ -124,3 +124,71 @@ double MeasureFrequency(const int16_t* samples, std::size_t count, double rate) 
 }
 
 }  // namespace mediatest
+
+#include <filesystem>
+
+#include "media/sample_bank.h"
+#include "media/start_screen.h"
+
+namespace mediatest {
+
+std::vector<std::pair<int, int>> PackLayout(int pack) {
+  std::vector<std::pair<int, int>> sizes;
+  auto add = [&sizes](int count, int w, int h) { sizes.insert(sizes.end(), static_cast<std::size_t>(count), {w, h}); };
+  switch (pack) {
+    case 6:
+      add(81 + 81 + 1, 190, 210);
+      add(12, 190, 211);
+      break;
+    case 7:
+      add(1, 86, 144);
+      add(1, 70, 70);
+      add(15, 95, 115);
+      add(21, 60, 140);
+      add(4 + 21 + 27 + 3, 50, 67);
+      add(3, 73, 30);
+      add(15, 20, 28);
+      add(2, 50, 199);
+      add(1, 50, 67);
+      break;
+    case 8:
+      add(38, 230, 100);
+      break;
+    case 9:
+      add(13, 119, 82);
+      break;
+  }
+  return sizes;
+}
+
+bool WriteFixturePacks(const std::string& dataFolder) {
+  std::filesystem::create_directories(dataFolder + "images.prod");
+  for (int pack : {6, 7, 8, 9}) {
+    PackBuilder builder;
+    int seed = 0;
+    for (auto [w, h] : PackLayout(pack)) builder.Add(PatternPicture(w, h, ++seed), 1);
+    testsupport::WriteFile(dataFolder + "images.prod/Images" + std::to_string(pack), builder.File());
+  }
+  return true;
+}
+
+bool WriteFixtureSounds(const std::string& dataFolder) {
+  const std::string sounds = dataFolder + "Sounds/";
+  std::filesystem::create_directories(sounds);
+  const std::string ogg = sounds + "fixture-tone.ogg";
+  if (!Sox({"-n", "-r", "44100", "-c", "1", ogg, "synth", "0.05", "sine", "440"})) return false;
+  const std::string tune = sounds + "fixture-tune.ogg";
+  if (!Sox({"-n", "-r", "44100", "-c", "2", tune, "synth", "8", "sine", "330", "vol", "0.5"})) return false;
+  testsupport::WriteFile(sounds + "fixture-click.wav", WavFile(testsupport::SineSamples(880, 0.03), 1, 44100));
+  namespace fs = std::filesystem;
+  for (int k = 1; k <= kSampleFileCount; ++k) {
+    const std::string name = SampleFileName(k);
+    const bool wav = name.size() > 4 && name.substr(name.size() - 4) == ".wav";
+    fs::copy_file(wav ? sounds + "fixture-click.wav" : ogg, sounds + name, fs::copy_options::overwrite_existing);
+  }
+  for (const char* t : kLoadingTunes)
+    fs::copy_file(tune, dataFolder + t, fs::copy_options::overwrite_existing);
+  return true;
+}
+
+}  // namespace mediatest

@@ -53,3 +53,14 @@ bool Sox(const std::vector<std::string>& args);
 double MeasureFrequency(const int16_t* samples, std::size_t count, double rate);
 
 }  // namespace mediatest
+
+namespace mediatest {
+// Picture sizes of the packs Images6 to Images9, in file order.
+std::vector<std::pair<int, int>> PackLayout(int pack);
+// Writes the packs Images6..Images9 (small pattern pictures of the right
+// sizes) below dataFolder + "images.prod/".
+bool WriteFixturePacks(const std::string& dataFolder);
+// Writes every sample of the bank and the five loading tunes below
+// dataFolder + "Sounds/": short sine tones made with sox.
+bool WriteFixtureSounds(const std::string& dataFolder);
+}  // namespace mediatest
