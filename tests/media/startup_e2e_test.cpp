@@ -56,6 +56,7 @@ class MonitorRecording {
     const std::string bytes = testsupport::ReadFile(path_);
     const auto* s = reinterpret_cast<const int16_t*>(bytes.data());
     const std::size_t n = bytes.size() / 2;
+    std::fprintf(stderr, "DBG %zu samples\n", n);
     double best = 0;
     for (std::size_t start = 0; start + 4410 <= n; start += 2205) {
       double sum = 0;
