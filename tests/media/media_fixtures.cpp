@@ -192,3 +192,83 @@ bool WriteFixtureSounds(const std::string& dataFolder) {
 }
 
 }  // namespace mediatest
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace mediatest {
+namespace {
+int Spawn(std::vector<std::string> args, int fd, const std::string& file, int flags) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, fd, file.c_str(), flags, 0644);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+}  // namespace
+
+std::string CommandOutput(std::vector<std::string> args, const std::string& scratch) {
+  const pid_t pid = Spawn(std::move(args), 1, scratch, O_WRONLY | O_CREAT | O_TRUNC);
+  if (pid == 0) return "";
+  ::waitpid(pid, nullptr, 0);
+  return testsupport::ReadFile(scratch);
+}
+
+MonitorRecording::MonitorRecording(const std::string& path) : path_(path) {
+  silence_ = Spawn({"/usr/bin/pacat", "--playback", "--format=s16le", "--rate=44100", "--channels=1"}, 0,
+                   "/dev/zero", O_RDONLY);
+  const char* monitor = std::getenv("SONOPTRA_NULL_MONITOR");
+  pid_ = Spawn({"/usr/bin/parec", "-d", monitor ? monitor : "testout.monitor", "--format=s16le", "--rate=44100",
+                "--channels=1", "--latency-msec=20"},
+               1, path, O_WRONLY | O_CREAT | O_TRUNC);
+  // The recorder must be connected before anything plays.
+  const std::string self = "application.process.id = \"" + std::to_string(pid_) + "\"";
+  for (int i = 0; i < 100 && pid_ != 0; ++i) {
+    if (CommandOutput({"/usr/bin/pactl", "list", "source-outputs"}, path + ".pactl").find(self) != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+MonitorRecording::~MonitorRecording() { Stop(); }
+
+void MonitorRecording::Stop() {
+  // The recorder drops what it has not written out when it is stopped: give
+  // it time to write the whole run first (the silent stream keeps it fed).
+  if (pid_ != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (int* p : {&pid_, &silence_}) {
+    if (*p == 0) continue;
+    ::kill(*p, SIGINT);
+    ::waitpid(*p, nullptr, 0);
+    *p = 0;
+  }
+}
+
+double MonitorRecording::LoudestRms() {
+  Stop();
+  const std::string bytes = testsupport::ReadFile(path_);
+  const auto* s = reinterpret_cast<const int16_t*>(bytes.data());
+  const std::size_t n = bytes.size() / 2;
+  double best = 0;
+  for (std::size_t start = 0; start + 4410 <= n; start += 2205) {
+    double sum = 0;
+    for (std::size_t i = start; i < start + 4410; ++i) sum += double(s[i]) * s[i];
+    best = std::max(best, std::sqrt(sum / 4410) / 32768.0);
+  }
+  return best;
+}
+
+}  // namespace mediatest

@@ -64,3 +64,28 @@ bool WriteFixturePacks(const std::string& dataFolder);
 // dataFolder + "Sounds/": short sine tones made with sox.
 bool WriteFixtureSounds(const std::string& dataFolder);
 }  // namespace mediatest
+
+namespace mediatest {
+// Standard output of a command run with an argument vector (scratch: a file for it).
+std::string CommandOutput(std::vector<std::string> args, const std::string& scratch);
+
+// Records the test sink's monitor as raw 16-bit mono samples into a file,
+// with a silent stream keeping the sink running so the monitor delivers the
+// whole time and not only its last moments.
+class MonitorRecording {
+ public:
+  explicit MonitorRecording(const std::string& path);
+  ~MonitorRecording();
+  MonitorRecording(const MonitorRecording&) = delete;
+  MonitorRecording& operator=(const MonitorRecording&) = delete;
+  bool started() const { return pid_ != 0; }
+  // Stops recording; the loudest 100 ms window's RMS relative to full scale.
+  double LoudestRms();
+
+ private:
+  void Stop();
+  std::string path_;
+  int pid_ = 0;
+  int silence_ = 0;
+};
+}  // namespace mediatest

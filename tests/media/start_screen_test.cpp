@@ -1,6 +1,7 @@
 // The start screen's loading sequence run in-process over a data folder of
-// fixtures (packs and samples of the right names and sizes), the sample
-// bank's name table and step ranges, and the hand-over test.
+// fixtures (packs and samples of the right names and sizes; the loading tune
+// is a sine heard on the test sink's monitor), the sample bank's name table
+// and step ranges, and the hand-over test.
 #include "media/start_screen.h"
 
 #include <AL/alut.h>
@@ -217,6 +218,8 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   EXPECT_TRUE(AllLoaded(MascotPortraits, 13));
   EXPECT_EQ(StartScreen.NextState, ScreenInstall);
 
+  mediatest::MonitorRecording recording(log.path() + "/monitor.raw");
+  ASSERT_TRUE(recording.started());
   int frames = 0;
   while (ScreenState == ScreenStart && frames < 400) {
     StartScreenDisplay();
@@ -236,6 +239,7 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
     }
   }
   EXPECT_EQ(frames, 361) << "360 loading frames and the hand-over";
+  EXPECT_GT(recording.LoudestRms(), 0.1) << "the loading tune is heard on the test sink's monitor";
   EXPECT_EQ(StartScreen.Step, 360);
   EXPECT_EQ(ScreenState, ScreenInstall);
   EXPECT_EQ(TickOrigin, 0);

@@ -1,7 +1,11 @@
 // The real program starting up under the test display and sound server: it
-// loads every pack and sample, plays a loading tune (heard on the null sink's
-// monitor), and hands over to the installation (no users file) with an empty
-// log.
+// loads every pack and sample, plays into the test sink while loading, and
+// hands over to the installation (no users file) with an empty log.
+//
+// That the loading tune is heard is measured in-process (start_screen_test):
+// with the program's capture stream open on the test server's pipe
+// microphone, OpenAL's output to the null sink is dropped after its first
+// fraction of a second, so the monitor cannot tell here whether a tune played.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,57 +29,12 @@ extern char** environ;
 namespace {
 namespace fs = std::filesystem;
 
-// Records the null sink's monitor as raw 16-bit mono samples into a file.
-class MonitorRecording {
- public:
-  explicit MonitorRecording(const std::string& path) : path_(path) {
-    const char* monitor = std::getenv("SONOPTRA_NULL_MONITOR");
-    std::vector<std::string> args = {"/usr/bin/parec", "-d", monitor ? monitor : "testout.monitor",
-                                     "--format=s16le", "--rate=44100", "--channels=1", "--latency-msec=20"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    // Time to connect to the sound server before the program starts.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  }
-  ~MonitorRecording() { Stop(); }
-  void Stop() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGINT);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-  // The loudest 100 ms window's RMS, relative to full scale.
-  double LoudestRms() {
-    Stop();
-    const std::string bytes = testsupport::ReadFile(path_);
-    const auto* s = reinterpret_cast<const int16_t*>(bytes.data());
-    const std::size_t n = bytes.size() / 2;
-    std::fprintf(stderr, "DBG %zu samples\n", n);
-    double best = 0;
-    for (std::size_t start = 0; start + 4410 <= n; start += 2205) {
-      double sum = 0;
-      for (std::size_t i = start; i < start + 4410; ++i) sum += double(s[i]) * s[i];
-      best = std::max(best, std::sqrt(sum / 4410) / 32768.0);
-    }
-    return best;
-  }
-  bool started() const { return pid_ != 0; }
-
- private:
-  std::string path_;
-  pid_t pid_ = 0;
-};
-
 struct WatchContext {
   std::string display;
+  std::string scratch;
   bool handedOver = false;
   bool windowSeen = false;
+  bool tuneStreamSeen = false;
 };
 
 // Waits for the hand-over line in the child's standard error, then closes
@@ -84,7 +43,18 @@ void WatchForHandOver(int pid, void* ctx) {
   auto* c = static_cast<WatchContext*>(ctx);
   const std::string err = "/proc/" + std::to_string(pid) + "/fd/2";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  const std::string self = "application.process.id = \"" + std::to_string(pid) + "\"";
   while (std::chrono::steady_clock::now() < deadline) {
+    // While loading, the program's sound stream runs (uncorked) on the test sink.
+    if (!c->tuneStreamSeen) {
+      const std::string inputs = mediatest::CommandOutput({"/usr/bin/pactl", "list", "sink-inputs"}, c->scratch);
+      const std::size_t at = inputs.find(self);
+      if (at != std::string::npos) {
+        const std::size_t from = inputs.rfind("Sink Input #", at);
+        const std::string entry = inputs.substr(from, at - from);
+        c->tuneStreamSeen = entry.find("Corked: no") != std::string::npos;
+      }
+    }
     const std::string text = testsupport::ReadFile(err);
     if (text.find("screen 0 -> 2") != std::string::npos) {
       c->handedOver = true;
@@ -93,6 +63,8 @@ void WatchForHandOver(int pid, void* ctx) {
     if (text.find("stop ") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // The sound server plays what it holds a little later; let the tune's end arrive.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const testsupport::WindowInfo w = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display);
   c->windowSeen = w.id != 0;
   if (w.id) testsupport::RequestWindowClose(w.id, c->display);
@@ -117,20 +89,18 @@ class Startup : public ::testing::Test {
     ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   }
   void RunAndExpectHandOver() {
-    MonitorRecording recording(dir / "monitor.raw");
-    ASSERT_TRUE(recording.started());
-    WatchContext ctx{display.Name()};
-    const testsupport::ProcessResult r =
-        testsupport::RunProcess({testsupport::ProgramPath()},
-                                {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}},
-                                120000, WatchForHandOver, &ctx);
+    WatchContext ctx{display.Name(), dir / "pactl.out"};
+    const testsupport::ProcessResult r = testsupport::RunProcess(
+        {testsupport::ProgramPath()},
+        {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}},
+        120000, WatchForHandOver, &ctx);
     EXPECT_TRUE(ctx.handedOver) << r.stderrText;
     EXPECT_NE(r.stderrText.find("screen 0 -> 2\n"), std::string::npos) << r.stderrText;
     EXPECT_EQ(r.stderrText.find("stop "), std::string::npos) << r.stderrText;
     EXPECT_TRUE(ctx.windowSeen);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"), "");
-    EXPECT_GT(recording.LoudestRms(), 0.02) << "the loading tune is heard on the monitor";
+    EXPECT_TRUE(ctx.tuneStreamSeen) << "the program plays into the test sink while it loads";
   }
   testsupport::TempDir dir;
   testsupport::PrivateDisplay display;
