@@ -2,6 +2,7 @@
 // here when it exists; states without a line draw nothing and ignore input.
 #include "shell/screens.h"
 
+#include "course/lesson_loader.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
 
@@ -11,6 +12,7 @@ void RegisterAllScreens() {
                                StartScreenMotion, StartScreenPassiveMotion});
   RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
                                    TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
+  RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
 }
 
 void CreateStartupScreenButtons() {

@@ -1,0 +1,6 @@
+#include "course/media_stand_in.h"
+
+int32_t OnsetTime[kPitchCurveRows] = {};
+double OnsetFrequency[kPitchCurveRows] = {};
+float OnsetStaffPosition[kPitchCurveRows] = {};
+uint8_t SkipLessonIntro = 0;
