@@ -15,6 +15,7 @@
 #include "media/texture_pack.h"
 #include "media/sample_bank.h"
 #include "platform/paths.h"
+#include "platform/window.h"
 #include "shell/glut_guard.h"
 #include "shell/startup.h"
 #include "shell/stop.h"
@@ -253,6 +254,12 @@ void ReadUsersAndScores() {
 
 void StartScreenDisplay() {
   StartScreenCells& s = StartScreen;
+  // Loading frames follow each other with no delay, so the timer never looks
+  // for the window while they run; drawing into a closed window would crash.
+  if (!ProgramWindowExists()) {
+    CloseLogFile();
+    StopProgram(0, 0);
+  }
   switch (s.Cells.ScreenPhase) {
     case 0:
       ResetScreenTexts();

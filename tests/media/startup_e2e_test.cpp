@@ -123,4 +123,29 @@ TEST_F(Startup, BuiltPacksWithFixtureSamplesHandOverToTheInstallation) {
   RunAndExpectHandOver();
 }
 
+void CloseAsSoonAsSeen(int, void* ctx) {
+  auto* c = static_cast<WatchContext*>(ctx);
+  const testsupport::WindowInfo w = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display);
+  c->windowSeen = w.id != 0;
+  if (w.id) testsupport::RequestWindowClose(w.id, c->display);
+}
+
+TEST_F(Startup, ClosingTheWindowWhileLoadingEndsCleanly) {
+  const std::string data = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
+  for (int pack : {6, 7, 8, 9})
+    if (!fs::exists(data + "images.prod/Images" + std::to_string(pack))) GTEST_SKIP() << "no built packs";
+  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path()));
+  const std::string folder = dir.path() + "/Quarvelt/Sonoptra/";
+  fs::remove_all(folder + "Sounds");
+  ASSERT_TRUE(mediatest::WriteFixtureSounds(folder));
+  WatchContext ctx{display.Name(), dir / "pactl.out"};
+  const testsupport::ProcessResult r = testsupport::RunProcess(
+      {testsupport::ProgramPath()}, {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}},
+      60000, CloseAsSoonAsSeen, &ctx);
+  ASSERT_TRUE(ctx.windowSeen);
+  EXPECT_EQ(r.stderrText.find("screen 0 -> 2"), std::string::npos) << "closed before the hand-over";
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"), "");
+}
+
 }  // namespace
