@@ -89,7 +89,7 @@ double TimeOneStart(const std::string& program, const std::string& root) {
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const std::string program = ProgramNextTo(argv[0]);
-  const std::string source = argc > 1 ? argv[1] : (fs::path(program).parent_path() / "data").string();
+  const std::string source = argc > 1 && argv[1][0] != 0 ? argv[1] : (fs::path(program).parent_path() / "data").string();
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   const std::string data = source + "/Quarvelt/Sonoptra";
   if (!fs::exists(data + "/Sounds") || !fs::exists(data + "/images.prod")) {
