@@ -272,3 +272,28 @@ double MonitorRecording::LoudestRms() {
 }
 
 }  // namespace mediatest
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace mediatest {
+namespace {
+// A window that has gone between two looks is no reason to end the test program.
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+bool WindowPixel(const std::string& display, unsigned long window, int x, int y, uint32_t& rgb) {
+  ::Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return false;
+  XSetErrorHandler(IgnoreXError);
+  XImage* image = XGetImage(d, window, x, 775 - 1 - y, 1, 1, AllPlanes, ZPixmap);
+  bool ok = false;
+  if (image != nullptr) {
+    rgb = static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xffffff);
+    XDestroyImage(image);
+    ok = true;
+  }
+  XCloseDisplay(d);
+  return ok;
+}
+}  // namespace mediatest

@@ -89,3 +89,9 @@ class MonitorRecording {
   int silence_ = 0;
 };
 }  // namespace mediatest
+
+namespace mediatest {
+// The RGB (0xRRGGBB) of a window's pixel at (x, y), y upwards from the bottom
+// of a 775-pixel-high window, read from the X server.
+bool WindowPixel(const std::string& display, unsigned long window, int x, int y, uint32_t& rgb);
+}  // namespace mediatest

@@ -35,7 +35,17 @@ struct WatchContext {
   bool handedOver = false;
   bool windowSeen = false;
   bool tuneStreamSeen = false;
+  bool progressBarSeen = false;
 };
+
+// The progress bar's bright part at window position (350, 110), y upwards:
+// (1, 0, 0.3) once the loading has begun.
+bool ProgressBarShown(const std::string& display, unsigned long window) {
+  uint32_t px = 0;
+  if (!mediatest::WindowPixel(display, window, 350, 110, px)) return false;
+  const uint32_t red = (px >> 16) & 0xff, green = (px >> 8) & 0xff, blue = px & 0xff;
+  return red > 0xC0 && green < 0x40 && blue > 0x30 && blue < 0xA0;
+}
 
 // Waits for the hand-over line in the child's standard error, then closes
 // the window the way a window manager would, which ends the program.
@@ -44,7 +54,9 @@ void WatchForHandOver(int pid, void* ctx) {
   const std::string err = "/proc/" + std::to_string(pid) + "/fd/2";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   const std::string self = "application.process.id = \"" + std::to_string(pid) + "\"";
+  const testsupport::WindowInfo window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display);
   while (std::chrono::steady_clock::now() < deadline) {
+    if (window.id != 0 && !c->progressBarSeen) c->progressBarSeen = ProgressBarShown(c->display, window.id);
     // While loading, the program's sound stream runs (uncorked) on the test sink.
     if (!c->tuneStreamSeen) {
       const std::string inputs = mediatest::CommandOutput({"/usr/bin/pactl", "list", "sink-inputs"}, c->scratch);
@@ -101,6 +113,7 @@ class Startup : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"), "");
     EXPECT_TRUE(ctx.tuneStreamSeen) << "the program plays into the test sink while it loads";
+    EXPECT_TRUE(ctx.progressBarSeen) << "the progress bar is drawn while loading";
   }
   testsupport::TempDir dir;
   testsupport::PrivateDisplay display;
