@@ -5,13 +5,12 @@
 // buffer before they go into an OpenAL buffer. Each OpenAL call that can fail
 // is checked at once and an error stops the program with its own number:
 //   4001..4003 WAV load, buffer data, unload     4009, 4010 Ogg load, buffer data
-//   4004 Ogg file missing   4005 not an Ogg Vorbis stream   4006 decoding error
 //   4007 decoded sound larger than the work buffer   4008 no work buffer
 //   4011..4016 tone synthesis   4017..4052 sources (see each routine)
 //   4053 a tone too long for the work buffer (or of negative length)
-// A sample file that is missing or cannot be decoded has one outcome: a
-// logged stop with the number the calling step passes (the defaults above
-// when it passes none).
+// A sample file that is missing or cannot be opened or decoded has one
+// outcome: a logged stop with the number the calling step passes (failStop;
+// when it passes none, 4001 for a WAV file and 4005 for an Ogg file).
 #pragma once
 #include <AL/al.h>
 
