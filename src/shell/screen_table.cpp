@@ -3,6 +3,7 @@
 #include "shell/screens.h"
 
 #include "course/lesson_loader.h"
+#include "media/start_screen.h"
 #include "media/terminate_screen.h"
 #include "users/about.h"
 #include "users/exercise_result.h"
@@ -13,6 +14,8 @@
 
 void RegisterAllScreens() {
   ClearScreenTables();
+  RegisterScreen(ScreenStart, {StartScreenDisplay, StartScreenKeyboard, StartScreenSpecialKey, StartScreenMouse,
+                               StartScreenMotion, StartScreenPassiveMotion});
   RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
                                    TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
   RegisterScreen(ScreenInstall, {InstallScreenDisplay, InstallScreenKeyboard, InstallScreenSpecialKey,
@@ -32,6 +35,11 @@ void RegisterAllScreens() {
 
 void CreateStartupScreenButtons() {
   CreateTerminateScreenButtons();
+  CreateStartScreenButtons();
+}
+
+// Loading step 2: the installation screen's buttons, once that screen exists.
+void CreateFirstRunScreenButtons() {
 }
 
 // In the order of the start screen's loading: the installation screen's at
