@@ -38,14 +38,13 @@ void CreateStartupScreenButtons() {
   CreateStartScreenButtons();
 }
 
-// Loading step 2: the installation screen's buttons, once that screen exists.
+// Loading step 2: the installation screen's buttons.
 void CreateFirstRunScreenButtons() {
+  CreateInstallScreenButtons();
 }
 
-// In the order of the start screen's loading: the installation screen's at
-// its step 2, the others at the end of loading.
+// The end of loading, in the start screen's order.
 void CreateLoadedScreenButtons() {
-  CreateInstallScreenButtons();
   CreateUserSelectButtons();
   CreateAboutButtons();
   CreateExerciseResultButtons();

@@ -9,6 +9,8 @@
 #include "course/lesson_tables.h"
 #include "course/music_stand_in.h"
 #include "gui/toolkit.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
 #include "shell/util.h"
@@ -288,11 +290,11 @@ void DrawScoreOverviewBestScore() {
 void HandleExerciseResultAction() {
   switch (RunToolkitActions(kResult)) {
     case kResultExitAction:
-      navlink::StopGeneralSource();
+      StopSource(Sources[1]);
       Leave(S.ExitButton, ScreenQuit);
       break;
     case kResultChangeLessonAction:
-      navlink::StopGeneralSource();
+      StopSource(Sources[1]);
       PrepareExerciseOptions();
       Leave(S.ChangeLessonButton, ScreenLessonMenu);
       break;
@@ -322,8 +324,8 @@ void ExerciseResultDisplay() {
   SetColour(0, 0, 0);
   DrawBitmapText(f, ResultLine(S.ScoreOutcome, grade), 30, 390);
   if (c.FrameCounter == 1) {
-    navlink::StopGeneralSource();
-    navlink::PlaySampleOnGeneralSource(kFeedbackClipFirst + grade);
+    StopSource(Sources[1]);
+    PlayBufferOnSource(Sources[1], SampleBuffers[kFeedbackClipFirst + grade]);
   }
   DrawBitmapText(f, "User:", 30, 630);
   DrawBitmapText(f, CurrentUserName, 90, 630);

@@ -1,8 +1,7 @@
-// ADAPTER, to be removed piece by piece: what the navigation screens need
-// from units that are still being written (the singing take, the sample
-// bank). Each group says which unit replaces it; until then it lives here
-// under names of its own (namespace navlink), so it never collides with the
-// real ones.
+// ADAPTER, to be removed: what the exercise result screen needs from the
+// singing unit, which is still being written. Until then it lives here under
+// names of its own (namespace navlink), so it never collides with the real
+// ones.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -36,13 +35,5 @@ struct SingingTake {
   int32_t NoteTrackIndex = 0;
 };
 extern SingingTake LastTake;
-
-// --- media: the result screen's feedback clip --------------------------------
-// Replaced by StopSource(Sources[1]) and PlayBufferOnSource(Sources[1],
-// SampleBuffers[index]) of media/sample_bank.h and media/sound.h.
-void StopGeneralSource();
-void PlaySampleOnGeneralSource(int32_t sampleIndex);
-extern int32_t LastPlayedSample;  // observed by the tests
-extern int32_t PlayedSampleCount;
 
 }  // namespace navlink

@@ -3,20 +3,44 @@
 // learner's place, and the singing and rhythm statistics of a take.
 #include "users/exercise_result.h"
 
+#include <AL/al.h>
+#include <AL/alut.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "media/sample_bank.h"
 #include "users/screens_fixture.h"
 
 namespace {
 
 constexpr int32_t kNameInterval = 9;  // lesson 4's exercise type; lesson 4's maximum is 400
 
+// The sample bank's buffers and sources, as the start screen's first bank
+// step makes them (the clips themselves stay empty: the test looks at which
+// buffer the general source is given).
+bool OpenSampleBank() {
+  static const bool opened = [] {
+    if (alutInit(nullptr, nullptr) != AL_TRUE) return false;
+    LoadSampleBankStep(320);
+    return true;
+  }();
+  return opened;
+}
+
+// The buffer on the general source, or 0.
+ALuint ClipOnGeneralSource() {
+  ALint buffer = 0;
+  alGetSourcei(Sources[1], AL_BUFFER, &buffer);
+  return static_cast<ALuint>(buffer);
+}
+
 class ExerciseResultTest : public ScreensTest {
  protected:
   void SetUp() override {
     ScreensTest::SetUp();
     if (IsSkipped()) return;
+    if (!OpenSampleBank()) GTEST_SKIP() << "no sound device (the test sound server)";
     Install();
     AddUser("Olga");
     SetUserTessitura(2, 2);
@@ -66,7 +90,8 @@ TEST_F(ExerciseResultTest, OutcomeGradeTextsAndFeedbackClip) {
     if (c.othersBest > 0) RecordScore(4, 1, 3, c.othersBest);
     if (c.stored > 0) RecordScore(4, CurrentUserId, 2, c.stored);
     SetUserLesson(CurrentUserId, 12);
-    navlink::PlayedSampleCount = 0;
+    StopSource(Sources[1]);
+    alSourcei(Sources[1], AL_BUFFER, 0);
     Finish(4, kNameInterval, c.points);
     EXPECT_EQ(S.ScoreOutcome, c.outcome);
     EXPECT_EQ(S.PreviousUserScore, c.stored);
@@ -74,10 +99,10 @@ TEST_F(ExerciseResultTest, OutcomeGradeTextsAndFeedbackClip) {
     EXPECT_STREQ(ResultLine(S.ScoreOutcome, c.grade), c.line);
     EXPECT_EQ(EvaluationText(c.points, c.stored).first, c.evaluation);
     // The clip of the grade, once, on the second frame shown.
-    EXPECT_EQ(navlink::PlayedSampleCount, 1);
-    EXPECT_EQ(navlink::LastPlayedSample, 248 + c.grade);
+    EXPECT_EQ(ClipOnGeneralSource(), SampleBuffers[248 + c.grade]);
+    alSourcei(Sources[1], AL_BUFFER, 0);
     Tick(5);
-    EXPECT_EQ(navlink::PlayedSampleCount, 1);
+    EXPECT_EQ(ClipOnGeneralSource(), 0u);  // not started again
     // The stored score only ever goes up; a grade of 2 or better moves the
     // place to the next lesson, also back from a later one.
     EXPECT_EQ(GetUserScore(4, CurrentUserId), std::max(c.stored, c.points));

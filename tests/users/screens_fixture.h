@@ -27,8 +27,6 @@ class ScreensTest : public UsersFilesTest {
     ResetToolkit();
     CreateLoadedScreenButtons();
     DrawingInProgress = 0;
-    navlink::PlayedSampleCount = 0;
-    navlink::LastPlayedSample = 0;
     ShowExerciseOptions = 0;
     SkipLessonIntro = 0;
   }
