@@ -1,6 +1,7 @@
 #include "music/playback.h"
 
 #include "music/chord_player.h"
+#include "music/media_voices.h"
 #include "music/pitch.h"
 #include "shell/stop.h"
 #include "shell/util.h"
@@ -12,7 +13,7 @@ TwoToneParams TwoToneParamsB;
 
 namespace {
 
-VoiceSoundLayer* Layer = nullptr;
+VoiceSoundLayer* Layer = &ProgramVoiceLayer;
 
 VoiceSoundLayer& Sound() {
   // Playing with no sound layer installed is a programming error of the caller.

@@ -3,8 +3,8 @@
 // together and silences them.
 //
 // The OpenAL work goes through a VoiceSoundLayer, so that the chord player's
-// timing can be checked against a recording of the calls; the program uses
-// the OpenAL layer of openal_voices.h.
+// timing can be checked against a recording of the calls; the program plays
+// through the media unit's sources and sample bank (media_voices.h).
 #pragma once
 #include <cstdint>
 
@@ -36,8 +36,8 @@ struct VoiceSoundLayer {
                                   double frequency2, int32_t gapMs, uint32_t buffer) = 0;
 };
 
-// The layer in use; the program installs its OpenAL layer at start, tests a
-// recording one. Returns the previous layer.
+// The layer in use: ProgramVoiceLayer unless a test installs a recording
+// one. Returns the previous layer.
 VoiceSoundLayer* SetVoiceSoundLayer(VoiceSoundLayer* layer);
 VoiceSoundLayer* CurrentVoiceSoundLayer();
 
