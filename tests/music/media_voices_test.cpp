@@ -1,7 +1,8 @@
 // Voice playback on the program's own sound objects: the chord voices'
 // sources (entries 8..11 of the shared sources), their tone buffers and the
-// sample bank, played by the chord player on the default device (the test
-// sound server's null sink under scripts/test.sh).
+// sample bank, played by the chord player on the default device (under
+// scripts/test.sh a null sink of the test sound server, recorded from its
+// monitor).
 #include "music/media_voices.h"
 
 #include <AL/al.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include <unistd.h>
 
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -32,7 +35,24 @@ class ProgramVoices : public testing::Test {
   ALCcontext* context = nullptr;
   VoiceSoundLayer* previous = nullptr;
 
+  // Under the test sound server the voices play into a null sink of this
+  // test program's own, so that sounds of tests running beside it never mix
+  // into what is recorded here.
+  static const std::string& PrivateSink() {
+    static const std::string name = [] {
+      if (std::getenv("SONOPTRA_NULL_MONITOR") == nullptr) return std::string();
+      const std::string sink = "musicvoices" + std::to_string(::getpid());
+      const auto r = testsupport::RunProcess(
+          {"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + sink, "rate=44100"}, {}, 10000);
+      if (r.exitCode != 0) return std::string();
+      ::setenv("PULSE_SINK", sink.c_str(), 1);
+      return sink;
+    }();
+    return name;
+  }
+
   void SetUp() override {
+    PrivateSink();
     device = alcOpenDevice(nullptr);
     if (device == nullptr) GTEST_SKIP() << "no sound device (run under scripts/test.sh)";
     context = alcCreateContext(device, nullptr);
@@ -79,9 +99,8 @@ class ProgramVoices : public testing::Test {
   // recording, or an empty vector without the test sound server.
   template <typename F>
   std::vector<int16_t> RecordWhile(F play) {
-    const char* monitor = std::getenv("SONOPTRA_NULL_MONITOR");
-    if (monitor == nullptr) return {};
-    testsupport::MicrophoneLock captureLock;  // one capturing test at a time
+    if (PrivateSink().empty()) return {};
+    const std::string monitor = PrivateSink() + ".monitor";
     testsupport::TempDir dir;
     const std::string wav = dir / "monitor.wav";
     std::atomic<int> recorder{0};
@@ -155,7 +174,7 @@ TEST_F(ProgramVoices, ASineTriadSoundsTogetherAndStopsWithTheFigure) {
 // The null sink's monitor records what the device played: the three tones of
 // the triad are there, a tone outside the chord is not.
 TEST_F(ProgramVoices, TheSineTriadIsHeardOnTheSoundServer) {
-  if (std::getenv("SONOPTRA_NULL_MONITOR") == nullptr) GTEST_SKIP() << "needs scripts/test.sh";
+  if (PrivateSink().empty()) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
   for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Sinus;
   std::vector<int16_t> heard = RecordWhile([&] {
     ResetVoices(14);
@@ -175,7 +194,7 @@ TEST_F(ProgramVoices, TheSineTriadIsHeardOnTheSoundServer) {
 // A C major chord of flute samples from the sample bank, packed and played
 // together: the three notes' fundamentals are heard.
 TEST_F(ProgramVoices, AFluteChordFromTheSampleBankIsHeard) {
-  if (std::getenv("SONOPTRA_NULL_MONITOR") == nullptr) GTEST_SKIP() << "needs scripts/test.sh";
+  if (PrivateSink().empty()) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
   const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
   if (!std::filesystem::exists(sounds + SampleFileName(25))) GTEST_SKIP() << "needs the built data folder";
   const int32_t pitches[3] = {27, 31, 34};  // C4 E4 G4
