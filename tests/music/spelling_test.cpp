@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "music/pitch.h"
 #include "support/helpers.h"
 #include "shell/stop.h"
@@ -165,5 +168,21 @@ TEST(SpellingDeathTest, PitchClassOctaveOutOfRangeIsALoggedStop) {
         },
         testing::ExitedWithCode(StopExitCode(c.stop)), "");
     EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(c.hint, c.stop) + "\r\n");
+  }
+}
+
+TEST(Spelling, EachKeyNamesItsSevenScaleTonesOnSevenLetters) {
+  for (int32_t key = 0; key < kKeyCount; ++key) {
+    std::string letters;
+    for (int32_t p = 0; p < 12; ++p) {
+      const std::string name = SemitoneNameInKey(key, p);
+      if (PitchInKeyScale(p, key)) letters += name[0];
+      // A flat key never names a black key with a sharp, a sharp key never with a flat.
+      if (name.size() == 2) {
+        EXPECT_EQ(name[1], IsFlatKey(key) ? 'b' : '#') << key << "/" << p;
+      }
+    }
+    std::sort(letters.begin(), letters.end());
+    EXPECT_EQ(letters, "ABCDEFG") << "key " << key;
   }
 }
