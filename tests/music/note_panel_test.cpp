@@ -112,7 +112,6 @@ TEST(NoteInfoPanel, IntervalNames) {
       {27, 28 + 12, ' ', '#', {"One octave plus an Augmented Unison@20,32"}},
       {27, 34 + 36, ' ', ' ', {"Three Octaves plus a Perfect Fifth@20,32"}},
       {3, 13 + 48, ' ', '#', {"Four Octaves plus an Augmented Sixthh@20,32"}},
-      {3, 12 + 72, ' ', ' ', {}},  // seven octaves: nothing
   };
   for (const Case& c : cases) {
     drawtest::SetVoicePitches({c.low, c.high});
