@@ -105,6 +105,9 @@ void PlayVoice(int32_t v, int32_t together) {
     VoicePlayingSlot[v] = 0;
   }
   LiveVoices[v].Started = 1;
+  // Nothing is bound until a branch binds it: a voice of an instrument
+  // without sounds stays silent instead of replaying its source's old buffer.
+  VoiceSampleSlot[v] = 0;
   const double f = LiveVoices[v].ToneFrequency;
   if (f == 0.0) PlayVoiceSample(v, together);
   else if (f > 0.0) PlayVoiceSineTone(v, together);
@@ -144,7 +147,7 @@ void RecordPlayingSlots(int32_t n) {
   bool marked[5] = {false, false, false, false, false};
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t j = PlayedVoices[k].Number;
-    if (!ValidVoice(j) || !LiveVoices[j].Started) continue;
+    if (!ValidVoice(j) || !LiveVoices[j].Started || VoiceSampleSlot[j] == 0) continue;
     VoicePlayingSlot[j] = VoiceSampleSlot[j];
     marked[j] = true;
   }

@@ -11,10 +11,6 @@
 #include "shell/learner.h"
 #include "shell/util.h"
 
-uint8_t PreferFlats = 0;
-double SongPitchWindowCents = 50;
-CountEvent LoadedCountEvents[kCountTableSize];
-
 namespace {
 
 constexpr const char* kFlatSyllables[12] = {"Do", "Ra", "Re", "Me", "Mi", "Fa", "Se", "So", "Le", "La", "Te", "Ti"};

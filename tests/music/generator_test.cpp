@@ -16,6 +16,7 @@
 #include "shell/learner.h"
 #include "shell/stop.h"
 #include "shell/util.h"
+#include "support/helpers.h"
 
 namespace {
 
@@ -335,6 +336,22 @@ TEST_F(Generator, RangesThatCannotHoldTheChordAreRefusedByPart) {
                 testing::ExitedWithCode(StopExitCode(kStopPartRange)), "")
         << c.low << ".." << c.high;
   }
+  // The log line names the part.
+  testsupport::TempDir dir;
+  const std::string log = dir / "debug.txt";
+  CurrentTessitura = 1;
+  ExerciseParts[7] = ExercisePart{};
+  ExerciseParts[7].LowNote = 21;
+  ExerciseParts[7].HighNote = 30;
+  auto generate = [&] {
+    CreateLogFile(log);
+    VoiceRecord root;
+    int32_t quality = 0, inversion = 0;
+    GenerateExerciseChord(false, false, 3, 7, root, quality, inversion);
+  };
+  EXPECT_EXIT(generate(), testing::ExitedWithCode(StopExitCode(kStopPartRange)), "");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(7, kStopPartRange) + "\r\n");
+
   // A voice with nothing left to draw stops instead of spinning.
   VoiceRecord copy;
   ResetVoices(27);

@@ -103,6 +103,18 @@ TEST_F(VoicePlayback, PianoVoiceIsMarkedStartedButBindsNothing) {
   LiveVoices[3].ToneFrequency = 440.0;
   PlayVoice(3, 1);
   EXPECT_TRUE(layer.Calls("tone").empty());
+
+  // Started but with nothing bound, it is not started on its source, which
+  // would replay whatever the source held before.
+  LiveVoices[3].Instrument = Flute;
+  LiveVoices[3].ToneFrequency = 0.0;
+  PlayVoice(3, 1);
+  LiveVoices[3].Instrument = Violin;
+  PlayVoice(3, 1);
+  SetActiveVoiceCount(4);
+  RecordPlayingSlots(4);
+  EXPECT_TRUE(layer.Calls("play").empty());
+  EXPECT_EQ(VoicePlayingSlot[3], 0);
 }
 
 TEST_F(VoicePlayback, SynthesizedVoices) {
