@@ -10,8 +10,6 @@
 
 int32_t TextFont = 2;
 
-float PixelsPerMs = 0.0714f;
-int32_t VisibleSpanMs = 0;
 int32_t ScoreScrollOrigin = 0;
 int32_t ScoreViewTime = 0;
 int32_t SongStartTime = 0;
@@ -23,9 +21,6 @@ int32_t BlockScoreX[kPitchCurveBlocks] = {};
 float BlockStaffPosition[kPitchCurveBlocks] = {};
 int32_t BlockLevel[kPitchCurveBlocks] = {};
 int32_t BlockPitchHit[kPitchCurveBlocks] = {};
-int32_t OnsetTime[kPitchCurveBlocks] = {};
-double OnsetFrequency[kPitchCurveBlocks] = {};
-float OnsetStaffPosition[kPitchCurveBlocks] = {};
 int32_t OnsetPitchHit[kPitchCurveBlocks] = {};
 
 float FrequencyToStaffPosition(double frequency) {

@@ -6,12 +6,16 @@
 #pragma once
 #include <cstdint>
 
+// The score's scale (PixelsPerMs, VisibleSpanMs) is the lesson loader's; the
+// onset arrays are declared (and, until the singing unit lands, defined) by
+// the course unit.
+#include "course/lesson_loader.h"
+#include "course/media_stand_in.h"
+
 // The toolkit's font cell that the screens pass to the text routines (2).
 extern int32_t TextFont;
 
 // Song clock and score view of the singing unit (ms unless said).
-extern float PixelsPerMs;
-extern int32_t VisibleSpanMs;
 extern int32_t ScoreScrollOrigin;
 extern int32_t ScoreViewTime;
 extern int32_t SongStartTime;
@@ -19,15 +23,12 @@ extern int32_t SongTimeMs;
 extern int32_t SongBlockCounter;  // the current 2048-sample block, -1 before a take
 
 // The per-block analysis of a take, indexed by block 0 .. 6463.
-constexpr int32_t kPitchCurveBlocks = 6464;
+constexpr int32_t kPitchCurveBlocks = kPitchCurveRows;
 extern int32_t BlockTimeMs[kPitchCurveBlocks];
 extern int32_t BlockScoreX[kPitchCurveBlocks];
 extern float BlockStaffPosition[kPitchCurveBlocks];
 extern int32_t BlockLevel[kPitchCurveBlocks];
 extern int32_t BlockPitchHit[kPitchCurveBlocks];
-extern int32_t OnsetTime[kPitchCurveBlocks];
-extern double OnsetFrequency[kPitchCurveBlocks];
-extern float OnsetStaffPosition[kPitchCurveBlocks];
 extern int32_t OnsetPitchHit[kPitchCurveBlocks];
 
 // Staff position (staff code - 20) of a frequency, 0 below 55 Hz.
