@@ -399,5 +399,9 @@ void DrawSingingScreen(int32_t time, int32_t noteIndex, int32_t chordIndex) {
   glDisable(GL_TEXTURE_2D);
   DrawScope();
   DrawPitchGraph();
-  if (NextTickDelay == 0) DrawBitmapText(TextFont, "processor speed too slow", 20, 630);
+  if (NextTickDelay == 0) {
+    // The graph leaves a hit colour behind; the warning is always black.
+    glColor4f(0, 0, 0, 0.4f);
+    DrawBitmapText(TextFont, "processor speed too slow", 20, 630);
+  }
 }

@@ -20,6 +20,12 @@
 #include "music/drawing_voices.h"
 #include "music/image_cells_stand_in.h"
 #include "music/note_panel.h"
+#include "music/pitch_graph.h"
+#include "music/singing_cells_stand_in.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "music/generator.h"
+#include "shell/timer.h"
 #include "music/pitch.h"
 #include "music/points_panel.h"
 #include "music/staff_drawing.h"
@@ -40,6 +46,7 @@ struct Rgb {
 constexpr Rgb kHeadColour[4] = {{0, 0, 0}, {0, 160, 0}, {0, 0, 200}, {160, 0, 160}};
 constexpr Rgb kSharpColour = {220, 0, 0}, kFlatColour = {0, 120, 255}, kNaturalColour = {255, 140, 0};
 constexpr Rgb kClefColour = {100, 100, 100};
+constexpr Rgb kMeterColour = {200, 100, 0}, kCoverColour = {90, 90, 160};
 Rgb KeySignatureColour(int i) { return {static_cast<unsigned char>(10 * i), 200, 50}; }
 
 // A w x h picture (top row first), transparent but for the pixels inside.
@@ -69,7 +76,7 @@ uint32_t MakeTexture(int w, int h, Rgb colour, Inside inside) {
 // accidentals and signatures.
 void InstallMadeUpPictures() {
   static bool made = false;
-  static uint32_t notes[4], sharp, flat, natural, treble, bass, keys[15];
+  static uint32_t notes[4], sharp, flat, natural, treble, bass, keys[15], meter, cover;
   if (!made) {
     made = true;
     for (int k = 0; k < 4; ++k)
@@ -83,6 +90,8 @@ void InstallMadeUpPictures() {
     natural = MakeTexture(20, 28, kNaturalColour, box);
     treble = MakeTexture(86, 144, kClefColour, [](int x, int y) { return x >= 30 && x < 56 && y >= 20 && y < 124; });
     bass = MakeTexture(70, 70, kClefColour, [](int x, int y) { return x >= 20 && x < 50 && y >= 20 && y < 50; });
+    meter = MakeTexture(60, 140, kMeterColour, [](int x, int y) { return x >= 10 && x < 50 && y >= 10 && y < 130; });
+    cover = MakeTexture(50, 199, kCoverColour, [](int x, int y) { return x >= 5 && x < 45 && y >= 5 && y < 194; });
     for (int i = 0; i < 15; ++i)
       keys[i] = MakeTexture(95, 115, KeySignatureColour(i), [](int x, int y) { return x >= 10 && x < 85 && y >= 10 && y < 105; });
   }
@@ -95,7 +104,8 @@ void InstallMadeUpPictures() {
   TrebleClefTexture = treble;
   BassClefTexture = bass;
   for (int i = 0; i < 15; ++i) KeySignatureTextures[i] = keys[i];
-  ColumnCoverTextures[0] = ColumnCoverTextures[1] = 0;
+  ColumnCoverTextures[0] = ColumnCoverTextures[1] = cover;
+  for (int i = 0; i < 21; ++i) TimeSignatureTextures[i] = i == 7 ? meter : 0;
 }
 
 bool Is(const Picture& p, int x, int y, Rgb c, int tolerance = 3) {
@@ -417,6 +427,83 @@ TEST_F(StaffPictures, NoteInformationPanel) {
   EXPECT_GT(p.Dark(640, 475, 800, 497), 60) << "the label";
   EXPECT_GT(p.Dark(120, 130, 400, 152), 60) << "the interval name";
   EXPECT_EQ(p.Dark(110, 160 - 4, 470, 162), 0) << "no heading on a 62-pixel panel";
+}
+
+// A sung A2 at 1000 ms: the curve's point lies on the note's head line at the
+// note's x; the C sharp being sung since 1400 ms shows its sharp and the bar
+// line before it; the hidden last note is covered.
+TEST_F(StaffPictures, SingingScreenNotesCurveAndCursor) {
+  PixelsPerMs = 0.0714f;
+  ScoreStartX = 150;
+  TimeSignatureX = 90;
+  ScoreScrollOrigin = ScoreViewTime = SongStartTime = 0;
+  VisibleSpanMs = 20000;
+  SongTimeMs = 1500;
+  MeterUnit = 4;
+  MeterBeats = 3;
+  Tempo = 60;
+  CurrentKey = 0;
+  BlindExercise = 0;
+  PitchProgression = 1;
+  PitchWithAmplitudeEnvelope = 0;
+  NextTickDelay = 10;
+  for (int i = 0; i < 4; ++i) SongNotes[i] = SongEvent{};
+  NoteCount = 3;
+  SongNotes[0].PlayedAt = 1000;
+  SongNotes[0].StartMs = 1000;
+  SongNotes[0].Letter = 'a';
+  SongNotes[0].StaffCode = SongNotes[0].WrittenStaffCode = 90;
+  SongNotes[0].Syllable = "1";
+  SongNotes[1].StartMs = 2000;
+  SongNotes[1].PlayedAt = 1400;
+  SongNotes[1].Letter = 'c';
+  SongNotes[1].StaffCode = 185;
+  SongNotes[1].WrittenStaffCode = 180;
+  SongNotes[1].LedgerCount = 1;
+  SongNotes[1].LedgerStaffCode = 160;
+  SongNotes[1].Mark = '^';
+  SongNotes[1].ItemKind = 1;
+  SongNotes[2].StartMs = 3000;
+  SongNotes[2].Letter = 'e';
+  SongNotes[2].Hidden = 1;
+  SongNoteIndex = 1;
+  SongBlockCounter = 0;
+  BlockTimeMs[0] = 1000;
+  BlockScoreX[0] = 0;
+  BlockStaffPosition[0] = FrequencyToStaffPosition(110.0);
+  BlockLevel[0] = 5;
+  BlockPitchHit[0] = 2;
+  OnsetTime[0] = 0;
+  DrawSingingScreen(1500, 2, 0);
+  testsupport::SaveWindowPng(ReviewPath("singing_screen"));
+  Picture p = Picture::Read();
+  EXPECT_TRUE(Is(p, 821, 370, {0, 140, 0})) << "the curve point at x 821.4, y 370";
+  EXPECT_TRUE(Is(p, 835, 370, kHeadColour[1])) << "the sung note's head on the same line";
+  EXPECT_TRUE(Is(p, 839, 370, {255, 128, 255})) << "its centre dot";
+  // The current note at x 1400 * 0.0714 + 750 = 849.96.
+  EXPECT_TRUE(Is(p, 853, 461, kSharpColour)) << "the current note's sharp";
+  EXPECT_TRUE(Is(p, 864, 460, kHeadColour[0])) << "the C sharp on the middle C line";
+  EXPECT_TRUE(OnLine(p, 847, 520, {255, 0, 255}) && OnLine(p, 847, 400, {255, 0, 255})) << "the current bar line";
+  EXPECT_FALSE(OnLine(p, 847, 460, {255, 0, 255})) << "no bar line between the staves";
+  EXPECT_TRUE(Is(p, 987, 465, kCoverColour)) << "the hidden note's cover";
+  EXPECT_TRUE(OnLine(p, 857, 300, {102, 0, 255})) << "the time cursor";
+  EXPECT_TRUE(Is(p, 720, 520, kMeterColour)) << "3/4 in the treble staff";
+  EXPECT_TRUE(Is(p, 720, 400, kMeterColour)) << "and in the bass staff";
+  EXPECT_GT(p.Dark(608, 606, 700, 622), 20) << "Tempo = 60";
+  EXPECT_EQ(p.Dark(18, 626, 250, 642), 0);
+
+  NextTickDelay = 0;
+  BlindExercise = 1;
+  DrawSingingScreen(1500, 2, 0);
+  p = Picture::Read();
+  EXPECT_GT(p.Dark(18, 626, 250, 642), 30) << "processor speed too slow";
+  EXPECT_FALSE(Is(p, 835, 370, kHeadColour[1])) << "a blind exercise shows no notes";
+  EXPECT_FALSE(Is(p, 853, 461, kSharpColour));
+  EXPECT_TRUE(Is(p, 821, 370, {0, 140, 0})) << "but the curve";
+  EXPECT_TRUE(OnLine(p, 847, 520, {255, 0, 255})) << "and the bar lines";
+  BlindExercise = 0;
+  PitchProgression = 0;
+  glDisable(GL_DEPTH_TEST);
 }
 
 #ifdef HAVE_IMAGE_LOADER
