@@ -16,6 +16,7 @@
 
 #include "course/abc_reader.h"
 #include "gui/picture.h"
+#include "music/arrows.h"
 #include "music/chord_player.h"
 #include "music/drawing_voices.h"
 #include "music/image_cells_stand_in.h"
@@ -332,6 +333,52 @@ TEST_F(StaffPictures, NotePicturesByLengthKindAndOpacity) {
   const Picture p = Picture::Read();
   EXPECT_TRUE(Is(p, 118, 480, kHeadColour[1]));
   EXPECT_TRUE(Is(p, 218, 480, {230, 230, 230})) << "opacity 0 leaves the background";
+}
+
+TEST_F(StaffPictures, StaffLinesBarLineAndColumnCover) {
+  DrawGrandStaffLines(600, 1090, 1060);
+  DrawGrandStaffLines(10, 300, 0);
+  for (int n = 1; n <= 4; ++n) LiveVoices[n].Sounding = 0;
+  DrawSoundingIcon(332);
+  Picture p = Picture::Read();
+  for (int y : {360, 380, 400, 420, 440, 480, 500, 520, 540, 560}) {
+    EXPECT_TRUE(OnLine(p, 700, y, {0, 0, 0})) << y;
+    EXPECT_TRUE(OnLine(p, 1089, y, {0, 0, 0})) << y;
+    EXPECT_FALSE(OnLine(p, 1095, y, {0, 0, 0})) << y;
+  }
+  EXPECT_TRUE(OnLine(p, 1060, 470 + 50, {0, 0, 0}));
+  EXPECT_TRUE(OnLine(p, 1060, 400, {0, 0, 0}));
+  EXPECT_FALSE(OnLine(p, 1060, 460, {0, 0, 0})) << "no bar line between the staves";
+  EXPECT_EQ(p.Dark(11, 450, 300, 470), 0) << "barX 0: no bar line";
+  EXPECT_TRUE(Is(p, 340, 370, kCoverColour));
+  // The made-up cover fills x 335..375, y 370..559 (pixel 375 lies outside) of the column's 330..380 by 365..564.
+  EXPECT_TRUE(Is(p, 374, 555, kCoverColour));
+  EXPECT_FALSE(Is(p, 375, 400, kCoverColour));
+  EXPECT_FALSE(Is(p, 340, 369, kCoverColour));
+  // While a voice sounds the cover takes the wobble.
+  glClear(GL_COLOR_BUFFER_BIT);
+  LiveVoices[2].Sounding = 1;
+  WobbleOffsetX = 1;
+  WobbleOffsetY = -1;
+  DrawSoundingIcon(332);
+  p = Picture::Read();
+  EXPECT_TRUE(Is(p, 375, 400, kCoverColour));
+  EXPECT_TRUE(Is(p, 340, 369, kCoverColour));
+  LiveVoices[2].Sounding = 0;
+}
+
+TEST_F(StaffPictures, Arrows) {
+  DrawLargeArrow(2, 100, 100, 100, 200, 3);
+  DrawSmallArrow(1, 300, 300, 324, 300, 1);
+  const Picture p = Picture::Read();
+  EXPECT_TRUE(Is(p, 100, 150, {0, 255, 0}) || Is(p, 99, 150, {0, 255, 0}));
+  EXPECT_TRUE(Is(p, 93, 183, {0, 255, 0}) || Is(p, 94, 183, {0, 255, 0})) << "left barb, half way to (87, 165)";
+  EXPECT_TRUE(Is(p, 106, 183, {0, 255, 0}) || Is(p, 107, 183, {0, 255, 0}));
+  EXPECT_TRUE(OnLine(p, 310, 300, {255, 0, 0}));
+  EXPECT_TRUE(OnLine(p, 318, 302, {255, 0, 0}) || OnLine(p, 318, 303, {255, 0, 0}));
+  GLfloat width = 0;
+  glGetFloatv(GL_LINE_WIDTH, &width);
+  EXPECT_EQ(width, 1.0f);
 }
 
 TEST_F(StaffPictures, StepConnectorsBetweenNeighbouringNotes) {
