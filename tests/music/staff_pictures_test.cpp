@@ -575,7 +575,7 @@ TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
   p = Picture::Read();
   EXPECT_GT(p.Count(101, 490, 196, 605, [](int r, int g, int b) { return r + g + b < 600; }), 50) << "key signature";
   EXPECT_GT(p.Count(101, 350, 196, 465, [](int r, int g, int b) { return r + g + b < 600; }), 50);
-  for (int y : {510, 530, 550}) EXPECT_GT(p.Count(262, y - 4, 274, y + 4, [](int r, int g, int b) { return r + g + b < 600; }), 10) << y;
+  for (int y : {490, 510, 530}) EXPECT_GT(p.Count(262, y - 4, 274, y + 4, [](int r, int g, int b) { return r + g + b < 600; }), 10) << y;
 }
 #else
 TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
