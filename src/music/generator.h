@@ -44,6 +44,6 @@ int32_t GenerateExerciseChord(bool lessonMode, bool singWholeChord, int32_t chor
 
 // Stops of the generator beyond the original ones.
 constexpr int32_t kStopPartRange = 18020;      // a part's effective range cannot hold its chord (hint: part row)
-constexpr int32_t kStopRandomRange = 18023;    // no pitch left to draw for a voice (hint: voice number)
+constexpr int32_t kStopRandomRange = 18027;    // no pitch left to draw for a voice (hint: voice number)
 constexpr int32_t kStopPartMode = 18024;       // a part mode outside 0..4 (hint: the mode)
 constexpr int32_t kStopPartRow = 18025;        // a part row outside the table (hint: the row)

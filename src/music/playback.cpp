@@ -17,7 +17,7 @@ VoiceSoundLayer* Layer = &ProgramVoiceLayer;
 
 VoiceSoundLayer& Sound() {
   // Playing with no sound layer installed is a programming error of the caller.
-  if (Layer == nullptr) StopProgram(0, 18022);
+  if (Layer == nullptr) StopProgram(0, 18026);  // no sound layer installed
   return *Layer;
 }
 
