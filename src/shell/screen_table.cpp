@@ -4,12 +4,33 @@
 
 #include "course/lesson_loader.h"
 #include "lessons/ear/name_interval_lesson.h"
+#include "media/start_screen.h"
 #include "media/terminate_screen.h"
+#include "users/about.h"
+#include "users/exercise_result.h"
+#include "users/install_screen.h"
+#include "users/lesson_menu.h"
+#include "users/statistics.h"
+#include "users/user_select.h"
 
 void RegisterAllScreens() {
   ClearScreenTables();
+  RegisterScreen(ScreenStart, {StartScreenDisplay, StartScreenKeyboard, StartScreenSpecialKey, StartScreenMouse,
+                               StartScreenMotion, StartScreenPassiveMotion});
   RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
                                    TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
+  RegisterScreen(ScreenInstall, {InstallScreenDisplay, InstallScreenKeyboard, InstallScreenSpecialKey,
+                                 InstallScreenMouse, InstallScreenMotion, InstallScreenPassiveMotion});
+  RegisterScreen(ScreenUserSelect, {UserSelectDisplay, UserSelectKeyboard, UserSelectSpecialKey, UserSelectMouse,
+                                    UserSelectMotion, UserSelectPassiveMotion});
+  RegisterScreen(ScreenAbout, {AboutDisplay, AboutKeyboard, AboutSpecialKey, AboutMouse, AboutMotion,
+                               AboutPassiveMotion});
+  RegisterScreen(ScreenLessonMenu, {LessonMenuDisplay, LessonMenuKeyboard, LessonMenuSpecialKey, LessonMenuMouse,
+                                    LessonMenuMotion, LessonMenuPassiveMotion});
+  RegisterScreen(ScreenStatistics, {StatisticsDisplay, StatisticsKeyboard, StatisticsSpecialKey, StatisticsMouse,
+                                    StatisticsMotion, StatisticsPassiveMotion});
+  RegisterScreen(ScreenExerciseResult, {ExerciseResultDisplay, ExerciseResultKeyboard, ExerciseResultSpecialKey,
+                                        ExerciseResultMouse, ExerciseResultMotion, ExerciseResultPassiveMotion});
   RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
@@ -18,8 +39,19 @@ void RegisterAllScreens() {
 
 void CreateStartupScreenButtons() {
   CreateTerminateScreenButtons();
+  CreateStartScreenButtons();
 }
 
+// Loading step 2: the installation screen's buttons.
+void CreateFirstRunScreenButtons() {
+  CreateInstallScreenButtons();
+}
+
+// The end of loading, in the start screen's order.
 void CreateLoadedScreenButtons() {
+  CreateUserSelectButtons();
+  CreateAboutButtons();
   CreateNameIntervalLessonButtons();
+  CreateExerciseResultButtons();
+  CreateStatisticsButtons();
 }
