@@ -20,6 +20,7 @@
 
 #include "course/exercise_reader.h"
 #include "lessons/ear/ear_stand_in.h"
+#include "media/sample_bank.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/playback.h"
 #include "shell/learner.h"

@@ -13,6 +13,7 @@
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "lessons/ear/ear_stand_in.h"
+#include "media/sample_bank.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
 #include "music/voices.h"

@@ -6,11 +6,17 @@
 
 #include <string>
 
+namespace {
+// A window that is gone between two looks is not an error of the test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 // The colour of the window's pixel at (x, y), y downwards, as 0xRRGGBB; 0
 // when the display or the window cannot be read.
 unsigned long LessonWindowPixel(const std::string& display, unsigned long window, int x, int y) {
   Display* d = XOpenDisplay(display.c_str());
   if (d == nullptr) return 0;
+  XSetErrorHandler(IgnoreXError);
   unsigned long pixel = 0;
   XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (image != nullptr) {

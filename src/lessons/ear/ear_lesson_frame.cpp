@@ -10,6 +10,8 @@
 #include "gui/mascot.h"
 #include "gui/text.h"
 #include "lessons/ear/ear_stand_in.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
 #include "music/chord_player.h"
 #include "music/playback.h"
 #include "shell/glut_guard.h"
