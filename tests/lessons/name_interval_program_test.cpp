@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -30,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 // answers the learner gives: all right but the fourth.
 constexpr int kAsked[8] = {7, 4, 12, 3, 5, 9, 2, 11};
 constexpr int kGiven[8] = {7, 4, 12, 4, 5, 9, 2, 11};
-// Answer button of an interval: x 775..865, y from 173 (Unison) 23 apart.
+// Answer button of an interval: x 775..865, y from 173 (Unison) 23 apart; its
+// fill is read at x 855, right of the caption and inside the outline.
 int AnswerY1(int semitones) { return 173 + 23 * semitones; }
 
 struct Session {
@@ -74,7 +76,7 @@ bool ClickAt(const Session& s, int x, int yUp) {
 
 // The answer button of an interval drawn as the correct answer (filled green).
 bool AnswerShownGreen(const Session& s, int semitones) {
-  const unsigned long p = LessonWindowPixel(s.display, s.window.id, 861, 775 - (AnswerY1(semitones) + 3));
+  const unsigned long p = LessonWindowPixel(s.display, s.window.id, 855, 775 - (AnswerY1(semitones) + 3));
   const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
   return g > 120 && r < 100 && b < 100;
 }
@@ -108,7 +110,16 @@ void Steps(int pid, Session& s) {
       ClickAt(s, 820, AnswerY1(kGiven[q]) + 9);
       answered = WaitFor(s, kAsked[q], true, 12000);
     }
-    if (!answered) return void(s.failure = "question " + std::to_string(q) + " got no feedback");
+    if (!answered) {
+      char seen[64];
+      std::snprintf(seen, sizeof seen, " (answer button pixel %06lx)",
+                    LessonWindowPixel(s.display, s.window.id, 855, 775 - (AnswerY1(kAsked[q]) + 3)));
+      // A picture of the window for the report.
+      const std::string shot = ::testing::TempDir() + "name_interval_program_failure.png";
+      testsupport::RunProcess(
+          {"/usr/bin/import", "-display", s.display, "-window", std::to_string(s.window.id), shot}, {}, 10000);
+      return void(s.failure = "question " + std::to_string(q) + " got no feedback" + seen + ", see " + shot);
+    }
   }
   if (!WaitForTrace(pid, "16 -> 135\n", 30000)) return void(s.failure = "no exercise result screen");
   std::this_thread::sleep_for(std::chrono::seconds(3));
