@@ -27,6 +27,9 @@ class NameIntervalQuestion : public ::testing::Test {
   void SetUp() override {
     for (uint32_t v = 1; v <= 4; ++v) layer_.sources[v] = 10 + v;
     previous_ = SetVoiceSoundLayer(&layer_);
+    // As the preparation leaves them: numbered voices of one instrument.
+    ResetVoices(27);
+    for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
     CreateNameIntervalLessonButtons();
     NameInterval.Frame.PartIndex = 0;
   }
