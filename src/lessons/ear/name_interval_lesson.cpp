@@ -965,13 +965,17 @@ void FeedbackStep() {
   const FeedbackMoment moment = EarFeedbackFrameWork(kNameIntervalUnit, C, C.GivenAnswer == N.CorrectAnswer);
   if (moment == FeedbackMoment::Left) return;
   const int32_t low = LiveVoices[1].Pitch;
+  // Both lie in 0..12 (the parts are checked at preparation); the guard keeps
+  // a question without an answer button out of the statistics all the same.
+  const bool countable = N.CorrectAnswer >= 0 && N.CorrectAnswer < kIntervalCount && C.GivenAnswer >= 0 &&
+                         C.GivenAnswer < kIntervalCount;
   if (f == 240) {
     StopSource(Sources[4]);
     StopAllVoices();
-    N.Answers[C.GivenAnswer].Kind = YellowFilledButton;
+    if (countable) N.Answers[C.GivenAnswer].Kind = YellowFilledButton;
   }
   if (f >= 300 && f <= 354) {
-    if (f == 300) CountIntervalAnswer(N.CorrectAnswer, C.GivenAnswer);
+    if (f == 300 && countable) CountIntervalAnswer(N.CorrectAnswer, C.GivenAnswer);
     SetVoicePitch(2, low + C.GivenAnswer);
     LiveVoices[1].X = LiveVoices[2].X = 252;
     if (f == 312) {
@@ -987,7 +991,7 @@ void FeedbackStep() {
     PlayBothMarked();
     StartChordPlayback(11, 0);
     SaveVoicesA();
-    N.Answers[N.CorrectAnswer].Kind = GreenFilledButton;
+    if (countable) N.Answers[N.CorrectAnswer].Kind = GreenFilledButton;
   } else if (f == 415) {
     StopAllVoices();
   }
