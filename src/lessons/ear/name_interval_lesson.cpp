@@ -739,10 +739,11 @@ void DrawHalfSteps() {
   DrawVoiceStepConnector(0, 0, 0, 538, a.StaffCode, b.StaffCode - a.StaffCode, a.Pitch, b.Pitch);
 }
 
+// The panel names the interval the voices hold, on a green (translucent) ground.
 void DrawInfoPanel() {
   static int32_t rootKey, pattern, inversion, step1, step2, step3, rootPitch, third, fifth, seventh;
   PackActiveVoices();
-  DrawNoteInfoPanel(0, false, 0, 765, 1065, 685, 703, N.VoiceCount, CurrentKey, rootKey, pattern, inversion, step1,
+  DrawNoteInfoPanel(2, false, 0, 765, 1065, 685, 703, N.VoiceCount, CurrentKey, rootKey, pattern, inversion, step1,
                     step2, step3, rootPitch, third, fifth, seventh);
 }
 
