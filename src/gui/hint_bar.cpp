@@ -18,6 +18,11 @@ void SetAlertLines(const std::string& line1, const std::string& line2, const std
   glColor4f(0.9f, 0.9f, 0.9f, 0.4f);
 }
 
+void ShowAlertLine(const std::string& line1, int32_t followUp) {
+  SetAlertLines(line1, "", "");
+  AlertFollowUp = followUp;
+}
+
 bool AlertShown() { return !AlertLines[0].empty(); }
 
 namespace {

@@ -20,11 +20,6 @@ int32_t Hit(const ScreenTemplate& s, ButtonRecord& rec) {
   return s.buttonHit != nullptr ? s.buttonHit(rec) : TemplateButtonHit(s, rec);
 }
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
 int32_t BoundedListItemCount() {
   return ListItemCount < 0 ? 0 : (ListItemCount > kListItemCapacity ? kListItemCapacity : ListItemCount);
 }
@@ -45,7 +40,7 @@ void TemplateMouse(const ScreenTemplate& screen, int button, int state, int x, i
     PromptLine.clear();
     ClearAlertLines();
     HelpLine.clear();
-    DropFocus();
+    DropKeyboardFocus();
     c.PendingAction = screen.followUpAction != nullptr ? screen.followUpAction(AlertFollowUp) : 0;
     return;
   }
@@ -179,9 +174,7 @@ int32_t TemplateButtonHit(const ScreenTemplate& screen, ButtonRecord& rec) {
   int32_t result = rec.ActionCode;
   for (const ScreenButton& b : screen.buttons) b.record->VisualState = IdleState;
   if (EditingActive && EditField != nullptr) {
-    if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-    FocusedButton = EditField;
-    EditField->Focused = 1;
+    GiveKeyboardFocus(*EditField);
     EditField->VisualState = EditingState;
     if (rec.ActionCode == 0) result = ActionEditing;
   } else {

@@ -6,12 +6,14 @@
 //   gui/lists.h            the drop-down list: ListOpen, ListFrame, ListItems,
 //                          HitListItem; OpenDropDownList, SetListItem, DrawOpenList.
 //   gui/fields.h           text and password fields: EditText, EditCursor, FocusedButton;
-//                          StartEditField, EditFieldKey, ShowEditField, DrawEditCaret,
+//                          DropKeyboardFocus, GiveKeyboardFocus; StartEditField,
+//                          EditFieldKey, ShowEditField, DrawEditCaret,
 //                          FocusNextEditField; dragging (PickUpButton, DragButton,
 //                          DropDraggedButton).
 //   gui/text.h             DrawBitmapText, DrawLargeText and the other text routines.
 //   gui/hint_bar.h         HelpLine, PromptLine, AlertLines, AlertFollowUp,
-//                          SetAlertLines; DrawHintBar and its variants; MascotPortraits.
+//                          SetAlertLines, ShowAlertLine; DrawHintBar and its variants;
+//                          MascotPortraits.
 //   gui/mascot.h           MascotFrames, DrawMascotFrame.
 //   gui/screen_template.h  the protocol every screen follows: ScreenTemplate,
 //                          TemplateMouse / Motion / PassiveMotion, TemplateButtonHit,

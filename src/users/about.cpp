@@ -14,9 +14,7 @@ const ScreenButton kButtons[] = {
 };
 
 void SetUp() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = &About.CloseButton;
-  About.CloseButton.Focused = 1;
+  GiveKeyboardFocus(About.CloseButton);
 }
 
 void EscapedEdit() { SetAlertLines("", "Click \"Quit\" to return to the User selection dialog", ""); }
@@ -109,8 +107,7 @@ void HandleAboutAction() {
     case kAboutCloseAction:
       About.CloseButton.VisualState = IdleState;
       PromptLine.clear();
-      if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-      FocusedButton = nullptr;
+      DropKeyboardFocus();
       About.Cells.ScreenPhase = 0;
       ScreenState = ScreenUserSelect;
       About.Cells.PendingAction = 0;

@@ -103,8 +103,7 @@ void Evaluate() {
 void Leave(ButtonRecord& button, int32_t nextState) {
   button.On = button.On == 0 ? 1 : 0;
   button.VisualState = IdleState;
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
+  DropKeyboardFocus();
   S.Cells.ScreenPhase = 0;
   ScreenState = nextState;
   PromptLine.clear();

@@ -44,22 +44,6 @@ const ScreenTemplate kInstall = {
     .followUpAction = FollowUp,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
-void FocusOn(ButtonRecord& rec) {
-  DropFocus();
-  FocusedButton = &rec;
-  rec.Focused = 1;
-}
-
-void ShowAlert(const std::string& line1, int32_t followUp) {
-  SetAlertLines(line1, "", "");
-  AlertFollowUp = followUp;
-}
-
 // Ends the edit without starting another field.
 void EndEdit() {
   if (EditField != nullptr) EditField->VisualState = IdleState;
@@ -114,11 +98,11 @@ void TakeEditResult() {
       S.NameField.Caption = EditedText();
       S.AdminName = S.NameField.Caption;
       if (S.AdminName.empty()) {
-        ShowAlert("AdminName must have at least 1 character", 2);
+        ShowAlertLine("AdminName must have at least 1 character", 2);
         invalid = true;
       } else if (!UserTextFits(S.AdminName)) {
         // A record holds 40 bytes of name; the field is opened again to shorten it.
-        ShowAlert("AdminName must have at most 40 characters", 2);
+        ShowAlertLine("AdminName must have at most 40 characters", 2);
         EndEdit();
         S.Cells.PendingAction = 0;
         return;
@@ -131,11 +115,11 @@ void TakeEditResult() {
       S.AdminPassword = EditedText();
       const std::size_t n = S.AdminPassword.size();
       if (n >= 1 && n < static_cast<std::size_t>(kMinPasswordLength)) {
-        ShowAlert("AdminPassword must have at least 5 characters", 4);
+        ShowAlertLine("AdminPassword must have at least 5 characters", 4);
         invalid = true;
       } else if (!UserTextFits(S.AdminPassword)) {
         // Only 40 bytes could ever be checked again; refuse rather than cut.
-        ShowAlert("AdminPassword must have at most 40 characters", 4);
+        ShowAlertLine("AdminPassword must have at most 40 characters", 4);
         S.AdminPassword.clear();
         EndEdit();
         S.Cells.PendingAction = 0;
@@ -168,7 +152,7 @@ void TakeEditResult() {
   }
   if (code == kInstallPasswordField && returnOrTab) {
     EndEdit();
-    FocusOn(S.GoButton);
+    GiveKeyboardFocus(S.GoButton);
     PromptLine = "Click Go to Finish or hit <Return>";
     // The next step finds no field and shows the hints of a given-up edit.
     EditCommitted = 1;
@@ -187,11 +171,11 @@ void EditingStep() {
 }
 
 void Go() {
-  DropFocus();
+  DropKeyboardFocus();
   if (S.AdminName.empty()) {
-    ShowAlert("AdminName must have at least 1 Character", 2);
+    ShowAlertLine("AdminName must have at least 1 Character", 2);
   } else if (!UserTextFits(S.AdminName)) {
-    ShowAlert("AdminName must have at most 40 characters", 2);
+    ShowAlertLine("AdminName must have at most 40 characters", 2);
   } else {
     if (S.AdminName.size() < 10) S.AdminName.append(10 - S.AdminName.size(), ' ');
     const std::size_t n = S.AdminPassword.size();
@@ -203,9 +187,9 @@ void Go() {
       AlertFollowUp = 0;
     }
     if (n >= 1 && n < static_cast<std::size_t>(kMinPasswordLength)) {
-      ShowAlert("AdminPassword must have at least 5 characters", 4);
+      ShowAlertLine("AdminPassword must have at least 5 characters", 4);
     } else if (!UserTextFits(S.AdminPassword)) {
-      ShowAlert("AdminPassword must have at most 40 characters", 4);
+      ShowAlertLine("AdminPassword must have at most 40 characters", 4);
     } else {
       CreateUsersFile(S.AdminName, S.AdminPassword);  // writes the score file first
       // Only the hash is kept; the typed text is not needed any more.
@@ -298,13 +282,13 @@ void HandleInstallScreenAction() {
   const int32_t code = TakeQueuedAction(c);
   switch (code) {
     case ActionListClose:
-      DropFocus();
+      DropKeyboardFocus();
       ListOpen = 0;
       c.PendingAction = 0;
       break;
     case ActionOutsideList:
     case ActionOutsideField:
-      DropFocus();
+      DropKeyboardFocus();
       if (EditingActive) {
         // 0 is a field given up with Escape whose step has not run yet.
         if (EditFieldCode != 0 && EditFieldCode != kInstallNameField && EditFieldCode != kInstallPasswordField)
@@ -328,7 +312,7 @@ void HandleInstallScreenAction() {
       Go();
       break;
     case kInstallExitAction:
-      DropFocus();
+      DropKeyboardFocus();
       ScreenState = ScreenQuit;
       S.ExitButton.VisualState = IdleState;
       PromptLine.clear();

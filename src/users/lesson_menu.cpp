@@ -62,24 +62,13 @@ const ScreenTemplate kMenu = {
     .buttonHit = LessonMenuButtonHit,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
-void FocusOn(ButtonRecord& rec) {
-  DropFocus();
-  FocusedButton = &rec;
-  rec.Focused = 1;
-}
-
 void Invert(ButtonRecord& rec) {
   rec.On = rec.On == 0 ? 1 : 0;
   rec.VisualState = IdleState;
 }
 
 void Leave(int32_t nextState) {
-  DropFocus();
+  DropKeyboardFocus();
   S.Cells.ScreenPhase = 0;
   ScreenState = nextState;
 }
@@ -141,9 +130,9 @@ void BuildPage() {
   // The focus row comes from the learner's place even when it lies on another page.
   const int32_t row = (GetUserLesson(CurrentUserId) - 1) % 8;
   if (row >= 0)
-    FocusOn(S.LessonButtons[row]);
+    GiveKeyboardFocus(S.LessonButtons[row]);
   else
-    DropFocus();
+    DropKeyboardFocus();
 }
 
 void DrawFrameTexts() {
@@ -258,7 +247,7 @@ void LessonMenuSpecialKey(int key, int, int) {
   } else if (FocusedButton == &S.PreviousPageButton || FocusedButton == &S.NextPageButton) {
     next = key == kUp ? &S.LessonButtons[7] : &S.LessonButtons[0];
   }
-  FocusOn(*next);
+  GiveKeyboardFocus(*next);
   PromptLine.clear();
   S.Cells.PendingAction = 0;
 }

@@ -32,9 +32,7 @@ const ScreenButton kButtons[] = {
 
 void SetUp() {
   S.Page = 1;
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = &S.QuitButton;
-  S.QuitButton.Focused = 1;
+  GiveKeyboardFocus(S.QuitButton);
 }
 
 void EscapedEdit() {
@@ -262,8 +260,7 @@ void HandleStatisticsAction() {
       break;
     case kStatisticsQuitAction:
       S.QuitButton.VisualState = IdleState;
-      if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-      FocusedButton = nullptr;
+      DropKeyboardFocus();
       c.ScreenPhase = 0;
       ScreenState = ScreenLessonMenu;
       break;

@@ -77,22 +77,6 @@ const ScreenTemplate kUserSelect = {
     .escapedEdit = EscapedEdit,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
-void FocusOn(ButtonRecord& rec) {
-  DropFocus();
-  FocusedButton = &rec;
-  rec.Focused = 1;
-}
-
-void ShowAlert(const std::string& line1, int32_t followUp) {
-  SetAlertLines(line1, "", "");
-  AlertFollowUp = followUp;
-}
-
 const char* TessituraName(int32_t t) { return t >= 0 && t <= 3 ? TessituraNames[t] : ""; }
 
 int32_t ItemTessitura(int32_t item) { return 3 - item; }  // "high", "medium", "low"
@@ -121,9 +105,9 @@ void TakeFieldText(int32_t code, const std::string& text) {
   if (EditLastKey == 13) {
     // Return leads to the button that uses the text; Tab (below, in the
     // toolkit) goes on to the next field of the chain.
-    FocusOn(code == kUserSelectNameField ? S.AddButton : S.AuthorizeButton);
+    GiveKeyboardFocus(code == kUserSelectNameField ? S.AddButton : S.AuthorizeButton);
   } else if (EditLastKey == 9) {
-    DropFocus();
+    DropKeyboardFocus();
   }
 }
 
@@ -143,7 +127,7 @@ void EndAuthorization() {
 }
 
 void Leave(int32_t nextState, ButtonRecord* button) {
-  DropFocus();
+  DropKeyboardFocus();
   EndAuthorization();
   S.Cells.ScreenPhase = 0;
   ScreenState = nextState;
@@ -157,7 +141,7 @@ void OpenTessituraList(int32_t listId, ButtonRecord& opener, ButtonRecord& focus
   OpenDropDownList(listId, opener, 3);
   for (int32_t k = 0; k < 3; ++k)
     SetListItem(k, PushButton, 500, 572, opener.Y1, opener.Y2, IdleState, 1, kTessituraItems[k]);
-  FocusOn(focus);
+  GiveKeyboardFocus(focus);
   PromptLine = "Choose your tesitura from the menu";
 }
 
@@ -168,40 +152,40 @@ void SelectLearner(int32_t r) {
   CurrentUserName = UserName(rec);
   CurrentTessitura = rec.Tessitura;
   if (rec.Id >= 1 && rec.Id <= kHighestAdmittedId) {
-    DropFocus();
+    DropKeyboardFocus();
     PromptLine.clear();
     PrepareLessonMenu();
     Leave(ScreenLessonMenu, &S.Rows[r].Name);
   } else {
-    ShowAlert("Please add a user first.", kFollowEditName);
+    ShowAlertLine("Please add a user first.", kFollowEditName);
   }
 }
 
 void DeleteLearner(int32_t r) {
   if (S.DeletionAllowed == 0) {
-    ShowAlert("Please set AdminPassword to Activate User Deletion", kFollowEditPassword);
+    ShowAlertLine("Please set AdminPassword to Activate User Deletion", kFollowEditPassword);
   } else if (DeleteUser(Users[r].Id)) {
     BuildUserRows();
   }
-  FocusOn(S.Rows[0].Name);
+  GiveKeyboardFocus(S.Rows[0].Name);
   S.Rows[r].Delete.VisualState = IdleState;
 }
 
 void AddLearner() {
   const std::string name = S.NewUserField.Caption;
   if (name.empty()) {
-    ShowAlert("UserName must have at least one Character", kFollowEditName);
+    ShowAlertLine("UserName must have at least one Character", kFollowEditName);
     return;
   }
   if (!UserTextFits(name)) {
     // A record holds 40 bytes of name.
-    ShowAlert("UserName must have at most 40 characters", kFollowEditName);
+    ShowAlertLine("UserName must have at most 40 characters", kFollowEditName);
     return;
   }
   const int32_t id = AddUser(name);
   CurrentUserId = id;
   if (id == 0) {
-    ShowAlert("No more Users possible", 0);
+    ShowAlertLine("No more Users possible", 0);
     return;
   }
   SetUserTessitura(id, S.NewUserTessitura);
@@ -209,7 +193,7 @@ void AddLearner() {
   if (i >= 0 && i < ShownLearnerCount) {
     S.Rows[i].Name.Caption = name;
     S.Rows[i].Tessitura.Caption = S.NewUserTessituraButton.Caption;
-    FocusOn(S.Rows[i].Name);
+    GiveKeyboardFocus(S.Rows[i].Name);
   }
 }
 
@@ -221,18 +205,18 @@ void Authorize() {
       S.PasswordField.Caption.clear();
       b.On = 0;
       S.DeletionAllowed = 1;
-      ShowAlert("User deletion allowed", 0);
+      ShowAlertLine("User deletion allowed", 0);
     } else {
-      ShowAlert("wrong PassWord", kFollowEditPassword);
+      ShowAlertLine("wrong PassWord", kFollowEditPassword);
     }
     // The typed password is not kept once it has been checked.
     S.TypedAdminPassword.assign(S.TypedAdminPassword.size(), '\0');
     S.TypedAdminPassword.clear();
   } else {
     EndAuthorization();
-    ShowAlert("User deletion prohibited", 0);
+    ShowAlertLine("User deletion prohibited", 0);
   }
-  FocusOn(S.Rows[0].Name);
+  GiveKeyboardFocus(S.Rows[0].Name);
   b.VisualState = IdleState;
   PromptLine.clear();
 }
@@ -385,7 +369,7 @@ void UserSelectSpecialKey(int key, int, int) {
   if (EditFieldCode == kUserSelectNameField) {
     if (key == kUp) {
       EndEdit(false);
-      FocusOn(S.Rows[5].Name);
+      GiveKeyboardFocus(S.Rows[5].Name);
       S.Cells.PendingAction = 0;
     } else if (key == kDown) {
       EndEdit(true);
@@ -407,13 +391,13 @@ void UserSelectSpecialKey(int key, int, int) {
   if (EditingActive || (key != kUp && key != kDown)) return;
   const int32_t r = FocusedRow();
   if (key == kDown && r == 5) {
-    DropFocus();
+    DropKeyboardFocus();
     StartEditing(S.NewUserField, "Type a User Name");
     return;
   }
   int32_t next = 0;
   if (r >= 0) next = key == kUp ? (r > 0 ? r - 1 : 0) : r + 1;
-  FocusOn(S.Rows[next].Name);
+  GiveKeyboardFocus(S.Rows[next].Name);
   PromptLine.clear();
 }
 
@@ -425,7 +409,7 @@ void HandleUserSelectAction() {
   ScreenCells& c = S.Cells;
   const int32_t peek = c.QueuedAction != 0 ? c.QueuedAction : c.PendingAction;
   if (peek == ActionOutsideList || peek == ActionOutsideField) {
-    DropFocus();
+    DropKeyboardFocus();
     // 0 is a field given up with Escape whose step has not run yet.
     if (EditingActive && EditFieldCode != 0 && EditFieldCode != kUserSelectNameField &&
         EditFieldCode != kUserSelectPasswordField)
@@ -474,7 +458,7 @@ void UserSelectDisplay() {
     TickOrigin = TickTime;
     HelpLine.clear();
     PromptLine.clear();
-    FocusOn(S.Rows[0].Name);
+    GiveKeyboardFocus(S.Rows[0].Name);
     SetAlertLines("", "Select a user by clicking on its name", "or click in the New User Field to add a new User");
     AlertFollowUp = 0;
     c.ScreenPhase = kPhaseRunning;
