@@ -104,3 +104,5 @@ struct ButtonColour {
   float r, g, b, a;
 };
 ButtonColour BackgroundColour(int32_t visualState);
+// The inset outline of a push button or list item (2 pixels in, 3 on the right).
+void DrawPushOutline(const ButtonRecord& r, float z);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/shapes.h"
 #include "shell/util.h"
 
 uint8_t EditingActive = 0;
@@ -186,10 +187,7 @@ void DrawEditCaret() {
   if (CaretX != 0) {
     glDisable(GL_TEXTURE_2D);
     glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
-    glBegin(GL_LINES);
-    glVertex3f(CaretX, CaretY1, -2);
-    glVertex3f(CaretX, CaretY2, -2);
-    glEnd();
+    DrawLine(CaretX, CaretY1, CaretX, CaretY2, -2);
   }
   CaretX = 0;
 }

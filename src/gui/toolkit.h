@@ -2,7 +2,8 @@
 //
 //   gui/buttons.h          ButtonRecord, ButtonKind, ButtonVisualState, the toolkit
 //                          action codes 1..6; CreateButton, ButtonMouse, ButtonMotion,
-//                          ButtonHover, DrawButton; HeldMouseButton, PressedButton.
+//                          ButtonHover, DrawButton, DrawPushOutline; HeldMouseButton,
+//                          PressedButton.
 //   gui/lists.h            the drop-down list: ListOpen, ListFrame, ListItems,
 //                          HitListItem; OpenDropDownList, SetListItem, DrawOpenList.
 //   gui/fields.h           text and password fields: EditText, EditCursor, FocusedButton;
@@ -11,6 +12,8 @@
 //                          FocusNextEditField; dragging (PickUpButton, DragButton,
 //                          DropDraggedButton).
 //   gui/text.h             DrawBitmapText, DrawLargeText and the other text routines.
+//   gui/shapes.h           FillRect, OutlineRect, DrawLine; DrawRule (the olive line
+//                          under a title) and DrawTitledFrame (a green group frame).
 //   gui/hint_bar.h         HelpLine, PromptLine, AlertLines, AlertFollowUp,
 //                          SetAlertLines, ShowAlertLine; DrawHintBar and its variants;
 //                          MascotPortraits.
@@ -32,4 +35,5 @@
 #include "gui/lists.h"
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
+#include "gui/shapes.h"
 #include "gui/text.h"

@@ -68,15 +68,6 @@ void SetGradeColour(int32_t grade) {
   SetColour(c.r, c.g, c.b);
 }
 
-void Outline(float x1, float y1, float x2, float y2) {
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(x1, y1, -6);
-  glVertex3f(x2, y1, -6);
-  glVertex3f(x2, y2, -6);
-  glVertex3f(x1, y2, -6);
-  glEnd();
-}
-
 void Evaluate() {
   ResetScreenTexts();
   S.PreviousUserScore = GetUserScore(CurrentLesson, CurrentUserId);
@@ -330,15 +321,9 @@ void ExerciseResultDisplay() {
   DrawBitmapText(f, CurrentUserName, 90, 630);
   DrawBitmapText(f, "Tessitura:", 470, 630);
   DrawBitmapText(f, TessituraName(CurrentTessitura), 605, 630);
-  SetColour(0.5f, 0.5f, 0.1f);
-  glBegin(GL_LINES);
-  glVertex3f(25, 623, -6);
-  glVertex3f(930, 623, -6);
-  glEnd();
+  DrawRule(25, 930, 623);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Score Overview: ", 30, 587);
-  Outline(25, 532, 912, 580);
+  DrawTitledFrame(f, "Score Overview: ", 25, 532, 912, 580);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Lesson:", 30, 560);
   DrawBitmapText(f, "PersonalScore", 300, 560);
@@ -353,23 +338,19 @@ void ExerciseResultDisplay() {
   SetColour(0.1f, 0.5f, 0.1f);
   DrawBitmapText(f, "This Exercise Score: ", 30, 495);
   SetGradeColour(grade);
-  Outline(25, 465, 912, 488);
+  OutlineRect(25, 465, 912, 488, -6);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Your Score for this Exercise:", 30, 470);
   SetGradeColour(grade);
   DrawBitmapText(f, std::to_string(points), 300, 470);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Evaluation: ", 30, 415);
-  Outline(25, 310, 912, 408);
+  DrawTitledFrame(f, "Evaluation: ", 25, 310, 912, 408);
   SetColour(0, 0, 0);
   const EvaluationLines e = EvaluationText(points, S.PreviousUserScore);
   DrawBitmapText(f, e.first, 30, 350);
   DrawBitmapText(f, e.second, 30, 330);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Control:", 470, 257);
-  Outline(465, 202, 928, 250);
+  DrawTitledFrame(f, "Control:", 465, 202, 928, 250);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Exit Program ....", 470, 230);
   DrawBitmapText(f, "Choose new Lesson  ......", 470, 208);

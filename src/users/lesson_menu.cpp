@@ -82,22 +82,6 @@ void SetGradeColour(int32_t grade) {
   SetColour(c.r, c.g, c.b);
 }
 
-void Outline(float x1, float y1, float x2, float y2) {
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(x1, y1, -6);
-  glVertex3f(x2, y1, -6);
-  glVertex3f(x2, y2, -6);
-  glVertex3f(x1, y2, -6);
-  glEnd();
-}
-
-void Line(float x1, float y1, float x2, float y2, float z) {
-  glBegin(GL_LINES);
-  glVertex3f(x1, y1, z);
-  glVertex3f(x2, y2, z);
-  glEnd();
-}
-
 void BuildPage() {
   ResetScreenTexts();
   TickNumber = 0;
@@ -139,19 +123,15 @@ void DrawFrameTexts() {
   const int32_t f = S.Font;
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Select Lesson / Exercise ", 20, 702);
-  SetColour(0.5f, 0.5f, 0.1f);
-  Line(15, 697, 1100, 697, -11);
+  DrawRule(15, 1100, 697, -11);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "User:", 30, 650);
   DrawBitmapText(f, CurrentUserName, 90, 650);
   DrawBitmapText(f, "Tessitura:", 300, 650);
   DrawBitmapText(f, TessituraName(CurrentTessitura), 400, 650);
-  SetColour(0.5f, 0.5f, 0.1f);
-  Line(25, 643, 985, 643, -6);
+  DrawRule(25, 985, 643);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Select Lesson: ", 30, 617);
-  Outline(25, 409, 979, 610);
+  DrawTitledFrame(f, "Select Lesson: ", 25, 409, 979, 610);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Lesson", 30, 590);
   DrawBitmapText(f, "skipIntro", 300, 590);
@@ -161,13 +141,9 @@ void DrawFrameTexts() {
   DrawBitmapText(f, "Tessit. ", 740, 590);
   DrawBitmapText(f, "Who: ", 830, 590);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Navigate: ", 30, 381);
-  Outline(25, 351, 979, 374);
-  DrawBitmapText(f, "Display Statistics: ", 30, 279);
-  Outline(25, 249, 979, 272);
-  DrawBitmapText(f, "Control:", 470, 185);
-  Outline(465, 130, 983, 178);
+  DrawTitledFrame(f, "Navigate: ", 25, 351, 979, 374);
+  DrawTitledFrame(f, "Display Statistics: ", 25, 249, 979, 272);
+  DrawTitledFrame(f, "Control:", 465, 130, 983, 178);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Quit Program .....", 470, 158);
   DrawBitmapText(f, "Change User ......", 470, 136);

@@ -257,19 +257,8 @@ int32_t FocusedRow() {
 void DrawTexts() {
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "Sonoptra ............................ ", 130, 680);
-  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
-  glBegin(GL_LINES);
-  glVertex3f(25, 675, -6);
-  glVertex3f(985, 675, -6);
-  glEnd();
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawBitmapText(S.Font, "User Management: Ckick your Name from the list or add a new user", 30, 617);
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(25, 610, -6);
-  glVertex3f(983, 610, -6);
-  glVertex3f(983, 338, -6);
-  glVertex3f(25, 338, -6);
-  glEnd();
+  DrawRule(25, 985, 675);
+  DrawTitledFrame(S.Font, "User Management: Ckick your Name from the list or add a new user", 25, 610, 983, 338);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "User Name: ", 130, 590);
   DrawBitmapText(S.Font, "Tessitura: ", 500, 590);
@@ -279,14 +268,7 @@ void DrawTexts() {
   DrawBitmapText(S.Font, "Add User: ", 620, 410);
   DrawBitmapText(S.Font, "Admin Password ", 130, 370);
   DrawBitmapText(S.Font, "Activate (needed for delete Users)", 500, 370);
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawBitmapText(S.Font, "Control:", 350, 185);
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(345, 178, -6);
-  glVertex3f(983, 178, -6);
-  glVertex3f(983, 130, -6);
-  glVertex3f(345, 130, -6);
-  glEnd();
+  DrawTitledFrame(S.Font, "Control:", 345, 178, 983, 130);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "Quit Program ............. ", 350, 158);
 }
