@@ -13,6 +13,7 @@
 #include "media/sound.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
+#include "users/learner_line.h"
 #include "shell/util.h"
 #include "users/lesson_menu.h"
 #include "users/score_file.h"
@@ -60,13 +61,7 @@ int32_t Points() { return ExerciseTypePoints(CurrentExerciseType); }
 // CurrentLesson is 1..29 on this screen; the tables are read only inside them.
 int32_t LessonIndex() { return CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? CurrentLesson : 0; }
 
-const char* TessituraName(int32_t t) { return t >= 0 && t <= 3 ? TessituraNames[t] : ""; }
-
 void SetColour(float r, float g, float b) { glColor4f(r, g, b, 0.4f); }
-void SetGradeColour(int32_t grade) {
-  const GradeColour c = GradeColourOf(grade);
-  SetColour(c.r, c.g, c.b);
-}
 
 void Evaluate() {
   ResetScreenTexts();
@@ -317,10 +312,7 @@ void ExerciseResultDisplay() {
     StopSource(Sources[1]);
     PlayBufferOnSource(Sources[1], SampleBuffers[kFeedbackClipFirst + grade]);
   }
-  DrawBitmapText(f, "User:", 30, 630);
-  DrawBitmapText(f, CurrentUserName, 90, 630);
-  DrawBitmapText(f, "Tessitura:", 470, 630);
-  DrawBitmapText(f, TessituraName(CurrentTessitura), 605, 630);
+  DrawLearnerLine(f, 630, 30, 470, 605);
   DrawRule(25, 930, 623);
 
   DrawTitledFrame(f, "Score Overview: ", 25, 532, 912, 580);

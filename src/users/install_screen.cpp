@@ -210,15 +210,6 @@ void StartEditing(ButtonRecord& field, const char* prompt) {
   S.Cells.PendingAction = ActionEditing;
 }
 
-bool NameKey(unsigned char key, bool passwordField) {
-  switch (key) {
-    case 8: case 9: case 10: case 13: case 27: case 127: case '-': case '_': return true;
-    case '+': return passwordField;
-    case ' ': return passwordField || EditLength > 0;
-    default:
-      return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
-  }
-}
 }  // namespace
 
 void CreateInstallScreenButtons() {
@@ -258,7 +249,7 @@ void InstallScreenKeyboard(unsigned char key, int, int) {
   }
   ClearAlertLines();
   if (EditFieldCode == kInstallNameField || EditFieldCode == kInstallPasswordField) {
-    if (NameKey(key, EditFieldCode == kInstallPasswordField)) PassKeyToEditField(key);
+    if (UserTextKey(key, EditFieldCode == kInstallPasswordField, EditLength)) PassKeyToEditField(key);
     return;
   }
   if (EditingActive) return;

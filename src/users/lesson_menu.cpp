@@ -9,6 +9,7 @@
 #include "gui/toolkit.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
+#include "users/learner_line.h"
 #include "shell/stop.h"
 #include "shell/timer.h"
 #include "users/score_file.h"
@@ -73,14 +74,7 @@ void Leave(int32_t nextState) {
   ScreenState = nextState;
 }
 
-const char* TessituraName(int32_t t) { return t >= 0 && t <= 3 ? TessituraNames[t] : ""; }
-
 void SetColour(float r, float g, float b) { glColor4f(r, g, b, 0.4f); }
-
-void SetGradeColour(int32_t grade) {
-  const GradeColour c = GradeColourOf(grade);
-  SetColour(c.r, c.g, c.b);
-}
 
 void BuildPage() {
   ResetScreenTexts();
@@ -124,11 +118,7 @@ void DrawFrameTexts() {
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Select Lesson / Exercise ", 20, 702);
   DrawRule(15, 1100, 697, -11);
-  SetColour(0, 0, 0);
-  DrawBitmapText(f, "User:", 30, 650);
-  DrawBitmapText(f, CurrentUserName, 90, 650);
-  DrawBitmapText(f, "Tessitura:", 300, 650);
-  DrawBitmapText(f, TessituraName(CurrentTessitura), 400, 650);
+  DrawLearnerLine(f, 650, 30, 300, 400);
   DrawRule(25, 985, 643);
 
   DrawTitledFrame(f, "Select Lesson: ", 25, 409, 979, 610);
@@ -168,6 +158,11 @@ GradeColour GradeColourOf(int32_t grade) {
     case 4: return {1.0f, 0.0f, 0.0f};
     default: return {0.0f, 0.0f, 1.0f};
   }
+}
+
+void SetGradeColour(int32_t grade) {
+  const GradeColour c = GradeColourOf(grade);
+  glColor4f(c.r, c.g, c.b, 0.4f);
 }
 
 void LessonMenuUnitInit() {}

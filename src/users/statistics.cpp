@@ -4,6 +4,7 @@
 
 #include "gui/toolkit.h"
 #include "shell/learner.h"
+#include "users/learner_line.h"
 
 StatisticsCells Statistics;
 
@@ -55,11 +56,7 @@ const UserRecord* LearnerRecord() {
 
 void DrawPage() {
   const int32_t f = S.Font;
-  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
-  DrawBitmapText(f, "User:", 130, 705);
-  DrawBitmapText(f, CurrentUserName, 190, 705);
-  DrawBitmapText(f, "Tessitura:", 330, 705);
-  DrawBitmapText(f, CurrentTessitura >= 0 && CurrentTessitura <= 3 ? TessituraNames[CurrentTessitura] : "", 430, 705);
+  DrawLearnerLine(f, 705, 130, 330, 430);
   DrawRule(25, 980, 697);
   DrawTitledFrame(f, "Note Statistics:", 25, 272, 983, 670);
 

@@ -77,8 +77,6 @@ const ScreenTemplate kUserSelect = {
     .escapedEdit = EscapedEdit,
 };
 
-const char* TessituraName(int32_t t) { return t >= 0 && t <= 3 ? TessituraNames[t] : ""; }
-
 int32_t ItemTessitura(int32_t item) { return 3 - item; }  // "high", "medium", "low"
 
 void ApplyListChoice(int32_t listId, int32_t item) {
@@ -238,15 +236,6 @@ void StartEditing(ButtonRecord& field, const char* prompt) {
   S.Cells.PendingAction = ActionEditing;
 }
 
-bool FieldKey(unsigned char key, bool passwordField) {
-  switch (key) {
-    case 8: case 9: case 10: case 13: case 27: case 127: case '-': case '_': return true;
-    case '+': return passwordField;
-    case ' ': return passwordField || EditLength > 0;
-    default:
-      return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
-  }
-}
 
 int32_t FocusedRow() {
   for (int32_t r = 0; r < 6; ++r)
@@ -318,7 +307,7 @@ void UserSelectKeyboard(unsigned char key, int, int) {
   if (!AcceptsInput()) return;
   if (TemplateKeyboardAlert(kUserSelect, key)) return;
   if (EditFieldCode == kUserSelectNameField || EditFieldCode == kUserSelectPasswordField) {
-    if (FieldKey(key, EditFieldCode == kUserSelectPasswordField)) PassKeyToEditField(key);
+    if (UserTextKey(key, EditFieldCode == kUserSelectPasswordField, EditLength)) PassKeyToEditField(key);
     return;
   }
   if (EditingActive) return;

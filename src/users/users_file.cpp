@@ -89,6 +89,20 @@ void SetUserName(UserRecord& record, const std::string& name) {
 
 bool UserTextFits(const std::string& text) { return text.size() <= static_cast<std::size_t>(UserNameCapacity); }
 
+bool UserTextKey(unsigned char key, bool passwordField, int32_t typedLength) {
+  switch (key) {
+    case 8: case 9: case 10: case 13: case 27: case 127: case '-': case '_': return true;
+    case '+': return passwordField;
+    case ' ': return passwordField || typedLength > 0;
+    default:
+      return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+  }
+}
+
+const char* TessituraName(int32_t tessitura) {
+  return tessitura >= 0 && tessitura <= 3 ? TessituraNames[tessitura] : "";
+}
+
 std::string UsersFilePath() { return ResolvePath(DataFolder + "ResourceFiles/UsersFile"); }
 
 bool UsersFileExists() {
