@@ -159,6 +159,11 @@ void SliderGuides(ButtonRecord& r) {
 }
 }  // namespace
 
+void InvertButton(ButtonRecord& rec) {
+  rec.On = rec.On == 0 ? 1 : 0;
+  rec.VisualState = IdleState;
+}
+
 void DrawButton(ButtonRecord& r) {
   if (r.Kind != YellowFilledButton && r.Kind != GreenFilledButton) {
     glDisable(GL_TEXTURE_2D);

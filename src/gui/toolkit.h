@@ -2,8 +2,8 @@
 //
 //   gui/buttons.h          ButtonRecord, ButtonKind, ButtonVisualState, the toolkit
 //                          action codes 1..6; CreateButton, ButtonMouse, ButtonMotion,
-//                          ButtonHover, DrawButton, DrawPushOutline; HeldMouseButton,
-//                          PressedButton.
+//                          ButtonHover, InvertButton, DrawButton, DrawPushOutline;
+//                          HeldMouseButton, PressedButton.
 //   gui/lists.h            the drop-down list: ListOpen, ListFrame, ListItems,
 //                          HitListItem; OpenDropDownList, SetListItem, DrawOpenList.
 //   gui/fields.h           text and password fields: EditText, EditCursor, FocusedButton;

@@ -199,15 +199,12 @@ void DrawStartScreenButtons() { DrawButton(StartScreen.ExitButton); }
 
 void HandleStartScreenAction() {
   switch (RunToolkitActions(kStart)) {
-    case kStartExitAction: {
-      ButtonRecord& exit = StartScreen.ExitButton;
-      exit.On = exit.On == 0 ? 1 : 0;
-      exit.VisualState = IdleState;
+    case kStartExitAction:
+      InvertButton(StartScreen.ExitButton);
       PromptLine.clear();
       ScreenState = ScreenQuit;
       StartScreen.Cells.PendingAction = 0;
       break;
-    }
     default:
       break;
   }

@@ -87,8 +87,7 @@ void Evaluate() {
 }
 
 void Leave(ButtonRecord& button, int32_t nextState) {
-  button.On = button.On == 0 ? 1 : 0;
-  button.VisualState = IdleState;
+  InvertButton(button);
   DropKeyboardFocus();
   S.Cells.ScreenPhase = 0;
   ScreenState = nextState;

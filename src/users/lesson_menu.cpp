@@ -63,11 +63,6 @@ const ScreenTemplate kMenu = {
     .buttonHit = LessonMenuButtonHit,
 };
 
-void Invert(ButtonRecord& rec) {
-  rec.On = rec.On == 0 ? 1 : 0;
-  rec.VisualState = IdleState;
-}
-
 void Leave(int32_t nextState) {
   DropKeyboardFocus();
   S.Cells.ScreenPhase = 0;
@@ -279,7 +274,7 @@ void HandleLessonMenuAction() {
   if (code == 0) return;
   if (code >= kMenuLessonAction && code < kMenuLessonAction + 8) {
     const int32_t k = code - kMenuLessonAction;
-    Invert(S.LessonButtons[k]);
+    InvertButton(S.LessonButtons[k]);
     CurrentLesson = S.FirstLesson + k;
     SkipLessonIntro = S.RowSkipIntro[k];
     OpenExerciseOptions();
@@ -301,7 +296,7 @@ void HandleLessonMenuAction() {
     t.VisualState = IdleState;
     SetSkipIntroFlag(S.FirstLesson + k, CurrentUserId, S.RowSkipIntro[k] != 0);
   } else if (code == kMenuStatisticsAction) {
-    Invert(S.StatisticsButton);
+    InvertButton(S.StatisticsButton);
     Leave(ScreenStatistics);
   } else if (code == kMenuShowOptionsAction) {
     ButtonRecord& t = S.ShowOptionsToggle;
@@ -314,18 +309,18 @@ void HandleLessonMenuAction() {
     }
     t.VisualState = IdleState;
   } else if (code == kMenuPreviousPageAction) {
-    Invert(S.PreviousPageButton);
+    InvertButton(S.PreviousPageButton);
     if (S.Page > 1) --S.Page;
     c.ScreenPhase = 0;
   } else if (code == kMenuNextPageAction) {
-    Invert(S.NextPageButton);
+    InvertButton(S.NextPageButton);
     if (S.Page < kLastPage) ++S.Page;
     c.ScreenPhase = 0;
   } else if (code == kMenuExitAction) {
-    Invert(S.ExitButton);
+    InvertButton(S.ExitButton);
     Leave(ScreenQuit);
   } else if (code == kMenuChangeUserAction) {
-    Invert(S.ChangeUserButton);
+    InvertButton(S.ChangeUserButton);
     Leave(ScreenUserSelect);
   } else {
     return;  // not this screen's code: it stays in the cell
