@@ -15,6 +15,19 @@ void FillRect(double x1, double y1, double x2, double y2, double z) {
   glEnd();
 }
 
+void FillTexturedRect(double x1, double y1, double x2, double y2, double z) {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 1);
+  glVertex3d(x1, y1, z);
+  glTexCoord2f(1, 1);
+  glVertex3d(x2, y1, z);
+  glTexCoord2f(1, 0);
+  glVertex3d(x2, y2, z);
+  glTexCoord2f(0, 0);
+  glVertex3d(x1, y2, z);
+  glEnd();
+}
+
 void OutlineRect(double x1, double y1, double x2, double y2, double z) {
   glBegin(GL_LINE_LOOP);
   glVertex3d(x1, y1, z);

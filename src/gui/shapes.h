@@ -6,6 +6,9 @@
 
 // A filled rectangle with corners (x1, y1) and (x2, y2) at depth z.
 void FillRect(double x1, double y1, double x2, double y2, double z);
+// The same rectangle covered by the bound texture, its first image row at
+// the top (y2).
+void FillTexturedRect(double x1, double y1, double x2, double y2, double z);
 // The outline of that rectangle, drawn from (x1, y1) through (x2, y1),
 // (x2, y2) and (x1, y2) back to the start.
 void OutlineRect(double x1, double y1, double x2, double y2, double z);

@@ -12,8 +12,9 @@
 //                          FocusNextEditField; dragging (PickUpButton, DragButton,
 //                          DropDraggedButton).
 //   gui/text.h             DrawBitmapText, DrawLargeText and the other text routines.
-//   gui/shapes.h           FillRect, OutlineRect, DrawLine; DrawRule (the olive line
-//                          under a title) and DrawTitledFrame (a green group frame).
+//   gui/shapes.h           FillRect, FillTexturedRect, OutlineRect, DrawLine; DrawRule
+//                          (the olive line under a title) and DrawTitledFrame (a
+//                          green group frame).
 //   gui/hint_bar.h         HelpLine, PromptLine, AlertLines, AlertFollowUp,
 //                          SetAlertLines, ShowAlertLine; DrawHintBar and its variants;
 //                          MascotPortraits.
