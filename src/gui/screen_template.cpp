@@ -263,6 +263,12 @@ void ResetScreenTexts() {
   ClearAlertLines();
 }
 
+void LeaveScreen(ScreenCells& cells, int32_t nextState) {
+  DropKeyboardFocus();
+  cells.ScreenPhase = 0;
+  ScreenState = nextState;
+}
+
 void RunSimpleScreenDisplay(const ScreenTemplate& screen) {
   ScreenCells& c = *screen.cells;
   if (c.ScreenPhase == 0) {

@@ -109,3 +109,6 @@ void RunSimpleScreenDisplay(const ScreenTemplate& screen);
 // The phase-0 resets shared by every simple screen: AlertFollowUp, HelpLine,
 // PromptLine and the alert lines.
 void ResetScreenTexts();
+// Leaves a screen for nextState: the keyboard focus is dropped and the
+// screen's phase goes back to 0, so it sets itself up again when it returns.
+void LeaveScreen(ScreenCells& cells, int32_t nextState);

@@ -87,9 +87,7 @@ void HandleAboutAction() {
     case kAboutCloseAction:
       About.CloseButton.VisualState = IdleState;
       PromptLine.clear();
-      DropKeyboardFocus();
-      About.Cells.ScreenPhase = 0;
-      ScreenState = ScreenUserSelect;
+      LeaveScreen(About.Cells, ScreenUserSelect);
       About.Cells.PendingAction = 0;
       break;
     default:

@@ -88,9 +88,7 @@ void Evaluate() {
 
 void Leave(ButtonRecord& button, int32_t nextState) {
   InvertButton(button);
-  DropKeyboardFocus();
-  S.Cells.ScreenPhase = 0;
-  ScreenState = nextState;
+  LeaveScreen(S.Cells, nextState);
   PromptLine.clear();
   S.Cells.PendingAction = 0;
 }

@@ -63,12 +63,6 @@ const ScreenTemplate kMenu = {
     .buttonHit = LessonMenuButtonHit,
 };
 
-void Leave(int32_t nextState) {
-  DropKeyboardFocus();
-  S.Cells.ScreenPhase = 0;
-  ScreenState = nextState;
-}
-
 void SetColour(float r, float g, float b) { glColor4f(r, g, b, 0.4f); }
 
 void BuildPage() {
@@ -279,7 +273,7 @@ void HandleLessonMenuAction() {
     SkipLessonIntro = S.RowSkipIntro[k];
     OpenExerciseOptions();
     // Lesson 3 has no files to load.
-    Leave(CurrentLesson == 3 ? ScreenLessonOverview : ScreenLessonLoader);
+    LeaveScreen(S.Cells, CurrentLesson == 3 ? ScreenLessonOverview : ScreenLessonLoader);
     SelectLesson();
   } else if (code >= kMenuToggleAction && code < kMenuToggleAction + 8) {
     const int32_t k = code - kMenuToggleAction;
@@ -297,7 +291,7 @@ void HandleLessonMenuAction() {
     SetSkipIntroFlag(S.FirstLesson + k, CurrentUserId, S.RowSkipIntro[k] != 0);
   } else if (code == kMenuStatisticsAction) {
     InvertButton(S.StatisticsButton);
-    Leave(ScreenStatistics);
+    LeaveScreen(S.Cells, ScreenStatistics);
   } else if (code == kMenuShowOptionsAction) {
     ButtonRecord& t = S.ShowOptionsToggle;
     if (t.On == 0) {
@@ -318,10 +312,10 @@ void HandleLessonMenuAction() {
     c.ScreenPhase = 0;
   } else if (code == kMenuExitAction) {
     InvertButton(S.ExitButton);
-    Leave(ScreenQuit);
+    LeaveScreen(S.Cells, ScreenQuit);
   } else if (code == kMenuChangeUserAction) {
     InvertButton(S.ChangeUserButton);
-    Leave(ScreenUserSelect);
+    LeaveScreen(S.Cells, ScreenUserSelect);
   } else {
     return;  // not this screen's code: it stays in the cell
   }

@@ -231,9 +231,7 @@ void HandleStatisticsAction() {
       break;
     case kStatisticsQuitAction:
       S.QuitButton.VisualState = IdleState;
-      DropKeyboardFocus();
-      c.ScreenPhase = 0;
-      ScreenState = ScreenLessonMenu;
+      LeaveScreen(c, ScreenLessonMenu);
       break;
     default:
       return;

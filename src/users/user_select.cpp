@@ -125,10 +125,8 @@ void EndAuthorization() {
 }
 
 void Leave(int32_t nextState, ButtonRecord* button) {
-  DropKeyboardFocus();
   EndAuthorization();
-  S.Cells.ScreenPhase = 0;
-  ScreenState = nextState;
+  LeaveScreen(S.Cells, nextState);
   if (button != nullptr) button->VisualState = IdleState;
   PromptLine.clear();
 }
