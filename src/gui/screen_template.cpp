@@ -269,6 +269,20 @@ void LeaveScreen(ScreenCells& cells, int32_t nextState) {
   ScreenState = nextState;
 }
 
+void BeginScreenFrame() {
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+}
+
+void EndScreenFrame(int32_t hintPose, const std::string& hintText, bool withCaret) {
+  DrawOpenList();
+  if (withCaret) DrawEditCaret();
+  DrawHintBar(hintPose, hintText);
+  glFlush();
+  SafeGlutSwapBuffers();
+}
+
 void RunSimpleScreenDisplay(const ScreenTemplate& screen) {
   ScreenCells& c = *screen.cells;
   if (c.ScreenPhase == 0) {
@@ -286,20 +300,14 @@ void RunSimpleScreenDisplay(const ScreenTemplate& screen) {
       RunToolkitActions(screen);
   }
 
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   if (screen.drawContent != nullptr) screen.drawContent();
   if (screen.drawButtons != nullptr) {
     screen.drawButtons();
   } else {
     for (const ScreenButton& b : screen.buttons) DrawButton(*b.record);
   }
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(screen.hintPose, screen.hintText != nullptr ? screen.hintText : "");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(screen.hintPose, screen.hintText != nullptr ? screen.hintText : "");
   ++c.FrameCounter;
   if (c.FrameCounter >= screen.frameWrap) c.FrameCounter = 0;
 }

@@ -22,7 +22,8 @@
 //   gui/screen_template.h  the protocol every screen follows: ScreenTemplate,
 //                          TemplateMouse / Motion / PassiveMotion, TemplateButtonHit,
 //                          TemplateKeyboardAlert, RunToolkitActions,
-//                          RunSimpleScreenDisplay, LeaveScreen. media/terminate_screen.cpp is the
+//                          RunSimpleScreenDisplay, BeginScreenFrame, EndScreenFrame,
+//                          LeaveScreen. media/terminate_screen.cpp is the
 //                          smallest screen built on it.
 //
 // Conventions: window pixels with y upwards (GLUT's pointer y is flipped with

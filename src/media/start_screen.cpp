@@ -130,9 +130,7 @@ void DrawCaptions(int32_t step) {
 void DrawLoadingFrame() {
   StartScreenCells& s = StartScreen;
   const int32_t font = s.Font;
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(s.Step / 5);
 
   glColor4f(0.0f, 0.0f, 0.0f, 0.5f);

@@ -294,9 +294,7 @@ void ExerciseResultDisplay() {
   if (c.ScreenPhase != 1) return;
   if (c.PendingAction != 0 || c.QueuedAction != 0) HandleExerciseResultAction();
   const int32_t f = S.Font;
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   SetColour(0, 0, 0);
   DrawBitmapText(f, std::string("Exercise Title: ") + LessonFolderNames[LessonIndex()], 30, 650);
   DrawBitmapText(f, ExerciseTypeLine(CurrentExerciseType), 470, 650);
@@ -345,10 +343,6 @@ void ExerciseResultDisplay() {
   DrawBitmapText(f, "Choose new Lesson  ......", 470, 208);
 
   DrawExerciseResultButtons();
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(11, "Check Your Progress");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(11, "Check Your Progress");
   if (++c.FrameCounter >= kResultFrameWrap) c.FrameCounter = 0;
 }

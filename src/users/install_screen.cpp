@@ -66,9 +66,7 @@ std::string PasswordLabel(const char* lead) {
 }
 
 void DrawFrame(bool firstFrame) {
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(S.Cells.FrameCounter / 5);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, firstFrame ? "Admin User: " : "New User: ", 130, 410);
@@ -76,11 +74,8 @@ void DrawFrame(bool firstFrame) {
   DrawBitmapText(S.Font, "Finish Initialisation", 130, 330);
   DrawBitmapText(S.Font, firstFrame ? "Quit Program" : "quit Programm", 130, 290);
   DrawInstallScreenButtons();
-  DrawOpenList();
-  if (!firstFrame) DrawEditCaret();
-  DrawHintBar(2, firstFrame ? "First Time Use: Finishing installation" : "First Time Use: Finish installation");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(2, firstFrame ? "First Time Use: Finishing installation" : "First Time Use: Finish installation",
+                 !firstFrame);
 }
 
 // The committed text of a field, then where the edit goes next.

@@ -331,18 +331,12 @@ void LessonMenuDisplay() {
   }
   if (c.ScreenPhase != kPhaseShown) return;
   if (c.PendingAction != 0 || c.QueuedAction != 0) HandleLessonMenuAction();
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(c.FrameCounter / 5);
   DrawFrameTexts();
   DrawLessonMenuButtons();
   DrawLessonMenuUserScores();
   DrawLessonMenuBestScores();
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(4, "Select a lesson");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(4, "Select a lesson");
   if (++c.FrameCounter >= 190) c.FrameCounter = 0;
 }

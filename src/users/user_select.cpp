@@ -435,16 +435,10 @@ void UserSelectDisplay() {
   }
   if (c.ScreenPhase != kPhaseRunning) return;
   if (c.PendingAction != 0 || c.QueuedAction != 0) HandleUserSelectAction();
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(c.FrameCounter / 5);
   DrawTexts();
   DrawUserSelectButtons();
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(4, "Make your Choice: Select a User or Add a new User");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(4, "Make your Choice: Select a User or Add a new User");
   if (++c.FrameCounter >= 190) c.FrameCounter = 0;
 }
