@@ -8,6 +8,8 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/mascot.h"
+#include "gui/screen_template.h"
+#include "gui/shapes.h"
 #include "gui/text.h"
 #include "lessons/ear/ear_stand_in.h"
 #include "media/sample_bank.h"
@@ -422,9 +424,10 @@ bool EarDismissAlert(const EarLessonUnit& unit, EarLessonCells& c, int state) {
 }
 
 void MoveEarFocus(ButtonRecord* rec) {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = rec;
-  if (rec != nullptr) rec->Focused = 1;
+  if (rec != nullptr)
+    GiveKeyboardFocus(*rec);
+  else
+    DropKeyboardFocus();
 }
 
 void EarLessonKeyboard(const EarLessonUnit& unit, EarLessonCells& c, unsigned char key) {
@@ -448,21 +451,12 @@ bool EarAcceptsPointer(const EarLessonUnit& unit, const EarLessonCells& c) {
 
 void DrawEarOutline(int32_t x1, int32_t x2, int32_t y1, int32_t y2, float r, float g, float b, float a) {
   glColor4f(r, g, b, a);
-  glBegin(GL_LINE_STRIP);
-  glVertex3f(static_cast<float>(x1), static_cast<float>(y1), -6.0f);
-  glVertex3f(static_cast<float>(x2), static_cast<float>(y1), -6.0f);
-  glVertex3f(static_cast<float>(x2), static_cast<float>(y2), -6.0f);
-  glVertex3f(static_cast<float>(x1), static_cast<float>(y2), -6.0f);
-  glVertex3f(static_cast<float>(x1), static_cast<float>(y1), -6.0f);
-  glEnd();
+  OutlineRect(x1, y1, x2, y2, -6);
 }
 
 void DrawEarLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, float r, float g, float b, float a) {
   glColor4f(r, g, b, a);
-  glBegin(GL_LINES);
-  glVertex3f(static_cast<float>(x1), static_cast<float>(y1), -6.0f);
-  glVertex3f(static_cast<float>(x2), static_cast<float>(y2), -6.0f);
-  glEnd();
+  DrawLine(x1, y1, x2, y2, -6);
 }
 
 void DrawEarText(const std::string& text, int32_t x, int32_t y, float r, float g, float b, float a) {
@@ -489,20 +483,14 @@ void DrawEarNavigationBox(const EarLessonCells& c, const char* label, int32_t la
 }
 
 void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c) {
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
+  BeginScreenFrame();
   const int32_t frame = c.Frame.value;
   DrawMascotFrame(frame < 20 ? frame / 5 : frame);
   DrawEarText("Sonoptra ", 130, 680, 0.0f, 0.0f, 0.0f, 0.4f);
   DrawEarLine(25, 675, 1105, 675, 0.5f, 0.5f, 0.1f, 0.4f);
   if (unit.loadingPanel) {
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
-    glBegin(GL_QUADS);
-    glVertex3f(100.0f, 230.0f, -11.0f);
-    glVertex3f(940.0f, 230.0f, -11.0f);
-    glVertex3f(940.0f, 650.0f, -11.0f);
-    glVertex3f(100.0f, 650.0f, -11.0f);
-    glEnd();
+    FillRect(100, 230, 940, 650, -11);
     DrawEarText("The introductory lesson contains a lot of animations. Depending on your computers ", 130, 620,
                 0.0f, 0.0f, 0.0f, 0.5f);
     DrawEarText("performance this may take a while to load. Please be patient.", 130, 600, 0.0f, 0.0f, 0.0f, 0.5f);
@@ -510,19 +498,14 @@ void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c) {
   }
   DrawEarNavigationBox(c, unit.loadingQuitLabel, unit.loadingQuitLabelY);
   DrawLessonHintBar(1, "Please wait: Initializing");
-  const float filled = 615.0f + 250.0f * static_cast<float>(frame) / 29.0f;
-  glBegin(GL_QUADS);
+  DrawEarProgressBar(250.0 * frame / 29.0);
+}
+
+void DrawEarProgressBar(double filledWidth) {
   glColor4f(0.5f, 0.0f, 0.3f, 0.9f);
-  glVertex3f(615.0f, 100.0f, -6.0f);
-  glVertex3f(865.0f, 100.0f, -6.0f);
-  glVertex3f(865.0f, 120.0f, -6.0f);
-  glVertex3f(615.0f, 120.0f, -6.0f);
+  FillRect(615, 100, 865, 120, -6);
   glColor4f(1.0f, 0.0f, 0.3f, 0.9f);
-  glVertex3f(615.0f, 100.0f, -5.5f);
-  glVertex3f(filled, 100.0f, -5.5f);
-  glVertex3f(filled, 120.0f, -5.5f);
-  glVertex3f(615.0f, 120.0f, -5.5f);
-  glEnd();
+  FillRect(615, 100, 615 + filledWidth, 120, -5.5);
 }
 
 void EarSwap() {

@@ -189,6 +189,8 @@ void DrawEarScorePanel(const EarLessonUnit& unit, const EarLessonCells& c);
 void DrawEarNavigationBox(const EarLessonCells& c, const char* label, int32_t labelY, int32_t boxTop = 70,
                           int32_t titleY = 77);
 void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c);
+// The loading and feedback progress bar: x 615..865, y 100..120, filled from the left.
+void DrawEarProgressBar(double filledWidth);
 // Outline of a box as a line strip at depth -6.
 void DrawEarOutline(int32_t x1, int32_t x2, int32_t y1, int32_t y2, float r, float g, float b, float a);
 void DrawEarLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, float r, float g, float b, float a);

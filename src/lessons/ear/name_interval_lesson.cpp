@@ -841,8 +841,7 @@ void DrawAnsweringNotes() {
 }
 
 void DrawAnsweringScreen() {
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
+  BeginScreenFrame();
   DrawTitle("Intervals " + ProgressName);
   DrawStaffBox();
   DrawStaff();
@@ -865,8 +864,7 @@ void DrawAnsweringScreen() {
 }
 
 void DrawFeedbackScreen(int32_t f) {
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
+  BeginScreenFrame();
   DrawTitle("Intervals ExerciseFeedback");
   DrawStaffBox();
   DrawStaff();
@@ -878,19 +876,7 @@ void DrawFeedbackScreen(int32_t f) {
   if (N.HearButtonsShown) DrawHearBox();
   DrawAnswerLabels();
   if (f < 300) {
-    glBegin(GL_QUADS);
-    glColor4f(0.5f, 0.0f, 0.3f, 0.9f);
-    glVertex3f(615.0f, 100.0f, -6.0f);
-    glVertex3f(865.0f, 100.0f, -6.0f);
-    glVertex3f(865.0f, 120.0f, -6.0f);
-    glVertex3f(615.0f, 120.0f, -6.0f);
-    const float filled = 615.0f + 250.0f * static_cast<float>(f - 240) / 60.0f;
-    glColor4f(1.0f, 0.0f, 0.3f, 0.9f);
-    glVertex3f(615.0f, 100.0f, -5.5f);
-    glVertex3f(filled, 100.0f, -5.5f);
-    glVertex3f(filled, 120.0f, -5.5f);
-    glVertex3f(615.0f, 120.0f, -5.5f);
-    glEnd();
+    DrawEarProgressBar(250.0 * (f - 240) / 60.0);
   } else if (f <= 354) {
     DrawVoicesNow();
     DrawHalfSteps();
@@ -912,8 +898,7 @@ void DrawFeedbackScreen(int32_t f) {
 }
 
 void DrawRehearScreen() {
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
+  BeginScreenFrame();
   DrawTitle("Rehear Chords ");
   DrawEarNavigationBox(C, "Quit Exercise ... ", 25, 74, 81);
   DrawLineAt120();
