@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev lilypond-fonts fonts-dejavu-core espeak-ng
   xvfb xauth xdotool pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev libbenchmark-dev
+  abcmidi midicsv
 )
 
 missing=()

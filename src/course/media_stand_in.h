@@ -1,0 +1,25 @@
+// What the lesson loader needs from the sound layer and the singing analysis:
+// the WAV loader, the source reset, the sample bank's buffers and sources,
+// the pitch analysis's onset arrays and the lesson menu's intro switch.
+// These declarations match their owners'; the course unit carries its own
+// definitions only until those units are part of the build.
+#pragma once
+#include <AL/al.h>
+
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kSampleBufferCount = 280;
+constexpr int32_t kSourceCount = 12;
+extern ALuint SampleBuffers[kSampleBufferCount];
+extern ALuint Sources[kSourceCount];
+
+bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop = 4001);
+void ResetSourceWithBuffer(ALuint& source, ALuint buffer);
+
+constexpr int32_t kPitchCurveRows = 6464;
+extern int32_t OnsetTime[kPitchCurveRows];
+extern double OnsetFrequency[kPitchCurveRows];
+extern float OnsetStaffPosition[kPitchCurveRows];
+
+extern uint8_t SkipLessonIntro;

@@ -1,0 +1,83 @@
+#include "singing/aiff_to_wav.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/paths.h"
+#include "shell/stop.h"
+
+int32_t AiffReadRecords = 13230000;
+
+namespace {
+void Put32(std::string& b, uint32_t v) {
+  for (int s = 0; s < 32; s += 8) b.push_back(static_cast<char>(v >> s));
+}
+void Put16(std::string& b, uint32_t v) {
+  b.push_back(static_cast<char>(v));
+  b.push_back(static_cast<char>(v >> 8));
+}
+
+struct File {
+  FILE* f = nullptr;
+  ~File() {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+
+// Reads records of two bytes; true only when all of them were there.
+bool ReadRecords(FILE* f, uint8_t* into, std::size_t records) {
+  return std::fread(into, 2, records, f) == records;
+}
+}  // namespace
+
+std::string WavFileHeader(uint32_t dataBytes) {
+  std::string h;
+  h += "RIFF";
+  Put32(h, dataBytes + 36);
+  h += "WAVE";
+  h += "fmt ";
+  Put32(h, 16);
+  Put16(h, 1);
+  Put16(h, 1);
+  Put32(h, 44100);
+  Put32(h, 88200);
+  Put16(h, 2);
+  Put16(h, 16);
+  h += "data";
+  Put32(h, dataBytes);
+  return h;
+}
+
+void ConvertAiffToWav(const std::string& aiffPath, const std::string& wavPath) {
+  if (aiffPath.empty() || aiffPath.size() > 2047) StopProgram(0, kStopAiffName);
+  File in;
+  in.f = std::fopen(ResolvePath(aiffPath).c_str(), "rb");
+  if (in.f == nullptr) StopProgram(0, kStopAiffOpen);
+  uint8_t form[12], comm[26], ssnd[16];
+  if (!ReadRecords(in.f, form, 6)) StopProgram(0, kStopAiffForm);
+  if (!ReadRecords(in.f, comm, 13)) StopProgram(0, kStopAiffComm);
+  if (std::memcmp(comm, "COMM", 4) != 0) StopProgram(0, kStopAiffNotComm);
+  if (!ReadRecords(in.f, ssnd, 8)) StopProgram(0, kStopAiffSsnd);
+  if (std::memcmp(ssnd, "SSND", 4) != 0) StopProgram(0, kStopAiffNotSsnd);
+  const uint32_t size = (uint32_t{ssnd[4]} << 24) | (uint32_t{ssnd[5]} << 16) | (uint32_t{ssnd[6]} << 8) | ssnd[7];
+  const uint32_t n = static_cast<uint32_t>((static_cast<int64_t>(size) - 8) / 2);
+  if (wavPath.empty() || wavPath.size() > 2047) StopProgram(0, kStopAiffWav);
+
+  // The WAV file is a cache the lessons trust: it is built whole in memory and
+  // appears under its name only when complete.
+  std::string out = WavFileHeader(n);
+  std::vector<uint8_t> work(static_cast<std::size_t>(AiffReadRecords) * 2);
+  for (;;) {
+    const std::size_t got = std::fread(work.data(), 2, static_cast<std::size_t>(AiffReadRecords), in.f);
+    if (std::ferror(in.f)) StopProgram(0, kStopAiffWav);
+    for (std::size_t i = 0; i < got / 2; ++i) {
+      const int16_t left = static_cast<int16_t>((work[4 * i] << 8) | work[4 * i + 1]);
+      const int16_t right = static_cast<int16_t>((work[4 * i + 2] << 8) | work[4 * i + 3]);
+      const int32_t mono = (int32_t{left} + int32_t{right}) / 2;
+      Put16(out, static_cast<uint16_t>(static_cast<int16_t>(mono)));
+    }
+    if (got < static_cast<std::size_t>(AiffReadRecords)) break;
+  }
+  if (!WriteFileAtomically(wavPath, out.data(), out.size())) StopProgram(0, kStopAiffWav);
+}
