@@ -1,0 +1,248 @@
+// The built picture packs: each reads back with exactly the pictures the
+// program asks for, and the pictures sit where the staff drawing expects them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pack_reader.h"
+#include "support/helpers.h"
+
+namespace {
+
+using packtest::Picture;
+using packtest::Size;
+
+std::string PackPath(const std::string& name) {
+  return testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod/" + name;
+}
+
+std::vector<Size> Repeat(std::vector<Size> list, int count, Size s) {
+  for (int i = 0; i < count; ++i) list.push_back(s);
+  return list;
+}
+
+std::vector<Size> ExpectedSizes(const std::string& pack) {
+  std::vector<Size> s;
+  if (pack == "Images6") {
+    s = Repeat(s, 81 + 81 + 1, {190, 210});
+    s = Repeat(s, 12, {190, 211});
+  } else if (pack == "Images7") {
+    s = {{86, 144}, {70, 70}};
+    s = Repeat(s, 15, {95, 115});
+    s = Repeat(s, 21, {60, 140});
+    s = Repeat(s, 4 + 21 + 27 + 3, {50, 67});  // notes 0-3 and 6-26, rests, beamed stems
+    s = Repeat(s, 3, {73, 30});
+    s = Repeat(s, 15, {20, 28});
+    s = Repeat(s, 2, {50, 199});
+    s = Repeat(s, 1, {50, 67});  // the whole note in the fourth colour
+  } else if (pack == "Images8") {
+    s = Repeat(s, 38, {230, 100});
+  } else if (pack == "Images9") {
+    s = Repeat(s, 13, {119, 82});
+  }
+  return s;
+}
+
+std::vector<Picture> LoadPack(const std::string& name) {
+  std::ifstream in(PackPath(name), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::vector<Picture> pictures;
+  std::string why;
+  EXPECT_TRUE(in.good() || in.eof()) << PackPath(name) << " missing: build target sonoptra_data_folder";
+  EXPECT_TRUE(packtest::ReadPack(bytes.str(), ExpectedSizes(name), pictures, why)) << name << ": " << why;
+  return pictures;
+}
+
+TEST(PicturePacks, EveryPackReadsBackWithItsPictures) {
+  const struct {
+    const char* name;
+    size_t count;
+  } packs[] = {{"Images6", 175}, {"Images7", 114}, {"Images8", 38}, {"Images9", 13}};
+  for (const auto& p : packs) {
+    SCOPED_TRACE(p.name);
+    ASSERT_EQ(ExpectedSizes(p.name).size(), p.count);
+    const auto pictures = LoadPack(p.name);
+    ASSERT_EQ(pictures.size(), p.count);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      // Every picture is drawn over something else: it has transparent
+      // pixels, and something visible (the unused C-major key picture aside).
+      // The program drops texels whose alpha is below about a quarter.
+      size_t clear = 0, shown = 0;
+      for (size_t k = 3; k < pictures[i].rgba.size(); k += 4) {
+        clear += pictures[i].rgba[k] == 0;
+        shown += pictures[i].rgba[k] >= 128;
+      }
+      EXPECT_GT(clear, 0u) << "picture " << i;
+      if (!(std::string(p.name) == "Images7" && i == 2)) {
+        EXPECT_GT(shown, 20u) << "picture " << i;
+      }
+    }
+  }
+}
+
+TEST(PicturePacks, AnimationFramesDiffer) {
+  // Consecutive frames of a loop must move; identical neighbours would freeze it.
+  const auto idle = LoadPack("Images8");
+  ASSERT_EQ(idle.size(), 38u);
+  for (size_t i = 0; i < idle.size(); ++i)
+    EXPECT_NE(idle[i].rgba, idle[(i + 1) % idle.size()].rgba) << "frames " << i << " and " << (i + 1) % 38;
+  const auto portraits = LoadPack("Images9");
+  ASSERT_EQ(portraits.size(), 13u);
+  for (size_t i = 0; i < portraits.size(); ++i)
+    for (size_t j = i + 1; j < portraits.size(); ++j) EXPECT_NE(portraits[i].rgba, portraits[j].rgba) << i << " " << j;
+}
+
+// Pixels that differ between two frames.
+size_t Changed(const Picture& a, const Picture& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.rgba.size(); i += 4)
+    if (std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0) ++n;
+  return n;
+}
+
+// A loop is smooth when stepping from its last frame back to its first
+// changes no more than the steps inside the loop do.
+void ExpectSmoothLoop(const std::vector<Picture>& frames, size_t first, size_t count, const std::string& what) {
+  size_t largest = 0;
+  for (size_t i = first; i + 1 < first + count; ++i) largest = std::max(largest, Changed(frames[i], frames[i + 1]));
+  const size_t closing = Changed(frames[first + count - 1], frames[first]);
+  EXPECT_GT(closing, 0u) << what;
+  EXPECT_LE(closing, largest) << what;
+}
+
+TEST(PicturePacks, AnimationLoopsCloseSmoothly) {
+  const auto idle = LoadPack("Images8");
+  ASSERT_EQ(idle.size(), 38u);
+  ExpectSmoothLoop(idle, 0, 38, "idle loop");
+  const auto song = LoadPack("Images6");
+  ASSERT_EQ(song.size(), 175u);
+  for (size_t cycle = 0; cycle < 6; ++cycle) ExpectSmoothLoop(song, 27 * cycle, 27, "song cycle " + std::to_string(cycle));
+}
+
+TEST(PicturePacks, ContactSheetsOnRequest) {
+  // The builder writes one review sheet per pack it builds into the folder asked for.
+  testsupport::TempDir dir;
+  const auto r = testsupport::RunProcess({std::string(SONOPTRA_BUILD_DIR) + "/tools/datagen/sonoptra-data", "--out",
+                                          dir / "data/Quarvelt/Sonoptra", "--sources",
+                                          std::string(SONOPTRA_SOURCE_DIR) + "/data", "--contact-sheets",
+                                          dir / "sheets", "--jobs", "2", "images7", "images9"},
+                                         {}, 60000);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  for (const char* sheet : {"Images7.png", "Images7-staff.png", "Images9.png"}) {
+    const std::string png = testsupport::ReadFile(dir / (std::string("sheets/") + sheet));
+    ASSERT_GT(png.size(), 1000u) << sheet;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << sheet;
+  }
+  // Only the groups named were built, and they match the data folder's packs.
+  EXPECT_FALSE(std::filesystem::exists(dir / "sheets/Images6.png"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "data/Quarvelt/Sonoptra/images.prod/Images9"),
+            testsupport::ReadFile(PackPath("Images9")));
+}
+
+// Pack positions of the note pictures: entries 0..3, 6..26 and 27 of the note table.
+int NotePackIndex(int entry) { return entry == 27 ? 113 : 38 + (entry < 4 ? entry : entry - 2); }
+
+struct Blob {
+  double cx, cy;
+};
+
+// Centre of the note head: the opaque pixels connected to the middle of the
+// head's expected area, measured across (below the flags, left of the dot)
+// and up the columns left of the stem.
+Blob MeasureHead(const Picture& p) {
+  const int w = p.width, h = p.height;
+  std::vector<uint8_t> seen(static_cast<size_t>(w) * h);
+  std::vector<std::pair<int, int>> todo;
+  for (int y = 8; y <= 20; ++y)
+    for (int x = 12; x <= 28; ++x)
+      if (p.Alpha(x, y) >= 128) todo.push_back({x, y});
+  int minX = w, maxX = -1, minY = h, maxY = -1;
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x < 0 || y < 0 || x >= w || y >= h || seen[y * w + x] || p.Alpha(x, y) < 128) continue;
+    seen[y * w + x] = 1;
+    if (y <= 22) minX = std::min(minX, x), maxX = std::max(maxX, x);
+    if (x <= 24) minY = std::min(minY, y), maxY = std::max(maxY, y);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) todo.push_back({x + dx, y + dy});
+  }
+  return {(minX + maxX + 1) / 2.0, (minY + maxY + 1) / 2.0};
+}
+
+TEST(PicturePacks, NoteHeadsCentredWhereTheStaffExpectsThem) {
+  // The staff drawing puts a note picture's lower left corner 20 px left of
+  // and 14 px below the head's centre, so that the head sits on its line.
+  const auto set = LoadPack("Images7");
+  ASSERT_EQ(set.size(), 114u);
+  for (int entry = 0; entry <= 27; ++entry) {
+    if (entry == 4 || entry == 5) continue;  // never loaded
+    SCOPED_TRACE("note entry " + std::to_string(entry));
+    const Blob head = MeasureHead(set[NotePackIndex(entry)]);
+    EXPECT_NEAR(head.cx, 20.0, 1.0);
+    EXPECT_NEAR(head.cy, 14.0, 1.0);
+  }
+}
+
+struct Rows {
+  int low = 1000, high = -1;  // opaque rows, counted from the bottom
+};
+Rows OpaqueRows(const Picture& p) {
+  Rows r;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.Alpha(x, y) >= 128) r.low = std::min(r.low, y), r.high = std::max(r.high, y);
+  return r;
+}
+
+TEST(PicturePacks, KeySignatureSignsSitOnTheirLines) {
+  // Pictures in the loader's order, with the window height of their bottom on
+  // the treble staff (the bass staff uses the same picture 140 px lower, and
+  // its lines lie 140 px lower too). A line of staff code c lies at c + 280.
+  const struct {
+    int picture, signs, bottom;
+  } keys[] = {{1, 2, 487},  {2, -5, 467}, {3, 4, 490},  {4, -3, 470}, {5, -1, 470}, {6, 1, 490},  {7, -6, 470},
+              {8, 3, 490},  {9, -4, 470}, {10, 5, 490}, {11, -2, 470}, {12, 7, 490}, {13, 6, 490}, {14, -7, 470}};
+  const int sharpCodes[7] = {280, 250, 290, 260, 230, 270, 240};
+  const int flatCodes[7] = {240, 270, 230, 260, 220, 250, 210};
+  const auto set = LoadPack("Images7");
+  ASSERT_EQ(set.size(), 114u);
+  EXPECT_EQ(OpaqueRows(set[2]).high, -1);  // C major has no signs
+  std::vector<double> flatOffsets, flatTops;
+  for (const auto& k : keys) {
+    SCOPED_TRACE("key picture " + std::to_string(k.picture));
+    const Rows rows = OpaqueRows(set[2 + k.picture]);
+    int low = 1000, high = -1;
+    for (int i = 0; i < std::abs(k.signs); ++i) {
+      const int code = k.signs > 0 ? sharpCodes[i] : flatCodes[i];
+      low = std::min(low, code + 280 - k.bottom);
+      high = std::max(high, code + 280 - k.bottom);
+    }
+    if (k.signs > 0) {
+      // A sharp is symmetric about its line: the signs' extent centres between the outer lines.
+      EXPECT_NEAR((rows.low + rows.high + 1) / 2.0, (low + high) / 2.0, 1.0);
+    } else {
+      // A flat's bowl hangs a fixed distance below its line and its stem
+      // rises a fixed distance above: both offsets are the same in every key.
+      flatOffsets.push_back(rows.low - low);
+      flatTops.push_back(rows.high + 1 - high);
+    }
+    EXPECT_GE(rows.low, 0);
+    EXPECT_LT(rows.high, 115);
+  }
+  ASSERT_FALSE(flatOffsets.empty());
+  for (size_t i = 0; i < flatOffsets.size(); ++i) {
+    EXPECT_NEAR(flatOffsets[i], flatOffsets[0], 1.0);
+    EXPECT_NEAR(flatTops[i], flatTops[0], 1.0);
+  }
+  EXPECT_LT(flatOffsets[0], -4);  // the bowl reaches below the line
+  EXPECT_GT(flatOffsets[0], -13);
+  EXPECT_GT(flatTops[0], 15);  // and the stem well above it
+}
+
+}  // namespace
