@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "course/course_text.h"
+#include "platform/paths.h"
 #include "course/music_stand_in.h"
 #include "shell/learner.h"
 #include "shell/stop.h"
@@ -802,7 +803,7 @@ bool ReadAbcFile(const std::string& path, AbcEvent* events, int32_t capacity, in
                  std::string& composer, std::string& source) {
   if (path.empty() || path.size() > 2047) StopProgram(0, kStopAbcName);
   CourseTextFile file;
-  if (!file.Open(path)) StopProgram(0, kStopAbcOpen);
+  if (!file.Open(ResolvePath(path))) StopProgram(0, kStopAbcOpen);
   if (capacity > kAbcEventCapacity) capacity = kAbcEventCapacity;
   for (int32_t i = 0; i <= kAbcEventCapacity; ++i) events[i] = AbcEvent{};
   R = Reading{};

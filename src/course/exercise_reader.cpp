@@ -1,6 +1,7 @@
 #include "course/exercise_reader.h"
 
 #include "course/course_text.h"
+#include "platform/paths.h"
 #include "course/song_events.h"
 #include "shell/learner.h"
 #include "shell/stop.h"
@@ -78,7 +79,7 @@ int32_t ExerciseTypeForKeyword(const std::string& keyword) {
 void ReadExerciseParts(const std::string& path, int32_t& count, double& cents) {
   if (path.empty() || path.size() > 255) StopProgram(0, kStopPartsName);
   CourseTextFile file;
-  if (!file.Open(path)) StopProgram(0, kStopPartsOpen);
+  if (!file.Open(ResolvePath(path))) StopProgram(0, kStopPartsOpen);
   const std::string keyword = file.ReadLine(255);
   const int32_t type = ExerciseTypeForKeyword(keyword);
   if (type < 0) {

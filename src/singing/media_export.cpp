@@ -137,6 +137,9 @@ bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frame
   if (s.settings == nullptr) return false;
   fluid_settings_setnum(s.settings, "synth.sample-rate", 44100.0);
   fluid_settings_setint(s.settings, "synth.lock-memory", 0);
+  // The library's default gain of 0.2 leaves an accompaniment far below the
+  // level of the program's other sounds.
+  fluid_settings_setnum(s.settings, "synth.gain", 0.6);
   // Offline: the player's clock is the number of rendered samples.
   fluid_settings_setstr(s.settings, "player.timing-source", "sample");
   s.synth = new_fluid_synth(s.settings);
@@ -149,11 +152,16 @@ bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frame
   int32_t lastPercent = -1;
   // A MIDI file of more than an hour is not an accompaniment.
   constexpr std::size_t kMaxFrames = std::size_t{44100} * 3600;
-  while (fluid_player_get_status(s.player) == FLUID_PLAYER_PLAYING) {
+  // The movie of a MIDI file lasts to its last tick; the release of the last
+  // notes after it is not part of the rendering.
+  int total = 0;
+  for (;;) {
+    total = fluid_player_get_total_ticks(s.player);
+    if (fluid_player_get_status(s.player) != FLUID_PLAYER_PLAYING) break;
+    if (total > 0 && fluid_player_get_current_tick(s.player) >= total) break;
     if (fluid_synth_write_s16(s.synth, kBlock, block, 0, 2, block, 1, 2) != FLUID_OK) return false;
     frames.insert(frames.end(), block, block + 2 * kBlock);
     if (frames.size() / 2 > kMaxFrames) return false;
-    const int total = fluid_player_get_total_ticks(s.player);
     const int tick = fluid_player_get_current_tick(s.player);
     if (total > 0) {
       const double fraction = tick >= total ? 1.0 : static_cast<double>(tick) / total;
@@ -165,7 +173,8 @@ bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frame
       }
     }
   }
-  if (fluid_player_get_status(s.player) != FLUID_PLAYER_DONE) return false;
+  if (total <= 0 && fluid_player_get_status(s.player) != FLUID_PLAYER_DONE) return false;
+  if (lastPercent != 100) ExportProgress(nullptr, 0, 0, 65536, nullptr);
   return true;
 }
 

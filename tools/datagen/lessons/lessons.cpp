@@ -201,7 +201,7 @@ std::string MakeAccompaniment(const AbcTune& notes, const AbcTune& chords) {
   for (int64_t t = 0; t < length; t += beatTicks) {
     const int64_t beat = (t % barTicks) / beatTicks;
     const int64_t off = t + beatTicks / 4;
-    note(t, off, 9, 42, 70);
+    note(t, off, 9, 42, 96);
     if (beat == 0) note(t, off, 9, 36, 100);
     if (beat % 2 == 1) note(t, off, 9, 38, 90);
   }
@@ -253,6 +253,6 @@ bool BuildLessons(const datagen::BuildContext& ctx) {
   return true;
 }
 
-const bool registered = datagen::RegisterGroup({"lessons", "1", {"lessons"}, BuildLessons});
+const bool registered = datagen::RegisterGroup({"lessons", "2", {"lessons"}, BuildLessons});
 
 }  // namespace

@@ -1,0 +1,173 @@
+// The whole accompaniment chain on a lesson's MIDI file: tempo conversion,
+// rendering to AIFF and the mono WAV, checked for layout, length and level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "platform/paths.h"
+#include "singing/aiff_to_wav.h"
+#include "singing/media_export.h"
+#include "singing/midi_convert.h"
+#include "singing_test_support.h"
+#include "support/helpers.h"
+
+namespace {
+
+uint32_t Be32(const std::string& s, std::size_t at) {
+  return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+         uint32_t(uint8_t(s[at + 3]));
+}
+uint32_t Be16(const std::string& s, std::size_t at) { return uint32_t(uint8_t(s[at])) << 8 | uint8_t(s[at + 1]); }
+
+// Length in seconds of a MIDI file with one tempo, read back by midicsv.
+double MidiSeconds(const std::string& path) {
+  testsupport::TempDir dir;
+  auto r = testsupport::RunProcess({"/usr/bin/midicsv", path, dir / "m.csv"}, {}, 20000);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  std::istringstream in(testsupport::ReadFile(dir / "m.csv"));
+  std::string line;
+  double division = 480, tempo = 500000, endTick = 0;
+  while (std::getline(in, line)) {
+    long long a = 0, b = 0, c = 0, d = 0, e = 0;
+    char kind[32] = {};
+    if (std::sscanf(line.c_str(), "%lld, %lld, %31[A-Za-z_], %lld, %lld, %lld", &a, &b, kind, &c, &d, &e) < 3)
+      continue;
+    const std::string k = kind;
+    if (k == "Header") division = static_cast<double>(e);
+    if (k == "Tempo") tempo = static_cast<double>(c);
+    if (k == "End_track" && b > endTick) endTick = static_cast<double>(b);
+  }
+  return endTick / division * tempo / 1e6;
+}
+
+std::vector<int32_t> Percents;
+
+TEST(Accompaniment, LessonMidiRenderedToAiffAndWav) {
+  const std::string lesson = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Lesson5/Accompaniment.mid";
+  ASSERT_TRUE(FileExists(lesson)) << "build the data folder first";
+  testsupport::TempDir dir;
+  // At 50 beats per minute, the lesson's own tempo.
+  SetMidiTransposeAndTempo(0, 60000.0 / 50);
+  ConvertMidiFile(lesson, dir / "ConvAccompaniment.mid");
+  testsupport::WriteFile(dir / "Accompaniment.aif", "an older rendering");
+  Percents.clear();
+  ExportProgressObserver = [](int32_t p) { Percents.push_back(p); };
+  RunQtExport(dir / "ConvAccompaniment.mid", dir / "Accompaniment.aif");
+  ExportProgressObserver = nullptr;
+  ConvertAiffToWav(dir / "Accompaniment.aif", dir / "A050_00_Accompaniment.wav");
+
+  const double midiSeconds = MidiSeconds(dir / "ConvAccompaniment.mid");
+  EXPECT_NEAR(midiSeconds, 12 * 1.2, 1e-6);  // three bars of four beats
+
+  // The AIFF file as the WAV conversion reads it.
+  const std::string aiff = testsupport::ReadFile(dir / "Accompaniment.aif");
+  ASSERT_GT(aiff.size(), 54u);
+  EXPECT_EQ(aiff.substr(0, 4), "FORM");
+  EXPECT_EQ(Be32(aiff, 4), aiff.size() - 8);
+  EXPECT_EQ(aiff.substr(8, 4), "AIFF");
+  EXPECT_EQ(aiff.substr(12, 4), "COMM");
+  EXPECT_EQ(Be32(aiff, 16), 18u);
+  EXPECT_EQ(Be16(aiff, 20), 2u);
+  const uint32_t frames = Be32(aiff, 22);
+  EXPECT_EQ(Be16(aiff, 26), 16u);
+  EXPECT_EQ(aiff.substr(28, 10), std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10));
+  EXPECT_EQ(aiff.substr(38, 4), "SSND");
+  EXPECT_EQ(Be32(aiff, 42), 8 + frames * 4);
+  EXPECT_EQ(Be32(aiff, 46), 0u);
+  EXPECT_EQ(Be32(aiff, 50), 0u);
+  EXPECT_EQ(aiff.size(), 54 + std::size_t{frames} * 4);
+  EXPECT_NEAR(frames / 44100.0, midiSeconds, 0.05);
+
+  const std::string wav = testsupport::ReadFile(dir / "A050_00_Accompaniment.wav");
+  ASSERT_EQ(wav.size(), 44 + std::size_t{frames} * 2);
+  std::vector<int16_t> samples((wav.size() - 44) / 2);
+  std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+  EXPECT_NEAR(samples.size() / 44100.0, midiSeconds, 0.05);
+  double sum = 0;
+  int peak = 0;
+  for (int16_t s : samples) {
+    sum += double(s) * s;
+    peak = std::max(peak, std::abs(int(s)));
+  }
+  const double rms = std::sqrt(sum / samples.size());
+  EXPECT_GT(rms, 300.0);
+  EXPECT_GT(peak, 3000);
+  // Sound in every second: the drums keep time throughout.
+  for (std::size_t s = 0; s + 44100 <= samples.size(); s += 44100) {
+    int secondPeak = 0;
+    for (std::size_t i = s; i < s + 44100; ++i) secondPeak = std::max(secondPeak, std::abs(int(samples[i])));
+    EXPECT_GT(secondPeak, 500) << "second " << s / 44100;
+  }
+  ASSERT_FALSE(Percents.empty());
+  EXPECT_EQ(Percents.back(), 100);
+  for (std::size_t i = 1; i < Percents.size(); ++i) EXPECT_GE(Percents[i], Percents[i - 1]);
+}
+
+TEST(Accompaniment, TempoSetsTheRenderedLength) {
+  const std::string lesson = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Lesson5/Accompaniment.mid";
+  testsupport::TempDir dir;
+  SetMidiTransposeAndTempo(0, 60000.0 / 120);
+  ConvertMidiFile(lesson, dir / "c.mid");
+  RunQtExport(dir / "c.mid", dir / "c.AIF");
+  const std::string aiff = testsupport::ReadFile(dir / "c.AIF");
+  ASSERT_GT(aiff.size(), 54u);
+  EXPECT_NEAR(Be32(aiff, 22) / 44100.0, 12 * 0.5, 0.05);
+}
+
+TEST(ExportOptions, ArgumentsAndExporterChoice) {
+  const std::vector<std::string> args = {"./qt_toolsp", "--replacefile", "/in/a.mid", "/out/b.aif"};
+  std::string text;
+  int32_t value = -1;
+  EXPECT_EQ(FindExportArgument(4, args, 20, "2", nullptr, &text), 1);
+  EXPECT_EQ(text, "/out/b.aif");
+  EXPECT_EQ(FindExportArgument(4, args, 20, "3", nullptr, &text), 0);
+  EXPECT_EQ(FindExportArgument(4, args, 20, "replacefile", &value, nullptr), 1);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(FindExportArgument(4, {"x", "--verbosity=3"}, 20, "verbosity", &value, nullptr), 1);
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(FindExportArgument(2, {"x", "--helpme"}, 20, "help", nullptr, nullptr), 1);
+  EXPECT_EQ(SameTextIgnoringCase("AIF", "aif"), 1);
+  EXPECT_EQ(SameTextIgnoringCase("aif", "aiff"), 0);
+  EXPECT_EQ(FileNameExtension("a.b/c.mid"), "mid");
+  EXPECT_EQ(FileNameExtension("noext"), "");
+
+  ExportOptions o;
+  ASSERT_EQ(ParseExportOptions(4, args, 20, o), 0);
+  EXPECT_EQ(o.InputPath, "/in/a.mid");
+  EXPECT_EQ(o.OutputPath, "/out/b.aif");
+  EXPECT_EQ(o.ReplaceFile, 1);
+  EXPECT_EQ(o.ExporterSubtype, MakeFourCharCode("AIFF"));
+  EXPECT_EQ(o.ExporterManufacturer, MakeFourCharCode("musi"));
+  o.InputPath = "x.MID";
+  o.OutputPath = "y.AIFF";
+  ExporterTypeForExtension(o);
+  EXPECT_EQ(o.ExporterManufacturer, MakeFourCharCode("musi"));
+  o.InputPath = "x.wav";
+  ExporterTypeForExtension(o);
+  EXPECT_EQ(o.ExporterManufacturer, MakeFourCharCode("soun"));
+  o.OutputPath = "y.mov";
+  ExporterTypeForExtension(o);
+  EXPECT_EQ(o.ExporterSubtype, MakeFourCharCode("MooV"));
+  EXPECT_EQ(ParseExportOptions(3, {"x", "--replacefile", "/in/a.mid"}, 20, o), -1);
+}
+
+TEST(ExportDeath, WhatThisPlatformCannotExport) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "not.mid", "RIFF but not a MIDI file");
+  EXPECT_STOP(kStopExportNoMovie, RunQtExport(dir / "not.mid", dir / "out.aif"));
+  EXPECT_STOP(kStopExportNoMovie, RunQtExport(dir / "missing.mid", dir / "out.aif"));
+  EXPECT_STOP(kStopExportNoExporter, RunQtExport(dir / "not.mid", dir / "out.wav"));
+  EXPECT_FALSE(FileExists(dir / "out.aif"));
+}
+
+TEST(ExportProgressBox, NothingWithoutAWindowOrATotal) {
+  // Neither call may touch the windowing library when there is no window.
+  ShowRecalculatingMessage(10, 0);
+  ShowRecalculatingMessage(50, 100);
+  SUCCEED();
+}
+
+}  // namespace
