@@ -113,7 +113,6 @@ const char* const ClickNames[6] = {"noClicks",          "beatClicks",  "halfbeat
                                    "quarterbeatClicks", "RhythmClick", "RhythmClickVoice"};
 const char* const VoiceNames[5] = {"mute", "flute", "male", "sinus", "female"};
 const char* const CountOffNames[5] = {"NoCountOff", "CountOffOn", "withFirstNote", "withRefNote", "withRandomNote"};
-const char* const TessituraNames[4] = {"", "low", "medium", "high"};
 
 int32_t PitchPoints = 0;
 int32_t RhythmPoints = 0;

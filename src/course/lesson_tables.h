@@ -2,6 +2,7 @@
 // cells a prepared lesson fills, the points cells of the exercise types, and
 // the rule that leads from a lesson to its screen.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -68,7 +69,8 @@ extern const char* const NoteAssistanceNames[8];
 extern const char* const ClickNames[6];
 extern const char* const VoiceNames[5];
 extern const char* const CountOffNames[5];
-extern const char* const TessituraNames[4];
+// Defined by the users unit, which shows the same names.
+extern const std::array<const char*, 4> TessituraNames;
 
 // Points of the running exercise, one cell per exercise type.
 extern int32_t PitchPoints;

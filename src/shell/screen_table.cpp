@@ -2,7 +2,11 @@
 // here when it exists; states without a line draw nothing and ignore input.
 #include "shell/screens.h"
 
+#include "course/exercise_info.h"
+#include "course/exercise_options.h"
+#include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
+#include "course/lesson_overview.h"
 #include "media/terminate_screen.h"
 
 void RegisterAllScreens() {
@@ -10,6 +14,14 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
                                    TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
   RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
+  RegisterScreen(ScreenExerciseOptions, {ExerciseOptionsDisplay, ExerciseOptionsKeyboard, ExerciseOptionsSpecialKey,
+                                         ExerciseOptionsMouse, ExerciseOptionsMotion, ExerciseOptionsPassiveMotion});
+  RegisterScreen(ScreenLessonOverview, {LessonOverviewDisplay, LessonOverviewKeyboard, LessonOverviewSpecialKey,
+                                        LessonOverviewMouse, LessonOverviewMotion, LessonOverviewPassiveMotion});
+  RegisterScreen(ScreenExerciseInfo, {ExerciseInfoDisplay, ExerciseInfoKeyboard, ExerciseInfoSpecialKey,
+                                      ExerciseInfoMouse, ExerciseInfoMotion, ExerciseInfoPassiveMotion});
+  RegisterScreen(ScreenExerciseSample, {ExerciseSampleDisplay, ExerciseSampleKeyboard, ExerciseSampleSpecialKey,
+                                        ExerciseSampleMouse, ExerciseSampleMotion, ExerciseSamplePassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -17,4 +29,9 @@ void CreateStartupScreenButtons() {
 }
 
 void CreateLoadedScreenButtons() {
+  // In the loading sequence's order. The exercise options screen has none
+  // here: preparing a lesson builds its controls.
+  CreateLessonOverviewButtons();
+  CreateExerciseInfoButtons();
+  CreateExerciseSampleButtons();
 }

@@ -1,0 +1,334 @@
+// Index: sample table; sound routines; playing; buttons; input; action; display.
+#include "course/exercise_sample.h"
+
+#include <GL/gl.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "course/exercise_info.h"
+#include "course/lesson_tables.h"
+#include "course/media_stand_in.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "gui/mascot.h"
+#include "gui/screen_template.h"
+#include "gui/text.h"
+#include "platform/paths.h"
+#include "shell/glut_guard.h"
+#include "shell/learner.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "shell/util.h"
+
+ExerciseSampleCells ExerciseSample;
+
+// ---- sample table ----------------------------------------------------------------
+
+namespace {
+struct SampleRow {
+  int32_t lengthMs;
+  const char* line1;
+  const char* line2;
+};
+
+// Lessons 4 to 28, in order; the texts are shown as they stand.
+constexpr SampleRow kSamples[] = {
+    {14000, "Playing Sample Lesson2 Voice: Male; Tempo: 35;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
+    {14000, "Playing Sample Lesson2 Voice: Male; Tempo: 35;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
+    {24000, "Playing Sample Lesson3 Voice: Male; Tempo: 35;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: On; BeatClicks: noClicks"},
+    {93000, "Playing Sample Lesson4 Voice: Male; Tempo: 35;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+    {72000, "Playing Sample Lesson5 Voice: Mute; Tempo: 50;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: RhythmClickVoice"},
+    {93000, "Playing Sample Lesson6 Voice: Male; Tempo: 35;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: On; BeatClicks: noClicks"},
+    {32000, "Playing Sample Lesson7 Voice: Flute; Tempo: 60;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+    {72000, "Playing Sample Lesson8 Voice: Male; Tempo: 50;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: RhythmClickVoice"},
+    {67000, "Playing Sample Lesson9 Voice: Male; Tempo: 50;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
+    {28000, "Playing Sample Lesson10 Voice: Flute; Tempo: 70;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: On; BeatClicks: noClicks"},
+    {67000, "Playing Sample Lesson11 Voice: Male; Tempo: 50;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
+    {105000, "Playing Sample Lesson12 Voice: Male; Tempo: 35;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+    {14000, "Playing Sample Lesson13 Voice: Flute; Tempo: 70;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+    {58000, "Playing Sample Lesson14 Voice: Male; Tempo: 50;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: On; BeatClicks: noClicks"},
+    {20000, "Playing Sample Lesson15 Voice: Male; Tempo: 50;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
+    {58000, "Playing Sample Lesson16 Voice: Male; Tempo: 50;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+    {48000, "Playing Sample Lesson17 Voice: Flute; Tempo: 80;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+    {47000, "Playing Sample Lesson18 Voice: Male; Tempo: 35;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
+    {17000, "Playing Sample Lesson19 Voice: Flute; Tempo: 90;  Key: F Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+    {72000, "Playing Sample Lesson20 Voice: Flute; Tempo: 60;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: RhythmClick"},
+    {38000, "Playing Sample Lesson21 Voice: Flute; Tempo: 100;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+    {58000, "Playing Sample Lesson22 Voice: Flute; Tempo: 100;  Key: A Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+    {29000, "Playing Sample Lesson23 Voice: Flute; Tempo: 100;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: On; BeatClicks: noClicks"},
+    {73000, "Playing Sample Lesson24 Voice: Mute; Tempo: 60;  Key: C Major; ",
+     "GuitarChords: Off; Accompaniment: Off; BeatClicks: RhythmClickVoice"},
+    {2900, "Playing Sample Lesson25 Voice: Flute; Tempo: 100;  Key: C Major; ",
+     "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
+};
+static_assert(sizeof kSamples / sizeof kSamples[0] == 25);
+
+constexpr int32_t kSampleSource = 1;
+constexpr double kTickMs = 46.439909297052154;
+
+const char* FolderName(int32_t lesson) {
+  return lesson >= 0 && lesson <= kLessonCount ? LessonFolderNames[lesson] : "";
+}
+}  // namespace
+
+SampleDescription ExerciseSampleDescription(int32_t lesson) {
+  if (lesson == 1) return {150, "Not Possible", ""};
+  if (lesson == 29) return {100000, "No Sample recorded", ""};
+  if (lesson >= 4 && lesson <= 28) {
+    const SampleRow& r = kSamples[lesson - 4];
+    return {r.lengthMs, r.line1, r.line2};
+  }
+  return {3000, "No Informaion available yet", std::string("for this Lesson:") + FolderName(lesson)};
+}
+
+double ExerciseSampleCycleFrames(int32_t lesson) {
+  return (ExerciseSampleDescription(lesson).lengthMs + 20000) / kTickMs;
+}
+
+std::string ExerciseSamplePath() {
+  return LimitText(DataFolder + FolderName(CurrentLesson) + "/SampleSound.ogg");
+}
+
+// ---- sound routines ------------------------------------------------------------
+//
+// The sound unit's decoder and source routines, with the same names and
+// meaning. These definitions are weak: the sound unit's own take their place
+// as soon as it is part of the build.
+
+__attribute__((weak)) bool LoadOggIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop);
+__attribute__((weak)) void PlayBufferOnSource(ALuint source, ALuint buffer);
+__attribute__((weak)) void StopSource(ALuint source);
+
+bool LoadOggIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop) {
+  constexpr std::size_t kWorkBufferBytes = 16000000;
+  FILE* stream = std::fopen(ResolvePath(path).c_str(), "rb");
+  if (stream == nullptr) StopProgram(0, failStop);
+  OggVorbis_File decoder;
+  if (ov_open_callbacks(stream, &decoder, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
+    std::fclose(stream);
+    StopProgram(0, failStop);
+  }
+  const vorbis_info* info = ov_info(&decoder, -1);
+  if (info == nullptr || info->channels < 1 || info->channels > 2) {
+    ov_clear(&decoder);
+    StopProgram(0, failStop);
+  }
+  const ALenum format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  const ALsizei rate = static_cast<ALsizei>(info->rate);
+  std::vector<char> pcm;
+  char chunk[32768];
+  for (;;) {
+    int section = 0;
+    const long n = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section);
+    if (n < 0) {
+      ov_clear(&decoder);
+      StopProgram(0, failStop);
+    }
+    if (n == 0) break;
+    if (pcm.size() + static_cast<std::size_t>(n) > kWorkBufferBytes) {
+      ov_clear(&decoder);
+      StopProgram(0, 4007);
+    }
+    pcm.insert(pcm.end(), chunk, chunk + n);
+  }
+  ov_clear(&decoder);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4009);
+  alBufferData(buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), rate);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4010);
+  return true;
+}
+
+void PlayBufferOnSource(ALuint source, ALuint buffer) {
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+  alSourcef(source, AL_GAIN, 1.0f);
+  alSourcePlay(source);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4037);
+}
+
+void StopSource(ALuint source) { alSourceStop(source); }
+
+// ---- playing -----------------------------------------------------------------------
+
+void PlayExerciseSample(const std::string& path) {
+  StopSource(Sources[kSampleSource]);
+  alSourcei(Sources[kSampleSource], AL_BUFFER, 0);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, kStopSampleDetach);
+  LoadOggIntoBuffer(path, ExerciseSample.Buffers[1], kStopSampleDecode);
+  PlayBufferOnSource(Sources[kSampleSource], ExerciseSample.Buffers[1]);
+}
+
+// ---- buttons -----------------------------------------------------------------------
+
+namespace {
+const ScreenButton kButtons[] = {
+    {&ExerciseSample.CloseButton, 0, kExerciseSampleCloseAction, "Click to return to exercise choices",
+     "Release Button to return to exercise choices"},
+};
+
+void EscapedEdit() {
+  SetAlertLines(AlertLines[0], "Click \"Quit\" to stop and return to the exercise choices menu", AlertLines[2]);
+  AlertFollowUp = 0;
+}
+
+const ScreenTemplate kSampleScreen = {
+    .cells = &ExerciseSample.Cells,
+    .buttons = kButtons,
+    .buttonHit = ExerciseSampleButtonHit,
+    .escapedEdit = EscapedEdit,
+    .handleAction = HandleExerciseSampleAction,
+};
+
+void DropFocus() {
+  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
+  FocusedButton = nullptr;
+}
+
+// The three buffer names live from the screen's entry to its Close.
+void ReleaseSampleBuffers() {
+  if (ExerciseSample.Buffers[0] == 0) return;
+  alDeleteBuffers(3, ExerciseSample.Buffers);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, kStopSampleReleaseBuffers);
+  for (ALuint& b : ExerciseSample.Buffers) b = 0;
+}
+}  // namespace
+
+void CreateExerciseSampleButtons() {
+  ExerciseSample.Cells.ScreenPhase = 0;
+  CreateButton(0, ExerciseSample.CloseButton, PushButton, 130, 193, 270, 288, IdleState, 1, "Close", nullptr);
+  ExerciseSample.CloseButton.NextField = nullptr;
+  ExerciseSample.Font = 2;
+}
+
+// ---- input -------------------------------------------------------------------------
+
+void ExerciseSampleKeyboard(unsigned char key, int, int) {
+  if (TemplateKeyboardAlert(kSampleScreen, key)) return;
+  if (ExerciseSample.Cells.ScreenPhase != 1 || EditFieldCode != 0) return;
+  if (key == 13 && FocusedButton == &ExerciseSample.CloseButton) {
+    ExerciseSample.Cells.PendingAction = kExerciseSampleCloseAction;
+    return;
+  }
+  if (key == 13)
+    SetAlertLines("Click \"Quit\" to return", "", "");
+  else
+    SetAlertLines("Click \"Quit\" or hit <Return>", "to return", "");
+  AlertFollowUp = 0;
+}
+
+void ExerciseSampleSpecialKey(int, int, int) {
+  if (!AlertShown()) ClearAlertLines();
+}
+
+void ExerciseSampleMouse(int button, int state, int x, int y) { TemplateMouse(kSampleScreen, button, state, x, y); }
+void ExerciseSampleMotion(int x, int y) { TemplateMotion(kSampleScreen, x, y); }
+void ExerciseSamplePassiveMotion(int x, int y) { TemplatePassiveMotion(kSampleScreen, x, y); }
+int32_t ExerciseSampleButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kSampleScreen, rec); }
+void DrawExerciseSampleButtons() { DrawButton(ExerciseSample.CloseButton); }
+
+// ---- action ------------------------------------------------------------------------
+
+void HandleExerciseSampleAction() {
+  ScreenCells& c = ExerciseSample.Cells;
+  const int32_t waiting = c.QueuedAction != 0 ? c.QueuedAction : c.PendingAction;
+  // This screen has no fields: an edit in progress here cannot happen.
+  if ((waiting == ActionOutsideList || waiting == ActionOutsideField) && EditingActive && EditFieldCode != 0)
+    StopProgram(0, kStopSampleEditState);
+  switch (RunToolkitActions(kSampleScreen)) {
+    case kExerciseSampleCloseAction: {
+      ButtonRecord& close = ExerciseSample.CloseButton;
+      close.On = close.On == 0 ? 1 : 0;
+      close.VisualState = IdleState;
+      DropFocus();
+      c.ScreenPhase = 0;
+      c.FrameCounter = 0;
+      if (CurrentLesson >= 1 && CurrentLesson <= kLessonCount && IsDirectStartLesson(CurrentLesson)) {
+        ScreenState = LessonScreenState(CurrentLesson);
+      } else {
+        PrepareExerciseOptions();
+        ScreenState = ScreenExerciseOptions;
+      }
+      StopSource(Sources[kSampleSource]);
+      alSourcei(Sources[kSampleSource], AL_BUFFER, 0);
+      if (alGetError() != AL_NO_ERROR) StopProgram(0, kStopSampleCloseSource);
+      ReleaseSampleBuffers();
+      PromptLine.clear();
+      c.PendingAction = 0;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---- display -----------------------------------------------------------------------
+
+void ExerciseSampleDisplay() {
+  ScreenCells& c = ExerciseSample.Cells;
+  if (c.ScreenPhase == 0) {
+    // A visit that ended without Close still holds its names.
+    ReleaseSampleBuffers();
+    alGetError();
+    alGenBuffers(3, ExerciseSample.Buffers);
+    if (alGetError() != AL_NO_ERROR) StopProgram(0, kStopSampleBuffers);
+    HelpLine.clear();
+    PromptLine.clear();
+    ClearAlertLines();
+    if (FocusedButton != nullptr) FocusedButton->Focused = 0;
+    FocusedButton = &ExerciseSample.CloseButton;
+    ExerciseSample.CloseButton.Focused = 1;
+    c.FrameCounter = 0;
+    AlertFollowUp = 0;
+    c.ScreenPhase = 1;
+    return;
+  }
+  if (c.ScreenPhase != 1) return;
+  if (c.PendingAction != 0 || c.QueuedAction != 0) HandleExerciseSampleAction();
+  if (c.FrameCounter == 0 && ScreenState == ScreenExerciseSample) PlayExerciseSample(ExerciseSamplePath());
+
+  const int32_t font = ExerciseSample.Font;
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  DrawMascotFrame(c.FrameCounter / 5);
+  DrawLearnerHeader(font);
+  const SampleDescription d = ExerciseSampleDescription(CurrentLesson);
+  glColor4f(0, 0, 0, 0.5f);
+  DrawBitmapText(font, d.line1, 130, 540);
+  DrawBitmapText(font, d.line2, 130, 520);
+  glColor4f(0, 0, 0, 0.5f);
+  DrawBitmapText(font, "start lesson", 130, 290);
+  DrawExerciseSampleButtons();
+  DrawOpenList();
+  DrawEditCaret();
+  DrawHintBar(3, "Listen to Song/Exercisesample");
+  glFlush();
+  SafeGlutSwapBuffers();
+  ++c.FrameCounter;
+  if (c.FrameCounter >= ExerciseSampleCycleFrames(CurrentLesson)) c.FrameCounter = 0;
+}
