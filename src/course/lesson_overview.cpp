@@ -54,7 +54,7 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "After a while you will need the hear buttons less and less.",
       "Try to sing the two notes of an interval softly to yourself as well:",
       "the feeling in your throat is a second memory for the size of the interval.",
-      "Songs you know help too: the start of a well-known tune often holds an interval,",
+      "Knowing a well-known tune that starts with each interval also makes",
       "it easier to do this exercise.", "", "", ""}},
     // 5
     {9,
