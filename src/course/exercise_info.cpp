@@ -77,7 +77,7 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
     {1, {"This exercise broadens your ability to sing notes which are futher apart."}},
     {1, {"This exercise pushes your aural memory to five notes."}},
     {2,
-     {"One theory says the rhyme about London Bridge tells of the bridge's destruction in 1014.",
+     {"One theory says the London Bridge rhyme tells of the bridge's destruction in 1014.",
       "Source: general reference works on nursery rhymes."}},
     {1, {"This exercise broadens your ability to sing notes which are up to an octave apart."}},
     {5,
