@@ -10,6 +10,7 @@
 #include "gui/screen_template.h"
 #include "gui/text.h"
 #include "shell/learner.h"
+#include "users/users_file.h"
 
 ExerciseInfoCells ExerciseInfo;
 

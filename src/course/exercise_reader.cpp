@@ -12,6 +12,8 @@ double CentsSetting = 1.0;
 int32_t CurrentPartFirst = 0;
 int32_t CurrentPartLast = 0;
 int32_t CurrentPartAssist = 0;
+int32_t CurrentBaseNote = 0;
+int32_t CurrentRandomNote = 0;
 
 namespace {
 constexpr const char* kKeywords[22] = {

@@ -50,6 +50,10 @@ extern double CentsSetting;
 extern int32_t CurrentPartFirst;
 extern int32_t CurrentPartLast;
 extern int32_t CurrentPartAssist;
+// The running part's base and random pitches; the lesson screens load them
+// from a part when it starts (the reader leaves them alone).
+extern int32_t CurrentBaseNote;
+extern int32_t CurrentRandomNote;
 
 // The ExerciseType of a keyword, or -1 for none.
 int32_t ExerciseTypeForKeyword(const std::string& keyword);

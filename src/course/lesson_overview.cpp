@@ -12,6 +12,7 @@
 #include "gui/text.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
+#include "users/users_file.h"
 
 LessonOverviewCells LessonOverview;
 

@@ -1,5 +1,7 @@
 #include "course/lesson_tables.h"
 
+#include "gui/buttons.h"
+#include "gui/fields.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
 #include "shell/stop.h"
@@ -135,7 +137,6 @@ int32_t IntervalRecognitionPoints = 0;
 int32_t ExerciseOptionsPhase = 0;
 int32_t ExerciseOptionsFont = 2;
 void (*BuildExerciseOptionsControls)() = nullptr;
-void (*ReleaseButtonFocus)() = nullptr;
 
 int32_t* ExerciseTypePointsCell(int32_t exerciseType) {
   switch (exerciseType) {
@@ -216,7 +217,10 @@ void PrepareExerciseOptions() {
 
 void EnterLessonScreen() {
   EventDue = 0;
-  if (ReleaseButtonFocus != nullptr) ReleaseButtonFocus();
+  if (FocusedButton != nullptr) {
+    FocusedButton->Focused = 0;
+    FocusedButton = nullptr;
+  }
   ExerciseOptionsPhase = 0;
   if (CurrentLesson < 4 || CurrentLesson > kLessonCount) StopProgram(0, kStopEnterLesson);
   ScreenState = CurrentLesson + 12;

@@ -2,7 +2,6 @@
 // cells a prepared lesson fills, the points cells of the exercise types, and
 // the rule that leads from a lesson to its screen.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -69,8 +68,6 @@ extern const char* const NoteAssistanceNames[8];
 extern const char* const ClickNames[6];
 extern const char* const VoiceNames[5];
 extern const char* const CountOffNames[5];
-// Defined by the users unit, which shows the same names.
-extern const std::array<const char*, 4> TessituraNames;
 
 // Points of the running exercise, one cell per exercise type.
 extern int32_t PitchPoints;
@@ -102,8 +99,6 @@ extern int32_t ExerciseOptionsFont;
 // Builds the options screen's controls from the option cells; the options
 // screen sets it when it is part of the program.
 extern void (*BuildExerciseOptionsControls)();
-// Drops the keyboard focus of the toolkit; set by the toolkit.
-extern void (*ReleaseButtonFocus)();
 
 // True for the lessons that start in their own screen rather than through
 // the exercise options screen.

@@ -30,8 +30,6 @@ constexpr const char* kEightKinds[8] = {"dim", "aug", "dim7", "Maj7", "aug7", "+
 
 const std::array<double, kFrequencyTableSize> FrequencyTable = MakeFrequencyTable();
 
-uint8_t PreferFlats = 0;
-double SongPitchWindowCents = 50;
 
 int32_t SemitoneToStaffCode(int32_t pitch) {
   if (pitch < 0) return 5 * (pitch + 3);

@@ -14,10 +14,6 @@ int32_t SemitoneToStaffCode(int32_t pitch);
 int32_t StaffCodeToSemitone(int32_t code);
 int32_t ParseChordSymbol(const std::string& text);
 
-// Cells of the song spelling and windows.
-extern uint8_t PreferFlats;
-extern double SongPitchWindowCents;
-
 void SetSongNoteSpelling(int32_t i, int32_t staffCode);
 void SetSongNoteFrequencyWindow(int32_t i);
 void WidenSlurredNoteWindow(int32_t i);

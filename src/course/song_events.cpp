@@ -19,8 +19,11 @@ double CountCurveSlope = 0;
 int32_t TupletDivisor = 1;
 int32_t LoadedKey = 0;
 int32_t LoadedTempo = 0;
-int32_t ScoreStartX = 150;
-int32_t TimeSignatureX = 90;
+// Before any song is loaded the first note stands after the widest signature.
+int32_t ScoreStartX = 245;
+int32_t TimeSignatureX = 185;
+uint8_t PreferFlats = 0;
+double SongPitchWindowCents = 50;
 
 // The tempo option cell lives with the lesson options.
 extern int32_t Tempo;

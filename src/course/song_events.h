@@ -61,6 +61,11 @@ extern int32_t LoadedTempo;
 extern int32_t ScoreStartX;
 extern int32_t TimeSignatureX;
 
+// Set by the lesson loader: black keys of song notes written as flats, and
+// the half-width in cents of the sung-pitch windows.
+extern uint8_t PreferFlats;
+extern double SongPitchWindowCents;
+
 // From the ABC note events to SongNotes and the timing cells.
 void BuildSongNotes();
 // From the ABC chord events to SongChords; also times the count track.

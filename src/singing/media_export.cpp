@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gui/text.h"
 #include "platform/media_layer.h"
 #include "platform/paths.h"
 #include "platform/window.h"
@@ -231,9 +232,7 @@ void ShowRecalculatingMessage(int32_t done, int32_t total) {
   if (total < 1) return;
   // Without a window (the data builder, tests) there is nothing to draw on.
   if (SafeGlutGet(GLUT_INIT_STATE) == 0 || !ProgramWindowExists()) return;
-  static const char kText[] = "Please wait while I recalculate the pitches and times";
-  glRasterPos2i(465, 42);
-  for (const char* c = kText; *c != 0; ++c) SafeGlutBitmapCharacter(GLUT_BITMAP_9_BY_15, *c);
+  DrawBitmapText(2, "Please wait while I recalculate the pitches and times", 465, 42);
   glColor4f(0.5f, 0.0f, 0.3f, 0.9f);
   glBegin(GL_QUADS);
   glVertex3f(465, 12, -9);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "course_test_support.h"
+#include "gui/buttons.h"
+#include "gui/fields.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
 
@@ -19,7 +21,6 @@ TEST(LessonTables, FoldersTitlesAndNames) {
   EXPECT_STREQ(ClickNames[2], "halfbeatClicks");
   EXPECT_STREQ(VoiceNames[4], "female");
   EXPECT_STREQ(CountOffNames[2], "withFirstNote");
-  EXPECT_STREQ(TessituraNames[0], "");
 }
 
 TEST(LessonTables, PreparingCopiesTheWholeRecord) {
@@ -66,9 +67,14 @@ TEST(LessonTables, LessonToScreenRule) {
   EXPECT_EQ(LessonScreenState(1), ScreenIntroLesson);
   EXPECT_EQ(LessonScreenState(3), ScreenChordExplorer);
   EXPECT_EQ(LessonScreenState(27), 39);
+  ButtonRecord field;
+  field.Focused = 1;
+  FocusedButton = &field;
   CurrentLesson = 4;
   EnterLessonScreen();
   EXPECT_EQ(ScreenState, 16);
+  EXPECT_EQ(field.Focused, 0);
+  EXPECT_EQ(FocusedButton, nullptr);
   CurrentLesson = 29;
   EnterLessonScreen();
   EXPECT_EQ(ScreenState, 41);

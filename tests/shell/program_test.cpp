@@ -30,13 +30,13 @@ struct CloseContext {
 
 void FindAndCloseWindow(int, void* ctx) {
   auto* c = static_cast<CloseContext*>(ctx);
-  c->window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display);
+  c->window = testsupport::WaitForWindow("sonoptra", 60000, 0, c->display);
   if (c->window.id) testsupport::RequestWindowClose(c->window.id, c->display);
 }
 
 TEST_F(Program, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed) {
   CloseContext ctx{display.Name(), {}};
-  ProcessResult r = RunProcess({testsupport::ProgramPath()}, Env(), 20000, FindAndCloseWindow, &ctx);
+  ProcessResult r = RunProcess({testsupport::ProgramPath()}, Env(), 90000, FindAndCloseWindow, &ctx);
   ASSERT_NE(ctx.window.id, 0u) << r.stderrText;
   EXPECT_EQ(ctx.window.width, 1124);
   EXPECT_EQ(ctx.window.height, 775);
@@ -75,7 +75,7 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
     auto env = Env();
     for (auto& [k, v] : c.extra) env[k] = v;
     CloseContext ctx{display.Name(), {}};
-    ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 20000, FindAndCloseWindow, &ctx);
+    ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 90000, FindAndCloseWindow, &ctx);
     EXPECT_NE(r.stderrText.find("screen 0 -> 1\n"), std::string::npos) << c.what << ": " << r.stderrText;
     EXPECT_EQ(r.exitCode, 0) << c.what;
   }

@@ -60,7 +60,7 @@ TEST(Accompaniment, LessonMidiRenderedToAiffAndWav) {
   ConvertAiffToWav(dir / "Accompaniment.aif", dir / "A050_00_Accompaniment.wav");
 
   const double midiSeconds = MidiSeconds(dir / "ConvAccompaniment.mid");
-  EXPECT_NEAR(midiSeconds, 12 * 1.2, 1e-6);  // three bars of four beats
+  EXPECT_NEAR(midiSeconds, 16 * 1.2, 1e-6);  // four bars of four beats
 
   // The AIFF file as the WAV conversion reads it.
   const std::string aiff = testsupport::ReadFile(dir / "Accompaniment.aif");
@@ -95,11 +95,12 @@ TEST(Accompaniment, LessonMidiRenderedToAiffAndWav) {
   const double rms = std::sqrt(sum / samples.size());
   EXPECT_GT(rms, 300.0);
   EXPECT_GT(peak, 3000);
-  // Sound in every second: the drums keep time throughout.
-  for (std::size_t s = 0; s + 44100 <= samples.size(); s += 44100) {
-    int secondPeak = 0;
-    for (std::size_t i = s; i < s + 44100; ++i) secondPeak = std::max(secondPeak, std::abs(int(samples[i])));
-    EXPECT_GT(secondPeak, 500) << "second " << s / 44100;
+  // Sound in every beat: the drums keep time throughout.
+  const std::size_t beat = static_cast<std::size_t>(44100 * 1.2);
+  for (std::size_t s = 0; s + beat <= samples.size(); s += beat) {
+    int beatPeak = 0;
+    for (std::size_t i = s; i < s + beat; ++i) beatPeak = std::max(beatPeak, std::abs(int(samples[i])));
+    EXPECT_GT(beatPeak, 500) << "beat " << s / beat;
   }
   ASSERT_FALSE(Percents.empty());
   EXPECT_EQ(Percents.back(), 100);
@@ -114,7 +115,7 @@ TEST(Accompaniment, TempoSetsTheRenderedLength) {
   RunQtExport(dir / "c.mid", dir / "c.AIF");
   const std::string aiff = testsupport::ReadFile(dir / "c.AIF");
   ASSERT_GT(aiff.size(), 54u);
-  EXPECT_NEAR(Be32(aiff, 22) / 44100.0, 12 * 0.5, 0.05);
+  EXPECT_NEAR(Be32(aiff, 22) / 44100.0, 16 * 0.5, 0.05);
 }
 
 TEST(ExportOptions, ArgumentsAndExporterChoice) {

@@ -80,6 +80,17 @@ TEST(AiffToWav, SeveralReadsAndTrailingBytes) {
   EXPECT_EQ(Le32(wav, 40), 2u);
 }
 
+TEST(AiffToWav, ReplacesAnOldFileWhole) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "a.aif", Aiff({{8, 8}, {2, 4}}));
+  testsupport::WriteFile(dir / "a.wav", std::string(5000, 'x'));
+  ConvertAiffToWav(dir / "a.aif", dir / "a.wav");
+  const std::string wav = testsupport::ReadFile(dir / "a.wav");
+  EXPECT_EQ(wav.size(), 48u);
+  EXPECT_EQ(WavSamples(wav), (std::vector<int16_t>{8, 3}));
+  EXPECT_FALSE(FileExists(dir / "a.wav.tmp"));
+}
+
 TEST(AiffToWavDeath, Refusals) {
   testsupport::TempDir dir;
   auto run = [&](const std::string& aiff) {

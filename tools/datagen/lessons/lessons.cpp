@@ -3,7 +3,8 @@
 //
 // The accompaniment is a format-0 MIDI file: Set Tempo at time 0, a piano
 // playing the chord symbols of ABC-Chords.txt, a bass on their roots and a
-// drum pattern on MIDI channel 10, lasting the notes' whole bars (one take).
+// drum pattern on MIDI channel 10, lasting the notes' whole bars and at least
+// four (a take).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -176,8 +177,9 @@ std::string MakeAccompaniment(const AbcTune& notes, const AbcTune& chords) {
   };
   const int64_t beatTicks = int64_t{kDivision} * 4 / notes.meterUnit;
   const int64_t barTicks = beatTicks * notes.meterBeats;
+  // A take is a count-off bar and a few notes: never fewer than four bars.
   int64_t length = (notes.lengthTicks + barTicks - 1) / barTicks * barTicks;
-  if (length <= 0) length = barTicks;
+  if (length < 4 * barTicks) length = 4 * barTicks;
 
   const uint32_t microseconds = static_cast<uint32_t>(60000000 / notes.tempo);
   events.push_back({0, -2, {0xFF, 0x51, 0x03, static_cast<uint8_t>(microseconds >> 16),
@@ -236,7 +238,10 @@ bool BuildLessons(const datagen::BuildContext& ctx) {
     bool any = false;
     for (const char* name : kLessonFiles) {
       std::string bytes;
-      if (!datagen::ReadWholeFile(source + name, bytes)) continue;
+      if (!datagen::ReadWholeFile(source + name, bytes)) {
+        std::remove((out + name).c_str());  // no longer authored
+        continue;
+      }
       any = true;
       if (!datagen::WriteWholeFile(out + name, bytes)) return false;
       if (std::string(name) == "ABC-Notes.txt") notesText = bytes;
@@ -253,6 +258,6 @@ bool BuildLessons(const datagen::BuildContext& ctx) {
   return true;
 }
 
-const bool registered = datagen::RegisterGroup({"lessons", "2", {"lessons"}, BuildLessons});
+const bool registered = datagen::RegisterGroup({"lessons", "5", {"lessons"}, BuildLessons});
 
 }  // namespace
