@@ -250,7 +250,6 @@ void BuildExerciseOptionsButtons() {
 
 void ExerciseOptionsUnitInit() {
   BuildExerciseOptionsControls = BuildExerciseOptionsButtons;
-  ReleaseButtonFocus = DropFocus;
 }
 
 namespace {
