@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "course_test_support.h"
 #include "exercise_screens_test_support.h"
 
 namespace {
@@ -67,6 +68,34 @@ TEST(LessonOverviewScreen, StartGoesByTheLessonToScreenRule) {
       EXPECT_EQ(Tempo, 999);
     }
   }
+}
+
+TEST(CourseScreens, RegisteredAndCreatedByTheLoadingSequence) {
+  RegisterAllScreens();
+  for (int32_t state : {ScreenExerciseOptions, ScreenLessonOverview, ScreenExerciseInfo, ScreenExerciseSample})
+    EXPECT_TRUE(ScreenHasDisplay(state)) << state;
+  LessonOverview.Cells.ScreenPhase = 1;
+  ExerciseInfo.Cells.ScreenPhase = 1;
+  ExerciseSample.Cells.ScreenPhase = 1;
+  CreateLoadedScreenButtons();
+  EXPECT_EQ(LessonOverview.Cells.ScreenPhase, 0);
+  EXPECT_EQ(ExerciseInfo.Cells.ScreenPhase, 0);
+  EXPECT_EQ(ExerciseSample.Cells.ScreenPhase, 0);
+  EXPECT_EQ(LessonOverview.StartButton.Caption, "Start");
+  EXPECT_EQ(LessonOverview.StartButton.X1, 660);
+  EXPECT_EQ(LessonOverview.ChangeLessonButton.Y2, 156);
+  EXPECT_EQ(ExerciseInfo.CloseButton.Caption, "Close");
+  EXPECT_EQ(ExerciseSample.CloseButton.X2, 193);
+  EXPECT_EQ(ExerciseSample.CloseButton.Y1, 270);
+}
+
+TEST(LessonOverviewDeath, StartOutsideTheCourseStops) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  EXPECT_STOP(kStopPrepareLesson, {
+    EnterOverview(30);
+    Click(LessonOverview.StartButton);
+    Tick();
+  });
 }
 
 TEST(LessonOverviewScreen, ChangeLessonPreparesAllButTheIntroductions) {
