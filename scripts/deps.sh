@@ -9,6 +9,7 @@ packages=(
   libopenal-dev libalut-dev libvorbis-dev zlib1g-dev
   libfluidsynth-dev fluid-soundfont-gm libsodium-dev
   libcairo2-dev lilypond-fonts fonts-dejavu-core espeak-ng
+  festival festvox-kallpc16k festvox-us-slt-hts
   xvfb xauth xdotool pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   abcmidi midicsv

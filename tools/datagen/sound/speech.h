@@ -1,0 +1,40 @@
+// Speech and singing through festival, started as a child process with an
+// argument vector (never a shell line), in a private temporary folder.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "sound/audio.h"
+
+namespace datagen::sound {
+
+// Runs argv[0] with the arguments; true when it exits with status 0.
+bool RunProgram(const std::vector<std::string>& argv);
+
+// A private folder for the engine's files, removed with its contents.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  bool Ok() const { return !path_.empty(); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Speaks text with festival's HTS voice; the result is mono at the engine's rate.
+bool Speak(const ScratchFolder& scratch, const std::string& text, Pcm& out);
+
+// Sings one syllable (an English spelling such as "doe") on a MIDI key for
+// `beats` beats at 60 beats per minute with festival's male diphone voice.
+// The voice works between E3 and B5.
+bool Sing(const ScratchFolder& scratch, const std::string& syllable, int key, double beats, Pcm& out);
+
+// Pitch-synchronous overlap-add: moves a steady voiced tone from its measured
+// frequency to `to` Hz, keeping its length and its vowel colour.
+Pcm ShiftPitch(const Pcm& mono, double from, double to);
+
+}  // namespace datagen::sound
