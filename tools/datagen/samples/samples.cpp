@@ -8,20 +8,18 @@
 // bass and drums) and the beat clicks switched on or off as described. The
 // phrase is played again until the sample's described length is filled.
 // Rendered offline with FluidSynth from the General MIDI SoundFont and
-// written as mono Ogg Vorbis.
-#include <fluidsynth.h>
-#include <vorbis/vorbisenc.h>
-
+// written as mono Ogg Vorbis, with the sound groups' renderer and writer.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "framework.h"
+#include "sound/audio.h"
+#include "sound/synth.h"
 
 namespace {
 
@@ -57,8 +55,6 @@ constexpr SampleSpec kSamples[] = {
     {26, "Lesson23", 29000, Flute, 100, 0, true, true, NoClicks},
     {27, "Lesson24", 73000, Mute, 60, 0, false, false, RhythmClickVoice},
 };
-
-constexpr int kRate = 44100;
 
 // ---- the lesson's notes and chords ---------------------------------------------------
 
@@ -220,21 +216,14 @@ bool ChordNotes(const std::string& symbol, int& root, std::vector<int>& interval
   return true;
 }
 
-// ---- the performance as timed events ------------------------------------------------
+// ---- the performance ------------------------------------------------------------------
 
-struct Event {
-  double seconds;
-  int order;  // program changes, then note offs, then note ons
-  int channel;
-  int key;    // the program for order 0
-  int velocity;
-};
+using datagen::sound::NoteEvent;
 
 constexpr int kMelodyChannel = 0, kGuitarChannel = 1, kPianoChannel = 2, kBassChannel = 3, kClickVoiceChannel = 4;
 constexpr int kDrumChannel = 9;
 
-std::vector<Event> Perform(const SampleSpec& spec, const Tune& notes, const Tune& chords, double& phraseSeconds,
-                           int& repeats) {
+std::vector<NoteEvent> Perform(const SampleSpec& spec, const Tune& notes, const Tune& chords) {
   const double beatSeconds = 60.0 / spec.tempo;
   // The lesson's notes move from their own key to the described key, by the
   // smaller of the two ways.
@@ -242,23 +231,14 @@ std::vector<Event> Perform(const SampleSpec& spec, const Tune& notes, const Tune
   if (shift > 6) shift -= 12;
   const double barBeats = notes.meterBeats;
   const double phraseBeats = std::max(barBeats, std::ceil(notes.lengthBeats / barBeats) * barBeats);
-  phraseSeconds = phraseBeats * beatSeconds;
   // Whole phrases that fit the sample, each followed by a bar's rest.
-  const double withRest = phraseSeconds + barBeats * beatSeconds;
-  repeats = std::max(1, static_cast<int>((spec.lengthMs / 1000.0 + barBeats * beatSeconds) / withRest));
+  const double withRest = (phraseBeats + barBeats) * beatSeconds;
+  const int repeats = std::max(1, static_cast<int>((spec.lengthMs / 1000.0 + barBeats * beatSeconds) / withRest));
 
-  std::vector<Event> events;
+  std::vector<NoteEvent> events;
   auto note = [&](double on, double off, int channel, int key, int velocity) {
-    if (key < 0 || key > 127) return;
-    events.push_back({on, 2, channel, key, velocity});
-    events.push_back({off, 1, channel, key, 0});
+    if (key >= 0 && key <= 127 && off > on) events.push_back({on, off - on, key, velocity, channel});
   };
-  events.push_back({0, 0, kMelodyChannel, spec.voice == Flute ? 73 : 53, 0});  // flute, or "oohs" for the male voice
-  events.push_back({0, 0, kGuitarChannel, 24, 0});                             // nylon guitar
-  events.push_back({0, 0, kPianoChannel, 0, 0});                               // piano
-  events.push_back({0, 0, kBassChannel, 32, 0});                               // acoustic bass
-  events.push_back({0, 0, kClickVoiceChannel, 53, 0});
-
   for (int r = 0; r < repeats; ++r) {
     const double t0 = r * withRest;
     for (const Note& n : notes.notes) {
@@ -297,144 +277,11 @@ std::vector<Event> Perform(const SampleSpec& spec, const Tune& notes, const Tune
       }
     }
   }
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    return a.seconds != b.seconds ? a.seconds < b.seconds : a.order < b.order;
-  });
   return events;
 }
 
-// ---- rendering and writing ------------------------------------------------------------
-
-std::string SoundFontPath() {
-  auto isSoundFont = [](const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    char head[12] = {};
-    const bool ok = std::fread(head, 1, 12, f) == 12 && std::string(head, 4) == "RIFF" && std::string(head + 8, 4) == "sfbk";
-    std::fclose(f);
-    return ok;
-  };
-  if (const char* v = std::getenv("SONOPTRA_SOUNDFONT"); v != nullptr) return isSoundFont(v) ? v : "";
-  for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                        "/usr/share/sounds/sf3/FluidR3_GM.sf3"})
-    if (isSoundFont(p)) return p;
-  return "";
-}
-
-bool Render(const std::vector<Event>& events, double seconds, const std::string& soundFont, std::vector<float>& mono) {
-  fluid_settings_t* settings = new_fluid_settings();
-  fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-  fluid_settings_setnum(settings, "synth.gain", 0.4);
-  fluid_settings_setint(settings, "synth.cpu-cores", 1);
-  fluid_synth_t* synth = new_fluid_synth(settings);
-  if (synth == nullptr || fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-    if (synth != nullptr) delete_fluid_synth(synth);
-    delete_fluid_settings(settings);
-    return false;
-  }
-  const std::size_t total = static_cast<std::size_t>(seconds * kRate);
-  mono.assign(total, 0.0f);
-  std::vector<float> left(4096), right(4096);
-  std::size_t done = 0;
-  auto renderTo = [&](std::size_t frame) {
-    while (done < frame) {
-      const int n = static_cast<int>(std::min<std::size_t>(4096, frame - done));
-      fluid_synth_write_float(synth, n, left.data(), 0, 1, right.data(), 0, 1);
-      for (int i = 0; i < n; ++i) mono[done + i] = 0.5f * (left[i] + right[i]);
-      done += n;
-    }
-  };
-  for (const Event& e : events) {
-    renderTo(std::min(total, static_cast<std::size_t>(e.seconds * kRate)));
-    if (e.order == 0)
-      fluid_synth_program_change(synth, e.channel, e.key);
-    else if (e.order == 1)
-      fluid_synth_noteoff(synth, e.channel, e.key);
-    else
-      fluid_synth_noteon(synth, e.channel, e.key, e.velocity);
-  }
-  renderTo(total);
-  delete_fluid_synth(synth);
-  delete_fluid_settings(settings);
-  float peak = 0;
-  for (float s : mono) peak = std::max(peak, std::fabs(s));
-  if (peak <= 0) return false;
-  const float gain = 0.7f / peak;
-  for (float& s : mono) s *= gain;
-  return true;
-}
-
-// Mono Ogg Vorbis; a fixed stream serial number keeps the bytes reproducible.
-bool EncodeOgg(const std::vector<float>& mono, int serial, std::string& out) {
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.3f) != 0) {
-    vorbis_info_clear(&vi);
-    return false;
-  }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, serial);
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  auto put = [&](const ogg_page& p) {
-    out.append(reinterpret_cast<const char*>(p.header), p.header_len);
-    out.append(reinterpret_cast<const char*>(p.body), p.body_len);
-  };
-  while (ogg_stream_flush(&os, &page) != 0) put(page);
-
-  std::size_t at = 0;
-  bool ended = false;
-  while (!ended) {
-    const std::size_t n = std::min<std::size_t>(4096, mono.size() - at);
-    if (n == 0) {
-      vorbis_analysis_wrote(&vd, 0);
-    } else {
-      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      std::copy(mono.begin() + at, mono.begin() + at + n, buffer[0]);
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      at += n;
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page) != 0) {
-          put(page);
-          if (ogg_page_eos(&page)) ended = true;
-        }
-      }
-    }
-    if (n == 0 && !ended) {
-      while (ogg_stream_flush(&os, &page) != 0) put(page);
-      ended = true;
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return true;
-}
-
 bool BuildSamples(const datagen::BuildContext& ctx) {
-  const std::string soundFont = SoundFontPath();
-  if (soundFont.empty()) {
-    std::fprintf(stderr, "samples: no General MIDI SoundFont (install fluid-soundfont-gm)\n");
-    return false;
-  }
+  namespace snd = datagen::sound;
   for (const SampleSpec& spec : kSamples) {
     const std::string source = ctx.sources + "lessons/" + spec.folder + "/";
     std::string notesText, chordsText;
@@ -445,17 +292,25 @@ bool BuildSamples(const datagen::BuildContext& ctx) {
       std::fprintf(stderr, "samples: cannot read the ABC sources of %s\n", spec.folder);
       return false;
     }
-    double phraseSeconds = 0;
-    int repeats = 0;
-    const std::vector<Event> events = Perform(spec, notes, chords, phraseSeconds, repeats);
-    std::vector<float> mono;
-    std::string ogg;
-    if (!Render(events, spec.lengthMs / 1000.0, soundFont, mono) || !EncodeOgg(mono, 0x5A000 + spec.lesson, ogg)) {
-      std::fprintf(stderr, "samples: cannot render the sample of %s\n", spec.folder);
+    snd::Renderer renderer;
+    if (!renderer.Ok()) return false;
+    renderer.Program(kMelodyChannel, spec.voice == Flute ? 73 : 53);  // flute, or "oohs" for the male voice
+    renderer.Program(kGuitarChannel, 24);                             // nylon guitar
+    renderer.Program(kPianoChannel, 0);
+    renderer.Program(kBassChannel, 32);                               // acoustic bass
+    renderer.Program(kClickVoiceChannel, 53);
+    snd::Pcm pcm = snd::ToMono(renderer.Render(Perform(spec, notes, chords), 1.0));
+    // Exactly the described length: the screen replays it 20 s after its end.
+    pcm.samples.resize(static_cast<std::size_t>(spec.lengthMs) * snd::kRate / 1000, 0.0f);
+    snd::FadeOut(pcm, 0.05);
+    const double peak = snd::Peak(pcm);
+    if (peak <= 0) {
+      std::fprintf(stderr, "samples: the sample of %s is silent\n", spec.folder);
       return false;
     }
+    snd::Scale(pcm, 0.7 / peak);
     const std::string out = ctx.out + spec.folder + "/";
-    if (!datagen::EnsureFolder(out) || !datagen::WriteWholeFile(out + "SampleSound.ogg", ogg)) return false;
+    if (!datagen::EnsureFolder(out) || !snd::WriteOggFile(out + "SampleSound.ogg", pcm, 0.3f)) return false;
   }
   return true;
 }
