@@ -192,6 +192,15 @@ TEST(LessonOverviewWindow, TheLessonAndItsDescriptionAreDrawn) {
   EXPECT_GT(p.Dark(130, 517, 500, 530), 10);
   EXPECT_EQ(p.Dark(130, 300, 900, 510), 0);
 
+  // No lesson: the panel says there is no introduction for its folder.
+  CurrentLesson = 0;
+  Tick();
+  p = guitest::Picture::Read();
+  EXPECT_GT(p.Dark(130, 417, 480, 433), 50);
+  EXPECT_GT(p.Dark(130 + 9 * 16, 397, 130 + 9 * 32, 413), 20);  // "NoLessonSelected" after "for this Lesson:"
+  EXPECT_EQ(p.Dark(130, 437, 900, 550), 0);
+  CurrentLesson = 24;
+
   // The frame in which Start is handled shows only the two buttons over
   // whatever the back buffer held.
   GLfloat clear[4];
