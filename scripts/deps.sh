@@ -10,7 +10,7 @@ packages=(
   libfluidsynth-dev fluid-soundfont-gm libsodium-dev
   libcairo2-dev lilypond-fonts fonts-dejavu-core espeak-ng
   festival festvox-kallpc16k festvox-us-slt-hts
-  xvfb xauth xdotool pulseaudio pulseaudio-utils
+  xvfb xauth xdotool pulseaudio pulseaudio-utils sox libsox-fmt-base
   libgtest-dev libgmock-dev libbenchmark-dev
   abcmidi midicsv
 )

@@ -26,7 +26,6 @@ int32_t ExercisePartCount = 0;
 CountEvent LoadedCountEvents[kCountTableSize];
 
 namespace {
-constexpr int32_t kAccompanimentBuffer = 254;
 constexpr int32_t kAccompanimentSource = 4;
 
 bool IsBlackKey(int32_t pitch) {

@@ -9,13 +9,9 @@
 #include <cstdint>
 #include <string>
 
-constexpr int32_t kSampleBufferCount = 280;
-constexpr int32_t kSourceCount = 12;
-extern ALuint SampleBuffers[kSampleBufferCount];
-extern ALuint Sources[kSourceCount];
-
-bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop = 4001);
-void ResetSourceWithBuffer(ALuint& source, ALuint buffer);
+// The WAV loader, the source reset and the sample bank come from the media unit.
+#include "media/sample_bank.h"
+#include "media/sound.h"
 
 constexpr int32_t kPitchCurveRows = 6464;
 extern int32_t OnsetTime[kPitchCurveRows];

@@ -7,10 +7,13 @@
 #include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_overview.h"
+#include "media/start_screen.h"
 #include "media/terminate_screen.h"
 
 void RegisterAllScreens() {
   ClearScreenTables();
+  RegisterScreen(ScreenStart, {StartScreenDisplay, StartScreenKeyboard, StartScreenSpecialKey, StartScreenMouse,
+                               StartScreenMotion, StartScreenPassiveMotion});
   RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
                                    TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
   RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
@@ -26,6 +29,11 @@ void RegisterAllScreens() {
 
 void CreateStartupScreenButtons() {
   CreateTerminateScreenButtons();
+  CreateStartScreenButtons();
+}
+
+// Loading step 2: the installation screen's buttons, once that screen exists.
+void CreateFirstRunScreenButtons() {
 }
 
 void CreateLoadedScreenButtons() {

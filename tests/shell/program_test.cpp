@@ -35,6 +35,11 @@ void FindAndCloseWindow(int, void* ctx) {
 }
 
 TEST_F(Program, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed) {
+  // The start screen loads the data folder and stops on a missing file, so
+  // the program stays up only with the whole built folder in place.
+  if (!testsupport::CopyBuiltData(dir.path()) ||
+      !std::filesystem::exists(dir / "Quarvelt/Sonoptra/Sounds/MyBonniePiano.ogg"))
+    GTEST_SKIP() << "needs the built data folder with its sounds";
   CloseContext ctx{display.Name(), {}};
   ProcessResult r = RunProcess({testsupport::ProgramPath()}, Env(), 90000, FindAndCloseWindow, &ctx);
   ASSERT_NE(ctx.window.id, 0u) << r.stderrText;

@@ -1,0 +1,121 @@
+// Start-up time of the real program: from process start to the hand-over of
+// the start screen (the trace line "screen 0 -> 2" or "screen 0 -> 3"), over
+// several runs; prints every run and the median.
+//
+//   bench_startup [application-data root] [runs]
+//
+// The root must hold Quarvelt/Sonoptra with the packs and samples (default:
+// the built data folder); it is copied to a temporary folder first, so the
+// runs write nothing into it. Needs a display and a sound server, as the program
+// does (scripts/test-env.sh provides both).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+std::string ProgramNextTo(const char* self) {
+  std::filesystem::path p = std::filesystem::absolute(self).parent_path();
+  for (int up = 0; up < 3; ++up, p = p.parent_path())
+    if (std::filesystem::exists(p / "sonoptra")) return (p / "sonoptra").string();
+  return "sonoptra";
+}
+
+// One run: milliseconds until the hand-over line, or -1.
+double TimeOneStart(const std::string& program, const std::string& root) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string kv = *e;
+    if (!kv.starts_with("SONOPTRA_APPDATA=") && !kv.starts_with("SONOPTRA_TRACE=")) env.push_back(kv);
+  }
+  env.push_back("SONOPTRA_APPDATA=" + root);
+  env.push_back("SONOPTRA_TRACE=1");
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string arg0 = program;
+  char* argv[] = {arg0.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return -1;
+  }
+  std::string text;
+  double ms = -1;
+  const auto deadline = start + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.find("screen 0 -> 2") != std::string::npos || text.find("screen 0 -> 3") != std::string::npos) {
+      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      break;
+    }
+    if (text.find("stop ") != std::string::npos) break;
+  }
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  ::close(fds[0]);
+  if (ms < 0) std::fprintf(stderr, "no hand-over; the program said:\n%s\n", text.c_str());
+  return ms;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  const std::string program = ProgramNextTo(argv[0]);
+  const std::string source = argc > 1 && argv[1][0] != 0 ? argv[1] : (fs::path(program).parent_path() / "data").string();
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  const std::string data = source + "/Quarvelt/Sonoptra";
+  if (!fs::exists(data + "/Sounds") || !fs::exists(data + "/images.prod")) {
+    std::fprintf(stderr, "%s lacks Sounds/ or images.prod/\n", data.c_str());
+    return 1;
+  }
+  char tmpl[] = "/tmp/sonoptra-bench-XXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) return 1;
+  const std::string root = tmpl;
+  std::error_code ec;
+  fs::copy(source + "/Quarvelt", root + "/Quarvelt", fs::copy_options::recursive, ec);
+  if (ec) return 1;
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const double ms = TimeOneStart(program, root);
+    if (ms < 0) {
+      fs::remove_all(root, ec);
+      return 1;
+    }
+    std::printf("run %d: %.0f ms\n", i + 1, ms);
+    times.push_back(ms);
+  }
+  std::sort(times.begin(), times.end());
+  const double median = times.size() % 2 ? times[times.size() / 2]
+                                          : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+  std::printf("start-up to hand-over, median of %d runs: %.0f ms\n", runs, median);
+  fs::remove_all(root, ec);
+  return 0;
+}

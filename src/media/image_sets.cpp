@@ -1,0 +1,95 @@
+#include "media/image_sets.h"
+
+#include <string>
+
+#include "gui/hint_bar.h"
+#include "media/texture_pack.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+
+uint32_t SongMascotFramesA[81] = {};
+uint32_t SongMascotFramesB[81] = {};
+uint32_t IntroSceneTexture = 0;
+uint32_t CursorSpriteTextures[12] = {};
+uint32_t TrebleClefTexture = 0;
+uint32_t BassClefTexture = 0;
+uint32_t KeySignatureTextures[15] = {};
+uint32_t TimeSignatureTextures[21] = {};
+uint32_t NoteTextures[28] = {};
+uint32_t RestTextures[27] = {};
+uint32_t ExtraNoteTextures[3] = {};
+uint32_t WideScoreTextures[3] = {};
+uint32_t SymbolTextures[15] = {};
+uint32_t ColumnCoverTextures[2] = {};
+
+namespace {
+// One row per run of steps: open a pack, close it, or load pictures of one
+// size into consecutive table entries, one per step. Steps no row names do
+// nothing. The rows are in pack order.
+enum class Act { Open, Close, Load };
+struct ImageStep {
+  int32_t first;
+  int32_t last;
+  Act act;
+  const char* pack;   // Open
+  uint32_t* table;    // Load: the entry of the first step
+  int32_t width;
+  int32_t height;
+};
+
+constexpr ImageStep kImages6Steps[] = {
+    {4, 4, Act::Open, "Images6", nullptr, 0, 0},
+    {5, 85, Act::Load, nullptr, SongMascotFramesA, 190, 210},
+};
+constexpr ImageStep kImages6MoreSteps[] = {
+    {87, 167, Act::Load, nullptr, SongMascotFramesB, 190, 210},
+    {172, 172, Act::Load, nullptr, &IntroSceneTexture, 190, 210},
+    {173, 184, Act::Load, nullptr, CursorSpriteTextures, 190, 211},
+    {185, 185, Act::Close, nullptr, nullptr, 0, 0},
+};
+constexpr ImageStep kImages7Steps[] = {
+    {187, 187, Act::Open, "Images7", nullptr, 0, 0},
+    {188, 188, Act::Load, nullptr, &TrebleClefTexture, 86, 144},
+    {189, 189, Act::Load, nullptr, &BassClefTexture, 70, 70},
+    {190, 204, Act::Load, nullptr, KeySignatureTextures, 95, 115},
+    {205, 225, Act::Load, nullptr, TimeSignatureTextures, 60, 140},
+    {226, 229, Act::Load, nullptr, NoteTextures, 50, 67},
+    {230, 250, Act::Load, nullptr, NoteTextures + 6, 50, 67},
+    {251, 277, Act::Load, nullptr, RestTextures, 50, 67},
+    {278, 280, Act::Load, nullptr, ExtraNoteTextures, 50, 67},
+    {281, 283, Act::Load, nullptr, WideScoreTextures, 73, 30},
+    {284, 298, Act::Load, nullptr, SymbolTextures, 20, 28},
+    {299, 300, Act::Load, nullptr, ColumnCoverTextures, 50, 199},
+    {301, 301, Act::Load, nullptr, NoteTextures + 27, 50, 67},
+    {302, 302, Act::Close, nullptr, nullptr, 0, 0},
+};
+constexpr ImageStep kImages9Steps[] = {
+    {304, 304, Act::Open, "Images9", nullptr, 0, 0},
+    {305, 317, Act::Load, nullptr, MascotPortraits, 119, 82},
+    {318, 318, Act::Close, nullptr, nullptr, 0, 0},
+};
+
+template <std::size_t N>
+void RunImageStep(const ImageStep (&rows)[N], int32_t step, int32_t first, int32_t last, int32_t stopNumber) {
+  if (step < first || step > last) StopProgram(0, stopNumber);
+  for (const ImageStep& row : rows) {
+    if (step < row.first || step > row.last) continue;
+    switch (row.act) {
+      case Act::Open:
+        OpenTexturePack(DataFolder + "images.prod/" + row.pack);
+        break;
+      case Act::Close:
+        CloseTexturePack();
+        break;
+      case Act::Load:
+        row.table[step - row.first] = LoadPackedTexture(row.width, row.height, 0);
+        break;
+    }
+  }
+}
+}  // namespace
+
+void LoadImages6Step(int32_t step) { RunImageStep(kImages6Steps, step, 4, 85, 5539); }
+void LoadImages6MoreStep(int32_t step) { RunImageStep(kImages6MoreSteps, step, 87, 185, 5540); }
+void LoadImages7Step(int32_t step) { RunImageStep(kImages7Steps, step, 187, 302, 5541); }
+void LoadImages9Step(int32_t step) { RunImageStep(kImages9Steps, step, 304, 318, 5542); }

@@ -1,0 +1,313 @@
+#include "media/sound.h"
+
+#include <AL/alut.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/paths.h"
+#include "shell/stop.h"
+#include "shell/util.h"
+
+uint8_t* PcmWorkBuffer = nullptr;
+
+namespace {
+ov_callbacks OggCallbacks{};
+
+// Program load, as a unit initialisation.
+struct SoundUnitLoad {
+  SoundUnitLoad() {
+    MediaUnitInit();
+    OggStreamUnitInit();
+  }
+} soundUnitLoad;
+
+void CheckAl(int32_t stopNumber) {
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, stopNumber);
+}
+
+uint8_t* WorkBuffer() {
+  if (PcmWorkBuffer == nullptr) StopProgram(0, 4008);
+  return PcmWorkBuffer;
+}
+
+// Paths are limited the way the loaders' zero-terminated copies are.
+std::string LoaderPath(const std::string& path) { return ResolvePath(path.substr(0, 2047)); }
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+double ToneSine(int64_t i, double frequency) { return std::sin(kTwoPi * static_cast<double>(i) * frequency / 44100.0); }
+}  // namespace
+
+void MediaUnitInit() {
+  if (PcmWorkBuffer == nullptr) PcmWorkBuffer = static_cast<uint8_t*>(std::malloc(kPcmWorkBufferSize));
+}
+
+void OggStreamUnitInit() {
+  OggCallbacks.read_func = OggStreamRead;
+  OggCallbacks.seek_func = OggStreamSeek;
+  OggCallbacks.close_func = OggStreamClose;
+  OggCallbacks.tell_func = OggStreamTell;
+}
+
+// ---- loading ----------------------------------------------------------------
+
+bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop) {
+  const std::string name = LoaderPath(path);
+  // ALUT's loader does not tell a missing file from a bad one; both are the
+  // caller's stop.
+  if (FileSize(name) <= 0) StopProgram(0, failStop);
+  std::string text = name;
+  ALenum format = 0;
+  void* data = nullptr;
+  ALsizei size = 0;
+  ALsizei frequency = 0;
+  ALboolean loop = AL_FALSE;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  alutLoadWAVFile(reinterpret_cast<ALbyte*>(text.data()), &format, &data, &size, &frequency, &loop);
+  if (data == nullptr || size <= 0 || frequency <= 0) {
+    if (data != nullptr) alutUnloadWAV(format, data, size, frequency);
+    StopProgram(0, failStop);
+  }
+  CheckAl(4001);
+  alBufferData(buffer, format, data, size, frequency);
+  CheckAl(4002);
+  alutUnloadWAV(format, data, size, frequency);
+  CheckAl(4003);
+#pragma GCC diagnostic pop
+  return true;
+}
+
+bool LoadOggIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop) {
+  ALenum format = 0;
+  ALsizei size = 0;
+  ALsizei rate = 0;
+  LoadOggFile(path, format, WorkBuffer(), size, rate, failStop);
+  CheckAl(4009);
+  alBufferData(buffer, format, PcmWorkBuffer, size, rate);
+  CheckAl(4010);
+  return true;
+}
+
+bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei& size, ALsizei& rate,
+                 int32_t failStop) {
+  if (data == nullptr) StopProgram(0, 4008);
+  if (!DecodeOggFile(path, data, kPcmWorkBufferSize, format, rate, size)) StopProgram(0, failStop);
+  return true;
+}
+
+bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capacity, ALenum& format,
+                   ALsizei& rate, ALsizei& size) {
+  FILE* stream = std::fopen(LoaderPath(path).c_str(), "rb");
+  if (stream == nullptr) return false;
+  OggVorbis_File decoder;
+  if (ov_open_callbacks(stream, &decoder, nullptr, 0, OggCallbacks) != 0) {
+    // On failure the decoder leaves the stream to its owner.
+    std::fclose(stream);
+    return false;
+  }
+  const vorbis_info* info = ov_info(&decoder, -1);
+  if (info == nullptr) {
+    ov_clear(&decoder);
+    return false;
+  }
+  format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  rate = static_cast<ALsizei>(info->rate);
+  size = 0;
+  static char chunk[32768];
+  int64_t total = 0;
+  for (;;) {
+    int section = 0;
+    const long n = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section);
+    if (n < 0) {
+      ov_clear(&decoder);
+      return false;
+    }
+    if (n == 0) break;
+    if (total + n > capacity) {
+      ov_clear(&decoder);
+      StopProgram(0, 4007);
+    }
+    std::memcpy(destination + total, chunk, static_cast<std::size_t>(n));
+    total += n;
+  }
+  size = static_cast<ALsizei>(total);
+  ov_clear(&decoder);
+  return true;
+}
+
+size_t OggStreamRead(void* pointer, size_t size, size_t count, void* source) {
+  if (size == 0 || count == 0 || source == nullptr) return 0;
+  const size_t got = std::fread(pointer, 1, size * count, static_cast<FILE*>(source));
+  return got / size;
+}
+
+int OggStreamSeek(void* source, int64_t offset, int whence) {
+  if (source == nullptr) return -1;
+  int origin;
+  switch (whence) {
+    case 0: origin = SEEK_SET; break;
+    case 1: origin = SEEK_CUR; break;
+    case 2: origin = SEEK_END; break;
+    default: return 0;
+  }
+  return std::fseek(static_cast<FILE*>(source), static_cast<long>(offset), origin) == 0 ? 0 : -1;
+}
+
+int OggStreamClose(void* source) {
+  if (source == nullptr) return -1;
+  return std::fclose(static_cast<FILE*>(source)) == 0 ? 0 : -1;
+}
+
+long OggStreamTell(void* source) {
+  if (source == nullptr) return -1;
+  return std::ftell(static_cast<FILE*>(source));
+}
+
+// ---- synthesis --------------------------------------------------------------
+
+int64_t BuildToneSamples(int16_t* destination, int64_t capacity, double lengthMs, double frequency) {
+  const int64_t n = Round64(lengthMs * 44.1);
+  if (n < 0 || n + 1 > capacity) return -1;
+  auto sample = [frequency](int64_t i) { return static_cast<int16_t>(Round(28000.0 * ToneSine(i, frequency))); };
+  for (int64_t i = 0; i <= n; ++i) destination[i] = sample(i);
+  // Run on to the end of the cycle so that the tone stops at a zero crossing.
+  int64_t k = n;
+  while (ToneSine(k, frequency) > 0) {
+    if (k + 2 > capacity) return -1;
+    destination[k + 1] = sample(k + 1);
+    ++k;
+  }
+  while (ToneSine(k + 1, frequency) < 0) {
+    if (k + 2 > capacity) return -1;
+    destination[k + 1] = sample(k + 1);
+    ++k;
+  }
+  return k + 1;
+}
+
+bool SynthesizeTone(ALuint& source, double lengthMs, ALuint& buffer, double frequency) {
+  alSourceStop(source);
+  CheckAl(4011);
+  alSourcei(source, AL_BUFFER, 0);
+  CheckAl(4012);
+  int16_t* samples = reinterpret_cast<int16_t*>(WorkBuffer());
+  const int64_t count = BuildToneSamples(samples, kPcmWorkBufferSize / 2, lengthMs, frequency);
+  if (count < 0) StopProgram(0, 4053);
+  alBufferData(buffer, AL_FORMAT_MONO16, samples, static_cast<ALsizei>(2 * count), 44100);
+  CheckAl(4013);
+  return true;
+}
+
+bool SynthesizeTwoTones(ALuint& source, double length1Ms, double length2Ms, double frequency1, double frequency2,
+                        double gapMs, ALuint& buffer) {
+  alSourceStop(source);
+  CheckAl(4014);
+  alSourcei(source, AL_BUFFER, 0);
+  CheckAl(4015);
+  int16_t* samples = reinterpret_cast<int16_t*>(WorkBuffer());
+  const int64_t capacity = kPcmWorkBufferSize / 2;
+  const int64_t count1 = BuildToneSamples(samples, capacity, length1Ms, frequency1);
+  if (count1 < 0) StopProgram(0, 4053);
+  int64_t gap = 0;
+  if (gapMs != 0) {
+    gap = Round64(gapMs * 44.1) + 1;
+    if (gap < 0 || count1 + gap > capacity) StopProgram(0, 4053);
+    std::memset(samples + count1, 0, static_cast<std::size_t>(gap) * 2);
+  }
+  const int64_t count2 = BuildToneSamples(samples + count1 + gap, capacity - count1 - gap, length2Ms, frequency2);
+  if (count2 < 0) StopProgram(0, 4053);
+  alBufferData(buffer, AL_FORMAT_MONO16, samples, static_cast<ALsizei>(2 * (count1 + gap + count2)), 44100);
+  CheckAl(4016);
+  return true;
+}
+
+// ---- sources ----------------------------------------------------------------
+
+void ResetSource(ALuint& source) {
+  alSourcei(source, AL_BUFFER, 0);
+  CheckAl(4017);
+  alSourcef(source, AL_PITCH, 1.0f);
+  CheckAl(4018);
+  alSourcef(source, AL_GAIN, 0.75f);
+  CheckAl(4019);
+  alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  CheckAl(4020);
+  alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+  CheckAl(4021);
+  alSourcei(source, AL_LOOPING, AL_FALSE);
+  CheckAl(4022);
+}
+
+void ResetSourceWithBuffer(ALuint& source, ALuint buffer) {
+  alSourcei(source, AL_BUFFER, 0);
+  CheckAl(4023);
+  alSourcef(source, AL_PITCH, 1.0f);
+  CheckAl(4024);
+  alSourcef(source, AL_GAIN, 1.0f);
+  CheckAl(4025);
+  alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  CheckAl(4026);
+  alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+  CheckAl(4027);
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+  CheckAl(4028);
+  alSourcei(source, AL_LOOPING, AL_FALSE);
+  CheckAl(4029);
+}
+
+void SetSourceGainPercent(ALuint source, double percent) {
+  alSourcef(source, AL_GAIN, static_cast<ALfloat>(percent / 100.0));
+  CheckAl(4030);
+}
+
+void SetSourcePan(ALuint source, int32_t pan, float position[3]) {
+  position[0] = static_cast<float>(1.5 * pan / 100.0);
+  const double p = pan < -100 ? -100.0 : (pan > 100 ? 100.0 : pan);
+  position[1] = static_cast<float>(1.5 * std::sqrt(1.0 - (p / 100.0) * (p / 100.0)));
+  alSourcefv(source, AL_POSITION, position);
+  CheckAl(4031);
+}
+
+void SetVoiceSource(ALuint source, ALuint buffer, double gainPercent, double xPercent, int32_t row,
+                    float position[3]) {
+  alSourcei(source, AL_BUFFER, 0);
+  CheckAl(4032);
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+  CheckAl(4033);
+  alSourcef(source, AL_GAIN, static_cast<ALfloat>(gainPercent / 100.0));
+  CheckAl(4034);
+  static constexpr float kRowDepth[] = {0.5f, 1.0f, 1.5f, 2.0f, 2.5f};
+  position[0] = static_cast<float>(xPercent / 100.0);
+  position[2] = row >= 0 && row <= 4 ? kRowDepth[row] : 3.0f;
+  alSourcefv(source, AL_POSITION, position);
+  CheckAl(4035);
+}
+
+void PlaySource(ALuint source) {
+  alSourcePlay(source);
+  CheckAl(4036);
+}
+
+namespace {
+void PlayWithGain(ALuint source, ALuint buffer, float gain, int32_t firstStop) {
+  alSourcei(source, AL_BUFFER, 0);
+  CheckAl(firstStop);
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+  CheckAl(firstStop + 1);
+  alSourcef(source, AL_GAIN, gain);
+  CheckAl(firstStop + 2);
+  alSourcePlay(source);
+  CheckAl(firstStop + 3);
+}
+}  // namespace
+
+void PlayBufferOnSource(ALuint source, ALuint buffer) { PlayWithGain(source, buffer, 1.0f, 4037); }
+void PlayBufferOnSourceHalfGain(ALuint source, ALuint buffer) { PlayWithGain(source, buffer, 0.5f, 4041); }
+void PlayBufferOnSourceFullGain(ALuint source, ALuint buffer) { PlayWithGain(source, buffer, 1.0f, 4045); }
+void PlayBufferOnSourceQuarterGain(ALuint source, ALuint buffer) { PlayWithGain(source, buffer, 0.25f, 4049); }
+
+void StopSource(ALuint source) { alSourceStop(source); }

@@ -1,0 +1,71 @@
+// Sound loading, tone synthesis and the small OpenAL source routines every
+// screen uses.
+//
+// Decoded and synthesized samples are built in one 16,000,000-byte work
+// buffer before they go into an OpenAL buffer. Each OpenAL call that can fail
+// is checked at once and an error stops the program with its own number:
+//   4001..4003 WAV load, buffer data, unload     4009, 4010 Ogg load, buffer data
+//   4007 decoded sound larger than the work buffer   4008 no work buffer
+//   4011..4016 tone synthesis   4017..4052 sources (see each routine)
+//   4053 a tone too long for the work buffer (or of negative length)
+// A sample file that is missing or cannot be opened or decoded has one
+// outcome: a logged stop with the number the calling step passes (failStop;
+// when it passes none, 4001 for a WAV file and 4005 for an Ogg file).
+#pragma once
+#include <AL/al.h>
+
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kPcmWorkBufferSize = 16000000;
+extern uint8_t* PcmWorkBuffer;
+
+// Program load: the work buffer and the Ogg stream callbacks. Both run from a
+// static initialiser of this unit and may be called again (they do nothing then).
+void MediaUnitInit();
+void OggStreamUnitInit();
+
+// Loaders: the OpenAL buffer is created by the caller. They return true or
+// stop the program; failStop is the stop for a missing or undecodable file.
+bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop = 4001);
+bool LoadOggIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop = 4005);
+// Decodes a whole Ogg Vorbis file into the work buffer-sized block at data.
+bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei& size, ALsizei& rate,
+                 int32_t failStop = 4005);
+// The decoder: at most capacity bytes go to destination; more is stop 4007.
+// Returns false (after releasing everything) when the file is missing or not
+// decodable, so the caller can stop with its own number.
+bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capacity, ALenum& format,
+                   ALsizei& rate, ALsizei& size);
+
+// Stream callbacks handed to libvorbisfile; source is the decoder's FILE*.
+size_t OggStreamRead(void* pointer, size_t size, size_t count, void* source);
+int OggStreamSeek(void* source, int64_t offset, int whence);
+int OggStreamClose(void* source);
+long OggStreamTell(void* source);
+
+// The samples of a synthesized tone: a sine of amplitude 28,000 at 44,100 Hz
+// lasting Round(lengthMs * 44.1) + 1 samples, run on to the end of the cycle
+// it stops in. Returns the number of samples, or -1 when they would not fit
+// in capacity samples (or the length is negative).
+int64_t BuildToneSamples(int16_t* destination, int64_t capacity, double lengthMs, double frequency);
+
+bool SynthesizeTone(ALuint& source, double lengthMs, ALuint& buffer, double frequency);
+bool SynthesizeTwoTones(ALuint& source, double length1Ms, double length2Ms, double frequency1, double frequency2,
+                        double gapMs, ALuint& buffer);
+
+// Sources.
+void ResetSource(ALuint& source);
+void ResetSourceWithBuffer(ALuint& source, ALuint buffer);
+void SetSourceGainPercent(ALuint source, double percent);
+// pan -100 (left) .. 100 (right): a half circle of radius 1.5 over the
+// listener; beyond +-100 the source moves further out along x with y = 0.
+void SetSourcePan(ALuint source, int32_t pan, float position[3]);
+void SetVoiceSource(ALuint source, ALuint buffer, double gainPercent, double xPercent, int32_t row,
+                    float position[3]);
+void PlaySource(ALuint source);
+void PlayBufferOnSource(ALuint source, ALuint buffer);
+void PlayBufferOnSourceHalfGain(ALuint source, ALuint buffer);
+void PlayBufferOnSourceFullGain(ALuint source, ALuint buffer);
+void PlayBufferOnSourceQuarterGain(ALuint source, ALuint buffer);
+void StopSource(ALuint source);

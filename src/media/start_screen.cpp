@@ -1,0 +1,294 @@
+#include "media/start_screen.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "gui/mascot.h"
+#include "gui/screen_template.h"
+#include "gui/text.h"
+#include "media/image_sets.h"
+#include "media/sound.h"
+#include "media/texture_pack.h"
+#include "media/sample_bank.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+#include "shell/glut_guard.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+
+#if __has_include("users/users_file.h") && __has_include("users/score_file.h")
+#include "users/score_file.h"
+#include "users/users_file.h"
+#define SONOPTRA_HAVE_USERS_FILES 1
+#endif
+
+StartScreenCells StartScreen;
+
+const char* const kLoadingTunes[5] = {"Sounds/MyBonnieTrumpet.ogg", "Sounds/MyBonnieGuitar.ogg",
+                                      "Sounds/MyBonniePiano.ogg", "Sounds/MyBonnieOrgan.ogg",
+                                      "Sounds/MyBonnieViolin.ogg"};
+
+namespace {
+bool Loading() { return StartScreen.Cells.ScreenPhase == 1; }
+
+void EscapedEdit() {
+  SetAlertLines(AlertLines[0], "Click \"Exit\" to quit the program", AlertLines[2]);
+  AlertFollowUp = 0;
+}
+
+const ScreenButton kButtons[] = {
+    {&StartScreen.ExitButton, 0, kStartExitAction, "Click to exit program", "Release Button to exit program"},
+};
+
+const ScreenTemplate kStart = {
+    .cells = &StartScreen.Cells,
+    .buttons = kButtons,
+    .acceptsInput = Loading,
+    .buttonHit = StartScreenButtonHit,
+    .escapedEdit = EscapedEdit,
+    .handleAction = HandleStartScreenAction,
+    .drawButtons = DrawStartScreenButtons,
+    .hintPose = 1,
+    .hintText = "Please wait: Initializing",
+};
+
+struct Caption {
+  int32_t fromStep;
+  const char* text;
+  int32_t y;
+};
+constexpr Caption kCaptions[] = {
+    {1, "Loading Images part1 ...", 580},   {86, "Loading Images part2 ...", 560},
+    {186, "Loading Images part3 ...", 540}, {303, "Loading Images part4 ...", 520},
+    {319, "Loading Sounds part  ...", 500}, {358, "Initializing Modules ...", 480},
+};
+
+void LoadMascotFrames() {
+  OpenTexturePack(DataFolder + "images.prod/" + "Images8");
+  for (uint32_t& frame : MascotFrames) frame = LoadPackedTexture(230, 100, 0);
+  CloseTexturePack();
+}
+
+void StartLoadingTune() {
+  StartScreenCells& s = StartScreen;
+  alGetError();
+  alGenBuffers(2, s.LoadingTuneBuffers);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, 5252);
+  alGenSources(2, s.LoadingTuneSources);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, 5253);
+  ResetSource(s.LoadingTuneSources[0]);
+  s.LoadingTunePath = DataFolder + kLoadingTunes[RandomBelow(5)];
+  if (!LoadOggIntoBuffer(s.LoadingTunePath, s.LoadingTuneBuffers[0], 5254)) StopProgram(0, 5254);
+  PlayBufferOnSource(s.LoadingTuneSources[0], s.LoadingTuneBuffers[0]);
+  SetAlertLines("", "Please wait while I load pictures and sounds", "");
+}
+
+// Samples 0 .. 8191 of the recording buffer are cleared here once the
+// singing unit provides it.
+void ClearRecordingBufferForStart() {}
+
+void EndLoading() {
+  StartScreenCells& s = StartScreen;
+  alSourceStop(s.LoadingTuneSources[0]);
+  alDeleteSources(2, s.LoadingTuneSources);
+  alDeleteBuffers(2, s.LoadingTuneBuffers);
+  ClearAlertLines();
+  ClearRecordingBufferForStart();
+  CreateLoadedScreenButtons();
+}
+
+void DoStepWork(int32_t step) {
+  if (step == 1) {
+    StartLoadingTune();
+  } else if (step == 2) {
+    CreateFirstRunScreenButtons();
+  } else if (step >= 4 && step <= 85) {
+    LoadImages6Step(step);
+  } else if (step >= 87 && step <= 185) {
+    LoadImages6MoreStep(step);
+  } else if (step >= 187 && step <= 302) {
+    LoadImages7Step(step);
+  } else if (step >= 320 && step <= 357) {
+    LoadSampleBankStep(step);
+  } else if (step == 359) {
+    EndLoading();
+  }
+}
+
+void DrawCaptions(int32_t step) {
+  for (const Caption& c : kCaptions)
+    if (step >= c.fromStep) DrawBitmapText(StartScreen.Font, c.text, 130, c.y);
+}
+
+void Quad(double x1, double y1, double x2, double y2, double z) {
+  glBegin(GL_QUADS);
+  glVertex3d(x1, y1, z);
+  glVertex3d(x2, y1, z);
+  glVertex3d(x2, y2, z);
+  glVertex3d(x1, y2, z);
+  glEnd();
+}
+
+void DrawLoadingFrame() {
+  StartScreenCells& s = StartScreen;
+  const int32_t font = s.Font;
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  DrawMascotFrame(s.Step / 5);
+
+  glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
+  DrawBitmapText(font, "Sonoptra ", 130, 680);
+  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
+  glBegin(GL_LINES);
+  glVertex3d(25, 675, -6);
+  glVertex3d(985, 675, -6);
+  glEnd();
+  glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
+  Quad(100, 230, 940, 650, -11);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
+  DrawBitmapText(font, "Initialisation", 130, 620);
+
+  // The step's work; SetAlertLines leaves its light grey as the colour, so
+  // the order of work and captions decides the colour of the texts after it.
+  if (s.Step == 359) {
+    DrawCaptions(s.Step);
+    DoStepWork(s.Step);
+  } else {
+    DoStepWork(s.Step);
+    DrawCaptions(s.Step);
+  }
+
+  DrawBitmapText(font, "Sonoptra is made by Quarvelt.", 130, 420);
+  DrawBitmapText(font, "Version", 130, 340);
+  DrawBitmapText(font, VersionText, 130, 320);
+
+  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  DrawBitmapText(font, "Control:", 350, 185);
+  glBegin(GL_LINE_LOOP);
+  glVertex3d(345, 178, -6);
+  glVertex3d(983, 178, -6);
+  glVertex3d(983, 130, -6);
+  glVertex3d(345, 130, -6);
+  glEnd();
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  DrawBitmapText(font, "Exit Program ............", 350, 158);
+
+  DrawStartScreenButtons();
+  DrawOpenList();
+  DrawEditCaret();
+  DrawHintBar(1, "Please wait: Initializing");
+
+  glColor4f(0.5f, 0.0f, 0.3f, 0.9f);
+  Quad(345, 100, 595, 120, -9);
+  glColor4f(1.0f, 0.0f, 0.3f, 0.9f);
+  Quad(345, 100, 345 + 250.0 * s.Step / kStartScreenSteps, 120, -6);
+  glFlush();
+  SafeGlutSwapBuffers();
+}
+}  // namespace
+
+void CreateStartScreenButtons() {
+  StartScreen.Cells.ScreenPhase = 0;
+  CreateButton(0, StartScreen.ExitButton, PushButton, 580, 643, 158, 176, IdleState, 1, "Exit", nullptr);
+  StartScreen.Font = 2;
+}
+
+void StartScreenKeyboard(unsigned char key, int, int) {
+  if (!Loading()) return;
+  TemplateKeyboardAlert(kStart, key);  // the screen has no keys of its own
+}
+
+void StartScreenSpecialKey(int, int, int) {
+  if (Loading() && !AlertShown()) ClearAlertLines();
+}
+
+void StartScreenMouse(int button, int state, int x, int y) { TemplateMouse(kStart, button, state, x, y); }
+void StartScreenMotion(int x, int y) { TemplateMotion(kStart, x, y); }
+void StartScreenPassiveMotion(int x, int y) { TemplatePassiveMotion(kStart, x, y); }
+int32_t StartScreenButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kStart, rec); }
+
+void DrawStartScreenButtons() { DrawButton(StartScreen.ExitButton); }
+
+void HandleStartScreenAction() {
+  switch (RunToolkitActions(kStart)) {
+    case kStartExitAction: {
+      ButtonRecord& exit = StartScreen.ExitButton;
+      exit.On = exit.On == 0 ? 1 : 0;
+      exit.VisualState = IdleState;
+      PromptLine.clear();
+      ScreenState = ScreenQuit;
+      StartScreen.Cells.PendingAction = 0;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+int32_t ChooseStartNextState() {
+  const std::string name = DataFolder + "ResourceFiles/UsersFile";
+  if (DataFolder.empty()) StopProgram(0, 5251);
+  FILE* file = std::fopen(ResolvePath(name).c_str(), "rb");
+  if (file == nullptr) return ScreenInstall;
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fclose(file);
+  if (size < kUserRecordBytes) return ScreenInstall;
+  ReadUsersAndScores();
+  return ScreenUserSelect;
+}
+
+void ReadUsersAndScores() {
+#ifdef SONOPTRA_HAVE_USERS_FILES
+  ReadUsersFile();
+  ReadScoreFile();
+#endif
+}
+
+void StartScreenDisplay() {
+  StartScreenCells& s = StartScreen;
+  // Loading frames follow each other with no delay, so the timer never looks
+  // for the window while they run; drawing into a closed window would crash.
+  if (!ProgramWindowExists()) {
+    CloseLogFile();
+    StopProgram(0, 0);
+  }
+  switch (s.Cells.ScreenPhase) {
+    case 0:
+      ResetScreenTexts();
+      LoadMascotFrames();
+      for (int32_t step = 304; step <= 318; ++step) LoadImages9Step(step);
+      s.NextState = ChooseStartNextState();
+      s.Cells.ScreenPhase = 1;
+      return;
+    case 1:
+      if (s.Cells.PendingAction != 0 || s.Cells.QueuedAction != 0) {
+        // A waiting action takes the frame: no loading step in it.
+        HandleStartScreenAction();
+        DrawStartScreenButtons();
+        glFlush();
+        SafeGlutSwapBuffers();
+        return;
+      }
+      DrawLoadingFrame();
+      ++s.Step;
+      if (s.Step >= kStartScreenSteps) s.Cells.ScreenPhase = 2;
+      // Loading frames follow each other without waiting for the tick grid.
+      TickOrigin = s.Cells.ScreenPhase == 2 ? 0 : -20000;
+      return;
+    case 2:
+      ScreenState = s.NextState;
+      return;
+    default:
+      return;
+  }
+}
+
+void StartScreenUnitInit() { StartScreen.LoadingTunePath.clear(); }

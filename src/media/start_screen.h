@@ -1,0 +1,58 @@
+// The start screen (state 0): loads everything the program needs, one step
+// per frame so that the window keeps drawing (mascot, captions, progress bar,
+// a loading tune and a usable Exit button), then hands over to the first-run
+// installation (2) or, when a complete users file exists, to the user
+// selection (3).
+//
+// Stops: 5251 the users file name cannot be bound; 5252, 5253 the tune's
+// buffers or sources; 5254 the tune cannot be loaded. The loading steps stop
+// on their own failures (texture packs, image sets, sample bank).
+#pragma once
+#include <AL/al.h>
+
+#include <cstdint>
+#include <string>
+
+#include "gui/buttons.h"
+#include "shell/screens.h"
+
+constexpr int32_t kStartScreenSteps = 360;
+constexpr int32_t kStartExitAction = 25;
+constexpr int32_t kUserRecordBytes = 92932;
+
+struct StartScreenCells {
+  ScreenCells Cells;  // ScreenPhase: 0 first call, 1 loading, 2 done
+  int32_t Step = 0;   // 0 .. 360: the loading step, the mascot frame (div 5) and the progress bar
+  int32_t NextState = ScreenInstall;
+  int32_t Font = 2;
+  ButtonRecord ExitButton;
+  ALuint LoadingTuneBuffers[2] = {};  // only the first of each is used
+  ALuint LoadingTuneSources[2] = {};
+  std::string LoadingTunePath;
+};
+extern StartScreenCells StartScreen;
+
+// The five loading tunes, chosen by RandomBelow(5).
+extern const char* const kLoadingTunes[5];
+
+void CreateStartScreenButtons();
+void StartScreenKeyboard(unsigned char key, int x, int y);
+void StartScreenSpecialKey(int key, int x, int y);
+void StartScreenMouse(int button, int state, int x, int y);
+void StartScreenMotion(int x, int y);
+void StartScreenPassiveMotion(int x, int y);
+int32_t StartScreenButtonHit(ButtonRecord& rec);
+void DrawStartScreenButtons();
+void HandleStartScreenAction();
+void StartScreenDisplay();
+void StartScreenUnitInit();
+
+// The hand-over test: 3 when DataFolder's users file holds at least one whole
+// record (its records and the score file are then read), else 2.
+int32_t ChooseStartNextState();
+// Reads the users and the score file for the user selection.
+void ReadUsersAndScores();
+
+// Creates the installation screen's buttons (loading step 2); defined with
+// the screen table, a no-op while that screen does not exist.
+void CreateFirstRunScreenButtons();

@@ -1,0 +1,39 @@
+// Texture packs: runs of zlib-compressed RGBA pictures read in 32,768-byte
+// records and turned, in file order, into mipmapped OpenGL textures.
+//
+// Stream layout: the tag "ZOMBRA", then per picture an 8-character field of
+// digits and blanks (compressed length + width * height) and the zlib stream.
+// The caller knows the sizes and the order of the pictures.
+//
+// Stops (hint 1 for a bad character in a length field, else 0):
+//   4252 no path            4253 open failed       4254 first record unreadable
+//   4261..4266 tag letters Z O M B R A
+//   4269 next record unreadable before a length field
+//   4270..4272 bad character in a length field (same record / before / after a boundary)
+//   4273 file ends inside a length field
+//   4267 length field without digits or beyond 32 bits
+//   4255 compressed length negative, zero or beyond the 8,000,000-byte buffer
+//   4256 picture size not positive or beyond the 7,999,999-byte pixel buffer
+//   4274, 4275 file ends inside a compressed stream
+//   4257 zlib stream broken   4258 zlib stream of the wrong pixel count
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kPackRecordSize = 32768;
+constexpr int32_t kPackCompressedSize = 8000000;
+constexpr int32_t kPackPixelsSize = 7999999;
+
+// Opens the pack at path (a full path; it is resolved) and checks its tag.
+void OpenTexturePack(const std::string& path);
+// Reads the next picture of the open pack into a new texture and returns its
+// name. wrap = 1 repeats the texture, any other value clamps it.
+uint32_t LoadPackedTexture(int32_t width, int32_t height, int32_t wrap);
+// Closes the open pack.
+void CloseTexturePack();
+
+// The read position in the current record (0: the next byte is in a record
+// not read yet); for tests of the record boundaries.
+int32_t PackReadPosition();
+// The pixels of the last picture read (width * height * 4 bytes, top row first).
+const uint8_t* LastPackedPixels();

@@ -1,0 +1,336 @@
+// The texture-pack reader on good packs (record boundaries in every place
+// they can fall) and on a table of broken ones, each of which must end with
+// its own logged stop and never with a crash or a texture of stale pixels.
+#include "media/texture_pack.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "media_fixtures.h"
+#include "shell/stop.h"
+#include "support/helpers.h"
+
+namespace {
+using mediatest::PackBuilder;
+using mediatest::Picture;
+
+std::vector<uint8_t> TexturePixels(uint32_t name, int width, int height) {
+  std::vector<uint8_t> px(static_cast<std::size_t>(width) * height * 4);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  return px;
+}
+
+bool PowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+class TexturePack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test.sh)";
+    testsupport::EnsureTestWindow();
+  }
+  std::string Write(const PackBuilder& pack, const std::string& name = "Images7") {
+    const std::string path = dir / name;
+    testsupport::WriteFile(path, pack.File());
+    return path;
+  }
+  // Reads every picture of the pack in order and compares the pixels the
+  // reader unpacked (and, for power-of-two sizes, the texture's own level 0).
+  void ReadAllAndCompare(const PackBuilder& pack) {
+    OpenTexturePack(Write(pack));
+    for (std::size_t i = 0; i < pack.pictures().size(); ++i) {
+      const Picture& p = pack.pictures()[i];
+      const uint32_t name = LoadPackedTexture(p.width, p.height, 0);
+      ASSERT_NE(name, 0u) << "picture " << i;
+      ASSERT_EQ(0, std::memcmp(LastPackedPixels(), p.rgba.data(), p.rgba.size())) << "picture " << i;
+      if (PowerOfTwo(p.width) && PowerOfTwo(p.height)) {
+        EXPECT_EQ(TexturePixels(name, p.width, p.height), p.rgba) << "picture " << i;
+      }
+    }
+    CloseTexturePack();
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_F(TexturePack, PicturesComeBackInFileOrderWithTheirWrapMode) {
+  PackBuilder pack;
+  pack.Add(mediatest::PatternPicture(64, 64, 1));
+  pack.Add(mediatest::PatternPicture(16, 8, 2));
+  pack.Add(mediatest::PatternPicture(230, 100, 3));  // not a power of two: scaled for the mipmaps
+  OpenTexturePack(Write(pack));
+  const uint32_t a = LoadPackedTexture(64, 64, 1);
+  const uint32_t b = LoadPackedTexture(16, 8, 0);
+  const uint32_t c = LoadPackedTexture(230, 100, 7);
+  EXPECT_EQ(0, std::memcmp(LastPackedPixels(), pack.pictures()[2].rgba.data(), pack.pictures()[2].rgba.size()));
+  CloseTexturePack();
+  EXPECT_TRUE(a != b && b != c && a != c);
+  EXPECT_EQ(TexturePixels(a, 64, 64), pack.pictures()[0].rgba);
+  EXPECT_EQ(TexturePixels(b, 16, 8), pack.pictures()[1].rgba);
+  struct Wrap {
+    uint32_t name;
+    GLint mode;
+  } wraps[] = {{a, GL_REPEAT}, {b, GL_CLAMP}, {c, GL_CLAMP}};
+  for (const Wrap& w : wraps) {
+    GLint s = 0, t = 0;
+    glBindTexture(GL_TEXTURE_2D, w.name);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &s);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &t);
+    EXPECT_EQ(s, w.mode);
+    EXPECT_EQ(t, w.mode);
+  }
+  GLboolean on = GL_TRUE;
+  glGetBooleanv(GL_TEXTURE_2D, &on);
+  EXPECT_EQ(on, GL_FALSE) << "texturing is left off";
+}
+
+TEST_F(TexturePack, LengthFieldsWithBlanksAnywhere) {
+  const Picture p = mediatest::PatternPicture(32, 16, 5);
+  const std::string z = mediatest::Compress(p.rgba, 9);
+  const std::string v = std::to_string(z.size() + 32 * 16);
+  ASSERT_LE(v.size(), 4u);
+  const std::string padded = std::string(6 - v.size(), '0') + v;  // "  000123" style
+  std::string spread;                                               // "1 2 3   " style
+  for (char c : v) spread += std::string(1, c) + " ";
+  spread.resize(8, ' ');
+  for (const std::string& field : {"  " + padded, spread}) {
+    PackBuilder pack;
+    pack.AddRaw(field + z);
+    OpenTexturePack(Write(pack));
+    LoadPackedTexture(32, 16, 0);
+    EXPECT_EQ(0, std::memcmp(LastPackedPixels(), p.rgba.data(), p.rgba.size())) << "field '" << field << "'";
+    CloseTexturePack();
+  }
+}
+
+TEST_F(TexturePack, FieldAndStreamBoundariesAtEveryPlaceOfARecord) {
+  struct Case {
+    const char* what;
+    std::size_t fieldAt;  // where the tested picture's field starts
+  } cases[] = {
+      {"field cut 5 + 3 by the record end", 32768 - 5},
+      {"field ends exactly at the record end", 32768 - 8},
+      {"field one byte before the last full fit", 32768 - 9},
+      {"field starts a record", 32768},
+  };
+  for (const Case& c : cases) {
+    PackBuilder pack;
+    pack.FillTo(c.fieldAt);
+    ASSERT_EQ(pack.size(), c.fieldAt) << c.what;
+    pack.Add(mediatest::PatternPicture(32, 32, 9));
+    pack.Add(mediatest::PatternPicture(8, 8, 10));
+    SCOPED_TRACE(c.what);
+    ReadAllAndCompare(pack);
+  }
+}
+
+TEST_F(TexturePack, StreamEndingExactlyAtTheRecordEndLeavesPositionZero) {
+  PackBuilder pack;
+  const Picture last = mediatest::PatternPicture(16, 16, 4);
+  const std::size_t lastLength = mediatest::Compress(last.rgba, 0).size();
+  pack.FillTo(32768 - 8 - lastLength);
+  pack.Add(last, 0);
+  ASSERT_EQ(pack.size(), 32768u);
+  pack.Add(mediatest::PatternPicture(4, 4, 11));
+  OpenTexturePack(Write(pack));
+  for (std::size_t i = 0; i + 1 < pack.pictures().size(); ++i)
+    LoadPackedTexture(pack.pictures()[i].width, pack.pictures()[i].height, 0);
+  EXPECT_EQ(PackReadPosition(), 0);
+  LoadPackedTexture(4, 4, 0);
+  EXPECT_EQ(0, std::memcmp(LastPackedPixels(), pack.pictures().back().rgba.data(), 64));
+  CloseTexturePack();
+}
+
+TEST_F(TexturePack, StreamsLongerThanThreeRecords) {
+  PackBuilder pack;
+  pack.Add(mediatest::PatternPicture(8, 8, 1));
+  pack.Add(mediatest::NoisePicture(256, 128, 2));  // about 131 KB of stream
+  ASSERT_GT(pack.size(), 4u * 32768u);
+  pack.Add(mediatest::NoisePicture(128, 128, 3));
+  pack.Add(mediatest::PatternPicture(2, 2, 4));
+  ReadAllAndCompare(pack);
+}
+
+TEST_F(TexturePack, MascotSizedWorkedExample) {
+  // 230 x 100 with a stream of n bytes has the field value n + 23,000.
+  PackBuilder pack;
+  pack.Add(mediatest::PatternPicture(230, 100, 6));
+  const std::string& s = pack.stream();
+  const long long n = static_cast<long long>(s.size()) - 14;
+  EXPECT_EQ(std::stoll(s.substr(6, 8)), n + 23000);
+  ReadAllAndCompare(pack);
+}
+
+// ---- broken packs ------------------------------------------------------------
+
+struct Broken {
+  const char* what;
+  int32_t stop;
+  int32_t hint;
+  // Builds the file; returns the sizes of the pictures to read in order.
+  std::string (*make)(std::vector<std::pair<int, int>>& reads);
+};
+
+std::string GoodOne(std::vector<std::pair<int, int>>& reads) {
+  PackBuilder pack;
+  pack.Add(mediatest::PatternPicture(16, 16, 1));
+  reads = {{16, 16}};
+  return pack.File();
+}
+
+const Broken kBroken[] = {
+    {"empty file", 4254, 0, [](auto&) { return std::string(); }},
+    {"shorter than one record", 4254, 0, [](auto& r) { return GoodOne(r).substr(0, 100); }},
+    {"first tag letter wrong (and the last)", 4261, 0,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       f[0] = 'X';
+       f[5] = 'X';
+       return f;
+     }},
+    {"last tag letter wrong", 4266, 0,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       f[5] = 'a';
+       return f;
+     }},
+    {"letter in a length field", 4270, 1,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       f[9] = 'x';
+       return f;
+     }},
+    {"length field of blanks only", 4267, 1,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       f.replace(6, 8, "        ");
+       return f;
+     }},
+    {"length field below the picture's area (negative stream length)", 4255, 0,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       f.replace(6, 8, mediatest::Field(100));
+       return f;
+     }},
+    {"length field beyond the stream buffer", 4255, 0,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       f.replace(6, 8, mediatest::Field(99999999));
+       return f;
+     }},
+    {"length field larger than the rest of the file", 4275, 0,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       f.replace(6, 8, mediatest::Field(16 * 16 + 40000));
+       return f;
+     }},
+    {"file cut inside a long stream", 4274, 0,
+     [](auto& r) {
+       PackBuilder pack;
+       pack.Add(mediatest::NoisePicture(256, 128, 2));
+       r = {{256, 128}};
+       return pack.File().substr(0, 2 * 32768);
+     }},
+    {"file ends where the next picture should be", 4269, 0,
+     [](auto& r) {
+       PackBuilder pack;
+       pack.FillTo(32768);
+       for (const Picture& p : pack.pictures()) r.push_back({p.width, p.height});
+       r.push_back({4, 4});
+       return pack.File();
+     }},
+    {"file ends inside a length field", 4273, 0,
+     [](auto& r) {
+       PackBuilder pack;
+       pack.FillTo(32768 - 3);
+       for (const Picture& p : pack.pictures()) r.push_back({p.width, p.height});
+       r.push_back({4, 4});
+       pack.AddRaw("   ");
+       return pack.File();
+     }},
+    {"corrupt zlib stream", 4257, 0,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       for (int i = 16; i < 40; ++i) f[i] = static_cast<char>(f[i] ^ 0x5a);
+       return f;
+     }},
+    {"stream of a smaller picture", 4258, 0,
+     [](auto& r) {
+       PackBuilder pack;
+       const Picture small = mediatest::PatternPicture(8, 8, 3);
+       const std::string z = mediatest::Compress(small.rgba, 9);
+       pack.AddRaw(mediatest::Field(static_cast<long long>(z.size()) + 16 * 16) + z);
+       r = {{16, 16}};
+       return pack.File();
+     }},
+    {"stream of a larger picture", 4258, 0,
+     [](auto& r) {
+       PackBuilder pack;
+       const Picture big = mediatest::PatternPicture(32, 32, 3);
+       const std::string z = mediatest::Compress(big.rgba, 9);
+       pack.AddRaw(mediatest::Field(static_cast<long long>(z.size()) + 16 * 16) + z);
+       r = {{16, 16}};
+       return pack.File();
+     }},
+    {"picture larger than the pixel buffer", 4256, 0,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       r = {{2000, 1000}};
+       return f;
+     }},
+    {"picture of width 0", 4256, 0,
+     [](auto& r) {
+       std::string f = GoodOne(r);
+       r = {{0, 16}};
+       return f;
+     }},
+};
+
+class BrokenPack : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenPack, EndsWithItsStopAndLogLine) {
+  const Broken& c = GetParam();
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test.sh)";
+  testsupport::TempDir dir;
+  std::vector<std::pair<int, int>> reads;
+  const std::string file = c.make(reads);
+  if (reads.empty()) reads = {{16, 16}};
+  testsupport::WriteFile(dir / "Images6", file);
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        // The window belongs to the child: a forked GL context cannot end cleanly.
+        testsupport::EnsureTestWindow();
+        OpenTexturePack(dir / "Images6");
+        for (auto [w, h] : reads) LoadPackedTexture(w, h, 0);
+        std::_Exit(98);  // the broken pack was read without a stop
+      },
+      ::testing::ExitedWithCode(StopExitCode(c.stop)), "");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(c.hint, c.stop) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenPack, ::testing::ValuesIn(kBroken),
+                         [](const ::testing::TestParamInfo<Broken>& info) {
+                           std::string name;
+                           for (const char* p = info.param.what; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name + "_" + std::to_string(info.param.stop);
+                         });
+
+TEST(TexturePackOpen, MissingPackStopsWith4253) {
+  testsupport::TempDir dir;
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        OpenTexturePack(dir / "images.prod/Images99");
+      },
+      ::testing::ExitedWithCode(StopExitCode(4253)), "");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(0, 4253) + "\r\n");
+}
+
+}  // namespace
