@@ -1,21 +1,18 @@
-// Index: sample table; sound routines; playing; buttons; input; action; display.
+// Index: sample table; playing; buttons; input; action; display.
 #include "course/exercise_sample.h"
 
 #include <GL/gl.h>
-#include <vorbis/vorbisfile.h>
-
-#include <cstdio>
-#include <vector>
 
 #include "course/exercise_info.h"
 #include "course/lesson_tables.h"
-#include "course/media_stand_in.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
 #include "platform/paths.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
@@ -114,64 +111,6 @@ double ExerciseSampleCycleFrames(int32_t lesson) {
 std::string ExerciseSamplePath() {
   return LimitText(DataFolder + FolderName(CurrentLesson) + "/SampleSound.ogg");
 }
-
-// ---- sound routines ------------------------------------------------------------
-//
-// The sound unit's decoder and source routines, with the same names and
-// meaning. These definitions are weak: the sound unit's own take their place
-// as soon as it is part of the build.
-
-__attribute__((weak)) bool LoadOggIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop);
-__attribute__((weak)) void PlayBufferOnSource(ALuint source, ALuint buffer);
-__attribute__((weak)) void StopSource(ALuint source);
-
-bool LoadOggIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop) {
-  constexpr std::size_t kWorkBufferBytes = 16000000;
-  FILE* stream = std::fopen(ResolvePath(path).c_str(), "rb");
-  if (stream == nullptr) StopProgram(0, failStop);
-  OggVorbis_File decoder;
-  if (ov_open_callbacks(stream, &decoder, nullptr, 0, OV_CALLBACKS_DEFAULT) != 0) {
-    std::fclose(stream);
-    StopProgram(0, failStop);
-  }
-  const vorbis_info* info = ov_info(&decoder, -1);
-  if (info == nullptr || info->channels < 1 || info->channels > 2) {
-    ov_clear(&decoder);
-    StopProgram(0, failStop);
-  }
-  const ALenum format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-  const ALsizei rate = static_cast<ALsizei>(info->rate);
-  std::vector<char> pcm;
-  char chunk[32768];
-  for (;;) {
-    int section = 0;
-    const long n = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section);
-    if (n < 0) {
-      ov_clear(&decoder);
-      StopProgram(0, failStop);
-    }
-    if (n == 0) break;
-    if (pcm.size() + static_cast<std::size_t>(n) > kWorkBufferBytes) {
-      ov_clear(&decoder);
-      StopProgram(0, 4007);
-    }
-    pcm.insert(pcm.end(), chunk, chunk + n);
-  }
-  ov_clear(&decoder);
-  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4009);
-  alBufferData(buffer, format, pcm.data(), static_cast<ALsizei>(pcm.size()), rate);
-  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4010);
-  return true;
-}
-
-void PlayBufferOnSource(ALuint source, ALuint buffer) {
-  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-  alSourcef(source, AL_GAIN, 1.0f);
-  alSourcePlay(source);
-  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4037);
-}
-
-void StopSource(ALuint source) { alSourceStop(source); }
 
 // ---- playing -----------------------------------------------------------------------
 

@@ -526,7 +526,7 @@ TEST(ExerciseOptionsAccompaniment, ATranspositionRendersItsNamedWav) {
 
 TEST(ExerciseOptionsAccompanimentDeath, ACachedWavThatCannotBeLoaded) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  UseFreshProcessDeathTests();
   if (!StartSound()) GTEST_SKIP() << "no sound server";
   OptionsData data;
   testsupport::WriteFile(data.folder + "/A080_00_Accompaniment.wav", "");

@@ -156,7 +156,7 @@ TEST(ExerciseSampleScreen, KeysExplainHowToLeave) {
 TEST(ExerciseSampleDeath, AMissingSampleEndsTheProgram) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
   if (!StartSound()) GTEST_SKIP() << "no sound server";
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no OpenAL threads forked away
+  UseFreshProcessDeathTests();
   testsupport::TempDir empty;
   EXPECT_STOP(kStopSampleDecode, {
     DataFolder = empty.path() + "/";

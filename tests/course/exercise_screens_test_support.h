@@ -15,7 +15,8 @@
 #include "course/exercise_sample.h"
 #include "course/lesson_overview.h"
 #include "course/lesson_tables.h"
-#include "course/media_stand_in.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -28,9 +29,21 @@
 
 namespace screentest {
 
+// This program opens the window's X connection and OpenAL's threads; a
+// forked death-test child would write to the shared connection when it
+// exits. So every death test of the program (gtest restores flags after
+// each test, hence the start-up default) runs in a fresh process.
+struct FreshProcessDeathTestEnvironment : ::testing::Environment {
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+inline ::testing::Environment* const kFreshProcessDeathTests =
+    ::testing::AddGlobalTestEnvironment(new FreshProcessDeathTestEnvironment);
+inline void UseFreshProcessDeathTests() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
 // The window, every screen registered and the loading sequence's buttons
 // created; no alert, list, edit or focus left from an earlier test.
 inline void FreshScreens() {
+  UseFreshProcessDeathTests();
   guitest::EnsureMappedWindow();
   RegisterAllScreens();
   CreateLoadedScreenButtons();
@@ -79,6 +92,7 @@ inline void Keys(const std::string& keys) {
 // buffers the course screens play on. False without a sound server.
 inline bool StartSound() {
   static int state = 0;  // 0 untried, 1 working, 2 failed
+  UseFreshProcessDeathTests();
   if (state == 0) {
     state = alutInit(nullptr, nullptr) == AL_TRUE ? 1 : 2;
     if (state == 1) {

@@ -91,6 +91,7 @@ TEST(CourseScreens, RegisteredAndCreatedByTheLoadingSequence) {
 
 TEST(LessonOverviewDeath, StartOutsideTheCourseStops) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  UseFreshProcessDeathTests();
   EXPECT_STOP(kStopPrepareLesson, {
     EnterOverview(30);
     Click(LessonOverview.StartButton);
