@@ -322,7 +322,8 @@ struct FieldCase {
 
 TEST(ExerciseOptionsFields, CommittedAndRefused) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   OptionsData data;
   const char* tempoReset = "-- !!! Tempo reset to Default !!!! --";
   const char* noTranspose = "-- !!! No transpose made !!!! --";
@@ -396,7 +397,8 @@ TEST(ExerciseOptionsFields, CommittedAndRefused) {
 
 TEST(ExerciseOptionsFields, PromptsEscapeTabAndAClickOutside) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   OptionsData data;
   struct Prompt {
     ButtonRecord Controls::*field;
@@ -474,7 +476,8 @@ int32_t NestedAllowed = -1;
 
 TEST(ExerciseOptionsAccompaniment, ATranspositionRendersItsNamedWav) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   OptionsData data;
   EnterOptions(13, 70);
   NestedPercents.clear();
@@ -527,7 +530,8 @@ TEST(ExerciseOptionsAccompaniment, ATranspositionRendersItsNamedWav) {
 TEST(ExerciseOptionsAccompanimentDeath, ACachedWavThatCannotBeLoaded) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
   UseFreshProcessDeathTests();
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   OptionsData data;
   testsupport::WriteFile(data.folder + "/A080_00_Accompaniment.wav", "");
   testsupport::WriteFile(data.folder + "/A070_0-4_Accompaniment.wav", "");
@@ -543,7 +547,8 @@ TEST(ExerciseOptionsAccompanimentDeath, ACachedWavThatCannotBeLoaded) {
 
 TEST(ExerciseOptionsScreen, ListenAndCloseBringTheTablesValuesBack) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   OptionsData data;
   ASSERT_TRUE(FileExists(data.folder + "/SampleSound.ogg")) << "build the data folder first";
   EnterOptions(13, 70);

@@ -64,7 +64,8 @@ TEST(ExerciseSampleTable, LinesLengthsAndCycles) {
 
 TEST(ExerciseSampleScreen, PlaysReplaysAndCloseReleasesEverything) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   SampleData data;
   EnterSample(10);
   const ALuint first[3] = {ExerciseSample.Buffers[0], ExerciseSample.Buffers[1], ExerciseSample.Buffers[2]};
@@ -111,7 +112,8 @@ TEST(ExerciseSampleScreen, PlaysReplaysAndCloseReleasesEverything) {
 
 TEST(ExerciseSampleScreen, CloseGoesThroughTheOptionsForOptionsLessons) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   SampleData data;
   for (int32_t lesson : {13, 27}) {
     SCOPED_TRACE(lesson);
@@ -128,7 +130,8 @@ TEST(ExerciseSampleScreen, CloseGoesThroughTheOptionsForOptionsLessons) {
 
 TEST(ExerciseSampleScreen, KeysExplainHowToLeave) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   SampleData data;
   EnterSample(13);
   Tick();
@@ -155,7 +158,8 @@ TEST(ExerciseSampleScreen, KeysExplainHowToLeave) {
 
 TEST(ExerciseSampleDeath, AMissingSampleEndsTheProgram) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   UseFreshProcessDeathTests();
   testsupport::TempDir empty;
   EXPECT_STOP(kStopSampleDecode, {
@@ -167,7 +171,8 @@ TEST(ExerciseSampleDeath, AMissingSampleEndsTheProgram) {
 
 TEST(ExerciseSampleWindow, TheSampleLinesAreDrawn) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  if (!StartSound()) GTEST_SKIP() << "no sound server";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
   SampleData data;
   EnterSample(27);
   CurrentUserName = "Mira";

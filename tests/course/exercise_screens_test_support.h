@@ -3,6 +3,7 @@
 // OpenAL sources the screens play on, and small fixture files.
 #pragma once
 #include <AL/al.h>
+#include <AL/alc.h>
 #include <AL/alut.h>
 #include <gtest/gtest.h>
 
@@ -88,22 +89,50 @@ inline void Keys(const std::string& keys) {
   for (unsigned char k : keys) KeyboardCallback(k, 0, 0);
 }
 
-// An OpenAL device and context once per process, and the sources and
-// buffers the course screens play on. False without a sound server.
-inline bool StartSound() {
-  static int state = 0;  // 0 untried, 1 working, 2 failed
-  UseFreshProcessDeathTests();
-  if (state == 0) {
-    state = alutInit(nullptr, nullptr) == AL_TRUE ? 1 : 2;
-    if (state == 1) {
-      alGenSources(1, &Sources[1]);
-      alGenSources(1, &Sources[4]);
-      alGenBuffers(1, &SampleBuffers[254]);
-      if (alGetError() != AL_NO_ERROR) state = 2;
+// An OpenAL context for one test, with the sources and the buffer the
+// course screens play on. A context some other test of this program made
+// is used as it is; one made here is closed again, and the table entries
+// get back what they held, so tests that keep their own context go on.
+class SoundSession {
+ public:
+  SoundSession() {
+    UseFreshProcessDeathTests();
+    saved_[0] = Sources[1];
+    saved_[1] = Sources[4];
+    saved_[2] = SampleBuffers[254];
+    if (alcGetCurrentContext() == nullptr) {
+      if (alutInit(nullptr, nullptr) != AL_TRUE) return;
+      owned_ = true;
     }
+    alGetError();
+    alGenSources(1, &Sources[1]);
+    alGenSources(1, &Sources[4]);
+    alGenBuffers(1, &SampleBuffers[254]);
+    ok_ = alGetError() == AL_NO_ERROR;
   }
-  return state == 1;
-}
+  ~SoundSession() {
+    if (ok_) {
+      for (int s : {1, 4}) {
+        alSourceStop(Sources[s]);
+        alSourcei(Sources[s], AL_BUFFER, 0);
+        alDeleteSources(1, &Sources[s]);
+      }
+      alDeleteBuffers(1, &SampleBuffers[254]);
+    }
+    Sources[1] = saved_[0];
+    Sources[4] = saved_[1];
+    SampleBuffers[254] = saved_[2];
+    if (owned_) alutExit();
+  }
+  SoundSession(const SoundSession&) = delete;
+  SoundSession& operator=(const SoundSession&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  ALuint saved_[3] = {};
+  bool owned_ = false;
+  bool ok_ = false;
+};
 
 inline ALint BufferBytes(ALuint buffer) {
   ALint size = 0;
