@@ -1,4 +1,4 @@
-// Index: control table; neighbour routines; building the controls; numbers
+// Index: control table; building the controls; numbers
 // and names; accompaniment rebuild; committed field texts; lists; input;
 // action; display.
 #include "course/exercise_options.h"
@@ -11,9 +11,6 @@
 #include "course/exercise_reader.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_tables.h"
-#include "media/sample_bank.h"
-#include "media/sound.h"
-#include "course/music_stand_in.h"
 #include "course/song_events.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
@@ -21,6 +18,9 @@
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "music/song_transpose.h"
 #include "platform/paths.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
@@ -31,6 +31,7 @@
 #include "singing/aiff_to_wav.h"
 #include "singing/media_export.h"
 #include "singing/midi_convert.h"
+#include "users/lesson_menu.h"
 
 ExerciseOptionsCells ExerciseOptions;
 
@@ -202,17 +203,6 @@ void FocusGo() {
 }
 }  // namespace
 
-// ---- neighbour routines ------------------------------------------------------------
-//
-// The lesson menu owns ShowExerciseOptions and the song transposition unit
-// re-times and transposes the loaded song. Until those units are part of
-// the build this screen carries the switch itself (a weak definition the
-// menu's own replaces) and calls the song routines only when they exist.
-
-__attribute__((weak)) uint8_t ShowExerciseOptions = 0;
-__attribute__((weak)) void TransposeSong();
-__attribute__((weak)) void ApplySongTempo();
-
 ButtonRecord* ExerciseOptionsControl(int32_t index) {
   if (index < 0 || index >= kExerciseOptionsControlCount) return nullptr;
   return &Control(kControls[index]);
@@ -353,7 +343,7 @@ void TakeTempo(ButtonRecord& field) {
   CountCurveSlope = 30.0 / HalfBeatMs * (MeterUnit / 4.0);
   PixelsPerMs = static_cast<float>(2100.0 / MsPerBeat * 0.034 * CentsSetting);
   VisibleSpanMs = PixelsPerMs != 0 ? Round(1280.0 / PixelsPerMs) : 0;
-  if (ApplySongTempo != nullptr) ApplySongTempo();
+  ApplySongTempo();
   RebuildAccompaniment(kTempoStops);
   ShowHint(reset ? "-- !!! Tempo reset to Default !!!! --" : "Tempo set to " + std::to_string(Tempo));
 }
@@ -369,7 +359,7 @@ void TakeTranspose(ButtonRecord& field) {
     Transpose = 0;
     reset = true;
   }
-  if (TransposeSong != nullptr) TransposeSong();
+  TransposeSong();
   RebuildAccompaniment(kTransposeStops);
   if (reset)
     ShowHint("-- !!! No transpose made !!!! --");

@@ -18,10 +18,6 @@
 #include "gui/buttons.h"
 #include "shell/screens.h"
 
-// The lesson menu's "ShowOptions" switch: 0 passes this screen straight
-// through to the lesson.
-extern uint8_t ShowExerciseOptions;
-
 struct ExerciseOptionsControls {
   ButtonRecord Listen, Info, Go;
   ButtonRecord NoteAssistance, AssistanceVoice, AssistanceClick;

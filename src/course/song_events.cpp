@@ -72,7 +72,7 @@ int32_t ScoreStartXForKey(int32_t key) {
 
 const char* IntervalSyllable(int32_t pitch, bool drawnAsSharp) {
   const int32_t c = PitchClassFromC(pitch);
-  return drawnAsSharp ? kFlatSyllables[c] : kSharpSyllables[c];
+  return drawnAsSharp ? kSharpSyllables[c] : kFlatSyllables[c];
 }
 
 void BuildSongNotes() {
@@ -244,6 +244,6 @@ void SetChordSymbolFromNote(int32_t i) {
   if (i < 0 || i >= kSongTableSize) return;
   const SongEvent& n = SongNotes[i];
   const int32_t c = PitchClassFromC(n.Pitch);
-  SongChords[i].SymbolText = n.WrittenStaffCode < n.StaffCode ? kFlatNames[c] : kSharpNames[c];
+  SongChords[i].SymbolText = n.WrittenStaffCode > n.StaffCode ? kFlatNames[c] : kSharpNames[c];
   SongChords[i].ChordCode = ParseChordSymbol(SongChords[i].SymbolText);
 }

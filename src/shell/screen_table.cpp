@@ -9,6 +9,12 @@
 #include "course/lesson_overview.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
+#include "users/about.h"
+#include "users/exercise_result.h"
+#include "users/install_screen.h"
+#include "users/lesson_menu.h"
+#include "users/statistics.h"
+#include "users/user_select.h"
 
 void RegisterAllScreens() {
   ClearScreenTables();
@@ -16,6 +22,18 @@ void RegisterAllScreens() {
                                StartScreenMotion, StartScreenPassiveMotion});
   RegisterScreen(ScreenTerminate, {TerminateScreenDisplay, TerminateScreenKeyboard, TerminateScreenSpecialKey,
                                    TerminateScreenMouse, TerminateScreenMotion, TerminateScreenPassiveMotion});
+  RegisterScreen(ScreenInstall, {InstallScreenDisplay, InstallScreenKeyboard, InstallScreenSpecialKey,
+                                 InstallScreenMouse, InstallScreenMotion, InstallScreenPassiveMotion});
+  RegisterScreen(ScreenUserSelect, {UserSelectDisplay, UserSelectKeyboard, UserSelectSpecialKey, UserSelectMouse,
+                                    UserSelectMotion, UserSelectPassiveMotion});
+  RegisterScreen(ScreenAbout, {AboutDisplay, AboutKeyboard, AboutSpecialKey, AboutMouse, AboutMotion,
+                               AboutPassiveMotion});
+  RegisterScreen(ScreenLessonMenu, {LessonMenuDisplay, LessonMenuKeyboard, LessonMenuSpecialKey, LessonMenuMouse,
+                                    LessonMenuMotion, LessonMenuPassiveMotion});
+  RegisterScreen(ScreenStatistics, {StatisticsDisplay, StatisticsKeyboard, StatisticsSpecialKey, StatisticsMouse,
+                                    StatisticsMotion, StatisticsPassiveMotion});
+  RegisterScreen(ScreenExerciseResult, {ExerciseResultDisplay, ExerciseResultKeyboard, ExerciseResultSpecialKey,
+                                        ExerciseResultMouse, ExerciseResultMotion, ExerciseResultPassiveMotion});
   RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
   RegisterScreen(ScreenExerciseOptions, {ExerciseOptionsDisplay, ExerciseOptionsKeyboard, ExerciseOptionsSpecialKey,
                                          ExerciseOptionsMouse, ExerciseOptionsMotion, ExerciseOptionsPassiveMotion});
@@ -32,14 +50,20 @@ void CreateStartupScreenButtons() {
   CreateStartScreenButtons();
 }
 
-// Loading step 2: the installation screen's buttons, once that screen exists.
+// Loading step 2: the installation screen's buttons.
 void CreateFirstRunScreenButtons() {
+  CreateInstallScreenButtons();
 }
 
+// The end of loading, in the start screen's order.
 void CreateLoadedScreenButtons() {
   // In the loading sequence's order. The exercise options screen has none
   // here: preparing a lesson builds its controls.
+  CreateUserSelectButtons();
+  CreateAboutButtons();
   CreateLessonOverviewButtons();
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
+  CreateExerciseResultButtons();
+  CreateStatisticsButtons();
 }

@@ -8,7 +8,9 @@
 
 #include <cstring>
 
+#include "course/lesson_loader.h"
 #include "course/song_events.h"
+#include "music/song_transpose.h"
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
 #include "platform/paths.h"
@@ -543,6 +545,40 @@ TEST(ExerciseOptionsAccompanimentDeath, ACachedWavThatCannotBeLoaded) {
     EnterOptions(13, 70);
     EditNumber(C().TransposeField, "\b-4\r");
   });
+}
+
+// The lesson's song as the loader left it: the fields re-time, transpose and
+// widen it from the loaded copies.
+TEST(ExerciseOptionsSong, TempoTranspositionAndSensitivityReachTheLoadedSong) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  SoundSession sound;
+  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  OptionsData data;
+  for (const char* f : {"ABC-Notes.txt", "ABC-Chords.txt", "ExerciseParts.txt"})
+    testsupport::WriteFile(data.folder + "/" + f, testsupport::ReadFile(BuiltDataFolder() + "Lesson10/" + f));
+  WriteWav(data.folder + "/A140_00_Accompaniment.wav", kCachedSamples);
+  WriteWav(data.folder + "/A140_02_Accompaniment.wav", kCachedSamples);
+  CurrentLesson = 13;
+  CurrentTessitura = 0;
+  PrepareExerciseOptions();
+  LoadLessonFiles();
+  ASSERT_GT(NoteCount, 2);
+  const int32_t secondStart = SongNotes[1].StartMs;
+  const int32_t firstPitch = SongNotes[0].Pitch;
+  const double width = SongNotes[0].UpperFrequency - SongNotes[0].LowerFrequency;
+  ASSERT_GT(secondStart, 0);
+
+  EnterOptions(13, LoadedTempo);
+  EditNumber(C().TempoField, "\b\b140\r");
+  ASSERT_EQ(Tempo, 140);
+  EXPECT_NEAR(SongNotes[1].StartMs, secondStart * LoadedTempo / 140.0, 1.0);
+  EditNumber(C().TransposeField, "\b2\r");
+  ASSERT_EQ(Transpose, 2);
+  EXPECT_EQ(SongNotes[0].Pitch, firstPitch + 2);
+  EditNumber(C().PitchSensitivityField, "\b\b100\r");
+  ASSERT_EQ(PitchSensitivity, 100);
+  EXPECT_EQ(SongPitchWindowCents, 100);
+  EXPECT_GT(SongNotes[0].UpperFrequency - SongNotes[0].LowerFrequency, width * 1.5);
 }
 
 TEST(ExerciseOptionsScreen, ListenAndCloseBringTheTablesValuesBack) {

@@ -27,6 +27,7 @@
 #include "shell/startup.h"
 #include "singing/aiff_to_wav.h"
 #include "support/helpers.h"
+#include "users/lesson_menu.h"
 
 namespace screentest {
 

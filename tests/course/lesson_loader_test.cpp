@@ -216,7 +216,7 @@ TEST_F(FixtureLesson, TranspositionSetsEverySecondNote) {
   EXPECT_EQ(SongNotes[5].Descending, 1);
   // Notes and chords of equal count: the chord names follow the new notes.
   EXPECT_EQ(SongChords[1].SymbolText, "F");
-  EXPECT_EQ(SongChords[5].SymbolText, "Db");
+  EXPECT_EQ(SongChords[5].SymbolText, "C#");  // written with a sharp in C
   EXPECT_EQ(ExerciseParts[0].LastPitch, 32);
   EXPECT_EQ(ExerciseParts[1].LastPitch, 28);
   // The loaded copies hold the varied notes.

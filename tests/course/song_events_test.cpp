@@ -85,13 +85,13 @@ TEST(SongEvents, IntervalNotesAndChordNames) {
   EXPECT_EQ(SongNotes[2].Syllable, "Mi");
   EXPECT_EQ(SongNotes[2].Descending, 0);
   PreferFlats = 0;
-  SetIntervalNote(3, -3);  // 28: C#, drawn below its staff code
+  SetIntervalNote(3, -3);  // 28: C#, written with a sharp
   EXPECT_EQ(SongNotes[3].Pitch, 28);
   EXPECT_EQ(SongNotes[3].WrittenStaffCode, 180);
   EXPECT_EQ(SongNotes[3].Mark, '^');
-  EXPECT_EQ(SongNotes[3].Syllable, "Ra");
+  EXPECT_EQ(SongNotes[3].Syllable, "Di");
   SetChordSymbolFromNote(3);
-  EXPECT_EQ(SongChords[3].SymbolText, "Db");
+  EXPECT_EQ(SongChords[3].SymbolText, "C#");
   EXPECT_EQ(SongChords[3].ChordCode, 165);
   SetChordSymbolFromNote(2);
   EXPECT_EQ(SongChords[2].SymbolText, "E");

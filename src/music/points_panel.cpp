@@ -1,0 +1,67 @@
+#include "music/points_panel.h"
+
+#include <GL/gl.h>
+
+#include <string>
+
+#include "gui/text.h"
+#include "music/chord_player.h"
+#include "music/singing_cells_stand_in.h"
+#include "music/voices.h"
+#include "shell/learner.h"
+
+namespace {
+
+constexpr float kFlashColours[4][4] = {{0, 0, 0, 0}, {0.8f, 0, 0, 0.4f}, {0, 0.8f, 0, 0.4f}, {0, 0, 0.8f, 0.4f}};
+
+void DrawPanel(const char* title, int32_t value) {
+  glColor4f(0, 0.6f, 0.6f, 0.4f);
+  glBegin(GL_LINE_STRIP);
+  glVertex3d(920, 620, -6);
+  glVertex3d(1065, 620, -6);
+  glVertex3d(1065, 565, -6);
+  glVertex3d(920, 565, -6);
+  glVertex3d(920, 620, -6);
+  glEnd();
+  DrawBitmapText(TextFont, title, 930, 605);
+  DrawLargeText(TextFont, std::to_string(value), 990, 575);
+}
+
+}  // namespace
+
+void DrawPointsEarned(int32_t value) { DrawPanel("Points earned", value); }
+
+void AdvancePointsHighlight() {
+  if (PointsHighlightTicks == 0 && PointsHighlightPhase != 0) {
+    switch (PointsHighlightPhase) {
+      case 1: PointsHighlightPhase = 2; PointsHighlightTicks = 25; break;
+      case 2: PointsHighlightPhase = 3; PointsHighlightTicks = 25; break;
+      case 3: PointsHighlightPhase = 0; PointsHighlightTicks = 25; break;
+      default: break;
+    }
+  }
+  if (PointsHighlightPhase != 0) --PointsHighlightTicks;
+}
+
+void DrawPointsToEarn() {
+  if (PointsHighlightPhase >= 1 && PointsHighlightPhase <= 3) {
+    glColor4fv(kFlashColours[PointsHighlightPhase]);
+    glBegin(GL_QUADS);
+    glVertex3d(921, 564, -3);
+    glVertex3d(1064, 564, -3);
+    glVertex3d(1064, 621, -3);
+    glVertex3d(921, 621, -3);
+    glEnd();
+  }
+  DrawPanel("Points to earn", PointsToEarn);
+  AdvancePointsHighlight();
+}
+
+void UpdatePlayedVoiceCount() {
+  PlayedVoiceCount = 0;
+  for (int32_t n = 4; n >= 1; --n)
+    if (PlayedVoices[n].Active) {
+      PlayedVoiceCount = n;
+      return;
+    }
+}

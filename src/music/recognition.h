@@ -1,0 +1,54 @@
+// Chord step patterns and chord recognition.
+//
+// A chord of three or four notes is reduced to its step pattern, the
+// semitones between neighbouring notes from the bottom ("T_3_4" a minor
+// triad, "S_4_3_3" a dominant seventh). A recognised pattern gives the
+// chord's quality, inversion and root; each note can then be written by its
+// role in the chord.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t kStepPatternCount = 64;
+extern const char* const StepPatternTable[kStepPatternCount];
+extern const int32_t KeyOfTonicFlat[75];
+extern const int32_t KeyOfTonicSharp[75];
+
+// Spelling hints of the third, fifth and seventh.
+enum SpellingHint : int32_t {
+  HintNone = 0,
+  HintUpperLetter = 1,   // flat side: minor third, diminished fifth, minor seventh
+  HintLowerLetter = 2,   // sharp side: augmented fifth
+  HintDiminishedSeventh = 3,
+};
+
+// Quality reported for an augmented triad with its root doubled an octave above.
+constexpr int32_t kQualityAugmentedOctave = 10;
+
+struct RecognitionEntry {
+  int32_t Pattern;
+  int32_t Quality;
+  int32_t Inversion;  // -1: chosen by the key (symmetric chords)
+  int32_t ThirdHint, FifthHint, SeventhHint;
+};
+// The recognised patterns, in pattern order.
+extern const RecognitionEntry RecognitionTable[];
+extern const int32_t RecognitionTableSize;
+
+void SortVoicesByPitch(int32_t count, int32_t pitch1, int32_t pitch2, int32_t pitch3, int32_t pitch4,
+                       int32_t& first, int32_t& second, int32_t& third, int32_t& fourth);
+int32_t PlayedVoicePitch(int32_t n);
+
+// The index of the pattern that spells the chord's steps (with x steps when
+// no entry spells them all), or 0 for a note count other than 3 or 4.
+int32_t FindStepPattern(int32_t noteCount, int32_t step1, int32_t step2, int32_t step3);
+
+bool AnalyseVoiceChord(int32_t key, int32_t& rootKey, int32_t& pattern, int32_t& quality, int32_t& inversion,
+                       int32_t& step1, int32_t& step2, int32_t& step3, int32_t& rootPitch, int32_t& thirdHint,
+                       int32_t& fifthHint, int32_t& seventhHint);
+
+void DecodeStepPattern(int32_t pattern, int32_t inversion, int32_t rootPitch, char& kind, int32_t& pitch1,
+                       int32_t& pitch2, int32_t& pitch3, int32_t& pitch4);
+
+void SpellNoteByStepPattern(int32_t pattern, int32_t inversion, int32_t rootPitch, int32_t thirdHint,
+                            int32_t fifthHint, int32_t seventhHint, int32_t key, int32_t staffCode,
+                            int32_t& drawnStaffCode, char& mark, int32_t& ledgerCount, int32_t& ledgerBase);

@@ -1,0 +1,123 @@
+#include "users/about.h"
+
+#include <GL/gl.h>
+
+#include "gui/toolkit.h"
+#include "shell/util.h"
+
+AboutCells About;
+
+namespace {
+const ScreenButton kButtons[] = {
+    {&About.CloseButton, 0, kAboutCloseAction, "Click to return to the User selection dialog",
+     "Release Button to return to the User selection dialog"},
+};
+
+void SetUp() {
+  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
+  FocusedButton = &About.CloseButton;
+  About.CloseButton.Focused = 1;
+}
+
+void EscapedEdit() { SetAlertLines("", "Click \"Quit\" to return to the User selection dialog", ""); }
+
+void Line(float x1, float y1, float x2, float y2) {
+  glBegin(GL_LINES);
+  glVertex3f(x1, y1, -6);
+  glVertex3f(x2, y2, -6);
+  glEnd();
+}
+
+void DrawContent() {
+  const int32_t f = About.Font;
+  DrawMascotFrame(About.Cells.FrameCounter / 5);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  DrawBitmapText(f, "Sonoptra", 130, 680);
+  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
+  Line(25, 675, 985, 675);
+  glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
+  glBegin(GL_QUADS);
+  glVertex3f(100, 230, -11);
+  glVertex3f(940, 230, -11);
+  glVertex3f(940, 650, -11);
+  glVertex3f(100, 650, -11);
+  glEnd();
+  glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
+  DrawBitmapText(f, "About", 130, 620);
+  DrawBitmapText(f, "Version", 130, 340);
+  DrawBitmapText(f, VersionText, 130, 320);
+  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  DrawBitmapText(f, "Control:", 350, 185);
+  glBegin(GL_LINE_LOOP);
+  glVertex3f(345, 178, -6);
+  glVertex3f(983, 178, -6);
+  glVertex3f(983, 130, -6);
+  glVertex3f(345, 130, -6);
+  glEnd();
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  DrawBitmapText(f, "Close About-Box .........", 350, 158);
+}
+
+const ScreenTemplate kAbout = {
+    .cells = &About.Cells,
+    .buttons = kButtons,
+    .buttonHit = AboutButtonHit,
+    .escapedEdit = EscapedEdit,
+    .setUp = SetUp,
+    .handleAction = HandleAboutAction,
+    .drawContent = DrawContent,
+    .drawButtons = DrawAboutButtons,
+    .hintPose = 3,
+    .hintText = "About Sonoptra",
+    .frameWrap = 190,
+};
+}  // namespace
+
+void CreateAboutButtons() {
+  About.Cells.ScreenPhase = 0;
+  About.Font = 2;
+  CreateButton(0, About.CloseButton, PushButton, 580, 643, 158, 176, IdleState, 1, "Close", nullptr);
+}
+
+void AboutMouse(int button, int state, int x, int y) { TemplateMouse(kAbout, button, state, x, y); }
+void AboutMotion(int x, int y) { TemplateMotion(kAbout, x, y); }
+void AboutPassiveMotion(int x, int y) { TemplatePassiveMotion(kAbout, x, y); }
+int32_t AboutButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kAbout, rec); }
+
+void AboutKeyboard(unsigned char key, int, int) {
+  if (TemplateKeyboardAlert(kAbout, key)) return;
+  if (About.Cells.ScreenPhase != 1) return;
+  if (key == 13 && FocusedButton == &About.CloseButton) {
+    About.Cells.PendingAction = kAboutCloseAction;
+    return;
+  }
+  if (key == 13)
+    SetAlertLines("Click \"Quit\" to return", "", "");
+  else
+    SetAlertLines("Click \"Quit\" or hit <Return>", "to return", "");
+  AlertFollowUp = 0;
+}
+
+void AboutSpecialKey(int, int, int) {
+  if (!AlertShown()) ClearAlertLines();
+}
+
+void DrawAboutButtons() { DrawButton(About.CloseButton); }
+
+void HandleAboutAction() {
+  switch (RunToolkitActions(kAbout)) {
+    case kAboutCloseAction:
+      About.CloseButton.VisualState = IdleState;
+      PromptLine.clear();
+      if (FocusedButton != nullptr) FocusedButton->Focused = 0;
+      FocusedButton = nullptr;
+      About.Cells.ScreenPhase = 0;
+      ScreenState = ScreenUserSelect;
+      About.Cells.PendingAction = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void AboutDisplay() { RunSimpleScreenDisplay(kAbout); }

@@ -1,0 +1,385 @@
+#include "users/exercise_result.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "course/lesson_tables.h"
+#include "course/music_stand_in.h"
+#include "gui/toolkit.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "shell/glut_guard.h"
+#include "shell/learner.h"
+#include "shell/util.h"
+#include "users/lesson_menu.h"
+#include "users/score_file.h"
+
+ExerciseResultCells ExerciseResult;
+
+namespace {
+ExerciseResultCells& S = ExerciseResult;
+
+constexpr double kHalfBlockMs = 1024.0 / 44.1;  // half a 2048-sample block
+constexpr int32_t kOnsetHeard = 8000;
+
+const ScreenButton kButtons[] = {
+    {&ExerciseResult.ExitButton, 0, kResultExitAction, "Click to exit the program",
+     "Release Button to exit the program"},
+    {&ExerciseResult.ChangeLessonButton, 0, kResultChangeLessonAction, "Click to go to the lesson select menu",
+     "Release Button to go to the lesson select menu"},
+};
+
+const ScreenTemplate kResult = {
+    .cells = &ExerciseResult.Cells,
+    .buttons = kButtons,
+    .buttonHit = ExerciseResultButtonHit,
+};
+
+// Lines by grade (rows) and outcome 1..3 (columns).
+constexpr const char* kResultLines[5][3] = {
+    {"Low score: try again -- Okay ?", "You updated your Peronal Record: try again -- Okay ?",
+     "You set a new HighScore: try again -- Okay ?"},
+    {"Okay -- I am pretty sure you can improve that score",
+     "You updated your Peronal Record: Okay -- I am pretty sure you can improve that score",
+     "You set a new HighScore: Okay -- I am pretty sure you can improve that score"},
+    {"First Threshold reached: Good -- Thumbs up", "You updated your Peronal Record: Getting better -- Thumbs up",
+     "You set a new HighScore: Getting better -- Thumbs up"},
+    {"Very good -- Clapping", "You updated your Peronal Record: Very good -- Clapping",
+     "You set a new HighScore: Very good -- Clapping"},
+    {"Excellent -- Screaming and jumping", "You updated your Peronal Record: Excellent -- Screaming and jumping",
+     "You set a new HighScore: Excellent -- Screaming and jumping"},
+};
+
+bool SingingType(int32_t t) { return t == 0 || t == 3 || t == 4 || t == 5 || t == 6 || t == 14; }
+
+int32_t Points() { return ExerciseTypePoints(CurrentExerciseType); }
+
+// CurrentLesson is 1..29 on this screen; the tables are read only inside them.
+int32_t LessonIndex() { return CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? CurrentLesson : 0; }
+
+const char* TessituraName(int32_t t) { return t >= 0 && t <= 3 ? TessituraNames[t] : ""; }
+
+void SetColour(float r, float g, float b) { glColor4f(r, g, b, 0.4f); }
+void SetGradeColour(int32_t grade) {
+  const GradeColour c = GradeColourOf(grade);
+  SetColour(c.r, c.g, c.b);
+}
+
+void Outline(float x1, float y1, float x2, float y2) {
+  glBegin(GL_LINE_LOOP);
+  glVertex3f(x1, y1, -6);
+  glVertex3f(x2, y1, -6);
+  glVertex3f(x2, y2, -6);
+  glVertex3f(x1, y2, -6);
+  glEnd();
+}
+
+void Evaluate() {
+  ResetScreenTexts();
+  S.PreviousUserScore = GetUserScore(CurrentLesson, CurrentUserId);
+  const int32_t t = CurrentExerciseType;
+  if (SingingType(t)) {
+    CountNoteSingingStatistics(CurrentLearnerRecord(), navlink::LastTake);
+  } else if (t == 1 && WaitTillHit == 0) {
+    CountRhythmStatistics(CurrentLearnerRecord(), navlink::LastTake, BeatAccuracy);
+  }
+  WriteUsersFile();
+  const int32_t points = Points();
+  S.ScoreOutcome = 1;
+  if (points > S.PreviousUserScore) {
+    S.ScoreOutcome = 2;
+    if (RecordScore(CurrentLesson, CurrentUserId, CurrentTessitura, points)) S.ScoreOutcome = 3;
+  } else {
+    RecordScore(CurrentLesson, CurrentUserId, CurrentTessitura, points);
+  }
+  S.Cells.ScreenPhase = 1;
+  S.Cells.FrameCounter = 0;
+  if (GradeScore(points, CurrentLesson) >= 2) SetUserLesson(CurrentUserId, CurrentLesson + 1);
+}
+
+void Leave(ButtonRecord& button, int32_t nextState) {
+  button.On = button.On == 0 ? 1 : 0;
+  button.VisualState = IdleState;
+  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
+  FocusedButton = nullptr;
+  S.Cells.ScreenPhase = 0;
+  ScreenState = nextState;
+  PromptLine.clear();
+  S.Cells.PendingAction = 0;
+}
+}  // namespace
+
+const char* ExerciseTypeLine(int32_t t) {
+  switch (t) {
+    case 0: case 4: case 5: case 6: return "Exercise Type: Pitch";
+    case 1: return "Exercise Type: Rhythm";
+    case 2: return "Exercise Type: Loudness";
+    case 3: return "Exercise Type: NoteOk";
+    case 9: return "Exercise Type: Interval";
+    case 10: return "Exercise Type: LeftOrRight";
+    case 11: return "Exercise Type: HowManyNotes";
+    case 12: return "Exercise Type: WhichNote";
+    case 13: return "Exercise Type: NoteInChord";
+    case 14: return "Exercise Type: SingleChordNote";
+    case 15: return "Exercise Type: EarTraining";
+    case 16: return "Exercise Type: Triad";
+    case 17: return "Exercise Type: Seventh";
+    case 18: return "Exercise Type: Move Notes";
+    case 19: return "Exercise Type: LearningBox";
+    case 20: return "Exercise Type: SingleNoteRecognition";
+    case 21: return "Exercise Type: IntervalRecognition";
+    default: return "";
+  }
+}
+
+const char* ResultLine(int32_t outcome, int32_t grade) {
+  if (grade < 0 || grade > 4 || outcome < 1 || outcome > 3) return "";
+  return kResultLines[grade][outcome - 1];
+}
+
+EvaluationLines EvaluationText(int32_t points, int32_t p) {
+  const std::string ps = std::to_string(p), now = std::to_string(points);
+  if (points > p) return {"You updated your personalHighScore from " + ps + " to " + now, "Congratulations!"};
+  if (points == p) return {"Your old personalHighScore was " + ps + " no improvement this time " + now,
+                           "Try to beat your score"};
+  return {"Your old personalHighScore was " + ps + " This Time you reached " + now,
+          "Dont let you down, you can do it! Keep trying!"};
+}
+
+void CountNoteSingingStatistics(UserRecord& record, const navlink::SingingTake& take) {
+  const auto noteCount = static_cast<int32_t>(std::min<std::size_t>(take.Notes.size(), take.NoteCount < 0 ? 0 : take.NoteCount));
+  const auto blocks = static_cast<int32_t>(std::min({take.BlockTimeMs.size(), take.BlockPitchHit.size(),
+                                                     take.BlockFrequency.size(),
+                                                     static_cast<std::size_t>(std::max(take.SongBlockCounter, 0))}));
+  int32_t n = -1;
+  int32_t p = -1;
+  for (int32_t k = 0; k < blocks; ++k) {
+    // The next note must exist before its start time is read.
+    if (n + 1 < noteCount && take.BlockTimeMs[k] >= take.Notes[n + 1].PlayedAt + kHalfBlockMs) {
+      ++n;
+      if (take.Notes[n].Letter != 'r') {
+        p = StaffCodeToSemitone(take.Notes[n].StaffCode);
+        if (p >= 3 && p <= 63) ++record.NoteStats[p - 3].Notes;
+      }
+    }
+    if (n < 0 || n >= noteCount || take.Notes[n].Letter == 'r' || p < 3 || p > 63) continue;
+    NoteSingingStats& e = record.NoteStats[p - 3];
+    ++e.BlocksSung;
+    if (take.BlockPitchHit[k] == 2) ++e.BlocksOnPitch;
+    const double f = take.BlockFrequency[k];
+    if (FrequencyTable[p - 3] < f && f < FrequencyTable[p + 4]) {
+      ++e.BlocksNear;
+      e.SumFrequency += f;
+      e.SumLn += std::log(f);
+      e.SumLnSquared += std::log(f) * std::log(f);
+    }
+  }
+}
+
+void CountRhythmStatistics(UserRecord& record, const navlink::SingingTake& take, int32_t beatAccuracy) {
+  const auto available = static_cast<int32_t>(take.Notes.size());
+  const int32_t track = std::min(take.NoteTrackIndex, available);
+  const auto& notes = take.Notes;
+  int32_t s = 0;
+  for (int32_t k = 0; k <= track - 2; ++k) {
+    const int32_t n = k + 1;
+    if (notes[k].TieState != 0) continue;
+    if (notes[n].Letter == 'r') {
+      s = n;
+      continue;
+    }
+    const int32_t d = Round(notes[n].StartUnits - notes[s].StartUnits);
+    int32_t a = 0;
+    int32_t j = k;
+    do {
+      if (notes[j].EarlyOnsetLevel > kOnsetHeard || notes[j].LateOnsetLevel > kOnsetHeard) ++a;
+      --j;
+    } while (j >= 0 && (notes[j].TieState == 1 || notes[j].TieState == 2) && notes[j].Letter == notes[k].Letter);
+    if (d >= 4 && d <= 64 && d % 4 == 0) {
+      RhythmStats& r = record.RhythmStats[d / 4 - 1];
+      const double dev = notes[n].EarlyOnsetSample / 44100.0 * 1000.0 - notes[n].StartMs;
+      const double tolerance = 10.0 * beatAccuracy;
+      if (notes[k].Letter == 'r') {
+        ++r.Rests;
+        if (a > 0) {
+          ++r.RestsMissed;
+        } else {
+          if (std::fabs(dev) <= tolerance) ++r.RestsInTolerance;
+          if (std::fabs(dev) <= 240) {
+            ++r.RestsInWindow;
+            r.RestsSum += dev;
+            r.RestsSumSquares += dev * dev;
+          }
+        }
+      } else {
+        ++r.Notes;
+        if (a > 1 || notes[n].LateOnsetLevel >= kOnsetHeard) {
+          ++r.NotesMissed;
+        } else {
+          if (std::fabs(dev) <= tolerance) ++r.NotesInTolerance;
+          if (std::fabs(dev) <= 240) {
+            ++r.NotesInWindow;
+            r.NotesSum += dev;
+            r.NotesSumSquares += dev * dev;
+          }
+        }
+      }
+    }
+    s = n;
+  }
+}
+
+void CreateExerciseResultButtons() {
+  S.Cells.ScreenPhase = 0;
+  CreateButton(0, S.ExitButton, PushButton, 710, 830, 230, 248, IdleState, 1, "Exit", nullptr);
+  CreateButton(0, S.ChangeLessonButton, PushButton, 710, 830, 208, 226, IdleState, 1, "ChangeLesson", nullptr);
+  S.Font = 2;
+}
+
+void ExerciseResultMouse(int button, int state, int x, int y) { TemplateMouse(kResult, button, state, x, y); }
+void ExerciseResultMotion(int x, int y) { TemplateMotion(kResult, x, y); }
+void ExerciseResultPassiveMotion(int x, int y) { TemplatePassiveMotion(kResult, x, y); }
+int32_t ExerciseResultButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kResult, rec); }
+
+void ExerciseResultKeyboard(unsigned char key, int, int) {
+  if (S.Cells.ScreenPhase != 1) return;
+  if (TemplateKeyboardAlert(kResult, key)) return;
+  if (EditFieldCode != 0) return;
+  if (key == 13 && FocusedButton == &S.ChangeLessonButton) {
+    S.Cells.PendingAction = kResultChangeLessonAction;
+    return;
+  }
+  SetAlertLines(key == 13 ? "Click \"Quit\"" : "Click \"Quit\" or hit <Return>", "to return to the lessons choice menu",
+                "");
+  AlertFollowUp = 0;
+}
+
+void ExerciseResultSpecialKey(int, int, int) {
+  if (S.Cells.ScreenPhase == 1 && !AlertShown()) ClearAlertLines();
+}
+
+void DrawExerciseResultButtons() {
+  DrawButton(S.ExitButton);
+  DrawButton(S.ChangeLessonButton);
+}
+
+void DrawScoreOverviewUserScore() {
+  int32_t tessitura = 0;
+  ScoreGrade grade = 0;
+  const int32_t score = GetUserScoreGrade(CurrentLesson, CurrentUserId, tessitura, grade);
+  DrawBitmapText(S.Font, std::to_string(score), 300, 540);
+  DrawBitmapText(S.Font, TessituraName(tessitura), 430, 540);
+}
+
+void DrawScoreOverviewBestScore() {
+  int32_t holder = 0, tessitura = 0;
+  ScoreGrade grade = 0;
+  std::string name;
+  const int32_t best = GetBestScoreGrade(CurrentLesson, holder, tessitura, grade, name);
+  SetColour(0, 0, 0);
+  DrawBitmapText(S.Font, std::to_string(best), 530, 540);
+  DrawBitmapText(S.Font, TessituraName(tessitura), 620, 540);
+  if (holder != CurrentUserId) SetGradeColour(grade);
+  DrawBitmapText(S.Font, name, 710, 540);
+  SetColour(0, 0, 0);
+}
+
+void HandleExerciseResultAction() {
+  switch (RunToolkitActions(kResult)) {
+    case kResultExitAction:
+      StopSource(Sources[1]);
+      Leave(S.ExitButton, ScreenQuit);
+      break;
+    case kResultChangeLessonAction:
+      StopSource(Sources[1]);
+      PrepareExerciseOptions();
+      Leave(S.ChangeLessonButton, ScreenLessonMenu);
+      break;
+    default:
+      break;
+  }
+}
+
+void ExerciseResultDisplay() {
+  ScreenCells& c = S.Cells;
+  if (c.ScreenPhase == 0) {
+    Evaluate();
+    return;
+  }
+  if (c.ScreenPhase != 1) return;
+  if (c.PendingAction != 0 || c.QueuedAction != 0) HandleExerciseResultAction();
+  const int32_t f = S.Font;
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  SetColour(0, 0, 0);
+  DrawBitmapText(f, std::string("Exercise Title: ") + LessonFolderNames[LessonIndex()], 30, 650);
+  DrawBitmapText(f, ExerciseTypeLine(CurrentExerciseType), 470, 650);
+  const int32_t points = Points();
+  const ScoreGrade grade = GradeScore(points, CurrentLesson);
+  DrawMascotFrame((c.FrameCounter % 190) / 5);
+  SetColour(0, 0, 0);
+  DrawBitmapText(f, ResultLine(S.ScoreOutcome, grade), 30, 390);
+  if (c.FrameCounter == 1) {
+    StopSource(Sources[1]);
+    PlayBufferOnSource(Sources[1], SampleBuffers[kFeedbackClipFirst + grade]);
+  }
+  DrawBitmapText(f, "User:", 30, 630);
+  DrawBitmapText(f, CurrentUserName, 90, 630);
+  DrawBitmapText(f, "Tessitura:", 470, 630);
+  DrawBitmapText(f, TessituraName(CurrentTessitura), 605, 630);
+  SetColour(0.5f, 0.5f, 0.1f);
+  glBegin(GL_LINES);
+  glVertex3f(25, 623, -6);
+  glVertex3f(930, 623, -6);
+  glEnd();
+
+  SetColour(0.1f, 0.5f, 0.1f);
+  DrawBitmapText(f, "Score Overview: ", 30, 587);
+  Outline(25, 532, 912, 580);
+  SetColour(0, 0, 0);
+  DrawBitmapText(f, "Lesson:", 30, 560);
+  DrawBitmapText(f, "PersonalScore", 300, 560);
+  DrawBitmapText(f, "Tessit.", 430, 560);
+  DrawBitmapText(f, "HighScore ", 530, 560);
+  DrawBitmapText(f, "Tessit. ", 620, 560);
+  DrawBitmapText(f, "Who: ", 710, 560);
+  DrawBitmapText(f, LessonFolderNames[LessonIndex()], 30, 540);
+  DrawScoreOverviewUserScore();
+  DrawScoreOverviewBestScore();
+
+  SetColour(0.1f, 0.5f, 0.1f);
+  DrawBitmapText(f, "This Exercise Score: ", 30, 495);
+  SetGradeColour(grade);
+  Outline(25, 465, 912, 488);
+  SetColour(0, 0, 0);
+  DrawBitmapText(f, "Your Score for this Exercise:", 30, 470);
+  SetGradeColour(grade);
+  DrawBitmapText(f, std::to_string(points), 300, 470);
+
+  SetColour(0.1f, 0.5f, 0.1f);
+  DrawBitmapText(f, "Evaluation: ", 30, 415);
+  Outline(25, 310, 912, 408);
+  SetColour(0, 0, 0);
+  const EvaluationLines e = EvaluationText(points, S.PreviousUserScore);
+  DrawBitmapText(f, e.first, 30, 350);
+  DrawBitmapText(f, e.second, 30, 330);
+
+  SetColour(0.1f, 0.5f, 0.1f);
+  DrawBitmapText(f, "Control:", 470, 257);
+  Outline(465, 202, 928, 250);
+  SetColour(0, 0, 0);
+  DrawBitmapText(f, "Exit Program ....", 470, 230);
+  DrawBitmapText(f, "Choose new Lesson  ......", 470, 208);
+
+  DrawExerciseResultButtons();
+  DrawOpenList();
+  DrawEditCaret();
+  DrawHintBar(11, "Check Your Progress");
+  glFlush();
+  SafeGlutSwapBuffers();
+  if (++c.FrameCounter >= kResultFrameWrap) c.FrameCounter = 0;
+}

@@ -1,0 +1,230 @@
+// Voice playback on the program's own sound objects: the chord voices'
+// sources (entries 8..11 of the shared sources), their tone buffers and the
+// sample bank, played by the chord player on the default device (under
+// scripts/test.sh a null sink of the test sound server, recorded from its
+// monitor).
+#include "music/media_voices.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "music/chord_player.h"
+#include "music/pitch.h"
+#include "music/voices.h"
+#include "support/helpers.h"
+
+namespace {
+
+class ProgramVoices : public testing::Test {
+ protected:
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  VoiceSoundLayer* previous = nullptr;
+
+  // Under the test sound server the voices play into a null sink of this
+  // test program's own, so that sounds of tests running beside it never mix
+  // into what is recorded here.
+  static const std::string& PrivateSink() {
+    static const std::string name = [] {
+      if (std::getenv("SONOPTRA_NULL_MONITOR") == nullptr) return std::string();
+      const std::string sink = "musicvoices" + std::to_string(::getpid());
+      const auto r = testsupport::RunProcess(
+          {"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + sink, "rate=44100"}, {}, 10000);
+      if (r.exitCode != 0) return std::string();
+      ::setenv("PULSE_SINK", sink.c_str(), 1);
+      return sink;
+    }();
+    return name;
+  }
+
+  void SetUp() override {
+    PrivateSink();
+    device = alcOpenDevice(nullptr);
+    if (device == nullptr) GTEST_SKIP() << "no sound device (run under scripts/test.sh)";
+    context = alcCreateContext(device, nullptr);
+    ASSERT_NE(context, nullptr);
+    alcMakeContextCurrent(context);
+    alGenSources(kSourceCount, Sources);
+    alGenBuffers(kToneBufferCount, ToneBuffers);
+    alGenBuffers(kSampleBufferCount, SampleBuffers);
+    ASSERT_EQ(alGetError(), AL_NO_ERROR);
+    if (PcmWorkBuffer == nullptr) MediaUnitInit();
+    previous = SetVoiceSoundLayer(&ProgramVoiceLayer);
+    StopAllVoices();
+  }
+  void TearDown() override {
+    if (device == nullptr) return;
+    StopAllVoices();
+    SetVoiceSoundLayer(previous);
+    alDeleteSources(kSourceCount, Sources);
+    alDeleteBuffers(kToneBufferCount, ToneBuffers);
+    alDeleteBuffers(kSampleBufferCount, SampleBuffers);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+  }
+
+  ALuint VoiceSourceName(int voice) { return Sources[7 + voice]; }
+
+  ALint State(int voice) {
+    ALint state = 0;
+    alGetSourcei(VoiceSourceName(voice), AL_SOURCE_STATE, &state);
+    return state;
+  }
+
+  // Waits until the device has started playing voice 1's source.
+  void WaitForPlayback() {
+    ALint offset = 0;
+    for (int wait = 0; wait < 500 && offset == 0; ++wait) {
+      alGetSourcei(VoiceSourceName(1), AL_SAMPLE_OFFSET, &offset);
+      if (offset == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // Records the null sink's monitor while play() runs; the loud part of the
+  // recording, or an empty vector without the test sound server.
+  template <typename F>
+  std::vector<int16_t> RecordWhile(F play) {
+    if (PrivateSink().empty()) return {};
+    const std::string monitor = PrivateSink() + ".monitor";
+    testsupport::TempDir dir;
+    const std::string wav = dir / "monitor.wav";
+    std::atomic<int> recorder{0};
+    std::thread recording([&] {
+      testsupport::RunProcess({"/usr/bin/parecord", std::string("--device=") + monitor, "--rate=44100",
+                               "--channels=1", "--format=s16le", "--file-format=wav", wav},
+                              {}, 20000,
+                              [](int pid, void* ctx) { static_cast<std::atomic<int>*>(ctx)->store(pid); },
+                              &recorder);
+    });
+    while (recorder.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(recorder.load(), SIGINT);  // parecord finishes its file on SIGINT
+    recording.join();
+
+    const std::string bytes = testsupport::ReadFile(wav);
+    const size_t data = bytes.find("data");
+    if (data == std::string::npos || bytes.size() < data + 8) return {};
+    std::vector<int16_t> samples((bytes.size() - data - 8) / 2);
+    std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
+    std::vector<int16_t> loud;
+    for (int16_t v : samples)
+      if (!loud.empty() || std::abs(v) > 1000) loud.push_back(v);
+    return loud;
+  }
+};
+
+// Power of one frequency in the samples (Goertzel), normalised by length.
+double TonePower(const std::vector<int16_t>& samples, double frequency) {
+  const double w = 2 * M_PI * frequency / 44100.0, c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (int16_t x : samples) {
+    const double s0 = x + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return (s1 * s1 + s2 * s2 - c * s1 * s2) / samples.size();
+}
+
+TEST_F(ProgramVoices, ASineTriadSoundsTogetherAndStopsWithTheFigure) {
+  for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Sinus;
+  ResetVoices(14);
+  SetActiveVoiceCount(0);
+  PlaySineTriad(4000, 220.0, 277.183, 329.628);
+  ChordPlaybackTick();  // the tick after the start: the three voices begin
+  WaitForPlayback();
+  for (int v = 1; v <= 3; ++v) {
+    EXPECT_EQ(State(v), AL_PLAYING) << v;
+    ALint offset = 0, size = 0, buffer = 0;
+    alGetSourcei(VoiceSourceName(v), AL_SAMPLE_OFFSET, &offset);
+    alGetSourcei(VoiceSourceName(v), AL_BUFFER, &buffer);
+    alGetBufferi(ToneBuffers[v - 1], AL_SIZE, &size);
+    EXPECT_GT(offset, 0) << "the device consumes the tone";
+    EXPECT_EQ(static_cast<ALuint>(buffer), ToneBuffers[v - 1]);
+    EXPECT_GE(size, 2 * 176400);  // four seconds of mono 16-bit samples
+    ALfloat gain = 0, position[3] = {};
+    alGetSourcef(VoiceSourceName(v), AL_GAIN, &gain);
+    alGetSourcefv(VoiceSourceName(v), AL_POSITION, position);
+    EXPECT_FLOAT_EQ(gain, 0.5f);
+    EXPECT_FLOAT_EQ(position[0], 0.0f);
+    EXPECT_FLOAT_EQ(position[2], 2.0f);  // three voices together
+  }
+  EXPECT_NE(State(4), AL_PLAYING);
+  for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
+  for (int v = 1; v <= 3; ++v) EXPECT_EQ(State(v), AL_STOPPED) << v;
+  EXPECT_EQ(ChordPlaybackState, 0);
+}
+
+// The null sink's monitor records what the device played: the three tones of
+// the triad are there, a tone outside the chord is not.
+TEST_F(ProgramVoices, TheSineTriadIsHeardOnTheSoundServer) {
+  if (PrivateSink().empty()) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Sinus;
+  std::vector<int16_t> heard = RecordWhile([&] {
+    ResetVoices(14);
+    SetActiveVoiceCount(0);
+    PlaySineTriad(4000, 220.0, 277.183, 329.628);
+    ChordPlaybackTick();
+    WaitForPlayback();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    StopAllVoices();
+  });
+  ASSERT_GT(heard.size(), 11025u) << "nothing was heard";
+  heard.resize(11025);
+  const double off = TonePower(heard, 250.0);
+  for (double f : {220.0, 277.183, 329.628}) EXPECT_GT(TonePower(heard, f), 100 * off) << f;
+}
+
+// A C major chord of flute samples from the sample bank, packed and played
+// together: the three notes' fundamentals are heard.
+TEST_F(ProgramVoices, AFluteChordFromTheSampleBankIsHeard) {
+  if (PrivateSink().empty()) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
+  if (!std::filesystem::exists(sounds + SampleFileName(25))) GTEST_SKIP() << "needs the built data folder";
+  const int32_t pitches[3] = {27, 31, 34};  // C4 E4 G4
+  for (int32_t p : pitches) {
+    const int32_t slot = FluteSampleSlot(p);
+    ASSERT_TRUE(LoadOggIntoBuffer(sounds + SampleFileName(slot), SampleBuffers[slot]));
+  }
+  std::vector<int16_t> heard = RecordWhile([&] {
+    ResetVoices(27);
+    for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
+    // Live voices out of pitch order; packing puts them in order for the player.
+    const int32_t live[3] = {34, 27, 31};
+    for (int k = 1; k <= 3; ++k) {
+      LiveVoices[k].Pitch = live[k - 1];
+      LiveVoices[k].StaffCode = SemitoneToStaffCode(live[k - 1]);
+      LiveVoices[k].Active = 1;
+    }
+    PackActiveVoices();
+    StartChordPlayback(11, 0);
+    ChordPlaybackTick();
+    for (int v = 1; v <= 3; ++v) EXPECT_EQ(VoicePlayingSlot[v], FluteSampleSlot(live[v - 1])) << v;
+    WaitForPlayback();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
+  });
+  ASSERT_GT(heard.size(), 11025u) << "nothing was heard";
+  heard.resize(11025);
+  const double off = TonePower(heard, 285.0);
+  for (int32_t p : pitches) EXPECT_GT(TonePower(heard, FrequencyTable[p]), 10 * off) << p;
+  for (int v = 1; v <= 3; ++v) EXPECT_EQ(State(v), AL_STOPPED) << v;
+}
+
+}  // namespace

@@ -1,0 +1,586 @@
+// What the notation routines draw, read back from the test window: chords on
+// the grand staff with their key signatures, voices and step connectors, the
+// points panel's flash and the note information panel. Pictures are saved
+// under build/ for review (staff_*.png, points_panel_*.png, note_panel_*.png).
+//
+// The staff tests draw with small pictures made here, one plain shape and
+// colour per role, so that each picture's place can be measured; the Images7
+// test draws the same chords with the data folder's pictures.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "course/abc_reader.h"
+#include "gui/picture.h"
+#include "music/arrows.h"
+#include "music/chord_player.h"
+#include "music/drawing_voices.h"
+#include "music/image_cells_stand_in.h"
+#include "music/note_panel.h"
+#include "music/pitch_graph.h"
+#include "music/singing_cells_stand_in.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "music/generator.h"
+#include "shell/timer.h"
+#include "music/pitch.h"
+#include "music/points_panel.h"
+#include "music/staff_drawing.h"
+#include "music/voice_drawing.h"
+#include "shell/learner.h"
+#if __has_include("media/image_sets.h")
+#include "shell/startup.h"
+#define HAVE_IMAGE_LOADER 1
+#endif
+
+namespace {
+using guitest::Picture;
+
+struct Rgb {
+  unsigned char r, g, b;
+};
+// Note-head colours of the made-up note pictures by colour kind.
+constexpr Rgb kHeadColour[4] = {{0, 0, 0}, {0, 160, 0}, {0, 0, 200}, {160, 0, 160}};
+constexpr Rgb kSharpColour = {220, 0, 0}, kFlatColour = {0, 120, 255}, kNaturalColour = {255, 140, 0};
+constexpr Rgb kClefColour = {100, 100, 100};
+constexpr Rgb kMeterColour = {200, 100, 0}, kCoverColour = {90, 90, 160};
+Rgb KeySignatureColour(int i) { return {static_cast<unsigned char>(10 * i), 200, 50}; }
+
+// A w x h picture (top row first), transparent but for the pixels inside.
+template <typename Inside>
+uint32_t MakeTexture(int w, int h, Rgb colour, Inside inside) {
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (inside(x, y)) {
+        unsigned char* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+        p[0] = colour.r, p[1] = colour.g, p[2] = colour.b, p[3] = 255;
+      }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  return name;
+}
+
+// Made-up pictures: a note head centred 20 from the picture's left edge and
+// 14 above its bottom (so at the reference point's (x + 18, y - 20)); filled
+// accidentals and signatures.
+void InstallMadeUpPictures() {
+  static bool made = false;
+  static uint32_t notes[4], sharp, flat, natural, treble, bass, keys[15], meter, cover;
+  if (!made) {
+    made = true;
+    for (int k = 0; k < 4; ++k)
+      notes[k] = MakeTexture(50, 67, kHeadColour[k], [](int x, int y) {
+        const double dx = (x + 0.5 - 20) / 8.5, dy = (y + 0.5 - 53) / 6.5;
+        return dx * dx + dy * dy <= 1.0;
+      });
+    auto box = [](int x, int y) { return x >= 4 && x < 16 && y >= 4 && y < 24; };
+    sharp = MakeTexture(20, 28, kSharpColour, box);
+    flat = MakeTexture(20, 28, kFlatColour, box);
+    natural = MakeTexture(20, 28, kNaturalColour, box);
+    treble = MakeTexture(86, 144, kClefColour, [](int x, int y) { return x >= 30 && x < 56 && y >= 20 && y < 124; });
+    bass = MakeTexture(70, 70, kClefColour, [](int x, int y) { return x >= 20 && x < 50 && y >= 20 && y < 50; });
+    meter = MakeTexture(60, 140, kMeterColour, [](int x, int y) { return x >= 10 && x < 50 && y >= 10 && y < 130; });
+    cover = MakeTexture(50, 199, kCoverColour, [](int x, int y) { return x >= 5 && x < 45 && y >= 5 && y < 194; });
+    for (int i = 0; i < 15; ++i)
+      keys[i] = MakeTexture(95, 115, KeySignatureColour(i), [](int x, int y) { return x >= 10 && x < 85 && y >= 10 && y < 105; });
+  }
+  for (int e = 0; e < 28; ++e) NoteTextures[e] = e == 4 || e == 5 ? 0 : notes[e == 27 ? 3 : e % 3];
+  for (int k = 0; k < 3; ++k) {
+    SymbolTextures[k] = sharp;
+    SymbolTextures[3 + k] = flat;
+    SymbolTextures[6 + k] = natural;
+  }
+  TrebleClefTexture = treble;
+  BassClefTexture = bass;
+  for (int i = 0; i < 15; ++i) KeySignatureTextures[i] = keys[i];
+  ColumnCoverTextures[0] = ColumnCoverTextures[1] = cover;
+  for (int i = 0; i < 21; ++i) TimeSignatureTextures[i] = i == 7 ? meter : 0;
+}
+
+bool Is(const Picture& p, int x, int y, Rgb c, int tolerance = 3) {
+  const unsigned char* q = p.At(x, y);
+  return std::abs(q[0] - c.r) <= tolerance && std::abs(q[1] - c.g) <= tolerance && std::abs(q[2] - c.b) <= tolerance;
+}
+
+// A line along a whole-numbered x or y falls on either side of it.
+bool OnLine(const Picture& p, int x, int y, Rgb c, int tolerance = 3) {
+  for (int dy = -1; dy <= 0; ++dy)
+    for (int dx = -1; dx <= 0; ++dx)
+      if (Is(p, x + dx, y + dy, c, tolerance)) return true;
+  return false;
+}
+
+// Centre of the pixels of one colour inside a box.
+std::pair<double, double> Centroid(const Picture& p, int x1, int y1, int x2, int y2, Rgb c) {
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x)
+      if (Is(p, x, y, c)) sx += x + 0.5, sy += y + 0.5, ++n;
+  return n ? std::pair{sx / n, sy / n} : std::pair{-1.0, -1.0};
+}
+
+std::string ReviewPath(const std::string& name) { return std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png"; }
+
+struct StaffPictures : ::testing::Test {
+  void SetUp() override {
+    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+    guitest::EnsureMappedWindow();
+    InstallMadeUpPictures();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    WobbleOffsetX = WobbleOffsetY = 0;
+  }
+  // The lesson staff with the key's signature; the key's accidentals set.
+  static void Staff(int key) {
+    CurrentKey = key;
+    SetKeyAccidentals(key);
+    DrawGrandStaffLines(1, 500, 0);
+    DrawStaffClefs(1);
+    DrawStaffKeySignature(1);
+  }
+  static void Chord(std::initializer_list<int> pitches, int x, int key) {
+    drawtest::SetVoicePitches(pitches, x);
+    SetKeyAccidentals(key);
+    DrawVoicesOnStaff(false, key, 0, 0, 0);
+  }
+};
+
+constexpr int kC4 = 27, kE4 = 31, kG4 = 34, kFs4 = 33, kAs4 = 37, kCs5 = 40;
+
+TEST_F(StaffPictures, CMajorAndFSharpMajorInC) {
+  Staff(0);
+  Chord({kC4, kE4, kG4}, 250, 0);
+  EXPECT_EQ(LiveVoices[1].DrawnStaffCode, 180);
+  EXPECT_EQ(LiveVoices[3].DrawnStaffCode, 220);
+  Chord({kFs4, kAs4, kCs5}, 370, 0);
+  EXPECT_EQ(LiveVoices[1].DrawnStaffCode, 210);  // F sharp written in the F space
+  testsupport::SaveWindowPng(ReviewPath("staff_chords_key0"));
+  const Picture p = Picture::Read();
+  // Heads on C4 (middle C ledger line, y 460), E4 (480) and G4 (500), colour kinds 0, 1, 2
+  // (read beside the centre, where the voice's dot sits).
+  EXPECT_TRUE(Is(p, 264, 460, kHeadColour[0]));
+  EXPECT_TRUE(Is(p, 264, 480, kHeadColour[1]));
+  EXPECT_TRUE(Is(p, 264, 500, kHeadColour[2]));
+  EXPECT_TRUE(Is(p, 268, 460, {255, 128, 255})) << "the dot";
+  // The middle C ledger line shows on both sides of its head.
+  EXPECT_GT(p.Dark(254, 459, 259, 462), 0);
+  EXPECT_GT(p.Dark(279, 459, 284, 462), 0);
+  // F#, A#, C# on F4 (490), A4 (510), C5 (530), each with a sharp to its left,
+  // centred at (x - 5, written code + 281).
+  EXPECT_TRUE(Is(p, 384, 490, kHeadColour[0]));
+  EXPECT_TRUE(Is(p, 384, 510, kHeadColour[1]));
+  EXPECT_TRUE(Is(p, 384, 530, kHeadColour[2]));
+  EXPECT_TRUE(Is(p, 365, 491, kSharpColour));
+  EXPECT_TRUE(Is(p, 365, 531, kSharpColour));
+  EXPECT_FALSE(Is(p, 365, 545, kSharpColour));
+  EXPECT_GT(p.Near(350, 400, 372, 580, 220 / 255.f, 0, 0), 600);
+  // C major needs no accidental and C has no signature.
+  EXPECT_EQ(p.Near(230, 400, 252, 560, 220 / 255.f, 0, 0), 0);
+  EXPECT_EQ(p.Near(100, 340, 200, 610, 0, 200 / 255.f, 50 / 255.f), 0);
+  // Staff lines and the clefs.
+  EXPECT_GT(p.Dark(300, 559, 340, 562), 30);
+  EXPECT_GT(p.Dark(300, 359, 340, 362), 30);
+  EXPECT_TRUE(Is(p, 44, 520, kClefColour));  // treble clef from (1, 445)
+  EXPECT_TRUE(Is(p, 45, 410, kClefColour));  // bass clef from (10, 377.5)
+}
+
+TEST_F(StaffPictures, FSharpMajorAndCMajorInFSharp) {
+  Staff(14);
+  Chord({kFs4, kAs4, kCs5}, 250, 14);
+  Chord({kC4, kE4, kG4}, 370, 14);
+  testsupport::SaveWindowPng(ReviewPath("staff_chords_key14"));
+  const Picture p = Picture::Read();
+  // Key 14 draws the fourteenth signature picture (entry 13) at height 490, and again 140 lower.
+  EXPECT_TRUE(Is(p, 150, 540, KeySignatureColour(13)));
+  EXPECT_TRUE(Is(p, 150, 400, KeySignatureColour(13)));
+  EXPECT_TRUE(Is(p, 180, 590, KeySignatureColour(13)));  // near the top right of the made-up box
+  EXPECT_FALSE(Is(p, 150, 470, KeySignatureColour(13)));
+  // The key's own chord: heads on F, A, C with no accidentals.
+  EXPECT_TRUE(Is(p, 264, 490, kHeadColour[0]));
+  EXPECT_TRUE(Is(p, 264, 510, kHeadColour[1]));
+  EXPECT_TRUE(Is(p, 264, 530, kHeadColour[2]));
+  EXPECT_EQ(p.Near(230, 400, 252, 600, 220 / 255.f, 0, 0), 0);
+  EXPECT_EQ(p.Near(230, 400, 252, 600, 1, 140 / 255.f, 0), 0);
+  // C, E and G are raised in F sharp major, so C major needs three naturals.
+  EXPECT_TRUE(Is(p, 384, 460, kHeadColour[0]));
+  EXPECT_TRUE(Is(p, 384, 480, kHeadColour[1]));
+  EXPECT_TRUE(Is(p, 384, 500, kHeadColour[2]));
+  EXPECT_TRUE(Is(p, 365, 461, kNaturalColour));
+  EXPECT_TRUE(Is(p, 365, 481, kNaturalColour));
+  EXPECT_TRUE(Is(p, 365, 501, kNaturalColour));
+}
+
+TEST_F(StaffPictures, KeySignaturePicturesByKey) {
+  for (int key = 1; key < 15; ++key) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    CurrentKey = key;
+    DrawStaffKeySignature(600);
+    const Picture p = Picture::Read();
+    const KeySignaturePlace place = KeySignaturePlaces[key];
+    const int expected = key == 13 ? 14 : key == 14 ? 13 : key;
+    EXPECT_EQ(place.Picture, expected);
+    EXPECT_TRUE(Is(p, 700 + 47, place.Height + 57, KeySignatureColour(expected))) << key;
+    EXPECT_TRUE(Is(p, 700 + 47, place.Height + 57 - 140, KeySignatureColour(expected))) << key;
+  }
+}
+
+TEST_F(StaffPictures, VoicesSkipsWobbleAndRoleColours) {
+  drawtest::SetVoicePitches({kC4, kE4, kG4, 39}, 100);
+  for (int n = 1; n <= 4; ++n) LiveVoices[n].X = 100 * n;
+  for (int n = 1; n <= 4; ++n) LiveVoices[n].DrawnStaffCode = -1;
+  LiveVoices[3].Sounding = 1;
+  LiveVoices[3].X = 364;
+  LiveVoices[3].DotKind = 2;
+  WobbleOffsetX = 1;
+  WobbleOffsetY = 1;
+  SetKeyAccidentals(0);
+  DrawVoicesOnStaff(false, 0, 2, 0, 0);
+  Picture p = Picture::Read();
+  EXPECT_EQ(LiveVoices[2].DrawnStaffCode, -1) << "a skipped voice is neither drawn nor stored";
+  EXPECT_EQ(LiveVoices[1].DrawnStaffCode, 180);
+  EXPECT_EQ(p.Near(190, 440, 260, 520, 0, 160 / 255.f, 0), 0);
+  // Voice 3 sounds: its head moves by (-x, +y) of the wobble, its dot stays.
+  const auto [hx, hy] = Centroid(p, 340, 480, 420, 520, kHeadColour[2]);
+  EXPECT_NEAR(hx, 364 - 1 + 18, 0.6);
+  EXPECT_NEAR(hy, 500 + 1, 0.6);
+  EXPECT_TRUE(Is(p, 382, 500, {26, 128, 26}, 3)) << "the dot at the sounding place";
+
+  // By chord role: E4 G4 C5 is a first-inversion C major, so its root (voice 3) is kind 0.
+  glClear(GL_COLOR_BUFFER_BIT);
+  WobbleOffsetX = WobbleOffsetY = 0;
+  drawtest::SetVoicePitches({kE4, kG4, 39}, 300);
+  DrawVoicesByChordRole(0);
+  p = Picture::Read();
+  EXPECT_TRUE(Is(p, 314, 530, kHeadColour[0]));
+  EXPECT_TRUE(Is(p, 314, 480, kHeadColour[1]));
+  EXPECT_TRUE(Is(p, 314, 500, kHeadColour[2]));
+  int kinds[4];
+  ChordRoleColourKinds(false, 1, kinds);
+  EXPECT_EQ((std::vector<int>(kinds, kinds + 4)), (std::vector<int>{0, 1, 2, 3}));
+  ChordRoleColourKinds(true, 2, kinds);
+  EXPECT_EQ((std::vector<int>(kinds, kinds + 4)), (std::vector<int>{2, 0, 1, 3}));
+}
+
+TEST_F(StaffPictures, WrittenByRoleOnlyOnTheTonic) {
+  // C, E flat, G: in C it is written by role (E flat on the E line with a
+  // flat); in D by the key (D sharp on the D line with a sharp).
+  drawtest::SetVoicePitches({kC4, 30, kG4}, 200);
+  SetKeyAccidentals(0);
+  DrawVoicesOnStaff(false, 0, 0, 0, 0);
+  EXPECT_EQ(LiveVoices[2].DrawnStaffCode, 200);
+  Picture p = Picture::Read();
+  EXPECT_TRUE(Is(p, 189, 475, kFlatColour));
+  glClear(GL_COLOR_BUFFER_BIT);
+  SetKeyAccidentals(1);
+  DrawVoicesOnStaff(false, 1, 0, 0, 0);
+  EXPECT_EQ(LiveVoices[2].DrawnStaffCode, 190);
+  p = Picture::Read();
+  EXPECT_TRUE(Is(p, 189, 465, kSharpColour));
+}
+
+TEST_F(StaffPictures, PitchesAtXAndNoteAtPitchRestoreTheVoices) {
+  drawtest::SetVoicePitches({kC4, kE4}, 100);
+  const VoiceRecord live1 = LiveVoices[1], live3 = LiveVoices[3], played2 = PlayedVoices[2];
+  DrawPitchesAtX(300, 0, 20, 24, 27, 31);  // only the two active voices appear
+  Picture p = Picture::Read();
+  EXPECT_TRUE(Is(p, 314, 420, kHeadColour[0]));  // F3: staff code 140
+  EXPECT_TRUE(Is(p, 314, 440, kHeadColour[1]));  // A3: 160
+  EXPECT_EQ(p.Near(300, 450, 340, 520, 0, 0, 200 / 255.f), 0);
+  EXPECT_EQ(LiveVoices[1].Pitch, live1.Pitch);
+  EXPECT_EQ(LiveVoices[1].StaffCode, live1.StaffCode);
+  EXPECT_EQ(LiveVoices[3].Pitch, live3.Pitch);
+  EXPECT_EQ(PlayedVoices[2].Pitch, played2.Pitch);
+  EXPECT_EQ(PlayedVoices[2].Active, played2.Active);
+
+  glClear(GL_COLOR_BUFFER_BIT);
+  DrawNoteAtPitch(400, 0, kG4, 3);
+  p = Picture::Read();
+  EXPECT_TRUE(Is(p, 414, 500, kHeadColour[3])) << "a whole note of kind 3 has its own picture";
+  EXPECT_EQ(LiveVoices[1].Pitch, live1.Pitch);
+  EXPECT_EQ(LiveVoices[2].Active, 1);
+  EXPECT_EQ(PlayedVoices[1].Pitch, kG4) << "the played voices keep the drawn copy";
+}
+
+TEST_F(StaffPictures, NotePicturesByLengthKindAndOpacity) {
+  EXPECT_EQ(NoteTextureIndex(64, 3, 0), 27);
+  EXPECT_EQ(NoteTextureIndex(16, 3, 0), -1);
+  EXPECT_EQ(NoteTextureIndex(8, 1, 1), NoteTextureIndex(16, 1, 0));
+  EXPECT_EQ(NoteTextureIndex(4, 2, 1), NoteTextureIndex(16, 2, 0));
+  EXPECT_EQ(NoteTextureIndex(12, 0, 1), NoteTextureIndex(24, 0, 0));
+  EXPECT_EQ(NoteTextureIndex(8, 0, 0), 6);
+  EXPECT_EQ(NoteTextureIndex(5, 0, 0), 12);  // an unknown length uses the quarter note
+  EXPECT_EQ(NoteTextureIndex(16, -1, 0), -1);
+  EXPECT_EQ(AccidentalTextureIndex('_', 3), 3);
+  EXPECT_EQ(AccidentalTextureIndex('=', 2), 8);
+  EXPECT_EQ(AccidentalTextureIndex(' ', 0), -1);
+  DrawNoteSprite(64, 1, 0, 100, 500, 100);
+  DrawNoteSprite(64, 1, 0, 200, 500, 0);
+  const Picture p = Picture::Read();
+  EXPECT_TRUE(Is(p, 118, 480, kHeadColour[1]));
+  EXPECT_TRUE(Is(p, 218, 480, {230, 230, 230})) << "opacity 0 leaves the background";
+}
+
+TEST_F(StaffPictures, StaffLinesBarLineAndColumnCover) {
+  DrawGrandStaffLines(600, 1090, 1060);
+  DrawGrandStaffLines(10, 300, 0);
+  for (int n = 1; n <= 4; ++n) LiveVoices[n].Sounding = 0;
+  DrawSoundingIcon(332);
+  Picture p = Picture::Read();
+  for (int y : {360, 380, 400, 420, 440, 480, 500, 520, 540, 560}) {
+    EXPECT_TRUE(OnLine(p, 700, y, {0, 0, 0})) << y;
+    EXPECT_TRUE(OnLine(p, 1089, y, {0, 0, 0})) << y;
+    EXPECT_FALSE(OnLine(p, 1095, y, {0, 0, 0})) << y;
+  }
+  EXPECT_TRUE(OnLine(p, 1060, 470 + 50, {0, 0, 0}));
+  EXPECT_TRUE(OnLine(p, 1060, 400, {0, 0, 0}));
+  EXPECT_FALSE(OnLine(p, 1060, 460, {0, 0, 0})) << "no bar line between the staves";
+  EXPECT_EQ(p.Dark(11, 450, 300, 470), 0) << "barX 0: no bar line";
+  EXPECT_TRUE(Is(p, 340, 370, kCoverColour));
+  // The made-up cover fills x 335..375, y 370..559 (pixel 375 lies outside) of the column's 330..380 by 365..564.
+  EXPECT_TRUE(Is(p, 374, 555, kCoverColour));
+  EXPECT_FALSE(Is(p, 375, 400, kCoverColour));
+  EXPECT_FALSE(Is(p, 340, 369, kCoverColour));
+  // While a voice sounds the cover takes the wobble.
+  glClear(GL_COLOR_BUFFER_BIT);
+  LiveVoices[2].Sounding = 1;
+  WobbleOffsetX = 1;
+  WobbleOffsetY = -1;
+  DrawSoundingIcon(332);
+  p = Picture::Read();
+  EXPECT_TRUE(Is(p, 375, 400, kCoverColour));
+  EXPECT_TRUE(Is(p, 340, 369, kCoverColour));
+  LiveVoices[2].Sounding = 0;
+}
+
+TEST_F(StaffPictures, Arrows) {
+  DrawLargeArrow(2, 100, 100, 100, 200, 3);
+  DrawSmallArrow(1, 300, 300, 324, 300, 1);
+  const Picture p = Picture::Read();
+  EXPECT_TRUE(Is(p, 100, 150, {0, 255, 0}) || Is(p, 99, 150, {0, 255, 0}));
+  EXPECT_TRUE(Is(p, 93, 183, {0, 255, 0}) || Is(p, 94, 183, {0, 255, 0})) << "left barb, half way to (87, 165)";
+  EXPECT_TRUE(Is(p, 106, 183, {0, 255, 0}) || Is(p, 107, 183, {0, 255, 0}));
+  EXPECT_TRUE(OnLine(p, 310, 300, {255, 0, 0}));
+  EXPECT_TRUE(OnLine(p, 318, 302, {255, 0, 0}) || OnLine(p, 318, 303, {255, 0, 0}));
+  GLfloat width = 0;
+  glGetFloatv(GL_LINE_WIDTH, &width);
+  EXPECT_EQ(width, 1.0f);
+}
+
+TEST_F(StaffPictures, StepConnectorsBetweenNeighbouringNotes) {
+  drawtest::SetVoicePitches({kG4, kC4, kE4}, 100);  // voice 2 is the lowest
+  glColor4f(0, 0, 0, 1);
+  DrawChordStepConnectors(3);
+  testsupport::SaveWindowPng(ReviewPath("staff_step_connectors"));
+  const Picture p = Picture::Read();
+  // The frame and the brackets: C4 (voice 2, green) to E4 (voice 3, light blue) at y 460..480,
+  // E4 to G4 (voice 1, black) at 480..500.
+  EXPECT_TRUE(OnLine(p, 557, 620, {0, 0, 255}));
+  EXPECT_TRUE(OnLine(p, 585, 400, {0, 0, 255}));
+  EXPECT_TRUE(OnLine(p, 548, 460, {0, 255, 0}));
+  EXPECT_TRUE(OnLine(p, 548, 480, {153, 204, 255}));
+  EXPECT_TRUE(OnLine(p, 548, 500, {0, 0, 0}));
+  EXPECT_FALSE(OnLine(p, 548, 470, {0, 255, 0}));
+  EXPECT_GT(p.Dark(563, 468, 575, 482), 5) << "the half-step count 4 at y 180 + 20 div 2 + 275";
+  EXPECT_GT(p.Dark(563, 488, 575, 502), 5) << "and 3";
+  EXPECT_GT(p.Near(528, 650, 570, 662, 0, 0, 1), 10) << "the caption, in the frame's colour";
+}
+
+TEST_F(StaffPictures, StepConnectorCountOutsideOneToFourStops) {
+  // A forked child cannot go on with the parent's window; it starts afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  drawtest::SetVoicePitches({kC4, kE4, kG4});
+  EXPECT_EXIT(DrawChordStepConnectors(5), ::testing::ExitedWithCode(kStopConnectorCount % 250), "");
+  EXPECT_EXIT(DrawChordStepConnectors(0), ::testing::ExitedWithCode(kStopConnectorCount % 250), "");
+}
+
+TEST_F(StaffPictures, PointsPanelFlashesRedGreenBlue) {
+  PointsToEarn = 20;
+  TriggerPointsHighlight(1);
+  struct Shot {
+    int drawsBefore;
+    const char* name;
+    Rgb fill;
+  };
+  const Shot shots[] = {{0, "red", {204, 0, 0}},
+                        {1, "green", {0, 204, 0}},
+                        {26, "blue", {0, 0, 204}},
+                        {51, "none", {230, 230, 230}}};
+  int drawn = 0;
+  for (const Shot& s : shots) {
+    while (drawn < s.drawsBefore) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      DrawPointsToEarn();
+      ++drawn;
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawPointsToEarn();
+    ++drawn;
+    testsupport::SaveWindowPng(ReviewPath(std::string("points_panel_") + s.name));
+    const Picture p = Picture::Read();
+    EXPECT_TRUE(Is(p, 1050, 580, s.fill)) << s.name;
+    EXPECT_TRUE(Is(p, 925, 570, s.fill)) << s.name;
+    EXPECT_TRUE(OnLine(p, 990, 620, {0, 153, 153})) << "the frame, " << s.name;
+    EXPECT_GT(p.Count(930, 603, 1000, 616, [](int r, int g, int b) { return r < 30 && g > 120 && b > 120 && g < 180; }),
+              10)
+        << "the title, " << s.name;
+  }
+  glClear(GL_COLOR_BUFFER_BIT);
+  DrawPointsEarned(-7);
+  const Picture p = Picture::Read();
+  EXPECT_TRUE(Is(p, 1050, 580, {230, 230, 230}));
+  EXPECT_GT(p.Count(985, 572, 1020, 595, [](int r, int g, int b) { return r < 30 && g > 120 && b > 120 && g < 180; }),
+            10);
+}
+
+TEST_F(StaffPictures, NoteInformationPanel) {
+  int rootKey, pattern, inversion, s1, s2, s3, rootPitch, h3, h5, h7;
+  drawtest::SetVoicePitches({kE4, kG4, 39});
+  DrawNoteInfoPanel(1, false, 0, 620, 1005, 468, 560, 3, 0, rootKey, pattern, inversion, s1, s2, s3, rootPitch, h3,
+                    h5, h7);
+  drawtest::SetVoicePitches({kC4});
+  DrawNoteInfoPanel(3, false, 0, 620, 1005, 200, 292, 1, 0, rootKey, pattern, inversion, s1, s2, s3, rootPitch, h3,
+                    h5, h7);
+  drawtest::SetVoicePitches({kC4, 43});
+  DrawNoteInfoPanel(2, false, 0, 100, 480, 100, 162, 2, 0, rootKey, pattern, inversion, s1, s2, s3, rootPitch, h3,
+                    h5, h7);
+  testsupport::SaveWindowPng(ReviewPath("note_panel"));
+  const Picture p = Picture::Read();
+  EXPECT_EQ(pattern, 3);
+  EXPECT_EQ(inversion, 1);
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_FLOAT_EQ(colour[3], 0.4f);
+  EXPECT_FLOAT_EQ(colour[0], 0.0f);
+  EXPECT_TRUE(Is(p, 1000, 472, {204, 0, 0}));
+  EXPECT_TRUE(Is(p, 1000, 204, {255, 255, 0}));
+  EXPECT_TRUE(Is(p, 470, 104, {0, 204, 0}));
+  EXPECT_GT(p.Dark(630, 538, 740, 552), 20) << "the heading of the tall panel";
+  EXPECT_GT(p.Dark(640, 500, 800, 522), 60) << "C Major Triad";
+  EXPECT_GT(p.Dark(640, 475, 800, 497), 60) << "the label";
+  EXPECT_GT(p.Dark(120, 130, 400, 152), 60) << "the interval name";
+  EXPECT_EQ(p.Dark(110, 160 - 4, 470, 162), 0) << "no heading on a 62-pixel panel";
+}
+
+// A sung A2 at 1000 ms: the curve's point lies on the note's head line at the
+// note's x; the C sharp being sung since 1400 ms shows its sharp and the bar
+// line before it; the hidden last note is covered.
+TEST_F(StaffPictures, SingingScreenNotesCurveAndCursor) {
+  PixelsPerMs = 0.0714f;
+  ScoreStartX = 150;
+  TimeSignatureX = 90;
+  ScoreScrollOrigin = ScoreViewTime = SongStartTime = 0;
+  VisibleSpanMs = 20000;
+  SongTimeMs = 1500;
+  MeterUnit = 4;
+  MeterBeats = 3;
+  Tempo = 60;
+  CurrentKey = 0;
+  BlindExercise = 0;
+  PitchProgression = 1;
+  PitchWithAmplitudeEnvelope = 0;
+  NextTickDelay = 10;
+  for (int i = 0; i < 4; ++i) SongNotes[i] = SongEvent{};
+  NoteCount = 3;
+  SongNotes[0].PlayedAt = 1000;
+  SongNotes[0].StartMs = 1000;
+  SongNotes[0].Letter = 'a';
+  SongNotes[0].StaffCode = SongNotes[0].WrittenStaffCode = 90;
+  SongNotes[0].Syllable = "1";
+  SongNotes[1].StartMs = 2000;
+  SongNotes[1].PlayedAt = 1400;
+  SongNotes[1].Letter = 'c';
+  SongNotes[1].StaffCode = 185;
+  SongNotes[1].WrittenStaffCode = 180;
+  SongNotes[1].LedgerCount = 1;
+  SongNotes[1].LedgerStaffCode = 160;
+  SongNotes[1].Mark = '^';
+  SongNotes[1].ItemKind = 1;
+  SongNotes[2].StartMs = 3000;
+  SongNotes[2].Letter = 'e';
+  SongNotes[2].Hidden = 1;
+  SongNoteIndex = 1;
+  SongBlockCounter = 0;
+  BlockTimeMs[0] = 1000;
+  BlockScoreX[0] = 0;
+  BlockStaffPosition[0] = FrequencyToStaffPosition(110.0);
+  BlockLevel[0] = 5;
+  BlockPitchHit[0] = 2;
+  OnsetTime[0] = 0;
+  DrawSingingScreen(1500, 2, 0);
+  testsupport::SaveWindowPng(ReviewPath("singing_screen"));
+  Picture p = Picture::Read();
+  EXPECT_TRUE(Is(p, 821, 370, {0, 140, 0})) << "the curve point at x 821.4, y 370";
+  EXPECT_TRUE(Is(p, 835, 370, kHeadColour[1])) << "the sung note's head on the same line";
+  EXPECT_TRUE(Is(p, 839, 370, {255, 128, 255})) << "its centre dot";
+  // The current note at x 1400 * 0.0714 + 750 = 849.96.
+  EXPECT_TRUE(Is(p, 853, 461, kSharpColour)) << "the current note's sharp";
+  EXPECT_TRUE(Is(p, 864, 460, kHeadColour[0])) << "the C sharp on the middle C line";
+  EXPECT_TRUE(OnLine(p, 847, 520, {255, 0, 255}) && OnLine(p, 847, 400, {255, 0, 255})) << "the current bar line";
+  EXPECT_FALSE(OnLine(p, 847, 460, {255, 0, 255})) << "no bar line between the staves";
+  EXPECT_TRUE(Is(p, 987, 465, kCoverColour)) << "the hidden note's cover";
+  EXPECT_TRUE(OnLine(p, 857, 300, {102, 0, 255})) << "the time cursor";
+  EXPECT_TRUE(Is(p, 720, 520, kMeterColour)) << "3/4 in the treble staff";
+  EXPECT_TRUE(Is(p, 720, 400, kMeterColour)) << "and in the bass staff";
+  EXPECT_GT(p.Dark(608, 606, 700, 622), 20) << "Tempo = 60";
+  EXPECT_EQ(p.Dark(18, 626, 250, 642), 0);
+
+  NextTickDelay = 0;
+  BlindExercise = 1;
+  DrawSingingScreen(1500, 2, 0);
+  p = Picture::Read();
+  EXPECT_GT(p.Dark(18, 626, 250, 642), 30) << "processor speed too slow";
+  EXPECT_FALSE(Is(p, 835, 370, kHeadColour[1])) << "a blind exercise shows no notes";
+  EXPECT_FALSE(Is(p, 853, 461, kSharpColour));
+  EXPECT_TRUE(Is(p, 821, 370, {0, 140, 0})) << "but the curve";
+  EXPECT_TRUE(OnLine(p, 847, 520, {255, 0, 255})) << "and the bar lines";
+  BlindExercise = 0;
+  PitchProgression = 0;
+  glDisable(GL_DEPTH_TEST);
+}
+
+#ifdef HAVE_IMAGE_LOADER
+TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
+  const std::string root = std::string(SONOPTRA_BUILD_DIR) + "/data/Quarvelt/Sonoptra/";
+  if (!std::filesystem::exists(root + "images.prod/Images7")) GTEST_SKIP() << "the data folder's Images7 is not built";
+  DataFolder = root;
+  for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
+  Staff(0);
+  Chord({kC4, kE4, kG4}, 250, 0);
+  Chord({kFs4, kAs4, kCs5}, 370, 0);
+  testsupport::SaveWindowPng(ReviewPath("staff_images7_key0"));
+  Picture p = Picture::Read();
+  // Something of each head lies at its centre's line, and the sharps left of the F sharp chord.
+  for (int y : {460, 480, 500}) EXPECT_GT(p.Count(262, y - 4, 274, y + 4, [](int r, int g, int b) { return r + g + b < 600; }), 10) << y;
+  EXPECT_GT(p.Count(355, 497, 375, 565, [](int r, int g, int b) { return r + g + b < 600; }), 30);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Staff(14);
+  Chord({kFs4, kAs4, kCs5}, 250, 14);
+  Chord({kC4, kE4, kG4}, 370, 14);
+  testsupport::SaveWindowPng(ReviewPath("staff_images7_key14"));
+  p = Picture::Read();
+  EXPECT_GT(p.Count(101, 490, 196, 605, [](int r, int g, int b) { return r + g + b < 600; }), 50) << "key signature";
+  EXPECT_GT(p.Count(101, 350, 196, 465, [](int r, int g, int b) { return r + g + b < 600; }), 50);
+  for (int y : {490, 510, 530}) EXPECT_GT(p.Count(262, y - 4, 274, y + 4, [](int r, int g, int b) { return r + g + b < 600; }), 10) << y;
+}
+#else
+TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
+  GTEST_SKIP() << "the image-set loader (media/image_sets.h) is not in the build yet";
+}
+#endif
+
+}  // namespace

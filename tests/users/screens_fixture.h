@@ -1,0 +1,90 @@
+// Navigation screens driven through the program's real window callbacks in
+// a GLUT window: a fresh data folder per test, the screen tables and every
+// screen's buttons as after loading, and input given the way GLUT gives it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "course/lesson_tables.h"
+#include "course/media_stand_in.h"
+#include "gui/picture.h"
+#include "gui/toolkit.h"
+#include "shell/screens.h"
+#include "users/lesson_menu.h"
+#include "shell/startup.h"
+#include "users/nav_links.h"
+#include "users/user_select.h"
+#include "users/users_fixture.h"
+
+class ScreensTest : public UsersFilesTest {
+ protected:
+  void SetUp() override {
+    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+    UsersFilesTest::SetUp();
+    guitest::EnsureMappedWindow();
+    RegisterAllScreens();
+    ResetToolkit();
+    CreateLoadedScreenButtons();
+    DrawingInProgress = 0;
+    ShowExerciseOptions = 0;
+    SkipLessonIntro = 0;
+  }
+
+  static void ResetToolkit() {
+    HeldMouseButton = 0;
+    ListOpen = 0;
+    OpenListId = 0;
+    EditingActive = 0;
+    EditFieldCode = 0;
+    EditCommitted = 0;
+    EditLastKey = 0;
+    EditField = nullptr;
+    FocusedButton = nullptr;
+    HelpLine.clear();
+    PromptLine.clear();
+    ClearAlertLines();
+    AlertFollowUp = 0;
+  }
+
+  // One timer tick.
+  static void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i) DisplayCallback();
+  }
+  // A left click at window position (x, y), y upwards: the press, a tick
+  // (a drop-down opens on the press), the release and a tick.
+  static void Click(int x, int y, int button = 0) {
+    MouseCallback(button, 0, x, WindowHeight - y);
+    Tick();
+    MouseCallback(button, 1, x, WindowHeight - y);
+    Tick();
+  }
+  static void ClickOn(const ButtonRecord& rec) { Click((rec.X1 + rec.X2) / 2, (rec.Y1 + rec.Y2) / 2); }
+  // Keys typed one by one, each followed by a tick (as the timer would).
+  static void Type(const std::string& text) {
+    for (unsigned char c : text) {
+      KeyboardCallback(c, 0, 0);
+      Tick();
+    }
+  }
+  static void Key(unsigned char key) {
+    KeyboardCallback(key, 0, 0);
+    Tick();
+  }
+  static void Special(int key) {
+    SpecialKeyCallback(key, 0, 0);
+    Tick();
+  }
+  // Saves the last drawn frame for review: build/<name>.png.
+  static void SavePicture(const std::string& name) {
+    Tick();
+    ASSERT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png"));
+  }
+  static guitest::Picture Picture() { return guitest::Picture::Read(); }
+
+  // The first run finished: the administrator and the files exist.
+  void Install(const std::string& adminName = "Admin     ") {
+    CreateUsersFile(adminName, "HushCode42");
+    CreateUserSelectButtons();
+  }
+};
