@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "gui/shapes.h"
 #include "gui/text.h"
 #include "shell/startup.h"
 #include "shell/util.h"
@@ -116,24 +117,7 @@ ButtonColour BackgroundColour(int32_t visualState) {
   }
 }
 
-namespace {
-void Quad(float x1, float y1, float x2, float y2, float z) {
-  glBegin(GL_QUADS);
-  glVertex3f(x1, y1, z);
-  glVertex3f(x2, y1, z);
-  glVertex3f(x2, y2, z);
-  glVertex3f(x1, y2, z);
-  glEnd();
-}
-
-void Line(float x1, float y1, float x2, float y2, float z) {
-  glBegin(GL_LINES);
-  glVertex3f(x1, y1, z);
-  glVertex3f(x2, y2, z);
-  glEnd();
-}
-
-void PushOutline(const ButtonRecord& r, float z) {
+void DrawPushOutline(const ButtonRecord& r, float z) {
   glBegin(GL_LINE_STRIP);
   glVertex3f(r.X1 + 2, r.Y1 + 2, z);
   glVertex3f(r.X2 - 3, r.Y1 + 2, z);
@@ -142,6 +126,8 @@ void PushOutline(const ButtonRecord& r, float z) {
   glVertex3f(r.X1 + 2, r.Y1 + 2, z);
   glEnd();
 }
+
+namespace {
 
 void OutlineColour(const ButtonRecord& r) {
   if (r.Focused == 1)
@@ -162,23 +148,28 @@ void SliderGuides(ButtonRecord& r) {
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
   if (r.Kind == VerticalSlider) {
     if (pressed)
-      Line(r.X1 - 20, r.PointerY, r.X1 + 20, r.PointerY, -5);
+      DrawLine(r.X1 - 20, r.PointerY, r.X1 + 20, r.PointerY, -5);
     else
-      Line(r.X1 - 20, r.PointerY, r.X2 + 20, r.PointerY, -6);
+      DrawLine(r.X1 - 20, r.PointerY, r.X2 + 20, r.PointerY, -6);
   } else {
-    Line(r.PointerX, r.Y1 - 20, r.PointerX, r.Y2 + 40, -5);
+    DrawLine(r.PointerX, r.Y1 - 20, r.PointerX, r.Y2 + 40, -5);
   }
   r.OriginX = r.PointerX;
   r.OriginY = r.PointerY;
 }
 }  // namespace
 
+void InvertButton(ButtonRecord& rec) {
+  rec.On = rec.On == 0 ? 1 : 0;
+  rec.VisualState = IdleState;
+}
+
 void DrawButton(ButtonRecord& r) {
   if (r.Kind != YellowFilledButton && r.Kind != GreenFilledButton) {
     glDisable(GL_TEXTURE_2D);
     const ButtonColour c = BackgroundColour(r.VisualState);
     glColor4f(c.r, c.g, c.b, c.a);
-    Quad(r.X1, r.Y1, r.X2, r.Y2, -6);
+    FillRect(r.X1, r.Y1, r.X2, r.Y2, -6);
   }
 
   SliderGuides(r);
@@ -186,16 +177,16 @@ void DrawButton(ButtonRecord& r) {
   switch (r.Kind) {
     case PushButton:
       OutlineColour(r);
-      PushOutline(r, -5);
+      DrawPushOutline(r, -5);
       break;
     case ToggleButton:
       OutlineColour(r);
       if (r.On == 0) {
-        Line(r.X1, r.Y1, r.X2, r.Y2, -5);
-        Line(r.X2, r.Y1, r.X1, r.Y2, -5);
+        DrawLine(r.X1, r.Y1, r.X2, r.Y2, -5);
+        DrawLine(r.X2, r.Y1, r.X1, r.Y2, -5);
       } else {
-        Line(r.X1 + 2, r.Y1, r.X1 + 2, r.Y2, -5);
-        Line(r.X2 - 3, r.Y1, r.X2 - 3, r.Y2, -5);
+        DrawLine(r.X1 + 2, r.Y1, r.X1 + 2, r.Y2, -5);
+        DrawLine(r.X2 - 3, r.Y1, r.X2 - 3, r.Y2, -5);
       }
       break;
     case DropDownButton:
@@ -221,18 +212,18 @@ void DrawButton(ButtonRecord& r) {
       break;
     case HorizontalSlider:
       glColor4f(0.3f, 0.3f, 0.3f, 0.4f);
-      Line(r.X1 + r.RelX, r.Y1 - 3, r.X1 + r.RelX, r.Y2 + 3, -5);
+      DrawLine(r.X1 + r.RelX, r.Y1 - 3, r.X1 + r.RelX, r.Y2 + 3, -5);
       break;
     case VerticalSlider:
       glColor4f(0.3f, 0.3f, 0.3f, 0.4f);
-      Line(r.X1 - 3, r.Y1 + r.RelY, r.X2 + 3, r.Y1 + r.RelY, -5);
+      DrawLine(r.X1 - 3, r.Y1 + r.RelY, r.X2 + 3, r.Y1 + r.RelY, -5);
       break;
     case LevelSlider: {
       const int32_t level = PressedButton == r.Self ? r.PointerX : r.X1 + r.RelX;
       glColor4f(0.3f, 0.3f, 0.3f, 0.4f);
-      Line(level, r.Y1, level, r.Y2, -5);
+      DrawLine(level, r.Y1, level, r.Y2, -5);
       glColor4f(1.0f, 0.4f, 0.4f, 0.0f);
-      Quad(r.X1, r.Y1 + 2, level, r.Y2 - 2, -5);
+      FillRect(r.X1, r.Y1 + 2, level, r.Y2 - 2, -5);
       break;
     }
     case YellowFilledButton:
@@ -242,9 +233,9 @@ void DrawButton(ButtonRecord& r) {
         glColor4f(1.0f, 1.0f, 0.0f, 0.4f);
       else
         glColor4f(0.0f, 8.0f / 15.0f, 0.0f, 0.8f);
-      Quad(r.X1, r.Y1, r.X2, r.Y2, -6);
+      FillRect(r.X1, r.Y1, r.X2, r.Y2, -6);
       glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
-      PushOutline(r, -5);
+      DrawPushOutline(r, -5);
       break;
     default:
       break;

@@ -94,6 +94,10 @@ bool ButtonMotion(int x, int y, ButtonRecord& rec, int32_t leftCode, int32_t rig
 // Passive-motion callback test. Outside: the record goes idle.
 bool ButtonHover(int x, int y, ButtonRecord& rec, int32_t helpCode);
 
+// A screen's answer to a released button: On flips (a toggle changes, a
+// push button's flag marks the press) and the button goes back to idle.
+void InvertButton(ButtonRecord& rec);
+
 // Draws the record: background at depth -6, slider guides, kind details and
 // caption at -5. Sliders in the pressed and released states take the pointer
 // over into OriginX / OriginY.
@@ -104,3 +108,5 @@ struct ButtonColour {
   float r, g, b, a;
 };
 ButtonColour BackgroundColour(int32_t visualState);
+// The inset outline of a push button or list item (2 pixels in, 3 on the right).
+void DrawPushOutline(const ButtonRecord& r, float z);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/shapes.h"
 #include "shell/util.h"
 
 uint8_t EditingActive = 0;
@@ -49,12 +50,18 @@ void LoadEditText(const std::string& caption) {
   EditLength = static_cast<int32_t>(n);
 }
 
-void MoveFocusTo(ButtonRecord& field) {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = &field;
-  field.Focused = 1;
-}
 }  // namespace
+
+void DropKeyboardFocus() {
+  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
+  FocusedButton = nullptr;
+}
+
+void GiveKeyboardFocus(ButtonRecord& rec) {
+  DropKeyboardFocus();
+  FocusedButton = &rec;
+  rec.Focused = 1;
+}
 
 int32_t EditCursorFromPointer(int32_t relX) {
   return std::clamp(Round((relX - 4) / 9.0), 0, std::max(EditLength, 0));
@@ -73,7 +80,7 @@ int32_t StartEditField(ButtonRecord& field, bool startEmpty) {
   ClampEditText();
   EditCommitted = 0;
   field.VisualState = EditingState;
-  MoveFocusTo(field);
+  GiveKeyboardFocus(field);
   return ActionEditing;
 }
 
@@ -123,8 +130,7 @@ void EditFieldKey(unsigned char key, std::string& shownText) {
       EditFieldCode = 0;
       EditCommitted = 1;
       shownText = EditSavedText;
-      if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-      FocusedButton = nullptr;
+      DropKeyboardFocus();
       return;
     default:
       if (EditCursor < EditLength) {
@@ -181,10 +187,7 @@ void DrawEditCaret() {
   if (CaretX != 0) {
     glDisable(GL_TEXTURE_2D);
     glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
-    glBegin(GL_LINES);
-    glVertex3f(CaretX, CaretY1, -2);
-    glVertex3f(CaretX, CaretY2, -2);
-    glEnd();
+    DrawLine(CaretX, CaretY1, CaretX, CaretY2, -2);
   }
   CaretX = 0;
 }

@@ -43,6 +43,11 @@ extern int32_t CaretY2;
 // Program start: empty text, no caret, no focus.
 void ButtonUnitInit();
 
+// The keyboard focus: DropKeyboardFocus leaves no record focused;
+// GiveKeyboardFocus moves the focus (and its outline) to rec.
+void DropKeyboardFocus();
+void GiveKeyboardFocus(ButtonRecord& rec);
+
 // The caret position for a pointer RelX inside a field: (RelX - 4) / 9 to the
 // nearest integer (halves to even), between 0 and EditLength.
 int32_t EditCursorFromPointer(int32_t relX);

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "gui/shapes.h"
 #include "gui/text.h"
 #include "shell/util.h"
 
@@ -16,6 +17,11 @@ void SetAlertLines(const std::string& line1, const std::string& line2, const std
   AlertLines[1] = LimitText(line2);
   AlertLines[2] = LimitText(line3);
   glColor4f(0.9f, 0.9f, 0.9f, 0.4f);
+}
+
+void ShowAlertLine(const std::string& line1, int32_t followUp) {
+  SetAlertLines(line1, "", "");
+  AlertFollowUp = followUp;
 }
 
 bool AlertShown() { return !AlertLines[0].empty(); }
@@ -35,18 +41,7 @@ void DrawPortrait(int32_t pose) {
   // empty rather than showing a white box.
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  if (bound != 0) {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 1);
-    glVertex3f(0, 0, -6);
-    glTexCoord2f(1, 1);
-    glVertex3f(119, 0, -6);
-    glTexCoord2f(1, 0);
-    glVertex3f(119, 82, -6);
-    glTexCoord2f(0, 0);
-    glVertex3f(0, 82, -6);
-    glEnd();
-  }
+  if (bound != 0) FillTexturedRect(0, 0, 119, 82, -6);
   glDisable(GL_TEXTURE_2D);
 }
 

@@ -30,6 +30,8 @@ extern uint32_t MascotPortraits[kMascotPortraitCount];
 // (0.9, 0.9, 0.9, 0.4). Three empty strings dismiss an alert.
 void SetAlertLines(const std::string& line1, const std::string& line2, const std::string& line3);
 inline void ClearAlertLines() { SetAlertLines("", "", ""); }
+// An alert of one line; followUp goes to AlertFollowUp.
+void ShowAlertLine(const std::string& line1, int32_t followUp);
 // True while an alert is shown (line 1 not empty).
 bool AlertShown();
 

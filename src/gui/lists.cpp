@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "gui/shapes.h"
 #include "gui/text.h"
 #include "shell/util.h"
 
@@ -53,20 +54,9 @@ void DrawListItem(ButtonRecord& item) {
   glDisable(GL_TEXTURE_2D);
   const ButtonColour c = BackgroundColour(item.VisualState);
   glColor4f(c.r, c.g, c.b, c.a);
-  glBegin(GL_QUADS);
-  glVertex3f(item.X1, item.Y1, -3);
-  glVertex3f(item.X2, item.Y1, -3);
-  glVertex3f(item.X2, item.Y2, -3);
-  glVertex3f(item.X1, item.Y2, -3);
-  glEnd();
+  FillRect(item.X1, item.Y1, item.X2, item.Y2, -3);
   glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
-  glBegin(GL_LINE_STRIP);
-  glVertex3f(item.X1 + 2, item.Y1 + 2, -2);
-  glVertex3f(item.X2 - 3, item.Y1 + 2, -2);
-  glVertex3f(item.X2 - 3, item.Y2 - 2, -2);
-  glVertex3f(item.X1 + 2, item.Y2 - 2, -2);
-  glVertex3f(item.X1 + 2, item.Y1 + 2, -2);
-  glEnd();
+  DrawPushOutline(item, -2);
   if (!item.Caption.empty()) {
     glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
     DrawTextAnywhere(ButtonFont, item.Caption, item.X1 + 4, item.Y1 + 4);
@@ -79,12 +69,7 @@ void DrawOpenList() {
   glColor4f(0.6f, 0.3f, 0.5f, 0.4f);
   const float x1 = ListFrame.X1 - 2, x2 = ListFrame.X2 + 2;
   const float y1 = OpenListBottom() - 2, y2 = ListFrame.Y2 + 2;
-  glBegin(GL_QUADS);
-  glVertex3f(x1, y1, -4);
-  glVertex3f(x2, y1, -4);
-  glVertex3f(x2, y2, -4);
-  glVertex3f(x1, y2, -4);
-  glEnd();
+  FillRect(x1, y1, x2, y2, -4);
   if (!ListFrame.Caption.empty()) {
     glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
     DrawTextAnywhere(ButtonFont, ListFrame.Caption, ListFrame.X1 + 4, ListFrame.Y1 + 4);

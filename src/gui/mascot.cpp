@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "gui/shapes.h"
+
 uint32_t MascotFrames[kMascotFrameCount] = {};
 
 void DrawMascotFrame(int32_t n) {
@@ -16,15 +18,6 @@ void DrawMascotFrame(int32_t n) {
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.1f);
   // First image row at the top.
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 1);
-  glVertex3f(60, 100, -6);
-  glTexCoord2f(1, 1);
-  glVertex3f(290, 100, -6);
-  glTexCoord2f(1, 0);
-  glVertex3f(290, 200, -6);
-  glTexCoord2f(0, 0);
-  glVertex3f(60, 200, -6);
-  glEnd();
+  FillTexturedRect(60, 100, 290, 200, -6);
   glDisable(GL_TEXTURE_2D);
 }

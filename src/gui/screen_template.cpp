@@ -20,11 +20,6 @@ int32_t Hit(const ScreenTemplate& s, ButtonRecord& rec) {
   return s.buttonHit != nullptr ? s.buttonHit(rec) : TemplateButtonHit(s, rec);
 }
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
 int32_t BoundedListItemCount() {
   return ListItemCount < 0 ? 0 : (ListItemCount > kListItemCapacity ? kListItemCapacity : ListItemCount);
 }
@@ -45,7 +40,7 @@ void TemplateMouse(const ScreenTemplate& screen, int button, int state, int x, i
     PromptLine.clear();
     ClearAlertLines();
     HelpLine.clear();
-    DropFocus();
+    DropKeyboardFocus();
     c.PendingAction = screen.followUpAction != nullptr ? screen.followUpAction(AlertFollowUp) : 0;
     return;
   }
@@ -179,9 +174,7 @@ int32_t TemplateButtonHit(const ScreenTemplate& screen, ButtonRecord& rec) {
   int32_t result = rec.ActionCode;
   for (const ScreenButton& b : screen.buttons) b.record->VisualState = IdleState;
   if (EditingActive && EditField != nullptr) {
-    if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-    FocusedButton = EditField;
-    EditField->Focused = 1;
+    GiveKeyboardFocus(*EditField);
     EditField->VisualState = EditingState;
     if (rec.ActionCode == 0) result = ActionEditing;
   } else {
@@ -270,6 +263,26 @@ void ResetScreenTexts() {
   ClearAlertLines();
 }
 
+void LeaveScreen(ScreenCells& cells, int32_t nextState) {
+  DropKeyboardFocus();
+  cells.ScreenPhase = 0;
+  ScreenState = nextState;
+}
+
+void BeginScreenFrame() {
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+}
+
+void EndScreenFrame(int32_t hintPose, const std::string& hintText, bool withCaret) {
+  DrawOpenList();
+  if (withCaret) DrawEditCaret();
+  DrawHintBar(hintPose, hintText);
+  glFlush();
+  SafeGlutSwapBuffers();
+}
+
 void RunSimpleScreenDisplay(const ScreenTemplate& screen) {
   ScreenCells& c = *screen.cells;
   if (c.ScreenPhase == 0) {
@@ -287,20 +300,14 @@ void RunSimpleScreenDisplay(const ScreenTemplate& screen) {
       RunToolkitActions(screen);
   }
 
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   if (screen.drawContent != nullptr) screen.drawContent();
   if (screen.drawButtons != nullptr) {
     screen.drawButtons();
   } else {
     for (const ScreenButton& b : screen.buttons) DrawButton(*b.record);
   }
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(screen.hintPose, screen.hintText != nullptr ? screen.hintText : "");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(screen.hintPose, screen.hintText != nullptr ? screen.hintText : "");
   ++c.FrameCounter;
   if (c.FrameCounter >= screen.frameWrap) c.FrameCounter = 0;
 }

@@ -106,6 +106,15 @@ int32_t RunToolkitActions(const ScreenTemplate& screen);
 // content, buttons, open list, caret, hint bar; then swaps and advances the
 // frame counter.
 void RunSimpleScreenDisplay(const ScreenTemplate& screen);
+// The start of every screen's frame: the colour buffer cleared and the depth
+// test on (nearer layers win).
+void BeginScreenFrame();
+// The end of a screen's frame after its buttons: the open list, the caret
+// (unless withCaret is false), the hint bar; then flush and swap.
+void EndScreenFrame(int32_t hintPose, const std::string& hintText, bool withCaret = true);
 // The phase-0 resets shared by every simple screen: AlertFollowUp, HelpLine,
 // PromptLine and the alert lines.
 void ResetScreenTexts();
+// Leaves a screen for nextState: the keyboard focus is dropped and the
+// screen's phase goes back to 0, so it sets itself up again when it returns.
+void LeaveScreen(ScreenCells& cells, int32_t nextState);

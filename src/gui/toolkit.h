@@ -2,21 +2,28 @@
 //
 //   gui/buttons.h          ButtonRecord, ButtonKind, ButtonVisualState, the toolkit
 //                          action codes 1..6; CreateButton, ButtonMouse, ButtonMotion,
-//                          ButtonHover, DrawButton; HeldMouseButton, PressedButton.
+//                          ButtonHover, InvertButton, DrawButton, DrawPushOutline;
+//                          HeldMouseButton, PressedButton.
 //   gui/lists.h            the drop-down list: ListOpen, ListFrame, ListItems,
 //                          HitListItem; OpenDropDownList, SetListItem, DrawOpenList.
 //   gui/fields.h           text and password fields: EditText, EditCursor, FocusedButton;
-//                          StartEditField, EditFieldKey, ShowEditField, DrawEditCaret,
+//                          DropKeyboardFocus, GiveKeyboardFocus; StartEditField,
+//                          EditFieldKey, ShowEditField, DrawEditCaret,
 //                          FocusNextEditField; dragging (PickUpButton, DragButton,
 //                          DropDraggedButton).
 //   gui/text.h             DrawBitmapText, DrawLargeText and the other text routines.
+//   gui/shapes.h           FillRect, FillTexturedRect, OutlineRect, DrawLine; DrawRule
+//                          (the olive line under a title) and DrawTitledFrame (a
+//                          green group frame).
 //   gui/hint_bar.h         HelpLine, PromptLine, AlertLines, AlertFollowUp,
-//                          SetAlertLines; DrawHintBar and its variants; MascotPortraits.
+//                          SetAlertLines, ShowAlertLine; DrawHintBar and its variants;
+//                          MascotPortraits.
 //   gui/mascot.h           MascotFrames, DrawMascotFrame.
 //   gui/screen_template.h  the protocol every screen follows: ScreenTemplate,
 //                          TemplateMouse / Motion / PassiveMotion, TemplateButtonHit,
 //                          TemplateKeyboardAlert, RunToolkitActions,
-//                          RunSimpleScreenDisplay. media/terminate_screen.cpp is the
+//                          RunSimpleScreenDisplay, BeginScreenFrame, EndScreenFrame,
+//                          LeaveScreen. media/terminate_screen.cpp is the
 //                          smallest screen built on it.
 //
 // Conventions: window pixels with y upwards (GLUT's pointer y is flipped with
@@ -30,4 +37,5 @@
 #include "gui/lists.h"
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
+#include "gui/shapes.h"
 #include "gui/text.h"

@@ -9,6 +9,7 @@
 #include "gui/lists.h"
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
+#include "gui/shapes.h"
 #include "gui/text.h"
 #include "media/image_sets.h"
 #include "media/sound.h"
@@ -126,32 +127,17 @@ void DrawCaptions(int32_t step) {
     if (step >= c.fromStep) DrawBitmapText(StartScreen.Font, c.text, 130, c.y);
 }
 
-void Quad(double x1, double y1, double x2, double y2, double z) {
-  glBegin(GL_QUADS);
-  glVertex3d(x1, y1, z);
-  glVertex3d(x2, y1, z);
-  glVertex3d(x2, y2, z);
-  glVertex3d(x1, y2, z);
-  glEnd();
-}
-
 void DrawLoadingFrame() {
   StartScreenCells& s = StartScreen;
   const int32_t font = s.Font;
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(s.Step / 5);
 
   glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
   DrawBitmapText(font, "Sonoptra ", 130, 680);
-  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
-  glBegin(GL_LINES);
-  glVertex3d(25, 675, -6);
-  glVertex3d(985, 675, -6);
-  glEnd();
+  DrawRule(25, 985, 675);
   glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
-  Quad(100, 230, 940, 650, -11);
+  FillRect(100, 230, 940, 650, -11);
   glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
   DrawBitmapText(font, "Initialisation", 130, 620);
 
@@ -169,14 +155,7 @@ void DrawLoadingFrame() {
   DrawBitmapText(font, "Version", 130, 340);
   DrawBitmapText(font, VersionText, 130, 320);
 
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawBitmapText(font, "Control:", 350, 185);
-  glBegin(GL_LINE_LOOP);
-  glVertex3d(345, 178, -6);
-  glVertex3d(983, 178, -6);
-  glVertex3d(983, 130, -6);
-  glVertex3d(345, 130, -6);
-  glEnd();
+  DrawTitledFrame(font, "Control:", 345, 178, 983, 130);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(font, "Exit Program ............", 350, 158);
 
@@ -186,9 +165,9 @@ void DrawLoadingFrame() {
   DrawHintBar(1, "Please wait: Initializing");
 
   glColor4f(0.5f, 0.0f, 0.3f, 0.9f);
-  Quad(345, 100, 595, 120, -9);
+  FillRect(345, 100, 595, 120, -9);
   glColor4f(1.0f, 0.0f, 0.3f, 0.9f);
-  Quad(345, 100, 345 + 250.0 * s.Step / kStartScreenSteps, 120, -6);
+  FillRect(345, 100, 345 + 250.0 * s.Step / kStartScreenSteps, 120, -6);
   glFlush();
   SafeGlutSwapBuffers();
 }
@@ -218,15 +197,12 @@ void DrawStartScreenButtons() { DrawButton(StartScreen.ExitButton); }
 
 void HandleStartScreenAction() {
   switch (RunToolkitActions(kStart)) {
-    case kStartExitAction: {
-      ButtonRecord& exit = StartScreen.ExitButton;
-      exit.On = exit.On == 0 ? 1 : 0;
-      exit.VisualState = IdleState;
+    case kStartExitAction:
+      InvertButton(StartScreen.ExitButton);
       PromptLine.clear();
       ScreenState = ScreenQuit;
       StartScreen.Cells.PendingAction = 0;
       break;
-    }
     default:
       break;
   }

@@ -85,15 +85,12 @@ void DrawTerminateScreenButtons() { DrawButton(TerminateScreen.CloseButton); }
 
 void HandleTerminateScreenAction() {
   switch (RunToolkitActions(kTerminate)) {
-    case kTerminateCloseAction: {
-      ButtonRecord& close = TerminateScreen.CloseButton;
-      close.On = close.On == 0 ? 1 : 0;
-      close.VisualState = IdleState;
+    case kTerminateCloseAction:
+      InvertButton(TerminateScreen.CloseButton);
       PromptLine.clear();
       ScreenState = ScreenQuit;
       TerminateScreen.Cells.PendingAction = 0;
       break;
-    }
     default:
       break;
   }

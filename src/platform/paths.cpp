@@ -111,6 +111,40 @@ std::string CurrentFolder() {
   return s;
 }
 
+bool FolderOfFileExists(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FileReadResult::CannotOpen;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return FileReadResult::CannotOpen;
+  }
+  if (st.st_size < static_cast<off_t>(size)) {
+    ::close(fd);
+    return FileReadResult::TooShort;
+  }
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, bytes + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return FileReadResult::TooShort;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return FileReadResult::Read;
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
   const std::string target = ResolvePath(path);
   const std::string temp = target + ".tmp";

@@ -1,6 +1,7 @@
 // Where the program's data lives, and how the program's paths (written with
 // "\" or "/" and sometimes in another letter case than the files) reach files.
 #pragma once
+#include <cstddef>
 #include <string>
 
 // The machine-wide application-data folder: $SONOPTRA_APPDATA, else
@@ -22,6 +23,20 @@ long long FileSize(const std::string& path);
 
 // The process's working folder with a trailing "/".
 std::string CurrentFolder();
+
+// Whether the folder a file path names (all before its last "/", else ".")
+// exists; the path is taken as given.
+bool FolderOfFileExists(const std::string& path);
+
+enum class FileReadResult {
+  Read,        // the buffer holds the file's first size bytes
+  CannotOpen,  // no such file, no right to read it, or not a regular file
+  TooShort,    // the file holds fewer than size bytes, or a read failed
+};
+// Reads the first size bytes of a file (the path as given) into buffer. The
+// file's real size is checked before anything is read, so a short file never
+// leaves part of the buffer stale; bytes after the first size are not read.
+FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t size);
 
 // Writes a whole file safely: the bytes go to a temporary file in the same
 // folder, are flushed to disk and renamed over the old file, so a crash or a

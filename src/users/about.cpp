@@ -14,46 +14,24 @@ const ScreenButton kButtons[] = {
 };
 
 void SetUp() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = &About.CloseButton;
-  About.CloseButton.Focused = 1;
+  GiveKeyboardFocus(About.CloseButton);
 }
 
 void EscapedEdit() { SetAlertLines("", "Click \"Quit\" to return to the User selection dialog", ""); }
-
-void Line(float x1, float y1, float x2, float y2) {
-  glBegin(GL_LINES);
-  glVertex3f(x1, y1, -6);
-  glVertex3f(x2, y2, -6);
-  glEnd();
-}
 
 void DrawContent() {
   const int32_t f = About.Font;
   DrawMascotFrame(About.Cells.FrameCounter / 5);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(f, "Sonoptra", 130, 680);
-  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
-  Line(25, 675, 985, 675);
+  DrawRule(25, 985, 675);
   glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
-  glBegin(GL_QUADS);
-  glVertex3f(100, 230, -11);
-  glVertex3f(940, 230, -11);
-  glVertex3f(940, 650, -11);
-  glVertex3f(100, 650, -11);
-  glEnd();
+  FillRect(100, 230, 940, 650, -11);
   glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
   DrawBitmapText(f, "About", 130, 620);
   DrawBitmapText(f, "Version", 130, 340);
   DrawBitmapText(f, VersionText, 130, 320);
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawBitmapText(f, "Control:", 350, 185);
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(345, 178, -6);
-  glVertex3f(983, 178, -6);
-  glVertex3f(983, 130, -6);
-  glVertex3f(345, 130, -6);
-  glEnd();
+  DrawTitledFrame(f, "Control:", 345, 178, 983, 130);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(f, "Close About-Box .........", 350, 158);
 }
@@ -109,10 +87,7 @@ void HandleAboutAction() {
     case kAboutCloseAction:
       About.CloseButton.VisualState = IdleState;
       PromptLine.clear();
-      if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-      FocusedButton = nullptr;
-      About.Cells.ScreenPhase = 0;
-      ScreenState = ScreenUserSelect;
+      LeaveScreen(About.Cells, ScreenUserSelect);
       About.Cells.PendingAction = 0;
       break;
     default:

@@ -13,6 +13,7 @@
 #include "media/sound.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
+#include "users/learner_line.h"
 #include "shell/util.h"
 #include "users/lesson_menu.h"
 #include "users/score_file.h"
@@ -60,22 +61,7 @@ int32_t Points() { return ExerciseTypePoints(CurrentExerciseType); }
 // CurrentLesson is 1..29 on this screen; the tables are read only inside them.
 int32_t LessonIndex() { return CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? CurrentLesson : 0; }
 
-const char* TessituraName(int32_t t) { return t >= 0 && t <= 3 ? TessituraNames[t] : ""; }
-
 void SetColour(float r, float g, float b) { glColor4f(r, g, b, 0.4f); }
-void SetGradeColour(int32_t grade) {
-  const GradeColour c = GradeColourOf(grade);
-  SetColour(c.r, c.g, c.b);
-}
-
-void Outline(float x1, float y1, float x2, float y2) {
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(x1, y1, -6);
-  glVertex3f(x2, y1, -6);
-  glVertex3f(x2, y2, -6);
-  glVertex3f(x1, y2, -6);
-  glEnd();
-}
 
 void Evaluate() {
   ResetScreenTexts();
@@ -101,12 +87,8 @@ void Evaluate() {
 }
 
 void Leave(ButtonRecord& button, int32_t nextState) {
-  button.On = button.On == 0 ? 1 : 0;
-  button.VisualState = IdleState;
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-  S.Cells.ScreenPhase = 0;
-  ScreenState = nextState;
+  InvertButton(button);
+  LeaveScreen(S.Cells, nextState);
   PromptLine.clear();
   S.Cells.PendingAction = 0;
 }
@@ -312,9 +294,7 @@ void ExerciseResultDisplay() {
   if (c.ScreenPhase != 1) return;
   if (c.PendingAction != 0 || c.QueuedAction != 0) HandleExerciseResultAction();
   const int32_t f = S.Font;
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   SetColour(0, 0, 0);
   DrawBitmapText(f, std::string("Exercise Title: ") + LessonFolderNames[LessonIndex()], 30, 650);
   DrawBitmapText(f, ExerciseTypeLine(CurrentExerciseType), 470, 650);
@@ -327,19 +307,10 @@ void ExerciseResultDisplay() {
     StopSource(Sources[1]);
     PlayBufferOnSource(Sources[1], SampleBuffers[kFeedbackClipFirst + grade]);
   }
-  DrawBitmapText(f, "User:", 30, 630);
-  DrawBitmapText(f, CurrentUserName, 90, 630);
-  DrawBitmapText(f, "Tessitura:", 470, 630);
-  DrawBitmapText(f, TessituraName(CurrentTessitura), 605, 630);
-  SetColour(0.5f, 0.5f, 0.1f);
-  glBegin(GL_LINES);
-  glVertex3f(25, 623, -6);
-  glVertex3f(930, 623, -6);
-  glEnd();
+  DrawLearnerLine(f, 630, 30, 470, 605);
+  DrawRule(25, 930, 623);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Score Overview: ", 30, 587);
-  Outline(25, 532, 912, 580);
+  DrawTitledFrame(f, "Score Overview: ", 25, 532, 912, 580);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Lesson:", 30, 560);
   DrawBitmapText(f, "PersonalScore", 300, 560);
@@ -354,32 +325,24 @@ void ExerciseResultDisplay() {
   SetColour(0.1f, 0.5f, 0.1f);
   DrawBitmapText(f, "This Exercise Score: ", 30, 495);
   SetGradeColour(grade);
-  Outline(25, 465, 912, 488);
+  OutlineRect(25, 465, 912, 488, -6);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Your Score for this Exercise:", 30, 470);
   SetGradeColour(grade);
   DrawBitmapText(f, std::to_string(points), 300, 470);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Evaluation: ", 30, 415);
-  Outline(25, 310, 912, 408);
+  DrawTitledFrame(f, "Evaluation: ", 25, 310, 912, 408);
   SetColour(0, 0, 0);
   const EvaluationLines e = EvaluationText(points, S.PreviousUserScore);
   DrawBitmapText(f, e.first, 30, 350);
   DrawBitmapText(f, e.second, 30, 330);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Control:", 470, 257);
-  Outline(465, 202, 928, 250);
+  DrawTitledFrame(f, "Control:", 465, 202, 928, 250);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Exit Program ....", 470, 230);
   DrawBitmapText(f, "Choose new Lesson  ......", 470, 208);
 
   DrawExerciseResultButtons();
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(11, "Check Your Progress");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(11, "Check Your Progress");
   if (++c.FrameCounter >= kResultFrameWrap) c.FrameCounter = 0;
 }

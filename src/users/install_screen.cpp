@@ -44,22 +44,6 @@ const ScreenTemplate kInstall = {
     .followUpAction = FollowUp,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
-void FocusOn(ButtonRecord& rec) {
-  DropFocus();
-  FocusedButton = &rec;
-  rec.Focused = 1;
-}
-
-void ShowAlert(const std::string& line1, int32_t followUp) {
-  SetAlertLines(line1, "", "");
-  AlertFollowUp = followUp;
-}
-
 // Ends the edit without starting another field.
 void EndEdit() {
   if (EditField != nullptr) EditField->VisualState = IdleState;
@@ -82,9 +66,7 @@ std::string PasswordLabel(const char* lead) {
 }
 
 void DrawFrame(bool firstFrame) {
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(S.Cells.FrameCounter / 5);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, firstFrame ? "Admin User: " : "New User: ", 130, 410);
@@ -92,11 +74,8 @@ void DrawFrame(bool firstFrame) {
   DrawBitmapText(S.Font, "Finish Initialisation", 130, 330);
   DrawBitmapText(S.Font, firstFrame ? "Quit Program" : "quit Programm", 130, 290);
   DrawInstallScreenButtons();
-  DrawOpenList();
-  if (!firstFrame) DrawEditCaret();
-  DrawHintBar(2, firstFrame ? "First Time Use: Finishing installation" : "First Time Use: Finish installation");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(2, firstFrame ? "First Time Use: Finishing installation" : "First Time Use: Finish installation",
+                 !firstFrame);
 }
 
 // The committed text of a field, then where the edit goes next.
@@ -114,11 +93,11 @@ void TakeEditResult() {
       S.NameField.Caption = EditedText();
       S.AdminName = S.NameField.Caption;
       if (S.AdminName.empty()) {
-        ShowAlert("AdminName must have at least 1 character", 2);
+        ShowAlertLine("AdminName must have at least 1 character", 2);
         invalid = true;
       } else if (!UserTextFits(S.AdminName)) {
         // A record holds 40 bytes of name; the field is opened again to shorten it.
-        ShowAlert("AdminName must have at most 40 characters", 2);
+        ShowAlertLine("AdminName must have at most 40 characters", 2);
         EndEdit();
         S.Cells.PendingAction = 0;
         return;
@@ -131,11 +110,11 @@ void TakeEditResult() {
       S.AdminPassword = EditedText();
       const std::size_t n = S.AdminPassword.size();
       if (n >= 1 && n < static_cast<std::size_t>(kMinPasswordLength)) {
-        ShowAlert("AdminPassword must have at least 5 characters", 4);
+        ShowAlertLine("AdminPassword must have at least 5 characters", 4);
         invalid = true;
       } else if (!UserTextFits(S.AdminPassword)) {
         // Only 40 bytes could ever be checked again; refuse rather than cut.
-        ShowAlert("AdminPassword must have at most 40 characters", 4);
+        ShowAlertLine("AdminPassword must have at most 40 characters", 4);
         S.AdminPassword.clear();
         EndEdit();
         S.Cells.PendingAction = 0;
@@ -168,7 +147,7 @@ void TakeEditResult() {
   }
   if (code == kInstallPasswordField && returnOrTab) {
     EndEdit();
-    FocusOn(S.GoButton);
+    GiveKeyboardFocus(S.GoButton);
     PromptLine = "Click Go to Finish or hit <Return>";
     // The next step finds no field and shows the hints of a given-up edit.
     EditCommitted = 1;
@@ -187,11 +166,11 @@ void EditingStep() {
 }
 
 void Go() {
-  DropFocus();
+  DropKeyboardFocus();
   if (S.AdminName.empty()) {
-    ShowAlert("AdminName must have at least 1 Character", 2);
+    ShowAlertLine("AdminName must have at least 1 Character", 2);
   } else if (!UserTextFits(S.AdminName)) {
-    ShowAlert("AdminName must have at most 40 characters", 2);
+    ShowAlertLine("AdminName must have at most 40 characters", 2);
   } else {
     if (S.AdminName.size() < 10) S.AdminName.append(10 - S.AdminName.size(), ' ');
     const std::size_t n = S.AdminPassword.size();
@@ -203,9 +182,9 @@ void Go() {
       AlertFollowUp = 0;
     }
     if (n >= 1 && n < static_cast<std::size_t>(kMinPasswordLength)) {
-      ShowAlert("AdminPassword must have at least 5 characters", 4);
+      ShowAlertLine("AdminPassword must have at least 5 characters", 4);
     } else if (!UserTextFits(S.AdminPassword)) {
-      ShowAlert("AdminPassword must have at most 40 characters", 4);
+      ShowAlertLine("AdminPassword must have at most 40 characters", 4);
     } else {
       CreateUsersFile(S.AdminName, S.AdminPassword);  // writes the score file first
       // Only the hash is kept; the typed text is not needed any more.
@@ -226,15 +205,6 @@ void StartEditing(ButtonRecord& field, const char* prompt) {
   S.Cells.PendingAction = ActionEditing;
 }
 
-bool NameKey(unsigned char key, bool passwordField) {
-  switch (key) {
-    case 8: case 9: case 10: case 13: case 27: case 127: case '-': case '_': return true;
-    case '+': return passwordField;
-    case ' ': return passwordField || EditLength > 0;
-    default:
-      return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
-  }
-}
 }  // namespace
 
 void CreateInstallScreenButtons() {
@@ -274,7 +244,7 @@ void InstallScreenKeyboard(unsigned char key, int, int) {
   }
   ClearAlertLines();
   if (EditFieldCode == kInstallNameField || EditFieldCode == kInstallPasswordField) {
-    if (NameKey(key, EditFieldCode == kInstallPasswordField)) PassKeyToEditField(key);
+    if (UserTextKey(key, EditFieldCode == kInstallPasswordField, EditLength)) PassKeyToEditField(key);
     return;
   }
   if (EditingActive) return;
@@ -298,13 +268,13 @@ void HandleInstallScreenAction() {
   const int32_t code = TakeQueuedAction(c);
   switch (code) {
     case ActionListClose:
-      DropFocus();
+      DropKeyboardFocus();
       ListOpen = 0;
       c.PendingAction = 0;
       break;
     case ActionOutsideList:
     case ActionOutsideField:
-      DropFocus();
+      DropKeyboardFocus();
       if (EditingActive) {
         // 0 is a field given up with Escape whose step has not run yet.
         if (EditFieldCode != 0 && EditFieldCode != kInstallNameField && EditFieldCode != kInstallPasswordField)
@@ -328,7 +298,7 @@ void HandleInstallScreenAction() {
       Go();
       break;
     case kInstallExitAction:
-      DropFocus();
+      DropKeyboardFocus();
       ScreenState = ScreenQuit;
       S.ExitButton.VisualState = IdleState;
       PromptLine.clear();

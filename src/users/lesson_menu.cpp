@@ -9,6 +9,7 @@
 #include "gui/toolkit.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
+#include "users/learner_line.h"
 #include "shell/stop.h"
 #include "shell/timer.h"
 #include "users/score_file.h"
@@ -62,52 +63,7 @@ const ScreenTemplate kMenu = {
     .buttonHit = LessonMenuButtonHit,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
-void FocusOn(ButtonRecord& rec) {
-  DropFocus();
-  FocusedButton = &rec;
-  rec.Focused = 1;
-}
-
-void Invert(ButtonRecord& rec) {
-  rec.On = rec.On == 0 ? 1 : 0;
-  rec.VisualState = IdleState;
-}
-
-void Leave(int32_t nextState) {
-  DropFocus();
-  S.Cells.ScreenPhase = 0;
-  ScreenState = nextState;
-}
-
-const char* TessituraName(int32_t t) { return t >= 0 && t <= 3 ? TessituraNames[t] : ""; }
-
 void SetColour(float r, float g, float b) { glColor4f(r, g, b, 0.4f); }
-
-void SetGradeColour(int32_t grade) {
-  const GradeColour c = GradeColourOf(grade);
-  SetColour(c.r, c.g, c.b);
-}
-
-void Outline(float x1, float y1, float x2, float y2) {
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(x1, y1, -6);
-  glVertex3f(x2, y1, -6);
-  glVertex3f(x2, y2, -6);
-  glVertex3f(x1, y2, -6);
-  glEnd();
-}
-
-void Line(float x1, float y1, float x2, float y2, float z) {
-  glBegin(GL_LINES);
-  glVertex3f(x1, y1, z);
-  glVertex3f(x2, y2, z);
-  glEnd();
-}
 
 void BuildPage() {
   ResetScreenTexts();
@@ -141,28 +97,20 @@ void BuildPage() {
   // The focus row comes from the learner's place even when it lies on another page.
   const int32_t row = (GetUserLesson(CurrentUserId) - 1) % 8;
   if (row >= 0)
-    FocusOn(S.LessonButtons[row]);
+    GiveKeyboardFocus(S.LessonButtons[row]);
   else
-    DropFocus();
+    DropKeyboardFocus();
 }
 
 void DrawFrameTexts() {
   const int32_t f = S.Font;
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Select Lesson / Exercise ", 20, 702);
-  SetColour(0.5f, 0.5f, 0.1f);
-  Line(15, 697, 1100, 697, -11);
-  SetColour(0, 0, 0);
-  DrawBitmapText(f, "User:", 30, 650);
-  DrawBitmapText(f, CurrentUserName, 90, 650);
-  DrawBitmapText(f, "Tessitura:", 300, 650);
-  DrawBitmapText(f, TessituraName(CurrentTessitura), 400, 650);
-  SetColour(0.5f, 0.5f, 0.1f);
-  Line(25, 643, 985, 643, -6);
+  DrawRule(15, 1100, 697, -11);
+  DrawLearnerLine(f, 650, 30, 300, 400);
+  DrawRule(25, 985, 643);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Select Lesson: ", 30, 617);
-  Outline(25, 409, 979, 610);
+  DrawTitledFrame(f, "Select Lesson: ", 25, 409, 979, 610);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Lesson", 30, 590);
   DrawBitmapText(f, "skipIntro", 300, 590);
@@ -172,13 +120,9 @@ void DrawFrameTexts() {
   DrawBitmapText(f, "Tessit. ", 740, 590);
   DrawBitmapText(f, "Who: ", 830, 590);
 
-  SetColour(0.1f, 0.5f, 0.1f);
-  DrawBitmapText(f, "Navigate: ", 30, 381);
-  Outline(25, 351, 979, 374);
-  DrawBitmapText(f, "Display Statistics: ", 30, 279);
-  Outline(25, 249, 979, 272);
-  DrawBitmapText(f, "Control:", 470, 185);
-  Outline(465, 130, 983, 178);
+  DrawTitledFrame(f, "Navigate: ", 25, 351, 979, 374);
+  DrawTitledFrame(f, "Display Statistics: ", 25, 249, 979, 272);
+  DrawTitledFrame(f, "Control:", 465, 130, 983, 178);
   SetColour(0, 0, 0);
   DrawBitmapText(f, "Quit Program .....", 470, 158);
   DrawBitmapText(f, "Change User ......", 470, 136);
@@ -203,6 +147,11 @@ GradeColour GradeColourOf(int32_t grade) {
     case 4: return {1.0f, 0.0f, 0.0f};
     default: return {0.0f, 0.0f, 1.0f};
   }
+}
+
+void SetGradeColour(int32_t grade) {
+  const GradeColour c = GradeColourOf(grade);
+  glColor4f(c.r, c.g, c.b, 0.4f);
 }
 
 void LessonMenuUnitInit() {}
@@ -258,7 +207,7 @@ void LessonMenuSpecialKey(int key, int, int) {
   } else if (FocusedButton == &S.PreviousPageButton || FocusedButton == &S.NextPageButton) {
     next = key == kUp ? &S.LessonButtons[7] : &S.LessonButtons[0];
   }
-  FocusOn(*next);
+  GiveKeyboardFocus(*next);
   PromptLine.clear();
   S.Cells.PendingAction = 0;
 }
@@ -319,12 +268,12 @@ void HandleLessonMenuAction() {
   if (code == 0) return;
   if (code >= kMenuLessonAction && code < kMenuLessonAction + 8) {
     const int32_t k = code - kMenuLessonAction;
-    Invert(S.LessonButtons[k]);
+    InvertButton(S.LessonButtons[k]);
     CurrentLesson = S.FirstLesson + k;
     SkipLessonIntro = S.RowSkipIntro[k];
     OpenExerciseOptions();
     // Lesson 3 has no files to load.
-    Leave(CurrentLesson == 3 ? ScreenLessonOverview : ScreenLessonLoader);
+    LeaveScreen(S.Cells, CurrentLesson == 3 ? ScreenLessonOverview : ScreenLessonLoader);
     SelectLesson();
   } else if (code >= kMenuToggleAction && code < kMenuToggleAction + 8) {
     const int32_t k = code - kMenuToggleAction;
@@ -341,8 +290,8 @@ void HandleLessonMenuAction() {
     t.VisualState = IdleState;
     SetSkipIntroFlag(S.FirstLesson + k, CurrentUserId, S.RowSkipIntro[k] != 0);
   } else if (code == kMenuStatisticsAction) {
-    Invert(S.StatisticsButton);
-    Leave(ScreenStatistics);
+    InvertButton(S.StatisticsButton);
+    LeaveScreen(S.Cells, ScreenStatistics);
   } else if (code == kMenuShowOptionsAction) {
     ButtonRecord& t = S.ShowOptionsToggle;
     if (t.On == 0) {
@@ -354,19 +303,19 @@ void HandleLessonMenuAction() {
     }
     t.VisualState = IdleState;
   } else if (code == kMenuPreviousPageAction) {
-    Invert(S.PreviousPageButton);
+    InvertButton(S.PreviousPageButton);
     if (S.Page > 1) --S.Page;
     c.ScreenPhase = 0;
   } else if (code == kMenuNextPageAction) {
-    Invert(S.NextPageButton);
+    InvertButton(S.NextPageButton);
     if (S.Page < kLastPage) ++S.Page;
     c.ScreenPhase = 0;
   } else if (code == kMenuExitAction) {
-    Invert(S.ExitButton);
-    Leave(ScreenQuit);
+    InvertButton(S.ExitButton);
+    LeaveScreen(S.Cells, ScreenQuit);
   } else if (code == kMenuChangeUserAction) {
-    Invert(S.ChangeUserButton);
-    Leave(ScreenUserSelect);
+    InvertButton(S.ChangeUserButton);
+    LeaveScreen(S.Cells, ScreenUserSelect);
   } else {
     return;  // not this screen's code: it stays in the cell
   }
@@ -382,18 +331,12 @@ void LessonMenuDisplay() {
   }
   if (c.ScreenPhase != kPhaseShown) return;
   if (c.PendingAction != 0 || c.QueuedAction != 0) HandleLessonMenuAction();
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(c.FrameCounter / 5);
   DrawFrameTexts();
   DrawLessonMenuButtons();
   DrawLessonMenuUserScores();
   DrawLessonMenuBestScores();
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(4, "Select a lesson");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(4, "Select a lesson");
   if (++c.FrameCounter >= 190) c.FrameCounter = 0;
 }

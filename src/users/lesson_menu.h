@@ -66,3 +66,5 @@ struct GradeColour {
   float r, g, b;
 };
 GradeColour GradeColourOf(int32_t grade);
+// Makes the grade's colour (alpha 0.4) the current drawing colour.
+void SetGradeColour(int32_t grade);

@@ -1,11 +1,6 @@
 #include "users/score_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include "platform/paths.h"
@@ -44,10 +39,7 @@ ScoreEntry& Entry(int32_t n, int32_t u) { return Scores[n - 1].Entries[u - 1]; }
 
 void WriteImage(int32_t createStop, int32_t writeStop) {
   const std::string path = ScoreFilePath();
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) StopProgram(0, createStop);
+  if (!FolderOfFileExists(path)) StopProgram(0, createStop);
   for (int32_t k = 0; k < ExerciseCount; ++k)
     EncodeScoreRecord(Scores[k], FileImage.data() + static_cast<std::size_t>(k) * ScoreRecordSize);
   if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopProgram(0, writeStop);
@@ -97,28 +89,14 @@ void CreateScoreFile() {
 
 void ReadScoreFile() {
   if (DataFolder.empty()) StopProgram(0, 3263);
-  const int fd = ::open(ScoreFilePath().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) StopProgram(0, 3264);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    StopProgram(0, 3264);
-  }
-  if (st.st_size < static_cast<off_t>(ScoreFileSize)) {
-    ::close(fd);
-    StopProgram(0, 3265);
-  }
-  std::size_t got = 0;
-  while (got < FileImage.size()) {
-    const ssize_t n = ::read(fd, FileImage.data() + got, FileImage.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
+  switch (ReadFileStart(ScoreFilePath(), FileImage.data(), FileImage.size())) {
+    case FileReadResult::CannotOpen:
+      StopProgram(0, 3264);
+    case FileReadResult::TooShort:
       StopProgram(0, 3265);
-    }
-    got += static_cast<std::size_t>(n);
+    case FileReadResult::Read:
+      break;
   }
-  ::close(fd);
   for (int32_t k = 0; k < ExerciseCount; ++k) {
     ScoreRecord& r = Scores[k];
     DecodeScoreRecord(FileImage.data() + static_cast<std::size_t>(k) * ScoreRecordSize, r);

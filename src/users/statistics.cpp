@@ -4,6 +4,7 @@
 
 #include "gui/toolkit.h"
 #include "shell/learner.h"
+#include "users/learner_line.h"
 
 StatisticsCells Statistics;
 
@@ -32,9 +33,7 @@ const ScreenButton kButtons[] = {
 
 void SetUp() {
   S.Page = 1;
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = &S.QuitButton;
-  S.QuitButton.Focused = 1;
+  GiveKeyboardFocus(S.QuitButton);
 }
 
 void EscapedEdit() {
@@ -42,30 +41,12 @@ void EscapedEdit() {
                 "or click \"Quit\" to return to the lesson selection menu");
 }
 
-void Outline(float x1, float y1, float x2, float y2) {
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(x1, y1, -6);
-  glVertex3f(x2, y1, -6);
-  glVertex3f(x2, y2, -6);
-  glVertex3f(x1, y2, -6);
-  glEnd();
-}
-
-void Quad(float x1, float y1, float x2, float y2, float z) {
-  glBegin(GL_QUADS);
-  glVertex3f(x1, y1, z);
-  glVertex3f(x2, y1, z);
-  glVertex3f(x2, y2, z);
-  glVertex3f(x1, y2, z);
-  glEnd();
-}
-
 // A bar of height 18 with its filled part of the given height in front.
 void Bar(float x1, float x2, float y, int32_t height, float r, float g, float b) {
   glColor4f(0.5f, 0.0f, 0.3f, 0.9f);
-  Quad(x1, y, x2, y + 18, -9);
+  FillRect(x1, y, x2, y + 18, -9);
   glColor4f(r, g, b, 0.9f);
-  Quad(x1, y, x2, y + height, -6);
+  FillRect(x1, y, x2, y + height, -6);
 }
 
 const UserRecord* LearnerRecord() {
@@ -75,19 +56,9 @@ const UserRecord* LearnerRecord() {
 
 void DrawPage() {
   const int32_t f = S.Font;
-  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
-  DrawBitmapText(f, "User:", 130, 705);
-  DrawBitmapText(f, CurrentUserName, 190, 705);
-  DrawBitmapText(f, "Tessitura:", 330, 705);
-  DrawBitmapText(f, CurrentTessitura >= 0 && CurrentTessitura <= 3 ? TessituraNames[CurrentTessitura] : "", 430, 705);
-  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
-  glBegin(GL_LINES);
-  glVertex3f(25, 697, -6);
-  glVertex3f(980, 697, -6);
-  glEnd();
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawBitmapText(f, "Note Statistics:", 30, 677);
-  Outline(25, 272, 983, 670);
+  DrawLearnerLine(f, 705, 130, 330, 430);
+  DrawRule(25, 980, 697);
+  DrawTitledFrame(f, "Note Statistics:", 25, 272, 983, 670);
 
   const bool intervals = S.Page == 1;
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
@@ -129,9 +100,7 @@ void DrawPage() {
     }
   }
 
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawBitmapText(f, "Navigation:", 470, 257);
-  Outline(465, 202, 983, 250);
+  DrawTitledFrame(f, "Navigation:", 465, 202, 983, 250);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(f, "Change Page ........", 470, 230);
   DrawBitmapText(f, "Quit Statistcs .....", 470, 208);
@@ -262,10 +231,7 @@ void HandleStatisticsAction() {
       break;
     case kStatisticsQuitAction:
       S.QuitButton.VisualState = IdleState;
-      if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-      FocusedButton = nullptr;
-      c.ScreenPhase = 0;
-      ScreenState = ScreenLessonMenu;
+      LeaveScreen(c, ScreenLessonMenu);
       break;
     default:
       return;

@@ -77,24 +77,6 @@ const ScreenTemplate kUserSelect = {
     .escapedEdit = EscapedEdit,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
-void FocusOn(ButtonRecord& rec) {
-  DropFocus();
-  FocusedButton = &rec;
-  rec.Focused = 1;
-}
-
-void ShowAlert(const std::string& line1, int32_t followUp) {
-  SetAlertLines(line1, "", "");
-  AlertFollowUp = followUp;
-}
-
-const char* TessituraName(int32_t t) { return t >= 0 && t <= 3 ? TessituraNames[t] : ""; }
-
 int32_t ItemTessitura(int32_t item) { return 3 - item; }  // "high", "medium", "low"
 
 void ApplyListChoice(int32_t listId, int32_t item) {
@@ -121,9 +103,9 @@ void TakeFieldText(int32_t code, const std::string& text) {
   if (EditLastKey == 13) {
     // Return leads to the button that uses the text; Tab (below, in the
     // toolkit) goes on to the next field of the chain.
-    FocusOn(code == kUserSelectNameField ? S.AddButton : S.AuthorizeButton);
+    GiveKeyboardFocus(code == kUserSelectNameField ? S.AddButton : S.AuthorizeButton);
   } else if (EditLastKey == 9) {
-    DropFocus();
+    DropKeyboardFocus();
   }
 }
 
@@ -143,10 +125,8 @@ void EndAuthorization() {
 }
 
 void Leave(int32_t nextState, ButtonRecord* button) {
-  DropFocus();
   EndAuthorization();
-  S.Cells.ScreenPhase = 0;
-  ScreenState = nextState;
+  LeaveScreen(S.Cells, nextState);
   if (button != nullptr) button->VisualState = IdleState;
   PromptLine.clear();
 }
@@ -157,7 +137,7 @@ void OpenTessituraList(int32_t listId, ButtonRecord& opener, ButtonRecord& focus
   OpenDropDownList(listId, opener, 3);
   for (int32_t k = 0; k < 3; ++k)
     SetListItem(k, PushButton, 500, 572, opener.Y1, opener.Y2, IdleState, 1, kTessituraItems[k]);
-  FocusOn(focus);
+  GiveKeyboardFocus(focus);
   PromptLine = "Choose your tesitura from the menu";
 }
 
@@ -168,40 +148,40 @@ void SelectLearner(int32_t r) {
   CurrentUserName = UserName(rec);
   CurrentTessitura = rec.Tessitura;
   if (rec.Id >= 1 && rec.Id <= kHighestAdmittedId) {
-    DropFocus();
+    DropKeyboardFocus();
     PromptLine.clear();
     PrepareLessonMenu();
     Leave(ScreenLessonMenu, &S.Rows[r].Name);
   } else {
-    ShowAlert("Please add a user first.", kFollowEditName);
+    ShowAlertLine("Please add a user first.", kFollowEditName);
   }
 }
 
 void DeleteLearner(int32_t r) {
   if (S.DeletionAllowed == 0) {
-    ShowAlert("Please set AdminPassword to Activate User Deletion", kFollowEditPassword);
+    ShowAlertLine("Please set AdminPassword to Activate User Deletion", kFollowEditPassword);
   } else if (DeleteUser(Users[r].Id)) {
     BuildUserRows();
   }
-  FocusOn(S.Rows[0].Name);
+  GiveKeyboardFocus(S.Rows[0].Name);
   S.Rows[r].Delete.VisualState = IdleState;
 }
 
 void AddLearner() {
   const std::string name = S.NewUserField.Caption;
   if (name.empty()) {
-    ShowAlert("UserName must have at least one Character", kFollowEditName);
+    ShowAlertLine("UserName must have at least one Character", kFollowEditName);
     return;
   }
   if (!UserTextFits(name)) {
     // A record holds 40 bytes of name.
-    ShowAlert("UserName must have at most 40 characters", kFollowEditName);
+    ShowAlertLine("UserName must have at most 40 characters", kFollowEditName);
     return;
   }
   const int32_t id = AddUser(name);
   CurrentUserId = id;
   if (id == 0) {
-    ShowAlert("No more Users possible", 0);
+    ShowAlertLine("No more Users possible", 0);
     return;
   }
   SetUserTessitura(id, S.NewUserTessitura);
@@ -209,7 +189,7 @@ void AddLearner() {
   if (i >= 0 && i < ShownLearnerCount) {
     S.Rows[i].Name.Caption = name;
     S.Rows[i].Tessitura.Caption = S.NewUserTessituraButton.Caption;
-    FocusOn(S.Rows[i].Name);
+    GiveKeyboardFocus(S.Rows[i].Name);
   }
 }
 
@@ -221,18 +201,18 @@ void Authorize() {
       S.PasswordField.Caption.clear();
       b.On = 0;
       S.DeletionAllowed = 1;
-      ShowAlert("User deletion allowed", 0);
+      ShowAlertLine("User deletion allowed", 0);
     } else {
-      ShowAlert("wrong PassWord", kFollowEditPassword);
+      ShowAlertLine("wrong PassWord", kFollowEditPassword);
     }
     // The typed password is not kept once it has been checked.
     S.TypedAdminPassword.assign(S.TypedAdminPassword.size(), '\0');
     S.TypedAdminPassword.clear();
   } else {
     EndAuthorization();
-    ShowAlert("User deletion prohibited", 0);
+    ShowAlertLine("User deletion prohibited", 0);
   }
-  FocusOn(S.Rows[0].Name);
+  GiveKeyboardFocus(S.Rows[0].Name);
   b.VisualState = IdleState;
   PromptLine.clear();
 }
@@ -254,15 +234,6 @@ void StartEditing(ButtonRecord& field, const char* prompt) {
   S.Cells.PendingAction = ActionEditing;
 }
 
-bool FieldKey(unsigned char key, bool passwordField) {
-  switch (key) {
-    case 8: case 9: case 10: case 13: case 27: case 127: case '-': case '_': return true;
-    case '+': return passwordField;
-    case ' ': return passwordField || EditLength > 0;
-    default:
-      return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
-  }
-}
 
 int32_t FocusedRow() {
   for (int32_t r = 0; r < 6; ++r)
@@ -273,19 +244,8 @@ int32_t FocusedRow() {
 void DrawTexts() {
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "Sonoptra ............................ ", 130, 680);
-  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
-  glBegin(GL_LINES);
-  glVertex3f(25, 675, -6);
-  glVertex3f(985, 675, -6);
-  glEnd();
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawBitmapText(S.Font, "User Management: Ckick your Name from the list or add a new user", 30, 617);
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(25, 610, -6);
-  glVertex3f(983, 610, -6);
-  glVertex3f(983, 338, -6);
-  glVertex3f(25, 338, -6);
-  glEnd();
+  DrawRule(25, 985, 675);
+  DrawTitledFrame(S.Font, "User Management: Ckick your Name from the list or add a new user", 25, 610, 983, 338);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "User Name: ", 130, 590);
   DrawBitmapText(S.Font, "Tessitura: ", 500, 590);
@@ -295,14 +255,7 @@ void DrawTexts() {
   DrawBitmapText(S.Font, "Add User: ", 620, 410);
   DrawBitmapText(S.Font, "Admin Password ", 130, 370);
   DrawBitmapText(S.Font, "Activate (needed for delete Users)", 500, 370);
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawBitmapText(S.Font, "Control:", 350, 185);
-  glBegin(GL_LINE_LOOP);
-  glVertex3f(345, 178, -6);
-  glVertex3f(983, 178, -6);
-  glVertex3f(983, 130, -6);
-  glVertex3f(345, 130, -6);
-  glEnd();
+  DrawTitledFrame(S.Font, "Control:", 345, 178, 983, 130);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "Quit Program ............. ", 350, 158);
 }
@@ -352,7 +305,7 @@ void UserSelectKeyboard(unsigned char key, int, int) {
   if (!AcceptsInput()) return;
   if (TemplateKeyboardAlert(kUserSelect, key)) return;
   if (EditFieldCode == kUserSelectNameField || EditFieldCode == kUserSelectPasswordField) {
-    if (FieldKey(key, EditFieldCode == kUserSelectPasswordField)) PassKeyToEditField(key);
+    if (UserTextKey(key, EditFieldCode == kUserSelectPasswordField, EditLength)) PassKeyToEditField(key);
     return;
   }
   if (EditingActive) return;
@@ -385,7 +338,7 @@ void UserSelectSpecialKey(int key, int, int) {
   if (EditFieldCode == kUserSelectNameField) {
     if (key == kUp) {
       EndEdit(false);
-      FocusOn(S.Rows[5].Name);
+      GiveKeyboardFocus(S.Rows[5].Name);
       S.Cells.PendingAction = 0;
     } else if (key == kDown) {
       EndEdit(true);
@@ -407,13 +360,13 @@ void UserSelectSpecialKey(int key, int, int) {
   if (EditingActive || (key != kUp && key != kDown)) return;
   const int32_t r = FocusedRow();
   if (key == kDown && r == 5) {
-    DropFocus();
+    DropKeyboardFocus();
     StartEditing(S.NewUserField, "Type a User Name");
     return;
   }
   int32_t next = 0;
   if (r >= 0) next = key == kUp ? (r > 0 ? r - 1 : 0) : r + 1;
-  FocusOn(S.Rows[next].Name);
+  GiveKeyboardFocus(S.Rows[next].Name);
   PromptLine.clear();
 }
 
@@ -425,7 +378,7 @@ void HandleUserSelectAction() {
   ScreenCells& c = S.Cells;
   const int32_t peek = c.QueuedAction != 0 ? c.QueuedAction : c.PendingAction;
   if (peek == ActionOutsideList || peek == ActionOutsideField) {
-    DropFocus();
+    DropKeyboardFocus();
     // 0 is a field given up with Escape whose step has not run yet.
     if (EditingActive && EditFieldCode != 0 && EditFieldCode != kUserSelectNameField &&
         EditFieldCode != kUserSelectPasswordField)
@@ -474,7 +427,7 @@ void UserSelectDisplay() {
     TickOrigin = TickTime;
     HelpLine.clear();
     PromptLine.clear();
-    FocusOn(S.Rows[0].Name);
+    GiveKeyboardFocus(S.Rows[0].Name);
     SetAlertLines("", "Select a user by clicking on its name", "or click in the New User Field to add a new User");
     AlertFollowUp = 0;
     c.ScreenPhase = kPhaseRunning;
@@ -482,16 +435,10 @@ void UserSelectDisplay() {
   }
   if (c.ScreenPhase != kPhaseRunning) return;
   if (c.PendingAction != 0 || c.QueuedAction != 0) HandleUserSelectAction();
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(c.FrameCounter / 5);
   DrawTexts();
   DrawUserSelectButtons();
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(4, "Make your Choice: Select a User or Add a new User");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(4, "Make your Choice: Select a User or Add a new User");
   if (++c.FrameCounter >= 190) c.FrameCounter = 0;
 }

@@ -1,12 +1,9 @@
 #include "users/users_file.h"
 
-#include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/paths.h"
 #include "shell/learner.h"
@@ -58,17 +55,9 @@ std::string PitchName(int32_t pitch) {
   return std::string(kNames[fromC % 12]) + std::to_string(1 + fromC / 12);
 }
 
-bool FolderOf(const std::string& path, std::string& folder) {
-  const std::size_t slash = path.find_last_of('/');
-  folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  struct stat st;
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 void WriteImage(int32_t createStop, int32_t writeStop) {
   const std::string path = UsersFilePath();
-  std::string folder;
-  if (!FolderOf(path, folder)) StopProgram(0, createStop);
+  if (!FolderOfFileExists(path)) StopProgram(0, createStop);
   for (int32_t k = 0; k < UserRecordCount; ++k)
     EncodeUserRecord(Users[k], FileImage.data() + static_cast<std::size_t>(k) * UserRecordSize);
   if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopProgram(0, writeStop);
@@ -99,6 +88,20 @@ void SetUserName(UserRecord& record, const std::string& name) {
 }
 
 bool UserTextFits(const std::string& text) { return text.size() <= static_cast<std::size_t>(UserNameCapacity); }
+
+bool UserTextKey(unsigned char key, bool passwordField, int32_t typedLength) {
+  switch (key) {
+    case 8: case 9: case 10: case 13: case 27: case 127: case '-': case '_': return true;
+    case '+': return passwordField;
+    case ' ': return passwordField || typedLength > 0;
+    default:
+      return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+  }
+}
+
+const char* TessituraName(int32_t tessitura) {
+  return tessitura >= 0 && tessitura <= 3 ? TessituraNames[tessitura] : "";
+}
 
 std::string UsersFilePath() { return ResolvePath(DataFolder + "ResourceFiles/UsersFile"); }
 
@@ -293,29 +296,15 @@ void CreateUsersFile(const std::string& adminName, const std::string& adminPassw
 void ReadUsersFile() {
   if (DataFolder.empty()) StopProgram(0, 3254);
   const std::string path = UsersFilePath();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) StopProgram(0, 3255);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    StopProgram(0, 3255);
-  }
-  // A file shorter than the 20 records (an empty one too) is damaged, never a first run.
-  if (st.st_size < static_cast<off_t>(UsersFileSize)) {
-    ::close(fd);
-    StopProgram(0, 3256);
-  }
-  std::size_t got = 0;
-  while (got < FileImage.size()) {
-    const ssize_t n = ::read(fd, FileImage.data() + got, FileImage.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
+  switch (ReadFileStart(path, FileImage.data(), FileImage.size())) {
+    case FileReadResult::CannotOpen:
+      StopProgram(0, 3255);
+    case FileReadResult::TooShort:
+      // A file shorter than the 20 records (an empty one too) is damaged, never a first run.
       StopProgram(0, 3256);
-    }
-    got += static_cast<std::size_t>(n);
+    case FileReadResult::Read:
+      break;
   }
-  ::close(fd);
 
   for (int32_t k = 0; k < UserRecordCount; ++k) {
     UserRecord& r = Users[k];

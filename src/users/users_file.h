@@ -124,6 +124,8 @@ extern uint32_t UsedUserIdMask;
 
 // "", "low", "medium", "high" for tessitura 0..3.
 extern const std::array<const char*, 4> TessituraNames;
+// The name of a tessitura; "" outside 0..3.
+const char* TessituraName(int32_t tessitura);
 
 // The record's name as text.
 std::string UserName(const UserRecord& record);
@@ -134,6 +136,11 @@ void SetUserName(UserRecord& record, const std::string& name);
 // refuse longer entries with an alert before calling CreateUsersFile or
 // AddUser (which stop the program on them).
 bool UserTextFits(const std::string& text);
+// Whether a field for a user name (or, with passwordField, a password) takes
+// a typed key: letters, digits, "-" and "_", a space in a name only after its
+// first character, "+" and spaces in a password, and the editing keys
+// (Backspace, Tab, Return, Escape, Delete). typedLength is the text so far.
+bool UserTextKey(unsigned char key, bool passwordField, int32_t typedLength);
 
 // The users file's path below DataFolder.
 std::string UsersFilePath();

@@ -1,39 +1,7 @@
 // Helpers of the course tests: fixture files and the check of a fatal stop.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "shell/stop.h"
-#include "support/helpers.h"
+#include "support/stop_check.h"
 
 namespace coursetest {
-
-// A log file per test, so that a death test's stop line can be read back.
-inline std::string StopLogPath() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string("/tmp/sonoptra_stop_") + info->test_suite_name() + "_" + info->name() + ".txt";
-}
-
+using testsupport::StopLogPath;
 }  // namespace coursetest
-
-// The statements end the program with the stop number: its exit code and its
-// line in the log file.
-#define EXPECT_STOP(number, ...)                                                                       \
-  do {                                                                                                 \
-    const std::string stopLog_ = coursetest::StopLogPath();                                            \
-    std::remove(stopLog_.c_str());                                                                     \
-    EXPECT_EXIT(                                                                                       \
-        {                                                                                              \
-          CreateLogFile(stopLog_);                                                                     \
-          __VA_ARGS__;                                                                                 \
-          std::exit(254);                                                                              \
-        },                                                                                             \
-        ::testing::ExitedWithCode(StopExitCode(number)), "");                                          \
-    EXPECT_NE(testsupport::ReadFile(stopLog_).find("stopNumber=" + std::to_string(number) + " "),      \
-              std::string::npos)                                                                       \
-        << "log: " << testsupport::ReadFile(stopLog_);                                                 \
-    std::remove(stopLog_.c_str());                                                                     \
-  } while (0)

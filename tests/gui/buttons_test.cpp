@@ -160,4 +160,16 @@ TEST_F(ButtonsTest, BackgroundColoursByVisualState) {
   EXPECT_FLOAT_EQ(BackgroundColour(EditingState).g, 0.6f);
   EXPECT_FLOAT_EQ(BackgroundColour(RightPressedState).b, 0.5f);
 }
+
+TEST(InvertButton, FlipsOnAndReturnsToIdle) {
+  ButtonRecord rec;
+  CreateButton(0, rec, ToggleButton, 10, 30, 10, 28, LeftReleasedState, 1, "", nullptr);
+  InvertButton(rec);
+  EXPECT_EQ(rec.On, 0);
+  EXPECT_EQ(rec.VisualState, IdleState);
+  rec.VisualState = HoverState;
+  InvertButton(rec);
+  EXPECT_EQ(rec.On, 1);
+  EXPECT_EQ(rec.VisualState, IdleState);
+}
 }  // namespace

@@ -301,3 +301,20 @@ TEST_F(FieldsTest, DraggingKeepsTheRecordInsideItsBox) {
   EXPECT_EQ(note.Y2 - note.Y1, 20);
 }
 }  // namespace
+
+namespace {
+TEST_F(FieldsTest, TheFocusMovesFromRecordToRecordAndCanBeDropped) {
+  GiveKeyboardFocus(field);
+  EXPECT_EQ(FocusedButton, &field);
+  EXPECT_EQ(field.Focused, 1);
+  GiveKeyboardFocus(third);
+  EXPECT_EQ(FocusedButton, &third);
+  EXPECT_EQ(field.Focused, 0);  // only one record shows the focus
+  EXPECT_EQ(third.Focused, 1);
+  DropKeyboardFocus();
+  EXPECT_EQ(FocusedButton, nullptr);
+  EXPECT_EQ(third.Focused, 0);
+  DropKeyboardFocus();  // nothing focused: nothing to clear
+  EXPECT_EQ(FocusedButton, nullptr);
+}
+}  // namespace

@@ -11,6 +11,7 @@
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "shell/startup.h"
+#include "support/toolkit_state.h"
 
 namespace {
 constexpr int32_t kGo = 30, kOpenList = 31, kNameField = 32, kPinField = 33, kFollowUp = 40;
@@ -112,17 +113,7 @@ struct TemplateTest : ::testing::Test {
     CreateButton(2, S.pin, PasswordField, 100, 300, 370, 388, IdleState, 1, "", &S.name);
     S.cells.ScreenPhase = 1;
     ButtonUnitInit();
-    ListOpen = 0;
-    OpenListId = 0;
-    EditingActive = 0;
-    EditField = nullptr;
-    EditFieldCode = 0;
-    EditCommitted = 0;
-    HeldMouseButton = 0;
-    AlertFollowUp = 0;
-    HelpLine.clear();
-    PromptLine.clear();
-    ClearAlertLines();
+    testsupport::ResetToolkitState();
   }
   void Run(const std::vector<Event>& events) {
     for (const Event& e : events) Fire(e);

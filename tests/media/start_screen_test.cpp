@@ -197,12 +197,7 @@ class StartScreenRun : public ::testing::Test {
     EXPECT_EQ(testsupport::ReadFile(log.path() + "/debug.txt"), "");
   }
   // The last frame's pixel (the software renderer keeps the back buffer over a swap).
-  static uint32_t FramePixel(int x, int y) {
-    unsigned char px[4] = {};
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    return (uint32_t(px[0]) << 16) | (uint32_t(px[1]) << 8) | px[2];
-  }
+  static uint32_t FramePixel(int x, int y) { return testsupport::ReadPixelRgb(x, y); }
   static inline testsupport::TempDir* data_ = nullptr;
   static inline bool ready_ = false;
   testsupport::TempDir log;

@@ -82,6 +82,13 @@ void WatchForHandOver(int pid, void* ctx) {
   if (w.id) testsupport::RequestWindowClose(w.id, c->display);
 }
 
+bool BuiltPacksExist() {
+  const std::string data = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
+  for (int pack : {6, 7, 8, 9})
+    if (!fs::exists(data + "images.prod/Images" + std::to_string(pack))) return false;
+  return true;
+}
+
 bool BuiltDataHasSounds() {
   const std::string data = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
   for (int k = 1; k <= kSampleFileCount; ++k)
@@ -89,9 +96,7 @@ bool BuiltDataHasSounds() {
       if (!fs::exists(data + "Sounds/" + SampleFileName(k))) return false;
   for (const char* tune : kLoadingTunes)
     if (!fs::exists(data + tune)) return false;
-  for (int pack : {6, 7, 8, 9})
-    if (!fs::exists(data + "images.prod/Images" + std::to_string(pack))) return false;
-  return true;
+  return BuiltPacksExist();
 }
 
 class Startup : public ::testing::Test {
@@ -115,6 +120,13 @@ class Startup : public ::testing::Test {
     EXPECT_TRUE(ctx.tuneStreamSeen) << "the program plays into the test sink while it loads";
     EXPECT_TRUE(ctx.progressBarSeen) << "the progress bar is drawn while loading";
   }
+  // The built data folder with the fixture's samples in place of its sounds.
+  void CopyBuiltPacksWithFixtureSounds() {
+    ASSERT_TRUE(testsupport::CopyBuiltData(dir.path()));
+    const std::string folder = dir.path() + "/Quarvelt/Sonoptra/";
+    fs::remove_all(folder + "Sounds");
+    ASSERT_TRUE(mediatest::WriteFixtureSounds(folder));
+  }
   testsupport::TempDir dir;
   testsupport::PrivateDisplay display;
 };
@@ -126,13 +138,8 @@ TEST_F(Startup, BuiltDataFolderLoadsAndHandsOverToTheInstallation) {
 }
 
 TEST_F(Startup, BuiltPacksWithFixtureSamplesHandOverToTheInstallation) {
-  const std::string data = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
-  for (int pack : {6, 7, 8, 9})
-    if (!fs::exists(data + "images.prod/Images" + std::to_string(pack))) GTEST_SKIP() << "no built packs";
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path()));
-  const std::string folder = dir.path() + "/Quarvelt/Sonoptra/";
-  fs::remove_all(folder + "Sounds");
-  ASSERT_TRUE(mediatest::WriteFixtureSounds(folder));
+  if (!BuiltPacksExist()) GTEST_SKIP() << "no built packs";
+  ASSERT_NO_FATAL_FAILURE(CopyBuiltPacksWithFixtureSounds());
   RunAndExpectHandOver();
 }
 
@@ -144,13 +151,8 @@ void CloseAsSoonAsSeen(int, void* ctx) {
 }
 
 TEST_F(Startup, ClosingTheWindowWhileLoadingEndsCleanly) {
-  const std::string data = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
-  for (int pack : {6, 7, 8, 9})
-    if (!fs::exists(data + "images.prod/Images" + std::to_string(pack))) GTEST_SKIP() << "no built packs";
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path()));
-  const std::string folder = dir.path() + "/Quarvelt/Sonoptra/";
-  fs::remove_all(folder + "Sounds");
-  ASSERT_TRUE(mediatest::WriteFixtureSounds(folder));
+  if (!BuiltPacksExist()) GTEST_SKIP() << "no built packs";
+  ASSERT_NO_FATAL_FAILURE(CopyBuiltPacksWithFixtureSounds());
   WatchContext ctx{display.Name(), dir / "pactl.out"};
   const testsupport::ProcessResult r = testsupport::RunProcess(
       {testsupport::ProgramPath()}, {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}},

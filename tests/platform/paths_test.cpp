@@ -78,4 +78,37 @@ TEST(Paths, MakeFoldersAndSizes) {
   EXPECT_FALSE(MakeFolders(dir / "a/file/sub"));
 }
 
+TEST(ReadFileStart, ReadsOnlyWhenTheFileHoldsEnoughBytes) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "five", "12345");
+  testsupport::WriteFile(dir / "empty", "");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    std::size_t size;
+    FileReadResult expected;
+    std::string read;  // what the buffer holds afterwards
+  } cases[] = {
+      {dir / "five", 5, FileReadResult::Read, "12345"},
+      {dir / "five", 3, FileReadResult::Read, "123..."},  // the rest of the file is not read
+      {dir / "five", 6, FileReadResult::TooShort, "......"},
+      {dir / "empty", 1, FileReadResult::TooShort, "."},
+      {dir / "none", 1, FileReadResult::CannotOpen, "."},
+      {dir / "folder", 1, FileReadResult::CannotOpen, "."},
+  };
+  for (const Case& c : cases) {
+    std::string buffer(c.read.size(), '.');
+    EXPECT_EQ(ReadFileStart(c.path, buffer.data(), c.size), c.expected) << c.path << " " << c.size;
+    EXPECT_EQ(buffer, c.read) << c.path << " " << c.size;
+  }
+}
+
+TEST(Paths, FolderOfFileExists) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "file", "x");
+  EXPECT_TRUE(FolderOfFileExists(dir / "NewFile"));
+  EXPECT_FALSE(FolderOfFileExists(dir / "missing/NewFile"));
+  EXPECT_FALSE(FolderOfFileExists(dir / "file/NewFile"));  // a file is no folder
+}
+
 }  // namespace

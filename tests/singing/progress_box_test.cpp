@@ -9,13 +9,6 @@
 
 namespace {
 
-uint32_t BackPixel(int x, int y) {
-  unsigned char px[4] = {};
-  glReadBuffer(GL_BACK);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-  return (uint32_t(px[0]) << 16) | (uint32_t(px[1]) << 8) | px[2];
-}
-
 void ClearAndShow(float r, float g, float b) {
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
@@ -32,20 +25,20 @@ TEST(ProgressBox, BarsShowAtOnce) {
   glClear(GL_COLOR_BUFFER_BIT);
   glColor4f(0, 0, 0, 1);
   ShowRecalculatingMessage(50, 100);
-  EXPECT_EQ(BackPixel(600, 22) >> 16, 255u);        // the red part, done
-  EXPECT_EQ(BackPixel(600, 22) & 0xFF00u, 0u);
-  EXPECT_EQ(BackPixel(800, 22) >> 16, 128u);        // the dark part, still to do
-  EXPECT_EQ(BackPixel(900, 22), 0xE6E6E6u);         // nothing right of the box
-  EXPECT_EQ(BackPixel(600, 50), 0xE6E6E6u);         // nothing above it
+  EXPECT_EQ(testsupport::ReadPixelRgb(600, 22) >> 16, 255u);        // the red part, done
+  EXPECT_EQ(testsupport::ReadPixelRgb(600, 22) & 0xFF00u, 0u);
+  EXPECT_EQ(testsupport::ReadPixelRgb(800, 22) >> 16, 128u);        // the dark part, still to do
+  EXPECT_EQ(testsupport::ReadPixelRgb(900, 22), 0xE6E6E6u);         // nothing right of the box
+  EXPECT_EQ(testsupport::ReadPixelRgb(600, 50), 0xE6E6E6u);         // nothing above it
 
   glClear(GL_COLOR_BUFFER_BIT);
   ShowRecalculatingMessage(150, 100);
-  EXPECT_EQ(BackPixel(1000, 22) >> 16, 255u);  // past the box when done exceeds total
+  EXPECT_EQ(testsupport::ReadPixelRgb(1000, 22) >> 16, 255u);  // past the box when done exceeds total
 
   glClearColor(0, 1, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   ShowRecalculatingMessage(10, 0);  // no total: nothing drawn
-  EXPECT_EQ(BackPixel(600, 22), 0x00FF00u);
+  EXPECT_EQ(testsupport::ReadPixelRgb(600, 22), 0x00FF00u);
 }
 
 }  // namespace

@@ -194,6 +194,8 @@ uint32_t ReadPixel(int x, int y) {
   return (uint32_t(px[0]) << 24) | (uint32_t(px[1]) << 16) | (uint32_t(px[2]) << 8) | px[3];
 }
 
+uint32_t ReadPixelRgb(int x, int y) { return ReadPixel(x, y) >> 8; }
+
 namespace {
 void PutBE32(std::string& s, uint32_t v) {
   for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));

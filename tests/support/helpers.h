@@ -72,6 +72,8 @@ void EnsureTestWindow();
 
 // Reads back the pixel at window position (x, y), y upwards, as RGBA bytes.
 uint32_t ReadPixel(int x, int y);
+// The same pixel as 0xRRGGBB.
+uint32_t ReadPixelRgb(int x, int y);
 // Saves the current back buffer as a PNG file (for review of screen tests).
 bool SaveWindowPng(const std::string& path);
 

@@ -72,7 +72,7 @@ TEST_F(InstallScreenTest, ATypedPasswordReplacesTheDefault) {
 TEST_F(InstallScreenTest, TheLabelShowsTheConfiguredDefaultWhichAnEmptyFieldKeeps) {
   testsupport::WriteFile(folder_ + "Sonoptra.conf", "DefaultAdminPassword = Quiet5Owl\n");
   CreateInstallScreenButtons();
-  ResetToolkit();
+  testsupport::ResetToolkitState();
   Tick();
   EXPECT_EQ(S.DefaultPassword, "Quiet5Owl");
   Type("Carl\r\r");

@@ -13,6 +13,7 @@
 #include "shell/screens.h"
 #include "users/lesson_menu.h"
 #include "shell/startup.h"
+#include "support/toolkit_state.h"
 #include "users/nav_links.h"
 #include "users/user_select.h"
 #include "users/users_fixture.h"
@@ -24,27 +25,11 @@ class ScreensTest : public UsersFilesTest {
     UsersFilesTest::SetUp();
     guitest::EnsureMappedWindow();
     RegisterAllScreens();
-    ResetToolkit();
+    testsupport::ResetToolkitState();
     CreateLoadedScreenButtons();
     DrawingInProgress = 0;
     ShowExerciseOptions = 0;
     SkipLessonIntro = 0;
-  }
-
-  static void ResetToolkit() {
-    HeldMouseButton = 0;
-    ListOpen = 0;
-    OpenListId = 0;
-    EditingActive = 0;
-    EditFieldCode = 0;
-    EditCommitted = 0;
-    EditLastKey = 0;
-    EditField = nullptr;
-    FocusedButton = nullptr;
-    HelpLine.clear();
-    PromptLine.clear();
-    ClearAlertLines();
-    AlertFollowUp = 0;
   }
 
   // One timer tick.

@@ -400,4 +400,30 @@ TEST_F(UsersFilesTest, WritingWithoutTheResourceFolderStops) {
   EXPECT_EXIT(ReadUsersFile(), ::testing::ExitedWithCode(ExitCodeOf(3254)), "");
 }
 
+TEST(UserText, KeysANameOrPasswordFieldTakes) {
+  struct Case {
+    unsigned char key;
+    bool password;
+    int32_t typed;
+    bool taken;
+  } cases[] = {
+      {'a', false, 0, true},  {'Z', false, 0, true},  {'7', false, 0, true},  {'-', false, 0, true},
+      {'_', false, 0, true},  {8, false, 0, true},    {127, false, 0, true},  {27, false, 0, true},
+      {13, false, 0, true},   {9, false, 0, true},    {' ', false, 0, false}, {' ', false, 3, true},
+      {' ', true, 0, true},   {'+', false, 2, false}, {'+', true, 2, true},   {'.', false, 2, false},
+      {'@', true, 2, false},  {0xE9, false, 2, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(UserTextKey(c.key, c.password, c.typed), c.taken)
+        << "key " << int(c.key) << (c.password ? " in a password" : " in a name") << " after " << c.typed;
+}
+
+TEST(UserText, TessituraNamesOutsideTheTableAreEmpty) {
+  EXPECT_STREQ(TessituraName(1), "low");
+  EXPECT_STREQ(TessituraName(3), "high");
+  EXPECT_STREQ(TessituraName(0), "");
+  EXPECT_STREQ(TessituraName(4), "");
+  EXPECT_STREQ(TessituraName(-1), "");
+}
+
 }  // namespace

@@ -5,22 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
+
+#include "platform/media_layer.h"
 
 namespace datagen::sound {
 namespace {
-
-bool LooksLikeSoundFont(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char head[12] = {};
-  const bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
-                  std::memcmp(head + 8, "sfbk", 4) == 0;
-  std::fclose(f);
-  return ok;
-}
 
 // FluidSynth's chatter (missing optional samples and the like) is not ours to show.
 void QuietFluid() {
@@ -44,19 +34,10 @@ std::mutex& LifecycleLock() {
 
 }  // namespace
 
-std::string FindGeneralMidiSoundFont() {
-  if (const char* v = std::getenv("SONOPTRA_SOUNDFONT"); v != nullptr)
-    return LooksLikeSoundFont(v) ? std::string(v) : std::string();
-  for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
-                        "/usr/share/sounds/sf3/FluidR3_GM.sf3"})
-    if (LooksLikeSoundFont(p)) return p;
-  return {};
-}
-
 Renderer::Renderer() {
   QuietFluid();
   std::lock_guard<std::mutex> guard(LifecycleLock());
-  const std::string font = FindGeneralMidiSoundFont();
+  const std::string font = FindSoundFont();
   if (font.empty()) {
     std::fprintf(stderr, "sonoptra-data: no General MIDI SoundFont found\n");
     return;

@@ -13,10 +13,6 @@ struct _fluid_synth_t;
 
 namespace datagen::sound {
 
-// The SoundFont to render with: $SONOPTRA_SOUNDFONT, else the General MIDI
-// SoundFonts Debian installs. Empty when none is readable.
-std::string FindGeneralMidiSoundFont();
-
 struct NoteEvent {
   double start = 0;     // seconds
   double length = 0;    // seconds until the key is released

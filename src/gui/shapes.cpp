@@ -1,0 +1,56 @@
+#include "gui/shapes.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "gui/text.h"
+
+void FillRect(double x1, double y1, double x2, double y2, double z) {
+  glBegin(GL_QUADS);
+  glVertex3d(x1, y1, z);
+  glVertex3d(x2, y1, z);
+  glVertex3d(x2, y2, z);
+  glVertex3d(x1, y2, z);
+  glEnd();
+}
+
+void FillTexturedRect(double x1, double y1, double x2, double y2, double z) {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 1);
+  glVertex3d(x1, y1, z);
+  glTexCoord2f(1, 1);
+  glVertex3d(x2, y1, z);
+  glTexCoord2f(1, 0);
+  glVertex3d(x2, y2, z);
+  glTexCoord2f(0, 0);
+  glVertex3d(x1, y2, z);
+  glEnd();
+}
+
+void OutlineRect(double x1, double y1, double x2, double y2, double z) {
+  glBegin(GL_LINE_LOOP);
+  glVertex3d(x1, y1, z);
+  glVertex3d(x2, y1, z);
+  glVertex3d(x2, y2, z);
+  glVertex3d(x1, y2, z);
+  glEnd();
+}
+
+void DrawLine(double x1, double y1, double x2, double y2, double z) {
+  glBegin(GL_LINES);
+  glVertex3d(x1, y1, z);
+  glVertex3d(x2, y2, z);
+  glEnd();
+}
+
+void DrawRule(double x1, double x2, double y, double z) {
+  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
+  DrawLine(x1, y, x2, y, z);
+}
+
+void DrawTitledFrame(int32_t font, const std::string& title, double x1, double y1, double x2, double y2) {
+  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  DrawBitmapText(font, title, x1 + 5, std::max(y1, y2) + 7);
+  OutlineRect(x1, y1, x2, y2, -6);
+}

@@ -1,0 +1,15 @@
+#include "users/learner_line.h"
+
+#include <GL/gl.h>
+
+#include "gui/text.h"
+#include "shell/learner.h"
+#include "users/users_file.h"
+
+void DrawLearnerLine(int32_t font, double y, double userX, double tessituraX, double tessituraNameX) {
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  DrawBitmapText(font, "User:", userX, y);
+  DrawBitmapText(font, CurrentUserName, userX + 60, y);
+  DrawBitmapText(font, "Tessitura:", tessituraX, y);
+  DrawBitmapText(font, TessituraName(CurrentTessitura), tessituraNameX, y);
+}
