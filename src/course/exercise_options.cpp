@@ -643,9 +643,7 @@ const char* ExerciseTypeText(int32_t type) {
 
 void DrawOptionsFrame() {
   const int32_t font = ExerciseOptionsFont;
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(ExerciseOptions.Cells.FrameCounter / 5);
 
   glColor4f(0, 0, 0, 0.4f);
@@ -677,11 +675,7 @@ void DrawOptionsFrame() {
   }
 
   DrawExerciseOptionsButtons();
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(4, "Choose the options with which you want to do the exercise and click \"Go\"");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(4, "Choose the options with which you want to do the exercise and click \"Go\"");
   ScreenCells& cells = ExerciseOptions.Cells;
   if (++cells.FrameCounter >= 190) cells.FrameCounter = 0;
 }

@@ -251,9 +251,7 @@ void ExerciseSampleDisplay() {
   if (c.FrameCounter == 0 && ScreenState == ScreenExerciseSample) PlayExerciseSample(ExerciseSamplePath());
 
   const int32_t font = ExerciseSample.Font;
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(c.FrameCounter / 5);
   DrawLearnerHeader(font);
   const SampleDescription d = ExerciseSampleDescription(CurrentLesson);
@@ -263,11 +261,7 @@ void ExerciseSampleDisplay() {
   glColor4f(0, 0, 0, 0.5f);
   DrawBitmapText(font, "start lesson", 130, 290);
   DrawExerciseSampleButtons();
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(3, "Listen to Song/Exercisesample");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(3, "Listen to Song/Exercisesample");
   ++c.FrameCounter;
   if (c.FrameCounter >= ExerciseSampleCycleFrames(CurrentLesson)) c.FrameCounter = 0;
 }

@@ -355,9 +355,7 @@ void OliveLine(float x1, float x2, float y, float z) {
 
 void DrawFrame() {
   const int32_t font = LessonOverview.Font;
-  glClear(GL_COLOR_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  BeginScreenFrame();
   DrawMascotFrame(LessonOverview.Cells.FrameCounter / 5);
 
   glColor4f(0, 0, 0, 0.4f);
@@ -405,11 +403,7 @@ void DrawFrame() {
   DrawBitmapText(font, "Choose new lesson ................", 350, 136);
 
   DrawLessonOverviewButtons();
-  DrawOpenList();
-  DrawEditCaret();
-  DrawHintBar(3, "Read the Introduction to the lesson");
-  glFlush();
-  SafeGlutSwapBuffers();
+  EndScreenFrame(3, "Read the Introduction to the lesson");
   ScreenCells& c = LessonOverview.Cells;
   if (++c.FrameCounter >= 190) c.FrameCounter = 0;
 }
