@@ -13,13 +13,22 @@ sonoptra_env_stop() {
 }
 
 sonoptra_env_start() {
-  # X display: the first free number from 90 on.
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$SONOPTRA_ENV_DIR/xvfb.log" 2>&1 &
+  # X display: Xvfb picks a free number itself and reports it, so scripts
+  # started side by side never share one.
+  Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$SONOPTRA_ENV_DIR/display" 2>"$SONOPTRA_ENV_DIR/xvfb.log" &
   _sonoptra_pids+=($!)
+  local n=""
+  for _ in $(seq 200); do
+    n=$(head -n 1 "$SONOPTRA_ENV_DIR/display" 2>/dev/null)
+    [ -n "$n" ] && break
+    sleep 0.05
+  done
+  if [ -z "$n" ]; then
+    echo "the test display did not start:" >&2
+    cat "$SONOPTRA_ENV_DIR/xvfb.log" >&2
+    return 1
+  fi
   export DISPLAY=":$n"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 
   # Sound server: nothing reaches a real device.
   export SONOPTRA_MIC_PIPE="$SONOPTRA_ENV_DIR/mic.pipe"

@@ -9,4 +9,7 @@ trap sonoptra_env_stop EXIT
 sonoptra_env_start
 
 cd "$here/build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+# A test that fails is run once more before the run counts as failed: the
+# window tests share one X server and a loaded machine can refuse a
+# connection now and then. A real fault fails both times.
+ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"

@@ -7,7 +7,9 @@
 
 #include "course/course_text.h"
 #include "platform/paths.h"
-#include "course/music_stand_in.h"
+#include "music/chords.h"
+#include "music/pitch.h"
+#include "music/song_transpose.h"
 #include "shell/learner.h"
 #include "shell/stop.h"
 #include "shell/util.h"

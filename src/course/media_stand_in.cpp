@@ -3,4 +3,3 @@
 int32_t OnsetTime[kPitchCurveRows] = {};
 double OnsetFrequency[kPitchCurveRows] = {};
 float OnsetStaffPosition[kPitchCurveRows] = {};
-uint8_t SkipLessonIntro = 0;

@@ -1,6 +1,6 @@
 // What the lesson loader needs from the sound layer and the singing analysis:
 // the WAV loader, the source reset, the sample bank's buffers and sources,
-// the pitch analysis's onset arrays and the lesson menu's intro switch.
+// the pitch analysis's onset arrays.
 // These declarations match their owners'; the course unit carries its own
 // definitions only until those units are part of the build.
 #pragma once
@@ -18,4 +18,3 @@ extern int32_t OnsetTime[kPitchCurveRows];
 extern double OnsetFrequency[kPitchCurveRows];
 extern float OnsetStaffPosition[kPitchCurveRows];
 
-extern uint8_t SkipLessonIntro;

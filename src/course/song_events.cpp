@@ -2,7 +2,9 @@
 
 #include "course/abc_reader.h"
 #include "course/exercise_reader.h"
-#include "course/music_stand_in.h"
+#include "music/chords.h"
+#include "music/pitch.h"
+#include "music/song_transpose.h"
 #include "shell/learner.h"
 #include "shell/util.h"
 

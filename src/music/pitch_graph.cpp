@@ -9,7 +9,7 @@
 #include "course/song_events.h"
 #include "gui/text.h"
 #include "music/generator.h"
-#include "music/image_cells_stand_in.h"
+#include "media/image_sets.h"
 #include "music/singing_cells_stand_in.h"
 #include "music/staff_drawing.h"
 #include "shell/timer.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "music/image_cells_stand_in.h"
+#include "media/image_sets.h"
 #include "music/staff_drawing.h"
 
 int32_t TextFont = 2;

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "course/abc_reader.h"
-#include "music/image_cells_stand_in.h"
+#include "media/image_sets.h"
 #include "music/voices.h"
 
 const KeySignaturePlace KeySignaturePlaces[15] = {

@@ -2,7 +2,11 @@
 // here when it exists; states without a line draw nothing and ignore input.
 #include "shell/screens.h"
 
+#include "course/exercise_info.h"
+#include "course/exercise_options.h"
+#include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
+#include "course/lesson_overview.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
@@ -32,6 +36,14 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenExerciseResult, {ExerciseResultDisplay, ExerciseResultKeyboard, ExerciseResultSpecialKey,
                                         ExerciseResultMouse, ExerciseResultMotion, ExerciseResultPassiveMotion});
   RegisterScreen(ScreenLessonLoader, {LessonLoaderDisplay});
+  RegisterScreen(ScreenExerciseOptions, {ExerciseOptionsDisplay, ExerciseOptionsKeyboard, ExerciseOptionsSpecialKey,
+                                         ExerciseOptionsMouse, ExerciseOptionsMotion, ExerciseOptionsPassiveMotion});
+  RegisterScreen(ScreenLessonOverview, {LessonOverviewDisplay, LessonOverviewKeyboard, LessonOverviewSpecialKey,
+                                        LessonOverviewMouse, LessonOverviewMotion, LessonOverviewPassiveMotion});
+  RegisterScreen(ScreenExerciseInfo, {ExerciseInfoDisplay, ExerciseInfoKeyboard, ExerciseInfoSpecialKey,
+                                      ExerciseInfoMouse, ExerciseInfoMotion, ExerciseInfoPassiveMotion});
+  RegisterScreen(ScreenExerciseSample, {ExerciseSampleDisplay, ExerciseSampleKeyboard, ExerciseSampleSpecialKey,
+                                        ExerciseSampleMouse, ExerciseSampleMotion, ExerciseSamplePassiveMotion});
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
@@ -49,8 +61,13 @@ void CreateFirstRunScreenButtons() {
 
 // The end of loading, in the start screen's order.
 void CreateLoadedScreenButtons() {
+  // In the loading sequence's order. The exercise options screen has none
+  // here: preparing a lesson builds its controls.
   CreateUserSelectButtons();
   CreateAboutButtons();
+  CreateLessonOverviewButtons();
+  CreateExerciseInfoButtons();
+  CreateExerciseSampleButtons();
   CreateNameIntervalLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();

@@ -111,7 +111,12 @@ struct ProgramTimerWorld final : TimerWorld {
     if (CaptureDevice != nullptr) alcGetIntegerv(CaptureDevice, CaptureSamplesEnum, 1, &waiting);
     return waiting;
   }
-  void Display() override { DisplayCallback(); }
+  void Display() override {
+    // A window closed since the last tick is gone already; drawing into it
+    // would be an error of the window system, so end as the window check does.
+    if (!ProgramWindowExists()) WindowGone();
+    DisplayCallback();
+  }
   bool WindowExists() override { return ProgramWindowExists(); }
   void WindowGone() override {
     CloseLogFile();

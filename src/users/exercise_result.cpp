@@ -7,7 +7,9 @@
 #include <string>
 
 #include "course/lesson_tables.h"
-#include "course/music_stand_in.h"
+#include "music/chords.h"
+#include "music/pitch.h"
+#include "music/song_transpose.h"
 #include "gui/toolkit.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"

@@ -17,6 +17,7 @@
 
 LessonMenuCells LessonMenu;
 uint8_t ShowExerciseOptions = 0;
+uint8_t SkipLessonIntro = 0;
 
 namespace {
 LessonMenuCells& S = LessonMenu;

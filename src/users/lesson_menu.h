@@ -32,8 +32,11 @@ extern LessonMenuCells LessonMenu;
 
 // The "ShowOptions" switch, read by the exercise options screen on entry:
 // 0 passes that screen straight through to the lesson. The row switch the
-// lesson loader reads is SkipLessonIntro (course/media_stand_in.h).
+// lesson loader reads is SkipLessonIntro.
 extern uint8_t ShowExerciseOptions;
+// The chosen row's intro/skip switch: 1 takes the lesson loader straight to
+// the lesson instead of the overview.
+extern uint8_t SkipLessonIntro;
 
 constexpr int32_t kMenuLessonAction = 10;  // + row
 constexpr int32_t kMenuToggleAction = 18;  // + row

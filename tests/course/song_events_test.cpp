@@ -4,7 +4,9 @@
 
 #include "course/abc_reader.h"
 #include "course/lesson_tables.h"
-#include "course/music_stand_in.h"
+#include "music/chords.h"
+#include "music/pitch.h"
+#include "music/song_transpose.h"
 #include "shell/learner.h"
 #include "support/helpers.h"
 

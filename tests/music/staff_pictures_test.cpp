@@ -19,7 +19,7 @@
 #include "music/arrows.h"
 #include "music/chord_player.h"
 #include "music/drawing_voices.h"
-#include "music/image_cells_stand_in.h"
+#include "media/image_sets.h"
 #include "music/note_panel.h"
 #include "music/pitch_graph.h"
 #include "music/singing_cells_stand_in.h"

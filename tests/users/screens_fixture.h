@@ -8,6 +8,7 @@
 
 #include "course/lesson_tables.h"
 #include "course/media_stand_in.h"
+#include "users/lesson_menu.h"
 #include "gui/picture.h"
 #include "gui/toolkit.h"
 #include "shell/screens.h"

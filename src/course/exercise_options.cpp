@@ -1,0 +1,703 @@
+// Index: control table; building the controls; numbers
+// and names; accompaniment rebuild; committed field texts; lists; input;
+// action; display.
+#include "course/exercise_options.h"
+
+#include <AL/al.h>
+#include <GL/gl.h>
+
+#include <array>
+
+#include "course/exercise_reader.h"
+#include "course/lesson_loader.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "gui/mascot.h"
+#include "gui/screen_template.h"
+#include "gui/text.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "music/song_transpose.h"
+#include "platform/paths.h"
+#include "shell/glut_guard.h"
+#include "shell/learner.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "singing/aiff_to_wav.h"
+#include "singing/media_export.h"
+#include "singing/midi_convert.h"
+#include "users/lesson_menu.h"
+
+ExerciseOptionsCells ExerciseOptions;
+
+// ---- control table --------------------------------------------------------------
+
+namespace {
+using Controls = ExerciseOptionsControls;
+
+struct ControlSpec {
+  ButtonRecord Controls::*member;
+  int32_t kind;
+  int32_t x1, x2, y1, y2;
+  int32_t code;
+  int32_t editCode;  // the number fields 1..4
+  const char* clickHelp;
+  const char* releaseHelp;
+};
+
+// In creation order, which is also the hit-test order and the tab ring.
+constexpr ControlSpec kControls[kExerciseOptionsControlCount] = {
+    {&Controls::Listen, PushButton, 330, 395, 568, 586, OptionsListen, 0,
+     "Click to listen to a sample of the exercise", "Release Button to listen to a sample of the exercise"},
+    {&Controls::Info, PushButton, 330, 395, 546, 564, OptionsInfo, 0,
+     "Click to display Information about the song/exercise",
+     "Release Button to display Information about the song/exercise"},
+    {&Controls::Go, PushButton, 750, 813, 160, 178, OptionsGo, 0,
+     "Click to start the exercice with the selected options",
+     "Release Button to start the exercice with the selected options"},
+    {&Controls::NoteAssistance, DropDownButton, 330, 450, 458, 476, OptionsNoteAssistance, 0,
+     "Click to choose from the Note Assistnace Possibilities",
+     "Release Button to choose from the Note Assistnace Possibilities"},
+    {&Controls::AssistanceVoice, DropDownButton, 330, 450, 436, 454, OptionsAssistanceVoice, 0,
+     "Click to choose the voice of the Assistant", "Release Button to choose the voice of the Assistant"},
+    {&Controls::AssistanceClick, DropDownButton, 330, 450, 414, 432, OptionsAssistanceClick, 0,
+     "Click to choose from the click possibilities for the assitant",
+     "Release Button to choose from the click possibilities for the assitant"},
+    {&Controls::RhythmKick, ToggleButton, 330, 355, 392, 410, OptionsRhythmKick, 0,
+     "Click to set Purrlo kicking the baton when a new note starts",
+     "Release Button to set Purrlo kicking the baton when a new note starts"},
+    {&Controls::BlindExercise, ToggleButton, 330, 355, 370, 388, OptionsBlindExercise, 0,
+     "Click to play the exercise from heart (no notes are shown)",
+     "Release Button to play the exercise from heart (no notes are shown)"},
+    {&Controls::WaitTillHit, ToggleButton, 330, 355, 348, 366, OptionsWaitTillHit, 0,
+     "Click to tell Purrlo to wait until you have matched the pitch of a note",
+     "Release Button to tell Purrlo to wait until you have matched the pitch of a note"},
+    {&Controls::RepeatPartOnMiss, ToggleButton, 330, 355, 326, 344, OptionsRepeatPartOnMiss, 0,
+     "Click to activate the repetion of the last part, if there were errors during the part",
+     "Release Button to activate the repetion of the last part, if there were errors during the part"},
+    {&Controls::CountOff, DropDownButton, 330, 450, 304, 322, OptionsCountOff, 0,
+     "Click to choose from the count off possibilities", "Release Button to choose from the count off possibilities"},
+    {&Controls::SongPartVoice, DropDownButton, 750, 830, 370, 388, OptionsSongPartVoice, 0,
+     "Click to choose the voice of the melody team-player",
+     "Release Button to choose the voice of the melody team-player"},
+    {&Controls::GuitarChords, ToggleButton, 750, 775, 348, 366, OptionsGuitarChords, 0,
+     "Click to activate guitar chord accompaniment", "Release Button to activate guitar chord accompaniment"},
+    {&Controls::BeatClicks, DropDownButton, 750, 920, 326, 344, OptionsBeatClicks, 0,
+     "Click to choose accompanying click counting", "Release Button to choose accompanying click counting"},
+    {&Controls::Accompaniment, ToggleButton, 750, 775, 304, 322, OptionsAccompaniment, 0,
+     "Click to have an accompaniment playing along with you",
+     "Release Button to have an accompaniment playing along with you"},
+    {&Controls::TransposeField, TextField, 330, 370, 260, 278, OptionsTransposeField, 2,
+     "Click to set a new base tone (+: shift melody up / -: shift melody down; maximum 12 halfsteps)",
+     "Release Button to set a new base tone (+: shift melody up / -: shift melody down; maximum 12 halfsteps)"},
+    {&Controls::TempoField, TextField, 330, 370, 282, 300, OptionsTempoField, 1,
+     "Click to set a new tempo (between 30 and 200 beats per minute)",
+     "Release Button to set a new tempo (between 30 and 200 beats per minute)"},
+    {&Controls::PitchSensitivityField, TextField, 330, 370, 238, 256, OptionsPitchSensitivityField, 3,
+     "Click to set the pitch sensitivity (Pitch deviation still counted as correct)",
+     "Release Button to set the pitch sensitivity (Pitch deviation still counted as correct)"},
+    {&Controls::BeatAccuracyField, TextField, 330, 370, 216, 234, OptionsBeatAccuracyField, 4,
+     "Click to set beat accuracy (on beat deviation still counted as correct)",
+     "Release Button to set beat accuracy (on beat deviation still counted as correct)"},
+    {&Controls::PitchProgression, ToggleButton, 750, 775, 568, 586, OptionsPitchProgression, 0,
+     "Click to set the display to plot your pitch", "Release Button to set the display to plot your pitch"},
+    {&Controls::PitchWithAmplitudeEnvelope, ToggleButton, 750, 775, 546, 564, OptionsPitchWithAmplitudeEnvelope, 0,
+     "Click to set the display to plot the loudness around the pitch curve",
+     "Release Button to set the display to plot the loudness around the pitch"},
+    {&Controls::AmplitudeProgression, ToggleButton, 750, 775, 524, 542, OptionsAmplitudeProgression, 0,
+     "Click to show the amplitude progression curve", "Release Button to show the amplitude progression"},
+    {&Controls::OnBeatHints, ToggleButton, 750, 775, 502, 520, OptionsOnBeatHints, 0,
+     "Click to show On-Beat feedback (correct, too early, too late)",
+     "Release Button to show On-Beat feedback (correct, too early, too late)"},
+    {&Controls::CountingHints, ToggleButton, 750, 775, 480, 498, OptionsCountingHints, 0,
+     "Click to display how to count the notes", "Release Button to display how to count the notes"},
+    {&Controls::Scope, ToggleButton, 750, 775, 458, 476, OptionsScope, 0, "Click to see a scope-like loudness curve",
+     "Release Button to see a scope-like loudness curve"},
+    {&Controls::Mascot, ToggleButton, 750, 775, 436, 454, OptionsMascot, 0, "Click to hide Purrlo",
+     "Release Button to hide Purrlo"},
+    {&Controls::Exit, PushButton, 750, 813, 138, 156, OptionsExit, 0, "Click to exit the program",
+     "Release Button to exit the program"},
+    {&Controls::ChangeLesson, PushButton, 750, 870, 116, 134, OptionsChangeLesson, 0,
+     "Click to return to the select lesson menu", "Release Button to return to the select lesson menu"},
+};
+
+ButtonRecord& Control(const ControlSpec& s) { return ExerciseOptions.Controls.*(s.member); }
+
+// Drop-downs post their code on the left press, every other control on the
+// left release.
+std::array<ScreenButton, kExerciseOptionsControlCount> MakeButtonTable() {
+  std::array<ScreenButton, kExerciseOptionsControlCount> t{};
+  for (int32_t i = 0; i < kExerciseOptionsControlCount; ++i) {
+    const ControlSpec& s = kControls[i];
+    const bool opener = s.kind == DropDownButton;
+    t[i] = {&Control(s), opener ? s.code : 0, opener ? 0 : s.code, s.clickHelp, s.releaseHelp};
+  }
+  return t;
+}
+const std::array<ScreenButton, kExerciseOptionsControlCount> kButtons = MakeButtonTable();
+
+// ---- the switches and lists over the option cells ----------------------------------
+
+struct SwitchSpec {
+  int32_t code;
+  ButtonRecord Controls::*member;
+  uint8_t* option;
+};
+const SwitchSpec kSwitches[] = {
+    {OptionsWaitTillHit, &Controls::WaitTillHit, &WaitTillHit},
+    {OptionsRepeatPartOnMiss, &Controls::RepeatPartOnMiss, &RepeatPartOnMiss},
+    {OptionsGuitarChords, &Controls::GuitarChords, &PlayGuitarChords},
+    {OptionsPitchProgression, &Controls::PitchProgression, &PitchProgression},
+    {OptionsPitchWithAmplitudeEnvelope, &Controls::PitchWithAmplitudeEnvelope, &PitchWithAmplitudeEnvelope},
+    {OptionsAmplitudeProgression, &Controls::AmplitudeProgression, &AmplitudeProgression},
+    {OptionsOnBeatHints, &Controls::OnBeatHints, &OnBeatHints},
+    {OptionsCountingHints, &Controls::CountingHints, &CountingHints},
+    {OptionsScope, &Controls::Scope, &Scope},
+    {OptionsMascot, &Controls::Mascot, &ShowMascot},
+    {OptionsAccompaniment, &Controls::Accompaniment, &PlayAccompaniment},
+    {OptionsRhythmKick, &Controls::RhythmKick, &RhythmKick},
+    {OptionsBlindExercise, &Controls::BlindExercise, &BlindExercise},
+};
+
+struct ListSpec {
+  int32_t id;
+  int32_t code;
+  ButtonRecord Controls::*opener;
+  int32_t* option;
+  const char* const* names;
+  int32_t items;
+  const char* prompt;
+};
+// "female" and the two relative reference notes are shown when a lesson's
+// table gives them, but are not offered.
+const ListSpec kLists[] = {
+    {1, OptionsSongPartVoice, &Controls::SongPartVoice, &SongPartVoice, VoiceNames, 4, "Choose voice"},
+    {2, OptionsBeatClicks, &Controls::BeatClicks, &BeatClicks, ClickNames, 6, "Choose Beat Clicks"},
+    {3, OptionsNoteAssistance, &Controls::NoteAssistance, &NoteAssistance, NoteAssistanceNames, 6,
+     "Choose Note Assistance"},
+    {4, OptionsAssistanceVoice, &Controls::AssistanceVoice, &AssistanceVoice, VoiceNames, 4,
+     "Choose Assistance voice"},
+    {5, OptionsAssistanceClick, &Controls::AssistanceClick, &AssistanceClick, ClickNames, 6,
+     "Choose Assitance Clicks"},
+    {6, OptionsCountOff, &Controls::CountOff, &CountOff, CountOffNames, 5, "Choose the Count-Off type"},
+};
+
+const char* NameOf(const char* const* names, int32_t count, int32_t value) {
+  return value >= 0 && value < count ? names[value] : "";
+}
+
+void DropFocus() {
+  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
+  FocusedButton = nullptr;
+}
+
+void FocusGo() {
+  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
+  FocusedButton = &ExerciseOptions.Controls.Go;
+  FocusedButton->Focused = 1;
+}
+}  // namespace
+
+ButtonRecord* ExerciseOptionsControl(int32_t index) {
+  if (index < 0 || index >= kExerciseOptionsControlCount) return nullptr;
+  return &Control(kControls[index]);
+}
+
+// ---- building the controls ---------------------------------------------------------
+
+void BuildExerciseOptionsButtons() {
+  Controls& c = ExerciseOptions.Controls;
+  auto caption = [&](const ControlSpec& s) -> std::string {
+    ButtonRecord* r = &Control(s);
+    if (r == &c.NoteAssistance) return NameOf(NoteAssistanceNames, 8, NoteAssistance);
+    if (r == &c.AssistanceVoice) return NameOf(VoiceNames, 5, AssistanceVoice);
+    if (r == &c.AssistanceClick) return NameOf(ClickNames, 6, AssistanceClick);
+    if (r == &c.CountOff) return NameOf(CountOffNames, 5, CountOff);
+    if (r == &c.SongPartVoice) return NameOf(VoiceNames, 5, SongPartVoice);
+    if (r == &c.BeatClicks) return NameOf(ClickNames, 6, BeatClicks);
+    if (r == &c.TransposeField) return std::to_string(Transpose);
+    if (r == &c.TempoField) return std::to_string(Tempo);
+    if (r == &c.PitchSensitivityField) return std::to_string(PitchSensitivity);
+    if (r == &c.BeatAccuracyField) return std::to_string(BeatAccuracy);
+    if (s.kind == ToggleButton) return "";
+    return r == &c.Listen ? "Listen" : r == &c.Info ? "Info" : r == &c.Go ? "Go" : r == &c.Exit ? "Exit" : "ChangeLesson";
+  };
+  for (int32_t i = 0; i < kExerciseOptionsControlCount; ++i) {
+    const ControlSpec& s = kControls[i];
+    ButtonRecord& rec = Control(s);
+    int32_t on = 1;
+    for (const SwitchSpec& w : kSwitches)
+      if (&(c.*(w.member)) == &rec) on = *w.option != 0 ? 0 : 1;  // a switch shows the inverse
+    // The chain is a closed ring: the first control follows the last.
+    ButtonRecord* previous = i == 0 ? &c.ChangeLesson : &Control(kControls[i - 1]);
+    CreateButton(s.editCode, rec, s.kind, s.x1, s.x2, s.y1, s.y2, IdleState, on, caption(s), previous);
+  }
+}
+
+void ExerciseOptionsUnitInit() {
+  BuildExerciseOptionsControls = BuildExerciseOptionsButtons;
+}
+
+namespace {
+// Preparing a lesson builds this screen's controls from program load on.
+[[maybe_unused]] const bool kHooked = (ExerciseOptionsUnitInit(), true);
+}  // namespace
+
+// ---- numbers and names ---------------------------------------------------------------
+
+std::optional<int32_t> ReadFieldNumber(const std::string& text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t{INT32_MAX} + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+std::string ThreeDigitText(int32_t value) {
+  return std::to_string(value / 100) + std::to_string((value / 10) % 10) + std::to_string(value % 10);
+}
+
+std::string ExerciseAccompanimentWavName() {
+  const char* folder = CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? LessonFolderNames[CurrentLesson] : "";
+  return DataFolder + folder + "\\" + "A" + ThreeDigitText(Tempo) + "_" + std::to_string(Transpose / 10) +
+         std::to_string(Transpose % 10) + "_Accompaniment.wav";
+}
+
+// ---- accompaniment rebuild ---------------------------------------------------------
+
+namespace {
+constexpr int32_t kAccompanimentBuffer = 254;
+constexpr int32_t kAccompanimentSource = 4;
+
+struct RebuildStops {
+  int32_t sourceStop, detach, name, load, convertedLoad;
+};
+constexpr RebuildStops kTempoStops = {kStopTempoSourceStop, kStopTempoDetach, kStopTempoWavName, kStopTempoWavLoad,
+                                      kStopTempoConvertedLoad};
+constexpr RebuildStops kTransposeStops = {kStopTransposeSourceStop, kStopTransposeDetach, kStopTransposeWavName,
+                                          kStopTransposeWavLoad, kStopTransposeConvertedLoad};
+
+// Set while the conversion runs: a display call let in meanwhile draws the
+// screen but must not perform the action that is running.
+bool RebuildRunning = false;
+
+void RebuildAccompaniment(const RebuildStops& stops) {
+  AllowNestedDrawing = 1;
+  RebuildRunning = true;
+  ALuint& source = Sources[kAccompanimentSource];
+  alGetError();
+  alSourceStop(source);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, stops.sourceStop);
+  alSourcei(source, AL_BUFFER, 0);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, stops.detach);
+
+  const std::string wav = ExerciseAccompanimentWavName();
+  if (wav.size() > 2047) StopProgram(0, stops.name);
+  if (FileExists(ResolvePath(wav))) {
+    LoadWavIntoBuffer(wav, SampleBuffers[kAccompanimentBuffer], stops.load);
+  } else {
+    const std::string base = DataFolder + LessonFolderNames[CurrentLesson] + "\\";
+    SetMidiTransposeAndTempo(Transpose, MsPerBeat);
+    ConvertMidiFile(base + "Accompaniment.mid", base + "ConvAccompaniment.mid");
+    RunQtExport(base + "ConvAccompaniment.mid", base + "Accompaniment.aif");
+    ConvertAiffToWav(base + "Accompaniment.aif", wav);
+    LoadWavIntoBuffer(wav, SampleBuffers[kAccompanimentBuffer], stops.convertedLoad);
+  }
+  ResetSourceWithBuffer(source, SampleBuffers[kAccompanimentBuffer]);
+  RebuildRunning = false;
+  AllowNestedDrawing = 0;
+}
+
+// ---- committed field texts ---------------------------------------------------------
+
+void ShowHint(const std::string& second, const std::string& third = "") { SetAlertLines("", second, third); }
+
+void TakeTempo(ButtonRecord& field) {
+  bool reset = false;
+  auto toDefault = [&] {
+    Tempo = LoadedTempo;
+    field.Caption = ThreeDigitText(LoadedTempo);
+    reset = true;
+  };
+  if (field.Caption.empty()) toDefault();
+  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
+  if (n && *n >= 30 && *n <= 200)
+    Tempo = *n;
+  else
+    toDefault();
+  MsPerBeat = 60.0 / Tempo * 1000.0;
+  HalfBeatMs = MsPerBeat / 2.0;
+  CountCurveSlope = 30.0 / HalfBeatMs * (MeterUnit / 4.0);
+  PixelsPerMs = static_cast<float>(2100.0 / MsPerBeat * 0.034 * CentsSetting);
+  VisibleSpanMs = PixelsPerMs != 0 ? Round(1280.0 / PixelsPerMs) : 0;
+  ApplySongTempo();
+  RebuildAccompaniment(kTempoStops);
+  ShowHint(reset ? "-- !!! Tempo reset to Default !!!! --" : "Tempo set to " + std::to_string(Tempo));
+}
+
+void TakeTranspose(ButtonRecord& field) {
+  if (field.Caption.empty()) field.Caption = "0";
+  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
+  bool reset = false;
+  if (n && *n >= -12 && *n <= 12) {
+    Transpose = *n;
+  } else {
+    field.Caption = "0";
+    Transpose = 0;
+    reset = true;
+  }
+  TransposeSong();
+  RebuildAccompaniment(kTransposeStops);
+  if (reset)
+    ShowHint("-- !!! No transpose made !!!! --");
+  else
+    ShowHint("Composition transposed " + std::to_string(Transpose) + "halfsteps", "from original");
+}
+
+void TakePitchSensitivity(ButtonRecord& field) {
+  if (field.Caption.empty()) field.Caption = "10";
+  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
+  bool reset = false;
+  if (n && *n >= 1 && *n <= 500) {
+    PitchSensitivity = *n;
+  } else {
+    field.Caption = "50";
+    PitchSensitivity = 50;
+    reset = true;
+  }
+  SongPitchWindowCents = PitchSensitivity;
+  for (int32_t i = 0; i <= NoteCount; ++i) SetSongNoteFrequencyWindow(i);
+  for (int32_t i = 0; i <= NoteCount; ++i) WidenSlurredNoteWindow(i);
+  ShowHint(reset ? "-- !!! Pitch Sensitivity reset to default !!!! --"
+                 : "pitch sensitivity changed to " + std::to_string(PitchSensitivity));
+}
+
+void TakeBeatAccuracy(ButtonRecord& field) {
+  if (field.Caption.empty()) field.Caption = "12";
+  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
+  bool reset = false;
+  if (n && *n >= -20 && *n <= 20) {
+    BeatAccuracy = *n;
+  } else {
+    field.Caption = "12";
+    BeatAccuracy = 12;
+    reset = true;
+  }
+  ShowHint(reset ? "-- !!! BeatAccuracy reset to default !!!! --"
+                 : "BeatAccuracy changed to " + std::to_string(BeatAccuracy));
+}
+
+void TakeFieldText(int32_t editFieldCode, const std::string&) {
+  Controls& c = ExerciseOptions.Controls;
+  switch (editFieldCode) {
+    case 1: TakeTempo(c.TempoField); break;
+    case 2: TakeTranspose(c.TransposeField); break;
+    case 3: TakePitchSensitivity(c.PitchSensitivityField); break;
+    case 4: TakeBeatAccuracy(c.BeatAccuracyField); break;
+    default: break;
+  }
+  PromptLine.clear();
+  // Return and Tab end the edit on Go, so a second Return starts the lesson.
+  if (EditLastKey == 13 || EditLastKey == 9) FocusGo();
+}
+
+void EscapedEdit() {
+  PromptLine.clear();
+  SetAlertLines("", "Click \"Go\" to start the lesson", "with the selected options");
+}
+
+// ---- lists -------------------------------------------------------------------------------
+
+const ListSpec* ListById(int32_t id) {
+  for (const ListSpec& l : kLists)
+    if (l.id == id) return &l;
+  return nullptr;
+}
+
+void OpenList(const ListSpec& l) {
+  const ButtonRecord& opener = ExerciseOptions.Controls.*(l.opener);
+  OpenDropDownList(l.id, opener, l.items);
+  for (int32_t i = 0; i < l.items; ++i)
+    SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, l.names[i]);
+  PromptLine = l.prompt;
+}
+
+void ApplyListChoice(int32_t listId, int32_t item) {
+  const ListSpec* l = ListById(listId);
+  if (l == nullptr) return;
+  (ExerciseOptions.Controls.*(l->opener)).Caption = ListItems[item].Caption;
+  for (int32_t i = 0; i < ListItemCount && i < kListItemCapacity; ++i) ListItems[i].On = 1;
+  ListItems[item].On = 0;
+  *l->option = item;
+  PromptLine.clear();
+}
+
+const ScreenTemplate kOptions = {
+    .cells = &ExerciseOptions.Cells,
+    .buttons = kButtons,
+    .acceptsInput = [] { return ExerciseOptionsPhase == 1; },
+    .buttonHit = ExerciseOptionsButtonHit,
+    .followUpAction = [](int32_t followUp) { return followUp >= 1 && followUp <= 4 ? 36 + followUp : 0; },
+    .applyListChoice = ApplyListChoice,
+    .takeFieldText = TakeFieldText,
+    .escapedEdit = EscapedEdit,
+};
+}  // namespace
+
+// ---- input ---------------------------------------------------------------------------------
+
+void ExerciseOptionsKeyboard(unsigned char key, int, int) {
+  if (TemplateKeyboardAlert(kOptions, key)) return;
+  if (ExerciseOptionsPhase != 1) return;
+  if (EditFieldCode == 0) {
+    if (key == 13 && FocusedButton == &ExerciseOptions.Controls.Go) {
+      ExerciseOptions.Cells.PendingAction = OptionsGo;
+      return;
+    }
+    SetAlertLines(key == 13 ? "Click \"Go\"" : "Click \"Go\" or hit <Return>", "to start exercise",
+                  "or \"Quit\" to return");
+    AlertFollowUp = 0;
+    return;
+  }
+  // Number fields take digits, the editing keys, and a sign as the first
+  // character (only the transposition may go down).
+  const bool editing = key == 8 || key == 9 || key == 10 || key == 13 || key == 27 || key == 127 ||
+                       (key >= '0' && key <= '9');
+  const bool sign = EditLength == 0 && (key == '+' || (key == '-' && EditFieldCode == 2));
+  if (editing || sign) PassKeyToEditField(key);
+}
+
+void ExerciseOptionsSpecialKey(int key, int, int) { TemplateSpecialKey(kOptions, key); }
+void ExerciseOptionsMouse(int button, int state, int x, int y) { TemplateMouse(kOptions, button, state, x, y); }
+void ExerciseOptionsMotion(int x, int y) { TemplateMotion(kOptions, x, y); }
+void ExerciseOptionsPassiveMotion(int x, int y) { TemplatePassiveMotion(kOptions, x, y); }
+int32_t ExerciseOptionsButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kOptions, rec); }
+
+void DrawExerciseOptionsButtons() {
+  for (const ControlSpec& s : kControls) DrawButton(Control(s));
+}
+
+// ---- action --------------------------------------------------------------------------------
+
+void HandleExerciseOptionsAction() {
+  ScreenCells& cells = ExerciseOptions.Cells;
+  Controls& c = ExerciseOptions.Controls;
+  const int32_t waiting = cells.QueuedAction != 0 ? cells.QueuedAction : cells.PendingAction;
+  // A click outside the edited field completes its text first.
+  if ((waiting == ActionOutsideList || waiting == ActionOutsideField) && EditingActive) PassKeyToEditField(0);
+  const int32_t code = RunToolkitActions(kOptions);
+  if (code == 0) return;
+
+  for (const ListSpec& l : kLists)
+    if (l.code == code) {
+      OpenList(l);
+      cells.PendingAction = 0;
+      return;
+    }
+  for (const SwitchSpec& w : kSwitches)
+    if (w.code == code) {
+      ButtonRecord& b = c.*(w.member);
+      if (b.On == 0) {
+        b.On = 1;
+        *w.option = 0;
+      } else {
+        b.On = 0;
+        *w.option = 1;
+      }
+      b.VisualState = IdleState;
+      PromptLine.clear();
+      cells.PendingAction = 0;
+      return;
+    }
+
+  switch (code) {
+    case OptionsGo:
+      EnterLessonScreen();
+      PromptLine.clear();
+      cells.PendingAction = 0;
+      break;
+    case OptionsTempoField:
+    case OptionsTransposeField:
+    case OptionsPitchSensitivityField:
+    case OptionsBeatAccuracyField: {
+      static constexpr const char* kPrompts[] = {
+          "Enter the new tempo (beats per minute)",
+          "Type the number of halfsteps you would like to transpose the arrangement (a negative number transposes "
+          "down)",
+          "Enter the new pitch sensitivity", "Enter the new BeatAccuracy"};
+      ButtonRecord* fields[] = {&c.TempoField, &c.TransposeField, &c.PitchSensitivityField, &c.BeatAccuracyField};
+      const int32_t k = code - OptionsTempoField;
+      // What is typed into the beat accuracy replaces its old value.
+      cells.PendingAction = StartEditField(*fields[k], code == OptionsBeatAccuracyField);
+      PromptLine = kPrompts[k];
+      break;
+    }
+    case OptionsExit:
+      EventDue = 0;
+      DropFocus();
+      ExerciseOptionsPhase = 0;
+      ScreenState = ScreenQuit;
+      PromptLine.clear();
+      cells.PendingAction = 0;
+      break;
+    case OptionsListen:
+    case OptionsInfo: {
+      ButtonRecord& b = code == OptionsListen ? c.Listen : c.Info;
+      b.On = b.On == 0 ? 1 : 0;
+      b.VisualState = IdleState;
+      DropFocus();
+      ScreenState = code == OptionsListen ? ScreenExerciseSample : ScreenExerciseInfo;
+      PromptLine.clear();
+      cells.PendingAction = 0;
+      break;
+    }
+    case OptionsChangeLesson:
+      EventDue = 0;
+      CurrentLesson = 0;
+      DropFocus();
+      ExerciseOptionsPhase = 0;
+      ScreenState = ScreenLessonMenu;
+      PromptLine.clear();
+      cells.PendingAction = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- display -------------------------------------------------------------------------------
+
+namespace {
+struct Label {
+  float x, y;
+  const char* text;
+  bool heading;
+};
+constexpr Label kLabels[] = {
+    {30, 595, "Exercise Overview: ", true},
+    {30, 568, "Listen to Exercise ............. ", false},
+    {30, 546, "Display Info ................... ", false},
+    {30, 485, "Exercise Options: ", true},
+    {30, 458, "Note Assistance ................ ", false},
+    {30, 436, "Assistance Voice................ ", false},
+    {30, 414, "Assistance Click................ ", false},
+    {30, 392, "Rhythm-Kick .................... ", false},
+    {30, 370, "Blind-Exercise ................. ", false},
+    {30, 348, "Wait till Hit .................. ", false},
+    {30, 326, "Repeat Part on Miss ............ ", false},
+    {30, 304, "CountOff ....................... ", false},
+    {30, 282, "Adjust Tempo ................... ", false},
+    {30, 260, "Transpose ...................... ", false},
+    {30, 238, "Pitch Sensitivity .............. ", false},
+    {30, 216, "Beat Accuracy .................. ", false},
+    {470, 595, "Display Options: ", true},
+    {470, 568, "Pitch progression ............. ", false},
+    {470, 546, "Pitch with AmplitudeEnvelope .. ", false},
+    {470, 524, "Amplitude Progression ......... ", false},
+    {470, 502, "OnBeat Hints .................. ", false},
+    {470, 480, "Counting Hints ................ ", false},
+    {470, 458, "Scope ......................... ", false},
+    {470, 436, "PurrloTheCat ................... ", false},
+    {470, 397, "Sound Options: ", true},
+    {470, 370, "SongPart Voice ................ ", false},
+    {470, 348, "Play GuitarChords ............. ", false},
+    {470, 326, "BeatClicks .................... ", false},
+    {470, 304, "Play Accompaignment ........... ", false},
+    {470, 187, "Control:", true},
+    {470, 160, "Start Exercise ................ ", false},
+    {470, 138, "Quit the program............... ", false},
+    {470, 116, "Change Lesson ................. ", false},
+};
+
+struct Outline {
+  float x1, x2, y1, y2;
+};
+constexpr Outline kOutlines[] = {
+    {25, 452, 515, 588}, {25, 452, 211, 478}, {465, 928, 430, 588}, {465, 928, 211, 390}, {465, 928, 110, 180}};
+
+const char* ExerciseTypeText(int32_t type) {
+  switch (type) {
+    case 0: return "Exercise Type: Pitch";
+    case 1: return "Exercise Type: Rhythm";
+    case 2: return "Exercise Type: Loudness";
+    case 3: return "Exercise Type: NoteOk";
+    case 4: return "Exercise Type: Song";
+    case 5:
+    case 6: return "Exercise Type: Interval";
+    default: return "";
+  }
+}
+
+void DrawOptionsFrame() {
+  const int32_t font = ExerciseOptionsFont;
+  BeginScreenFrame();
+  DrawMascotFrame(ExerciseOptions.Cells.FrameCounter / 5);
+
+  glColor4f(0, 0, 0, 0.4f);
+  const char* title = CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? LessonTitles[CurrentLesson] : "";
+  DrawBitmapText(font, std::string("Exercise Title: ") + title, 30, 630);
+  DrawBitmapText(font, ExerciseTypeText(CurrentExerciseType), 470, 630);
+
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
+  glBegin(GL_LINES);
+  glVertex3f(25, 623, -6);
+  glVertex3f(930, 623, -6);
+  glEnd();
+  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  for (const Outline& o : kOutlines) {
+    glBegin(GL_LINE_LOOP);
+    glVertex3f(o.x1, o.y1, -6);
+    glVertex3f(o.x2, o.y1, -6);
+    glVertex3f(o.x2, o.y2, -6);
+    glVertex3f(o.x1, o.y2, -6);
+    glEnd();
+  }
+  for (const Label& l : kLabels) {
+    if (l.heading)
+      glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+    else
+      glColor4f(0, 0, 0, 0.4f);
+    DrawBitmapText(font, l.text, l.x, l.y);
+  }
+
+  DrawExerciseOptionsButtons();
+  EndScreenFrame(4, "Choose the options with which you want to do the exercise and click \"Go\"");
+  ScreenCells& cells = ExerciseOptions.Cells;
+  if (++cells.FrameCounter >= 190) cells.FrameCounter = 0;
+}
+}  // namespace
+
+void ExerciseOptionsDisplay() {
+  ScreenCells& cells = ExerciseOptions.Cells;
+  if (ExerciseOptionsPhase == 0) {
+    TickNumber = 0;
+    TickOrigin = TickTime;
+    HelpLine.clear();
+    PromptLine.clear();
+    ClearAlertLines();
+    FocusGo();
+    AlertFollowUp = 0;
+    if (ShowExerciseOptions == 0)
+      EnterLessonScreen();
+    else
+      ExerciseOptionsPhase = 1;
+    return;
+  }
+  if (ExerciseOptionsPhase != 1) return;
+  if ((cells.PendingAction != 0 || cells.QueuedAction != 0) && !RebuildRunning) HandleExerciseOptionsAction();
+  DrawOptionsFrame();
+}

@@ -1,0 +1,114 @@
+// The exercise options screen (state 12): before a lesson that starts
+// through it, the learner sees the lesson's title and type and every option,
+// and may change them: the assistant's lists, the switches, the count-off,
+// four number fields (tempo, transposition, pitch sensitivity, beat
+// accuracy), the display switches and the sound options. Go starts the
+// lesson, Listen and Info open the sample and information screens, Exit ends
+// the program and ChangeLesson returns to the lesson menu.
+//
+// The controls are built afresh by PrepareExerciseOptions each time a lesson
+// is prepared (BuildExerciseOptionsControls). A tempo or transposition change
+// re-times or transposes the loaded song and rebuilds the accompaniment WAV
+// for the new tempo and transposition (cached in the lesson folder).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "gui/buttons.h"
+#include "shell/screens.h"
+
+struct ExerciseOptionsControls {
+  ButtonRecord Listen, Info, Go;
+  ButtonRecord NoteAssistance, AssistanceVoice, AssistanceClick;
+  ButtonRecord RhythmKick, BlindExercise, WaitTillHit, RepeatPartOnMiss;
+  ButtonRecord CountOff;
+  ButtonRecord SongPartVoice, GuitarChords, BeatClicks, Accompaniment;
+  ButtonRecord TransposeField, TempoField, PitchSensitivityField, BeatAccuracyField;
+  ButtonRecord PitchProgression, PitchWithAmplitudeEnvelope, AmplitudeProgression, OnBeatHints, CountingHints, Scope,
+      Mascot;
+  ButtonRecord Exit, ChangeLesson;
+};
+
+struct ExerciseOptionsCells {
+  // PendingAction, QueuedAction and FrameCounter (0..189); the phase is
+  // ExerciseOptionsPhase, which preparing a lesson resets.
+  ScreenCells Cells;
+  ExerciseOptionsControls Controls;
+};
+extern ExerciseOptionsCells ExerciseOptions;
+constexpr int32_t kExerciseOptionsControlCount = 28;
+// The controls in creation (and hit-test) order.
+ButtonRecord* ExerciseOptionsControl(int32_t index);
+
+// Action codes of the screen's own controls.
+enum ExerciseOptionsAction : int32_t {
+  OptionsGo = 27,
+  OptionsSongPartVoice = 28,
+  OptionsWaitTillHit = 30,
+  OptionsRepeatPartOnMiss = 31,
+  OptionsGuitarChords = 33,
+  OptionsTempoField = 37,
+  OptionsTransposeField = 38,
+  OptionsPitchSensitivityField = 39,
+  OptionsBeatAccuracyField = 40,
+  OptionsPitchProgression = 41,
+  OptionsPitchWithAmplitudeEnvelope = 42,
+  OptionsAmplitudeProgression = 43,
+  OptionsOnBeatHints = 44,
+  OptionsCountingHints = 45,
+  OptionsScope = 46,
+  OptionsMascot = 47,
+  OptionsBeatClicks = 48,
+  OptionsAccompaniment = 49,
+  OptionsExit = 50,
+  OptionsListen = 51,
+  OptionsInfo = 52,
+  OptionsNoteAssistance = 53,
+  OptionsAssistanceVoice = 54,
+  OptionsAssistanceClick = 55,
+  OptionsCountOff = 56,
+  OptionsRhythmKick = 57,
+  OptionsBlindExercise = 58,
+  OptionsChangeLesson = 59,
+};
+
+// A committed field text as a whole number: an optional sign and digits that
+// fit 32 bits; nothing for anything else (a sign alone, an empty text, a
+// number too long), which the fields treat like a value out of range.
+std::optional<int32_t> ReadFieldNumber(const std::string& text);
+// The hundreds, tens and units digits of a value ("060" for 60).
+std::string ThreeDigitText(int32_t value);
+// The accompaniment WAV of the current lesson for the option cells' tempo
+// and transposition: "A" + three tempo digits + "_" + the transposition's
+// tens and units (each its own decimal text, so -5 gives "0-5") +
+// "_Accompaniment.wav" in the lesson's folder.
+std::string ExerciseAccompanimentWavName();
+
+// Builds the 28 controls from the option cells (the course's
+// BuildExerciseOptionsControls hook).
+void BuildExerciseOptionsButtons();
+
+void ExerciseOptionsKeyboard(unsigned char key, int x, int y);
+void ExerciseOptionsSpecialKey(int key, int x, int y);
+void ExerciseOptionsMouse(int button, int state, int x, int y);
+void ExerciseOptionsMotion(int x, int y);
+void ExerciseOptionsPassiveMotion(int x, int y);
+int32_t ExerciseOptionsButtonHit(ButtonRecord& rec);
+void DrawExerciseOptionsButtons();
+void HandleExerciseOptionsAction();
+void ExerciseOptionsDisplay();
+// Program load: hooks this screen into the lesson preparation.
+void ExerciseOptionsUnitInit();
+
+// Accompaniment rebuild stops: tempo 7753..7757, transposition 7758..7762.
+constexpr int32_t kStopTempoSourceStop = 7753;
+constexpr int32_t kStopTempoDetach = 7754;
+constexpr int32_t kStopTempoWavName = 7755;
+constexpr int32_t kStopTempoWavLoad = 7756;
+constexpr int32_t kStopTempoConvertedLoad = 7757;
+constexpr int32_t kStopTransposeSourceStop = 7758;
+constexpr int32_t kStopTransposeDetach = 7759;
+constexpr int32_t kStopTransposeWavName = 7760;
+constexpr int32_t kStopTransposeWavLoad = 7761;
+constexpr int32_t kStopTransposeConvertedLoad = 7762;

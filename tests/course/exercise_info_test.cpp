@@ -1,0 +1,111 @@
+// The exercise information screen through the real callbacks: Close by the
+// lesson-to-screen rule (lesson 27 straight to its own screen), its keys,
+// the lines of every lesson, and the picture of the screen.
+#include <gtest/gtest.h>
+
+#include "exercise_screens_test_support.h"
+
+namespace {
+using namespace screentest;
+
+void EnterInfo(int32_t lesson) {
+  FreshScreens();
+  CurrentLesson = lesson;
+  ScreenState = ScreenExerciseInfo;
+  Tick();
+  ASSERT_EQ(ExerciseInfo.Cells.ScreenPhase, 1);
+}
+
+TEST(ExerciseInfoLines, EveryLessonHasItsLinesWithinThePanel) {
+  const std::size_t counts[30] = {2, 1, 2, 2, 12, 12, 3, 4, 4, 3, 4, 1, 2, 4, 1, 1, 2, 1, 5, 1, 5, 3, 5, 3, 5, 3, 3, 3, 4, 2};
+  for (int32_t lesson = 0; lesson <= 29; ++lesson) {
+    SCOPED_TRACE(lesson);
+    const std::vector<std::string> lines = ExerciseInfoLines(lesson);
+    EXPECT_EQ(lines.size(), counts[lesson]);
+    for (const std::string& l : lines) {
+      EXPECT_LE(130 + 9 * l.size(), 910u) << l;
+      EXPECT_EQ(l.find("http"), std::string::npos) << l;
+      EXPECT_EQ(l.find("www"), std::string::npos) << l;
+    }
+  }
+  EXPECT_EQ(ExerciseInfoLines(1), std::vector<std::string>{"Not Possible"});
+  EXPECT_EQ(ExerciseInfoLines(3)[1], "for this Lesson:ChordExplorer");
+  EXPECT_EQ(ExerciseInfoLines(2)[0], "No Introdutory Informaion available yet");
+  EXPECT_EQ(ExerciseInfoLines(4), ExerciseInfoLines(5));
+  EXPECT_EQ(ExerciseInfoLines(4)[1], "You get aquainted with the solfege system. The solfege system uses ");
+  EXPECT_EQ(ExerciseInfoLines(4)[11], "fit in a particular harmony or music system.");
+  EXPECT_EQ(ExerciseInfoLines(8)[0], "This is a rhythm exercise and inroduces you to the art of counting rhythm.");
+  EXPECT_EQ(ExerciseInfoLines(10)[0], "Mary ad a liile lamb is anursery rhyme of the 19th century with American origin.");
+}
+
+TEST(ExerciseInfoScreen, CloseGoesToTheLessonOrBackThroughTheOptions) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  struct Case {
+    int32_t lesson;
+    int32_t state;
+    bool prepared;
+  } cases[] = {{10, 22, false}, {8, 12, true}, {26, 12, true}, {27, 39, false}, {4, 16, false}, {29, 41, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lesson);
+    EnterInfo(c.lesson);
+    Tempo = 999;
+    const int32_t on = ExerciseInfo.CloseButton.On;
+    Click(ExerciseInfo.CloseButton);
+    Tick();
+    EXPECT_EQ(ScreenState, c.state);
+    EXPECT_EQ(ExerciseInfo.Cells.ScreenPhase, 0);
+    EXPECT_NE(ExerciseInfo.CloseButton.On, on);
+    EXPECT_EQ(FocusedButton, nullptr);
+    EXPECT_EQ(Tempo, c.prepared ? LessonOptionTable[c.lesson].Tempo : 999);
+  }
+}
+
+TEST(ExerciseInfoScreen, ReturnClosesAndOtherKeysExplain) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  EnterInfo(8);
+  EXPECT_EQ(FocusedButton, &ExerciseInfo.CloseButton);
+  Keys("\r");
+  Tick();
+  EXPECT_EQ(ScreenState, ScreenExerciseOptions);
+
+  EnterInfo(8);
+  Keys("q");
+  EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
+  MouseCallback(0, 1, 700, 400);  // any release dismisses
+  EXPECT_FALSE(AlertShown());
+  Keys("\r");  // the focus went with the alert
+  EXPECT_EQ(AlertLines[0], "Click \"Quit\" to return");
+  Keys("\x1b");
+  EXPECT_FALSE(AlertShown());
+  Tick();
+  EXPECT_EQ(ScreenState, ScreenExerciseInfo);
+
+  const ButtonRecord& close = ExerciseInfo.CloseButton;
+  PassiveMotionCallback(PointerX(close), PointerY(close));
+  EXPECT_EQ(HelpLine, "Click to return to the exercise choices");
+  Press(close);
+  MotionCallback(PointerX(close), PointerY(close));
+  EXPECT_EQ(HelpLine, "Release Button to return to the exercise choices");
+}
+
+TEST(ExerciseInfoWindow, TheLessonsLinesAreDrawn) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  EnterInfo(10);
+  CurrentUserName = "Mira";
+  CurrentTessitura = 0;
+  Tick();
+  testsupport::SaveWindowPng(PicturePath("exercise_info.png"));
+  const auto p = guitest::Picture::Read();
+  EXPECT_GT(p.Dark(196, 587, 260, 603), 10);   // "Lesson7"
+  EXPECT_EQ(p.Dark(430, 617, 520, 633), 0);    // no tessitura
+  for (int i = 0; i < 4; ++i) EXPECT_GT(p.Dark(130, 537 - 20 * i, 400, 550 - 20 * i), 10) << "line " << i;
+  EXPECT_EQ(p.Dark(130, 320, 900, 457), 0);
+  EXPECT_GT(p.Dark(130, 288, 240, 303), 10);   // "start lesson"
+  EXPECT_GT(p.Dark(134, 272, 180, 286), 5);    // "Close"
+  EXPECT_EQ(ExerciseInfo.Cells.FrameCounter, 1);
+  ExerciseInfo.Cells.FrameCounter = 111;
+  Tick();
+  EXPECT_EQ(ExerciseInfo.Cells.FrameCounter, 0);
+}
+
+}  // namespace
