@@ -7,6 +7,7 @@
 #include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_overview.h"
+#include "lessons/ear/name_interval_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
 #include "users/about.h"
@@ -43,6 +44,9 @@ void RegisterAllScreens() {
                                       ExerciseInfoMouse, ExerciseInfoMotion, ExerciseInfoPassiveMotion});
   RegisterScreen(ScreenExerciseSample, {ExerciseSampleDisplay, ExerciseSampleKeyboard, ExerciseSampleSpecialKey,
                                         ExerciseSampleMouse, ExerciseSampleMotion, ExerciseSamplePassiveMotion});
+  RegisterScreen(ScreenNameIntervalLesson,
+                 {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
+                  NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -64,6 +68,7 @@ void CreateLoadedScreenButtons() {
   CreateLessonOverviewButtons();
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
+  CreateNameIntervalLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }

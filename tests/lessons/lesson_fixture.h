@@ -1,0 +1,101 @@
+// Fixture of the ear-lesson tests: a GLUT window, OpenAL on its null device
+// with the shared sources, a voice layer that records what the chord player
+// starts (frame by frame), a data folder holding the ding-dong clip and a
+// users file with one learner, and exercise parts written straight into the
+// course's table.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lessons/ear/ear_lesson_frame.h"
+#include "music/playback.h"
+#include "support/helpers.h"
+
+namespace lessontest {
+
+struct VoiceStart {
+  int32_t frame;
+  int32_t voice;
+};
+
+// Records the voices started (PlaySource) with the frame they started in.
+class RecordingLayer : public VoiceSoundLayer {
+ public:
+  int32_t frame = 0;
+  std::vector<VoiceStart> starts;
+  std::vector<float> lastX = std::vector<float>(5, 0.0f);
+
+  uint32_t VoiceSource(int32_t voice) override { return sources[voice]; }
+  uint32_t SampleBuffer(int32_t slot) override { return 1000 + slot; }
+  uint32_t ToneBuffer(int32_t voice) override { return 500 + voice; }
+  void StopSource(uint32_t) override {}
+  void PlaySource(uint32_t source) override {
+    for (int32_t v = 1; v <= 4; ++v)
+      if (sources[v] == source) starts.push_back({frame, v});
+  }
+  void SetVoiceSource(uint32_t source, uint32_t, int32_t, int32_t xPercent, int32_t, float position[3]) override {
+    position[0] = xPercent / 100.0f;
+    for (int32_t v = 1; v <= 4; ++v)
+      if (sources[v] == source) lastX[v] = position[0];
+  }
+  void SynthesizeTone(uint32_t, int32_t, uint32_t, double) override {}
+  void SynthesizeTwoTones(uint32_t, int32_t, int32_t, double, double, int32_t, uint32_t) override {}
+
+  // The voice sources are real OpenAL sources, so SetSourcePan can place them.
+  uint32_t sources[5] = {0, 0, 0, 0, 0};
+  // Voices started in the given frame.
+  std::vector<int32_t> StartedIn(int32_t f) const {
+    std::vector<int32_t> v;
+    for (const VoiceStart& s : starts)
+      if (s.frame == f) v.push_back(s.voice);
+    return v;
+  }
+  // The distinct voices started in the frame, in order.
+  std::vector<int32_t> VoicesIn(int32_t f) const {
+    std::vector<int32_t> v = StartedIn(f);
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  }
+};
+
+struct PartLine {
+  int32_t first, last, mode, low, high, base;
+};
+
+class EarLessonTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // A new learner and users file, the default parts and the screen at its entry.
+  void FreshRun();
+
+  // Writes the parts into ExerciseParts (the last one Kind 9, then an end entry).
+  static void SetParts(const std::vector<PartLine>& parts);
+  // One display call of the name-the-interval screen (the frame the recording layer sees).
+  void Frame();
+  void Frames(int32_t n);
+  // Runs frames until the screen's progress is the step (false after max frames).
+  bool RunUntilStep(LessonStep step, int32_t max = 2000);
+  // Enters the lesson and runs it to the first drawn answering frame.
+  void EnterAndReachQuestion();
+  // Posts an action code as a button release would and runs the frame that performs it.
+  void Act(int32_t code);
+
+  std::string data_;
+  RecordingLayer layer_;
+  VoiceSoundLayer* previousLayer_ = nullptr;
+  int32_t userId_ = 0;
+  testsupport::TempDir dir_;
+};
+
+// Starts OpenAL on the null device once per process and makes the 12 shared sources.
+void StartNullOpenAl();
+// The built data folder's ding-dong clip, or empty when the data folder is not built.
+std::string BuiltClip();
+
+}  // namespace lessontest
