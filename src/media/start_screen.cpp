@@ -16,7 +16,6 @@
 #include "media/texture_pack.h"
 #include "media/sample_bank.h"
 #include "platform/paths.h"
-#include "platform/window.h"
 #include "shell/glut_guard.h"
 #include "shell/startup.h"
 #include "shell/stop.h"
@@ -230,12 +229,6 @@ void ReadUsersAndScores() {
 
 void StartScreenDisplay() {
   StartScreenCells& s = StartScreen;
-  // Loading frames follow each other with no delay, so the timer never looks
-  // for the window while they run; drawing into a closed window would crash.
-  if (!ProgramWindowExists()) {
-    CloseLogFile();
-    StopProgram(0, 0);
-  }
   switch (s.Cells.ScreenPhase) {
     case 0:
       ResetScreenTexts();

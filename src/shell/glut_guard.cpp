@@ -48,8 +48,7 @@ void SafeGlutMainLoop() {
   LeaveGlutFpuGuard();
   // The loop returns only when the window has been closed: end as the
   // timer's window check does.
-  CloseLogFile();
-  StopProgram(0, 0);
+  EndAfterWindowClosed();
 }
 void SafeGlutPostRedisplay() { Guard g; glutPostRedisplay(); }
 void SafeGlutSwapBuffers() { Guard g; glutSwapBuffers(); }

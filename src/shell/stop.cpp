@@ -50,6 +50,12 @@ void StopProgram(int32_t errorHint, int32_t stopNumber) {
   std::exit(StopExitCode(stopNumber));
 }
 
+void EndAfterWindowClosed() {
+  CloseLogFile();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 void UnhandledError(const char* where) {
   std::fprintf(stderr, "Error: An unhandled exception occurred at $%p (%s)\n",
                static_cast<const void*>(where), where);

@@ -27,5 +27,10 @@ int StopExitCode(int32_t stopNumber);
 // The exact log line (without the line end) for a stop.
 std::string StopLogLine(int32_t errorHint, int32_t stopNumber);
 
+// Ends the program after its window has been closed: the log is closed and
+// the process ends with exit code 0 at once, without the library clean-up
+// that would talk to a window system whose window is gone.
+[[noreturn]] void EndAfterWindowClosed();
+
 // An error that no check catches: the message on standard error, exit code 217.
 [[noreturn]] void UnhandledError(const char* where);

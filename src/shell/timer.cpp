@@ -119,8 +119,7 @@ struct ProgramTimerWorld final : TimerWorld {
   }
   bool WindowExists() override { return ProgramWindowExists(); }
   void WindowGone() override {
-    CloseLogFile();
-    StopProgram(0, 0);
+    EndAfterWindowClosed();
   }
   void Arm(int32_t delayMs) override { SafeGlutTimerFunc(static_cast<unsigned>(delayMs), TimerCallback, ArmValue); }
   int ArmValue = 1;
