@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "course/exercise_reader.h"
-#include "lessons/ear/ear_stand_in.h"
+#include "singing/take_cells.h"
 #include "media/sample_bank.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/playback.h"

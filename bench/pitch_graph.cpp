@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "music/pitch_graph.h"
-#include "music/singing_cells_stand_in.h"
+#include "singing/take_cells.h"
 
 int main() {
   PixelsPerMs = 0.0714f;

@@ -6,7 +6,9 @@
 
 #include "course/exercise_reader.h"
 #include "course/lesson_tables.h"
-#include "course/media_stand_in.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "singing/take_cells.h"
 #include "users/lesson_menu.h"
 #include "music/chords.h"
 #include "music/pitch.h"

@@ -6,6 +6,8 @@
 #include "shell/glut_guard.h"
 #include "shell/util.h"
 
+int32_t TextFont = 2;
+
 void* GlutBitmapFont(int32_t font) {
   switch (font) {
     case 3: return GLUT_BITMAP_8_BY_13;

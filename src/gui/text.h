@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+// The bitmap font the screens pass to the text routines (2, the 9 by 15 font).
+extern int32_t TextFont;
+
 // The GLUT bitmap font for a font number (0 and 1, GLUT's stroke fonts, and
 // unknown numbers give the 9 by 15 font).
 void* GlutBitmapFont(int32_t font);

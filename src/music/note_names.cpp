@@ -2,7 +2,7 @@
 
 #include "gui/text.h"
 #include "music/pitch.h"
-#include "music/singing_cells_stand_in.h"
+#include "singing/take_cells.h"
 #include "music/voices.h"
 #include "shell/stop.h"
 

@@ -5,7 +5,7 @@
 #include "gui/text.h"
 #include "music/note_names.h"
 #include "music/recognition.h"
-#include "music/singing_cells_stand_in.h"
+#include "singing/take_cells.h"
 #include "music/spelling.h"
 #include "music/voices.h"
 #include "shell/stop.h"

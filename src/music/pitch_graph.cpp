@@ -10,7 +10,7 @@
 #include "gui/text.h"
 #include "music/generator.h"
 #include "media/image_sets.h"
-#include "music/singing_cells_stand_in.h"
+#include "singing/take_cells.h"
 #include "music/staff_drawing.h"
 #include "shell/timer.h"
 #include "shell/util.h"

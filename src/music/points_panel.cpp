@@ -6,7 +6,7 @@
 
 #include "gui/text.h"
 #include "music/chord_player.h"
-#include "music/singing_cells_stand_in.h"
+#include "singing/take_cells.h"
 #include "music/voices.h"
 #include "shell/learner.h"
 

@@ -8,7 +8,7 @@
 
 #include "gui/text.h"
 #include "music/recognition.h"
-#include "music/singing_cells_stand_in.h"
+#include "singing/take_cells.h"
 #include "music/spelling.h"
 #include "music/staff_drawing.h"
 #include "music/voices.h"

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "course/lesson_tables.h"
-#include "course/media_stand_in.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "singing/take_cells.h"
 #include "gui/toolkit.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"

@@ -16,7 +16,7 @@
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "lesson_fixture.h"
-#include "lessons/ear/ear_stand_in.h"
+#include "singing/take_cells.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
 #include "music/voices.h"

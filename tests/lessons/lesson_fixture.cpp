@@ -12,7 +12,7 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
-#include "lessons/ear/ear_stand_in.h"
+#include "singing/take_cells.h"
 #include "media/sample_bank.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "course/song_events.h"
-#include "music/singing_cells_stand_in.h"
+#include "singing/take_cells.h"
 #include "music/staff_drawing.h"
 
 namespace {

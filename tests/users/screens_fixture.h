@@ -7,7 +7,9 @@
 #include <string>
 
 #include "course/lesson_tables.h"
-#include "course/media_stand_in.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "singing/take_cells.h"
 #include "users/lesson_menu.h"
 #include "gui/picture.h"
 #include "gui/toolkit.h"

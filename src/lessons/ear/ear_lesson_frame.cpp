@@ -11,7 +11,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
-#include "lessons/ear/ear_stand_in.h"
+#include "singing/take_cells.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/chord_player.h"

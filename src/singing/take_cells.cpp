@@ -1,5 +1,4 @@
-// STAND-IN definitions until the toolkit's font cell and the singing unit are in the build.
-#include "music/singing_cells_stand_in.h"
+#include "singing/take_cells.h"
 
 #include <GL/gl.h>
 
@@ -8,7 +7,14 @@
 #include "media/image_sets.h"
 #include "music/staff_drawing.h"
 
-int32_t TextFont = 2;
+int32_t NoteTrackIndex = 0;
+int32_t ChordTrackIndex = 0;
+int32_t CountTrackIndex = 0;
+int32_t AccompanimentOffset = 0;
+
+int32_t OnsetTime[kPitchCurveRows] = {};
+double OnsetFrequency[kPitchCurveRows] = {};
+float OnsetStaffPosition[kPitchCurveRows] = {};
 
 int32_t ScoreScrollOrigin = 0;
 int32_t ScoreViewTime = 0;

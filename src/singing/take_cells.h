@@ -1,19 +1,27 @@
-// STAND-IN, to be deleted once the owners of these cells are in the build:
-// the screens' text font cell of the toolkit, and the cells and small note
-// routines of the singing unit that the staff drawings and the singing screen
-// read. Declared as their owners describe them; defined in
-// singing_cells_stand_in.cpp.
+// The cells of a singing take that the staff drawings, the singing screen,
+// the lessons and the result screen share: the song clock and score view,
+// the song player's track positions and the per-block pitch analysis; and the
+// small score routines the drawings call.
 #pragma once
 #include <cstdint>
 
-// The score's scale (PixelsPerMs, VisibleSpanMs) is the lesson loader's; the
-// onset arrays are declared (and, until the singing unit lands, defined) by
-// the course unit.
+// The score's scale (PixelsPerMs, VisibleSpanMs) is the lesson loader's.
 #include "course/lesson_loader.h"
-#include "course/media_stand_in.h"
+#include "gui/text.h"
 
-// The toolkit's font cell that the screens pass to the text routines (2).
-extern int32_t TextFont;
+// Song player positions: the next note, chord and count event, and the
+// accompaniment's start within the take.
+extern int32_t NoteTrackIndex;
+extern int32_t ChordTrackIndex;
+extern int32_t CountTrackIndex;
+extern int32_t AccompanimentOffset;
+
+constexpr int32_t kPitchCurveRows = 6464;
+// Note starts found inside a block: song-clock ms (0 none), frequency and the
+// staff position of the analysis started there.
+extern int32_t OnsetTime[kPitchCurveRows];
+extern double OnsetFrequency[kPitchCurveRows];
+extern float OnsetStaffPosition[kPitchCurveRows];
 
 // Song clock and score view of the singing unit (ms unless said).
 extern int32_t ScoreScrollOrigin;
