@@ -178,14 +178,14 @@ constexpr HearSpec kHearSpecs[kIntervalCount] = {
      "Release Button to hear an Octave"},
 };
 
-const ButtonSpec& Spec(ButtonRecord NameIntervalLessonCells::*record) {
+const ButtonSpec& SpecOf(ButtonRecord NameIntervalLessonCells::*record) {
   for (const ButtonSpec& s : kPlainButtons)
     if (s.record == record) return s;
   return kPlainButtons[0];
 }
 
 ScreenButton Plain(ButtonRecord NameIntervalLessonCells::*record) {
-  const ButtonSpec& s = Spec(record);
+  const ButtonSpec& s = SpecOf(record);
   const bool opener = s.kind == DropDownButton;
   return {&(N.*record), opener ? s.code : 0, opener ? 0 : s.code, s.hover, s.held};
 }
