@@ -144,7 +144,7 @@ std::vector<std::string> ExerciseInfoLines(int32_t lesson) {
 
 // ---- learner header -------------------------------------------------------------
 
-void DrawLearnerHeader(int32_t font) {
+void DrawLearnerHeader(int32_t font, float panelBottom, float panelRight) {
   glColor4f(0, 0, 0, 0.4f);
   DrawBitmapText(font, "User:", 130, 620);
   DrawBitmapText(font, CurrentUserName, 190, 620);
@@ -161,9 +161,9 @@ void DrawLearnerHeader(int32_t font) {
   glEnd();
   glColor4f(1, 1, 1, 0.5f);
   glBegin(GL_QUADS);
-  glVertex3f(90, 310, -11);
-  glVertex3f(910, 310, -11);
-  glVertex3f(910, 560, -11);
+  glVertex3f(90, panelBottom, -11);
+  glVertex3f(panelRight, panelBottom, -11);
+  glVertex3f(panelRight, 560, -11);
   glVertex3f(90, 560, -11);
   glEnd();
 }
