@@ -257,11 +257,6 @@ const ScreenTemplate kOverview = {
     .frameWrap = 190,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
 void FlipPressed(ButtonRecord& b) {
   b.On = b.On == 0 ? 1 : 0;
   b.VisualState = IdleState;
@@ -315,7 +310,7 @@ void HandleLessonOverviewAction() {
   switch (RunToolkitActions(kOverview)) {
     case kLessonOverviewStartAction:
       FlipPressed(LessonOverview.StartButton);
-      DropFocus();
+      DropKeyboardFocus();
       c.ScreenPhase = 0;
       if (CurrentLesson >= 1 && CurrentLesson <= kLessonCount && IsDirectStartLesson(CurrentLesson)) {
         ScreenState = LessonScreenState(CurrentLesson);
@@ -328,7 +323,7 @@ void HandleLessonOverviewAction() {
       break;
     case kLessonOverviewChangeLessonAction:
       FlipPressed(LessonOverview.ChangeLessonButton);
-      DropFocus();
+      DropKeyboardFocus();
       c.ScreenPhase = 0;
       // The option cells go back to the lesson's table values (the two
       // introduction lessons have no options screen to come back to).
