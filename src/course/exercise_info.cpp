@@ -144,7 +144,7 @@ std::vector<std::string> ExerciseInfoLines(int32_t lesson) {
 
 // ---- learner header -------------------------------------------------------------
 
-void DrawLearnerHeader(int32_t font) {
+void DrawLearnerHeader(int32_t font, float panelBottom, float panelRight) {
   glColor4f(0, 0, 0, 0.4f);
   DrawBitmapText(font, "User:", 130, 620);
   DrawBitmapText(font, CurrentUserName, 190, 620);
@@ -161,9 +161,9 @@ void DrawLearnerHeader(int32_t font) {
   glEnd();
   glColor4f(1, 1, 1, 0.5f);
   glBegin(GL_QUADS);
-  glVertex3f(90, 310, -11);
-  glVertex3f(910, 310, -11);
-  glVertex3f(910, 560, -11);
+  glVertex3f(90, panelBottom, -11);
+  glVertex3f(panelRight, panelBottom, -11);
+  glVertex3f(panelRight, 560, -11);
   glVertex3f(90, 560, -11);
   glEnd();
 }
@@ -211,10 +211,6 @@ const ScreenTemplate kInfoScreen = {
     .frameWrap = 112,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
 }  // namespace
 
 void CreateExerciseInfoButtons() {
@@ -253,13 +249,13 @@ void HandleExerciseInfoAction() {
   ScreenCells& c = ExerciseInfo.Cells;
   // A click outside an open list or edited field first takes the focus away.
   const int32_t waiting = c.QueuedAction != 0 ? c.QueuedAction : c.PendingAction;
-  if (waiting == ActionOutsideList || waiting == ActionOutsideField) DropFocus();
+  if (waiting == ActionOutsideList || waiting == ActionOutsideField) DropKeyboardFocus();
   switch (RunToolkitActions(kInfoScreen)) {
     case kExerciseInfoCloseAction: {
       ButtonRecord& close = ExerciseInfo.CloseButton;
       close.On = close.On == 0 ? 1 : 0;
       close.VisualState = IdleState;
-      DropFocus();
+      DropKeyboardFocus();
       c.ScreenPhase = 0;
       // Lesson 27 starts directly from here, unlike from the overview.
       if (CurrentLesson == 27 || (CurrentLesson >= 1 && CurrentLesson <= kLessonCount &&

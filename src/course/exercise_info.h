@@ -23,9 +23,10 @@ constexpr int32_t kExerciseInfoLineCapacity = 12;
 // end in the folder name, so the lines are built).
 std::vector<std::string> ExerciseInfoLines(int32_t lesson);
 
-// The learner block shared with the sample screen: user, tessitura, lesson
-// folder, the olive line and the white panel.
-void DrawLearnerHeader(int32_t font);
+// The learner block shared with the sample screen and the lesson overview:
+// user, tessitura, lesson folder, the olive line and the white panel from
+// (90, panelBottom) to (panelRight, 560).
+void DrawLearnerHeader(int32_t font, float panelBottom = 310, float panelRight = 910);
 
 void CreateExerciseInfoButtons();
 void ExerciseInfoKeyboard(unsigned char key, int x, int y);

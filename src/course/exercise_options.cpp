@@ -191,11 +191,6 @@ const char* NameOf(const char* const* names, int32_t count, int32_t value) {
   return value >= 0 && value < count ? names[value] : "";
 }
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
 void FocusGo() {
   if (FocusedButton != nullptr) FocusedButton->Focused = 0;
   FocusedButton = &ExerciseOptions.Controls.Go;
@@ -547,7 +542,7 @@ void HandleExerciseOptionsAction() {
     }
     case OptionsExit:
       EventDue = 0;
-      DropFocus();
+      DropKeyboardFocus();
       ExerciseOptionsPhase = 0;
       ScreenState = ScreenQuit;
       PromptLine.clear();
@@ -558,7 +553,7 @@ void HandleExerciseOptionsAction() {
       ButtonRecord& b = code == OptionsListen ? c.Listen : c.Info;
       b.On = b.On == 0 ? 1 : 0;
       b.VisualState = IdleState;
-      DropFocus();
+      DropKeyboardFocus();
       ScreenState = code == OptionsListen ? ScreenExerciseSample : ScreenExerciseInfo;
       PromptLine.clear();
       cells.PendingAction = 0;
@@ -567,7 +562,7 @@ void HandleExerciseOptionsAction() {
     case OptionsChangeLesson:
       EventDue = 0;
       CurrentLesson = 0;
-      DropFocus();
+      DropKeyboardFocus();
       ExerciseOptionsPhase = 0;
       ScreenState = ScreenLessonMenu;
       PromptLine.clear();

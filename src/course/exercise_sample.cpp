@@ -143,11 +143,6 @@ const ScreenTemplate kSampleScreen = {
     .handleAction = HandleExerciseSampleAction,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
 // The three buffer names live from the screen's entry to its Close.
 void ReleaseSampleBuffers() {
   if (ExerciseSample.Buffers[0] == 0) return;
@@ -203,7 +198,7 @@ void HandleExerciseSampleAction() {
       ButtonRecord& close = ExerciseSample.CloseButton;
       close.On = close.On == 0 ? 1 : 0;
       close.VisualState = IdleState;
-      DropFocus();
+      DropKeyboardFocus();
       c.ScreenPhase = 0;
       c.FrameCounter = 0;
       if (CurrentLesson >= 1 && CurrentLesson <= kLessonCount && IsDirectStartLesson(CurrentLesson)) {

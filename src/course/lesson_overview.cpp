@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include "course/exercise_info.h"
 #include "course/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
@@ -256,11 +257,6 @@ const ScreenTemplate kOverview = {
     .frameWrap = 190,
 };
 
-void DropFocus() {
-  if (FocusedButton != nullptr) FocusedButton->Focused = 0;
-  FocusedButton = nullptr;
-}
-
 void FlipPressed(ButtonRecord& b) {
   b.On = b.On == 0 ? 1 : 0;
   b.VisualState = IdleState;
@@ -314,7 +310,7 @@ void HandleLessonOverviewAction() {
   switch (RunToolkitActions(kOverview)) {
     case kLessonOverviewStartAction:
       FlipPressed(LessonOverview.StartButton);
-      DropFocus();
+      DropKeyboardFocus();
       c.ScreenPhase = 0;
       if (CurrentLesson >= 1 && CurrentLesson <= kLessonCount && IsDirectStartLesson(CurrentLesson)) {
         ScreenState = LessonScreenState(CurrentLesson);
@@ -327,7 +323,7 @@ void HandleLessonOverviewAction() {
       break;
     case kLessonOverviewChangeLessonAction:
       FlipPressed(LessonOverview.ChangeLessonButton);
-      DropFocus();
+      DropKeyboardFocus();
       c.ScreenPhase = 0;
       // The option cells go back to the lesson's table values (the two
       // introduction lessons have no options screen to come back to).
@@ -362,23 +358,7 @@ void DrawFrame() {
   DrawBitmapText(font, "Lesson Overview ", 20, 702);
   OliveLine(15, 1100, 697, -11);
 
-  glColor4f(0, 0, 0, 0.4f);
-  DrawBitmapText(font, "User:", 130, 620);
-  DrawBitmapText(font, CurrentUserName, 190, 620);
-  DrawBitmapText(font, "Tessitura:", 330, 620);
-  if (CurrentTessitura >= 0 && CurrentTessitura <= 3) DrawBitmapText(font, TessituraNames[CurrentTessitura], 430, 620);
-  DrawBitmapText(font, "Lesson:", 130, 590);
-  DrawBitmapText(font, FolderName(CurrentLesson), 196, 590);
-  OliveLine(25, 980, 585, -6);
-
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(1, 1, 1, 0.5f);
-  glBegin(GL_QUADS);
-  glVertex3f(90, 240, -11);
-  glVertex3f(980, 240, -11);
-  glVertex3f(980, 560, -11);
-  glVertex3f(90, 560, -11);
-  glEnd();
+  DrawLearnerHeader(font, 240, 980);
 
   glColor4f(0, 0, 0, 0.5f);
   if (const LessonDescription* d = LessonDescriptionFor(CurrentLesson)) {

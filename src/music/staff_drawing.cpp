@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "course/abc_reader.h"
+#include "gui/shapes.h"
 #include "media/image_sets.h"
 #include "music/voices.h"
 
@@ -61,16 +62,7 @@ int32_t AccidentalTextureIndex(char mark, int32_t colourKind) {
 void DrawPictureQuad(uint32_t texture, double x1, double y1, double x2, double y2, double z) {
   if (texture == 0) return;
   glBindTexture(GL_TEXTURE_2D, texture);
-  glBegin(GL_QUADS);
-  glTexCoord2d(0, 1);
-  glVertex3d(x1, y1, z);
-  glTexCoord2d(1, 1);
-  glVertex3d(x2, y1, z);
-  glTexCoord2d(1, 0);
-  glVertex3d(x2, y2, z);
-  glTexCoord2d(0, 0);
-  glVertex3d(x1, y2, z);
-  glEnd();
+  FillTexturedRect(x1, y1, x2, y2, z);
 }
 
 void DrawGrandStaffLines(int32_t x1, int32_t x2, int32_t barX) {

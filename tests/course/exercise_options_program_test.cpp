@@ -5,7 +5,6 @@
 // WAV named for it), and Exit. The course screens are reached through the
 // program's own screen tables and loading sequence.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "shell/screens.h"
 #include "support/helpers.h"
+#include "support/program_driver.h"
 #include "support/x11.h"
 
 namespace {
@@ -27,39 +27,15 @@ struct Session {
   testsupport::WindowInfo window;
 };
 
-std::string TraceSoFar(int pid) {
-  char path[4096] = {};
-  const std::string link = "/proc/" + std::to_string(pid) + "/fd/2";
-  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-  if (n <= 0) return "";
-  return testsupport::ReadFile(std::string(path, static_cast<std::size_t>(n)));
-}
+using testsupport::TraceSoFar;
+using testsupport::WaitForTrace;
 
-
-bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    const std::string trace = TraceSoFar(pid);
-    if (trace.find(line) != std::string::npos) return true;
-    if (trace.find("-> 1\n") != std::string::npos || trace.find("stop ") != std::string::npos) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-bool Xdo(const Session& s, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testsupport::RunProcess(argv, {{"DISPLAY", s.display}}, 10000).exitCode == 0;
-}
+bool Xdo(const Session& s, const std::vector<std::string>& args) { return testsupport::Xdo(s.display, args); }
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // A click at window pixels (x, y upwards).
-void ClickAt(const Session& s, int x, int yUp) {
-  Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), std::to_string(x), std::to_string(775 - yUp)});
-  Xdo(s, {"click", "1"});
-}
+void ClickAt(const Session& s, int x, int yUp) { testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
 // A screen takes input from its second frame on, so a step that is not
 // answered by its trace line is given again (a click on a screen that has
@@ -79,7 +55,7 @@ void Steps(int pid, Session& s) {
   if (!WaitForTrace(pid, "screen 0 -> 2\n", 90000)) return void(s.failure = "no installation screen");
   Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
   Pause(1000);
-  Xdo(s, {"type", "--delay", "60", "Quinn"});
+  testsupport::TypeText(s.display, "Quinn");
   if (!Step(pid, "screen 2 -> 3\n", [&] {
         Xdo(s, {"key", "Return"});
         Pause(400);
@@ -88,7 +64,7 @@ void Steps(int pid, Session& s) {
   Pause(1000);
   ClickAt(s, 200, 397);  // the new-user field
   Pause(600);
-  Xdo(s, {"type", "--delay", "60", "Rosa"});
+  testsupport::TypeText(s.display, "Rosa");
   if (!Step(pid, "screen 3 -> 6\n", [&] {
         Xdo(s, {"key", "Return"});
         Pause(400);
@@ -129,22 +105,19 @@ void Steps(int pid, Session& s) {
   }
 }
 
-void RunSession(int pid, void* ctx) {
-  Session& s = *static_cast<Session*>(ctx);
-  Steps(pid, s);
-  if (!s.failure.empty()) ::kill(pid, SIGKILL);
-}
-
 TEST(ExerciseOptionsProgram, FromTheLessonMenuThroughTheCourseScreens) {
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   testsupport::PrivateDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   Session session{display.Name(), dir / "Quarvelt/Sonoptra/", "", {}};
-  const testsupport::ProcessResult r = testsupport::RunProcess(
-      {testsupport::ProgramPath()},
-      {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}}, 240000, RunSession,
-      &session);
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 240000,
+      [&](int pid) {
+        Steps(pid, session);
+        return session.failure;
+      },
+      session.failure);
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

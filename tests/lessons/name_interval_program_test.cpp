@@ -5,7 +5,6 @@
 // holds the graded points, the users file the interval statistics, and the
 // learner's place has moved on (grade 2).
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,12 +16,10 @@
 #include "shell/screens.h"
 #include "shell/startup.h"
 #include "support/helpers.h"
+#include "support/program_driver.h"
 #include "support/x11.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
-
-// lesson_program_window.cpp (X11 kept apart from gtest's names).
-unsigned long LessonWindowPixel(const std::string& display, unsigned long window, int x, int y);
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -42,41 +39,16 @@ struct Session {
   int learnerRow = 0;
 };
 
-std::string TraceSoFar(int pid) {
-  char path[4096] = {};
-  const std::string link = "/proc/" + std::to_string(pid) + "/fd/2";
-  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-  if (n <= 0) return "";
-  return testsupport::ReadFile(std::string(path, static_cast<std::size_t>(n)));
-}
+// A click at window pixels (x, y) with y upwards, as the screens place records.
+bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
 bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    const std::string trace = TraceSoFar(pid);
-    if (trace.find(line) != std::string::npos) return true;
-    if (trace.find("stop ") != std::string::npos) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-bool Xdo(const Session& s, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testsupport::RunProcess(argv, {{"DISPLAY", s.display}}, 10000).exitCode == 0;
-}
-
-// A click at window pixels (x, y) with y upwards, as the screens place records.
-bool ClickAt(const Session& s, int x, int yUp) {
-  const std::string id = std::to_string(s.window.id);
-  return Xdo(s, {"mousemove", "--window", id, std::to_string(x), std::to_string(775 - yUp)}) &&
-         Xdo(s, {"click", "1"});
+  return testsupport::WaitForTrace(pid, line, timeoutMs, false);
 }
 
 // The answer button of an interval drawn as the correct answer (filled green).
 bool AnswerShownGreen(const Session& s, int semitones) {
-  const unsigned long p = LessonWindowPixel(s.display, s.window.id, 855, 775 - (AnswerY1(semitones) + 3));
+  const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, 855, 775 - (AnswerY1(semitones) + 3));
   const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
   return g > 120 && r < 100 && b < 100;
 }
@@ -113,7 +85,7 @@ void Steps(int pid, Session& s) {
     if (!answered) {
       char seen[64];
       std::snprintf(seen, sizeof seen, " (answer button pixel %06lx)",
-                    LessonWindowPixel(s.display, s.window.id, 855, 775 - (AnswerY1(kAsked[q]) + 3)));
+                    testsupport::WindowPixel(s.display, s.window.id, 855, 775 - (AnswerY1(kAsked[q]) + 3)));
       // A picture of the window for the report.
       const std::string shot = ::testing::TempDir() + "name_interval_program_failure.png";
       testsupport::RunProcess(
@@ -124,12 +96,6 @@ void Steps(int pid, Session& s) {
   if (!WaitForTrace(pid, "16 -> 135\n", 30000)) return void(s.failure = "no exercise result screen");
   std::this_thread::sleep_for(std::chrono::seconds(3));
   testsupport::RequestWindowClose(s.window.id, s.display);
-}
-
-void RunSession(int pid, void* ctx) {
-  Session& s = *static_cast<Session*>(ctx);
-  Steps(pid, s);
-  if (!s.failure.empty()) ::kill(pid, SIGKILL);
 }
 
 TEST(NameIntervalProgram, ALearnerRunsLessonFourToTheResultScreen) {
@@ -158,10 +124,13 @@ TEST(NameIntervalProgram, ALearnerRunsLessonFourToTheResultScreen) {
   testsupport::WriteFile(DataFolder + "Lesson1/ExerciseParts.txt", parts);
 
   Session session{display.Name(), "", {}, FindUserIndex(id)};
-  const testsupport::ProcessResult r = testsupport::RunProcess(
-      {testsupport::ProgramPath()},
-      {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}}, 280000, RunSession,
-      &session);
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 280000,
+      [&](int pid) {
+        Steps(pid, session);
+        return session.failure;
+      },
+      session.failure);
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

@@ -128,4 +128,23 @@ bool RequestWindowClose(unsigned long window, const std::string& display) {
   return ok;
 }
 
+namespace {
+// A window that is gone between two looks is not an error of the test.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+unsigned long WindowPixel(const std::string& display, unsigned long window, int x, int y) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return 0;
+  XSetErrorHandler(IgnoreXError);
+  unsigned long pixel = 0;
+  XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image != nullptr) {
+    pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+  return pixel;
+}
+
 }  // namespace testsupport

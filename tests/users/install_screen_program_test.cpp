@@ -3,8 +3,6 @@
 // typed in through the window system, the lesson menu opens and Exit ends
 // the program; the files have their exact sizes and the log stays empty.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,12 +12,10 @@
 
 #include "shell/screens.h"
 #include "support/helpers.h"
+#include "support/program_driver.h"
 #include "support/x11.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
-
-// install_screen_program_window.cpp (X11 kept apart from gtest's names).
-unsigned long WindowPixel(const std::string& display, unsigned long window, int x, int y);
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -29,29 +25,6 @@ struct Session {
   std::string failure;  // what went wrong inside the session, for the report
   testsupport::WindowInfo window;
 };
-
-// The program's standard error so far (the trace lines), read through the
-// child's own descriptor.
-std::string TraceSoFar(int pid) {
-  char path[4096] = {};
-  const std::string link = "/proc/" + std::to_string(pid) + "/fd/2";
-  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-  if (n <= 0) return "";
-  return testsupport::ReadFile(std::string(path, static_cast<std::size_t>(n)));
-}
-
-// Waits for a trace line; gives up at once when the program stopped or
-// went to the terminate screen.
-bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    const std::string trace = TraceSoFar(pid);
-    if (trace.find(line) != std::string::npos) return true;
-    if (trace.find("-> 1\n") != std::string::npos || trace.find("stop ") != std::string::npos) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 struct Rgb {
   int r, g, b;
@@ -66,7 +39,7 @@ bool WaitForColour(const Session& s, int x, int yUp, Rgb c, int timeoutMs = 1000
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
     for (int dx = 0; dx < 3; ++dx) {
-      const unsigned long p = WindowPixel(s.display, s.window.id, x + dx, 775 - yUp);
+      const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x + dx, 775 - yUp);
       const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
       if (std::abs(r - c.r) <= 3 && std::abs(g - c.g) <= 3 && std::abs(b - c.b) <= 3) return true;
     }
@@ -75,31 +48,11 @@ bool WaitForColour(const Session& s, int x, int yUp, Rgb c, int timeoutMs = 1000
   return false;
 }
 
-// xdotool on the session's display, started with an argument vector.
-bool Xdo(const Session& s, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"/usr/bin/xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testsupport::RunProcess(argv, {{"DISPLAY", s.display}}, 10000).exitCode == 0;
-}
-
-// A click at window pixels (x, y) with y upwards, as the screens place records.
-bool ClickAt(const Session& s, int x, int yUp) {
-  const std::string id = std::to_string(s.window.id);
-  return Xdo(s, {"mousemove", "--window", id, std::to_string(x), std::to_string(775 - yUp)}) &&
-         Xdo(s, {"click", "1"});
-}
-
-bool TypeText(const Session& s, const std::string& text) { return Xdo(s, {"type", "--delay", "60", text}); }
-bool PressReturn(const Session& s) { return Xdo(s, {"key", "Return"}); }
-
-void Steps(int pid, Session& s);
-
-// The session; when a step fails, the program is ended so the test reports at once.
-void RunSession(int pid, void* ctx) {
-  Session& s = *static_cast<Session*>(ctx);
-  Steps(pid, s);
-  if (!s.failure.empty()) ::kill(pid, SIGKILL);
-}
+bool Xdo(const Session& s, const std::vector<std::string>& args) { return testsupport::Xdo(s.display, args); }
+bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
+bool TypeText(const Session& s, const std::string& text) { return testsupport::TypeText(s.display, text); }
+bool PressReturn(const Session& s) { return testsupport::PressReturn(s.display); }
+using testsupport::WaitForTrace;
 
 void Steps(int pid, Session& s) {
   s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);  // the display is the session's own
@@ -142,10 +95,13 @@ TEST(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
   ASSERT_FALSE(std::filesystem::exists(resources + "UsersFile"));
 
   Session session{display.Name(), "", {}};
-  const testsupport::ProcessResult r = testsupport::RunProcess(
-      {testsupport::ProgramPath()},
-      {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}}, 180000, RunSession,
-      &session);
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 180000,
+      [&](int pid) {
+        Steps(pid, session);
+        return session.failure;
+      },
+      session.failure);
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

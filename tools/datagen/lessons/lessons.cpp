@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "abc_text.h"
 #include "framework.h"
 
 namespace {
@@ -37,41 +38,23 @@ struct AbcTune {
   int64_t lengthTicks = 0;
 };
 
-int32_t Number(const std::string& s, std::size_t& i) {
-  int32_t v = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000) v = v * 10 + (s[i++] - '0');
-  return v;
-}
-
 bool ParseAbc(const std::string& text, AbcTune& tune) {
   std::size_t start = 0;
   int32_t tuplet = 0;  // notes left in a tuplet
   int32_t tupletCount = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '%') continue;
+  std::string line;
+  while (datagen::NextAbcLine(text, start, line)) {
     if (line.size() >= 2 && line[1] == ':' && line[0] != '|') {
       std::size_t i = 2;
       while (i < line.size() && line[i] == ' ') ++i;
-      if (line[0] == 'L') {
-        Number(line, i);
-        ++i;
-        tune.unitDenominator = Number(line, i);
-      } else if (line[0] == 'M') {
-        tune.meterBeats = Number(line, i);
-        ++i;
-        tune.meterUnit = Number(line, i);
-      } else if (line[0] == 'Q') {
-        const int32_t a = Number(line, i);
+      if (!datagen::ReadUnitOrMeter(line, i, tune.unitDenominator, tune.meterBeats, tune.meterUnit) &&
+          line[0] == 'Q') {
+        const int32_t a = datagen::AbcNumber(line, i);
         if (i < line.size() && line[i] == '/') {
           ++i;
-          const int32_t d = Number(line, i);
+          const int32_t d = datagen::AbcNumber(line, i);
           while (i < line.size() && (line[i] == ' ' || line[i] == '=')) ++i;
-          const int32_t t = Number(line, i);
+          const int32_t t = datagen::AbcNumber(line, i);
           if (d > 0) tune.tempo = t * 4 / d;
         } else if (tune.unitDenominator > 0) {
           tune.tempo = a * 4 / tune.unitDenominator;
@@ -93,20 +76,8 @@ bool ParseAbc(const std::string& text, AbcTune& tune) {
       } else if ((c >= 'a' && c <= 'g') || (c >= 'A' && c <= 'G') || c == 'z' || c == 'x') {
         ++i;
         while (i < line.size() && (line[i] == '\'' || line[i] == ',')) ++i;
-        int32_t m = Number(line, i);
-        if (m == 0) m = 1;
-        int32_t d = 1;
-        if (i < line.size() && line[i] == '/') {
-          ++i;
-          d = Number(line, i);
-          if (d == 0) {
-            d = 2;
-            while (i < line.size() && line[i] == '/') {
-              d *= 2;
-              ++i;
-            }
-          }
-        }
+        int32_t m, d;
+        datagen::ReadNoteLength(line, i, m, d);
         int64_t ticks = int64_t{kDivision} * 4 * m / (int64_t{tune.unitDenominator} * d);
         if (tuplet > 0) {
           ticks = ticks * 2 / tupletCount;
@@ -122,32 +93,6 @@ bool ParseAbc(const std::string& text, AbcTune& tune) {
 }
 
 // ---- chord symbols ---------------------------------------------------------
-
-// Root (semitones from C) and the chord's intervals, or false for a rest.
-bool ChordNotes(const std::string& symbol, int32_t& root, std::vector<int32_t>& intervals) {
-  static const std::map<char, int32_t> kRoots = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
-  if (symbol.empty() || kRoots.count(symbol[0]) == 0) return false;
-  root = kRoots.at(symbol[0]);
-  std::size_t i = 1;
-  if (i < symbol.size() && symbol[i] == '#') {
-    ++root;
-    ++i;
-  } else if (i < symbol.size() && symbol[i] == 'b') {
-    --root;
-    ++i;
-  }
-  root = (root + 12) % 12;
-  const std::string suffix = symbol.substr(i);
-  static const std::map<std::string, std::vector<int32_t>> kKinds = {
-      {"", {0, 4, 7}},       {"m", {0, 3, 7}},        {"7", {0, 4, 7, 10}},   {"m7", {0, 3, 7, 10}},
-      {"dim", {0, 3, 6}},    {"aug", {0, 4, 8}},      {"Maj7", {0, 4, 7, 11}}, {"dim7", {0, 3, 6, 9}},
-      {"m7b5", {0, 3, 6, 10}}, {"mM7", {0, 3, 7, 11}},
-  };
-  const auto k = kKinds.find(suffix);
-  if (k == kKinds.end()) return false;
-  intervals = k->second;
-  return true;
-}
 
 // ---- the MIDI writer -------------------------------------------------------
 
@@ -193,7 +138,7 @@ std::string MakeAccompaniment(const AbcTune& notes, const AbcTune& chords) {
     if (from >= length || to <= from) continue;
     int32_t root;
     std::vector<int32_t> intervals;
-    if (!ChordNotes(chords.chords[c].second, root, intervals)) continue;
+    if (!datagen::ChordNotes(chords.chords[c].second, root, intervals)) continue;
     const int64_t end = to < length ? to : length;
     for (int32_t i : intervals) note(from, end, 0, static_cast<uint8_t>(60 + root + i), 64);
     note(from, end, 1, static_cast<uint8_t>(36 + root), 80);

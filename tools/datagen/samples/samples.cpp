@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "abc_text.h"
 #include "framework.h"
 #include "sound/audio.h"
 #include "sound/synth.h"
@@ -74,12 +75,6 @@ struct Tune {
   double lengthBeats = 0;
 };
 
-int Number(const std::string& s, std::size_t& i) {
-  int v = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000) v = v * 10 + (s[i++] - '0');
-  return v;
-}
-
 // Accidentals a major key gives each letter (C D E F G A B), by its root.
 std::map<char, int> KeySignature(const std::string& key, int& root) {
   static const std::map<std::string, int> kSharps = {
@@ -106,25 +101,13 @@ bool ParseTune(const std::string& text, Tune& tune) {
   double now = 0;
   int tuplet = 0, tupletCount = 0;
   std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '%') continue;
+  std::string line;
+  while (datagen::NextAbcLine(text, start, line)) {
     if (line.size() >= 2 && line[1] == ':' && line[0] != '|') {
       std::size_t i = 2;
       while (i < line.size() && line[i] == ' ') ++i;
-      if (line[0] == 'L') {
-        Number(line, i);
-        ++i;
-        tune.unitDenominator = Number(line, i);
-      } else if (line[0] == 'M') {
-        tune.meterBeats = Number(line, i);
-        ++i;
-        tune.meterUnit = Number(line, i);
-      } else if (line[0] == 'K') {
+      if (!datagen::ReadUnitOrMeter(line, i, tune.unitDenominator, tune.meterBeats, tune.meterUnit) &&
+          line[0] == 'K') {
         std::string key = line.substr(i);
         while (!key.empty() && key.back() == ' ') key.pop_back();
         signature = KeySignature(key, tune.keyRoot);
@@ -168,20 +151,8 @@ bool ParseTune(const std::string& text, Tune& tune) {
             barAccidentals[upper] = accidental;
           key += barAccidentals.count(upper) ? barAccidentals[upper] : (signature.count(upper) ? signature[upper] : 0);
         }
-        int m = Number(line, i);
-        if (m == 0) m = 1;
-        int d = 1;
-        if (i < line.size() && line[i] == '/') {
-          ++i;
-          d = Number(line, i);
-          if (d == 0) {
-            d = 2;
-            while (i < line.size() && line[i] == '/') {
-              d *= 2;
-              ++i;
-            }
-          }
-        }
+        int m, d;
+        datagen::ReadNoteLength(line, i, m, d);
         // In beats of the meter's unit.
         double beats = static_cast<double>(m) * tune.meterUnit / (static_cast<double>(tune.unitDenominator) * d);
         if (tuplet > 0) {
@@ -197,23 +168,6 @@ bool ParseTune(const std::string& text, Tune& tune) {
   }
   tune.lengthBeats = now;
   return tune.meterBeats > 0 && !tune.notes.empty();
-}
-
-bool ChordNotes(const std::string& symbol, int& root, std::vector<int>& intervals) {
-  static const std::map<char, int> kRoots = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
-  if (symbol.empty() || kRoots.count(symbol[0]) == 0) return false;
-  root = kRoots.at(symbol[0]);
-  std::size_t i = 1;
-  if (i < symbol.size() && (symbol[i] == '#' || symbol[i] == 'b')) root += symbol[i++] == '#' ? 1 : -1;
-  root = (root + 12) % 12;
-  static const std::map<std::string, std::vector<int>> kKinds = {
-      {"", {0, 4, 7}},         {"m", {0, 3, 7}},      {"7", {0, 4, 7, 10}},    {"m7", {0, 3, 7, 10}},
-      {"dim", {0, 3, 6}},      {"aug", {0, 4, 8}},    {"Maj7", {0, 4, 7, 11}}, {"dim7", {0, 3, 6, 9}},
-      {"m7b5", {0, 3, 6, 10}}, {"mM7", {0, 3, 7, 11}}};
-  const auto k = kKinds.find(symbol.substr(i));
-  if (k == kKinds.end()) return false;
-  intervals = k->second;
-  return true;
 }
 
 // ---- the performance ------------------------------------------------------------------
@@ -253,7 +207,7 @@ std::vector<NoteEvent> Perform(const SampleSpec& spec, const Tune& notes, const 
     for (std::size_t c = 0; c < chords.chords.size(); ++c) {
       int root = 0;
       std::vector<int> intervals;
-      if (!ChordNotes(chords.chords[c].second, root, intervals)) continue;
+      if (!datagen::ChordNotes(chords.chords[c].second, root, intervals)) continue;
       const double from = chords.chords[c].first;
       const double to = std::min(phraseBeats, c + 1 < chords.chords.size() ? chords.chords[c + 1].first : phraseBeats);
       root = ((root + shift) % 12 + 12) % 12;

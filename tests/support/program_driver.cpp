@@ -1,0 +1,69 @@
+#include "support/program_driver.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace testsupport {
+
+std::string TraceSoFar(int pid) {
+  char path[4096] = {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/2";
+  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+  if (n <= 0) return "";
+  return ReadFile(std::string(path, static_cast<std::size_t>(n)));
+}
+
+bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    const std::string trace = TraceSoFar(pid);
+    if (trace.find(line) != std::string::npos) return true;
+    if (failOnTerminate && trace.find("-> 1\n") != std::string::npos) return false;
+    if (trace.find("stop ") != std::string::npos) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool Xdo(const std::string& display, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv, {{"DISPLAY", display}}, 10000).exitCode == 0;
+}
+
+bool ClickAt(const std::string& display, unsigned long window, int x, int yUp) {
+  return Xdo(display, {"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(775 - yUp)}) &&
+         Xdo(display, {"click", "1"});
+}
+
+bool TypeText(const std::string& display, const std::string& text) {
+  return Xdo(display, {"type", "--delay", "60", text});
+}
+
+bool PressReturn(const std::string& display) { return Xdo(display, {"key", "Return"}); }
+
+namespace {
+struct SessionContext {
+  const std::function<std::string(int)>* session;
+  std::string* failure;
+};
+
+void RunSession(int pid, void* ctx) {
+  SessionContext& c = *static_cast<SessionContext*>(ctx);
+  *c.failure = (*c.session)(pid);
+  if (!c.failure->empty()) ::kill(pid, SIGKILL);
+}
+}  // namespace
+
+ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
+                                const std::function<std::string(int pid)>& session, std::string& failure) {
+  SessionContext context{&session, &failure};
+  return RunProcess({ProgramPath()}, {{"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}},
+                    timeoutMs, RunSession, &context);
+}
+
+}  // namespace testsupport

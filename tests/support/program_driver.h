@@ -1,0 +1,38 @@
+// Driving the real program from outside in end-to-end tests: running it on
+// a display of the test's own, following its trace lines and giving it
+// pointer and keyboard input through xdotool.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/helpers.h"
+
+namespace testsupport {
+
+// The program's standard error so far (the trace lines), read through the
+// child's own descriptor.
+std::string TraceSoFar(int pid);
+
+// Waits for a trace line; gives up at once when the program stopped or, with
+// failOnTerminate, went to the terminate screen.
+bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate = true);
+
+// xdotool on the display, started with an argument vector.
+bool Xdo(const std::string& display, const std::vector<std::string>& args);
+
+// A click at window pixels (x, y) with y upwards, as the screens place records.
+bool ClickAt(const std::string& display, unsigned long window, int x, int yUp);
+
+// Typing as a person would (60 ms between keys) and pressing Return.
+bool TypeText(const std::string& display, const std::string& text);
+bool PressReturn(const std::string& display);
+
+// Runs the program with the application-data folder appData, its trace on,
+// on the display, and session(pid) meanwhile. session returns "" or what
+// went wrong; when something went wrong, the program is ended so that the
+// test reports at once, and failure holds the text.
+ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
+                                const std::function<std::string(int pid)>& session, std::string& failure);
+
+}  // namespace testsupport
