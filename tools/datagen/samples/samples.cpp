@@ -177,17 +177,17 @@ using datagen::sound::NoteEvent;
 constexpr int kMelodyChannel = 0, kGuitarChannel = 1, kPianoChannel = 2, kBassChannel = 3, kClickVoiceChannel = 4;
 constexpr int kDrumChannel = 9;
 
-std::vector<NoteEvent> Perform(const SampleSpec& spec, const Tune& notes, const Tune& chords) {
-  const double beatSeconds = 60.0 / spec.tempo;
+std::vector<NoteEvent> Perform(const SampleSpec& sample, const Tune& notes, const Tune& chords) {
+  const double beatSeconds = 60.0 / sample.tempo;
   // The lesson's notes move from their own key to the described key, by the
   // smaller of the two ways.
-  int shift = ((spec.keyRoot - notes.keyRoot) % 12 + 12) % 12;
+  int shift = ((sample.keyRoot - notes.keyRoot) % 12 + 12) % 12;
   if (shift > 6) shift -= 12;
   const double barBeats = notes.meterBeats;
   const double phraseBeats = std::max(barBeats, std::ceil(notes.lengthBeats / barBeats) * barBeats);
   // Whole phrases that fit the sample, each followed by a bar's rest.
   const double withRest = (phraseBeats + barBeats) * beatSeconds;
-  const int repeats = std::max(1, static_cast<int>((spec.lengthMs / 1000.0 + barBeats * beatSeconds) / withRest));
+  const int repeats = std::max(1, static_cast<int>((sample.lengthMs / 1000.0 + barBeats * beatSeconds) / withRest));
 
   std::vector<NoteEvent> events;
   auto note = [&](double on, double off, int channel, int key, int velocity) {
@@ -199,10 +199,10 @@ std::vector<NoteEvent> Perform(const SampleSpec& spec, const Tune& notes, const 
       if (n.key < 0) continue;
       const double on = t0 + n.startBeats * beatSeconds;
       const double off = on + n.beats * beatSeconds * 0.92;
-      const int key = n.key + shift + (spec.voice == Male ? -12 : 0);
-      if (spec.voice != Mute) note(on, off, kMelodyChannel, key, 96);
-      if (spec.clicks != NoClicks) note(on, on + 0.08, kDrumChannel, 76, 110);  // wood block on the rhythm
-      if (spec.clicks == RhythmClickVoice) note(on, on + 0.12, kClickVoiceChannel, key - 12, 80);
+      const int key = n.key + shift + (sample.voice == Male ? -12 : 0);
+      if (sample.voice != Mute) note(on, off, kMelodyChannel, key, 96);
+      if (sample.clicks != NoClicks) note(on, on + 0.08, kDrumChannel, 76, 110);  // wood block on the rhythm
+      if (sample.clicks == RhythmClickVoice) note(on, on + 0.12, kClickVoiceChannel, key - 12, 80);
     }
     for (std::size_t c = 0; c < chords.chords.size(); ++c) {
       int root = 0;
@@ -214,12 +214,12 @@ std::vector<NoteEvent> Perform(const SampleSpec& spec, const Tune& notes, const 
       for (double b = from; b < to - 1e-9; b += 1) {
         const double on = t0 + b * beatSeconds;
         const double off = t0 + std::min(b + 1, to) * beatSeconds;
-        if (spec.guitarChords) {
+        if (sample.guitarChords) {
           // A light strum: the strings follow each other by 15 ms.
           int string = 0;
           for (int i : intervals) note(on + 0.015 * string++, off, kGuitarChannel, 48 + root + i, 70);
         }
-        if (spec.accompaniment) {
+        if (sample.accompaniment) {
           if (b == from)
             for (int i : intervals) note(on, t0 + to * beatSeconds, kPianoChannel, 60 + root + i, 60);
           note(on, off, kBassChannel, 36 + root, 80);
@@ -236,34 +236,34 @@ std::vector<NoteEvent> Perform(const SampleSpec& spec, const Tune& notes, const 
 
 bool BuildSamples(const datagen::BuildContext& ctx) {
   namespace snd = datagen::sound;
-  for (const SampleSpec& spec : kSamples) {
-    const std::string source = ctx.sources + "lessons/" + spec.folder + "/";
+  for (const SampleSpec& sample : kSamples) {
+    const std::string source = ctx.sources + "lessons/" + sample.folder + "/";
     std::string notesText, chordsText;
     Tune notes, chords;
     if (!datagen::ReadWholeFile(source + "ABC-Notes.txt", notesText) ||
         !datagen::ReadWholeFile(source + "ABC-Chords.txt", chordsText) || !ParseTune(notesText, notes) ||
         !ParseTune(chordsText, chords)) {
-      std::fprintf(stderr, "samples: cannot read the ABC sources of %s\n", spec.folder);
+      std::fprintf(stderr, "samples: cannot read the ABC sources of %s\n", sample.folder);
       return false;
     }
     snd::Renderer renderer;
     if (!renderer.Ok()) return false;
-    renderer.Program(kMelodyChannel, spec.voice == Flute ? 73 : 53);  // flute, or "oohs" for the male voice
+    renderer.Program(kMelodyChannel, sample.voice == Flute ? 73 : 53);  // flute, or "oohs" for the male voice
     renderer.Program(kGuitarChannel, 24);                             // nylon guitar
     renderer.Program(kPianoChannel, 0);
     renderer.Program(kBassChannel, 32);                               // acoustic bass
     renderer.Program(kClickVoiceChannel, 53);
-    snd::Pcm pcm = snd::ToMono(renderer.Render(Perform(spec, notes, chords), 1.0));
+    snd::Pcm pcm = snd::ToMono(renderer.Render(Perform(sample, notes, chords), 1.0));
     // Exactly the described length: the screen replays it 20 s after its end.
-    pcm.samples.resize(static_cast<std::size_t>(spec.lengthMs) * snd::kRate / 1000, 0.0f);
+    pcm.samples.resize(static_cast<std::size_t>(sample.lengthMs) * snd::kRate / 1000, 0.0f);
     snd::FadeOut(pcm, 0.05);
     const double peak = snd::Peak(pcm);
     if (peak <= 0) {
-      std::fprintf(stderr, "samples: the sample of %s is silent\n", spec.folder);
+      std::fprintf(stderr, "samples: the sample of %s is silent\n", sample.folder);
       return false;
     }
     snd::Scale(pcm, 0.7 / peak);
-    const std::string out = ctx.out + spec.folder + "/";
+    const std::string out = ctx.out + sample.folder + "/";
     if (!datagen::EnsureFolder(out) || !snd::WriteOggFile(out + "SampleSound.ogg", pcm, 0.3f)) return false;
   }
   return true;
