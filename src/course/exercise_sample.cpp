@@ -164,15 +164,7 @@ void CreateExerciseSampleButtons() {
 void ExerciseSampleKeyboard(unsigned char key, int, int) {
   if (TemplateKeyboardAlert(kSampleScreen, key)) return;
   if (ExerciseSample.Cells.ScreenPhase != 1 || EditFieldCode != 0) return;
-  if (key == 13 && FocusedButton == &ExerciseSample.CloseButton) {
-    ExerciseSample.Cells.PendingAction = kExerciseSampleCloseAction;
-    return;
-  }
-  if (key == 13)
-    SetAlertLines("Click \"Quit\" to return", "", "");
-  else
-    SetAlertLines("Click \"Quit\" or hit <Return>", "to return", "");
-  AlertFollowUp = 0;
+  CloseButtonKey(ExerciseSample.Cells, key, ExerciseSample.CloseButton, kExerciseSampleCloseAction);
 }
 
 void ExerciseSampleSpecialKey(int, int, int) {

@@ -184,6 +184,18 @@ int32_t TemplateButtonHit(const ScreenTemplate& screen, ButtonRecord& rec) {
   return result;
 }
 
+void CloseButtonKey(ScreenCells& cells, unsigned char key, const ButtonRecord& close, int32_t closeAction) {
+  if (key == 13 && FocusedButton == &close) {
+    cells.PendingAction = closeAction;
+    return;
+  }
+  if (key == 13)
+    SetAlertLines("Click \"Quit\" to return", "", "");
+  else
+    SetAlertLines("Click \"Quit\" or hit <Return>", "to return", "");
+  AlertFollowUp = 0;
+}
+
 bool TemplateKeyboardAlert(const ScreenTemplate& screen, unsigned char key) {
   if (AlertShown()) {
     if (key == 13 || key == 27) TemplateMouse(screen, 0, 1, 0, 0);

@@ -91,6 +91,9 @@ int32_t TemplateButtonHit(const ScreenTemplate& screen, ButtonRecord& rec);
 // the alert lines are cleared. True when the key was taken here (the alert
 // was shown), false when the screen's own keys may act.
 bool TemplateKeyboardAlert(const ScreenTemplate& screen, unsigned char key);
+// The own keys of a screen whose only way on is its Close button: Return on
+// the focused button posts closeAction; any other key shows how to leave.
+void CloseButtonKey(ScreenCells& cells, unsigned char key, const ButtonRecord& close, int32_t closeAction);
 // Special-key handler of a screen with text fields: clears the alert lines
 // when no alert is shown and passes the arrows to the edited field.
 void TemplateSpecialKey(const ScreenTemplate& screen, int key);

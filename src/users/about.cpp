@@ -65,15 +65,7 @@ int32_t AboutButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kAbout, rec
 void AboutKeyboard(unsigned char key, int, int) {
   if (TemplateKeyboardAlert(kAbout, key)) return;
   if (About.Cells.ScreenPhase != 1) return;
-  if (key == 13 && FocusedButton == &About.CloseButton) {
-    About.Cells.PendingAction = kAboutCloseAction;
-    return;
-  }
-  if (key == 13)
-    SetAlertLines("Click \"Quit\" to return", "", "");
-  else
-    SetAlertLines("Click \"Quit\" or hit <Return>", "to return", "");
-  AlertFollowUp = 0;
+  CloseButtonKey(About.Cells, key, About.CloseButton, kAboutCloseAction);
 }
 
 void AboutSpecialKey(int, int, int) {

@@ -425,17 +425,25 @@ UserRecord& CurrentLearnerRecord(int32_t hint) {
   return Users[CurrentUserIndex];
 }
 
-void CountIntervalAnswer(int32_t asked, int32_t given) {
-  UserRecord& r = CurrentLearnerRecord(1);
-  if (asked < 0 || asked >= IntervalRowCount) StopProgram(1, 3269);
-  if (given < 0 || given >= IntervalRowCount) StopProgram(2, 3269);
-  IntervalStats& row = r.IntervalStats[asked];
+namespace {
+// Counts one answer in a statistics row (a wrong one under the answer given)
+// and saves the learner's record.
+template <typename Row>
+void CountInRow(Row& row, int32_t asked, int32_t given) {
   row.Asked += 1;
   if (given == asked)
     row.Right += 1;
   else
     row.AnsweredAs[given] += 1;
   WriteUsersFile();
+}
+}  // namespace
+
+void CountIntervalAnswer(int32_t asked, int32_t given) {
+  UserRecord& r = CurrentLearnerRecord(1);
+  if (asked < 0 || asked >= IntervalRowCount) StopProgram(1, 3269);
+  if (given < 0 || given >= IntervalRowCount) StopProgram(2, 3269);
+  CountInRow(r.IntervalStats[asked], asked, given);
 }
 
 void CountTriadAnswer(int32_t root, int32_t askedQuality, int32_t askedInversion, int32_t givenQuality,
@@ -448,13 +456,7 @@ void CountTriadAnswer(int32_t root, int32_t askedQuality, int32_t askedInversion
   if (givenInversion < 0 || givenInversion > 2) StopProgram(5, 3271);
   const int32_t t = root * 12 + askedQuality * 3 + askedInversion;
   const int32_t g = root * 12 + givenQuality * 3 + givenInversion;
-  TriadStats& block = r.TriadStats[t];
-  block.Asked += 1;
-  if (g == t)
-    block.Right += 1;
-  else
-    block.AnsweredAs[g] += 1;
-  WriteUsersFile();
+  CountInRow(r.TriadStats[t], t, g);
 }
 
 void CountSeventhAnswer(int32_t root, int32_t askedFirst, int32_t askedSecond, int32_t givenFirst,
