@@ -7,6 +7,8 @@
 #include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_overview.h"
+#include "lessons/chord_intro/explorer.h"
+#include "lessons/chord_intro/move_notes.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
@@ -47,6 +49,10 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
+  RegisterScreen(ScreenChordExplorer, {ChordExplorerDisplay, ChordExplorerKeyboard, ChordExplorerSpecialKey,
+                                       ChordExplorerMouse, ChordExplorerMotion, ChordExplorerPassiveMotion});
+  RegisterScreen(ScreenMoveNotesLesson, {MoveNotesLessonDisplay, MoveNotesLessonKeyboard, MoveNotesLessonSpecialKey,
+                                         MoveNotesLessonMouse, MoveNotesLessonMotion, MoveNotesLessonPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -68,7 +74,9 @@ void CreateLoadedScreenButtons() {
   CreateLessonOverviewButtons();
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
+  CreateChordExplorerButtons();
   CreateNameIntervalLessonButtons();
+  CreateMoveNotesLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }
