@@ -328,15 +328,19 @@ void CommitChordName() {
   E.CommittedName = E.ChordNameField.Caption;
   const std::string name = E.CommittedName;
   int32_t code = 0;
+  // Dismissing an alert about the name opens the field again (follow-up 1).
   if (name.empty()) {
     SetAlertLines("ChordName must have at least 1 character", kExamples1, kExamples2);
+    AlertFollowUp = 1;
   } else {
     PromptLine.clear();
     code = ParseChordSymbol(name);
-    if (code == 0)
+    if (code == 0) {
       SetAlertLines("Chord name " + name + " not found", kExamples1, kExamples2);
-    else
+      AlertFollowUp = 1;
+    } else {
       SetAlertLines("", "ChordName set to: " + name, "");
+    }
   }
   E.ChordCode = code;
   if ((endKey == 13 || endKey == 9) && code == 0 && !name.empty()) {

@@ -1,0 +1,305 @@
+// The move-notes lesson driven through its real display and input routines
+// in the test window: questions, judging and points, the helps' caps, the
+// ding-dong buffers given back when the lesson is left, a lesson file
+// without a last part, a stale code at entry, and dragging a note.
+#include <AL/al.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "course/abc_reader.h"
+#include "course/exercise_reader.h"
+#include "course/lesson_tables.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "lesson_fixture.h"
+#include "lessons/chord_intro/move_notes.h"
+#include "media/sample_bank.h"
+#include "music/chord_player.h"
+#include "music/pitch.h"
+#include "music/voices.h"
+#include "shell/learner.h"
+#include "shell/screens.h"
+#include "shell/startup.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "support/helpers.h"
+#include "support/stop_check.h"
+#include "users/users_file.h"
+
+namespace {
+
+MoveNotesLessonCells& M = MoveNotesLesson;
+
+struct Part {
+  int32_t first, last, mode, low, high, base;
+};
+
+class MoveNotesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    const std::string clip = lessontest::BuiltClip();
+    if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip";
+    testsupport::EnsureTestWindow();
+    lessontest::StartNullOpenAl();
+    static ALuint voiceSources[4] = {0, 0, 0, 0};
+    if (voiceSources[0] == 0) alGenSources(4, voiceSources);
+    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
+    previous_ = SetVoiceSoundLayer(&layer_);
+
+    DataFolder = dir_.path() + "/";
+    std::filesystem::create_directories(DataFolder + "Sounds");
+    std::filesystem::create_directories(DataFolder + "ResourceFiles");
+    std::filesystem::copy_file(clip, DataFolder + "Sounds/PurrloDingDong.ogg");
+    CreateUsersFile("Admin", "HushCode42");
+    ReadUsersFile();
+    CurrentUserId = AddUser("Lena");
+    ASSERT_GT(CurrentUserId, 0);
+    CurrentTessitura = 3;  // the parts' pitches as written
+    CurrentLesson = 27;
+    CurrentKey = 0;
+    NextTickDelay = 30;
+    SetParts({{0, 0, 0, 26, 27, 27}, {1, 1, 0, 26, 27, 27}});
+    CreateMoveNotesLessonButtons();
+    M.Actions = ScreenCells{};
+    M.Frame = LessonFrameCounter{};
+    ListOpen = 0;
+    EditingActive = 0;
+    EditFieldCode = 0;
+    ClearAlertLines();
+    ScreenState = ScreenMoveNotesLesson;
+    MoveNotesPoints = 0;
+    SeedRandom(77);
+  }
+
+  void TearDown() override {
+    if (CurrentVoiceSoundLayer() == &layer_) {
+      StopAllVoices();
+      SetVoiceSoundLayer(previous_);
+    }
+  }
+
+  static void SetParts(const std::vector<Part>& parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      ExercisePart p;
+      p.FirstNote = parts[i].first;
+      p.LastNote = parts[i].last;
+      p.Mode = parts[i].mode;
+      p.LowNote = parts[i].low;
+      p.HighNote = parts[i].high;
+      p.BaseNote = parts[i].base;
+      p.Kind = i + 1 == parts.size() ? 9 : 5;
+      ExerciseParts[i] = p;
+    }
+    ExercisePart end;
+    end.FirstNote = end.LastNote = parts.back().last + 1;
+    ExerciseParts[parts.size()] = end;
+  }
+
+  void Frame() { MoveNotesLessonDisplay(); }
+
+  bool RunUntil(int32_t progress, int32_t max = 1500) {
+    for (int32_t i = 0; i < max; ++i) {
+      if (ScreenState != ScreenMoveNotesLesson) return false;
+      if (M.Progress == progress) return true;
+      Frame();
+    }
+    return false;
+  }
+
+  void ReachQuestion() {
+    ASSERT_TRUE(RunUntil(MoveNotesGetExerciseAnswer));
+    Frame();
+    ASSERT_TRUE(M.QuestionReady);
+  }
+
+  void Act(int32_t code) {
+    M.Actions.PendingAction = code;
+    M.Actions.QueuedAction = code;
+    Frame();
+    ASSERT_EQ(M.Actions.PendingAction, 0) << "code " << code << " was not performed";
+  }
+
+  // The learner's notes: voice at place k (lowest first) of the correct
+  // chord takes the given pitch.
+  static void Answer(const std::vector<int32_t>& pitches) {
+    for (std::size_t place = 0; place < pitches.size(); ++place) {
+      VoiceRecord& v = LiveVoices[M.CorrectChord[place + 1].Number];
+      v.Pitch = pitches[place];
+      v.StaffCode = SemitoneToStaffCode(v.Pitch);
+    }
+  }
+
+  // Checks the answer and runs the feedback to the rehear step.
+  void CheckAndScore() {
+    Act(kMoveNotesCheckAnswer);
+    ASSERT_TRUE(RunUntil(MoveNotesLetUserRehear));
+  }
+
+  lessontest::RecordingLayer layer_;
+  VoiceSoundLayer* previous_ = nullptr;
+  testsupport::TempDir dir_;
+};
+
+TEST_F(MoveNotesTest, AQuestionStartsFromLowNotesSpreadByTheChord) {
+  ReachQuestion();
+  EXPECT_EQ(M.VoiceCount, 3);
+  EXPECT_EQ(M.ExercisesToDo, 2);
+  EXPECT_EQ(PointsToEarn, 20);
+  // The fixed part asks C major around middle C, lowest first.
+  EXPECT_EQ(M.CorrectChord[1].Pitch, 27);
+  EXPECT_EQ(M.CorrectChord[2].Pitch, 31);
+  EXPECT_EQ(M.CorrectChord[3].Pitch, 34);
+  const int32_t xs[3] = {236, 332, 428};
+  for (int32_t place = 1; place <= 3; ++place) {
+    const int32_t n = M.CorrectChord[place].Number;
+    EXPECT_EQ(LiveVoices[n].Pitch, 7) << place;
+    EXPECT_EQ(LiveVoices[n].X, xs[place - 1]) << place;
+    EXPECT_EQ(M.NoteHandles[n].X1, xs[place - 1] + 4) << place;
+    EXPECT_EQ(M.NoteHandles[n].Y1, SemitoneToStaffCode(7) + 270) << place;
+  }
+  EXPECT_EQ(LiveVoices[4].Active, 0);
+}
+
+// One right answer (an octave lower) and one wrong, then the result screen
+// with the points of the right one; the ding-dong buffers are given back.
+TEST_F(MoveNotesTest, RightAndWrongAnswersEndOnTheResultScreen) {
+  ReachQuestion();
+  const std::vector<uint32_t> buffers(M.Buffers, M.Buffers + 3);
+  ASSERT_TRUE(alIsBuffer(buffers[1]));
+  Answer({15, 19, 22});
+  CheckAndScore();
+  EXPECT_TRUE(M.AnswerRight);
+  EXPECT_EQ(MoveNotesPoints, 20);
+  EXPECT_EQ(M.ExercisesToDo, 1);
+
+  ASSERT_TRUE(RunUntil(MoveNotesGetExerciseAnswer));
+  Frame();
+  Answer({31, 34, 39});  // the chord in first inversion
+  CheckAndScore();
+  EXPECT_FALSE(M.AnswerRight);
+  EXPECT_EQ(MoveNotesPoints, 20);
+  EXPECT_EQ(M.ExercisesToDo, 0);
+
+  for (int32_t i = 0; i < 400 && ScreenState == ScreenMoveNotesLesson; ++i) Frame();
+  EXPECT_EQ(ScreenState, ScreenExerciseResult);
+  EXPECT_EQ(MoveNotesPoints, 20);
+  EXPECT_EQ(M.Progress, MoveNotesPreparation);
+  for (uint32_t b : buffers) EXPECT_FALSE(alIsBuffer(b)) << "buffer " << b << " kept after the lesson";
+}
+
+TEST_F(MoveNotesTest, FourNotesMustStandExactly) {
+  SetParts({{0, 0, 0, 26, 27, 30}, {1, 1, 0, 26, 27, 30}});
+  ReachQuestion();
+  ASSERT_EQ(M.VoiceCount, 4);
+  EXPECT_EQ(LiveVoices[4].Active, 1);
+  Answer({27, 31, 34, 38});
+  CheckAndScore();
+  EXPECT_TRUE(M.AnswerRight);
+  ASSERT_TRUE(RunUntil(MoveNotesGetExerciseAnswer));
+  Frame();
+  Answer({15, 19, 22, 26});
+  CheckAndScore();
+  EXPECT_FALSE(M.AnswerRight);
+  EXPECT_EQ(MoveNotesPoints, 20);
+}
+
+TEST_F(MoveNotesTest, HelpsLowerThePointsOnceEach) {
+  struct Case {
+    std::vector<int32_t> helps;
+    int32_t left;
+  } cases[] = {
+      {{kMoveNotesArpeggiated, kMoveNotesHalfSteps}, 4},
+      {{kMoveNotesHalfSteps, kMoveNotesArpeggiated}, 4},
+      {{kMoveNotesArpeggiated, kMoveNotesArpeggiated}, 18},
+      {{kMoveNotesSimultanious, kMoveNotesSimultanious}, 20},
+  };
+  ReachQuestion();
+  for (const Case& c : cases) {
+    PointsToEarn = 20;
+    M.Arpeggiated.Kind = M.HalfSteps.Kind = PushButton;
+    M.Arpeggiated.On = M.HalfSteps.On = 1;
+    M.ShowHalfSteps = false;
+    for (int32_t h : c.helps) Act(h);
+    EXPECT_EQ(PointsToEarn, c.left) << c.helps[0] << " then " << c.helps[1];
+  }
+  EXPECT_TRUE(M.ShowHalfSteps);
+}
+
+// Quit while answering ends on the result screen with the points so far, and
+// every entry's buffers go back, however often the lesson is entered.
+TEST_F(MoveNotesTest, QuitGivesTheBuffersBack) {
+  std::vector<uint32_t> made;
+  for (int32_t run = 0; run < 2; ++run) {
+    ScreenState = ScreenMoveNotesLesson;
+    ReachQuestion();
+    made.insert(made.end(), M.Buffers, M.Buffers + 3);
+    Act(kMoveNotesQuit);
+    for (int32_t i = 0; i < 5 && ScreenState == ScreenMoveNotesLesson; ++i) Frame();
+    EXPECT_EQ(ScreenState, ScreenExerciseResult);
+    EXPECT_EQ(MoveNotesPoints, 0);
+  }
+  for (uint32_t b : made) EXPECT_FALSE(alIsBuffer(b)) << "buffer " << b;
+}
+
+// A Quit release left in the cells by the last run must not end the next one.
+TEST_F(MoveNotesTest, AStaleCodeAtEntryIsDropped) {
+  M.Actions.PendingAction = kMoveNotesQuit;
+  M.Actions.QueuedAction = kMoveNotesQuit;
+  MoveNotesPoints = 60;
+  ASSERT_TRUE(RunUntil(MoveNotesGetExerciseAnswer));
+  EXPECT_EQ(ScreenState, ScreenMoveNotesLesson);
+  EXPECT_EQ(MoveNotesPoints, 0);
+}
+
+TEST_F(MoveNotesTest, AFileWithoutALastPartIsRefused) {
+  std::vector<Part> parts;
+  for (int32_t i = 0; i < 102; ++i) parts.push_back({i, i, 0, 26, 27, 27});
+  SetParts(parts);
+  ExerciseParts[101].Kind = 5;  // no part 0..100 (nor beyond) is the last
+  // The loading reads the parts at its frame 22.
+  for (int32_t i = 0; i < 40 && M.Frame.value < 22; ++i) Frame();
+  ASSERT_EQ(M.Frame.value, 22);
+  EXPECT_STOP(kStopMoveNotesNoLastPart, Frame());
+  // The same course with its last part marked runs.
+  ExerciseParts[100].Kind = 9;
+  EXPECT_TRUE(RunUntil(MoveNotesGetExerciseAnswer));
+  EXPECT_EQ(M.ExercisesToDo, 101);
+}
+
+// A note dragged with the pointer snaps to the nearer natural of a gap and
+// is judged where it lands; in the feedback the handles do not move.
+TEST_F(MoveNotesTest, DraggingANoteWithThePointer) {
+  ReachQuestion();
+  const int32_t n = M.CorrectChord[1].Number;  // the note at x 236
+  const ButtonRecord h = M.NoteHandles[n];
+  const int x = h.X1 + 10, y = h.Y1 + 10;  // y upwards
+  auto down = [&](int yUp) { return WindowHeight - yUp; };
+  HeldMouseButton = 1;
+  MoveNotesLessonMouse(0, 0, x, down(y));
+  Frame();
+  ASSERT_EQ(M.DragActive, n);
+  // From E2 (staff code 60) up by 114: 174 lies in the B-C gap nearer B.
+  MoveNotesLessonMotion(x, down(y + 114));
+  Frame();
+  EXPECT_EQ(LiveVoices[n].StaffCode, 170);
+  MoveNotesLessonMotion(x, down(y + 116));
+  Frame();
+  EXPECT_EQ(LiveVoices[n].StaffCode, 180);
+  MoveNotesLessonMouse(0, 1, x, down(y + 116));
+  Frame();
+  EXPECT_EQ(M.DragActive, 0);
+  EXPECT_EQ(LiveVoices[n].Pitch, 27);
+  EXPECT_EQ(M.NoteHandles[n].Y1, 180 + 270);
+  EXPECT_EQ(M.NoteHandles[n].X2 - M.NoteHandles[n].X1, 25);
+
+  Act(kMoveNotesCheckAnswer);
+  ASSERT_EQ(M.Progress, MoveNotesExerciseFeedback);
+  MoveNotesLessonMouse(0, 0, x + 1, down(180 + 280));
+  EXPECT_EQ(M.Actions.PendingAction, 0) << "a handle answered in the feedback";
+}
+
+}  // namespace
