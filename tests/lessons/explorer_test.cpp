@@ -4,6 +4,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ class ExplorerTest : public ::testing::Test {
     for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
     previous_ = SetVoiceSoundLayer(&layer_);
     DataFolder = dir_.path() + "/";
+    std::filesystem::create_directories(DataFolder + "ResourceFiles");
     CreateUsersFile("Admin", "HushCode42");
     ReadUsersFile();
     CurrentUserId = AddUser("Lena");

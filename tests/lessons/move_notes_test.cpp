@@ -225,8 +225,8 @@ TEST_F(MoveNotesTest, HelpsLowerThePointsOnceEach) {
     M.ShowHalfSteps = false;
     for (int32_t h : c.helps) Act(h);
     EXPECT_EQ(PointsToEarn, c.left) << c.helps[0] << " then " << c.helps[1];
+    EXPECT_EQ(M.ShowHalfSteps, c.helps[0] == kMoveNotesHalfSteps || c.helps[1] == kMoveNotesHalfSteps);
   }
-  EXPECT_TRUE(M.ShowHalfSteps);
 }
 
 // Quit while answering ends on the result screen with the points so far, and
@@ -260,6 +260,9 @@ TEST_F(MoveNotesTest, AFileWithoutALastPartIsRefused) {
   for (int32_t i = 0; i < 102; ++i) parts.push_back({i, i, 0, 26, 27, 27});
   SetParts(parts);
   ExerciseParts[101].Kind = 5;  // no part 0..100 (nor beyond) is the last
+  // The stop is checked in a fresh run of this test: a forked copy of a
+  // process with sound and drawing threads cannot end cleanly.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The loading reads the parts at its frame 22.
   for (int32_t i = 0; i < 40 && M.Frame.value < 22; ++i) Frame();
   ASSERT_EQ(M.Frame.value, 22);
