@@ -37,9 +37,7 @@ bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
 }
 
 void Shot(const Session& s, const std::string& name) {
-  testsupport::RunProcess({"/usr/bin/import", "-display", s.display, "-window", std::to_string(s.window.id),
-                           std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png"},
-                          {}, 15000);
+  testsupport::SaveWindowPicture(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png");
 }
 
 // Pixels of a window row range that are clearly coloured (not grey, white or black).

@@ -208,20 +208,14 @@ void PngChunk(std::string& out, const char* type, const std::string& data) {
 }
 }  // namespace
 
-bool SaveWindowPng(const std::string& path) {
-  const int w = WindowWidth, h = WindowHeight;
-  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgbTopDown) {
+  if (width <= 0 || height <= 0 || rgbTopDown.size() != static_cast<std::size_t>(width) * height * 3) return false;
   std::string raw;
-  raw.reserve(static_cast<std::size_t>(h) * (w * 3 + 1));
-  for (int row = h - 1; row >= 0; --row) {
+  raw.reserve(static_cast<std::size_t>(height) * (width * 3 + 1));
+  for (int row = 0; row < height; ++row) {
     raw.push_back(0);
-    for (int x = 0; x < w; ++x) {
-      const unsigned char* p = &px[(static_cast<std::size_t>(row) * w + x) * 4];
-      raw.append(reinterpret_cast<const char*>(p), 3);
-    }
+    raw.append(reinterpret_cast<const char*>(&rgbTopDown[static_cast<std::size_t>(row) * width * 3]),
+               static_cast<std::size_t>(width) * 3);
   }
   uLongf zlen = compressBound(raw.size());
   std::string z(zlen, '\0');
@@ -230,14 +224,30 @@ bool SaveWindowPng(const std::string& path) {
   z.resize(zlen);
   std::string png = "\x89PNG\r\n\x1a\n";
   std::string ihdr;
-  PutBE32(ihdr, static_cast<uint32_t>(w));
-  PutBE32(ihdr, static_cast<uint32_t>(h));
+  PutBE32(ihdr, static_cast<uint32_t>(width));
+  PutBE32(ihdr, static_cast<uint32_t>(height));
   ihdr += std::string("\x08\x02\x00\x00\x00", 5);
   PngChunk(png, "IHDR", ihdr);
   PngChunk(png, "IDAT", z);
   PngChunk(png, "IEND", "");
   WriteFile(path, png);
   return true;
+}
+
+bool SaveWindowPng(const std::string& path) {
+  const int w = WindowWidth, h = WindowHeight;
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  std::vector<unsigned char> rgb;
+  rgb.reserve(static_cast<std::size_t>(w) * h * 3);
+  for (int row = h - 1; row >= 0; --row)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = &px[(static_cast<std::size_t>(row) * w + x) * 4];
+      rgb.insert(rgb.end(), p, p + 3);
+    }
+  return WriteRgbPng(path, w, h, rgb);
 }
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #include "support/x11.h"
 
+#include "support/helpers.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -145,6 +148,33 @@ unsigned long WindowPixel(const std::string& display, unsigned long window, int 
   }
   XCloseDisplay(d);
   return pixel;
+}
+
+bool SaveWindowPicture(const std::string& display, unsigned long window, const std::string& path) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return false;
+  XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes;
+  bool saved = false;
+  if (XGetWindowAttributes(d, window, &attributes) != 0) {
+    const int w = attributes.width, h = attributes.height;
+    XImage* image = XGetImage(d, window, 0, 0, w, h, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+      std::vector<unsigned char> rgb;
+      rgb.reserve(static_cast<std::size_t>(w) * h * 3);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const unsigned long p = XGetPixel(image, x, y);
+          rgb.push_back(static_cast<unsigned char>((p >> 16) & 0xff));
+          rgb.push_back(static_cast<unsigned char>((p >> 8) & 0xff));
+          rgb.push_back(static_cast<unsigned char>(p & 0xff));
+        }
+      XDestroyImage(image);
+      saved = WriteRgbPng(path, w, h, rgb);
+    }
+  }
+  XCloseDisplay(d);
+  return saved;
 }
 
 }  // namespace testsupport

@@ -927,6 +927,8 @@ void RehearStep() {
     return;
   }
   DrawFeedbackPicture(true);
+  DrawMoveNotesLessonScorePanel();
+  DrawPointsToEarn();
   Text("Rehear Answer:", 647, 195);
   if (M.Pause.On == 0) {
     Text("To go to the next Exercise", 647, 155);
