@@ -166,10 +166,7 @@ void CreateChordExplorerButtons() {
     VoicePlayingSlot[k] = 0;
     VoiceSampleSlot[k] = 0;
   }
-  E.PlayCount = 0;
-  for (int32_t k = 1; k <= 4; ++k) E.PlayCount += LiveVoices[k].Active ? 1 : 0;
-  for (int32_t k = 1; k <= 4; ++k)
-    if (LiveVoices[k].Active) PlayVoice(k, E.PlayCount);
+  E.PlayCount = CountActiveVoices();
 
   // Each record links to the one created before it; the first to Quit.
   ButtonRecord* previous = &E.Quit;
@@ -501,8 +498,7 @@ void HandleChordExplorerAction() {
   } else if (code >= kExplorerSliderPressed && code <= HandleCode(kExplorerSliderReleased, 4)) {
     const int32_t k = (code - kExplorerSliderPressed) / 3 + 1;
     const int32_t step = (code - kExplorerSliderPressed) % 3;
-    if (step == 2) return;  // no code of this screen
-    SetSliderLevel(k, step == 1);
+    if (step != 2) SetSliderLevel(k, step == 1);
   } else {
     switch (code) {
       case kExplorerShowMe: ShowMe(); break;
@@ -544,7 +540,7 @@ void HandleChordExplorerAction() {
       case kExplorerInstrumentList + 1:
       case kExplorerInstrumentList + 2:
       case kExplorerInstrumentList + 3: OpenList(code); break;
-      default: return;  // no action of this screen
+      default: break;  // a code of no record of this screen is dropped
     }
   }
   c.PendingAction = 0;

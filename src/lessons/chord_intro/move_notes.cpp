@@ -182,10 +182,7 @@ void CreateMoveNotesLessonButtons() {
     VoiceSampleSlot[k] = 0;
   }
   M.Instrument = Flute;
-  M.PlayCount = 0;
-  for (int32_t k = 1; k <= 4; ++k) M.PlayCount += LiveVoices[k].Active ? 1 : 0;
-  for (int32_t k = 1; k <= 4; ++k)
-    if (LiveVoices[k].Active) PlayVoice(k, M.PlayCount);
+  M.PlayCount = CountActiveVoices();
 
   ButtonRecord* previous = nullptr;
   auto make = [&](ButtonRecord& rec, int32_t kind, int32_t x1, int32_t x2, int32_t y1, int32_t y2, const char* caption,

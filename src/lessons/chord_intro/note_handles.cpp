@@ -166,3 +166,9 @@ void SetStartingChordVoices() {
     v.Sounding = 0;
   }
 }
+
+int32_t CountActiveVoices() {
+  int32_t count = 0;
+  for (int32_t k = 1; k <= 4; ++k) count += LiveVoices[k].Active ? 1 : 0;
+  return count;
+}

@@ -47,3 +47,8 @@ void RunVoicePlayerTick();
 // around middle C active, a fourth note at pitch 51 inactive and silent;
 // Flute, x 332, hit boxes x 336..361. Saved x and pitch are not touched.
 void SetStartingChordVoices();
+
+// The number of active live voices. The screens' creation counts them as
+// the number of voices sounding together; their sources are prepared when
+// a voice first sounds, so the start-up leaves every source as it set it.
+int32_t CountActiveVoices();
