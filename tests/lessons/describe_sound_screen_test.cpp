@@ -134,6 +134,10 @@ class DescribeSoundScreenTest : public lessontest::EarLessonTest {
   }
   // Saves the window after drawing one more frame of the current state.
   void Picture(const std::string& name) {
+    F();
+    Save(name);
+  }
+  void Save(const std::string& name) {
     EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/describe_sound_" + name + ".png"));
   }
   static bool Green(const ButtonRecord& b) {
@@ -159,8 +163,8 @@ TEST_F(DescribeSoundScreenTest, EntryDropsStaleActionsZeroesThePointsAndLeavingR
   std::vector<int> drawn;
   for (int i = 0; i < 8 && C.Progress == 0; ++i) {
     drawn.push_back(C.Frame.value);
-    if (C.Frame.value == 20) Picture("preparation");
     F();
+    if (drawn.back() == 20) Save("preparation");
   }
   EXPECT_EQ(drawn, (std::vector<int>{0, 1, 2, 3, 20, 21, 22}));
   EXPECT_EQ(C.Progress, 1) << "the stale Quit must not be performed";

@@ -1199,6 +1199,9 @@ void DrawRehearScreen() {
   DrawInfoPanel();
   if (!D.AnswerSounding) DrawChordStepConnectors(D.QuestionKind + 1);
   DrawPanels();
+  // The keyboard picture lies behind the hear buttons: drawn first, as in
+  // the answering screen, or it would cover them.
+  DrawDescribeSoundLessonOctaveChooser();
   DrawDescribeSoundLessonButtons();
   Text("Rehear Answer:", 710, 192, 0.1f, 0.1f, 0.1f);
   DrawDescribeSoundLessonRehearButtons();
@@ -1206,7 +1209,6 @@ void DrawRehearScreen() {
     Text("To go to the next Exercise", 710, 155, 0.1f, 0.1f, 0.1f);
     Text("Click Continue", 710, 135, 0.1f, 0.1f, 0.1f);
   }
-  DrawDescribeSoundLessonOctaveChooser();
   DrawDescribeSoundLessonQuitButton();
   HintBar(1, "Rehear chords");
   DrawOpenList();
