@@ -85,9 +85,8 @@ bool WaitForFill(const Session& s, const Rect& r, bool coloured, int timeoutMs) 
 }
 
 void Shot(const Session& s, const std::string& name) {
-  testsupport::RunProcess({"/usr/bin/import", "-display", s.display, "-window", std::to_string(s.window.id),
-                           std::string(SONOPTRA_BUILD_DIR) + "/describe_sound_program_" + name + ".png"},
-                          {}, 15000);
+  testsupport::SaveXWindowPng(s.display, s.window.id,
+                              std::string(SONOPTRA_BUILD_DIR) + "/describe_sound_program_" + name + ".png");
 }
 
 // Triad, C, octave "3", major, root position: the course's chord as a triad.
@@ -110,6 +109,7 @@ void Steps(int pid, Session& s) {
   testsupport::ClickAt(s.display, s.window.id, 160, 489);  // "Describe the sound", row 5 of page 4
   if (!testsupport::WaitForTrace(pid, "-> 41\n", 30000, false)) return void(s.failure = "the lesson did not start");
   Pause(3000);
+  Shot(s, "answering");
 
   for (int q = 0; q < kQuestions; ++q) {
     if (q == 0) {
