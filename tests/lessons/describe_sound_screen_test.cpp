@@ -450,3 +450,62 @@ TEST_F(DescribeSoundScreenTest, AQuestionOfRandomNotesSoundsAsFirstPlayedWheneve
 }
 
 }  // namespace
+
+namespace {
+TEST_F(DescribeSoundScreenTest, PointerInputFollowsTheProgressAndShowsEachRecordsHelp) {
+  ReachQuestion();
+  struct Hint {
+    const ButtonRecord* record;
+    const char* click;
+    const char* held;  // lists have none: the help line is cleared
+  };
+  const Hint hints[] = {
+      {&D.QuitButton, "Click to return to the lessons choice menu", "Release Button to return to the lessons choice menu"},
+      {&D.OnStaffButton, "Click to see the notes on the staff", "Release Button to see the notes on ste staff"},
+      {&D.SpatialButton, "Click to hear the notes spatially distributed",
+       "Release Button to hear the notes spacially distributed"},
+      {&D.CheckAnswerButton, "Click to check your answer", "Release Button to check your answer"},
+      {&D.QualityList, "Click for Quality menu", ""},
+      {&D.InstrumentList, "Click for instrument menu", ""},
+      {&D.HearNoteButtons[1], "", ""},  // not shown yet
+  };
+  for (const Hint& h : hints) {
+    DescribeSoundLessonPassiveMotion(Cx(*h.record), Cy(*h.record));
+    EXPECT_EQ(HelpLine, h.click);
+    DescribeSoundLessonMotion(Cx(*h.record), Cy(*h.record));
+    EXPECT_EQ(HelpLine, h.held);
+  }
+  Act(kDescribeSoundHearButtons);
+  DescribeSoundLessonPassiveMotion(Cx(D.HearNoteButtons[1]), Cy(D.HearNoteButtons[1]));
+  EXPECT_EQ(HelpLine, "Click to hear the note C#");
+  DescribeSoundLessonMotion(Cx(D.HearNoteButtons[1]), Cy(D.HearNoteButtons[1]));
+  EXPECT_EQ(HelpLine, "Release Button to hear the note C#");
+
+  // Which records take a click, by progress: waitInitialisation and
+  // statistics none, preparation, feedback and finish only Quit.
+  struct Gate {
+    int progress;
+    const ButtonRecord* record;
+    int posted;
+  };
+  const Gate gates[] = {{1, &D.QuitButton, 0},        {12, &D.QuitButton, 0}, {4, &D.CheckAnswerButton, 0},
+                        {4, &D.QuitButton, 55},       {0, &D.QuitButton, 55}, {15, &D.QuitButton, 55},
+                        {3, &D.CheckAnswerButton, 147}};
+  const int progress = C.Progress;
+  for (const Gate& g : gates) {
+    C.Progress = g.progress;
+    C.Actions = ScreenCells{};
+    Press(*g.record);
+    Release(*g.record);
+    EXPECT_EQ(C.Actions.QueuedAction, g.posted) << "progress " << g.progress;
+  }
+  C.Progress = progress;
+  C.Actions = ScreenCells{};
+
+  // Without an answer the answering frames run to 1121 and go on from 1.
+  C.Frame.value = 1121;
+  F();
+  EXPECT_EQ(C.Frame.value, 1);
+  EXPECT_EQ(C.Progress, 3);
+}
+}  // namespace
