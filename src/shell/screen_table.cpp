@@ -9,6 +9,7 @@
 #include "course/lesson_overview.h"
 #include "lessons/chord_intro/explorer.h"
 #include "lessons/chord_intro/move_notes.h"
+#include "lessons/chords/describe_sound.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
@@ -53,6 +54,9 @@ void RegisterAllScreens() {
                                        ChordExplorerMouse, ChordExplorerMotion, ChordExplorerPassiveMotion});
   RegisterScreen(ScreenMoveNotesLesson, {MoveNotesLessonDisplay, MoveNotesLessonKeyboard, MoveNotesLessonSpecialKey,
                                          MoveNotesLessonMouse, MoveNotesLessonMotion, MoveNotesLessonPassiveMotion});
+  RegisterScreen(ScreenDescribeSoundLesson,
+                 {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
+                  DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -77,6 +81,7 @@ void CreateLoadedScreenButtons() {
   CreateChordExplorerButtons();
   CreateNameIntervalLessonButtons();
   CreateMoveNotesLessonButtons();
+  CreateDescribeSoundLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }

@@ -37,7 +37,7 @@ bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
 }
 
 void Shot(const Session& s, const std::string& name) {
-  testsupport::SaveWindowPicture(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png");
+  testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png");
 }
 
 // Pixels of a window row range that are clearly coloured (not grey, white or black).

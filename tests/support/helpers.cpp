@@ -208,14 +208,13 @@ void PngChunk(std::string& out, const char* type, const std::string& data) {
 }
 }  // namespace
 
-bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgbTopDown) {
-  if (width <= 0 || height <= 0 || rgbTopDown.size() != static_cast<std::size_t>(width) * height * 3) return false;
+bool WriteRgbPng(const std::string& path, int w, int h, const std::string& rgbRows) {
+  if (w <= 0 || h <= 0 || rgbRows.size() != static_cast<std::size_t>(w) * h * 3) return false;
   std::string raw;
-  raw.reserve(static_cast<std::size_t>(height) * (width * 3 + 1));
-  for (int row = 0; row < height; ++row) {
+  raw.reserve(static_cast<std::size_t>(h) * (w * 3 + 1));
+  for (int row = 0; row < h; ++row) {
     raw.push_back(0);
-    raw.append(reinterpret_cast<const char*>(&rgbTopDown[static_cast<std::size_t>(row) * width * 3]),
-               static_cast<std::size_t>(width) * 3);
+    raw.append(rgbRows, static_cast<std::size_t>(row) * w * 3, static_cast<std::size_t>(w) * 3);
   }
   uLongf zlen = compressBound(raw.size());
   std::string z(zlen, '\0');
@@ -224,8 +223,8 @@ bool WriteRgbPng(const std::string& path, int width, int height, const std::vect
   z.resize(zlen);
   std::string png = "\x89PNG\r\n\x1a\n";
   std::string ihdr;
-  PutBE32(ihdr, static_cast<uint32_t>(width));
-  PutBE32(ihdr, static_cast<uint32_t>(height));
+  PutBE32(ihdr, static_cast<uint32_t>(w));
+  PutBE32(ihdr, static_cast<uint32_t>(h));
   ihdr += std::string("\x08\x02\x00\x00\x00", 5);
   PngChunk(png, "IHDR", ihdr);
   PngChunk(png, "IDAT", z);
@@ -240,14 +239,15 @@ bool SaveWindowPng(const std::string& path) {
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  std::vector<unsigned char> rgb;
-  rgb.reserve(static_cast<std::size_t>(w) * h * 3);
-  for (int row = h - 1; row >= 0; --row)
+  std::string rows;
+  rows.reserve(static_cast<std::size_t>(h) * w * 3);
+  for (int row = h - 1; row >= 0; --row) {
     for (int x = 0; x < w; ++x) {
       const unsigned char* p = &px[(static_cast<std::size_t>(row) * w + x) * 4];
-      rgb.insert(rgb.end(), p, p + 3);
+      rows.append(reinterpret_cast<const char*>(p), 3);
     }
-  return WriteRgbPng(path, w, h, rgb);
+  }
+  return WriteRgbPng(path, w, h, rows);
 }
 
 }  // namespace testsupport

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-#include <vector>
 
 extern char** environ;
 
@@ -150,27 +149,26 @@ unsigned long WindowPixel(const std::string& display, unsigned long window, int 
   return pixel;
 }
 
-bool SaveWindowPicture(const std::string& display, unsigned long window, const std::string& path) {
+bool SaveXWindowPng(const std::string& display, unsigned long window, const std::string& path) {
   Display* d = XOpenDisplay(display.c_str());
   if (d == nullptr) return false;
   XSetErrorHandler(IgnoreXError);
   XWindowAttributes attributes;
   bool saved = false;
   if (XGetWindowAttributes(d, window, &attributes) != 0) {
-    const int w = attributes.width, h = attributes.height;
-    XImage* image = XGetImage(d, window, 0, 0, w, h, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (image != nullptr) {
-      std::vector<unsigned char> rgb;
-      rgb.reserve(static_cast<std::size_t>(w) * h * 3);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+      std::string rows;
+      rows.reserve(static_cast<std::size_t>(attributes.width) * attributes.height * 3);
+      for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
           const unsigned long p = XGetPixel(image, x, y);
-          rgb.push_back(static_cast<unsigned char>((p >> 16) & 0xff));
-          rgb.push_back(static_cast<unsigned char>((p >> 8) & 0xff));
-          rgb.push_back(static_cast<unsigned char>(p & 0xff));
+          rows.push_back(static_cast<char>((p >> 16) & 0xff));
+          rows.push_back(static_cast<char>((p >> 8) & 0xff));
+          rows.push_back(static_cast<char>(p & 0xff));
         }
       XDestroyImage(image);
-      saved = WriteRgbPng(path, w, h, rgb);
+      saved = WriteRgbPng(path, attributes.width, attributes.height, rows);
     }
   }
   XCloseDisplay(d);
