@@ -32,10 +32,8 @@
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
 #include "shell/learner.h"
-#if __has_include("media/image_sets.h")
+#include "media/image_sets.h"
 #include "shell/startup.h"
-#define HAVE_IMAGE_LOADER 1
-#endif
 
 namespace {
 using guitest::Picture;
@@ -553,7 +551,6 @@ TEST_F(StaffPictures, SingingScreenNotesCurveAndCursor) {
   glDisable(GL_DEPTH_TEST);
 }
 
-#ifdef HAVE_IMAGE_LOADER
 TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
   const std::string root = std::string(SONOPTRA_BUILD_DIR) + "/data/Quarvelt/Sonoptra/";
   if (!std::filesystem::exists(root + "images.prod/Images7")) GTEST_SKIP() << "the data folder's Images7 is not built";
@@ -577,10 +574,5 @@ TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
   EXPECT_GT(p.Count(101, 350, 196, 465, [](int r, int g, int b) { return r + g + b < 600; }), 50);
   for (int y : {490, 510, 530}) EXPECT_GT(p.Count(262, y - 4, 274, y + 4, [](int r, int g, int b) { return r + g + b < 600; }), 10) << y;
 }
-#else
-TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
-  GTEST_SKIP() << "the image-set loader (media/image_sets.h) is not in the build yet";
-}
-#endif
 
 }  // namespace
