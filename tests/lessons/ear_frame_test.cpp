@@ -285,7 +285,8 @@ TEST_F(EarLessonTest, EachHelpAloneOnAFreshQuestionLowersThePointsToItsCap) {
   };
   const Help helps[] = {
       {"Spatial", kNameIntervalSpatial, 16},         {"Arpeggiated", kNameIntervalArpeggiated, 12},
-      {"From C", kNameIntervalFromC, 8},             {"Root Note", kNameIntervalRootNote, 5},
+      {"From C", kNameIntervalFromC, 8},             {"Hear Buttons", kNameIntervalHearButtons, 6},
+      {"Root Note", kNameIntervalRootNote, 5},
       {"1/2 Choices", kNameIntervalHalfChoices, 4},  {"1/4 Choices", kNameIntervalQuarterChoices, 2},
       {"NotesOnStaff", kNameIntervalNotesOnStaff, 1}, {"Simultanious", kNameIntervalSimultanious, 20},
   };
