@@ -274,21 +274,20 @@ TEST_F(StaffPictures, VoicesSkipsWobbleAndRoleColours) {
   EXPECT_EQ((std::vector<int>(kinds, kinds + 4)), (std::vector<int>{2, 0, 1, 3}));
 }
 
-TEST_F(StaffPictures, WrittenByRoleOnlyOnTheTonic) {
-  // C, E flat, G: in C it is written by role (E flat on the E line with a
-  // flat); in D by the key (D sharp on the D line with a sharp).
+TEST_F(StaffPictures, ChordsAreWrittenByRoleWhateverTheirRoot) {
+  // C, E flat, G: in C and in D alike it is written by role, E flat on the E
+  // line with a flat (in D not as D sharp on the D line: that is no minor chord).
   drawtest::SetVoicePitches({kC4, 30, kG4}, 200);
-  SetKeyAccidentals(0);
-  DrawVoicesOnStaff(false, 0, 0, 0, 0);
-  EXPECT_EQ(LiveVoices[2].DrawnStaffCode, 200);
-  Picture p = Picture::Read();
-  EXPECT_TRUE(Is(p, 189, 475, kFlatColour));
-  glClear(GL_COLOR_BUFFER_BIT);
-  SetKeyAccidentals(1);
-  DrawVoicesOnStaff(false, 1, 0, 0, 0);
-  EXPECT_EQ(LiveVoices[2].DrawnStaffCode, 190);
-  p = Picture::Read();
-  EXPECT_TRUE(Is(p, 189, 465, kSharpColour));
+  for (const int32_t key : {0, 1}) {
+    SCOPED_TRACE(key);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SetKeyAccidentals(key);
+    DrawVoicesOnStaff(false, key, 0, 0, 0);
+    EXPECT_EQ(LiveVoices[2].DrawnStaffCode, 200);
+    const Picture p = Picture::Read();
+    EXPECT_TRUE(Is(p, 189, 475, kFlatColour));
+    EXPECT_FALSE(Is(p, 189, 465, kSharpColour));
+  }
 }
 
 TEST_F(StaffPictures, PitchesAtXAndNoteAtPitchRestoreTheVoices) {
