@@ -38,6 +38,13 @@ std::string StopLogLine(int32_t errorHint, int32_t stopNumber) {
          " errorHint=" + std::to_string(errorHint);
 }
 
+void WriteLogNote(const std::string& line) {
+  if (LogFile == nullptr) return;
+  const std::string text = "Vocoptra: " + line + "\r\n";
+  if (std::fwrite(text.data(), 1, text.size(), LogFile) != text.size() || std::fflush(LogFile) != 0)
+    UnhandledError("WriteLogNote");
+}
+
 void StopProgram(int32_t errorHint, int32_t stopNumber) {
   if (stopNumber == 0) std::exit(0);
   TraceStop(stopNumber, errorHint);
