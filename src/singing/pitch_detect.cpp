@@ -37,10 +37,13 @@ void SmoothWindowSamples(const int16_t* r, int16_t bufferFirst, int16_t* window,
     }
   }
 
+  // The offset centres the window between its extremes. Twice that (the sum
+  // itself) would mirror a DC level instead of removing it, and sung tones
+  // riding on one were then mostly missed (bench/pitch).
   if (max == 32767 && min == -32768) {
     offset = 0;
   } else {
-    offset = static_cast<int16_t>(static_cast<uint16_t>(-(max + min)));
+    offset = static_cast<int16_t>(static_cast<uint16_t>(-((max + min) / 2)));
   }
   if (offset >= 0 && max + offset > 32767) offset = static_cast<int16_t>(32767 - max);
   if (offset < 0 && min + offset < -32768) offset = static_cast<int16_t>(-32768 - min);

@@ -62,7 +62,8 @@ extern int16_t SmoothedWindow[kPitchWindowSize];
 
 // Smoothing over any 4096 samples r[0..4095]; bufferFirst is the first
 // sample of the buffer they lie in (the extremes start from it). When no
-// sample passes it, the extreme's position is 0.
+// sample passes it, the extreme's position is 0. The offset is the centring
+// one, -(max + min) div 2.
 void SmoothWindowSamples(const int16_t* r, int16_t bufferFirst, int16_t* window, int32_t& peak,
                          int32_t& peakPosition, int16_t& offset, double& levelSum);
 

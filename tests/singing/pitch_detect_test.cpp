@@ -126,19 +126,20 @@ TEST(PitchDetect, QuietPathStartsAtALevelSumOfFiftyThousand) {
 
 TEST(PitchDetect, SmoothingOffsetAndPeak) {
   // Two samples set the extremes over a flat window; the extremes start
-  // from the buffer's first sample.
+  // from the buffer's first sample. The offset centres between them.
   struct Case {
     int16_t first, fill, high, low;
     int16_t offset;
     int32_t peak;
     int32_t peakPosition;
   } cases[] = {
-      {0, 0, 0, -32768, 0, 32767, 20},          // 32768 wraps to -32768, the clamp gives 0; the peak is capped
-      {0, 0, 32767, -32768, 0, 32767, 20},      // full scale both ways: no offset
-      {0, 0, 1000, -3000, 2000, 5000, 20},      // twice the centring offset
-      {0, 0, 30000, -10000, -20000, 10000, 10}, // the larger side wins the peak
-      {0, 0, 20000, -100, -19900, 100, 10},     // a tone riding high: its peak shrinks by twice the level
-      {15000, 15000, 20000, 15000, 12767, 32767, 10},  // -35000 wraps to 30536, clamped to 32767 - max
+      {0, 0, 0, -32768, 16384, 32767, 20},       // the peak is capped
+      {0, 0, 32767, -32768, 0, 32767, 20},       // full scale both ways: no offset
+      {0, 0, 1000, -3000, 1000, 4000, 20},       // the lower side wins the peak
+      {0, 0, 30000, -10000, -10000, 20000, 10},  // the upper side wins the peak
+      {0, 0, 20000, -100, -9950, 10050, 10},     // a tone riding high is centred
+      {15000, 15000, 20000, 15000, -17500, 2500, 10},         // a DC level with the buffer's first sample high
+      {-32768, -32768, -32768, -32768, 0, 32767, 0},          // -32768 wraps; the clamp gives 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.high * 100000 + c.low);
@@ -151,6 +152,23 @@ TEST(PitchDetect, SmoothingOffsetAndPeak) {
     EXPECT_EQ(m.offset, c.offset);
     EXPECT_EQ(m.peak, c.peak);
     EXPECT_EQ(m.peakPosition, c.peakPosition);
+  }
+}
+
+TEST(PitchDetect, AnAsymmetricToneOnADcLevelIsFound) {
+  // A tone with a strong second harmonic, its peak near a quarter of full
+  // scale, riding on a DC level of a quarter of that either way.
+  for (const double period : {150.0, 300.0}) {
+    for (const double dc : {-0.25, 0.0, 0.25}) {
+      SCOPED_TRACE(period + dc);
+      std::vector<int16_t> s(kPitchWindowSize);
+      for (int32_t i = 0; i < kPitchWindowSize; ++i) {
+        const double x = 2 * M_PI * i / period;
+        s[i] = static_cast<int16_t>(std::lround(8192 / 1.3 * (std::sin(x) + 0.5 * std::cos(2 * x)) + dc * 8192));
+      }
+      double p = 0;
+      EXPECT_NEAR(Detect(s, p).frequency, 44100 / period, 0.5);
+    }
   }
 }
 
@@ -174,7 +192,7 @@ TEST(PitchDetect, SmoothingAveragesElevenSamplesWithRepeatedEnds) {
   // The extremes start from the buffer's first sample, not the window's.
   SmoothWindowSamples(r.data(), 5000, window, m.peak, m.peakPosition, m.offset, m.levelSum);
   EXPECT_EQ(m.peakPosition, 0);  // no sample passes 5000: the maximum keeps position 0
-  EXPECT_EQ(m.peak, 5000 - (5000 - 11));
+  EXPECT_EQ(m.peak, 5000 - (5000 - 11) / 2);
 }
 
 TEST(PitchDetect, FlatTopsAreMarkedAtTheirMiddle) {
