@@ -342,7 +342,7 @@ std::vector<Result> RunAubio(const char* method, const std::vector<float>& s, in
 
 // ---------------------------------------------------------------- scoring
 struct Score {
-  long frames = 0, hits = 0, octaves = 0, voiced = 0;
+  long frames = 0, hits = 0, octaves = 0, voiced = 0, unvoiced = 0;
   double us = 0;
   void Add(double truth, const Result& r) {
     ++frames;
@@ -351,7 +351,10 @@ struct Score {
       voiced += r.hz > 0;
       return;
     }
-    if (r.hz <= 0) return;
+    if (r.hz <= 0) {
+      ++unvoiced;
+      return;
+    }
     const double cents = 1200 * std::log2(r.hz / truth);
     if (std::fabs(cents) < 50) ++hits;
     for (int k : {-2400, -1200, 1200, 2400})
@@ -360,6 +363,7 @@ struct Score {
   double Rpa() const { return frames ? 100.0 * hits / frames : 0; }
   double Oct() const { return frames ? 100.0 * octaves / frames : 0; }
   double Voiced() const { return frames ? 100.0 * voiced / frames : 0; }
+  double Unvoiced() const { return frames ? 100.0 * unvoiced / frames : 0; }
   double Us() const { return frames ? us / frames : 0; }
 };
 
@@ -463,13 +467,14 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
-  std::printf("clean, by source (all ranges)\n%-12s |", "source");
-  for (const char* name : kDetectorNames) std::printf(" %-8s RPA   oct |", name);
+  std::printf("clean, by source (all ranges; none = windows given no pitch)\n%-12s |", "source");
+  for (const char* name : kDetectorNames) std::printf(" %-8s RPA   oct  none |", name);
   std::printf("\n");
   for (int source = 0; source < kSourceCount; ++source) {
     std::printf("%-12s |", kSourceNames[source]);
     for (int d = 0; d < kDetectors; ++d)
-      std::printf("        %5.1f %5.1f |", bySource[source][d].Rpa(), bySource[source][d].Oct());
+      std::printf("        %5.1f %5.1f %5.1f |", bySource[source][d].Rpa(), bySource[source][d].Oct(),
+                  bySource[source][d].Unvoiced());
     std::printf("\n");
   }
   const char* aloneNames[4] = {"silence", "noise -60dB", "white noise", "pink noise"};

@@ -86,7 +86,10 @@ bool StartCaptureAndDrain() {
     CaptureRunning = 1;
   }
   int32_t n = 0;
-  if (!WaitForSamples(1, n)) return false;
+  if (!WaitForSamples(1, n)) {
+    StopCapture();
+    return false;
+  }
   if (n < kCaptureDeviceBuffer) {
     Device->Read(CaptureBlock, n);
     return true;

@@ -201,6 +201,8 @@ TEST_F(CaptureTest, ASilentDeviceEndsTheTakeKeepingWhatWasRecorded) {
   device_.silentAfter = 0;
   EXPECT_FALSE(StartCaptureAndDrain());
   EXPECT_EQ(CaptureDeviceSilent, 1);
+  EXPECT_EQ(CaptureRunning, 0);
+  EXPECT_EQ(device_.stops, 1);
   EXPECT_EQ(RawSamples().size(), 2048u * 4);  // the last take's file stays
 }
 
