@@ -13,6 +13,7 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "singing/take_cells.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -258,18 +259,6 @@ void ForEachButton(F f) {
 
 // --- voices -------------------------------------------------------------------
 
-void SetVoicePitch(int32_t voice, int32_t pitch) {
-  VoiceRecord& v = LiveVoices[voice];
-  v.Pitch = pitch;
-  v.StaffCode = SemitoneToStaffCode(pitch);
-  char mark = ' ';
-  v.DrawnStaffCode = SpellBlackKey(v.StaffCode, 0, mark);
-}
-
-void CopyLiveToPlayed() {
-  for (int32_t k = 1; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
-}
-
 // PlayVoice prepares a voice's source; the prepared sources then start
 // together, so that the notes sound at once rather than at the player's next step.
 void PlayBothMarked() {
@@ -278,15 +267,6 @@ void PlayBothMarked() {
   PlayVoice(2, 2);
   MarkVoiceSounding(2);
   RecordPlayingSlots(2);
-}
-
-// Pans every live voice by its x (Spatial and Simultanious).
-void PanVoicesByX() {
-  VoiceSoundLayer* layer = CurrentVoiceSoundLayer();
-  for (int32_t k = 1; k <= 4; ++k) {
-    const int32_t pan = Round((LiveVoices[k].X - 332) / 96.0 * 100.0);
-    if (layer != nullptr) SetSourcePan(layer->VoiceSource(k), pan, LiveVoices[k].SourcePosition);
-  }
 }
 
 bool IsBlackKeyFromC(int32_t r) { return r == 1 || r == 3 || r == 6 || r == 8 || r == 10; }
@@ -299,8 +279,6 @@ int32_t WhiteKeyFromC() {
   while (IsBlackKeyFromC(r)) r = RandomBelow(13);
   return r;
 }
-
-int32_t TessituraC(int32_t t) { return t == 1 ? 3 : (t == 2 ? 15 : 27); }
 
 void ModesTogether(uint8_t root) {
   N.PlayTogether = 1;
@@ -396,18 +374,18 @@ void BuildNameIntervalQuestion() {
         r = RandomBelow(13);
         i = RandomBelow(range - 11);
       }
-      low = r + TessituraC(t);
+      low = r + EarTessituraC(t);
       high = low + i;
     }
   }
-  SetVoicePitch(1, low);
-  SetVoicePitch(2, high);
+  EarSetVoicePitch(1, low);
+  EarSetVoicePitch(2, high);
   N.CorrectAnswer = std::abs(high - low);
   LiveVoices[1].Active = 1;
   LiveVoices[2].Active = 1;
   LiveVoices[3].Active = 0;
   LiveVoices[4].Active = 0;
-  CopyLiveToPlayed();
+  EarCopyLiveToPlayed();
   for (ButtonRecord* help : {&N.Spatial, &N.Arpeggiated, &N.FromC, &N.HearButtons, &N.RootNote, &N.HalfChoices,
                              &N.QuarterChoices, &N.NotesOnStaff})
     EarFreshenHelp(*help);
@@ -497,17 +475,8 @@ int32_t NameIntervalLessonButtonHit(ButtonRecord& rec) {
 namespace {
 void ApplyInstrumentChoice(int32_t listId, int32_t item) {
   if (listId != 1) return;
-  N.InstrumentList.Caption = ListItems[item].Caption;
-  for (int32_t k = 0; k < ListItemCount; ++k) ListItems[k].On = 1;
-  ListItems[item].On = 0;
+  EarChooseInstrument(N.InstrumentList, item);
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
-}
-
-void OpenInstrumentList() {
-  OpenDropDownList(1, N.InstrumentList, 3);
-  for (int32_t k = 0; k < 7; ++k)
-    SetListItem(k, PushButton, 290, 410, 190, 208, IdleState, 1, InstrumentNames[k]);
-  PromptLine = "Choose Instrument";
 }
 
 // The replay a help starts: after 20 ticks (lowered) or at once.
@@ -519,7 +488,7 @@ void Help(int32_t code) {
   switch (code) {
     case kNameIntervalSimultanious:
       for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
-      PanVoicesByX();
+      EarPanVoicesByX();
       StartChordPlayback(11, 0);
       ModesTogether(0);
       break;
@@ -533,7 +502,7 @@ void Help(int32_t code) {
       const int32_t right = PlayedVoices[2].Number;
       if (left >= 1 && left <= 4) LiveVoices[left].X = 236;
       if (right >= 1 && right <= 4) LiveVoices[right].X = 428;
-      PanVoicesByX();
+      EarPanVoicesByX();
       ModesTogether(0);
       break;
     }
@@ -551,14 +520,14 @@ void Help(int32_t code) {
       lowered = EarApplyHelpCap(N.FromC, 8, first);
       if (first) {
         const int32_t t = CurrentTessitura;
-        const int32_t low = t >= 1 && t <= 3 ? TessituraC(t) : LiveVoices[1].Pitch;
-        SetVoicePitch(1, low);
-        SetVoicePitch(2, low + N.CorrectAnswer);
+        const int32_t low = t >= 1 && t <= 3 ? EarTessituraC(t) : LiveVoices[1].Pitch;
+        EarSetVoicePitch(1, low);
+        EarSetVoicePitch(2, low + N.CorrectAnswer);
         LiveVoices[1].Active = 1;
         LiveVoices[2].Active = 1;
         LiveVoices[3].Active = 0;
         LiveVoices[4].Active = 0;
-        CopyLiveToPlayed();
+        EarCopyLiveToPlayed();
         StopAllVoices();
         PlayBothMarked();
       }
@@ -609,7 +578,7 @@ void Help(int32_t code) {
 }
 
 void PlayIntervalOfVoices(int32_t semitones, bool moveTo252) {
-  SetVoicePitch(2, LiveVoices[1].Pitch + semitones);
+  EarSetVoicePitch(2, LiveVoices[1].Pitch + semitones);
   if (moveTo252) LiveVoices[1].X = LiveVoices[2].X = 252;
   StopAllVoices();
   PlayBothMarked();
@@ -636,7 +605,7 @@ void HearInterval(int32_t k) {
   ButtonRecord& b = N.Hear[k];
   b.On = b.On != 0 ? 0 : 1;
   SaveVoicesC();
-  SetVoicePitch(2, LiveVoices[1].Pitch + k);
+  EarSetVoicePitch(2, LiveVoices[1].Pitch + k);
   LiveVoices[1].X = LiveVoices[2].X = 332;
   StopAllVoices();
   PlayVoice(1, 2);
@@ -666,7 +635,7 @@ void HandleNameIntervalLessonAction() {
     return;
   }
   if (code == kNameIntervalInstrumentList) {
-    OpenInstrumentList();
+    EarOpenInstrumentList(N.InstrumentList);
   } else if (code == kNameIntervalSimultanious || code == kNameIntervalSpatial || code == kNameIntervalArpeggiated ||
              code == kNameIntervalFromC || code == kNameIntervalHearButtons || code == kNameIntervalHalfChoices ||
              code == kNameIntervalQuarterChoices || code == kNameIntervalNotesOnStaff ||
@@ -709,23 +678,6 @@ void LargeText(const std::string& s, int32_t x, int32_t y) {
   DrawLargeText(TextFont, s, x, y);
 }
 
-void DrawTitle(const std::string& title) {
-  Text(title, 300, 702);
-  DrawEarLine(25, 697, 1065, 697, 0.5f, 0.5f, 0.1f, 0.4f);
-}
-
-void DrawStaffBox() {
-  DrawEarOutline(215, 470, 312, 620, 0.8f, 0.0f, 0.0f, 0.4f);
-  Text("left", 175, 590);
-  Text("right", 475, 590);
-}
-
-void DrawStaff() {
-  DrawGrandStaffLines(1, 500, 0);
-  DrawStaffClefs(1);
-  DrawStaffKeySignature(1);
-}
-
 int32_t SpellingMode() { return IsPlainIntervalSpelling(CurrentKey, LiveVoices[1], LiveVoices[2]) ? 0 : 1; }
 
 void DrawVoicesNow() { DrawVoicesOnStaff(SpellingMode() != 0, CurrentKey, 0, 0, 0); }
@@ -752,14 +704,6 @@ void DrawAnswerPanel() {
   Text("Click the Interval Name you hear", 770, 488);
 }
 
-void DrawPlayShowTexts() {
-  Text("Play:", 90, 259);
-  Text("Show:", 90, 237);
-  Text("Select instrument .....", 90, 194);
-}
-
-void DrawLineAt120() { DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f); }
-
 void DrawHearBox() {
   DrawEarOutline(85, 730, 130, 186, 0.0f, 0.0f, 0.8f, 0.4f);
   Text("Hear", 90, 170);
@@ -784,7 +728,7 @@ void DrawAnswerLabels() {
 // then puts the live voices back.
 void DrawIntervalAt(int32_t semitones, int32_t x, bool marked, bool halfSteps) {
   SaveVoicesC();
-  SetVoicePitch(2, LiveVoices[1].Pitch + semitones);
+  EarSetVoicePitch(2, LiveVoices[1].Pitch + semitones);
   LiveVoices[1].X = LiveVoices[2].X = x;
   ClearVoicesSounding();
   if (marked) {
@@ -842,9 +786,9 @@ void DrawAnsweringNotes() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawTitle("Intervals " + ProgressName);
-  DrawStaffBox();
-  DrawStaff();
+  DrawEarTitle("Intervals " + ProgressName);
+  DrawEarStaffBox();
+  DrawEarStaff();
   DrawAnsweringNotes();
   DrawNameIntervalLessonScorePanel();
   DrawPointsToEarn();
@@ -853,9 +797,9 @@ void DrawAnsweringScreen() {
   Text("clicking", 910, 240);
   Text("the buttons", 910, 220);
   Text("to the left", 910, 200);
-  DrawPlayShowTexts();
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f);
   DrawEarNavigationBox(C, "Quit Exercise ....... ", 29);
-  DrawLineAt120();
+  DrawEarLineAt120();
   DrawHearBox();
   DrawNameIntervalLessonQuitButton();
   DrawNameIntervalLessonButtons();
@@ -865,13 +809,13 @@ void DrawAnsweringScreen() {
 
 void DrawFeedbackScreen(int32_t f) {
   BeginScreenFrame();
-  DrawTitle("Intervals ExerciseFeedback");
-  DrawStaffBox();
-  DrawStaff();
+  DrawEarTitle("Intervals ExerciseFeedback");
+  DrawEarStaffBox();
+  DrawEarStaff();
   DrawNameIntervalLessonScorePanel();
   DrawPointsToEarn();
   DrawAnswerPanel();
-  DrawPlayShowTexts();
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f);
   DrawEarNavigationBox(C, "Quit Exercise ....... ", 29);
   if (N.HearButtonsShown) DrawHearBox();
   DrawAnswerLabels();
@@ -893,17 +837,17 @@ void DrawFeedbackScreen(int32_t f) {
   }
   DrawNameIntervalLessonQuitButton();
   DrawNameIntervalLessonButtons();
-  DrawLineAt120();
+  DrawEarLineAt120();
   DrawLessonHintBar(3, "See the answer");
 }
 
 void DrawRehearScreen() {
   BeginScreenFrame();
-  DrawTitle("Rehear Chords ");
+  DrawEarTitle("Rehear Chords ");
   DrawEarNavigationBox(C, "Quit Exercise ... ", 25, 74, 81);
-  DrawLineAt120();
-  DrawStaffBox();
-  DrawStaff();
+  DrawEarLineAt120();
+  DrawEarStaffBox();
+  DrawEarStaff();
   DrawAnswerLabels();
   DrawCorrectName();
   DrawIntervalAt(C.GivenAnswer, 252, N.ShowingYourAnswer != 0, N.ShowingYourAnswer != 0);
@@ -912,7 +856,7 @@ void DrawRehearScreen() {
   DrawNameIntervalLessonScorePanel();
   DrawPointsToEarn();
   DrawAnswerPanel();
-  DrawPlayShowTexts();
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f);
   DrawNameIntervalLessonButtons();
   Text("Rehear Answer:", 910, 230);
   DrawNameIntervalLessonRehearButtons();
@@ -962,7 +906,7 @@ void FeedbackStep() {
   }
   if (f >= 300 && f <= 354) {
     if (f == 300 && countable) CountIntervalAnswer(N.CorrectAnswer, C.GivenAnswer);
-    SetVoicePitch(2, low + C.GivenAnswer);
+    EarSetVoicePitch(2, low + C.GivenAnswer);
     LiveVoices[1].X = LiveVoices[2].X = 252;
     if (f == 312) {
       StopAllVoices();
@@ -972,7 +916,7 @@ void FeedbackStep() {
     }
   } else if (f == 355) {
     StopSource(Sources[1]);
-    SetVoicePitch(2, low + N.CorrectAnswer);
+    EarSetVoicePitch(2, low + N.CorrectAnswer);
     StopAllVoices();
     PlayBothMarked();
     StartChordPlayback(11, 0);
