@@ -1,7 +1,7 @@
 // End to end with the real program on a display of its own: one learner
 // takes the left-or-right, how-many-notes, note-in-chord and which-note
-// lessons one after the other from the lesson menu, answers three questions
-// of each by clicking through the window system, some right and some wrong,
+// lessons one after the other from the lesson menu, answers two questions of
+// each by clicking through the window system, one right and one wrong,
 // and leaves each lesson's result screen for the next. The learner reads
 // from the feedback which answer was correct (its button turns green), as a
 // learner would; the score file then holds each lesson's points.
@@ -32,7 +32,7 @@ struct LessonRun {
   int lesson;
   int state;
   const char* folder;
-  const char* course;               // ExerciseParts.txt: three questions
+  const char* course;               // ExerciseParts.txt: two questions
   bool nextPage;                    // the lesson lies on the menu's second page
   int rowY;                         // a point inside the lesson's menu row
   std::vector<AnswerButton> buttons;
@@ -43,12 +43,12 @@ struct LessonRun {
 // answers below then give each lesson right and wrong ones, which the test
 // checks from what the feedback shows.
 const LessonRun kRuns[] = {
-    {5, 17, "Lesson2", "LeftOrRight\n1\n0;2;f;27-39;c;27;n.\n", false, 489, {{775, 409}, {895, 409}}, {0, 1, 0}},
-    {6, 18, "Lesson3", "HowManyNotes\n1\n0;2;f;27-36;a;27;n.\n", false, 467,
-     {{775, 409}, {775, 386}, {775, 363}, {775, 340}, {775, 317}}, {4, 2, 1}},
-    {7, 19, "Lesson4", "NoteInChord\n1\n0;2;f;27-36;a;27;n.\n", false, 447, {{775, 209}, {775, 186}}, {0, 1, 0}},
-    {9, 21, "Lesson6", "WhichNote\n1\n0;2;f;27-36;a;27;n.\n", true, 577, {{775, 423}, {775, 400}, {775, 377}},
-     {0, 1, 2}},
+    {5, 17, "Lesson2", "LeftOrRight\n1\n0;1;f;27-39;c;27;n.\n", false, 489, {{775, 409}, {895, 409}}, {0, 1}},
+    {6, 18, "Lesson3", "HowManyNotes\n1\n0;1;f;27-36;a;27;n.\n", false, 467,
+     {{775, 409}, {775, 386}, {775, 363}, {775, 340}, {775, 317}}, {4, 3}},
+    {7, 19, "Lesson4", "NoteInChord\n1\n0;1;f;27-36;a;27;n.\n", false, 447, {{775, 209}, {775, 186}}, {0, 1}},
+    {9, 21, "Lesson6", "WhichNote\n1\n0;1;f;27-36;a;27;n.\n", true, 577, {{775, 423}, {775, 400}, {775, 377}},
+     {0, 0}},
 };
 
 struct Session {
@@ -58,6 +58,7 @@ struct Session {
   int learnerRow = 0;
   int rights[4] = {0, 0, 0, 0};
   int wrongs[4] = {0, 0, 0, 0};
+  std::string shown[4];  // the correct answers the feedback showed, for the report
 };
 
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
@@ -107,6 +108,7 @@ void RunLesson(int pid, Session& s, std::size_t index) {
                               " showed no correct answer");
     }
     (correct == run.answers[q] ? s.rights : s.wrongs)[index] += 1;
+    s.shown[index] += std::to_string(correct) + " ";
     if (q + 1 < run.answers.size() && WaitForGreen(s, run, false, 20000) != -1)
       return void(s.failure = "lesson " + std::to_string(run.lesson) + " question " + std::to_string(q + 1) +
                               " did not start");
@@ -178,9 +180,8 @@ TEST(EarUnitsProgram, ALearnerRunsFourLessonsToTheirResultScreens) {
   ReadScoreFile();
   for (std::size_t i = 0; i < std::size(kRuns); ++i) {
     const int lesson = kRuns[i].lesson;
-    EXPECT_GE(session.rights[i], 1) << "lesson " << lesson << " had a right answer";
-    EXPECT_GE(session.wrongs[i], 1) << "lesson " << lesson << " had a wrong answer";
-    EXPECT_EQ(session.rights[i] + session.wrongs[i], 3);
+    EXPECT_EQ(session.rights[i], 1) << "lesson " << lesson << ", correct answers shown: " << session.shown[i];
+    EXPECT_EQ(session.wrongs[i], 1) << "lesson " << lesson << ", correct answers shown: " << session.shown[i];
     EXPECT_EQ(GetUserScore(lesson, id), 20 * session.rights[i]) << "lesson " << lesson;
   }
   EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");

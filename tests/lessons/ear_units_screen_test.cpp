@@ -6,6 +6,7 @@
 // (build/ear_lesson_*.png).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "gui/hint_bar.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/how_many_notes_lesson.h"
+#include "media/image_sets.h"
 #include "lessons/ear/left_or_right_lesson.h"
 #include "lessons/ear/note_in_chord_lesson.h"
 #include "lessons/ear/which_note_lesson.h"
@@ -22,6 +24,7 @@
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
+#include "shell/startup.h"
 #include "support/helpers.h"
 
 namespace {
@@ -142,7 +145,19 @@ class EarUnitScreen : public lessontest::EarLessonTest, public ::testing::WithPa
     UnitFrame();
     ASSERT_EQ(c->Actions.PendingAction, 0) << "code " << code << " was not performed";
   }
+  // The staff pictures (clefs, notes) of the built data folder, once per process.
+  static void LoadStaffPictures() {
+    static bool loaded = false;
+    const std::string root = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
+    if (loaded || !std::filesystem::exists(root + "images.prod/Images7")) return;
+    const std::string own = DataFolder;
+    DataFolder = root;
+    for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
+    DataFolder = own;
+    loaded = true;
+  }
   void Picture(const std::string& view) {
+    LoadStaffPictures();
     UnitFrame();
     EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/ear_lesson_" + GetParam().name + "_" +
                                            view + ".png"));
