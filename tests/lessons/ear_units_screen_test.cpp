@@ -4,8 +4,10 @@
 // the buttons and score, the hand-over to the result screen, the keyboard
 // alert, Quit, and pictures of each lesson's answering and feedback views
 // (build/ear_lesson_*.png).
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,12 +16,13 @@
 #include "course/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
+#include "gui/picture.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/how_many_notes_lesson.h"
-#include "media/image_sets.h"
 #include "lessons/ear/left_or_right_lesson.h"
 #include "lessons/ear/note_in_chord_lesson.h"
 #include "lessons/ear/which_note_lesson.h"
+#include "media/image_sets.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
 #include "shell/learner.h"
@@ -254,6 +257,26 @@ TEST_P(EarUnitScreen, KeysShowTheAlertAndReturnOnQuitLeavesWithThePointsSoFar) {
   UnitFrame();
   EXPECT_EQ(ScreenState, ScreenExerciseResult);
   EXPECT_EQ(*u.points, 40) << "the open question adds nothing";
+}
+
+TEST_P(EarUnitScreen, TheQuestionIsReadableUnderBlending) {
+  // The which-note case asks for the loudest note, whose lines were once
+  // drawn fully transparent: invisible wherever the texts are blended.
+  const UnitCase& u = GetParam();
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  UnitFrame();
+  // No notes this frame: their pictures switch blending off behind them.
+  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Active = 0;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  UnitFrame();
+  glDisable(GL_BLEND);
+  const guitest::Picture p = guitest::Picture::Read();
+  const int32_t top = u.lesson == 7 ? 270 : 500;
+  const int coloured = p.Count(770, top - 40, 1000, top, [](int r, int g, int b) {
+    return std::max({r, g, b}) - std::min({r, g, b}) > 30;
+  });
+  EXPECT_GT(coloured, 60) << "the question's lines in the answer box";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, EarUnitScreen, ::testing::ValuesIn(kUnits),
