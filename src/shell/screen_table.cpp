@@ -7,6 +7,7 @@
 #include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_overview.h"
+#include "lessons/chords/describe_sound.h"
 #include "lessons/ear/how_many_notes_lesson.h"
 #include "lessons/ear/left_or_right_lesson.h"
 #include "lessons/ear/name_interval_lesson.h"
@@ -63,6 +64,9 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenWhichNoteLesson,
                  {WhichNoteLessonDisplay, WhichNoteLessonKeyboard, WhichNoteLessonSpecialKey, WhichNoteLessonMouse,
                   WhichNoteLessonMotion, WhichNoteLessonPassiveMotion});
+  RegisterScreen(ScreenDescribeSoundLesson,
+                 {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
+                  DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -89,6 +93,7 @@ void CreateLoadedScreenButtons() {
   CreateHowManyNotesLessonButtons();
   CreateNoteInChordLessonButtons();
   CreateWhichNoteLessonButtons();
+  CreateDescribeSoundLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }
