@@ -23,6 +23,7 @@
 #include "music/pitch.h"
 #include "music/playback.h"
 #include "music/points_panel.h"
+#include "music/spelling.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
 #include "music/voices.h"
@@ -259,6 +260,26 @@ void ForEachButton(F f) {
 
 // --- voices -------------------------------------------------------------------
 
+void SetVoicePitch(int32_t voice, int32_t pitch) {
+  VoiceRecord& v = LiveVoices[voice];
+  v.Pitch = pitch;
+  v.StaffCode = SemitoneToStaffCode(pitch);
+  char mark = ' ';
+  v.DrawnStaffCode = SpellBlackKey(v.StaffCode, 0, mark);
+  // Once the pair is an interval upwards, both notes are spelled as the staff
+  // writes the interval (a minor second F to G flat, not F to F sharp), so
+  // that the panel and the sung syllables name what the staff shows.
+  VoiceRecord& lower = LiveVoices[1];
+  VoiceRecord& upper = LiveVoices[2];
+  if (upper.Pitch < lower.Pitch) return;
+  const bool alwaysFlat = !IsPlainIntervalSpelling(CurrentKey, lower, upper);
+  SetKeyAccidentals(CurrentKey);
+  for (VoiceRecord* w : {&lower, &upper}) {
+    int32_t ledgerCount = 0, ledgerBase = 0;
+    SpellNoteInKey(alwaysFlat, CurrentKey, w->StaffCode, w->DrawnStaffCode, mark, ledgerCount, ledgerBase);
+  }
+}
+
 // PlayVoice prepares a voice's source; the prepared sources then start
 // together, so that the notes sound at once rather than at the player's next step.
 void PlayBothMarked() {
@@ -378,8 +399,8 @@ void BuildNameIntervalQuestion() {
       high = low + i;
     }
   }
-  EarSetVoicePitch(1, low);
-  EarSetVoicePitch(2, high);
+  SetVoicePitch(1, low);
+  SetVoicePitch(2, high);
   N.CorrectAnswer = std::abs(high - low);
   LiveVoices[1].Active = 1;
   LiveVoices[2].Active = 1;
@@ -521,8 +542,8 @@ void Help(int32_t code) {
       if (first) {
         const int32_t t = CurrentTessitura;
         const int32_t low = t >= 1 && t <= 3 ? EarTessituraC(t) : LiveVoices[1].Pitch;
-        EarSetVoicePitch(1, low);
-        EarSetVoicePitch(2, low + N.CorrectAnswer);
+        SetVoicePitch(1, low);
+        SetVoicePitch(2, low + N.CorrectAnswer);
         LiveVoices[1].Active = 1;
         LiveVoices[2].Active = 1;
         LiveVoices[3].Active = 0;
@@ -578,7 +599,7 @@ void Help(int32_t code) {
 }
 
 void PlayIntervalOfVoices(int32_t semitones, bool moveTo252) {
-  EarSetVoicePitch(2, LiveVoices[1].Pitch + semitones);
+  SetVoicePitch(2, LiveVoices[1].Pitch + semitones);
   if (moveTo252) LiveVoices[1].X = LiveVoices[2].X = 252;
   StopAllVoices();
   PlayBothMarked();
@@ -605,7 +626,7 @@ void HearInterval(int32_t k) {
   ButtonRecord& b = N.Hear[k];
   b.On = b.On != 0 ? 0 : 1;
   SaveVoicesC();
-  EarSetVoicePitch(2, LiveVoices[1].Pitch + k);
+  SetVoicePitch(2, LiveVoices[1].Pitch + k);
   LiveVoices[1].X = LiveVoices[2].X = 332;
   StopAllVoices();
   PlayVoice(1, 2);
@@ -728,7 +749,7 @@ void DrawAnswerLabels() {
 // then puts the live voices back.
 void DrawIntervalAt(int32_t semitones, int32_t x, bool marked, bool halfSteps) {
   SaveVoicesC();
-  EarSetVoicePitch(2, LiveVoices[1].Pitch + semitones);
+  SetVoicePitch(2, LiveVoices[1].Pitch + semitones);
   LiveVoices[1].X = LiveVoices[2].X = x;
   ClearVoicesSounding();
   if (marked) {
@@ -906,7 +927,7 @@ void FeedbackStep() {
   }
   if (f >= 300 && f <= 354) {
     if (f == 300 && countable) CountIntervalAnswer(N.CorrectAnswer, C.GivenAnswer);
-    EarSetVoicePitch(2, low + C.GivenAnswer);
+    SetVoicePitch(2, low + C.GivenAnswer);
     LiveVoices[1].X = LiveVoices[2].X = 252;
     if (f == 312) {
       StopAllVoices();
@@ -916,7 +937,7 @@ void FeedbackStep() {
     }
   } else if (f == 355) {
     StopSource(Sources[1]);
-    EarSetVoicePitch(2, low + N.CorrectAnswer);
+    SetVoicePitch(2, low + N.CorrectAnswer);
     StopAllVoices();
     PlayBothMarked();
     StartChordPlayback(11, 0);
