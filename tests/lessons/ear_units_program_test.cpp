@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "shell/screens.h"
 #include "shell/startup.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
@@ -144,10 +143,6 @@ void Steps(int pid, Session& s) {
 }
 
 TEST(EarUnitsProgram, ALearnerRunsFourLessonsToTheirResultScreens) {
-  RegisterAllScreens();
-  for (int32_t state : {ScreenStart, ScreenUserSelect, ScreenLessonMenu, ScreenExerciseResult}) {
-    if (!ScreenHasDisplay(state)) GTEST_SKIP() << "screen " << state << " is not part of the program yet";
-  }
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   testsupport::PrivateDisplay display;
