@@ -10,7 +10,11 @@
 #include "lessons/chord_intro/explorer.h"
 #include "lessons/chord_intro/move_notes.h"
 #include "lessons/chords/describe_sound.h"
+#include "lessons/ear/how_many_notes_lesson.h"
+#include "lessons/ear/left_or_right_lesson.h"
 #include "lessons/ear/name_interval_lesson.h"
+#include "lessons/ear/note_in_chord_lesson.h"
+#include "lessons/ear/which_note_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
 #include "users/about.h"
@@ -54,6 +58,18 @@ void RegisterAllScreens() {
                                        ChordExplorerMouse, ChordExplorerMotion, ChordExplorerPassiveMotion});
   RegisterScreen(ScreenMoveNotesLesson, {MoveNotesLessonDisplay, MoveNotesLessonKeyboard, MoveNotesLessonSpecialKey,
                                          MoveNotesLessonMouse, MoveNotesLessonMotion, MoveNotesLessonPassiveMotion});
+  RegisterScreen(ScreenLeftOrRightLesson,
+                 {LeftOrRightLessonDisplay, LeftOrRightLessonKeyboard, LeftOrRightLessonSpecialKey,
+                  LeftOrRightLessonMouse, LeftOrRightLessonMotion, LeftOrRightLessonPassiveMotion});
+  RegisterScreen(ScreenHowManyNotesLesson,
+                 {HowManyNotesLessonDisplay, HowManyNotesLessonKeyboard, HowManyNotesLessonSpecialKey,
+                  HowManyNotesLessonMouse, HowManyNotesLessonMotion, HowManyNotesLessonPassiveMotion});
+  RegisterScreen(ScreenNoteInChordLesson,
+                 {NoteInChordLessonDisplay, NoteInChordLessonKeyboard, NoteInChordLessonSpecialKey,
+                  NoteInChordLessonMouse, NoteInChordLessonMotion, NoteInChordLessonPassiveMotion});
+  RegisterScreen(ScreenWhichNoteLesson,
+                 {WhichNoteLessonDisplay, WhichNoteLessonKeyboard, WhichNoteLessonSpecialKey, WhichNoteLessonMouse,
+                  WhichNoteLessonMotion, WhichNoteLessonPassiveMotion});
   RegisterScreen(ScreenDescribeSoundLesson,
                  {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
                   DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
@@ -81,6 +97,10 @@ void CreateLoadedScreenButtons() {
   CreateChordExplorerButtons();
   CreateNameIntervalLessonButtons();
   CreateMoveNotesLessonButtons();
+  CreateLeftOrRightLessonButtons();
+  CreateHowManyNotesLessonButtons();
+  CreateNoteInChordLessonButtons();
+  CreateWhichNoteLessonButtons();
   CreateDescribeSoundLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
