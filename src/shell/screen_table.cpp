@@ -7,6 +7,7 @@
 #include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_overview.h"
+#include "lessons/chords/chord_lessons.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
@@ -47,6 +48,15 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
+#define SONOPTRA_REGISTER_CHORD_LESSON(W, state) \
+  RegisterScreen(state, {W##Display, W##Keyboard, W##SpecialKey, W##Mouse, W##Motion, W##PassiveMotion})
+  SONOPTRA_REGISTER_CHORD_LESSON(TriadInversionLesson, ScreenTriadInversionLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(TriadQualityLesson, ScreenTriadQualityLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(TriadQualityInversionLesson, ScreenTriadQualityInversionLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(SeventhInversionLesson, ScreenSeventhInversionLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(SeventhQualityLesson, ScreenSeventhQualityLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(SeventhQualityInversionLesson, ScreenSeventhQualityInversionLesson);
+#undef SONOPTRA_REGISTER_CHORD_LESSON
 }
 
 void CreateStartupScreenButtons() {
@@ -69,6 +79,12 @@ void CreateLoadedScreenButtons() {
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
   CreateNameIntervalLessonButtons();
+  CreateTriadInversionLessonButtons();
+  CreateTriadQualityLessonButtons();
+  CreateTriadQualityInversionLessonButtons();
+  CreateSeventhInversionLessonButtons();
+  CreateSeventhQualityLessonButtons();
+  CreateSeventhQualityInversionLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }

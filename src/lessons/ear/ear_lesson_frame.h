@@ -91,6 +91,9 @@ struct EarLessonUnit {
   EarLessonStops stops;
   // What a part must satisfy for the unit's questions (null: any part).
   void (*checkPart)(const EarLessonUnit& unit, int32_t partIndex) = nullptr;
+  // The preparation's last frame (frame 21 leads to it): the exercises are
+  // counted, the first part entered and the waiting step begins.
+  int32_t preparationLast = 40;
 };
 
 // Cells every unit keeps (one instance per unit).
