@@ -57,9 +57,8 @@ bool WaitGreen(const Session& s, int x, int yUp, bool green, int timeoutMs) {
 }
 
 void Shot(const Session& s, const std::string& name) {
-  testsupport::RunProcess({"/usr/bin/import", "-display", s.display, "-window", std::to_string(s.window.id),
-                           std::string(SONOPTRA_BUILD_DIR) + "/chord_lesson_program_" + name + ".png"},
-                          {}, 10000);
+  testsupport::SaveWindowPicture(s.display, s.window.id,
+                                 std::string(SONOPTRA_BUILD_DIR) + "/chord_lesson_program_" + name + ".png");
 }
 
 // The way into a lesson: user selection, the menu row of the learner's page.
@@ -89,7 +88,7 @@ void TriadQualitySteps(int pid, Session& s) {
       answered = WaitGreen(s, 870, 412, true, 12000);
     }
     if (!answered) return Shot(s, "lesson16_failure"), void(s.failure = "lesson 16 question " + std::to_string(q));
-    if (q == 1) Shot(s, "lesson16_feedback");
+    Shot(s, "lesson16_feedback" + std::to_string(q));
   }
   if (!testsupport::WaitForTrace(pid, "28 -> 135\n", 30000, false)) return void(s.failure = "no result screen (16)");
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -100,23 +99,30 @@ void TriadQualitySteps(int pid, Session& s) {
 // Lesson 23: the inversion list (915..1063 x 469..487) first, then Major (763..903 x 469..487).
 void SeventhSteps(int pid, Session& s) {
   if (!OpenLesson(pid, s, 438, "35")) return;
-  const int items[2] = {456, 434};  // "RootPosition" (right), "FirstInversion" (wrong)
+  // The items hang 22 pixels apart below the opener: "unknown" 447..465, then
+  // "RootPosition" (right) and "FirstInversion" (wrong).
+  const int items[2] = {434, 412};
   for (int q = 0; q < 2; ++q) {
     if (q > 0 && !WaitGreen(s, 893, 472, false, 20000)) return void(s.failure = "no second question (23)");
     bool answered = false;
     for (int attempt = 0; attempt < 6 && !answered; ++attempt) {
+      // A click beside everything first: it dismisses the alert an answer
+      // without an inversion leaves (a press would only be taken by it).
+      ClickAt(s, 600, 600);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       PressAt(s, 990, 478);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (q == 0 && attempt == 0) Shot(s, "lesson23_list_open");
       ClickAt(s, 990, items[q]);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       ClickAt(s, 800, 478);
       answered = WaitGreen(s, 893, 472, true, 12000);
     }
     if (!answered) return Shot(s, "lesson23_failure"), void(s.failure = "lesson 23 question " + std::to_string(q));
+    Shot(s, "lesson23_feedback" + std::to_string(q));
     if (q == 1) {
       // The quality was right, the inversion wrong: the list stays yellow.
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      Shot(s, "lesson23_feedback");
       if (Green(s, 1055, 472)) return void(s.failure = "the inversion list turned green for a wrong inversion");
     }
   }

@@ -788,3 +788,30 @@ TEST_F(ChordLessonTest, PicturesOfEveryState) {
 }
 
 }  // namespace
+
+namespace {
+// Lesson 23 answered as a learner does it with the mouse: the inversion list
+// opens on the press, its item is taken on the release, then the quality.
+TEST_F(ChordLessonTest, ALearnerAnswersLessonTwentyThreeWithTheMouse) {
+  ReachQuestion(kSeventhQualityInversionScreen);
+  auto at = [&](const ButtonRecord& b, int state) {
+    ChordLessonMouse(screen_, 0, state, (b.X1 + b.X2) / 2, WindowHeight - (b.Y1 + b.Y2) / 2);
+  };
+  at(C().InversionList, 0);
+  Frame();
+  ASSERT_EQ(ListOpen, 1);
+  at(C().InversionList, 1);
+  Frame();
+  ASSERT_EQ(ListOpen, 1) << "the release on the opener keeps the list open";
+  at(ListItems[C().CorrectInversion + 1], 0);
+  at(ListItems[C().CorrectInversion + 1], 1);
+  Frame();
+  EXPECT_EQ(ListOpen, 0);
+  EXPECT_EQ(C().GivenInversion, C().CorrectInversion);
+  at(C().AnswerButtons[ChordCorrectButton(screen_)], 0);
+  at(C().AnswerButtons[ChordCorrectButton(screen_)], 1);
+  Frame();
+  Frame();
+  EXPECT_EQ(Step(), LessonStep::ExerciseFeedback);
+}
+}  // namespace

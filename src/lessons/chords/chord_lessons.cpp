@@ -1348,7 +1348,7 @@ void DrawFeedbackScreen(int32_t s, int32_t f) {
   const bool reveal = f >= 155 && !closing;
   DrawStaffFrame();
   DrawAnswerLabels(s);
-  if (reveal || (closing && row.ask == ChordAsk::QualityInversion)) DrawCorrectAnswerName(s);
+  if (reveal) DrawCorrectAnswerName(s);
   DrawStaff();
   if (f < 102) {
     DrawVoicesInColumn(252);
