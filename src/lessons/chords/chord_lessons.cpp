@@ -1587,7 +1587,16 @@ void DrawChordLessonRehearButtons(int32_t s) {
   DrawButton(c.PauseButton);
 }
 
-void DrawChordLessonScorePanel(int32_t s) { DrawEarScorePanel(RowOf(s).unit, CellsOf(s).Frame); }
+// The two panels above the question box; the texts take the panels' colour.
+void DrawChordLessonScorePanel(int32_t s) {
+  const int32_t points = *RowOf(s).unit.pointsCell;
+  DrawEarOutline(920, 1065, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  DrawBitmapText(TextFont, "Total Points", 930, 668);
+  DrawLargeText(TextFont, std::to_string(points), 990, 638);
+  DrawEarOutline(755, 905, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  DrawBitmapText(TextFont, "Exercises To Do", 765, 668);
+  DrawLargeText(TextFont, std::to_string(CellsOf(s).Frame.ExercisesToDo), 825, 638);
+}
 
 // --- input --------------------------------------------------------------------------------
 
