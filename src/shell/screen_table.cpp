@@ -8,6 +8,7 @@
 #include "course/lesson_loader.h"
 #include "course/lesson_overview.h"
 #include "lessons/chords/chord_lessons.h"
+#include "lessons/chords/describe_sound.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
@@ -57,6 +58,9 @@ void RegisterAllScreens() {
   SONOPTRA_REGISTER_CHORD_LESSON(SeventhQualityLesson, ScreenSeventhQualityLesson);
   SONOPTRA_REGISTER_CHORD_LESSON(SeventhQualityInversionLesson, ScreenSeventhQualityInversionLesson);
 #undef SONOPTRA_REGISTER_CHORD_LESSON
+  RegisterScreen(ScreenDescribeSoundLesson,
+                 {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
+                  DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -85,6 +89,7 @@ void CreateLoadedScreenButtons() {
   CreateSeventhInversionLessonButtons();
   CreateSeventhQualityLessonButtons();
   CreateSeventhQualityInversionLessonButtons();
+  CreateDescribeSoundLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }

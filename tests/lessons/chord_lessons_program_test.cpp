@@ -57,8 +57,8 @@ bool WaitGreen(const Session& s, int x, int yUp, bool green, int timeoutMs) {
 }
 
 void Shot(const Session& s, const std::string& name) {
-  testsupport::SaveWindowPicture(s.display, s.window.id,
-                                 std::string(SONOPTRA_BUILD_DIR) + "/chord_lesson_program_" + name + ".png");
+  testsupport::SaveXWindowPng(s.display, s.window.id,
+                              std::string(SONOPTRA_BUILD_DIR) + "/chord_lesson_program_" + name + ".png");
 }
 
 // The way into a lesson: user selection, the menu row of the learner's page.
