@@ -9,6 +9,7 @@
 #include "course/lesson_overview.h"
 #include "lessons/chord_intro/explorer.h"
 #include "lessons/chord_intro/move_notes.h"
+#include "lessons/chords/chord_lessons.h"
 #include "lessons/chords/describe_sound.h"
 #include "lessons/ear/how_many_notes_lesson.h"
 #include "lessons/ear/left_or_right_lesson.h"
@@ -70,6 +71,15 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenWhichNoteLesson,
                  {WhichNoteLessonDisplay, WhichNoteLessonKeyboard, WhichNoteLessonSpecialKey, WhichNoteLessonMouse,
                   WhichNoteLessonMotion, WhichNoteLessonPassiveMotion});
+#define SONOPTRA_REGISTER_CHORD_LESSON(W, state) \
+  RegisterScreen(state, {W##Display, W##Keyboard, W##SpecialKey, W##Mouse, W##Motion, W##PassiveMotion})
+  SONOPTRA_REGISTER_CHORD_LESSON(TriadInversionLesson, ScreenTriadInversionLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(TriadQualityLesson, ScreenTriadQualityLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(TriadQualityInversionLesson, ScreenTriadQualityInversionLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(SeventhInversionLesson, ScreenSeventhInversionLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(SeventhQualityLesson, ScreenSeventhQualityLesson);
+  SONOPTRA_REGISTER_CHORD_LESSON(SeventhQualityInversionLesson, ScreenSeventhQualityInversionLesson);
+#undef SONOPTRA_REGISTER_CHORD_LESSON
   RegisterScreen(ScreenDescribeSoundLesson,
                  {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
                   DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
@@ -101,6 +111,12 @@ void CreateLoadedScreenButtons() {
   CreateHowManyNotesLessonButtons();
   CreateNoteInChordLessonButtons();
   CreateWhichNoteLessonButtons();
+  CreateTriadInversionLessonButtons();
+  CreateTriadQualityLessonButtons();
+  CreateTriadQualityInversionLessonButtons();
+  CreateSeventhInversionLessonButtons();
+  CreateSeventhQualityLessonButtons();
+  CreateSeventhQualityInversionLessonButtons();
   CreateDescribeSoundLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();

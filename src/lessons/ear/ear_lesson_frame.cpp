@@ -169,9 +169,10 @@ void EarPreparationStep(const EarLessonUnit& unit, EarLessonCells& c, void (*han
       SetAlertLines("", "Please wait - loading animation images", "Please wait - loading animation sounds");
       break;
     case 21:
-      SetEarFrame(c, 40);
+      if (unit.preparationLast != 22) SetEarFrame(c, unit.preparationLast);
       break;
-    case 40: {
+    default:
+      if (c.Frame.value != unit.preparationLast) break;
       TickOrigin = Elapsed();
       if (unit.checkPart != nullptr) {
         const int32_t last = LastCountedPart();
@@ -187,9 +188,6 @@ void EarPreparationStep(const EarLessonUnit& unit, EarLessonCells& c, void (*han
       SetAlertLines("", "", "");
       c.Progress = Progress(unit, LessonStep::WaitInitialisation);
       MoveEarFocus(c.QuitButton);
-      break;
-    }
-    default:
       break;
   }
   DrawEarLoadingScreen(unit, c);

@@ -93,6 +93,9 @@ struct EarLessonUnit {
   void (*checkPart)(const EarLessonUnit& unit, int32_t partIndex) = nullptr;
   // Right edge of the loading screen's navigation box.
   int32_t loadingBoxRight = 1067;
+  // The preparation's last frame (frame 21 leads to it): the exercises are
+  // counted, the first part entered and the waiting step begins.
+  int32_t preparationLast = 40;
 };
 
 // Cells every unit keeps (one instance per unit).
