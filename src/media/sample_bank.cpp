@@ -1,5 +1,12 @@
 #include "media/sample_bank.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "media/sound.h"
 #include "shell/startup.h"
 #include "shell/stop.h"
@@ -323,12 +330,99 @@ constexpr SampleBatch kSampleBatches[] = {
     {356, 279, 279, Loader::Wav, 5536},
 };
 
+// The Ogg samples are decoded on worker threads while the start screen loads
+// its pictures; the loading steps then hand each one to OpenAL in the same
+// order, with the same stops, as if they had decoded it themselves.
+class BankDecoder {
+ public:
+  explicit BankDecoder(const std::string& dataFolder) : slots_(kSampleFileCount + 1) {
+    for (const SampleBatch& batch : kSampleBatches)
+      if (batch.loader == Loader::Ogg)
+        for (int32_t k = batch.first; k <= batch.last; ++k) order_.push_back(k);
+    for (int32_t k : order_) slots_[k].path = dataFolder + "Sounds/" + kSampleFileNames[k - 1];
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~BankDecoder() {
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Waits for sample k; false when it was not decoded for this path.
+  bool Take(int32_t k, const std::string& path, std::vector<uint8_t>& pcm, ALenum& format, ALsizei& rate,
+            OggDecodeResult& result) {
+    if (k < 1 || k > kSampleFileCount || slots_[k].path.empty() || slots_[k].path != path) return false;
+    Slot& slot = slots_[k];
+    std::unique_lock<std::mutex> hold(lock_);
+    ready_.wait(hold, [&] { return slot.done; });
+    pcm.swap(slot.pcm);
+    slot.pcm = std::vector<uint8_t>();
+    format = slot.format;
+    rate = slot.rate;
+    result = slot.result;
+    return true;
+  }
+
+ private:
+  struct Slot {
+    std::string path;
+    std::vector<uint8_t> pcm;
+    ALenum format = 0;
+    ALsizei rate = 0;
+    OggDecodeResult result = OggDecodeResult::Failed;
+    bool done = false;
+  };
+  void Work() {
+    for (std::size_t i; (i = next_++) < order_.size();) {
+      Slot& slot = slots_[order_[i]];
+      std::vector<uint8_t> pcm;
+      ALenum format = 0;
+      ALsizei rate = 0;
+      const OggDecodeResult result = DecodeOggInto(slot.path, pcm, kPcmWorkBufferSize, format, rate);
+      std::lock_guard<std::mutex> hold(lock_);
+      slot.pcm.swap(pcm);
+      slot.format = format;
+      slot.rate = rate;
+      slot.result = result;
+      slot.done = true;
+      ready_.notify_all();
+    }
+  }
+  std::vector<Slot> slots_;
+  std::vector<int32_t> order_;  // rising, as the steps take them
+  std::atomic<std::size_t> next_{0};
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::vector<std::thread> threads_;
+};
+
+// Never destroyed while its threads may run: a program that ends during the
+// loading leaves it to the system.
+BankDecoder* Decoder = nullptr;
+
+void LoadDecodedOgg(int32_t k, int32_t stop) {
+  std::vector<uint8_t> pcm;
+  ALenum format = 0;
+  ALsizei rate = 0;
+  OggDecodeResult result = OggDecodeResult::Failed;
+  if (Decoder == nullptr || !Decoder->Take(k, SamplePaths[k], pcm, format, rate, result)) {
+    if (!LoadOggIntoBuffer(SamplePaths[k], SampleBuffers[k], stop)) StopProgram(0, stop);
+    return;
+  }
+  if (result == OggDecodeResult::TooLarge) StopProgram(0, 4007);
+  if (result == OggDecodeResult::Failed) StopProgram(0, stop);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4009);
+  alBufferData(SampleBuffers[k], format, pcm.data(), static_cast<ALsizei>(pcm.size()), rate);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4010);
+}
+
 void LoadBatch(const SampleBatch& batch) {
   for (int32_t k = batch.first; k <= batch.last; ++k) {
-    const bool loaded = batch.loader == Loader::Ogg
-                            ? LoadOggIntoBuffer(SamplePaths[k], SampleBuffers[k], batch.stop)
-                            : LoadWavIntoBuffer(SamplePaths[k], SampleBuffers[k], batch.stop);
-    if (!loaded) StopProgram(0, batch.stop);
+    if (batch.loader == Loader::Ogg) {
+      LoadDecodedOgg(k, batch.stop);
+    } else if (!LoadWavIntoBuffer(SamplePaths[k], SampleBuffers[k], batch.stop)) {
+      StopProgram(0, batch.stop);
+    }
   }
 }
 }  // namespace
@@ -353,6 +447,9 @@ void LoadSampleBankStep(int32_t step) {
     return;
   }
   if (step == 357) {
+    // Every Ogg sample has been taken: the workers are done.
+    delete Decoder;
+    Decoder = nullptr;
     for (ALuint& source : Sources) ResetSource(source);
     alGenBuffers(kToneBufferCount, ToneBuffers);
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5537);
@@ -360,6 +457,10 @@ void LoadSampleBankStep(int32_t step) {
   }
   for (const SampleBatch& batch : kSampleBatches)
     if (batch.step == step) LoadBatch(batch);
+}
+
+void StartSampleBankDecoding() {
+  if (Decoder == nullptr) Decoder = new BankDecoder(DataFolder);
 }
 
 void ResourceUnitInit() {}

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int32_t kPcmWorkBufferSize = 16000000;
 extern uint8_t* PcmWorkBuffer;
@@ -37,6 +38,11 @@ bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei
 // decodable, so the caller can stop with its own number.
 bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capacity, ALenum& format,
                    ALsizei& rate, ALsizei& size);
+// The same decoder without stops, safe to run on several threads at once:
+// the samples of the file into pcm, at most capacity bytes.
+enum class OggDecodeResult { Decoded, Failed, TooLarge };
+OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
+                              ALsizei& rate);
 
 // Stream callbacks handed to libvorbisfile; source is the decoder's FILE*.
 size_t OggStreamRead(void* pointer, size_t size, size_t count, void* source);

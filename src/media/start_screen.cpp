@@ -30,6 +30,12 @@
 
 StartScreenCells StartScreen;
 
+namespace {
+int32_t GlutElapsedMs() { return SafeGlutGet(700 /* GLUT_ELAPSED_TIME */); }
+}  // namespace
+int32_t (*StartScreenClock)() = GlutElapsedMs;
+void (*StartStepObserver)(int32_t step) = nullptr;
+
 const char* const kLoadingTunes[5] = {"Sounds/MyBonnieTrumpet.ogg", "Sounds/MyBonnieGuitar.ogg",
                                       "Sounds/MyBonniePiano.ogg", "Sounds/MyBonnieOrgan.ogg",
                                       "Sounds/MyBonnieViolin.ogg"};
@@ -104,6 +110,7 @@ void EndLoading() {
 }
 
 void DoStepWork(int32_t step) {
+  if (StartStepObserver != nullptr) StartStepObserver(step);
   if (step == 1) {
     StartLoadingTune();
   } else if (step == 2) {
@@ -235,6 +242,9 @@ void StartScreenDisplay() {
       LoadMascotFrames();
       for (int32_t step = 304; step <= 318; ++step) LoadImages9Step(step);
       s.NextState = ChooseStartNextState();
+      StartSampleBankDecoding();
+      s.LastFrameTime = 0;
+      s.DrawnStep = -1;
       s.Cells.ScreenPhase = 1;
       return;
     case 1:
@@ -246,11 +256,33 @@ void StartScreenDisplay() {
         SafeGlutSwapBuffers();
         return;
       }
-      DrawLoadingFrame();
-      ++s.Step;
-      if (s.Step >= kStartScreenSteps) s.Cells.ScreenPhase = 2;
-      // Loading frames follow each other without waiting for the tick grid.
-      TickOrigin = s.Cells.ScreenPhase == 2 ? 0 : -20000;
+      // Steps run one after the other; a frame is drawn (with its step's work
+      // inside it) when a display refresh has passed since the last one, and
+      // for the first and the last step.
+      for (;;) {
+        const int32_t now = StartScreenClock();
+        const bool draw = s.DrawnStep < 0 || s.Step == kStartScreenSteps - 1 ||
+                          now - s.LastFrameTime >= kLoadingFrameMs;
+        if (draw) {
+          DrawLoadingFrame();
+          s.LastFrameTime = now;
+          s.DrawnStep = s.Step;
+        } else {
+          DoStepWork(s.Step);
+        }
+        ++s.Step;
+        if (s.Step >= kStartScreenSteps) s.Cells.ScreenPhase = 2;
+        if (draw || s.Cells.ScreenPhase == 2) break;
+      }
+      if (s.Cells.ScreenPhase == 2) {
+        // The next screen starts on a fresh tick grid, as every screen does
+        // when it begins, instead of one 360 ticks behind.
+        TickNumber = 0;
+        TickOrigin = TickTime;
+      } else {
+        // Loading ticks follow each other without waiting for the grid.
+        TickOrigin = -20000;
+      }
       return;
     case 2:
       ScreenState = s.NextState;

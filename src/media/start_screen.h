@@ -1,6 +1,8 @@
-// The start screen (state 0): loads everything the program needs, one step
-// per frame so that the window keeps drawing (mascot, captions, progress bar,
-// a loading tune and a usable Exit button), then hands over to the first-run
+// The start screen (state 0): loads everything the program needs in 360
+// steps, drawing a frame (mascot, captions, progress bar) at most once per
+// display refresh so that the window keeps drawing, the loading tune plays
+// and the Exit button stays usable; the sample bank decodes on worker threads
+// meanwhile. It then hands over to the first-run
 // installation (2) or, when a complete users file exists, to the user
 // selection (3).
 //
@@ -19,10 +21,14 @@
 constexpr int32_t kStartScreenSteps = 360;
 constexpr int32_t kStartExitAction = 25;
 constexpr int32_t kUserRecordBytes = 92932;
+// The loading screen is redrawn at most once per display refresh (60 Hz).
+constexpr int32_t kLoadingFrameMs = 16;
 
 struct StartScreenCells {
   ScreenCells Cells;  // ScreenPhase: 0 first call, 1 loading, 2 done
   int32_t Step = 0;   // 0 .. 360: the loading step, the mascot frame (div 5) and the progress bar
+  int32_t DrawnStep = -1;     // the step of the last drawn frame, -1 before the first
+  int32_t LastFrameTime = 0;  // StartScreenClock at the last drawn frame
   int32_t NextState = ScreenInstall;
   int32_t Font = 2;
   ButtonRecord ExitButton;
@@ -31,6 +37,11 @@ struct StartScreenCells {
   std::string LoadingTunePath;
 };
 extern StartScreenCells StartScreen;
+
+// Milliseconds for the loading's frame pacing (GLUT's elapsed time; tests
+// script it), and an observer of every loading step's work (tests).
+extern int32_t (*StartScreenClock)();
+extern void (*StartStepObserver)(int32_t step);
 
 // The five loading tunes, chosen by RandomBelow(5).
 extern const char* const kLoadingTunes[5];
