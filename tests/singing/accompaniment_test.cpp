@@ -2,6 +2,7 @@
 // rendering to AIFF and the mono WAV, checked for layout, length and level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -116,6 +117,33 @@ TEST(Accompaniment, TempoSetsTheRenderedLength) {
   const std::string aiff = testsupport::ReadFile(dir / "c.AIF");
   ASSERT_GT(aiff.size(), 54u);
   EXPECT_NEAR(Be32(aiff, 22) / 44100.0, 16 * 0.5, 0.05);
+}
+
+// Conversions share one synthesizer: the SoundFont is loaded once for the run,
+// and no conversion hears anything of the one before it.
+TEST(Accompaniment, ConversionsShareOneSynthesizerAndStartAfresh) {
+  const std::string lesson = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Lesson5/Accompaniment.mid";
+  ASSERT_TRUE(FileExists(lesson)) << "build the data folder first";
+  testsupport::TempDir dir;
+  SetMidiTransposeAndTempo(0, 60000.0 / 200);
+  ConvertMidiFile(lesson, dir / "fast.mid");
+  // A different file in between: another tempo and a transposition, ending
+  // while its notes and the reverb still ring.
+  SetMidiTransposeAndTempo(5, 60000.0 / 90);
+  ConvertMidiFile(lesson, dir / "other.mid");
+  std::vector<int16_t> first, other, again;
+  ASSERT_TRUE(RenderMidiToFrames(dir / "fast.mid", first));
+  const int32_t loads = AccompanimentSoundFontLoads();
+  EXPECT_GE(loads, 1);
+  ASSERT_TRUE(RenderMidiToFrames(dir / "other.mid", other));
+  ASSERT_TRUE(RenderMidiToFrames(dir / "fast.mid", again));
+  EXPECT_EQ(AccompanimentSoundFontLoads(), loads) << "the SoundFont is not loaded again";
+  ASSERT_EQ(again.size(), first.size());
+  // The same sound, up to the synthesizer's dither of one step.
+  int worst = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) worst = std::max(worst, std::abs(first[i] - again[i]));
+  EXPECT_LE(worst, 2);
+  EXPECT_NE(first.size(), other.size());
 }
 
 TEST(ExportOptions, ArgumentsAndExporterChoice) {
