@@ -4,6 +4,8 @@
 #include <AL/alut.h>
 #include <GL/freeglut.h>
 
+#include <cstdlib>
+
 #include "platform/clock.h"
 #include "platform/fpu.h"
 #include "platform/media_layer.h"
@@ -90,6 +92,20 @@ void CheckStartFailures() {
   }
 }
 
+void CloseSoundDevices() {
+  if (CaptureDevice != nullptr) {
+    alcCaptureStop(CaptureDevice);
+    alcCaptureCloseDevice(CaptureDevice);
+    CaptureDevice = nullptr;
+  }
+  ALCcontext* context = alcGetCurrentContext();
+  if (context == nullptr) return;
+  ALCdevice* output = alcGetContextsDevice(context);
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(context);
+  if (output != nullptr) alcCloseDevice(output);
+}
+
 void ProgramMain(int argc, char** argv) {
   InitGlutFpuGuard();
 
@@ -102,6 +118,9 @@ void ProgramMain(int argc, char** argv) {
 
   // 2. Sound output on the default device.
   alutInit(nullptr, nullptr);
+  // Every way out (quit, fatal stop) closes the devices; the sound server
+  // then sees the program go instead of a dropped connection.
+  std::atexit(CloseSoundDevices);
 
   // 3, 4.
   WorkingFolder = CurrentFolder();
