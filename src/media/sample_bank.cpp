@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/sound.h"
+#include "platform/threads.h"
 #include "shell/startup.h"
 #include "shell/stop.h"
 
@@ -349,41 +350,30 @@ class BankDecoder {
   }
 
   // Waits for sample k; false when it was not decoded for this path.
-  bool Take(int32_t k, const std::string& path, std::vector<uint8_t>& pcm, ALenum& format, ALsizei& rate,
-            OggDecodeResult& result) {
+  bool Take(int32_t k, const std::string& path, DecodedOgg& decoded) {
     if (k < 1 || k > kSampleFileCount || slots_[k].path.empty() || slots_[k].path != path) return false;
     Slot& slot = slots_[k];
     std::unique_lock<std::mutex> hold(lock_);
     ready_.wait(hold, [&] { return slot.done; });
-    pcm.swap(slot.pcm);
-    slot.pcm = std::vector<uint8_t>();
-    format = slot.format;
-    rate = slot.rate;
-    result = slot.result;
+    std::swap(decoded, slot.decoded);
+    slot.decoded = DecodedOgg();
     return true;
   }
 
  private:
   struct Slot {
     std::string path;
-    std::vector<uint8_t> pcm;
-    ALenum format = 0;
-    ALsizei rate = 0;
-    OggDecodeResult result = OggDecodeResult::Failed;
+    DecodedOgg decoded;
     bool done = false;
   };
   void Work() {
+    LowerThreadPriority();
     for (std::size_t i; (i = next_++) < order_.size();) {
       Slot& slot = slots_[order_[i]];
-      std::vector<uint8_t> pcm;
-      ALenum format = 0;
-      ALsizei rate = 0;
-      const OggDecodeResult result = DecodeOggInto(slot.path, pcm, kPcmWorkBufferSize, format, rate);
+      DecodedOgg decoded;
+      DecodeOggAhead(slot.path, decoded);
       std::lock_guard<std::mutex> hold(lock_);
-      slot.pcm.swap(pcm);
-      slot.format = format;
-      slot.rate = rate;
-      slot.result = result;
+      std::swap(slot.decoded, decoded);
       slot.done = true;
       ready_.notify_all();
     }
@@ -401,19 +391,12 @@ class BankDecoder {
 BankDecoder* Decoder = nullptr;
 
 void LoadDecodedOgg(int32_t k, int32_t stop) {
-  std::vector<uint8_t> pcm;
-  ALenum format = 0;
-  ALsizei rate = 0;
-  OggDecodeResult result = OggDecodeResult::Failed;
-  if (Decoder == nullptr || !Decoder->Take(k, SamplePaths[k], pcm, format, rate, result)) {
+  DecodedOgg decoded;
+  if (Decoder == nullptr || !Decoder->Take(k, SamplePaths[k], decoded)) {
     if (!LoadOggIntoBuffer(SamplePaths[k], SampleBuffers[k], stop)) StopProgram(0, stop);
     return;
   }
-  if (result == OggDecodeResult::TooLarge) StopProgram(0, 4007);
-  if (result == OggDecodeResult::Failed) StopProgram(0, stop);
-  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4009);
-  alBufferData(SampleBuffers[k], format, pcm.data(), static_cast<ALsizei>(pcm.size()), rate);
-  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4010);
+  BufferDecodedOgg(decoded, SampleBuffers[k], stop);
 }
 
 void LoadBatch(const SampleBatch& batch) {

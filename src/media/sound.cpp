@@ -140,6 +140,18 @@ OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm
   return OggDecodeResult::Decoded;
 }
 
+void DecodeOggAhead(const std::string& path, DecodedOgg& decoded) {
+  decoded.result = DecodeOggInto(path, decoded.pcm, kPcmWorkBufferSize, decoded.format, decoded.rate);
+}
+
+void BufferDecodedOgg(const DecodedOgg& decoded, ALuint buffer, int32_t failStop) {
+  if (decoded.result == OggDecodeResult::TooLarge) StopProgram(0, 4007);
+  if (decoded.result == OggDecodeResult::Failed) StopProgram(0, failStop);
+  CheckAl(4009);
+  alBufferData(buffer, decoded.format, decoded.pcm.data(), static_cast<ALsizei>(decoded.pcm.size()), decoded.rate);
+  CheckAl(4010);
+}
+
 bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capacity, ALenum& format,
                    ALsizei& rate, ALsizei& size) {
   std::vector<uint8_t> pcm;

@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
@@ -16,6 +18,7 @@
 #include "media/texture_pack.h"
 #include "media/sample_bank.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 #include "shell/glut_guard.h"
 #include "shell/startup.h"
 #include "shell/stop.h"
@@ -81,6 +84,28 @@ void LoadMascotFrames() {
   CloseTexturePack();
 }
 
+// The loading tune is drawn before the loading starts and decoded meanwhile
+// on a thread of its own; step 1 hands it to OpenAL. Never freed while the
+// thread may run: a program that ends first leaves it to the system.
+struct TuneAhead {
+  DecodedOgg decoded;
+  std::string path;
+  std::thread thread;
+};
+TuneAhead* Tune = nullptr;
+
+void DecodeLoadingTuneAhead() {
+  StartScreenCells& s = StartScreen;
+  s.TuneChoice = RandomBelow(5);
+  if (Tune != nullptr) return;
+  Tune = new TuneAhead;
+  Tune->path = DataFolder + kLoadingTunes[s.TuneChoice];
+  Tune->thread = std::thread([t = Tune] {
+    LowerThreadPriority();
+    DecodeOggAhead(t->path, t->decoded);
+  });
+}
+
 void StartLoadingTune() {
   StartScreenCells& s = StartScreen;
   alGetError();
@@ -89,8 +114,15 @@ void StartLoadingTune() {
   alGenSources(2, s.LoadingTuneSources);
   if (alGetError() != AL_NO_ERROR) StopProgram(0, 5253);
   ResetSource(s.LoadingTuneSources[0]);
-  s.LoadingTunePath = DataFolder + kLoadingTunes[RandomBelow(5)];
-  if (!LoadOggIntoBuffer(s.LoadingTunePath, s.LoadingTuneBuffers[0], 5254)) StopProgram(0, 5254);
+  s.LoadingTunePath = DataFolder + kLoadingTunes[s.TuneChoice];
+  if (Tune != nullptr && Tune->path == s.LoadingTunePath) {
+    Tune->thread.join();
+    BufferDecodedOgg(Tune->decoded, s.LoadingTuneBuffers[0], 5254);
+    delete Tune;
+    Tune = nullptr;
+  } else if (!LoadOggIntoBuffer(s.LoadingTunePath, s.LoadingTuneBuffers[0], 5254)) {
+    StopProgram(0, 5254);
+  }
   PlayBufferOnSource(s.LoadingTuneSources[0], s.LoadingTuneBuffers[0]);
   SetAlertLines("", "Please wait while I load pictures and sounds", "");
 }
@@ -242,8 +274,10 @@ void StartScreenDisplay() {
       LoadMascotFrames();
       for (int32_t step = 304; step <= 318; ++step) LoadImages9Step(step);
       s.NextState = ChooseStartNextState();
+      DecodeLoadingTuneAhead();
       StartSampleBankDecoding();
       s.LastFrameTime = 0;
+      s.FrameCost = 0;
       s.DrawnStep = -1;
       s.Cells.ScreenPhase = 1;
       return;
@@ -257,14 +291,15 @@ void StartScreenDisplay() {
         return;
       }
       // Steps run one after the other; a frame is drawn (with its step's work
-      // inside it) when a display refresh has passed since the last one, and
-      // for the first and the last step.
+      // inside it) for the first and the last step, and when a display
+      // refresh and nine times the last frame's drawing time have passed.
       for (;;) {
         const int32_t now = StartScreenClock();
         const bool draw = s.DrawnStep < 0 || s.Step == kStartScreenSteps - 1 ||
-                          now - s.LastFrameTime >= kLoadingFrameMs;
+                          now - s.LastFrameTime >= std::max(kLoadingFrameMs, kLoadingFrameCostFactor * s.FrameCost);
         if (draw) {
           DrawLoadingFrame();
+          s.FrameCost = StartScreenClock() - now;
           s.LastFrameTime = now;
           s.DrawnStep = s.Step;
         } else {

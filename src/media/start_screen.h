@@ -21,14 +21,19 @@
 constexpr int32_t kStartScreenSteps = 360;
 constexpr int32_t kStartExitAction = 25;
 constexpr int32_t kUserRecordBytes = 92932;
-// The loading screen is redrawn at most once per display refresh (60 Hz).
+// The loading screen is redrawn at most once per display refresh (60 Hz),
+// and drawing takes at most about a tenth of the loading time: a frame waits
+// at least nine times as long as the last one took to draw.
 constexpr int32_t kLoadingFrameMs = 16;
+constexpr int32_t kLoadingFrameCostFactor = 9;
 
 struct StartScreenCells {
   ScreenCells Cells;  // ScreenPhase: 0 first call, 1 loading, 2 done
   int32_t Step = 0;   // 0 .. 360: the loading step, the mascot frame (div 5) and the progress bar
   int32_t DrawnStep = -1;     // the step of the last drawn frame, -1 before the first
   int32_t LastFrameTime = 0;  // StartScreenClock at the last drawn frame
+  int32_t FrameCost = 0;      // milliseconds the last frame took to draw
+  int32_t TuneChoice = 0;     // the loading tune, drawn before the loading starts
   int32_t NextState = ScreenInstall;
   int32_t Font = 2;
   ButtonRecord ExitButton;

@@ -206,9 +206,10 @@ class StartScreenRun : public ::testing::Test {
 bool AllLoaded(const uint32_t* table, int count) { return std::all_of(table, table + count, [](uint32_t t) { return t != 0; }); }
 
 // The program's tick driven over the real start screen with a scripted clock:
-// every loading step reads the clock once and takes 3 ms.
+// every read advances it 3 ms, every seventh read 9 ms (a slow frame or step).
 int32_t scriptedNow = 0;
-int32_t ScriptedStepClock() { return scriptedNow += 3; }
+int32_t scriptedReads = 0;
+int32_t ScriptedStepClock() { return scriptedNow += ++scriptedReads % 7 == 0 ? 9 : 3; }
 std::vector<int32_t> observedSteps;
 void ObserveStep(int32_t step) { observedSteps.push_back(step); }
 
@@ -238,7 +239,7 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   StartScreenClock = ScriptedStepClock;
   StartStepObserver = ObserveStep;
   StartScreenWorld world;
-  std::vector<int32_t> drawnSteps, drawTimes;
+  std::vector<int32_t> drawnSteps, drawTimes, drawCosts;
   bool sawTune = false, sawMiddleBar = false;
   int ticks = 0;
   while (ScreenState == ScreenStart && ticks < 400) {
@@ -256,6 +257,7 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
     if (drawnSteps.empty() || drawnSteps.back() != StartScreen.DrawnStep) {
       drawnSteps.push_back(StartScreen.DrawnStep);
       drawTimes.push_back(StartScreen.LastFrameTime);
+      drawCosts.push_back(StartScreen.FrameCost);
     }
     if (!sawTune && StartScreen.Step >= 2 && StartScreen.Step < 300) {
       sawTune = true;
@@ -276,7 +278,8 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   StartStepObserver = nullptr;
   EXPECT_TRUE(sawTune && sawMiddleBar);
   // Every step ran once, in order, while frames were drawn at most once per
-  // 16 ms of the clock: the first step, the last, and about every sixth.
+  // 16 ms of the clock and never sooner than nine times the last frame's
+  // drawing time: the first step, the last, and about every fifth.
   std::vector<int32_t> allSteps(kStartScreenSteps);
   for (int32_t i = 0; i < kStartScreenSteps; ++i) allSteps[i] = i;
   EXPECT_EQ(observedSteps, allSteps);
@@ -284,7 +287,12 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   EXPECT_EQ(drawnSteps.front(), 0);
   EXPECT_EQ(drawnSteps.back(), kStartScreenSteps - 1);
   EXPECT_LE(drawnSteps.size(), 2u + 3u * kStartScreenSteps / kLoadingFrameMs);
-  for (size_t i = 1; i + 1 < drawTimes.size(); ++i) EXPECT_GE(drawTimes[i] - drawTimes[i - 1], kLoadingFrameMs);
+  bool slowFrame = false;
+  for (size_t i = 1; i + 1 < drawTimes.size(); ++i) {
+    EXPECT_GE(drawTimes[i] - drawTimes[i - 1], std::max(kLoadingFrameMs, kLoadingFrameCostFactor * drawCosts[i - 1])) << "frame " << i;
+    slowFrame = slowFrame || kLoadingFrameCostFactor * drawCosts[i - 1] > kLoadingFrameMs;
+  }
+  EXPECT_TRUE(slowFrame) << "the script has slow frames";
   EXPECT_EQ(ticks, static_cast<int>(drawnSteps.size()) + 1) << "one tick per drawn frame and the hand-over";
   EXPECT_LE(world.arms.back(), 47) << "the first tick of the next screen follows within one period";
   EXPECT_GT(recording.LoudestRms(), 0.1) << "the loading tune is heard on the test sink's monitor";
