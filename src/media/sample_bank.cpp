@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "media/sound.h"
-#include "platform/threads.h"
 #include "shell/startup.h"
 #include "shell/stop.h"
 
@@ -367,7 +366,6 @@ class BankDecoder {
     bool done = false;
   };
   void Work() {
-    LowerThreadPriority();
     for (std::size_t i; (i = next_++) < order_.size();) {
       Slot& slot = slots_[order_[i]];
       DecodedOgg decoded;

@@ -18,7 +18,6 @@
 #include "media/texture_pack.h"
 #include "media/sample_bank.h"
 #include "platform/paths.h"
-#include "platform/threads.h"
 #include "shell/glut_guard.h"
 #include "shell/startup.h"
 #include "shell/stop.h"
@@ -101,7 +100,6 @@ void DecodeLoadingTuneAhead() {
   Tune = new TuneAhead;
   Tune->path = DataFolder + kLoadingTunes[s.TuneChoice];
   Tune->thread = std::thread([t = Tune] {
-    LowerThreadPriority();
     DecodeOggAhead(t->path, t->decoded);
   });
 }
