@@ -290,11 +290,12 @@ void StartScreenDisplay() {
       }
       // Steps run one after the other; a frame is drawn (with its step's work
       // inside it) for the first and the last step, and when a display
-      // refresh and nine times the last frame's drawing time have passed.
+      // refresh and nine times the last frame's drawing time (at most 100 ms)
+      // have passed.
       for (;;) {
         const int32_t now = StartScreenClock();
         const bool draw = s.DrawnStep < 0 || s.Step == kStartScreenSteps - 1 ||
-                          now - s.LastFrameTime >= std::max(kLoadingFrameMs, kLoadingFrameCostFactor * s.FrameCost);
+                          now - s.LastFrameTime >= LoadingFrameInterval(s.FrameCost);
         if (draw) {
           DrawLoadingFrame();
           s.FrameCost = StartScreenClock() - now;

@@ -23,9 +23,17 @@ constexpr int32_t kStartExitAction = 25;
 constexpr int32_t kUserRecordBytes = 92932;
 // The loading screen is redrawn at most once per display refresh (60 Hz),
 // and drawing takes at most about a tenth of the loading time: a frame waits
-// at least nine times as long as the last one took to draw.
+// at least nine times as long as the last one took to draw, but never more
+// than 100 ms (the first frame is slow while the window system warms up).
 constexpr int32_t kLoadingFrameMs = 16;
 constexpr int32_t kLoadingFrameCostFactor = 9;
+constexpr int32_t kLoadingFrameMaxMs = 100;
+
+// The time the loading waits after a frame that took frameCost ms to draw.
+constexpr int32_t LoadingFrameInterval(int32_t frameCost) {
+  const int32_t wait = kLoadingFrameCostFactor * frameCost;
+  return wait < kLoadingFrameMs ? kLoadingFrameMs : wait > kLoadingFrameMaxMs ? kLoadingFrameMaxMs : wait;
+}
 
 struct StartScreenCells {
   ScreenCells Cells;  // ScreenPhase: 0 first call, 1 loading, 2 done

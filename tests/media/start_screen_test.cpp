@@ -206,12 +206,16 @@ class StartScreenRun : public ::testing::Test {
 bool AllLoaded(const uint32_t* table, int count) { return std::all_of(table, table + count, [](uint32_t t) { return t != 0; }); }
 
 // The program's tick driven over the real start screen with a scripted clock:
-// every read advances it 3 ms, every seventh read 9 ms (a slow frame or step).
+// every read advances it 3 ms, every seventh read 9 ms; the work of steps 100
+// to 110 takes 30 ms each (a frame drawn with one of them is slow).
 int32_t scriptedNow = 0;
 int32_t scriptedReads = 0;
 int32_t ScriptedStepClock() { return scriptedNow += ++scriptedReads % 7 == 0 ? 9 : 3; }
 std::vector<int32_t> observedSteps;
-void ObserveStep(int32_t step) { observedSteps.push_back(step); }
+void ObserveStep(int32_t step) {
+  observedSteps.push_back(step);
+  if (step >= 100 && step <= 110) scriptedNow += 30;
+}
 
 struct StartScreenWorld final : TimerWorld {
   int32_t ElapsedMs() override { return scriptedNow; }
@@ -287,12 +291,18 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   EXPECT_EQ(drawnSteps.front(), 0);
   EXPECT_EQ(drawnSteps.back(), kStartScreenSteps - 1);
   EXPECT_LE(drawnSteps.size(), 2u + 3u * kStartScreenSteps / kLoadingFrameMs);
-  bool slowFrame = false;
+  // The next frame comes as soon as a step starts after the wait, so never
+  // later than one step and one clock read (at most 39 ms) after it.
+  bool slowFrame = false, verySlowFrame = false;
   for (size_t i = 1; i + 1 < drawTimes.size(); ++i) {
-    EXPECT_GE(drawTimes[i] - drawTimes[i - 1], std::max(kLoadingFrameMs, kLoadingFrameCostFactor * drawCosts[i - 1])) << "frame " << i;
-    slowFrame = slowFrame || kLoadingFrameCostFactor * drawCosts[i - 1] > kLoadingFrameMs;
+    const int32_t wait = std::clamp(kLoadingFrameCostFactor * drawCosts[i - 1], kLoadingFrameMs, kLoadingFrameMaxMs);
+    EXPECT_EQ(LoadingFrameInterval(drawCosts[i - 1]), wait);
+    EXPECT_GE(drawTimes[i] - drawTimes[i - 1], wait) << "frame " << i;
+    EXPECT_LE(drawTimes[i] - drawTimes[i - 1], wait + 40) << "frame " << i;
+    slowFrame = slowFrame || wait > kLoadingFrameMs;
+    verySlowFrame = verySlowFrame || wait == kLoadingFrameMaxMs;
   }
-  EXPECT_TRUE(slowFrame) << "the script has slow frames";
+  EXPECT_TRUE(slowFrame && verySlowFrame) << "the script has slow frames";
   EXPECT_EQ(ticks, static_cast<int>(drawnSteps.size()) + 1) << "one tick per drawn frame and the hand-over";
   EXPECT_LE(world.arms.back(), 47) << "the first tick of the next screen follows within one period";
   EXPECT_GT(recording.LoudestRms(), 0.1) << "the loading tune is heard on the test sink's monitor";
