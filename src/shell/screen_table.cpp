@@ -7,6 +7,7 @@
 #include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_overview.h"
+#include "lessons/chords/describe_sound.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
@@ -47,6 +48,9 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
+  RegisterScreen(ScreenDescribeSoundLesson,
+                 {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
+                  DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -69,6 +73,7 @@ void CreateLoadedScreenButtons() {
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
   CreateNameIntervalLessonButtons();
+  CreateDescribeSoundLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }

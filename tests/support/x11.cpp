@@ -1,5 +1,7 @@
 #include "support/x11.h"
 
+#include "support/helpers.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -145,6 +147,32 @@ unsigned long WindowPixel(const std::string& display, unsigned long window, int 
   }
   XCloseDisplay(d);
   return pixel;
+}
+
+bool SaveXWindowPng(const std::string& display, unsigned long window, const std::string& path) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return false;
+  XSetErrorHandler(IgnoreXError);
+  XWindowAttributes attributes;
+  bool saved = false;
+  if (XGetWindowAttributes(d, window, &attributes) != 0) {
+    XImage* image = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+      std::string rows;
+      rows.reserve(static_cast<std::size_t>(attributes.width) * attributes.height * 3);
+      for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
+          const unsigned long p = XGetPixel(image, x, y);
+          rows.push_back(static_cast<char>((p >> 16) & 0xff));
+          rows.push_back(static_cast<char>((p >> 8) & 0xff));
+          rows.push_back(static_cast<char>(p & 0xff));
+        }
+      XDestroyImage(image);
+      saved = WriteRgbPng(path, attributes.width, attributes.height, rows);
+    }
+  }
+  XCloseDisplay(d);
+  return saved;
 }
 
 }  // namespace testsupport
