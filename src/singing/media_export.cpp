@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -179,9 +180,22 @@ bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frame
   frames.clear();
   fluid_synth_t* synth = SharedSynth();
   if (synth == nullptr) return false;
-  // Nothing of the last conversion may sound into this one: notes, programs,
-  // controllers and the reverb and chorus tails all start afresh.
-  if (fluid_synth_system_reset(synth) != FLUID_OK) return false;
+  // Nothing of the last conversion may sound into this one: its notes are cut,
+  // programs and controllers reset, and what still rings in the reverb and
+  // chorus (a reset leaves it) is played out into nothing until it is below
+  // the last bit.
+  if (fluid_synth_all_sounds_off(synth, -1) != FLUID_OK || fluid_synth_system_reset(synth) != FLUID_OK) return false;
+  {
+    constexpr int kBlock = 512;
+    int16_t block[2 * kBlock];
+    int quietBlocks = 0;
+    for (int n = 0; n < 44100 * 30 / kBlock && quietBlocks < 8; ++n) {
+      if (fluid_synth_write_s16(synth, kBlock, block, 0, 2, block, 1, 2) != FLUID_OK) return false;
+      int peak = 0;
+      for (int16_t v : block) peak = std::max(peak, v < 0 ? -v : static_cast<int>(v));
+      quietBlocks = peak <= 2 ? quietBlocks + 1 : 0;
+    }
+  }
   Player s;
   s.player = new_fluid_player(synth);
   if (s.player == nullptr || fluid_player_add(s.player, midiPath.c_str()) != FLUID_OK) return false;
