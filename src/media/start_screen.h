@@ -2,9 +2,8 @@
 // steps, drawing a frame (mascot, captions, progress bar) at most once per
 // display refresh so that the window keeps drawing, the loading tune plays
 // and the Exit button stays usable; the sample bank decodes on worker threads
-// meanwhile. It then hands over to the first-run
-// installation (2) or, when a complete users file exists, to the user
-// selection (3).
+// meanwhile. It then hands over to the first-run installation (2) when there
+// is no users file, else to the user selection (3).
 //
 // Stops: 5251 the users file name cannot be bound; 5252, 5253 the tune's
 // buffers or sources; 5254 the tune cannot be loaded. The loading steps stop
@@ -20,7 +19,6 @@
 
 constexpr int32_t kStartScreenSteps = 360;
 constexpr int32_t kStartExitAction = 25;
-constexpr int32_t kUserRecordBytes = 92932;
 // The loading screen is redrawn at most once per display refresh (60 Hz),
 // and drawing takes at most about a tenth of the loading time: a frame waits
 // at least nine times as long as the last one took to draw, but never more
@@ -71,8 +69,8 @@ void HandleStartScreenAction();
 void StartScreenDisplay();
 void StartScreenUnitInit();
 
-// The hand-over test: 3 when DataFolder's users file holds at least one whole
-// record (its records and the score file are then read), else 2.
+// The hand-over test: 2 when DataFolder holds no users file; otherwise the
+// users and score files are read (a damaged one is a fatal stop) and it is 3.
 int32_t ChooseStartNextState();
 // Reads the users and the score file for the user selection.
 void ReadUsersAndScores();

@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alut.h>
 #include <GL/freeglut.h>
+#include <signal.h>
 
 #include <cstdlib>
 
@@ -106,8 +107,11 @@ void CloseSoundDevices() {
   if (output != nullptr) alcCloseDevice(output);
 }
 
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
 void ProgramMain(int argc, char** argv) {
   InitGlutFpuGuard();
+  IgnoreFileSizeSignal();
 
   // 1. The log file, before anything else can fail.
   const std::string root = AppDataRoot();
