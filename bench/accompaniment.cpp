@@ -84,11 +84,15 @@ int main() {
   double music = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int run = 0; run < kRuns; ++run) {
+    const auto runStart = std::chrono::steady_clock::now();
     SetMidiTransposeAndTempo(0, 500.0);
     ConvertMidiFile(source, folder + "/ConvAccompaniment.mid");
     RunQtExport(folder + "/ConvAccompaniment.mid", folder + "/Accompaniment.aif");
     ConvertAiffToWav(folder + "/Accompaniment.aif", folder + "/A120_00_Accompaniment.wav");
     music += static_cast<double>(FileSize(folder + "/A120_00_Accompaniment.wav") - 44) / (2 * 44100.0);
+    // The first conversion of a run loads the SoundFont; the others reuse it.
+    std::printf("conversion %d: %.2f s\n", run + 1,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count());
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("accompaniment conversion: %.1f s of music in %.2f s: %.1f seconds of music per second\n", music,

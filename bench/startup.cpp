@@ -2,7 +2,12 @@
 // the start screen (the trace line "screen 0 -> 2" or "screen 0 -> 3"), over
 // several runs; prints every run and the median.
 //
-//   bench_startup [application-data root] [runs]
+//   bench_startup [--baseline PROGRAM] [application-data root] [runs]
+//
+// With --baseline, another build of the program (for example the main branch
+// built in a worktree of its own) runs on the same data in the same session,
+// the two taking turns run by run so that the machine's load falls on both
+// alike; the medians and their ratio are printed.
 //
 // The root must hold Quarvelt/Sonoptra with the packs and samples (default:
 // the built data folder); it is copied to a temporary folder first, so the
@@ -84,13 +89,27 @@ double TimeOneStart(const std::string& program, const std::string& root) {
   if (ms < 0) std::fprintf(stderr, "no hand-over; the program said:\n%s\n", text.c_str());
   return ms;
 }
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const std::string program = ProgramNextTo(argv[0]);
-  const std::string source = argc > 1 && argv[1][0] != 0 ? argv[1] : (fs::path(program).parent_path() / "data").string();
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  std::string baseline;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--baseline" && i + 1 < argc)
+      baseline = fs::absolute(argv[++i]).string();
+    else
+      args.push_back(argv[i]);
+  }
+  const std::string source = !args.empty() && !args[0].empty() ? args[0] : (fs::path(program).parent_path() / "data").string();
+  const int runs = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 7;
   const std::string data = source + "/Quarvelt/Sonoptra";
   if (!fs::exists(data + "/Sounds") || !fs::exists(data + "/images.prod")) {
     std::fprintf(stderr, "%s lacks Sounds/ or images.prod/\n", data.c_str());
@@ -102,8 +121,17 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::copy(source + "/Quarvelt", root + "/Quarvelt", fs::copy_options::recursive, ec);
   if (ec) return 1;
-  std::vector<double> times;
+  std::vector<double> times, baseTimes;
   for (int i = 0; i < runs; ++i) {
+    if (!baseline.empty()) {
+      const double ms = TimeOneStart(baseline, root);
+      if (ms < 0) {
+        fs::remove_all(root, ec);
+        return 1;
+      }
+      std::printf("run %d: baseline %.0f ms\n", i + 1, ms);
+      baseTimes.push_back(ms);
+    }
     const double ms = TimeOneStart(program, root);
     if (ms < 0) {
       fs::remove_all(root, ec);
@@ -112,10 +140,11 @@ int main(int argc, char** argv) {
     std::printf("run %d: %.0f ms\n", i + 1, ms);
     times.push_back(ms);
   }
-  std::sort(times.begin(), times.end());
-  const double median = times.size() % 2 ? times[times.size() / 2]
-                                          : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-  std::printf("start-up to hand-over, median of %d runs: %.0f ms\n", runs, median);
+  std::printf("start-up to hand-over, median of %d runs: %.0f ms\n", runs, Median(times));
+  if (!baseline.empty()) {
+    std::printf("baseline %s, median of %d runs: %.0f ms\n", baseline.c_str(), runs, Median(baseTimes));
+    std::printf("this build takes %.0f%% of the baseline's time\n", 100.0 * Median(times) / Median(baseTimes));
+  }
   fs::remove_all(root, ec);
   return 0;
 }

@@ -10,8 +10,8 @@ target="$root/Quarvelt/Sonoptra"
 source_dir="$here/build/data/Quarvelt/Sonoptra"
 mkdir -p "$target/ResourceFiles"
 # Copy the generated data; ResourceFiles holds the learner's users, scores
-# and recordings and is left alone.
-(cd "$source_dir" && find . -path ./ResourceFiles -prune -o -type f -print0) |
+# and recordings and is left alone, and the builder's stamps stay behind.
+(cd "$source_dir" && find . \( -path ./ResourceFiles -o -path ./.datagen-stamps \) -prune -o -type f -print0) |
   while IFS= read -r -d '' f; do
     if [ ! -e "$target/$f" ] || ! cmp -s "$source_dir/$f" "$target/$f"; then
       mkdir -p "$(dirname "$target/$f")"

@@ -1,5 +1,12 @@
 #include "media/sample_bank.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "media/sound.h"
 #include "shell/startup.h"
 #include "shell/stop.h"
@@ -323,12 +330,80 @@ constexpr SampleBatch kSampleBatches[] = {
     {356, 279, 279, Loader::Wav, 5536},
 };
 
+// The Ogg samples are decoded on worker threads while the start screen loads
+// its pictures; the loading steps then hand each one to OpenAL in the same
+// order, with the same stops, as if they had decoded it themselves.
+class BankDecoder {
+ public:
+  explicit BankDecoder(const std::string& dataFolder) : slots_(kSampleFileCount + 1) {
+    for (const SampleBatch& batch : kSampleBatches)
+      if (batch.loader == Loader::Ogg)
+        for (int32_t k = batch.first; k <= batch.last; ++k) order_.push_back(k);
+    for (int32_t k : order_) slots_[k].path = dataFolder + "Sounds/" + kSampleFileNames[k - 1];
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~BankDecoder() {
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Waits for sample k; false when it was not decoded for this path.
+  bool Take(int32_t k, const std::string& path, DecodedOgg& decoded) {
+    if (k < 1 || k > kSampleFileCount || slots_[k].path.empty() || slots_[k].path != path) return false;
+    Slot& slot = slots_[k];
+    std::unique_lock<std::mutex> hold(lock_);
+    ready_.wait(hold, [&] { return slot.done; });
+    std::swap(decoded, slot.decoded);
+    slot.decoded = DecodedOgg();
+    return true;
+  }
+
+ private:
+  struct Slot {
+    std::string path;
+    DecodedOgg decoded;
+    bool done = false;
+  };
+  void Work() {
+    for (std::size_t i; (i = next_++) < order_.size();) {
+      Slot& slot = slots_[order_[i]];
+      DecodedOgg decoded;
+      DecodeOggAhead(slot.path, decoded);
+      std::lock_guard<std::mutex> hold(lock_);
+      std::swap(slot.decoded, decoded);
+      slot.done = true;
+      ready_.notify_all();
+    }
+  }
+  std::vector<Slot> slots_;
+  std::vector<int32_t> order_;  // rising, as the steps take them
+  std::atomic<std::size_t> next_{0};
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::vector<std::thread> threads_;
+};
+
+// Never destroyed while its threads may run: a program that ends during the
+// loading leaves it to the system.
+BankDecoder* Decoder = nullptr;
+
+void LoadDecodedOgg(int32_t k, int32_t stop) {
+  DecodedOgg decoded;
+  if (Decoder == nullptr || !Decoder->Take(k, SamplePaths[k], decoded)) {
+    if (!LoadOggIntoBuffer(SamplePaths[k], SampleBuffers[k], stop)) StopProgram(0, stop);
+    return;
+  }
+  BufferDecodedOgg(decoded, SampleBuffers[k], stop);
+}
+
 void LoadBatch(const SampleBatch& batch) {
   for (int32_t k = batch.first; k <= batch.last; ++k) {
-    const bool loaded = batch.loader == Loader::Ogg
-                            ? LoadOggIntoBuffer(SamplePaths[k], SampleBuffers[k], batch.stop)
-                            : LoadWavIntoBuffer(SamplePaths[k], SampleBuffers[k], batch.stop);
-    if (!loaded) StopProgram(0, batch.stop);
+    if (batch.loader == Loader::Ogg) {
+      LoadDecodedOgg(k, batch.stop);
+    } else if (!LoadWavIntoBuffer(SamplePaths[k], SampleBuffers[k], batch.stop)) {
+      StopProgram(0, batch.stop);
+    }
   }
 }
 }  // namespace
@@ -353,6 +428,9 @@ void LoadSampleBankStep(int32_t step) {
     return;
   }
   if (step == 357) {
+    // Every Ogg sample has been taken: the workers are done.
+    delete Decoder;
+    Decoder = nullptr;
     for (ALuint& source : Sources) ResetSource(source);
     alGenBuffers(kToneBufferCount, ToneBuffers);
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5537);
@@ -360,6 +438,10 @@ void LoadSampleBankStep(int32_t step) {
   }
   for (const SampleBatch& batch : kSampleBatches)
     if (batch.step == step) LoadBatch(batch);
+}
+
+void StartSampleBankDecoding() {
+  if (Decoder == nullptr) Decoder = new BankDecoder(DataFolder);
 }
 
 void ResourceUnitInit() {}

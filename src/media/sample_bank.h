@@ -30,6 +30,10 @@ extern ALuint ToneBuffers[kToneBufferCount];
 // The file name of sample k (1..279), empty for any other k.
 const char* SampleFileName(int32_t k);
 
+// Starts decoding the bank's Ogg samples on worker threads (the start screen
+// calls it before its first loading step); the loading steps then take the
+// decoded samples in their own order. Without it the steps decode themselves.
+void StartSampleBankDecoding();
 // One loading step, 320..357.
 void LoadSampleBankStep(int32_t step);
 void ResourceUnitInit();

@@ -3,6 +3,7 @@
 #include <AL/alut.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -99,43 +100,72 @@ bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei
   return true;
 }
 
-bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capacity, ALenum& format,
-                   ALsizei& rate, ALsizei& size) {
+OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
+                              ALsizei& rate) {
+  pcm.clear();
   FILE* stream = std::fopen(LoaderPath(path).c_str(), "rb");
-  if (stream == nullptr) return false;
+  if (stream == nullptr) return OggDecodeResult::Failed;
   OggVorbis_File decoder;
   if (ov_open_callbacks(stream, &decoder, nullptr, 0, OggCallbacks) != 0) {
     // On failure the decoder leaves the stream to its owner.
     std::fclose(stream);
-    return false;
+    return OggDecodeResult::Failed;
   }
   const vorbis_info* info = ov_info(&decoder, -1);
   if (info == nullptr) {
     ov_clear(&decoder);
-    return false;
+    return OggDecodeResult::Failed;
   }
   format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
   rate = static_cast<ALsizei>(info->rate);
-  size = 0;
-  static char chunk[32768];
-  int64_t total = 0;
+  // The length the stream declares, only as a first reservation.
+  const ogg_int64_t frames = ov_pcm_total(&decoder, -1);
+  if (frames > 0) pcm.reserve(static_cast<std::size_t>(std::min<int64_t>(capacity, frames * 2 * info->channels)));
+  char chunk[32768];
   for (;;) {
     int section = 0;
     const long n = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section);
     if (n < 0) {
       ov_clear(&decoder);
-      return false;
+      return OggDecodeResult::Failed;
     }
     if (n == 0) break;
-    if (total + n > capacity) {
+    if (static_cast<int64_t>(pcm.size()) + n > capacity) {
       ov_clear(&decoder);
-      StopProgram(0, 4007);
+      return OggDecodeResult::TooLarge;
     }
-    std::memcpy(destination + total, chunk, static_cast<std::size_t>(n));
-    total += n;
+    pcm.insert(pcm.end(), chunk, chunk + n);
   }
-  size = static_cast<ALsizei>(total);
   ov_clear(&decoder);
+  return OggDecodeResult::Decoded;
+}
+
+void DecodeOggAhead(const std::string& path, DecodedOgg& decoded) {
+  decoded.result = DecodeOggInto(path, decoded.pcm, kPcmWorkBufferSize, decoded.format, decoded.rate);
+}
+
+void BufferDecodedOgg(const DecodedOgg& decoded, ALuint buffer, int32_t failStop) {
+  if (decoded.result == OggDecodeResult::TooLarge) StopProgram(0, 4007);
+  if (decoded.result == OggDecodeResult::Failed) StopProgram(0, failStop);
+  CheckAl(4009);
+  alBufferData(buffer, decoded.format, decoded.pcm.data(), static_cast<ALsizei>(decoded.pcm.size()), decoded.rate);
+  CheckAl(4010);
+}
+
+bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capacity, ALenum& format,
+                   ALsizei& rate, ALsizei& size) {
+  std::vector<uint8_t> pcm;
+  size = 0;
+  switch (DecodeOggInto(path, pcm, capacity, format, rate)) {
+    case OggDecodeResult::Failed:
+      return false;
+    case OggDecodeResult::TooLarge:
+      StopProgram(0, 4007);
+    case OggDecodeResult::Decoded:
+      break;
+  }
+  std::memcpy(destination, pcm.data(), pcm.size());
+  size = static_cast<ALsizei>(pcm.size());
   return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int32_t kPcmWorkBufferSize = 16000000;
 extern uint8_t* PcmWorkBuffer;
@@ -37,6 +38,22 @@ bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei
 // decodable, so the caller can stop with its own number.
 bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capacity, ALenum& format,
                    ALsizei& rate, ALsizei& size);
+// The same decoder without stops, safe to run on several threads at once:
+// the samples of the file into pcm, at most capacity bytes.
+enum class OggDecodeResult { Decoded, Failed, TooLarge };
+OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
+                              ALsizei& rate);
+// A file decoded ahead (on another thread) and its handing to OpenAL, with
+// the stops LoadOggIntoBuffer would have made at that point: failStop for a
+// missing or undecodable file, 4007 too large, 4009 and 4010 AL errors.
+struct DecodedOgg {
+  std::vector<uint8_t> pcm;
+  ALenum format = 0;
+  ALsizei rate = 0;
+  OggDecodeResult result = OggDecodeResult::Failed;
+};
+void DecodeOggAhead(const std::string& path, DecodedOgg& decoded);
+void BufferDecodedOgg(const DecodedOgg& decoded, ALuint buffer, int32_t failStop);
 
 // Stream callbacks handed to libvorbisfile; source is the decoder's FILE*.
 size_t OggStreamRead(void* pointer, size_t size, size_t count, void* source);

@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
@@ -26,6 +28,12 @@
 #include "users/users_file.h"
 
 StartScreenCells StartScreen;
+
+namespace {
+int32_t GlutElapsedMs() { return SafeGlutGet(700 /* GLUT_ELAPSED_TIME */); }
+}  // namespace
+int32_t (*StartScreenClock)() = GlutElapsedMs;
+void (*StartStepObserver)(int32_t step) = nullptr;
 
 const char* const kLoadingTunes[5] = {"Sounds/MyBonnieTrumpet.ogg", "Sounds/MyBonnieGuitar.ogg",
                                       "Sounds/MyBonniePiano.ogg", "Sounds/MyBonnieOrgan.ogg",
@@ -72,6 +80,27 @@ void LoadMascotFrames() {
   CloseTexturePack();
 }
 
+// The loading tune is drawn before the loading starts and decoded meanwhile
+// on a thread of its own; step 1 hands it to OpenAL. Never freed while the
+// thread may run: a program that ends first leaves it to the system.
+struct TuneAhead {
+  DecodedOgg decoded;
+  std::string path;
+  std::thread thread;
+};
+TuneAhead* Tune = nullptr;
+
+void DecodeLoadingTuneAhead() {
+  StartScreenCells& s = StartScreen;
+  s.TuneChoice = RandomBelow(5);
+  if (Tune != nullptr) return;
+  Tune = new TuneAhead;
+  Tune->path = DataFolder + kLoadingTunes[s.TuneChoice];
+  Tune->thread = std::thread([t = Tune] {
+    DecodeOggAhead(t->path, t->decoded);
+  });
+}
+
 void StartLoadingTune() {
   StartScreenCells& s = StartScreen;
   alGetError();
@@ -80,8 +109,15 @@ void StartLoadingTune() {
   alGenSources(2, s.LoadingTuneSources);
   if (alGetError() != AL_NO_ERROR) StopProgram(0, 5253);
   ResetSource(s.LoadingTuneSources[0]);
-  s.LoadingTunePath = DataFolder + kLoadingTunes[RandomBelow(5)];
-  if (!LoadOggIntoBuffer(s.LoadingTunePath, s.LoadingTuneBuffers[0], 5254)) StopProgram(0, 5254);
+  s.LoadingTunePath = DataFolder + kLoadingTunes[s.TuneChoice];
+  if (Tune != nullptr && Tune->path == s.LoadingTunePath) {
+    Tune->thread.join();
+    BufferDecodedOgg(Tune->decoded, s.LoadingTuneBuffers[0], 5254);
+    delete Tune;
+    Tune = nullptr;
+  } else if (!LoadOggIntoBuffer(s.LoadingTunePath, s.LoadingTuneBuffers[0], 5254)) {
+    StopProgram(0, 5254);
+  }
   PlayBufferOnSource(s.LoadingTuneSources[0], s.LoadingTuneBuffers[0]);
   SetAlertLines("", "Please wait while I load pictures and sounds", "");
 }
@@ -97,6 +133,7 @@ void EndLoading() {
 }
 
 void DoStepWork(int32_t step) {
+  if (StartStepObserver != nullptr) StartStepObserver(step);
   if (step == 1) {
     StartLoadingTune();
   } else if (step == 2) {
@@ -223,6 +260,11 @@ void StartScreenDisplay() {
       LoadMascotFrames();
       for (int32_t step = 304; step <= 318; ++step) LoadImages9Step(step);
       s.NextState = ChooseStartNextState();
+      DecodeLoadingTuneAhead();
+      StartSampleBankDecoding();
+      s.LastFrameTime = 0;
+      s.FrameCost = 0;
+      s.DrawnStep = -1;
       s.Cells.ScreenPhase = 1;
       return;
     case 1:
@@ -234,11 +276,35 @@ void StartScreenDisplay() {
         SafeGlutSwapBuffers();
         return;
       }
-      DrawLoadingFrame();
-      ++s.Step;
-      if (s.Step >= kStartScreenSteps) s.Cells.ScreenPhase = 2;
-      // Loading frames follow each other without waiting for the tick grid.
-      TickOrigin = s.Cells.ScreenPhase == 2 ? 0 : -20000;
+      // Steps run one after the other; a frame is drawn (with its step's work
+      // inside it) for the first and the last step, and when a display
+      // refresh and nine times the last frame's drawing time (at most 100 ms)
+      // have passed.
+      for (;;) {
+        const int32_t now = StartScreenClock();
+        const bool draw = s.DrawnStep < 0 || s.Step == kStartScreenSteps - 1 ||
+                          now - s.LastFrameTime >= LoadingFrameInterval(s.FrameCost);
+        if (draw) {
+          DrawLoadingFrame();
+          s.FrameCost = StartScreenClock() - now;
+          s.LastFrameTime = now;
+          s.DrawnStep = s.Step;
+        } else {
+          DoStepWork(s.Step);
+        }
+        ++s.Step;
+        if (s.Step >= kStartScreenSteps) s.Cells.ScreenPhase = 2;
+        if (draw || s.Cells.ScreenPhase == 2) break;
+      }
+      if (s.Cells.ScreenPhase == 2) {
+        // The next screen starts on a fresh tick grid, as every screen does
+        // when it begins, instead of one 360 ticks behind.
+        TickNumber = 0;
+        TickOrigin = TickTime;
+      } else {
+        // Loading ticks follow each other without waiting for the grid.
+        TickOrigin = -20000;
+      }
       return;
     case 2:
       ScreenState = s.NextState;

@@ -1,7 +1,9 @@
-// The start screen (state 0): loads everything the program needs, one step
-// per frame so that the window keeps drawing (mascot, captions, progress bar,
-// a loading tune and a usable Exit button), then hands over to the first-run
-// installation (2) when there is no users file, else to the user selection (3).
+// The start screen (state 0): loads everything the program needs in 360
+// steps, drawing a frame (mascot, captions, progress bar) at most once per
+// display refresh so that the window keeps drawing, the loading tune plays
+// and the Exit button stays usable; the sample bank decodes on worker threads
+// meanwhile. It then hands over to the first-run installation (2) when there
+// is no users file, else to the user selection (3).
 //
 // Stops: 5251 the users file name cannot be bound; 5252, 5253 the tune's
 // buffers or sources; 5254 the tune cannot be loaded. The loading steps stop
@@ -17,10 +19,27 @@
 
 constexpr int32_t kStartScreenSteps = 360;
 constexpr int32_t kStartExitAction = 25;
+// The loading screen is redrawn at most once per display refresh (60 Hz),
+// and drawing takes at most about a tenth of the loading time: a frame waits
+// at least nine times as long as the last one took to draw, but never more
+// than 100 ms (the first frame is slow while the window system warms up).
+constexpr int32_t kLoadingFrameMs = 16;
+constexpr int32_t kLoadingFrameCostFactor = 9;
+constexpr int32_t kLoadingFrameMaxMs = 100;
+
+// The time the loading waits after a frame that took frameCost ms to draw.
+constexpr int32_t LoadingFrameInterval(int32_t frameCost) {
+  const int32_t wait = kLoadingFrameCostFactor * frameCost;
+  return wait < kLoadingFrameMs ? kLoadingFrameMs : wait > kLoadingFrameMaxMs ? kLoadingFrameMaxMs : wait;
+}
 
 struct StartScreenCells {
   ScreenCells Cells;  // ScreenPhase: 0 first call, 1 loading, 2 done
   int32_t Step = 0;   // 0 .. 360: the loading step, the mascot frame (div 5) and the progress bar
+  int32_t DrawnStep = -1;     // the step of the last drawn frame, -1 before the first
+  int32_t LastFrameTime = 0;  // StartScreenClock at the last drawn frame
+  int32_t FrameCost = 0;      // milliseconds the last frame took to draw
+  int32_t TuneChoice = 0;     // the loading tune, drawn before the loading starts
   int32_t NextState = ScreenInstall;
   int32_t Font = 2;
   ButtonRecord ExitButton;
@@ -29,6 +48,11 @@ struct StartScreenCells {
   std::string LoadingTunePath;
 };
 extern StartScreenCells StartScreen;
+
+// Milliseconds for the loading's frame pacing (GLUT's elapsed time; tests
+// script it), and an observer of every loading step's work (tests).
+extern int32_t (*StartScreenClock)();
+extern void (*StartStepObserver)(int32_t step);
 
 // The five loading tunes, chosen by RandomBelow(5).
 extern const char* const kLoadingTunes[5];

@@ -14,8 +14,9 @@ TerminateScreenCells TerminateScreen;
 namespace {
 constexpr TerminateTexts kTexts[] = {
     {"Sorry", "Should never come here", "For Testing only"},
+    // Linux desktops choose the microphone in their sound settings.
     {"Sorry", "Your sound input device is not supported",
-     "Try using a different input source from the System Preferences --> Sound --> Input"},
+     "Try using a different input device from your desktop's Sound settings --> Input"},
     // The accompaniments are rendered with FluidSynth from a General MIDI
     // SoundFont; Debian's package is the way to get one.
     {"Sorry", "This program needs FluidSynth and a General MIDI SoundFont to process midi files.",

@@ -5,6 +5,8 @@
 #include <GL/freeglut.h>
 #include <signal.h>
 
+#include <cstdlib>
+
 #include "platform/clock.h"
 #include "platform/fpu.h"
 #include "platform/media_layer.h"
@@ -91,6 +93,20 @@ void CheckStartFailures() {
   }
 }
 
+void CloseSoundDevices() {
+  if (CaptureDevice != nullptr) {
+    alcCaptureStop(CaptureDevice);
+    alcCaptureCloseDevice(CaptureDevice);
+    CaptureDevice = nullptr;
+  }
+  ALCcontext* context = alcGetCurrentContext();
+  if (context == nullptr) return;
+  ALCdevice* output = alcGetContextsDevice(context);
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(context);
+  if (output != nullptr) alcCloseDevice(output);
+}
+
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void ProgramMain(int argc, char** argv) {
@@ -106,6 +122,9 @@ void ProgramMain(int argc, char** argv) {
 
   // 2. Sound output on the default device.
   alutInit(nullptr, nullptr);
+  // Every way out (quit, fatal stop) closes the devices; the sound server
+  // then sees the program go instead of a dropped connection.
+  std::atexit(CloseSoundDevices);
 
   // 3, 4.
   WorkingFolder = CurrentFolder();

@@ -31,3 +31,6 @@ void OpenCaptureDevice();
 // Start-up steps 6 to 8: the first screen is the start screen unless the
 // sound input or the media layer cannot be used.
 void CheckStartFailures();
+// Stops and closes the capture device and closes the output context and
+// device; called on the way out of the program.
+void CloseSoundDevices();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/trace.h"
+#include "shell/startup.h"
 
 std::string LogFileName;
 
@@ -65,6 +66,9 @@ void StopProgram(int32_t errorHint, int32_t stopNumber) {
 }
 
 void EndAfterWindowClosed() {
+  // The exit handlers are skipped (the window library's would talk to the
+  // gone window); the sound devices are closed here instead.
+  CloseSoundDevices();
   CloseLogFile();
   std::fflush(nullptr);
   std::_Exit(0);

@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,39 +114,90 @@ int32_t ParseExportOptions(int32_t count, const std::vector<std::string>& argume
 // ---- rendering ---------------------------------------------------------------
 
 namespace {
+void QuietFluidLog(int, const char*, void*) {}
+
+// One synthesizer for the run: loading the SoundFont takes far longer than
+// rendering an accompaniment, so it is loaded by the first conversion and
+// kept. Each conversion starts from a full reset of the synthesizer.
 struct Synth {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
+  std::string soundFont;
+};
+Synth* RunSynth = nullptr;
+int32_t soundFontLoads = 0;
+
+fluid_synth_t* SharedSynth() {
+  const std::string soundFont = FindSoundFont();
+  if (soundFont.empty()) return nullptr;
+  if (RunSynth != nullptr && RunSynth->soundFont == soundFont) return RunSynth->synth;
+  ReleaseAccompanimentSynth();
+  fluid_set_log_function(FLUID_WARN, QuietFluidLog, nullptr);
+  fluid_set_log_function(FLUID_INFO, QuietFluidLog, nullptr);
+  auto* s = new Synth;
+  s->soundFont = soundFont;
+  s->settings = new_fluid_settings();
+  if (s->settings != nullptr) {
+    fluid_settings_setnum(s->settings, "synth.sample-rate", 44100.0);
+    fluid_settings_setint(s->settings, "synth.lock-memory", 0);
+    // The library's default gain of 0.2 leaves an accompaniment far below the
+    // level of the program's other sounds.
+    fluid_settings_setnum(s->settings, "synth.gain", 0.6);
+    // Offline: the player's clock is the number of rendered samples.
+    fluid_settings_setstr(s->settings, "player.timing-source", "sample");
+    s->synth = new_fluid_synth(s->settings);
+  }
+  if (s->synth == nullptr || fluid_synth_sfload(s->synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+    if (s->synth != nullptr) delete_fluid_synth(s->synth);
+    if (s->settings != nullptr) delete_fluid_settings(s->settings);
+    delete s;
+    return nullptr;
+  }
+  ++soundFontLoads;
+  RunSynth = s;
+  return s->synth;
+}
+
+struct Player {
   fluid_player_t* player = nullptr;
-  ~Synth() {
+  ~Player() {
     if (player != nullptr) delete_fluid_player(player);
-    if (synth != nullptr) delete_fluid_synth(synth);
-    if (settings != nullptr) delete_fluid_settings(settings);
   }
 };
-
-void QuietFluidLog(int, const char*, void*) {}
 }  // namespace
+
+void ReleaseAccompanimentSynth() {
+  if (RunSynth == nullptr) return;
+  delete_fluid_synth(RunSynth->synth);
+  delete_fluid_settings(RunSynth->settings);
+  delete RunSynth;
+  RunSynth = nullptr;
+}
+
+int32_t AccompanimentSoundFontLoads() { return soundFontLoads; }
 
 bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frames) {
   frames.clear();
-  const std::string soundFont = FindSoundFont();
-  if (soundFont.empty()) return false;
-  fluid_set_log_function(FLUID_WARN, QuietFluidLog, nullptr);
-  fluid_set_log_function(FLUID_INFO, QuietFluidLog, nullptr);
-  Synth s;
-  s.settings = new_fluid_settings();
-  if (s.settings == nullptr) return false;
-  fluid_settings_setnum(s.settings, "synth.sample-rate", 44100.0);
-  fluid_settings_setint(s.settings, "synth.lock-memory", 0);
-  // The library's default gain of 0.2 leaves an accompaniment far below the
-  // level of the program's other sounds.
-  fluid_settings_setnum(s.settings, "synth.gain", 0.6);
-  // Offline: the player's clock is the number of rendered samples.
-  fluid_settings_setstr(s.settings, "player.timing-source", "sample");
-  s.synth = new_fluid_synth(s.settings);
-  if (s.synth == nullptr || fluid_synth_sfload(s.synth, soundFont.c_str(), 1) == FLUID_FAILED) return false;
-  s.player = new_fluid_player(s.synth);
+  fluid_synth_t* synth = SharedSynth();
+  if (synth == nullptr) return false;
+  // Nothing of the last conversion may sound into this one: its notes are cut,
+  // programs and controllers reset, and what still rings in the reverb and
+  // chorus (a reset leaves it) is played out into nothing until it is below
+  // the last bit.
+  if (fluid_synth_all_sounds_off(synth, -1) != FLUID_OK || fluid_synth_system_reset(synth) != FLUID_OK) return false;
+  {
+    constexpr int kBlock = 512;
+    int16_t block[2 * kBlock];
+    int quietBlocks = 0;
+    for (int n = 0; n < 44100 * 30 / kBlock && quietBlocks < 8; ++n) {
+      if (fluid_synth_write_s16(synth, kBlock, block, 0, 2, block, 1, 2) != FLUID_OK) return false;
+      int peak = 0;
+      for (int16_t v : block) peak = std::max(peak, v < 0 ? -v : static_cast<int>(v));
+      quietBlocks = peak <= 2 ? quietBlocks + 1 : 0;
+    }
+  }
+  Player s;
+  s.player = new_fluid_player(synth);
   if (s.player == nullptr || fluid_player_add(s.player, midiPath.c_str()) != FLUID_OK) return false;
   if (fluid_player_play(s.player) != FLUID_OK) return false;
   constexpr int kBlock = 512;
@@ -156,13 +208,16 @@ bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frame
   // The movie of a MIDI file lasts to its last tick; the release of the last
   // notes after it is not part of the rendering.
   int total = 0;
+  bool rendered = true;
   for (;;) {
     total = fluid_player_get_total_ticks(s.player);
     if (fluid_player_get_status(s.player) != FLUID_PLAYER_PLAYING) break;
     if (total > 0 && fluid_player_get_current_tick(s.player) >= total) break;
-    if (fluid_synth_write_s16(s.synth, kBlock, block, 0, 2, block, 1, 2) != FLUID_OK) return false;
+    if (fluid_synth_write_s16(synth, kBlock, block, 0, 2, block, 1, 2) != FLUID_OK || frames.size() / 2 > kMaxFrames) {
+      rendered = false;
+      break;
+    }
     frames.insert(frames.end(), block, block + 2 * kBlock);
-    if (frames.size() / 2 > kMaxFrames) return false;
     const int tick = fluid_player_get_current_tick(s.player);
     if (total > 0) {
       const double fraction = tick >= total ? 1.0 : static_cast<double>(tick) / total;
@@ -174,7 +229,10 @@ bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frame
       }
     }
   }
-  if (total <= 0 && fluid_player_get_status(s.player) != FLUID_PLAYER_DONE) return false;
+  const bool finished = total > 0 || fluid_player_get_status(s.player) == FLUID_PLAYER_DONE;
+  // The player goes before the synthesizer is used again; its notes are cut.
+  fluid_player_stop(s.player);
+  if (!rendered || !finished) return false;
   if (lastPercent != 100) ExportProgress(nullptr, 0, 0, 65536, nullptr);
   return true;
 }

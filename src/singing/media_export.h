@@ -51,6 +51,12 @@ extern void (*ExportProgressObserver)(int32_t percent);
 // The rendered sound of a MIDI file as interleaved 16-bit stereo frames at
 // 44,100 Hz; false when the file cannot be played.
 bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frames);
+// The synthesizer of the conversions is made, with its SoundFont loaded, by
+// the first one and kept for the run (again only when the SoundFont found
+// changes). The count of SoundFont loads so far, and the release of the
+// synthesizer.
+int32_t AccompanimentSoundFontLoads();
+void ReleaseAccompanimentSynth();
 // The bytes of an AIFF file holding the frames (FORM, COMM, SSND).
 std::string BuildAiffFile(const std::vector<int16_t>& frames);
 

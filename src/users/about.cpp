@@ -17,6 +17,13 @@ void SetUp() {
   GiveKeyboardFocus(About.CloseButton);
 }
 
+// The screen's only control keeps the focus when an alert goes, so Return
+// still closes it.
+int32_t AfterAlert(int32_t) {
+  GiveKeyboardFocus(About.CloseButton);
+  return 0;
+}
+
 void EscapedEdit() { SetAlertLines("", "Click \"Quit\" to return to the User selection dialog", ""); }
 
 void DrawContent() {
@@ -40,6 +47,7 @@ const ScreenTemplate kAbout = {
     .cells = &About.Cells,
     .buttons = kButtons,
     .buttonHit = AboutButtonHit,
+    .followUpAction = AfterAlert,
     .escapedEdit = EscapedEdit,
     .setUp = SetUp,
     .handleAction = HandleAboutAction,

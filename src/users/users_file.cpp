@@ -115,7 +115,13 @@ bool UserTextFits(const std::string& text) { return text.size() <= static_cast<s
 
 bool UserTextKey(unsigned char key, bool passwordField, int32_t typedLength) {
   switch (key) {
-    case 8: case 9: case 10: case 13: case 27: case 127: case '-': case '_': return true;
+    case 8: case 9: case 10: case 13: case 27: case 127: return true;
+    default: break;
+  }
+  // A full field takes no more characters, so the text never outgrows it.
+  if (typedLength >= UserNameCapacity) return false;
+  switch (key) {
+    case '-': case '_': return true;
     case '+': return passwordField;
     case ' ': return passwordField || typedLength > 0;
     default:

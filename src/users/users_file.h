@@ -140,7 +140,8 @@ bool UserTextFits(const std::string& text);
 // Whether a field for a user name (or, with passwordField, a password) takes
 // a typed key: letters, digits, "-" and "_", a space in a name only after its
 // first character, "+" and spaces in a password, and the editing keys
-// (Backspace, Tab, Return, Escape, Delete). typedLength is the text so far.
+// (Backspace, Tab, Return, Escape, Delete). typedLength is the text so far;
+// at the 40 characters a record holds only the editing keys are taken.
 bool UserTextKey(unsigned char key, bool passwordField, int32_t typedLength);
 
 // The users file's path below DataFolder.

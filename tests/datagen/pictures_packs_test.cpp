@@ -149,6 +149,7 @@ int NotePackIndex(int entry) { return entry == 27 ? 113 : 38 + (entry < 4 ? entr
 
 struct Blob {
   double cx, cy;
+  int left, right;  // the head's first and last opaque columns
 };
 
 // Centre of the note head: the opaque pixels connected to the middle of the
@@ -172,7 +173,7 @@ Blob MeasureHead(const Picture& p) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) todo.push_back({x + dx, y + dy});
   }
-  return {(minX + maxX + 1) / 2.0, (minY + maxY + 1) / 2.0};
+  return {(minX + maxX + 1) / 2.0, (minY + maxY + 1) / 2.0, minX, maxX};
 }
 
 TEST(PicturePacks, NoteHeadsCentredWhereTheStaffExpectsThem) {
@@ -186,6 +187,21 @@ TEST(PicturePacks, NoteHeadsCentredWhereTheStaffExpectsThem) {
     const Blob head = MeasureHead(set[NotePackIndex(entry)]);
     EXPECT_NEAR(head.cx, 20.0, 1.0);
     EXPECT_NEAR(head.cy, 14.0, 1.0);
+  }
+}
+
+TEST(PicturePacks, LedgerLinesShowOnBothSidesOfEveryHead) {
+  // A ledger line runs from x + 4 to x + 34 under a picture placed at x - 2:
+  // picture columns 6 to 35. Engraved music lets it stand out on both sides.
+  const auto set = LoadPack("Images7");
+  ASSERT_EQ(set.size(), 114u);
+  for (int entry = 0; entry <= 27; ++entry) {
+    if (entry == 4 || entry == 5) continue;
+    SCOPED_TRACE("note entry " + std::to_string(entry));
+    const Blob head = MeasureHead(set[NotePackIndex(entry)]);
+    EXPECT_GE(head.left - 6, 4) << "columns " << head.left << ".." << head.right;
+    EXPECT_GE(35 - head.right, 4) << "columns " << head.left << ".." << head.right;
+    EXPECT_GE(head.right - head.left + 1, 12) << "still a head, not a dot";
   }
 }
 

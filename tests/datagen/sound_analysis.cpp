@@ -24,6 +24,7 @@ Decoded DecodeOgg(const std::string& path, size_t limitBytes) {
   d.rate = static_cast<int>(info->rate);
   d.channels = info->channels;
   std::vector<char> chunk(32768);
+  std::vector<float> all;
   int section = 0;
   for (;;) {
     const long n = ov_read(&vf, chunk.data(), static_cast<int>(chunk.size()), 0, 2, 1, &section);
@@ -44,11 +45,13 @@ Decoded DecodeOgg(const std::string& path, size_t limitBytes) {
         int16_t v;
         std::memcpy(&v, chunk.data() + 2 * (i * d.channels + c), 2);
         s += v / 32768.0f;
+        all.push_back(v / 32768.0f);
       }
       d.mono.push_back(s / d.channels);
     }
   }
   ov_clear(&vf);
+  if (d.error.empty()) d.loudness = IntegratedLoudness(all, d.channels, d.rate);
   return d;
 }
 
@@ -88,12 +91,17 @@ Decoded ReadWav(const std::string& path) {
       }
       d.bytes = len;
       const size_t frames = len / 2 / d.channels;
+      std::vector<float> all;
       for (size_t i = 0; i < frames; ++i) {
         float s = 0;
-        for (int c = 0; c < d.channels; ++c)
-          s += static_cast<int16_t>(u16(at + 8 + 2 * (i * d.channels + c))) / 32768.0f;
+        for (int c = 0; c < d.channels; ++c) {
+          const float v = static_cast<int16_t>(u16(at + 8 + 2 * (i * d.channels + c))) / 32768.0f;
+          s += v;
+          all.push_back(v);
+        }
         d.mono.push_back(s / d.channels);
       }
+      d.loudness = IntegratedLoudness(all, d.channels, d.rate);
       return d;
     }
     at += 8 + len + (len & 1);
@@ -108,6 +116,72 @@ double Rms(const std::vector<float>& x, size_t from, size_t to) {
   double s = 0;
   for (size_t i = from; i < to; ++i) s += double(x[i]) * x[i];
   return std::sqrt(s / double(to - from));
+}
+
+namespace {
+// One second-order section, transposed direct form II.
+struct Section {
+  double b0, b1, b2, a1, a2;
+  double s1 = 0, s2 = 0;
+  double operator()(double x) {
+    const double y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+    return y;
+  }
+};
+
+// The shelf that models the head (+4 dB above about 1.7 kHz).
+Section Shelf(int rate) {
+  const double k = std::tan(M_PI * 1681.974450955533 / rate), q = 0.7071752369554196;
+  const double vh = std::pow(10.0, 3.999843853973347 / 20.0), vb = std::pow(vh, 0.4996667741545416);
+  const double n = 1 + k / q + k * k;
+  return {(vh + vb * k / q + k * k) / n, 2 * (k * k - vh) / n, (vh - vb * k / q + k * k) / n, 2 * (k * k - 1) / n,
+          (1 - k / q + k * k) / n};
+}
+
+// The revised low-frequency B curve: a second-order high-pass at 38 Hz.
+Section HighPass(int rate) {
+  const double k = std::tan(M_PI * 38.13547087602444 / rate), q = 0.5003270373238773;
+  const double n = 1 + k / q + k * k;
+  return {1, -2, 1, 2 * (k * k - 1) / n, (1 - k / q + k * k) / n};
+}
+}  // namespace
+
+double IntegratedLoudness(const std::vector<float>& interleaved, int channels, int rate) {
+  if (channels < 1 || rate < 1) return -200;
+  const size_t frames = interleaved.size() / channels;
+  if (frames == 0) return -200;
+  std::vector<double> squares(frames, 0.0);
+  for (int c = 0; c < channels; ++c) {
+    Section shelf = Shelf(rate), highPass = HighPass(rate);
+    for (size_t i = 0; i < frames; ++i) {
+      const double y = highPass(shelf(interleaved[i * channels + c]));
+      squares[i] += y * y;
+    }
+  }
+  const size_t length = std::min(frames, static_cast<size_t>(rate * 4 / 10));
+  const size_t step = std::max<size_t>(1, static_cast<size_t>(rate / 10));
+  std::vector<double> z;
+  double running = 0;
+  for (size_t i = 0; i < length; ++i) running += squares[i];
+  for (size_t start = 0;; start += step) {
+    z.push_back(running / length);
+    if (start + step + length > frames) break;
+    for (size_t i = start; i < start + step; ++i) running += squares[i + length] - squares[i];
+  }
+  auto level = [](double meanSquare) { return -0.691 + 10 * std::log10(meanSquare); };
+  double sum = 0;
+  size_t count = 0;
+  for (double v : z)
+    if (v > 0 && level(v) > -70) sum += v, ++count;
+  if (count == 0) return -200;
+  const double gate = level(sum / count) - 10;
+  sum = 0;
+  count = 0;
+  for (double v : z)
+    if (v > 0 && level(v) > -70 && level(v) > gate) sum += v, ++count;
+  return level(sum / count);
 }
 
 namespace {
@@ -275,6 +349,20 @@ size_t ReleaseFrame(const std::vector<float>& x, int rate, double fraction) {
   for (size_t i = env.size(); i-- > 0;)
     if (env[i] >= fraction * top) return (i + 1) * w;
   return x.size();
+}
+
+double PitchedOnset(const std::vector<float>& x, int rate, double nominal) {
+  const size_t window = static_cast<size_t>(rate * 0.03), hop = static_cast<size_t>(rate * 0.005);
+  const size_t lo = static_cast<size_t>(rate / nominal * 0.96), hi = static_cast<size_t>(rate / nominal * 1.04) + 1;
+  if (x.size() < window + hi) return -1;
+  double loudest = 0;
+  for (size_t at = 0; at + window <= x.size(); at += hop) loudest = std::max(loudest, Rms(x, at, at + window));
+  for (size_t at = 0; at + window + hi <= x.size(); at += hop) {
+    if (Rms(x, at, at + window) < 0.15 * loudest) continue;
+    for (size_t lag = lo; lag <= hi; ++lag)
+      if (Correlation(x, at, window, lag) >= 0.7) return static_cast<double>(at) / rate;
+  }
+  return -1;
 }
 
 }  // namespace soundcheck

@@ -14,6 +14,7 @@ struct Decoded {
   int channels = 0;
   size_t bytes = 0;             // decoded 16-bit sample bytes
   std::vector<float> mono;      // all channels mixed, -1..1
+  double loudness = -200;       // integrated loudness of all channels, LUFS
   std::string error;            // empty when the file decoded
 };
 
@@ -24,6 +25,13 @@ Decoded DecodeOgg(const std::string& path, size_t limitBytes = 16000000);
 Decoded ReadWav(const std::string& path);
 
 double Rms(const std::vector<float>& x, size_t from, size_t to);
+
+// Integrated loudness (LUFS) of interleaved samples after ITU-R BS.1770:
+// K-weighting (a high shelf and a low cut, designed for the file's rate),
+// mean square per 400 ms block with 75% overlap summed over the channels,
+// the absolute gate at -70 LUFS and the relative gate 10 LU below the mean.
+// A clip shorter than 400 ms counts as one block of its own length.
+double IntegratedLoudness(const std::vector<float>& interleaved, int channels, int rate);
 
 // Pitch (Hz) of a steady tone expected near `nominal` Hz, from the
 // autocorrelation peak near a lag of many periods. `periodScore` receives the
@@ -47,5 +55,11 @@ size_t OnsetFrame(const std::vector<float>& x, int rate, double fraction);
 // End of the loud stretch: the end of the last 50 ms block whose level
 // reaches `fraction` of the maximum.
 size_t ReleaseFrame(const std::vector<float>& x, int rate, double fraction);
+
+// Start (seconds) of the pitched part of a sung note: the first 30 ms window
+// that repeats at the note's period (normalised autocorrelation of at least
+// 0.7 within 4% of it) with at least 15% of the loudest window's level. A
+// consonant (noise or a burst) does neither. -1 when nothing is pitched.
+double PitchedOnset(const std::vector<float>& x, int rate, double nominal);
 
 }  // namespace soundcheck

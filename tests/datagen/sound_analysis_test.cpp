@@ -63,4 +63,46 @@ TEST(SoundAnalysis, PitchClassEnergyTellsMajorFromMinor) {
   EXPECT_GT(energy[7], 10 * energy[6]);
 }
 
+// The loudness measure against the standard's reference points and its gates.
+TEST(SoundAnalysis, IntegratedLoudnessFollowsTheStandard) {
+  // Interleaved sine pieces: {frequency, dBFS amplitude, seconds} one after the other.
+  struct Piece {
+    double frequency, dbfs, seconds;
+  };
+  auto render = [](std::vector<Piece> pieces, int channels) {
+    std::vector<float> x;
+    for (const auto& p : pieces)
+      for (size_t i = 0; i < static_cast<size_t>(p.seconds * kRate); ++i)
+        for (int c = 0; c < channels; ++c)
+          x.push_back(static_cast<float>(std::pow(10.0, p.dbfs / 20) * std::sin(2 * M_PI * p.frequency * i / kRate)));
+    return x;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    int channels;
+    double lufs;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"full-scale 1 kHz in one channel", {{1000, 0, 5}}, 1, -3.01, 0.05},
+      {"full-scale 1 kHz in both channels", {{1000, 0, 5}}, 2, 0.0, 0.05},
+      {"-23 dBFS 1 kHz", {{1000, -23, 5}}, 1, -26.01, 0.05},
+      // 2 s of tone in 10 s: 17 whole blocks and six partial ones (20/23 of
+      // the tone's power) pass the absolute gate; ungated it would be -33 LUFS.
+      {"silence around it is gated off", {{0, -200, 4}, {1000, -23, 2}, {0, -200, 4}}, 1, -26.62, 0.05},
+      // The quiet half lies below the relative gate; of the blocks across the
+      // step, 48.5 of 50 blocks' worth of power remain.
+      {"a quiet stretch 20 dB down is gated off", {{1000, -23, 5}, {1000, -43, 5}}, 1, -26.14, 0.05},
+      {"the head shelf lifts 8 kHz by about 4 dB", {{8000, -23, 5}}, 1, -22.7, 0.2},
+      {"the low cut takes 20 Hz 13 dB down", {{20, -23, 5}}, 1, -39.3, 1.0},
+      {"a 200 ms clip is one block", {{1000, -23, 0.2}}, 1, -26.01, 0.1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(soundcheck::IntegratedLoudness(render(c.pieces, c.channels), c.channels, kRate), c.lufs, c.tolerance);
+  }
+  EXPECT_LT(soundcheck::IntegratedLoudness(std::vector<float>(kRate, 0.0f), 1, kRate), -150);
+}
+
 }  // namespace

@@ -264,4 +264,59 @@ TEST_F(SoundBank, LoadingTunesAreWholeSongs) {
   }
 }
 
+// Every group of samples sounds equally loud: a learner hears a flute note, a
+// sung note, a chord, a count and a feedback clip at one level.
+TEST_F(SoundBank, EveryGroupSitsAtOneLoudness) {
+  std::vector<std::string> names;
+  for (const auto& e : BankEntries())
+    if (e.kind == Kind::Flute || e.kind == Kind::Male || e.kind == Kind::Sine || e.kind == Kind::Chord ||
+        e.kind == Kind::Feedback || e.kind == Kind::SinusDown ||
+        (e.kind == Kind::Count && e.name.rfind("CountNumClick", 0) == 0 && e.name != "CountNumClick.wav"))
+      names.push_back(e.name);
+  names.insert(names.end(), kExtraOggFiles.begin(), kExtraOggFiles.end());
+  names.push_back("CountNumClick.wav");  // the beat's click; the other clicks are its softer accents
+  double lowest = 0, highest = -200;
+  std::string quietest, loudest;
+  for (const auto& name : names) {
+    const auto& d = Load(name);
+    ASSERT_EQ(d.error, "") << name;
+    if (std::getenv("SONOPTRA_SOUND_REPORT")) std::printf("%-28s %7.2f LUFS\n", name.c_str(), d.loudness);
+    if (d.loudness < lowest) lowest = d.loudness, quietest = name;
+    if (d.loudness > highest) highest = d.loudness, loudest = name;
+  }
+  EXPECT_LE(highest - lowest, 2.0) << quietest << " at " << lowest << " LUFS, " << loudest << " at " << highest;
+  for (const char* click : {"CountEeClick.wav", "CountAndClick.wav", "CountAaClick.wav", "CountTripClick.wav",
+                            "CountLetClick.wav"}) {
+    const auto& d = Load(click);
+    ASSERT_EQ(d.error, "") << click;
+    EXPECT_LE(d.loudness, highest) << click;
+    EXPECT_GE(d.loudness, lowest - 6.0) << click;
+  }
+}
+
+// A melody sung from the bank keeps time: each note's vowel starts at once.
+TEST_F(SoundBank, SungNotesBeginWithTheirVowel) {
+  for (const auto& e : BankEntries()) {
+    if (e.kind != Kind::Male) continue;
+    const auto& d = Load(e.name);
+    ASSERT_EQ(d.error, "") << e.name;
+    const double onset = soundcheck::PitchedOnset(d.mono, d.rate, KeyFrequency(e.key));
+    EXPECT_GE(onset, 0.0) << e.name;
+    EXPECT_LE(onset, 0.05) << e.name;
+  }
+}
+
+TEST_F(SoundBank, LoadingTunesStartAtOnce) {
+  for (const auto& name : kExtraOggFiles) {
+    if (name.rfind("MyBonnie", 0) != 0) continue;
+    const auto& d = Load(name);
+    ASSERT_EQ(d.error, "") << name;
+    float peak = 0;
+    for (float v : d.mono) peak = std::max(peak, std::fabs(v));
+    size_t first = 0;
+    while (first < d.mono.size() && std::fabs(d.mono[first]) < 0.05f * peak) ++first;
+    EXPECT_LT(static_cast<double>(first) / d.rate, 0.05) << name;
+  }
+}
+
 }  // namespace

@@ -51,8 +51,9 @@ Picture DrawTerminateScreen(int32_t failure) {
 TEST(TerminateScreenTexts, EachFailureHasItsTextsAndNoneNamesAnAddress) {
   EXPECT_STREQ(TerminateScreenTexts(0).line1, "Should never come here");
   EXPECT_STREQ(TerminateScreenTexts(1).line1, "Your sound input device is not supported");
+  // The Linux place to choose a microphone, not another system's.
   EXPECT_STREQ(TerminateScreenTexts(1).line2,
-               "Try using a different input source from the System Preferences --> Sound --> Input");
+               "Try using a different input device from your desktop's Sound settings --> Input");
   const std::string media = TerminateScreenTexts(2).line2;
   EXPECT_NE(media.find("fluid-soundfont-gm"), std::string::npos);
   for (int f = 0; f <= 2; ++f) {

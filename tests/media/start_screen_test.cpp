@@ -232,6 +232,28 @@ class StartScreenRun : public ::testing::Test {
 
 bool AllLoaded(const uint32_t* table, int count) { return std::all_of(table, table + count, [](uint32_t t) { return t != 0; }); }
 
+// The program's tick driven over the real start screen with a scripted clock:
+// every read advances it 3 ms, every seventh read 9 ms; the work of steps 100
+// to 110 takes 30 ms each (a frame drawn with one of them is slow).
+int32_t scriptedNow = 0;
+int32_t scriptedReads = 0;
+int32_t ScriptedStepClock() { return scriptedNow += ++scriptedReads % 7 == 0 ? 9 : 3; }
+std::vector<int32_t> observedSteps;
+void ObserveStep(int32_t step) {
+  observedSteps.push_back(step);
+  if (step >= 100 && step <= 110) scriptedNow += 30;
+}
+
+struct StartScreenWorld final : TimerWorld {
+  int32_t ElapsedMs() override { return scriptedNow; }
+  int32_t CapturedSamplesWaiting() override { return 0; }
+  void Display() override { StartScreenDisplay(); }
+  bool WindowExists() override { return true; }
+  void WindowGone() override {}
+  void Arm(int32_t delayMs) override { arms.push_back(delayMs); }
+  std::vector<int32_t> arms;
+};
+
 TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation) {
   StartScreenDisplay();  // phase 0: mascot frames, portraits, the users-file test; nothing drawn
   EXPECT_EQ(StartScreen.Cells.ScreenPhase, 1);
@@ -242,29 +264,77 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
 
   mediatest::MonitorRecording recording(log.path() + "/monitor.raw");
   ASSERT_TRUE(recording.started());
-  int frames = 0;
-  while (ScreenState == ScreenStart && frames < 400) {
-    StartScreenDisplay();
-    ++frames;
-    if (StartScreen.Step == 2) {
+  scriptedNow = 1000;
+  observedSteps.clear();
+  int32_t (*const realClock)() = StartScreenClock;
+  StartScreenClock = ScriptedStepClock;
+  StartStepObserver = ObserveStep;
+  StartScreenWorld world;
+  std::vector<int32_t> drawnSteps, drawTimes, drawCosts;
+  bool sawTune = false, sawMiddleBar = false;
+  int ticks = 0;
+  while (ScreenState == ScreenStart && ticks < 400) {
+    RunTimerTick(world);
+    ++ticks;
+    if (StartScreen.Cells.ScreenPhase == 2 && ScreenState == ScreenStart) {
+      // The tick of the last loading frame: the next one follows at once,
+      // on a grid anchored at this tick.
+      EXPECT_EQ(world.arms.back(), 0);
+      EXPECT_EQ(TickNumber, 1);
+    } else if (ScreenState == ScreenStart) {
+      EXPECT_EQ(world.arms.back(), 0) << "loading ticks follow each other at once";
+      EXPECT_EQ(TickOrigin, -20000);
+    }
+    if (drawnSteps.empty() || drawnSteps.back() != StartScreen.DrawnStep) {
+      drawnSteps.push_back(StartScreen.DrawnStep);
+      drawTimes.push_back(StartScreen.LastFrameTime);
+      drawCosts.push_back(StartScreen.FrameCost);
+    }
+    if (!sawTune && StartScreen.Step >= 2 && StartScreen.Step < 300) {
+      sawTune = true;
       ALint state = 0;
       alGetSourcei(StartScreen.LoadingTuneSources[0], AL_SOURCE_STATE, &state);
       EXPECT_EQ(state, AL_PLAYING) << "the loading tune plays";
       EXPECT_EQ(AlertLines[1], "Please wait while I load pictures and sounds");
-      EXPECT_EQ(TickOrigin, -20000);
     }
-    if (StartScreen.Step == 181) {
-      // Progress 180 / 360: the bright bar reaches x 470 over the dark one.
+    if (!sawMiddleBar && StartScreen.DrawnStep >= 180 && StartScreen.DrawnStep < 200) {
+      sawMiddleBar = true;
+      // Progress of 180..199 / 360: the bright bar reaches x 470..483 over the dark one.
       EXPECT_GT(FramePixel(400, 110) >> 16, 0xE0u) << std::hex << FramePixel(400, 110);
       EXPECT_LT(FramePixel(540, 110) >> 16, 0xA0u) << std::hex << FramePixel(540, 110);
       EXPECT_GT(FramePixel(540, 110) >> 16, 0x60u) << std::hex << FramePixel(540, 110);
     }
   }
-  EXPECT_EQ(frames, 361) << "360 loading frames and the hand-over";
+  StartScreenClock = realClock;
+  StartStepObserver = nullptr;
+  EXPECT_TRUE(sawTune && sawMiddleBar);
+  // Every step ran once, in order, while frames were drawn at most once per
+  // 16 ms of the clock and never sooner than nine times the last frame's
+  // drawing time: the first step, the last, and about every fifth.
+  std::vector<int32_t> allSteps(kStartScreenSteps);
+  for (int32_t i = 0; i < kStartScreenSteps; ++i) allSteps[i] = i;
+  EXPECT_EQ(observedSteps, allSteps);
+  ASSERT_GE(drawnSteps.size(), 3u);
+  EXPECT_EQ(drawnSteps.front(), 0);
+  EXPECT_EQ(drawnSteps.back(), kStartScreenSteps - 1);
+  EXPECT_LE(drawnSteps.size(), 2u + 3u * kStartScreenSteps / kLoadingFrameMs);
+  // The next frame comes as soon as a step starts after the wait, so never
+  // later than one step and one clock read (at most 39 ms) after it.
+  bool slowFrame = false, verySlowFrame = false;
+  for (size_t i = 1; i + 1 < drawTimes.size(); ++i) {
+    const int32_t wait = std::clamp(kLoadingFrameCostFactor * drawCosts[i - 1], kLoadingFrameMs, kLoadingFrameMaxMs);
+    EXPECT_EQ(LoadingFrameInterval(drawCosts[i - 1]), wait);
+    EXPECT_GE(drawTimes[i] - drawTimes[i - 1], wait) << "frame " << i;
+    EXPECT_LE(drawTimes[i] - drawTimes[i - 1], wait + 40) << "frame " << i;
+    slowFrame = slowFrame || wait > kLoadingFrameMs;
+    verySlowFrame = verySlowFrame || wait == kLoadingFrameMaxMs;
+  }
+  EXPECT_TRUE(slowFrame && verySlowFrame) << "the script has slow frames";
+  EXPECT_EQ(ticks, static_cast<int>(drawnSteps.size()) + 1) << "one tick per drawn frame and the hand-over";
+  EXPECT_LE(world.arms.back(), 47) << "the first tick of the next screen follows within one period";
   EXPECT_GT(recording.LoudestRms(), 0.1) << "the loading tune is heard on the test sink's monitor";
   EXPECT_EQ(StartScreen.Step, 360);
   EXPECT_EQ(ScreenState, ScreenInstall);
-  EXPECT_EQ(TickOrigin, 0);
   EXPECT_TRUE(AlertLines[1].empty());
   EXPECT_FALSE(alIsSource(StartScreen.LoadingTuneSources[0]));
   EXPECT_NE(std::find(std::begin(kLoadingTunes), std::end(kLoadingTunes),

@@ -86,4 +86,13 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
   }
 }
 
+TEST_F(Program, AStopClosesTheSoundDevices) {
+  // No data folder: the start screen's first load stops the program after
+  // both devices were opened. OpenAL reports devices left open when it unloads.
+  ProcessResult r = RunProcess({testsupport::ProgramPath()}, Env(), 30000);
+  EXPECT_NE(r.stderrText.find("stop "), std::string::npos) << r.stderrText;
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.stderrText.find("not closed"), std::string::npos) << r.stderrText;
+}
+
 }  // namespace

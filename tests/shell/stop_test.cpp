@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/helpers.h"
 
 namespace {
@@ -72,6 +74,25 @@ TEST(StopProgram, TheLineGoesToStandardErrorAndAFullLogKeepsTheExitCode) {
 
 TEST(StopProgram, UnhandledErrorExitsWith217) {
   EXPECT_EXIT(UnhandledError("test"), ::testing::ExitedWithCode(217), "An unhandled exception occurred at \\$");
+}
+
+// A stop ends the process without unwinding: the test folders it made must
+// still go, and a folder of the parent test process must stay.
+TEST(StopProgram, TestFoldersMadeBeforeAStopAreRemoved) {
+  testsupport::TempDir parent;
+  const std::string note = parent / "child-folder.txt";
+  EXPECT_EXIT(
+      {
+        testsupport::TempDir child;
+        testsupport::WriteFile(note, child.path());
+        testsupport::WriteFile(child / "f.txt", "x");
+        StopProgram(0, 3255);
+      },
+      ::testing::ExitedWithCode(StopExitCode(3255)), "");
+  const std::string childPath = testsupport::ReadFile(note);
+  ASSERT_FALSE(childPath.empty());
+  EXPECT_FALSE(std::filesystem::exists(childPath)) << childPath;
+  EXPECT_TRUE(std::filesystem::is_directory(parent.path()));
 }
 
 }  // namespace

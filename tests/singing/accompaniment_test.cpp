@@ -2,11 +2,13 @@
 // rendering to AIFF and the mono WAV, checked for layout, length and level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
 #include <vector>
 
+#include "platform/media_layer.h"
 #include "platform/paths.h"
 #include "singing/aiff_to_wav.h"
 #include "singing/media_export.h"
@@ -116,6 +118,64 @@ TEST(Accompaniment, TempoSetsTheRenderedLength) {
   const std::string aiff = testsupport::ReadFile(dir / "c.AIF");
   ASSERT_GT(aiff.size(), 54u);
   EXPECT_NEAR(Be32(aiff, 22) / 44100.0, 16 * 0.5, 0.05);
+}
+
+// A one-track MIDI file (480 ticks a beat, 120 beats a minute): events as
+// {delta ticks, bytes}.
+std::string MidiFile(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& events) {
+  std::string track;
+  for (const auto& [delta, bytes] : events) {
+    uint8_t v[5];
+    int n = 0;
+    uint32_t d = delta;
+    v[n++] = d & 0x7F;
+    while ((d >>= 7) != 0) v[n++] = static_cast<uint8_t>(0x80 | (d & 0x7F));
+    while (n > 0) track.push_back(static_cast<char>(v[--n]));
+    track.append(bytes.begin(), bytes.end());
+  }
+  auto be32 = [](uint32_t x) {
+    return std::string{char(x >> 24), char(x >> 16), char(x >> 8), char(x)};
+  };
+  return "MThd" + be32(6) + std::string("\0\0\0\x01\x01\xE0", 6) + "MTrk" + be32(static_cast<uint32_t>(track.size())) +
+         track;
+}
+
+// Conversions share one synthesizer: the SoundFont is loaded once for the run,
+// and nothing of one conversion sounds into the next.
+TEST(Accompaniment, ConversionsShareOneSynthesizerAndStartAfresh) {
+  if (FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
+  testsupport::TempDir dir;
+  // A loud organ chord still held, with its reverb, when the file ends.
+  testsupport::WriteFile(dir / "ringing.mid", MidiFile({{0, {0xC0, 19}},
+                                                        {0, {0xB0, 91, 127}},
+                                                        {0, {0x90, 48, 127}},
+                                                        {0, {0x90, 60, 127}},
+                                                        {0, {0x90, 67, 127}},
+                                                        {960, {0xFF, 0x2F, 0x00}}}));
+  // Half a second of silence before its first note.
+  testsupport::WriteFile(dir / "late.mid", MidiFile({{0, {0xFF, 0x01, 0x00}},
+                                                     {480, {0x90, 72, 100}},
+                                                     {480, {0x80, 72, 0}},
+                                                     {0, {0xFF, 0x2F, 0x00}}}));
+  std::vector<int16_t> ringing, late, ringingAgain;
+  ASSERT_TRUE(RenderMidiToFrames(dir / "ringing.mid", ringing));
+  const int32_t loads = AccompanimentSoundFontLoads();
+  EXPECT_GE(loads, 1);
+  int loudest = 0;
+  for (int16_t v : ringing) loudest = std::max(loudest, std::abs(int(v)));
+  EXPECT_GT(loudest, 3000) << "the chord sounds";
+  ASSERT_TRUE(RenderMidiToFrames(dir / "late.mid", late));
+  ASSERT_TRUE(RenderMidiToFrames(dir / "ringing.mid", ringingAgain));
+  EXPECT_EQ(AccompanimentSoundFontLoads(), loads) << "the SoundFont is not loaded again";
+  EXPECT_EQ(ringingAgain.size(), ringing.size());
+  // The first 0.45 s of the late file are silent but for the dither.
+  ASSERT_GT(late.size(), 2u * 44100);
+  int leaked = 0;
+  for (std::size_t i = 0; i < 2 * 19845; ++i) leaked = std::max(leaked, std::abs(int(late[i])));
+  EXPECT_LE(leaked, 4) << "the chord of the file before rings on";
+  int lateLoudest = 0;
+  for (int16_t v : late) lateLoudest = std::max(lateLoudest, std::abs(int(v)));
+  EXPECT_GT(lateLoudest, 1000) << "its own note sounds";
 }
 
 TEST(ExportOptions, ArgumentsAndExporterChoice) {

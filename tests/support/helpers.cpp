@@ -11,14 +11,19 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "shell/startup.h"
 
@@ -26,15 +31,53 @@ extern char** environ;
 
 namespace testsupport {
 
+namespace {
+// The folders of this process still alive. A test that ends its process
+// (a fatal stop inside a death test) skips the destructors; the exit handler
+// removes what that process made. Never freed: exit handlers may run late.
+struct LiveFolders {
+  std::mutex lock;
+  std::set<std::pair<pid_t, std::string>> folders;
+};
+LiveFolders& Live() {
+  static LiveFolders* live = new LiveFolders;
+  return *live;
+}
+
+void RemoveLeftFolders() {
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  for (const auto& [pid, path] : live.folders) {
+    // A forked child shares its parent's list; it removes only its own.
+    if (pid != ::getpid()) continue;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+}
+}  // namespace
+
 TempDir::TempDir() {
   char tmpl[] = "/tmp/sonoptra-test-XXXXXX";
   char* p = ::mkdtemp(tmpl);
-  path_ = p ? p : "/tmp";
+  path_ = p ? p : "";
+  if (path_.empty()) {
+    ADD_FAILURE() << "no temporary folder: " << std::strerror(errno);
+    return;
+  }
+  static std::once_flag handler;
+  std::call_once(handler, [] { std::atexit(RemoveLeftFolders); });
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  live.folders.insert({::getpid(), path_});
 }
 
 TempDir::~TempDir() {
+  if (path_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+  LiveFolders& live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  live.folders.erase({::getpid(), path_});
 }
 
 std::string ReadFile(const std::string& path) {

@@ -24,18 +24,31 @@ TEST_F(AboutTest, ReturnClosesBecauseCloseHasTheFocus) {
   EXPECT_EQ(FocusedButton, nullptr);
 }
 
-TEST_F(AboutTest, OtherKeysShowAnAlertThatAClickDismissesWithoutClosing) {
-  Key('a');
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
-  EXPECT_EQ(AlertLines[1], "to return");
-  Click(900, 600);
-  EXPECT_FALSE(AlertShown());
-  EXPECT_EQ(ScreenState, ScreenAbout);
-  Key(13);  // the focus went with the alert: Return now only shows the other alert
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\" to return");
-  Key(27);
-  ClickOn(About.CloseButton);
-  EXPECT_EQ(ScreenState, ScreenUserSelect);
+TEST_F(AboutTest, OtherKeysShowAnAlertAfterWhichReturnStillCloses) {
+  // However the alert is dismissed, Close keeps the focus.
+  const struct {
+    const char* how;
+    void (*dismiss)();
+  } ways[] = {
+      {"a click", [] { Click(900, 600); }},
+      {"Return", [] { Key(13); }},
+      {"Escape", [] { Key(27); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    ScreenState = ScreenAbout;
+    About.Cells.ScreenPhase = 0;
+    Tick();
+    Key('a');
+    EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
+    EXPECT_EQ(AlertLines[1], "to return");
+    way.dismiss();
+    EXPECT_FALSE(AlertShown());
+    EXPECT_EQ(ScreenState, ScreenAbout);
+    EXPECT_EQ(FocusedButton, &About.CloseButton);
+    Key(13);
+    EXPECT_EQ(ScreenState, ScreenUserSelect);
+  }
 }
 
 TEST_F(AboutTest, HoverHelpAndPicture) {

@@ -122,15 +122,12 @@ TEST_F(InstallScreenTest, NameAlerts) {
   EXPECT_FALSE(AlertShown());
   Tick();
   EXPECT_EQ(EditingActive, 0);
-  // More than a record's 40 bytes: refused, and the field opens again with the text.
+  // The field takes no more than a record's 40 characters: the 41st key is
+  // not taken, so the text never spills over the controls beside it.
   ClickOn(S.NameField);
-  Type(std::string(41, 'x') + "\r");
-  EXPECT_EQ(AlertLines[0], "AdminName must have at most 40 characters");
-  Click(900, 600);
-  Tick();
-  EXPECT_EQ(EditFieldCode, kInstallNameField);
-  EXPECT_EQ(EditLength, 41);
-  Key(8);
+  Type(std::string(41, 'x'));
+  EXPECT_EQ(EditLength, 40);
+  EXPECT_EQ(S.NameField.Caption, std::string(40, 'x'));
   Key(13);
   EXPECT_EQ(S.AdminName, std::string(40, 'x'));
   EXPECT_FALSE(AlertShown());

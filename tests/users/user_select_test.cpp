@@ -61,7 +61,8 @@ TEST_F(UserSelectTest, LearnersAreAddedIntoTheFreeRowsUntilNoMoreArePossible) {
   AddLearner("Gus");
   EXPECT_EQ(AlertLines[0], "No more Users possible");
   EXPECT_EQ(FindUserIndex(7), -1);
-  // An empty name and one over 40 bytes are refused with their alerts.
+  // An empty name is refused with its alert; the field takes no more than
+  // the 40 characters a record holds.
   Click(900, 650);
   ClickOn(S.NewUserField);
   for (int i = 0; i < 10; ++i) Key(8);
@@ -72,10 +73,13 @@ TEST_F(UserSelectTest, LearnersAreAddedIntoTheFreeRowsUntilNoMoreArePossible) {
   Click(900, 650);
   Tick();
   EXPECT_EQ(EditFieldCode, kUserSelectNameField);  // the follow-up opens the field
-  Type(std::string(41, 'n') + "\r");
+  Type(std::string(41, 'n'));
+  EXPECT_EQ(EditLength, 40);
+  Type("\r");
+  EXPECT_EQ(S.NewUserField.Caption, std::string(40, 'n'));
   Tick();
   Key(13);
-  EXPECT_EQ(AlertLines[0], "UserName must have at most 40 characters");
+  EXPECT_EQ(AlertLines[0], "No more Users possible") << "a whole 40-character name is taken";
 }
 
 TEST_F(UserSelectTest, TheTessituraListsSetTheRowOrTheNextLearner) {

@@ -436,6 +436,10 @@ TEST(UserText, KeysANameOrPasswordFieldTakes) {
       {13, false, 0, true},   {9, false, 0, true},    {' ', false, 0, false}, {' ', false, 3, true},
       {' ', true, 0, true},   {'+', false, 2, false}, {'+', true, 2, true},   {'.', false, 2, false},
       {'@', true, 2, false},  {0xE9, false, 2, false},
+      // At the 40 characters of a record only the editing keys are taken.
+      {'x', false, 39, true}, {'x', false, 40, false}, {'-', false, 40, false}, {' ', true, 40, false},
+      {'+', true, 40, false}, {8, false, 40, true},    {127, true, 40, true},   {13, false, 40, true},
+      {9, true, 40, true},    {27, false, 40, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(UserTextKey(c.key, c.password, c.typed), c.taken)

@@ -51,8 +51,38 @@ std::string GroupStamp(const Group& g, const BuildContext& ctx) {
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
   return buf;
 }
-// Stamps live beside the data folder's root, so copying the folder never takes them along.
-std::string StampFolder(const BuildContext& ctx) { return ctx.out + "../../.datagen-stamps/"; }
+// Stamps live inside the output folder they describe: another output folder
+// never shares them.
+std::string StampFolder(const BuildContext& ctx) { return ctx.out + ".datagen-stamps/"; }
+
+// The files a group writes into the output folder, recorded as it builds
+// (groups run one per thread).
+struct OutputLog {
+  std::string root;
+  std::vector<std::string> files;
+};
+thread_local OutputLog* currentOutputs = nullptr;
+
+// A stamp is the group's hash on its first line and the files it wrote, one
+// a line, relative to the output folder.
+std::string StampText(const std::string& hash, const std::vector<std::string>& files) {
+  std::string text = hash + "\n";
+  for (const auto& f : files) text += f + "\n";
+  return text;
+}
+
+// The group is built when its stamp holds the same hash and every file it
+// wrote last time is still there.
+bool UpToDate(const std::string& stampPath, const std::string& hash, const BuildContext& ctx) {
+  std::string text;
+  if (!ReadWholeFile(stampPath, text)) return false;
+  std::istringstream lines(text);
+  std::string line;
+  if (!std::getline(lines, line) || line != hash) return false;
+  while (std::getline(lines, line))
+    if (!line.empty() && !fs::is_regular_file(ctx.out + line)) return false;
+  return true;
+}
 }  // namespace
 
 bool RegisterGroup(Group group) {
@@ -78,6 +108,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   fs::path p(path);
   if (p.has_parent_path()) EnsureFolder(p.parent_path().string());
+  if (currentOutputs != nullptr && path.compare(0, currentOutputs->root.size(), currentOutputs->root) == 0)
+    currentOutputs->files.push_back(path.substr(currentOutputs->root.size()));
   const std::string temp = path + ".part";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -98,8 +130,7 @@ int RunGroups(const BuildContext& ctx, int threads, const std::vector<std::strin
   for (const auto& g : Groups()) {
     if (!only.empty() && std::find(only.begin(), only.end(), g.name) == only.end()) continue;
     const std::string stamp = GroupStamp(g, ctx);
-    std::string old;
-    if (ctx.contactSheets.empty() && ReadWholeFile(StampFolder(ctx) + g.name, old) && old == stamp) continue;
+    if (ctx.contactSheets.empty() && UpToDate(StampFolder(ctx) + g.name, stamp, ctx)) continue;
     todo.push_back(&g);
     stamps.push_back(stamp);
   }
@@ -115,8 +146,14 @@ int RunGroups(const BuildContext& ctx, int threads, const std::vector<std::strin
       }
       // A group whose build fails leaves no stamp, so it is tried again next time.
       std::remove((StampFolder(ctx) + g.name).c_str());
-      if (g.build(ctx)) {
-        WriteWholeFile(StampFolder(ctx) + g.name, stamps[i]);
+      OutputLog outputs{ctx.out, {}};
+      currentOutputs = &outputs;
+      const bool built = g.build(ctx);
+      currentOutputs = nullptr;
+      if (built) {
+        std::sort(outputs.files.begin(), outputs.files.end());
+        outputs.files.erase(std::unique(outputs.files.begin(), outputs.files.end()), outputs.files.end());
+        WriteWholeFile(StampFolder(ctx) + g.name, StampText(stamps[i], outputs.files));
       } else {
         std::lock_guard<std::mutex> lock(printLock);
         std::fprintf(stderr, "sonoptra-data: %s FAILED\n", g.name.c_str());

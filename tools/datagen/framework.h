@@ -4,7 +4,8 @@
 // A group names the authored source files it reads and a version string that
 // is bumped whenever its generating code changes meaning. Before building, the
 // builder hashes the version and the sources; when the stamp left by the last
-// build matches, the group is skipped.
+// build (in the output folder's .datagen-stamps/) matches and every file that
+// build wrote is still there, the group is skipped.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -36,7 +37,8 @@ int RunGroups(const BuildContext& context, int threads, const std::vector<std::s
 
 // Helpers for group code.
 bool EnsureFolder(const std::string& path);
-// Writes a file through a temporary name and a rename.
+// Writes a file through a temporary name and a rename. Files written into
+// the output folder while a group builds are that group's outputs.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 

@@ -2,6 +2,7 @@
 // reads them. Every picture is placed so that the program's fixed offsets
 // (clef and key-signature heights, the note's reference point) put each symbol
 // on the right staff line; the comments give the window geometry each relies on.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -141,9 +142,15 @@ void Stem(cairo_t* cr, double bottom) {
   cairo_fill(cr);
 }
 
+// A ledger line runs 30 px across a head's place (picture x 6 to 36); as in
+// engraved music it must show clearly on both sides of the head, so no head
+// is wider than 18 px: the wide whole-note head is drawn a little narrower.
+constexpr double kHeadMaxWidth = 18;
+
 void Head(cairo_t* cr, const char* glyph) {
   const GlyphBox b = MusicGlyphBox(glyph, kHeadSpace);
-  DrawMusicGlyph(cr, glyph, kHeadX - (b.x1 + b.x2) / 2, kHeadY + (b.y1 + b.y2) / 2, kHeadSpace);
+  const double scaleX = std::min(1.0, kHeadMaxWidth / (b.x2 - b.x1));
+  DrawMusicGlyph(cr, glyph, kHeadX - scaleX * (b.x1 + b.x2) / 2, kHeadY + (b.y1 + b.y2) / 2, kHeadSpace, scaleX);
 }
 
 void Dot(cairo_t* cr, double x, double y) {

@@ -249,6 +249,86 @@ void LevelTo(Pcm& pcm, double rms, size_t from, size_t to, double peakLimit) {
   Scale(pcm, gain);
 }
 
+namespace {
+struct Biquad {
+  double b0, b1, b2, a1, a2;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  double Run(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1, x1 = x, y2 = y1, y1 = y;
+    return y;
+  }
+};
+
+// The two K-weighting stages at any sample rate, from their analog prototypes.
+Biquad HeadShelf(double rate) {
+  const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+  const double k = std::tan(M_PI * f0 / rate);
+  const double vh = std::pow(10.0, gainDb / 20.0), vb = std::pow(vh, 0.4996667741545416);
+  const double a0 = 1.0 + k / q + k * k;
+  return {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+          2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+Biquad LowCut(double rate) {
+  const double f0 = 38.13547087602444, q = 0.5003270373238773;
+  const double k = std::tan(M_PI * f0 / rate);
+  const double a0 = 1.0 + k / q + k * k;
+  return {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+}  // namespace
+
+double Loudness(const Pcm& pcm) {
+  const size_t frames = pcm.Frames();
+  if (frames == 0 || pcm.channels == 0) return -200.0;
+  // Squared K-weighted samples, summed over the channels (all weighted 1).
+  std::vector<double> power(frames, 0.0);
+  for (int c = 0; c < pcm.channels; ++c) {
+    Biquad shelf = HeadShelf(pcm.rate), cut = LowCut(pcm.rate);
+    for (size_t i = 0; i < frames; ++i) {
+      const double y = cut.Run(shelf.Run(pcm.samples[i * pcm.channels + c]));
+      power[i] += y * y;
+    }
+  }
+  std::vector<double> prefix(frames + 1, 0.0);
+  for (size_t i = 0; i < frames; ++i) prefix[i + 1] = prefix[i] + power[i];
+  const size_t block = std::min(frames, static_cast<size_t>(0.4 * pcm.rate));
+  const size_t hop = std::max<size_t>(1, static_cast<size_t>(0.1 * pcm.rate));
+  std::vector<double> blocks;
+  for (size_t at = 0; at + block <= frames; at += hop) blocks.push_back((prefix[at + block] - prefix[at]) / block);
+  auto lufs = [](double meanSquare) { return -0.691 + 10.0 * std::log10(std::max(meanSquare, 1e-30)); };
+  auto gatedMean = [&](double gate) {
+    double sum = 0;
+    size_t n = 0;
+    for (double z : blocks)
+      if (lufs(z) > gate) sum += z, ++n;
+    return n ? sum / n : 0.0;
+  };
+  const double absolute = gatedMean(-70.0);
+  if (absolute <= 0) return -200.0;
+  const double relative = gatedMean(lufs(absolute) - 10.0);
+  return relative > 0 ? lufs(relative) : -200.0;
+}
+
+void LevelToLoudness(Pcm& pcm, double lufs, double peakLimit) {
+  // Two rounds: the limiter changes the loudness a little.
+  for (int round = 0; round < 3; ++round) {
+    const double now = Loudness(pcm);
+    if (now <= -150.0) return;
+    Scale(pcm, std::pow(10.0, (lufs - now) / 20.0));
+    if (Peak(pcm) <= peakLimit) return;
+    // Round off the peaks above 70% of the limit towards the limit.
+    const double knee = 0.7 * peakLimit, room = peakLimit - knee;
+    for (float& v : pcm.samples) {
+      const double a = std::fabs(v);
+      if (a <= knee) continue;
+      const double shaped = knee + room * std::tanh((a - knee) / room);
+      v = static_cast<float>(v < 0 ? -shaped : shaped);
+    }
+  }
+  const double peak = Peak(pcm);
+  if (peak > peakLimit) Scale(pcm, peakLimit / peak);
+}
+
 void FadeIn(Pcm& pcm, double seconds) {
   const size_t n = std::min(pcm.Frames(), static_cast<size_t>(seconds * pcm.rate));
   for (size_t i = 0; i < n; ++i) {

@@ -40,6 +40,16 @@ double Peak(const Pcm& pcm);
 // if needed so that no sample exceeds peakLimit.
 void LevelTo(Pcm& pcm, double rms, size_t from, size_t to, double peakLimit = 0.89);
 void Scale(Pcm& pcm, double gain);
+// Integrated loudness in LUFS (ITU-R BS.1770: K-weighting, 400 ms blocks
+// overlapping by 75%, absolute gate at -70 LUFS, relative gate 10 LU below).
+// A clip shorter than one block is measured as one block of its own length.
+double Loudness(const Pcm& pcm);
+// The loudness every sample group of the bank is brought to.
+constexpr double kBankLoudness = -20.0;
+// Scales to the given integrated loudness. When that would push a sample
+// beyond peakLimit, the few peaks above 70% of it are rounded off (enough for
+// a plucked attack); only what still exceeds the limit lowers the gain.
+void LevelToLoudness(Pcm& pcm, double lufs = kBankLoudness, double peakLimit = 0.89);
 // Removes any constant offset (a first-order high-pass at about 7 Hz).
 void RemoveDc(Pcm& pcm);
 // Raised-cosine fades at the start and the end.

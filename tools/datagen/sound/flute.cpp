@@ -30,16 +30,16 @@ bool BuildFluteNotes(const BuildContext& ctx) {
       continue;
     }
     worst = std::max(worst, std::fabs(cents));
-    LevelTo(note, 0.13, static_cast<size_t>(0.3 * kRate), static_cast<size_t>(kHold * kRate));
     TrimTail(note, 0.0005f, 0.05);
     FadeOut(note, 0.08);
+    LevelToLoudness(note);
     if (!WriteOggFile(SoundsFolder(ctx.out) + "flute" + SharpNoteName(key) + ".ogg", note)) ok = false;
   }
   std::fprintf(stderr, "flute notes: largest remaining deviation %.2f cents\n", worst);
   return ok;
 }
 
-const bool registered = RegisterGroup({"sound_flute", "1", {}, BuildFluteNotes});
+const bool registered = RegisterGroup({"sound_flute", "2", {}, BuildFluteNotes});
 
 }  // namespace
 }  // namespace datagen::sound

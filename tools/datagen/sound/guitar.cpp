@@ -73,16 +73,16 @@ bool BuildGuitarChords(const BuildContext& ctx) {
       for (size_t i = 0; i < keys.size(); ++i)
         strum.push_back({0.02 + 0.022 * i, 4.6 - 0.022 * i, keys[i], static_cast<int>(100 - 3 * i), 0});
       Pcm chord = ToMono(synth.Render(strum, 0.6));
-      LevelTo(chord, 0.12, 0, static_cast<size_t>(1.0 * kRate));
       TrimTail(chord, 0.0005f, 0.05);
       FadeOut(chord, 0.25);
+      LevelToLoudness(chord);
       const std::string name = "Chord" + std::string(kSharpNames[r]) + kQualityNames[q] + ".ogg";
       ok = WriteOggFile(SoundsFolder(ctx.out) + name, chord) && ok;
     }
   return ok;
 }
 
-const bool registered = RegisterGroup({"sound_guitar", "1", {}, BuildGuitarChords});
+const bool registered = RegisterGroup({"sound_guitar", "2", {}, BuildGuitarChords});
 
 }  // namespace
 }  // namespace datagen::sound

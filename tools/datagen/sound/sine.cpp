@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kSeconds = 4.3;
 constexpr double kRelease = 0.8;  // a smooth fade at the end, like a let-go note
-constexpr double kAmplitude = 0.18;  // the level of the other note samples
+constexpr double kAmplitude = 0.18;  // before levelling
 
 Pcm SineNote(double frequency) {
   Pcm pcm;
@@ -21,6 +21,7 @@ Pcm SineNote(double frequency) {
     pcm.samples[i] = static_cast<float>(kAmplitude * std::sin(2 * M_PI * frequency * static_cast<double>(i) / kRate));
   FadeIn(pcm, 0.01);
   FadeOut(pcm, kRelease);
+  LevelToLoudness(pcm);
   return pcm;
 }
 
@@ -38,6 +39,7 @@ Pcm FallingSine() {
   }
   FadeIn(pcm, 0.01);
   FadeOut(pcm, 0.15);
+  LevelToLoudness(pcm);
   return pcm;
 }
 
@@ -52,7 +54,7 @@ bool BuildSines(const BuildContext& ctx) {
   return ok;
 }
 
-const bool registered = RegisterGroup({"sound_sine", "1", {}, BuildSines});
+const bool registered = RegisterGroup({"sound_sine", "2", {}, BuildSines});
 
 }  // namespace
 }  // namespace datagen::sound

@@ -6,6 +6,7 @@
 //    so that its beat stays crisp.
 //  - Feedback (Ogg): "Hmmm", "Okay", "Good", "Very good", "Excellent", "Fantastic".
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "framework.h"
@@ -56,8 +57,9 @@ bool BuildCounts(const BuildContext& ctx) {
   bool ok = true;
   for (const auto& c : kClicks) {
     Pcm click = RenderClick(synth, c.drum, c.velocity);
-    // Every click peaks alike; the velocity shapes its tone, the level is set here.
-    Scale(click, 0.8 * c.velocity / 120.0 / std::max(1e-6, Peak(click)));
+    // The beat's click sits at the bank's loudness; the others are softer by
+    // their velocity, so the accents stay.
+    LevelToLoudness(click, kBankLoudness + 20.0 * std::log10(c.velocity / 120.0));
     ok = WriteWavFile(SoundsFolder(ctx.out) + c.file, click) && ok;
   }
   const Pcm underClick = RenderClick(synth, 76, 90);
@@ -76,7 +78,7 @@ bool BuildCounts(const BuildContext& ctx) {
     Scale(word, 0.75 / std::max(1e-6, Peak(word)));
     Pcm mixed = word;
     MixInto(mixed, underClick, 0, 0.3 / std::max(1e-6, Peak(underClick)));
-    Scale(mixed, std::min(1.0, 0.85 / std::max(1e-6, Peak(mixed))));
+    LevelToLoudness(mixed, kBankLoudness, 0.85);
     ok = WriteWavFile(SoundsFolder(ctx.out) + "CountNumClick" + suffix + ".wav", mixed) && ok;
   }
   return ok;
@@ -95,19 +97,19 @@ bool BuildFeedback(const BuildContext& ctx) {
       ok = false;
       continue;
     }
-    LevelTo(clip, 0.12, 0, clip.Frames(), 0.85);
     // A breath of silence before and after, so the clip never starts abruptly.
     Pcm padded;
     AppendSilence(padded, 0.05);
     MixInto(padded, clip, padded.Frames());
     AppendSilence(padded, 0.1);
+    LevelToLoudness(padded, kBankLoudness, 0.85);
     ok = WriteOggFile(SoundsFolder(ctx.out) + "PurrloFeedback" + name + ".ogg", padded) && ok;
   }
   return ok;
 }
 
-const bool registeredCounts = RegisterGroup({"sound_counts", "1", {}, BuildCounts});
-const bool registeredFeedback = RegisterGroup({"sound_feedback", "2", {}, BuildFeedback});
+const bool registeredCounts = RegisterGroup({"sound_counts", "2", {}, BuildCounts});
+const bool registeredFeedback = RegisterGroup({"sound_feedback", "3", {}, BuildFeedback});
 
 }  // namespace
 }  // namespace datagen::sound

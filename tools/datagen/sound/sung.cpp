@@ -48,6 +48,34 @@ void EvenOut(Pcm& note, size_t from, size_t to) {
   }
 }
 
+// Where the vowel begins: the first 40 ms window, in steps of 5 ms, that
+// repeats itself at the note's period (normalised correlation above 0.8) and
+// carries at least a fifth of the loudest window's level. A consonant before
+// it is noise or a burst and does neither.
+size_t VowelStart(const Pcm& note, double frequency) {
+  const size_t window = kRate / 25, hop = kRate / 200;
+  const double period = kRate / frequency;
+  if (note.Frames() < window + static_cast<size_t>(period) + 2) return 0;
+  double loudest = 0;
+  for (size_t at = 0; at + window <= note.Frames(); at += hop) loudest = std::max(loudest, Rms(note, at, at + window));
+  const auto& x = note.samples;
+  for (size_t at = 0; at + window + static_cast<size_t>(1.05 * period) + 1 < note.Frames(); at += hop) {
+    if (Rms(note, at, at + window) < 0.2 * loudest) continue;
+    double best = 0;
+    for (size_t lag = static_cast<size_t>(0.95 * period); lag <= static_cast<size_t>(1.05 * period) + 1; ++lag) {
+      double xy = 0, xx = 0, yy = 0;
+      for (size_t i = at; i < at + window; ++i) {
+        xy += double(x[i]) * x[i + lag];
+        xx += double(x[i]) * x[i];
+        yy += double(x[i + lag]) * x[i + lag];
+      }
+      if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+    }
+    if (best > 0.8) return at;
+  }
+  return 0;
+}
+
 bool BuildSungNote(const BuildContext& ctx, const ScratchFolder& scratch, const std::string& syllable, int key,
                    const std::string& fileName) {
   const int sungKey = std::clamp(key, kLowestSung, kHighestSung);
@@ -97,10 +125,15 @@ bool BuildSungNote(const BuildContext& ctx, const ScratchFolder& scratch, const 
   }
   RemoveDc(note);
   EvenOut(note, from, to);
-  LevelTo(note, 0.12, from, to);
-  FadeIn(note, 0.02);
+  // A melody sung from these notes must not lag: the vowel starts the note,
+  // with no more than 30 ms of its consonant before it.
+  const size_t vowel = VowelStart(note, target);
+  const size_t cut = vowel > kRate * 3 / 100 ? vowel - kRate * 3 / 100 : 0;
+  note.samples.erase(note.samples.begin(), note.samples.begin() + static_cast<std::ptrdiff_t>(cut));
+  FadeIn(note, 0.01);
   FadeOut(note, 0.6);  // the voice dies away rather than stopping
   if (note.Seconds() < 4.05) AppendSilence(note, 4.05 - note.Seconds());
+  LevelToLoudness(note);
   return WriteOggFile(SoundsFolder(ctx.out) + fileName, note);
 }
 
@@ -122,10 +155,10 @@ bool BuildSung(const BuildContext& ctx, int firstOctave, int lastOctave, bool wi
   return ok;
 }
 
-const bool registeredLow = RegisterGroup({"sound_sung_low", "1", {}, [](const BuildContext& ctx) {
+const bool registeredLow = RegisterGroup({"sound_sung_low", "2", {}, [](const BuildContext& ctx) {
                                             return BuildSung(ctx, 2, 3, false);
                                           }});
-const bool registeredHigh = RegisterGroup({"sound_sung_high", "1", {}, [](const BuildContext& ctx) {
+const bool registeredHigh = RegisterGroup({"sound_sung_high", "2", {}, [](const BuildContext& ctx) {
                                              return BuildSung(ctx, 4, 5, true);
                                            }});
 

@@ -88,10 +88,13 @@ constexpr Colour kColours[5] = {
     {"MyBonnieViolin.ogg", 40, 48, 0.5, true},
 };
 
+constexpr double kLead = 0.01;  // seconds before the first note
+
 std::vector<NoteEvent> Arrange(const Song& song, const Colour& c) {
   const double beat = 60.0 / song.tempo;
   std::vector<NoteEvent> ev;
-  double t = 0.3;
+  // The tune starts at once: the loading screen plays it as it appears.
+  double t = kLead;
   for (const auto& [key, beats] : song.melody) {
     if (key >= 0) ev.push_back({t, beats * beat * 0.95, key, 100, 0});
     t += beats * beat;
@@ -100,7 +103,7 @@ std::vector<NoteEvent> Arrange(const Song& song, const Colour& c) {
   for (size_t bar = 0; bar < song.chords.size(); ++bar) {
     if (song.chords[bar] == "-") continue;
     const auto pcs = ChordClasses(song.chords[bar]);
-    const double start = 0.3 + (song.pickup + bar * song.beats) * beat;
+    const double start = kLead + (song.pickup + bar * song.beats) * beat;
     const int bass = 40 + (pcs[0] - 4 + 12) % 12;  // E2..D#3
     std::vector<int> chord;
     for (int pc : pcs) chord.push_back(55 + (pc - 7 + 12) % 12);  // G3..F#4
@@ -146,9 +149,9 @@ bool BuildTunes(const BuildContext& ctx) {
     synth.Tune(0, melodyTuning);
     synth.Tune(1, accompanimentTuning);
     Pcm tune = synth.Render(ev, 2.0);
-    LevelTo(tune, 0.12, 0, tune.Frames());
     TrimTail(tune, 0.0005f, 0.05);
     FadeOut(tune, 0.3);
+    LevelToLoudness(tune);
     ok = WriteOggFile(SoundsFolder(ctx.out) + c.file, tune, 0.4f) && ok;
   }
   return ok;
@@ -165,14 +168,14 @@ bool BuildChime(const BuildContext& ctx) {
   synth.Program(0, 11);
   synth.Tune(0, tuning);
   Pcm chime = ToMono(synth.Render(ev, 1.0));
-  LevelTo(chime, 0.15, 0, static_cast<size_t>(1.0 * kRate));
   TrimTail(chime, 0.0005f, 0.05);
   FadeOut(chime, 0.2);
+  LevelToLoudness(chime);
   return WriteOggFile(SoundsFolder(ctx.out) + "PurrloDingDong.ogg", chime);
 }
 
-const bool registeredTunes = RegisterGroup({"sound_tunes", "1", {"sound/my_bonnie.txt"}, BuildTunes});
-const bool registeredChime = RegisterGroup({"sound_chime", "1", {}, BuildChime});
+const bool registeredTunes = RegisterGroup({"sound_tunes", "2", {"sound/my_bonnie.txt"}, BuildTunes});
+const bool registeredChime = RegisterGroup({"sound_chime", "2", {}, BuildChime});
 
 }  // namespace
 }  // namespace datagen::sound
