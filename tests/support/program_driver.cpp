@@ -60,10 +60,12 @@ void RunSession(int pid, void* ctx) {
 }  // namespace
 
 ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
-                                const std::function<std::string(int pid)>& session, std::string& failure) {
+                                const std::function<std::string(int pid)>& session, std::string& failure,
+                                const std::map<std::string, std::string>& extraEnv) {
   SessionContext context{&session, &failure};
-  return RunProcess({ProgramPath()}, {{"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}},
-                    timeoutMs, RunSession, &context);
+  std::map<std::string, std::string> env = {{"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}};
+  env.insert(extraEnv.begin(), extraEnv.end());
+  return RunProcess({ProgramPath()}, env, timeoutMs, RunSession, &context);
 }
 
 }  // namespace testsupport

@@ -91,6 +91,8 @@ struct EarLessonUnit {
   EarLessonStops stops;
   // What a part must satisfy for the unit's questions (null: any part).
   void (*checkPart)(const EarLessonUnit& unit, int32_t partIndex) = nullptr;
+  // Right edge of the loading screen's navigation box.
+  int32_t loadingBoxRight = 1067;
 };
 
 // Cells every unit keeps (one instance per unit).
@@ -187,7 +189,7 @@ void ReleaseEarClipBuffers(EarLessonCells& c);
 // Drawing.
 void DrawEarScorePanel(const EarLessonUnit& unit, const EarLessonCells& c);
 void DrawEarNavigationBox(const EarLessonCells& c, const char* label, int32_t labelY, int32_t boxTop = 70,
-                          int32_t titleY = 77);
+                          int32_t titleY = 77, int32_t boxRight = 1067);
 void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c);
 // The loading and feedback progress bar: x 615..865, y 100..120, filled from the left.
 void DrawEarProgressBar(double filledWidth);
