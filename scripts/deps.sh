@@ -9,7 +9,7 @@ packages=(
   libopenal-dev libalut-dev libvorbis-dev zlib1g-dev
   libfluidsynth-dev fluid-soundfont-gm libsodium-dev
   libcairo2-dev lilypond-fonts fonts-dejavu-core espeak-ng
-  festival festvox-kallpc16k festvox-us-slt-hts
+  festival festvox-kallpc16k festvox-us-slt-hts pocketsphinx pocketsphinx-en-us
   xvfb xauth xdotool pulseaudio pulseaudio-utils sox libsox-fmt-base
   libgtest-dev libgmock-dev libbenchmark-dev
   abcmidi midicsv

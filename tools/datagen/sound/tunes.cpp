@@ -1,5 +1,7 @@
 // The loading tune "My Bonnie" in five instrument colours, written out in
-// data/sound/my_bonnie.txt, and the ding-dong chime of the lessons.
+// data/sound/my_bonnie.txt, the narrated lessons' loading song "For He's a
+// Jolly Good Fellow" (data/sound/jolly_good_fellow.txt) and the ding-dong
+// chime of the lessons.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +131,24 @@ std::array<double, 128> Corrections(Renderer& synth, int program, const std::vec
   return cents;
 }
 
+// One colour of a song, in tune, levelled and faded out.
+Pcm RenderSong(Renderer& synth, const Song& song, const Colour& c) {
+  const auto ev = Arrange(song, c);
+  synth.Reverb(0.0, 0.3);
+  const auto melodyTuning = Corrections(synth, c.melodyProgram, ev, 0);
+  const auto accompanimentTuning = Corrections(synth, c.accompanimentProgram, ev, 1);
+  synth.Reverb(0.45, 0.55);
+  synth.Program(0, c.melodyProgram);
+  synth.Program(1, c.accompanimentProgram);
+  synth.Tune(0, melodyTuning);
+  synth.Tune(1, accompanimentTuning);
+  Pcm tune = synth.Render(ev, 2.0);
+  TrimTail(tune, 0.0005f, 0.05);
+  FadeOut(tune, 0.3);
+  LevelToLoudness(tune);
+  return tune;
+}
+
 bool BuildTunes(const BuildContext& ctx) {
   Song song;
   if (!ReadSong(ctx.sources + "sound/my_bonnie.txt", song)) {
@@ -138,23 +158,21 @@ bool BuildTunes(const BuildContext& ctx) {
   Renderer synth;
   if (!synth.Ok()) return false;
   bool ok = true;
-  for (const auto& c : kColours) {
-    const auto ev = Arrange(song, c);
-    synth.Reverb(0.0, 0.3);
-    const auto melodyTuning = Corrections(synth, c.melodyProgram, ev, 0);
-    const auto accompanimentTuning = Corrections(synth, c.accompanimentProgram, ev, 1);
-    synth.Reverb(0.45, 0.55);
-    synth.Program(0, c.melodyProgram);
-    synth.Program(1, c.accompanimentProgram);
-    synth.Tune(0, melodyTuning);
-    synth.Tune(1, accompanimentTuning);
-    Pcm tune = synth.Render(ev, 2.0);
-    TrimTail(tune, 0.0005f, 0.05);
-    FadeOut(tune, 0.3);
-    LevelToLoudness(tune);
-    ok = WriteOggFile(SoundsFolder(ctx.out) + c.file, tune, 0.4f) && ok;
-  }
+  for (const auto& c : kColours) ok = WriteOggFile(SoundsFolder(ctx.out) + c.file, RenderSong(synth, song, c), 0.4f) && ok;
   return ok;
+}
+
+// The jolly song: a piano tune over held strings, one chord a bar.
+bool BuildJolly(const BuildContext& ctx) {
+  Song song;
+  if (!ReadSong(ctx.sources + "sound/jolly_good_fellow.txt", song)) {
+    std::fprintf(stderr, "sound/jolly_good_fellow.txt: cannot read the song\n");
+    return false;
+  }
+  Renderer synth;
+  if (!synth.Ok()) return false;
+  const Colour colour = {"HeIsAJollyGoodFellow.ogg", 0, 48, 0.5, true};
+  return WriteOggFile(SoundsFolder(ctx.out) + colour.file, RenderSong(synth, song, colour), 0.4f);
 }
 
 // Ding-dong: a vibraphone falling a major third, E5 then C5.
@@ -175,6 +193,7 @@ bool BuildChime(const BuildContext& ctx) {
 }
 
 const bool registeredTunes = RegisterGroup({"sound_tunes", "2", {"sound/my_bonnie.txt"}, BuildTunes});
+const bool registeredJolly = RegisterGroup({"sound_jolly", "2", {"sound/jolly_good_fellow.txt"}, BuildJolly});
 const bool registeredChime = RegisterGroup({"sound_chime", "2", {}, BuildChime});
 
 }  // namespace

@@ -1,0 +1,323 @@
+// Purrlo's narration: the authored line files, and the built clips measured
+// against them (length against the film's span, trimming, level, and how
+// well a speech recognizer hears the words).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../tools/datagen/narration_text.cpp"  // the reader is part of the data builder, not the library
+#include "sound_analysis.h"
+#include "support/helpers.h"
+
+namespace {
+
+using datagen::BeginsWithPhrase;
+using datagen::NarrationLine;
+using datagen::NarrationPhrase;
+using datagen::ParseNarration;
+
+// ---------------------------------------------------------------------------
+// Word error rate: word-level edit distance over the reference's length.
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : text + " ") {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '\'') {
+      w += static_cast<char>(std::tolower(u));
+    } else if (!w.empty()) {
+      words.push_back(w);
+      w.clear();
+    }
+  }
+  return words;
+}
+
+double WordErrorRate(const std::string& reference, const std::string& heard) {
+  const auto r = Words(reference), h = Words(heard);
+  if (r.empty()) return h.empty() ? 0 : 1;
+  std::vector<size_t> row(h.size() + 1);
+  for (size_t j = 0; j <= h.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= r.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= h.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (r[i - 1] == h[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return static_cast<double>(row[h.size()]) / r.size();
+}
+
+TEST(WordErrorRate, CountsSubstitutionsInsertionsAndDeletionsOverTheReference) {
+  const struct {
+    const char* reference;
+    const char* heard;
+    double rate;
+  } cases[] = {
+      {"This is a C major chord.", "this is a c major chord", 0.0},  // case and punctuation do not count
+      {"a minor third", "minor third", 1.0 / 3},                      // a word lost
+      {"a minor third", "a minor third now", 1.0 / 3},                // a word added
+      {"the chord is called", "the card is called", 0.25},            // a word misheard
+      {"we can choose either", "", 1.0},                              // nothing heard
+      {"click the right button", "button right the click", 1.0},      // every place wrong
+      {"that's it", "thats it", 0.5},                                 // the apostrophe is part of the word
+  };
+  for (const auto& c : cases) EXPECT_NEAR(WordErrorRate(c.reference, c.heard), c.rate, 1e-9) << c.reference << " / " << c.heard;
+}
+
+// ---------------------------------------------------------------------------
+// The line files.
+
+TEST(NarrationText, PhrasesAreTheClipNamesBetweenTheMascotAndTheExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"PurrloThisIsACMajorChord.ogg", "ThisIsACMajorChord"},
+      {"PurrloClickTheRightButton2.ogg", "ClickTheRightButton2"},
+      {"PurrloX.ogg", "X"},
+      {"Purrlo.ogg", ""},                      // no phrase
+      {"purrloThisIs.ogg", ""},                // the mascot's name has its case
+      {"PurrloThisIs.wav", ""},                // narration is Ogg Vorbis
+      {"PurrloThis Is.ogg", ""},               // no blanks in a file name
+      {"PurrloThis/../Is.ogg", ""},            // nor folders
+      {"HeIsAJollyGoodFellow.ogg", ""},
+  };
+  for (const auto& [file, phrase] : cases) EXPECT_EQ(NarrationPhrase(file), phrase) << file;
+}
+
+TEST(NarrationText, WordsMustBeginWithThePhrase) {
+  const struct {
+    const char* phrase;
+    const char* words;
+    bool begins;
+  } cases[] = {
+      {"ThisIsACMajorChord", "This is a C major chord, in root position.", true},
+      {"QuestionHowMany", "Question: how many combinations", true},
+      {"ClickTheRightButton2", "Click the right button.", true},  // the number only tells clips apart
+      {"ThatSIt", "That's it.", true},
+      {"ForTwoStackedUp", "For 2 stacked up thirds", false},     // said as written in the name
+      {"AsDisplayedOnTheStaff", "As displayed on the music staff.", false},
+      {"HereWeCanChoose", "Here we can", false},                 // shorter than the phrase
+      {"AMinorThird", "A major third", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BeginsWithPhrase(c.phrase, c.words), c.begins) << c.phrase << " / " << c.words;
+}
+
+TEST(NarrationText, ReadsClipsAndSkipsCommentsAndBlankLines) {
+  std::vector<NarrationLine> lines;
+  std::string error;
+  ASSERT_TRUE(ParseNarration("# a comment\n\nPurrloAMinorThird.ogg 28 25  A minor third,  \r\n"
+                             "   # indented comment\nPurrloGood.ogg 40 20 Good!\n",
+                             lines, error))
+      << error;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].file, "PurrloAMinorThird.ogg");
+  EXPECT_EQ(lines[0].span, 28);
+  EXPECT_EQ(lines[0].talk, 25);
+  EXPECT_EQ(lines[0].words, "A minor third,");
+  EXPECT_EQ(lines[1].words, "Good!");
+}
+
+TEST(NarrationText, RefusesBadLinesAndNamesTheLine) {
+  const struct {
+    const char* text;
+    const char* why;  // a piece of the expected message
+  } cases[] = {
+      {"", "no clips"},
+      {"# only a comment\n", "no clips"},
+      {"ThisIsACMajorChord.ogg 75 73 This is a C major chord.\n", "line 1: \"ThisIsACMajorChord.ogg\" is not"},
+      {"PurrloGood.ogg 40 20 Good!\nPurrloGood.ogg 40 20 Good!\n", "line 2: PurrloGood.ogg is given twice"},
+      {"PurrloGood.ogg forty 20 Good!\n", "whole numbers"},
+      {"PurrloGood.ogg 40 -2 Good!\n", "whole numbers"},
+      {"PurrloGood.ogg 40\n", "whole numbers"},
+      {"PurrloGood.ogg 40 0 Good!\n", "talk length"},
+      {"PurrloGood.ogg 40 41 Good!\n", "talk length"},
+      {"PurrloGood.ogg 40 20   \n", "no words"},
+      {"PurrloGood.ogg 40 20 Good \"quoted\")\n", "only letters"},   // would break out of the engine's string
+      {"PurrloGood.ogg 40 20 Good \\ day\n", "only letters"},
+      {"PurrloGood.ogg 40 20 Fine.\n", "must begin with \"Good\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<NarrationLine> lines;
+    std::string error;
+    EXPECT_FALSE(ParseNarration(c.text, lines, error)) << c.text;
+    EXPECT_NE(error.find(c.why), std::string::npos) << c.text << " gave: " << error;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The built clips.
+
+std::string SoundsFolder() { return testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/"; }
+std::string NarrationFolder() { return std::string(SONOPTRA_SOURCE_DIR) + "/data/narration/"; }
+
+struct Clip {
+  std::string source;
+  NarrationLine line;
+};
+
+// Every line of every narration source, in file and line order.
+std::vector<Clip> AuthoredClips() {
+  std::vector<std::string> files;
+  for (const auto& f : std::filesystem::directory_iterator(NarrationFolder()))
+    if (f.path().extension() == ".txt") files.push_back(f.path().filename().string());
+  std::sort(files.begin(), files.end());
+  std::vector<Clip> clips;
+  for (const auto& f : files) {
+    std::vector<NarrationLine> lines;
+    std::string error;
+    EXPECT_TRUE(ParseNarration(testsupport::ReadFile(NarrationFolder() + f), lines, error)) << f << ": " << error;
+    for (auto& l : lines) clips.push_back({f, std::move(l)});
+  }
+  return clips;
+}
+
+const soundcheck::Decoded& Load(const std::string& name) {
+  static std::map<std::string, soundcheck::Decoded> cache;
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second;
+  soundcheck::Decoded d;
+  if (!std::filesystem::is_regular_file(SoundsFolder() + name))
+    d.error = "missing";
+  else
+    d = soundcheck::DecodeOgg(SoundsFolder() + name);
+  return cache.emplace(name, std::move(d)).first->second;
+}
+
+class Narration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::is_directory(SoundsFolder()))
+        << "no built data folder; build it with: cmake --build build --target sonoptra_data_folder";
+  }
+};
+
+// The narrated chords lesson's chapter 1 plays these clips, in this order.
+TEST_F(Narration, ChordsLessonChapterOneHasEveryClipWithItsExactName) {
+  const char* const phrases[] = {
+      "ThisIsACMajorChord", "AsDisplayedOnTheStaff", "AndHereDepictedWith", "RememberHowWeCan",
+      "WeTakeTheNoteCAs", "AsTheSecondNote", "ThenForTheThird", "HereWeCanChoose", "AMinorThird",
+      "AndAMajorThird", "SinceAddingAMajorThird", "AndAddingAMinorThird", "WeCanChooseEither",
+      "IfTheMajorThirdIsTheFirst", "ThenTheChordIsCalled", "ACMajorChordInRoot", "IfWeChooseTheMinor",
+      "TheChordIsCalled", "ACMinorChordInRoot", "ByTheWayTheMinorThird", "HoweverItIsTheOvertone",
+      "CommonChordsAreBased", "QuestionHowMany", "ForTwoStackedUp", "ClickTheRightButton2"};
+  std::vector<std::string> authored;
+  for (const auto& c : AuthoredClips())
+    if (c.source == "chords_intro_1.txt") authored.push_back(c.line.file);
+  ASSERT_EQ(authored.size(), std::size(phrases));
+  for (size_t i = 0; i < authored.size(); ++i) {
+    const std::string file = std::string("Purrlo") + phrases[i] + ".ogg";
+    EXPECT_EQ(authored[i], file);
+    // Exact case: the program opens the file by this name on a case-sensitive file system.
+    std::vector<std::string> present;
+    for (const auto& f : std::filesystem::directory_iterator(SoundsFolder()))
+      if (f.path().filename() == file) present.push_back(file);
+    EXPECT_EQ(present.size(), 1u) << file;
+  }
+  EXPECT_EQ(Load("HeIsAJollyGoodFellow.ogg").error, "");
+}
+
+TEST_F(Narration, EveryClipFitsItsSpanStartsAtOnceAndIsLevelled) {
+  std::vector<std::pair<double, std::string>> levels;
+  for (const auto& c : AuthoredClips()) {
+    SCOPED_TRACE(c.line.file);
+    const auto& d = Load(c.line.file);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.rate, 44100);
+    EXPECT_EQ(d.channels, 1);
+    const double seconds = static_cast<double>(d.mono.size()) / d.rate;
+    const double span = c.line.span * datagen::kNarrationFrameSeconds;
+    EXPECT_LE(seconds, span) << "the film cuts the clip off";
+    // Spoken, not a few syllables of a line that was lost.
+    EXPECT_GE(seconds, 0.4 * c.line.talk * datagen::kNarrationFrameSeconds);
+    // Trimmed: the voice is heard within 60 ms of the clip's start, and the
+    // clip ends within 150 ms of its last sound.
+    const size_t first = soundcheck::OnsetFrame(d.mono, d.rate, 0.1);
+    const size_t last = soundcheck::ReleaseFrame(d.mono, d.rate, 0.05);
+    EXPECT_LE(first, static_cast<size_t>(0.06 * d.rate));
+    EXPECT_GE(last + static_cast<size_t>(0.15 * d.rate), d.mono.size());
+    double peak = 0;
+    for (float v : d.mono) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    EXPECT_LT(peak, 1.0);
+    EXPECT_GT(peak, 0.2);
+    levels.push_back({20 * std::log10(soundcheck::Rms(d.mono, first, last) + 1e-9), c.line.file});
+  }
+  ASSERT_FALSE(levels.empty());
+  std::sort(levels.begin(), levels.end());
+  const double median = levels[levels.size() / 2].first;
+  for (const auto& [db, name] : levels) EXPECT_NEAR(db, median, 4.0) << name;
+}
+
+// pocketsphinx with its US English model listens to every clip; the words it
+// hears are compared with the authored line.
+TEST_F(Narration, RecognizerHearsTheAuthoredWords) {
+  const std::string model = "/usr/share/pocketsphinx/model/en-us/";
+  ASSERT_TRUE(std::filesystem::is_regular_file(model + "en-us.lm.bin")) << "install pocketsphinx-en-us (scripts/deps.sh)";
+  testsupport::TempDir dir;
+  const auto clips = AuthoredClips();
+  ASSERT_FALSE(clips.empty());
+  std::string control;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    // The recognizer's rate, with the quiet lead-in and tail it expects around an utterance.
+    const auto r = testsupport::RunProcess({"/usr/bin/sox", SoundsFolder() + clips[i].line.file, "-r", "16000", "-c", "1", "-b",
+                                            "16", dir / (std::to_string(i) + ".wav"), "pad", "0.4", "0.4"},
+                                           {}, 60000);
+    ASSERT_EQ(r.exitCode, 0) << clips[i].line.file << ": " << r.stderrText;
+    control += std::to_string(i) + "\n";
+  }
+  testsupport::WriteFile(dir / "control", control);
+  const auto r = testsupport::RunProcess(
+      {"/usr/bin/pocketsphinx_batch", "-adcin", "yes", "-cepdir", dir.path(), "-cepext", ".wav", "-ctl", dir / "control", "-hyp",
+       dir / "heard", "-hmm", model + "en-us", "-lm", model + "en-us.lm.bin", "-dict", model + "cmudict-en-us.dict",
+       "-dither", "no", "-seed", "1", "-logfn", "/dev/null"},
+      {}, 240000);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  // One line per utterance: "words (id score)".
+  std::map<std::string, std::string> heard;
+  const std::string text = testsupport::ReadFile(dir / "heard");
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t open = line.rfind(" (");
+    if (open == std::string::npos) continue;
+    const size_t blank = line.find(' ', open + 2);
+    heard[line.substr(open + 2, blank - open - 2)] = line.substr(0, open);
+  }
+  std::vector<double> rates;
+  double errors = 0, words = 0;
+  std::printf("%-40s %6s %6s %6s %5s  heard\n", "clip", "length", "talk", "span", "WER");
+  for (size_t i = 0; i < clips.size(); ++i) {
+    const auto& line = clips[i].line;
+    const auto& d = Load(line.file);
+    const double rate = WordErrorRate(line.words, heard[std::to_string(i)]);
+    rates.push_back(rate);
+    errors += rate * Words(line.words).size();
+    words += Words(line.words).size();
+    std::printf("%-40s %6.2f %6.2f %6.2f %4.0f%%  %s\n", line.file.c_str(), static_cast<double>(d.mono.size()) / d.rate,
+                line.talk * datagen::kNarrationFrameSeconds, line.span * datagen::kNarrationFrameSeconds, 100 * rate,
+                heard[std::to_string(i)].c_str());
+    // A clip the recognizer mostly mishears is one a learner may mishear too.
+    // Short lines weigh every lost word heavily, so the bound per clip is
+    // loose and the median carries the measure of the whole narration.
+    EXPECT_LE(rate, 0.75) << line.file << ": reword or re-voice \"" << line.words << "\"";
+  }
+  std::vector<double> sorted = rates;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted.size() % 2 ? sorted[sorted.size() / 2]
+                                          : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
+  std::printf("%zu clips: median WER %.0f%%, total %.0f%% of %.0f words\n", rates.size(), 100 * median,
+              100 * errors / words, words);
+  EXPECT_LE(median, 0.20);
+}
+
+}  // namespace
