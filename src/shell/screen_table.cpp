@@ -7,6 +7,8 @@
 #include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_overview.h"
+#include "lessons/ear/ear_training_lesson.h"
+#include "lessons/ear/match_note_lesson.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
@@ -47,6 +49,13 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
+  // One unit serves the six pitch lessons; they differ in the cents of their exercise files.
+  for (int32_t state : {ScreenEarTraining50CentsLesson, ScreenEarTraining33CentsLesson, ScreenEarTraining25CentsLesson,
+                        ScreenEarTraining20CentsLesson, ScreenEarTraining16CentsLesson, ScreenEarTraining12CentsLesson})
+    RegisterScreen(state, {EarTrainingLessonDisplay, EarTrainingLessonKeyboard, EarTrainingLessonSpecialKey,
+                           EarTrainingLessonMouse, EarTrainingLessonMotion, EarTrainingLessonPassiveMotion});
+  RegisterScreen(ScreenMatchNoteLesson, {MatchNoteLessonDisplay, MatchNoteLessonKeyboard, MatchNoteLessonSpecialKey,
+                                         MatchNoteLessonMouse, MatchNoteLessonMotion, MatchNoteLessonPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -69,6 +78,8 @@ void CreateLoadedScreenButtons() {
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
   CreateNameIntervalLessonButtons();
+  CreateEarTrainingLessonButtons();
+  CreateMatchNoteLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }
