@@ -1,5 +1,7 @@
 #include "support/program_driver.h"
 
+#include <map>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -60,10 +62,13 @@ void RunSession(int pid, void* ctx) {
 }  // namespace
 
 ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
-                                const std::function<std::string(int pid)>& session, std::string& failure) {
+                                const std::function<std::string(int pid)>& session, std::string& failure,
+                                const std::string& seed) {
   SessionContext context{&session, &failure};
-  return RunProcess({ProgramPath()}, {{"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}},
-                    timeoutMs, RunSession, &context);
+  std::map<std::string, std::string> env = {
+      {"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}};
+  if (!seed.empty()) env["SONOPTRA_SEED"] = seed;
+  return RunProcess({ProgramPath()}, env, timeoutMs, RunSession, &context);
 }
 
 }  // namespace testsupport

@@ -32,7 +32,9 @@ bool PressReturn(const std::string& display);
 // on the display, and session(pid) meanwhile. session returns "" or what
 // went wrong; when something went wrong, the program is ended so that the
 // test reports at once, and failure holds the text.
+// seed, when not empty, becomes $SONOPTRA_SEED: the same seed draws the same questions.
 ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
-                                const std::function<std::string(int pid)>& session, std::string& failure);
+                                const std::function<std::string(int pid)>& session, std::string& failure,
+                                const std::string& seed = "");
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #include "support/x11.h"
 
+#include "support/helpers.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -145,6 +147,32 @@ unsigned long WindowPixel(const std::string& display, unsigned long window, int 
   }
   XCloseDisplay(d);
   return pixel;
+}
+
+bool SaveWindowScreenshot(const std::string& display, unsigned long window, const std::string& path) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return false;
+  XSetErrorHandler(IgnoreXError);
+  XWindowAttributes a;
+  bool ok = false;
+  if (XGetWindowAttributes(d, window, &a) != 0) {
+    XImage* image = XGetImage(d, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+      std::string rgb;
+      rgb.reserve(static_cast<std::size_t>(a.width) * a.height * 3);
+      for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+          const unsigned long p = XGetPixel(image, x, y);
+          rgb.push_back(static_cast<char>((p >> 16) & 0xff));
+          rgb.push_back(static_cast<char>((p >> 8) & 0xff));
+          rgb.push_back(static_cast<char>(p & 0xff));
+        }
+      XDestroyImage(image);
+      ok = SavePngRgb(path, a.width, a.height, rgb);
+    }
+  }
+  XCloseDisplay(d);
+  return ok;
 }
 
 }  // namespace testsupport

@@ -204,12 +204,17 @@ PackImage BoardPicture(Board kind, int number, View view) {
     cairo_set_dash(cr, nullptr, 0, 0);
   } else {
     // The string whose tone the picture shows: the second in the ear-training
-    // lessons (the first is the program's), the target in match-the-note (the
-    // learner's tone is the program's).
-    StringAt(cr, match ? kFirstX : kSecondX, kStringY, view.animationFrame);
+    // lessons (the first is the program's); in match-the-note the target, but
+    // only while it sounds: at rest the program draws it at its own height
+    // once the answer is checked, and until then its height is the question.
+    const double x = match ? kFirstX : kSecondX;
+    if (!match || view.animationFrame >= 0) StringAt(cr, x, kStringY, view.animationFrame);
     if (!match) {
       SetColour(cr, kInk, 0.55);
       DrawCentredText(cr, "?", Px(kSecondX + kStringLength + 27), Py(kStringY), 22, true);
+    } else if (view.animationFrame < 0) {
+      SetColour(cr, kInk, 0.3);
+      DrawCentredText(cr, "?", Px(x + kStringLength / 2), Py(kStringY), 30, true);
     }
   }
   if (view.plates) {
