@@ -68,6 +68,16 @@ bool WaitUntil(F done, int timeoutMs) {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Frequence, clicked until the picture with the plates for the written
+// frequencies shows (a click before the question is ready hits nothing).
+bool ShowFrequencies(const Session& s) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    ClickAt(s, 596, 154);
+    if (WaitUntil([&] { return (Pixel(s, 220, 440) & 0xff) > 225; }, 800)) return true;
+  }
+  return false;
+}
+
 void Screenshot(const Session& s, const std::string& name) {
   const std::string folder = std::string(SONOPTRA_BUILD_DIR) + "/screenshots";
   std::filesystem::create_directories(folder);
@@ -118,8 +128,9 @@ void EarTrainingSteps(int pid, Session& s) {
       return void(s.failure = "question " + std::to_string(q) + " did not start");
     Sleep(2000);  // the question is built and first played (30 frames)
     if (s.look && q == 0) {
-      ClickAt(s, 596, 154);  // Frequence: the question is worth 1 point now
-      Sleep(700);
+      // Frequence: the question is worth 1 point now.
+      if (!ShowFrequencies(s)) return void(s.failure = "the frequencies were not shown");
+      Sleep(300);
       Screenshot(s, "ear-training-question-frequencies.png");
     } else if (s.look && q == 1) {
       Sleep(1500);  // the first tone sounds: its string vibrates
@@ -183,8 +194,8 @@ void MatchNoteSteps(int pid, Session& s) {
       return void(s.failure = "question " + std::to_string(q) + " did not start");
     Sleep(2000);
     if (s.look && q == 0) {
-      ClickAt(s, 596, 154);  // Frequence
-      Sleep(700);
+      if (!ShowFrequencies(s)) return void(s.failure = "the frequencies were not shown");
+      Sleep(300);
       Screenshot(s, "match-note-question-frequencies.png");
     } else if (s.look && q == 1) {
       ClickAt(s, 782, 427 + 60);  // the learner's tone 37 cents up: its string moves with it
@@ -219,7 +230,7 @@ void MatchNoteSteps(int pid, Session& s) {
     }
   }
   if (s.look) {
-    Sleep(4500);
+    Sleep(5800);  // past the answer view (frames 143..232) into the final view
     Screenshot(s, "match-note-final.png");
   }
   Leave(pid, s, "40");

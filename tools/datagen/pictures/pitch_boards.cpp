@@ -118,13 +118,9 @@ void Rails(cairo_t* cr, double stringX, bool scale, bool numbers) {
     if (numbers && major) {
       char text[8];
       std::snprintf(text, sizeof text, "%+d", k * 10);
-      SetColour(cr, kInk, 0.8);
-      DrawCentredText(cr, k == 0 ? "0" : text, Px(stringX + kStringLength + 27), Py(y), 10, false);
+      SetColour(cr, kInk, 0.85);
+      DrawCentredText(cr, k == 0 ? "0" : text, Px(stringX + kStringLength + 25), Py(y), 9, false);
     }
-  }
-  if (numbers) {
-    SetColour(cr, kInk, 0.8);
-    DrawCentredText(cr, "cents", Px(stringX + kStringLength + 27), Py(kRailTop + 2), 9.5, false);
   }
 }
 
@@ -198,8 +194,9 @@ PackImage BoardPicture(Board kind, int number, View view) {
     cairo_set_line_width(cr, 1.5);
     const double dash[] = {6, 5};
     cairo_set_dash(cr, dash, 2, 0);
+    // It stops where the second label may stand at the same height.
     cairo_move_to(cr, Px(kFirstX + kStringLength + 14), Py(kStringY));
-    cairo_line_to(cr, Px(kSecondX - 14), Py(kStringY));
+    cairo_line_to(cr, Px(428), Py(kStringY));
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
   } else {
