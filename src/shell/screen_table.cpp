@@ -7,6 +7,7 @@
 #include "course/exercise_sample.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_overview.h"
+#include "lessons/chords/describe_sound.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "lessons/ear/match_note_lesson.h"
 #include "lessons/ear/name_interval_lesson.h"
@@ -56,6 +57,9 @@ void RegisterAllScreens() {
                            EarTrainingLessonMouse, EarTrainingLessonMotion, EarTrainingLessonPassiveMotion});
   RegisterScreen(ScreenMatchNoteLesson, {MatchNoteLessonDisplay, MatchNoteLessonKeyboard, MatchNoteLessonSpecialKey,
                                          MatchNoteLessonMouse, MatchNoteLessonMotion, MatchNoteLessonPassiveMotion});
+  RegisterScreen(ScreenDescribeSoundLesson,
+                 {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
+                  DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
 }
 
 void CreateStartupScreenButtons() {
@@ -80,6 +84,7 @@ void CreateLoadedScreenButtons() {
   CreateNameIntervalLessonButtons();
   CreateEarTrainingLessonButtons();
   CreateMatchNoteLessonButtons();
+  CreateDescribeSoundLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }

@@ -81,7 +81,7 @@ bool ShowFrequencies(const Session& s) {
 void Screenshot(const Session& s, const std::string& name) {
   const std::string folder = std::string(SONOPTRA_BUILD_DIR) + "/screenshots";
   std::filesystem::create_directories(folder);
-  testsupport::SaveWindowScreenshot(s.display, s.window.id, folder + "/" + name);
+  testsupport::SaveXWindowPng(s.display, s.window.id, folder + "/" + name);
 }
 
 // From the user selection through the lesson menu into the lesson's screen.

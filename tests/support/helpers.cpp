@@ -208,13 +208,13 @@ void PngChunk(std::string& out, const char* type, const std::string& data) {
 }
 }  // namespace
 
-bool SavePngRgb(const std::string& path, int w, int h, const std::string& rgbTopRowFirst) {
-  if (w <= 0 || h <= 0 || rgbTopRowFirst.size() != static_cast<std::size_t>(w) * h * 3) return false;
+bool WriteRgbPng(const std::string& path, int w, int h, const std::string& rgbRows) {
+  if (w <= 0 || h <= 0 || rgbRows.size() != static_cast<std::size_t>(w) * h * 3) return false;
   std::string raw;
   raw.reserve(static_cast<std::size_t>(h) * (w * 3 + 1));
   for (int row = 0; row < h; ++row) {
     raw.push_back(0);
-    raw.append(rgbTopRowFirst, static_cast<std::size_t>(row) * w * 3, static_cast<std::size_t>(w) * 3);
+    raw.append(rgbRows, static_cast<std::size_t>(row) * w * 3, static_cast<std::size_t>(w) * 3);
   }
   uLongf zlen = compressBound(raw.size());
   std::string z(zlen, '\0');
@@ -239,11 +239,15 @@ bool SaveWindowPng(const std::string& path) {
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  std::string rgb;
-  rgb.reserve(static_cast<std::size_t>(h) * w * 3);
-  for (int row = h - 1; row >= 0; --row)
-    for (int x = 0; x < w; ++x) rgb.append(reinterpret_cast<const char*>(&px[(static_cast<std::size_t>(row) * w + x) * 4]), 3);
-  return SavePngRgb(path, w, h, rgb);
+  std::string rows;
+  rows.reserve(static_cast<std::size_t>(h) * w * 3);
+  for (int row = h - 1; row >= 0; --row) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = &px[(static_cast<std::size_t>(row) * w + x) * 4];
+      rows.append(reinterpret_cast<const char*>(p), 3);
+    }
+  }
+  return WriteRgbPng(path, w, h, rows);
 }
 
 }  // namespace testsupport

@@ -76,7 +76,7 @@ uint32_t ReadPixel(int x, int y);
 uint32_t ReadPixelRgb(int x, int y);
 // Saves the current back buffer as a PNG file (for review of screen tests).
 bool SaveWindowPng(const std::string& path);
-// Writes 8-bit RGB pixels (top row first) as a PNG file.
-bool SavePngRgb(const std::string& path, int width, int height, const std::string& rgbTopRowFirst);
+// Writes w x h pixels, given as RGB rows from the top, as a PNG file.
+bool WriteRgbPng(const std::string& path, int w, int h, const std::string& rgbRows);
 
 }  // namespace testsupport

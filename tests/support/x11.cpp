@@ -149,30 +149,30 @@ unsigned long WindowPixel(const std::string& display, unsigned long window, int 
   return pixel;
 }
 
-bool SaveWindowScreenshot(const std::string& display, unsigned long window, const std::string& path) {
+bool SaveXWindowPng(const std::string& display, unsigned long window, const std::string& path) {
   Display* d = XOpenDisplay(display.c_str());
   if (d == nullptr) return false;
   XSetErrorHandler(IgnoreXError);
-  XWindowAttributes a;
-  bool ok = false;
-  if (XGetWindowAttributes(d, window, &a) != 0) {
-    XImage* image = XGetImage(d, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  XWindowAttributes attributes;
+  bool saved = false;
+  if (XGetWindowAttributes(d, window, &attributes) != 0) {
+    XImage* image = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (image != nullptr) {
-      std::string rgb;
-      rgb.reserve(static_cast<std::size_t>(a.width) * a.height * 3);
-      for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
+      std::string rows;
+      rows.reserve(static_cast<std::size_t>(attributes.width) * attributes.height * 3);
+      for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
           const unsigned long p = XGetPixel(image, x, y);
-          rgb.push_back(static_cast<char>((p >> 16) & 0xff));
-          rgb.push_back(static_cast<char>((p >> 8) & 0xff));
-          rgb.push_back(static_cast<char>(p & 0xff));
+          rows.push_back(static_cast<char>((p >> 16) & 0xff));
+          rows.push_back(static_cast<char>((p >> 8) & 0xff));
+          rows.push_back(static_cast<char>(p & 0xff));
         }
       XDestroyImage(image);
-      ok = SavePngRgb(path, a.width, a.height, rgb);
+      saved = WriteRgbPng(path, attributes.width, attributes.height, rows);
     }
   }
   XCloseDisplay(d);
-  return ok;
+  return saved;
 }
 
 }  // namespace testsupport

@@ -33,7 +33,7 @@ bool RequestWindowClose(unsigned long window, const std::string& display = "");
 // The colour of the window's pixel at (x, y), y downwards, as 0xRRGGBB; 0
 // when the display or the window cannot be read.
 unsigned long WindowPixel(const std::string& display, unsigned long window, int x, int y);
-// Saves what the window shows as a PNG file; false when it cannot be read.
-bool SaveWindowScreenshot(const std::string& display, unsigned long window, const std::string& path);
+// Saves the window's picture as a PNG file (for review of end-to-end runs).
+bool SaveXWindowPng(const std::string& display, unsigned long window, const std::string& path);
 
 }  // namespace testsupport

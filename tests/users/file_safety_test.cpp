@@ -155,18 +155,32 @@ TEST_F(UsersFilesTest, AWriterKilledMidWriteLeavesTheLastWholeFile) {
   int killedWhileWriting = 0;
   int32_t lastVersion = 0;
   for (int round = 0; round < 30; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(ready[0]);
       // Version v marks the first and the last record alike, so a file mixed
       // from two versions shows.
       for (int32_t v = lastVersion + 1;; ++v) {
         Users[0].IntervalStats[0].Asked = v;
         Users[19].IntervalStats[0].Asked = v;
         WriteUsersFile();
+        if (ready[1] >= 0) {
+          // One whole write is done: the parent's clock starts only now, so a
+          // slow, loaded machine still sees the kill land among the writes.
+          (void)!::write(ready[1], "w", 1);
+          ::close(ready[1]);
+          ready[1] = -1;
+        }
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer never finished a write";
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

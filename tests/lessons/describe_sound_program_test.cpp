@@ -1,0 +1,203 @@
+// End to end with the real program on a display of its own: a learner opens
+// lesson 29 from the lesson menu and describes five sounds through the
+// window system. The course's chords are all C major on C3 in root position;
+// the learner describes every sound as that triad, so a triad question is
+// wholly right, a seventh chord partly right (all but the kind), and the
+// first description, given in first inversion on C2, is refused by the check
+// before it is mended. The verdict of each question is read from the answer
+// lists' colours, and the score file must hold 20 points per green list.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "shell/screens.h"
+#include "shell/startup.h"
+#include "support/helpers.h"
+#include "support/program_driver.h"
+#include "support/x11.h"
+#include "users/score_file.h"
+#include "users/users_file.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+struct Rect {
+  int x1, x2, y1, y2;
+};
+// The answer lists (window pixels, y upwards) and Check Answer.
+constexpr Rect kSoundKind{713, 861, 469, 487};
+constexpr Rect kNoteName{713, 861, 423, 441};
+constexpr Rect kOctave{713, 861, 377, 395};
+constexpr Rect kQuality{713, 861, 331, 349};
+constexpr Rect kInversion{713, 861, 285, 303};
+constexpr Rect kCheck{713, 853, 216, 234};
+constexpr Rect kLists[5] = {kSoundKind, kNoteName, kOctave, kQuality, kInversion};
+constexpr int kQuestions = 5;
+
+struct Session {
+  std::string display;
+  std::string failure;
+  testsupport::WindowInfo window;
+  int learnerRow = 0;
+  int greens[kQuestions] = {};
+};
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool Move(const Session& s, int x, int yUp) {
+  return testsupport::Xdo(s.display, {"mousemove", "--window", std::to_string(s.window.id), std::to_string(x),
+                                      std::to_string(775 - yUp)});
+}
+
+// A list opens on the press; the button is held over a tick, then let go.
+void Choose(const Session& s, const Rect& opener, int item) {
+  const int x = (opener.x1 + opener.x2) / 2;
+  Move(s, x, (opener.y1 + opener.y2) / 2);
+  testsupport::Xdo(s.display, {"mousedown", "1"});
+  Pause(200);
+  testsupport::Xdo(s.display, {"mouseup", "1"});
+  Pause(150);
+  testsupport::ClickAt(s.display, s.window.id, x, (opener.y1 + opener.y2) / 2 - 22 * (item + 1));
+  Pause(200);
+}
+
+enum class Fill { Plain, Yellow, Green };
+
+Fill FillOf(const Session& s, const Rect& r) {
+  const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, r.x2 - 6, 775 - (r.y1 + 4));
+  const int red = static_cast<int>(p >> 16), green = static_cast<int>((p >> 8) & 0xff), blue = static_cast<int>(p & 0xff);
+  if (green > 100 && red < 80 && blue < 80) return Fill::Green;
+  if (red > 200 && green > 200 && blue < 180) return Fill::Yellow;
+  return Fill::Plain;
+}
+
+bool WaitForFill(const Session& s, const Rect& r, bool coloured, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    if ((FillOf(s, r) != Fill::Plain) == coloured) return true;
+    Pause(40);
+  }
+  return false;
+}
+
+void Shot(const Session& s, const std::string& name) {
+  testsupport::SaveXWindowPng(s.display, s.window.id,
+                              std::string(SONOPTRA_BUILD_DIR) + "/describe_sound_program_" + name + ".png");
+}
+
+// Triad, C, octave "3", major, root position: the course's chord as a triad.
+void DescribeCMajorOnC3(const Session& s) {
+  Choose(s, kSoundKind, 2);
+  Choose(s, kNoteName, 0);
+  Choose(s, kOctave, 1);
+  Choose(s, kQuality, 2);
+  Choose(s, kInversion, 1);
+}
+
+void Steps(int pid, Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+  if (s.window.id == 0) return void(s.failure = "no window");
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return void(s.failure = "no user selection");
+  Pause(500);
+  testsupport::ClickAt(s.display, s.window.id, 260, 577 - 22 * s.learnerRow);
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return void(s.failure = "no lesson menu");
+  Pause(500);
+  testsupport::ClickAt(s.display, s.window.id, 160, 489);  // "Describe the sound", row 5 of page 4
+  if (!testsupport::WaitForTrace(pid, "-> 41\n", 30000, false)) return void(s.failure = "the lesson did not start");
+  Pause(3000);
+  Shot(s, "answering");
+
+  for (int q = 0; q < kQuestions; ++q) {
+    if (q == 0) {
+      // A major triad on C2 in first inversion would reach below C2: refused.
+      Choose(s, kSoundKind, 2);
+      Choose(s, kNoteName, 0);
+      Choose(s, kOctave, 0);
+      Choose(s, kQuality, 2);
+      Choose(s, kInversion, 2);
+      testsupport::ClickAt(s.display, s.window.id, 780, 225);
+      Pause(1500);
+      if (FillOf(s, kSoundKind) != Fill::Plain) return void(s.failure = "the check let a chord below C2 through");
+      Shot(s, "refused");
+      testsupport::ClickAt(s.display, s.window.id, 600, 600);  // dismisses the alert
+      Pause(300);
+      Choose(s, kOctave, 1);
+      Choose(s, kInversion, 1);
+    } else {
+      DescribeCMajorOnC3(s);
+    }
+    testsupport::ClickAt(s.display, s.window.id, 780, 225);
+    if (!WaitForFill(s, kSoundKind, true, 6000))
+      return void(s.failure = "question " + std::to_string(q) + ": no feedback after Check Answer");
+    Pause(5000);  // into the reveal: the right items turn green
+    for (const Rect& r : kLists) {
+      const Fill f = FillOf(s, r);
+      if (f == Fill::Plain) return void(s.failure = "question " + std::to_string(q) + ": a list without verdict");
+      if (f == Fill::Green) ++s.greens[q];
+    }
+    if (s.greens[q] == 5) Shot(s, "wholly_right");
+    if (s.greens[q] == 4) Shot(s, "partly_right");
+    if (q + 1 < kQuestions && !WaitForFill(s, kSoundKind, false, 15000))
+      return void(s.failure = "question " + std::to_string(q + 1) + " did not start");
+    Pause(800);
+  }
+  if (!testsupport::WaitForTrace(pid, "41 -> 135\n", 30000, false)) return void(s.failure = "no exercise result screen");
+  Pause(2500);
+  Shot(s, "result");
+  testsupport::RequestWindowClose(s.window.id, s.display);
+}
+
+TEST(DescribeSoundProgram, ALearnerDescribesSoundsToTheResultScreen) {
+  RegisterAllScreens();
+  for (int32_t state : {ScreenStart, ScreenUserSelect, ScreenLessonMenu, ScreenDescribeSoundLesson, ScreenExerciseResult})
+    if (!ScreenHasDisplay(state)) GTEST_SKIP() << "screen " << state << " is not part of the program yet";
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+
+  DataFolder = dir / "Quarvelt/Sonoptra/";
+  CreateUsersFile("Admin", "HushCode42");
+  const int32_t id = AddUser("Mara");
+  ASSERT_GT(id, 0);
+  SetUserTessitura(id, 2);
+  SetUserLesson(id, 29);
+  SetSkipIntroFlag(29, id, true);
+  // Five questions; every chord is C major on C3 in root position (medium voice: 26-27 becomes 14-15).
+  testsupport::WriteFile(DataFolder + "Lesson26/ExerciseParts.txt", "SeventhChord\n1\n0;4;f;26-27;a;27;n.\n");
+
+  // A fixed seed gives the same sounds in every run.
+  setenv("SONOPTRA_SEED", "29", 1);
+  Session session{display.Name(), "", {}, FindUserIndex(id), {}};
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 280000,
+      [&](int pid) {
+        Steps(pid, session);
+        return session.failure;
+      },
+      session.failure);
+  unsetenv("SONOPTRA_SEED");
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+
+  int total = 0;
+  bool wholly = false, partly = false;
+  for (int q = 0; q < kQuestions; ++q) {
+    std::cout << "question " << q << ": " << session.greens[q] << " right items\n";
+    total += 20 * session.greens[q];
+    wholly = wholly || session.greens[q] == 5;
+    partly = partly || session.greens[q] == 4;
+  }
+  EXPECT_TRUE(wholly) << "no triad was asked; choose another seed";
+  EXPECT_TRUE(partly) << "no seventh chord was asked; choose another seed";
+  ReadScoreFile();
+  EXPECT_EQ(GetUserScore(29, id), total);
+  EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
+}
+
+}  // namespace
