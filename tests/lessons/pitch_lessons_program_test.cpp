@@ -73,7 +73,7 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 bool ShowFrequencies(const Session& s) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     ClickAt(s, 596, 154);
-    if (WaitUntil([&] { return (Pixel(s, 220, 440) & 0xff) > 225; }, 800)) return true;
+    if (WaitUntil([&] { return Pixel(s, 220, 440) >= 0xfc0000 && (Pixel(s, 220, 440) & 0xff) > 225; }, 800)) return true;
   }
   return false;
 }
