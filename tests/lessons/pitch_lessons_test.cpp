@@ -22,6 +22,7 @@
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/util.h"
+#include "support/stop_check.h"
 
 namespace {
 
@@ -303,6 +304,32 @@ TEST(PitchReferenceField, ARefusedTextBringsBack440WithTheAlert) {
   EXPECT_EQ(p.ReferenceField.Caption, "415");
   EXPECT_DOUBLE_EQ(p.ReferenceFrequency, 415.0);
   EXPECT_FALSE(AlertShown());
+}
+
+// A part whose tones would leave the frequency table ends the lesson with a
+// logged stop naming the part, before any question is asked.
+TEST(PitchPartsDeathTest, PartsOutsideTheFrequencyTableAreALoggedStop) {
+  const struct {
+    int32_t low, high;
+    bool earTraining, matchNote;  // accepted by each lesson
+  } cases[] = {{27, 39, true, true}, {36, 36, true, true}, {40, 30, false, false},
+               {-1, 10, false, false}, {70, 75, false, false}, {70, 70, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.low) + "-" + std::to_string(c.high));
+    ExercisePart part;
+    part.LowNote = c.low;
+    part.HighNote = c.high;
+    part.Kind = 9;
+    ExerciseParts[0] = part;
+    if (c.earTraining)
+      CheckPitchPart(kEarTrainingUnit, 0);
+    else
+      EXPECT_STOP(kStopPitchPartRange, CheckPitchPart(kEarTrainingUnit, 0));
+    if (c.matchNote)
+      kMatchNoteUnit.checkPart(kMatchNoteUnit, 0);
+    else
+      EXPECT_STOP(kStopPitchPartRange, kMatchNoteUnit.checkPart(kMatchNoteUnit, 0));
+  }
 }
 
 }  // namespace

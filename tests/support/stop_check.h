@@ -7,15 +7,19 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "shell/stop.h"
 #include "support/helpers.h"
 
 namespace testsupport {
 
-// A log file per test, so that a death test's stop line can be read back.
+// A log file per test and test process, so that a death test's stop line can
+// be read back even while another checkout runs the same test.
 inline std::string StopLogPath() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string("/tmp/sonoptra_stop_") + info->test_suite_name() + "_" + info->name() + ".txt";
+  return std::string("/tmp/sonoptra_stop_") + info->test_suite_name() + "_" + info->name() + "_" +
+         std::to_string(getpid()) + ".txt";
 }
 
 }  // namespace testsupport
