@@ -6,6 +6,4 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$here/build" -j "$jobs"
-if cmake --build "$here/build" --target help | grep 'sonoptra_data_folder' >/dev/null; then
-  cmake --build "$here/build" --target sonoptra_data_folder -j "$jobs"
-fi
+cmake --build "$here/build" --target sonoptra_data_folder -j "$jobs"

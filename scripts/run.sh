@@ -9,15 +9,13 @@ root=${SONOPTRA_APPDATA:-${XDG_DATA_HOME:-$HOME/.local/share}}
 target="$root/Quarvelt/Sonoptra"
 source_dir="$here/build/data/Quarvelt/Sonoptra"
 mkdir -p "$target/ResourceFiles"
-if [ -d "$source_dir" ]; then
-  # Copy the generated data; ResourceFiles holds the learner's users, scores
-  # and recordings and is left alone.
-  (cd "$source_dir" && find . -path ./ResourceFiles -prune -o -type f -print0) |
-    while IFS= read -r -d '' f; do
-      if [ ! -e "$target/$f" ] || ! cmp -s "$source_dir/$f" "$target/$f"; then
-        mkdir -p "$(dirname "$target/$f")"
-        cp "$source_dir/$f" "$target/$f"
-      fi
-    done
-fi
+# Copy the generated data; ResourceFiles holds the learner's users, scores
+# and recordings and is left alone.
+(cd "$source_dir" && find . -path ./ResourceFiles -prune -o -type f -print0) |
+  while IFS= read -r -d '' f; do
+    if [ ! -e "$target/$f" ] || ! cmp -s "$source_dir/$f" "$target/$f"; then
+      mkdir -p "$(dirname "$target/$f")"
+      cp "$source_dir/$f" "$target/$f"
+    fi
+  done
 exec "$here/build/sonoptra" "$@"

@@ -280,7 +280,11 @@ int32_t ParseNoteLength() {
       }
     }
   }
-  int32_t v = static_cast<int32_t>((static_cast<int64_t>(64 / R.unitDenominator) * m) / d);
+  const int64_t units = (static_cast<int64_t>(64 / R.unitDenominator) * m) / d;
+  // Refused here, every later sum of lengths and every time in milliseconds
+  // stays far inside 32 bits.
+  if (units > kAbcLongestNoteUnits) StopProgram(0, kStopAbcLongNote);
+  int32_t v = static_cast<int32_t>(units);
   char state = 0;
   if (R.pos < R.length && Cur() == '>') {
     ++R.pos;
@@ -547,7 +551,7 @@ void ParseHeader(char field) {
       ++R.pos;
       const int32_t unit = ReadAbcNumber();
       // The count track steps by 16 / unit: only units that give whole steps.
-      if (beats < 1 || !(unit == 1 || unit == 2 || unit == 4 || unit == 8 || unit == 16))
+      if (beats < 1 || beats > kAbcMostMeterBeats || !(unit == 1 || unit == 2 || unit == 4 || unit == 8 || unit == 16))
         StopProgram(0, kStopAbcMeter);
       *R.meterBeats = beats;
       *R.meterUnit = unit;
@@ -556,7 +560,7 @@ void ParseHeader(char field) {
     case 'Q': {
       SkipPlainBlanks();
       const int32_t number = ReadAbcNumber();
-      int32_t tempo;
+      int64_t tempo;
       if (Cur() == '/') {
         ++R.pos;
         const int32_t d = ReadAbcNumber();
@@ -565,13 +569,13 @@ void ParseHeader(char field) {
         SkipPlainBlanks();
         const int32_t t = ReadAbcNumber();
         if (d == 0) StopProgram(0, kStopAbcTempo);
-        tempo = t != 0 ? Round(t * 4.0 / d) : 0;
+        tempo = t != 0 ? Round64(t * 4.0 / d) : 0;
       } else {
-        tempo = Round(number * 4.0 / R.unitDenominator);
+        tempo = Round64(number * 4.0 / R.unitDenominator);
       }
       // Every time of the song is divided by the tempo.
-      if (tempo <= 0) StopProgram(0, kStopAbcTempo);
-      *R.tempo = tempo;
+      if (tempo < kAbcSlowestTempo || tempo > kAbcFastestTempo) StopProgram(0, kStopAbcTempo);
+      *R.tempo = static_cast<int32_t>(tempo);
       break;
     }
     case 'w':

@@ -97,6 +97,16 @@ constexpr int32_t kStopAbcTooManyEvents = 3506;
 constexpr int32_t kStopAbcCountTrackFull = 3507;
 constexpr int32_t kStopAbcUnitLength = 3508;   // L: denominator that does not divide 64
 constexpr int32_t kStopAbcNoteLength = 3509;   // a note length divided by 0
-constexpr int32_t kStopAbcTempo = 3510;        // Q: with denominator 0 or a tempo of 0
-constexpr int32_t kStopAbcMeter = 3511;        // M: unit other than 1, 2, 4, 8, 16, or 0 beats
+constexpr int32_t kStopAbcTempo = 3510;        // Q: with denominator 0 or a tempo outside 20 .. 999
+constexpr int32_t kStopAbcMeter = 3511;        // M: unit other than 1, 2, 4, 8, 16, or beats outside 1 .. 32
 constexpr int32_t kStopAbcNumber = 3512;       // a number of more than nine digits
+constexpr int32_t kStopAbcLongNote = 3513;     // a note longer than sixteen whole notes
+
+// What a lesson can use; a file beyond these is damaged. Within them no sum
+// of lengths, count-track position or time in milliseconds can overflow: a
+// full table of the longest notes (broken rhythm included) lasts about 1.4
+// billion ms at the slowest tempo.
+constexpr int32_t kAbcLongestNoteUnits = 16 * 64;
+constexpr int32_t kAbcMostMeterBeats = 32;
+constexpr int32_t kAbcSlowestTempo = 20;
+constexpr int32_t kAbcFastestTempo = 999;  // what the three-digit tempo texts can show

@@ -301,7 +301,8 @@ void RebuildAccompaniment(const RebuildStops& stops) {
 
   const std::string wav = ExerciseAccompanimentWavName();
   if (wav.size() > 2047) StopProgram(0, stops.name);
-  if (FileExists(ResolvePath(wav))) {
+  // The WAV is a cache: one that is damaged is built again from the MIDI file.
+  if (WavCacheUsable(wav)) {
     LoadWavIntoBuffer(wav, SampleBuffers[kAccompanimentBuffer], stops.load);
   } else {
     const std::string base = DataFolder + LessonFolderNames[CurrentLesson] + "\\";

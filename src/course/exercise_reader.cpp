@@ -90,6 +90,9 @@ void ReadExerciseParts(const std::string& path, int32_t& count, double& cents) {
   }
   CurrentExerciseType = type;
   cents = ParseDecimalText(file.ReadLine(255));
+  // The value is both a pitch difference and the score's zoom: a tiny one
+  // would make the visible span of the score overflow.
+  if (!(cents >= kSmallestCents && cents <= kLargestCents)) StopProgram(0, kStopPartsCents);
   CentsSetting = cents;
 
   // Slots beyond the new parts keep what an earlier lesson left; the end entry

@@ -84,3 +84,8 @@ constexpr int32_t kStopPartsNumber = 7291;        // a number of more than nine 
 constexpr int32_t kStopPartsRange = 7292;         // HighNote below LowNote
 constexpr int32_t kStopPartsNoWhiteKey = 7293;    // mode c with no white key in the range
 constexpr int32_t kStopPartsBackwards = 7294;     // LastNote below FirstNote
+constexpr int32_t kStopPartsCents = 7295;         // line 2 outside kSmallestCents .. kLargestCents
+
+// The cents values a lesson can use (line 2): a hundredth of a cent up to an octave.
+constexpr double kSmallestCents = 0.01;
+constexpr double kLargestCents = 1200.0;

@@ -342,7 +342,8 @@ void LoadLessonAccompaniment() {
   DetachAccompaniment(kStopLoaderStop, kStopLoaderDetach);
   const std::string wav = AccompanimentWavName(folder, Tempo);
   if (wav.size() > 2047) StopProgram(0, kStopLoaderWavName);
-  if (FileExists(ResolvePath(wav))) {
+  // The WAV is a cache: one that is damaged is built again from the MIDI file.
+  if (WavCacheUsable(wav)) {
     LoadWavIntoBuffer(wav, SampleBuffers[kAccompanimentBuffer], kStopLoaderWavLoad);
   } else {
     const std::string base = DataFolder + folder + "\\";

@@ -21,12 +21,8 @@
 #include "shell/stop.h"
 #include "shell/timer.h"
 #include "shell/util.h"
-
-#if __has_include("users/users_file.h") && __has_include("users/score_file.h")
 #include "users/score_file.h"
 #include "users/users_file.h"
-#define SONOPTRA_HAVE_USERS_FILES 1
-#endif
 
 StartScreenCells StartScreen;
 
@@ -208,23 +204,18 @@ void HandleStartScreenAction() {
 }
 
 int32_t ChooseStartNextState() {
-  const std::string name = DataFolder + "ResourceFiles/UsersFile";
   if (DataFolder.empty()) StopProgram(0, 5251);
-  FILE* file = std::fopen(ResolvePath(name).c_str(), "rb");
-  if (file == nullptr) return ScreenInstall;
-  std::fseek(file, 0, SEEK_END);
-  const long size = std::ftell(file);
-  std::fclose(file);
-  if (size < kUserRecordBytes) return ScreenInstall;
+  // Only a missing users file is a first run. One that exists but is short,
+  // empty or unreadable is damaged: the reader stops on it, and nothing is
+  // written over the learners' records.
+  if (!UsersFileExists()) return ScreenInstall;
   ReadUsersAndScores();
   return ScreenUserSelect;
 }
 
 void ReadUsersAndScores() {
-#ifdef SONOPTRA_HAVE_USERS_FILES
   ReadUsersFile();
   ReadScoreFile();
-#endif
 }
 
 void StartScreenDisplay() {

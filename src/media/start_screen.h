@@ -1,8 +1,7 @@
 // The start screen (state 0): loads everything the program needs, one step
 // per frame so that the window keeps drawing (mascot, captions, progress bar,
 // a loading tune and a usable Exit button), then hands over to the first-run
-// installation (2) or, when a complete users file exists, to the user
-// selection (3).
+// installation (2) when there is no users file, else to the user selection (3).
 //
 // Stops: 5251 the users file name cannot be bound; 5252, 5253 the tune's
 // buffers or sources; 5254 the tune cannot be loaded. The loading steps stop
@@ -18,7 +17,6 @@
 
 constexpr int32_t kStartScreenSteps = 360;
 constexpr int32_t kStartExitAction = 25;
-constexpr int32_t kUserRecordBytes = 92932;
 
 struct StartScreenCells {
   ScreenCells Cells;  // ScreenPhase: 0 first call, 1 loading, 2 done
@@ -47,8 +45,8 @@ void HandleStartScreenAction();
 void StartScreenDisplay();
 void StartScreenUnitInit();
 
-// The hand-over test: 3 when DataFolder's users file holds at least one whole
-// record (its records and the score file are then read), else 2.
+// The hand-over test: 2 when DataFolder holds no users file; otherwise the
+// users and score files are read (a damaged one is a fatal stop) and it is 3.
 int32_t ChooseStartNextState();
 // Reads the users and the score file for the user selection.
 void ReadUsersAndScores();

@@ -149,7 +149,8 @@ void ChordTexts(std::vector<PanelText>& out, bool minorKey, int32_t left, int32_
     if (!message.empty()) out.push_back({true, message, left + 20, bottom + 32});
     return;
   }
-  out.push_back({true, std::string(SemitoneNameInKey(key, *c.RootPitch)) + row->name, left + 20, bottom + 32});
+  // The root is named as the staff writes it.
+  out.push_back({true, ChordRootName(pattern, *c.Inversion, *c.RootPitch, key) + row->name, left + 20, bottom + 32});
   // The recognition and this table must agree; a disagreement is a program fault.
   if (row->inversion >= 0 && *c.Inversion != row->inversion) StopProgram(0, row->stop);
   if (quality != row->quality) StopProgram(1, row->stop);

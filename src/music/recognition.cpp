@@ -262,53 +262,116 @@ bool WriteOnLetter(int32_t staffCode, int32_t letter, int32_t& drawnStaffCode, c
 
 }  // namespace
 
-void SpellNoteByStepPattern(int32_t pattern, int32_t inversion, int32_t rootPitch, int32_t /*thirdHint*/,
-                            int32_t /*fifthHint*/, int32_t seventhHint, int32_t key, int32_t staffCode,
-                            int32_t& drawnStaffCode, char& mark, int32_t& ledgerCount, int32_t& ledgerBase) {
+namespace {
+
+constexpr Role kTriadRoles[3][3] = {{RoleRoot, RoleThird, RoleFifth},
+                                    {RoleThird, RoleFifth, RoleRoot},
+                                    {RoleFifth, RoleRoot, RoleThird}};
+constexpr Role kSeventhRoles[4][4] = {{RoleRoot, RoleThird, RoleFifth, RoleSeventh},
+                                      {RoleThird, RoleFifth, RoleSeventh, RoleRoot},
+                                      {RoleFifth, RoleSeventh, RoleRoot, RoleThird},
+                                      {RoleSeventh, RoleRoot, RoleThird, RoleFifth}};
+
+// The decoded chord: its pitches, lowest first, and the role of each.
+struct ChordTones {
+  int32_t count = 0;
+  int32_t pitch[4] = {0, 0, 0, 0};
+  Role role[4] = {RoleNone, RoleNone, RoleNone, RoleNone};
+};
+
+ChordTones DecodeChordTones(int32_t pattern, int32_t inversion, int32_t rootPitch) {
+  ChordTones t;
   char kind = '?';
-  int32_t p[4] = {0, 0, 0, 0};
-  DecodeStepPattern(pattern, inversion, rootPitch, kind, p[0], p[1], p[2], p[3]);
-
-  SpellNoteInKey(false, key, staffCode, drawnStaffCode, mark, ledgerCount, ledgerBase);
-
-  static constexpr Role kTriadRoles[3][3] = {{RoleRoot, RoleThird, RoleFifth},
-                                             {RoleThird, RoleFifth, RoleRoot},
-                                             {RoleFifth, RoleRoot, RoleThird}};
-  static constexpr Role kSeventhRoles[4][4] = {{RoleRoot, RoleThird, RoleFifth, RoleSeventh},
-                                               {RoleThird, RoleFifth, RoleSeventh, RoleRoot},
-                                               {RoleFifth, RoleSeventh, RoleRoot, RoleThird},
-                                               {RoleSeventh, RoleRoot, RoleThird, RoleFifth}};
-  const int32_t noteCount = kind == 'S' ? 4 : 3;
-  Role role = RoleNone;
-  for (int i = 0; i < noteCount; ++i) {
-    if (staffCode != SemitoneToStaffCode(p[i])) continue;
+  DecodeStepPattern(pattern, inversion, rootPitch, kind, t.pitch[0], t.pitch[1], t.pitch[2], t.pitch[3]);
+  t.count = kind == 'S' ? 4 : 3;
+  for (int i = 0; i < t.count; ++i) {
     if (kind == 'T') {
       if (inversion == 3) StopProgram(0, 18011 + i);
-      if (inversion >= 0 && inversion <= 2) role = kTriadRoles[inversion][i];
+      if (inversion >= 0 && inversion <= 2) t.role[i] = kTriadRoles[inversion][i];
     } else if (inversion >= 0 && inversion <= 3) {
-      role = kSeventhRoles[inversion][i];
+      t.role[i] = kSeventhRoles[inversion][i];
     }
+    // The augmented triad with its root doubled has the root on top, not a seventh.
+    if (pattern == 60 && t.role[i] == RoleSeventh) t.role[i] = RoleRoot;
   }
-  // The augmented triad with its root doubled has the root on top, not a seventh.
-  if (pattern == 60 && role == RoleSeventh) role = RoleRoot;
+  return t;
+}
 
-  // Every tone but the root is written on its own letter counted from the
-  // written root: a third two letters up, a fifth four, a seventh six. The
-  // diminished seventh keeps the key's spelling (its letter would mostly
-  // need a double flat), and so does any tone that would need one.
-  const bool byLetter =
-      role == RoleThird || role == RoleFifth || (role == RoleSeventh && seventhHint != HintDiminishedSeventh);
-  if (byLetter) {
-    int32_t rootDrawn = 0, rootLedgers = 0, rootLedgerBase = 0;
-    char rootMark = ' ';
-    SpellNoteInKey(false, key, SemitoneToStaffCode(rootPitch), rootDrawn, rootMark, rootLedgers, rootLedgerBase);
-    const int32_t letter = Mod(StaffCodeLetter(rootDrawn) - 'A' + RoleLetterOffset(role), 7);
-    int32_t written = drawnStaffCode;
-    char writtenMark = mark;
-    if (WriteOnLetter(staffCode, letter, written, writtenMark)) {
-      drawnStaffCode = written;
-      mark = writtenMark;
+// A chord tone written on its letter counted from the root's letter (a third
+// two letters up, a fifth four, a seventh six), or by the key where that
+// letter would need a double sharp or flat.
+void WriteChordTone(Role role, int32_t rootLetter, int32_t key, int32_t staffCode, int32_t& drawnStaffCode,
+                    char& mark) {
+  int32_t ledgerCount = 0, ledgerBase = 0;
+  SpellNoteInKey(false, key, staffCode, drawnStaffCode, mark, ledgerCount, ledgerBase);
+  if (role == RoleNone) return;
+  const int32_t letter = Mod(rootLetter + RoleLetterOffset(role), 7);
+  int32_t written = drawnStaffCode;
+  char writtenMark = mark;
+  if (WriteOnLetter(staffCode, letter, written, writtenMark)) {
+    drawnStaffCode = written;
+    mark = writtenMark;
+  }
+}
+
+// Of the root's spellings with at most one accidental, the one that puts the
+// most tones on their own letters and then needs the fewest accidentals on
+// the staff; the key's own spelling of the root on a tie.
+int32_t ChooseRootLetter(const ChordTones& tones, int32_t rootPitch, int32_t key) {
+  const int32_t rootCode = SemitoneToStaffCode(rootPitch);
+  int32_t keyDrawn = 0, ledgers = 0, base = 0;
+  char keyMark = ' ';
+  SpellNoteInKey(false, key, rootCode, keyDrawn, keyMark, ledgers, base);
+  const int32_t keyLetter = StaffCodeLetter(keyDrawn) - 'A';
+
+  int32_t best = keyLetter, bestCost = 0;
+  bool first = true;
+  for (int32_t step = 0; step < 7; ++step) {
+    const int32_t letter = Mod(keyLetter + step, 7);  // the key's letter is tried first
+    int32_t drawn = 0;
+    char mark = ' ';
+    if (!WriteOnLetter(rootCode, letter, drawn, mark)) continue;
+    int32_t offLetter = 0, marks = 0;
+    for (int i = 0; i < tones.count; ++i) {
+      WriteChordTone(tones.role[i], letter, key, SemitoneToStaffCode(tones.pitch[i]), drawn, mark);
+      const int32_t wanted = Mod(letter + RoleLetterOffset(tones.role[i]), 7);
+      if (StaffCodeLetter(drawn) - 'A' != wanted) ++offLetter;
+      if (mark != ' ') ++marks;
+    }
+    const int32_t cost = offLetter * 8 + marks;  // a tone off its letter outweighs any accidentals
+    if (first || cost < bestCost) {
+      best = letter;
+      bestCost = cost;
+      first = false;
     }
   }
+  return best;
+}
+
+}  // namespace
+
+void SpellNoteByStepPattern(int32_t pattern, int32_t inversion, int32_t rootPitch, int32_t /*thirdHint*/,
+                            int32_t /*fifthHint*/, int32_t /*seventhHint*/, int32_t key, int32_t staffCode,
+                            int32_t& drawnStaffCode, char& mark, int32_t& ledgerCount, int32_t& ledgerBase) {
+  const ChordTones tones = DecodeChordTones(pattern, inversion, rootPitch);
+  Role role = RoleNone;
+  for (int i = 0; i < tones.count; ++i)
+    if (staffCode == SemitoneToStaffCode(tones.pitch[i])) role = tones.role[i];
+  const int32_t rootLetter = ChooseRootLetter(tones, rootPitch, key);
+  WriteChordTone(role, rootLetter, key, staffCode, drawnStaffCode, mark);
   LedgerLinesForDrawnCode(drawnStaffCode, ledgerCount, ledgerBase);
+}
+
+std::string ChordRootName(int32_t pattern, int32_t inversion, int32_t rootPitch, int32_t key) {
+  SetKeyAccidentals(key);
+  const ChordTones tones = DecodeChordTones(pattern, inversion, rootPitch);
+  const int32_t letter = ChooseRootLetter(tones, rootPitch, key);
+  int32_t drawn = 0;
+  char mark = ' ';
+  WriteOnLetter(SemitoneToStaffCode(rootPitch), letter, drawn, mark);
+  const int32_t accidental = Mod(rootPitch - StaffCodeToSemitone(drawn) + 6, 12) - 6;
+  std::string name(1, static_cast<char>('A' + letter));
+  if (accidental > 0) name += '#';
+  if (accidental < 0) name += 'b';
+  return name;
 }

@@ -7,6 +7,7 @@
 // role in the chord.
 #pragma once
 #include <cstdint>
+#include <string>
 
 constexpr int32_t kStepPatternCount = 64;
 extern const char* const StepPatternTable[kStepPatternCount];
@@ -49,6 +50,17 @@ bool AnalyseVoiceChord(int32_t key, int32_t& rootKey, int32_t& pattern, int32_t&
 void DecodeStepPattern(int32_t pattern, int32_t inversion, int32_t rootPitch, char& kind, int32_t& pitch1,
                        int32_t& pitch2, int32_t& pitch3, int32_t& pitch4);
 
+// The written form of one note of a recognised chord. Every tone stands on
+// its letter counted from the root's (third, fifth and seventh two, four and
+// six letters up) unless that needs a double sharp or flat, where the key's
+// spelling stays; the root takes whichever of its spellings with at most one
+// accidental puts the most tones on their letters and then leaves the chord
+// the fewest accidentals under the current KeyAccidentals (the key's
+// spelling on a tie).
 void SpellNoteByStepPattern(int32_t pattern, int32_t inversion, int32_t rootPitch, int32_t thirdHint,
                             int32_t fifthHint, int32_t seventhHint, int32_t key, int32_t staffCode,
                             int32_t& drawnStaffCode, char& mark, int32_t& ledgerCount, int32_t& ledgerBase);
+
+// The root's name as SpellNoteByStepPattern writes it ("Bb", "C#", "F"); sets
+// KeyAccidentals to the key.
+std::string ChordRootName(int32_t pattern, int32_t inversion, int32_t rootPitch, int32_t key);

@@ -33,7 +33,9 @@ ChordWriting AnalyseForDrawing(int32_t key) {
   ChordWriting c;
   c.recognised = AnalyseVoiceChord(key, c.rootKey, c.pattern, c.quality, c.inversion, c.step1, c.step2, c.step3,
                                    c.rootPitch, c.thirdHint, c.fifthHint, c.seventhHint);
-  c.byRole = c.recognised && c.rootKey == key;
+  // Every recognised chord is written by its roles, whatever its root: a
+  // chord written note by note in the key is not the chord on the staff.
+  c.byRole = c.recognised;
   return c;
 }
 

@@ -145,38 +145,53 @@ FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t 
   return FileReadResult::Read;
 }
 
+namespace {
+int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+}  // namespace
+
+const FileSystemCalls RealFileSystemCalls = {OpenFile, ::write, ::fsync, ::close, ::rename, ::unlink};
+FileSystemCalls AtomicWriteCalls = RealFileSystemCalls;
+
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+  const FileSystemCalls& sys = AtomicWriteCalls;
   const std::string target = ResolvePath(path);
   const std::string temp = target + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = sys.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const char* p = static_cast<const char*>(data);
   std::size_t left = size;
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    ssize_t n = sys.write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      ::unlink(temp.c_str());
+      sys.close(fd);
+      sys.unlink(temp.c_str());
       return false;
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    ::unlink(temp.c_str());
+  // The bytes reach the disk before the name does: a crash after the rename
+  // must never find a renamed file that is still empty.
+  if (sys.fsync(fd) != 0) {
+    sys.close(fd);
+    sys.unlink(temp.c_str());
     return false;
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  if (sys.close(fd) != 0) {
+    sys.unlink(temp.c_str());
+    return false;
+  }
+  if (sys.rename(temp.c_str(), target.c_str()) != 0) {
+    sys.unlink(temp.c_str());
     return false;
   }
   // Make the rename itself durable.
   std::string folder = target.substr(0, target.find_last_of('/') + 1);
-  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = sys.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+    sys.fsync(dfd);
+    sys.close(dfd);
   }
   return true;
 }

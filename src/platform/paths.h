@@ -1,6 +1,8 @@
 // Where the program's data lives, and how the program's paths (written with
 // "\" or "/" and sometimes in another letter case than the files) reach files.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -43,3 +45,16 @@ FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t 
 // failed write leaves the previous file whole. Returns false on any failure
 // (the old file is then untouched).
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+
+// The system calls WriteFileAtomically makes, in one place so that tests can
+// watch their order and make one of them fail.
+struct FileSystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+};
+extern const FileSystemCalls RealFileSystemCalls;
+extern FileSystemCalls AtomicWriteCalls;

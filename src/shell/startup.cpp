@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alut.h>
 #include <GL/freeglut.h>
+#include <signal.h>
 
 #include "platform/clock.h"
 #include "platform/fpu.h"
@@ -90,8 +91,11 @@ void CheckStartFailures() {
   }
 }
 
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
 void ProgramMain(int argc, char** argv) {
   InitGlutFpuGuard();
+  IgnoreFileSizeSignal();
 
   // 1. The log file, before anything else can fail.
   const std::string root = AppDataRoot();

@@ -16,6 +16,11 @@ extern int32_t WindowHeight;
 // The entry: sets everything up and enters the event loop; never returns.
 [[noreturn]] void ProgramMain(int argc, char** argv);
 
+// A write past the file-size limit fails (EFBIG) instead of killing the
+// program, so that it ends in the writer's logged stop with no temporary
+// file left behind. ProgramMain calls this first.
+void IgnoreFileSizeSignal();
+
 void InitProjection();
 void ReshapeCallback(int width, int height);
 void EntryCallback(int state);

@@ -41,12 +41,18 @@ std::string StopLogLine(int32_t errorHint, int32_t stopNumber) {
 void StopProgram(int32_t errorHint, int32_t stopNumber) {
   if (stopNumber == 0) std::exit(0);
   TraceStop(stopNumber, errorHint);
+  const std::string line = StopLogLine(errorHint, stopNumber);
+  // The window just vanishes for the learner; a terminal at least says why.
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
   if (LogFile != nullptr) {
-    std::string line = StopLogLine(errorHint, stopNumber) + "\r\n";
-    if (std::fwrite(line.data(), 1, line.size(), LogFile) != line.size() || std::fflush(LogFile) != 0)
-      UnhandledError("StopProgram");
+    // A log that cannot take the line (a full disk) must not hide which stop
+    // ended the program: the exit code is the stop's all the same.
+    const std::string logged = line + "\r\n";
+    std::fwrite(logged.data(), 1, logged.size(), LogFile);
+    std::fclose(LogFile);
+    LogFile = nullptr;
   }
-  CloseLogFile();
   std::exit(StopExitCode(stopNumber));
 }
 

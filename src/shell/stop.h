@@ -17,8 +17,9 @@ bool CreateLogFile(const std::string& name);
 // ending with stop number 0).
 void CloseLogFile();
 
-// Writes the log line (unless stopNumber is 0), closes the log and ends the
-// program with stopNumber mod 250 (1 when that is 0; 0 for stop number 0).
+// Writes the log line (unless stopNumber is 0) to the log and to standard
+// error, closes the log and ends the program with stopNumber mod 250 (1 when
+// that is 0; 0 for stop number 0), even when the log cannot take the line.
 [[noreturn]] void StopProgram(int32_t errorHint, int32_t stopNumber);
 
 // The exit code StopProgram uses for a stop number.

@@ -61,7 +61,10 @@ void ConvertAiffToWav(const std::string& aiffPath, const std::string& wavPath) {
   if (!ReadRecords(in.f, ssnd, 8)) StopProgram(0, kStopAiffSsnd);
   if (std::memcmp(ssnd, "SSND", 4) != 0) StopProgram(0, kStopAiffNotSsnd);
   const uint32_t size = (uint32_t{ssnd[4]} << 24) | (uint32_t{ssnd[5]} << 16) | (uint32_t{ssnd[6]} << 8) | ssnd[7];
-  const uint32_t n = static_cast<uint32_t>((static_cast<int64_t>(size) - 8) / 2);
+  // The chunk's size counts its 8-byte offset and block fields; less than
+  // that is no sound chunk (and would make the WAV claim four gigabytes).
+  if (size < 8) StopProgram(0, kStopAiffShortSsnd);
+  const uint32_t n = (size - 8) / 2;
   if (wavPath.empty() || wavPath.size() > 2047) StopProgram(0, kStopAiffWav);
 
   // The WAV file is a cache the lessons trust: it is built whole in memory and
@@ -80,4 +83,21 @@ void ConvertAiffToWav(const std::string& aiffPath, const std::string& wavPath) {
     if (got < static_cast<std::size_t>(AiffReadRecords)) break;
   }
   if (!WriteFileAtomically(wavPath, out.data(), out.size())) StopProgram(0, kStopAiffWav);
+}
+
+bool WavCacheUsable(const std::string& wavPath) {
+  const std::string path = ResolvePath(wavPath);
+  const long long size = FileSize(path);
+  if (size < 44) return false;
+  File in;
+  in.f = std::fopen(path.c_str(), "rb");
+  if (in.f == nullptr) return false;
+  uint8_t header[44];
+  if (std::fread(header, 1, sizeof header, in.f) != sizeof header) return false;
+  // Sound after the announced length is never played; sound missing from it is.
+  const uint32_t dataBytes = uint32_t{header[40]} | (uint32_t{header[41]} << 8) | (uint32_t{header[42]} << 16) |
+                             (uint32_t{header[43]} << 24);
+  if (dataBytes > static_cast<unsigned long long>(size - 44)) return false;
+  const std::string expected = WavFileHeader(dataBytes);
+  return std::memcmp(header, expected.data(), sizeof header) == 0;
 }

@@ -11,6 +11,11 @@ std::string WavFileHeader(uint32_t dataBytes);
 
 void ConvertAiffToWav(const std::string& aiffPath, const std::string& wavPath);
 
+// True when wavPath holds a WAV file as ConvertAiffToWav writes it: the
+// program's header, announcing no more sound than the file holds. An
+// accompaniment WAV is a cache, so one that is not usable is built again.
+bool WavCacheUsable(const std::string& wavPath);
+
 // Samples converted per read (tests shrink it to see several reads).
 extern int32_t AiffReadRecords;
 
@@ -22,3 +27,4 @@ constexpr int32_t kStopAiffNotComm = 1005;
 constexpr int32_t kStopAiffSsnd = 1006;
 constexpr int32_t kStopAiffNotSsnd = 1007;
 constexpr int32_t kStopAiffWav = 1008;
+constexpr int32_t kStopAiffShortSsnd = 1009;  // a sound chunk shorter than its own header

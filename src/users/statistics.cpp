@@ -137,6 +137,12 @@ int32_t MostFrequent(const std::array<int32_t, N>& counts, int32_t skip) {
   return best;
 }
 
+// count * scale / asked for asked != 0, in 64 bits so that no pair of 32-bit
+// counts can overflow it.
+int32_t Share(int32_t count, int32_t scale, int32_t asked) {
+  return static_cast<int32_t>(int64_t{count} * scale / asked);
+}
+
 template <std::size_t N>
 StatisticsRow MakeRow(const char* name, int32_t asked, int32_t right, const std::array<int32_t, N>& answeredAs,
                       const char* (*entryName)(int32_t)) {
@@ -144,8 +150,8 @@ StatisticsRow MakeRow(const char* name, int32_t asked, int32_t right, const std:
   row.name = std::string(" ") + name;
   row.asked = std::string(17, ' ') + std::to_string(asked);
   row.right = " " + std::to_string(right);
-  row.percent = " " + (asked != 0 ? std::to_string(right * 100 / asked) : std::string("n/a")) + " %";
-  if (asked > 0) row.greenHeight = right * 18 / asked;
+  row.percent = " " + (asked != 0 ? std::to_string(Share(right, 100, asked)) : std::string("n/a")) + " %";
+  if (asked > 0) row.greenHeight = Share(right, 18, asked);
   const int32_t first = MostFrequent(answeredAs, -1);
   const int32_t second = MostFrequent(answeredAs, first);
   const int32_t firstCount = answeredAs[first];
@@ -153,8 +159,8 @@ StatisticsRow MakeRow(const char* name, int32_t asked, int32_t right, const std:
   if (firstCount > 0 && asked > 0) {
     row.wrongName = std::string(" ") + entryName(first);
     row.wrongCount = " " + std::to_string(firstCount);
-    row.wrongPercent = " " + std::to_string(firstCount * 100 / asked) + " %";
-    row.yellowHeight = firstCount * 18 / asked;
+    row.wrongPercent = " " + std::to_string(Share(firstCount, 100, asked)) + " %";
+    row.yellowHeight = Share(firstCount, 18, asked);
   } else {
     row.wrongName = " n/a";
     row.wrongCount = " n/a";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "platform/paths.h"
 #include "shell/learner.h"
@@ -61,6 +62,29 @@ void WriteImage(int32_t createStop, int32_t writeStop) {
   for (int32_t k = 0; k < UserRecordCount; ++k)
     EncodeUserRecord(Users[k], FileImage.data() + static_cast<std::size_t>(k) * UserRecordSize);
   if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopProgram(0, writeStop);
+}
+
+// More answers than a learner could give in years of daily practice; a count
+// above it (or below zero) is a damaged file. Below it, counting on never
+// overflows and every share the statistics page shows stays in range.
+constexpr int32_t kMostCounted = 100000000;
+
+bool PlausibleCounts(std::initializer_list<int32_t> counts) {
+  for (const int32_t c : counts)
+    if (c < 0 || c > kMostCounted) return false;
+  return true;
+}
+
+// Every answer counted once: as right or under the answer given.
+template <typename Row>
+bool PlausibleAnswerRow(const Row& row) {
+  if (!PlausibleCounts({row.Asked, row.Right})) return false;
+  int64_t answered = row.Right;
+  for (const int32_t given : row.AnsweredAs) {
+    if (!PlausibleCounts({given})) return false;
+    answered += given;
+  }
+  return answered <= row.Asked;
 }
 
 bool IsLearnerId(int32_t id) { return id >= 1 && id <= LearnerRecordCount; }
@@ -312,7 +336,14 @@ void ReadUsersFile() {
     bool sane = r.NameLength <= UserNameCapacity && r.Id >= 0 && r.Id <= UserRecordCount;
     if (k < LearnerRecordCount)
       sane = sane && r.Tessitura >= 0 && r.Tessitura <= 3 && r.Lesson >= 0 && r.Lesson <= kLastLesson;
-    for (const NoteSingingStats& e : r.NoteStats) sane = sane && e.NoteNameLength <= 3;
+    for (const NoteSingingStats& e : r.NoteStats)
+      sane = sane && e.NoteNameLength <= 3 && PlausibleCounts({e.Notes, e.BlocksSung, e.BlocksOnPitch, e.BlocksNear});
+    for (const RhythmStats& e : r.RhythmStats)
+      sane = sane && PlausibleCounts({e.Notes, e.Rests, e.NotesInTolerance, e.RestsInTolerance, e.NotesMissed,
+                                      e.RestsMissed, e.NotesInWindow, e.RestsInWindow});
+    for (const IntervalStats& e : r.IntervalStats) sane = sane && PlausibleAnswerRow(e);
+    for (const TriadStats& e : r.TriadStats) sane = sane && PlausibleAnswerRow(e);
+    for (const SeventhStats& e : r.SeventhStats) sane = sane && PlausibleCounts({e.Asked, e.Right}) && e.Right <= e.Asked;
     if (!sane) StopProgram(k + 1, 3278);
   }
   for (const UserRecord& r : Users)

@@ -15,7 +15,8 @@
 //   3273 Sonoptra.conf holds no DefaultAdminPassword
 //   3274 libsodium cannot start (hint 1) or hash (hint 2)
 //   3275 CreateUsersFile: administrator password longer than 40 bytes
-//   3278 a users file whose contents cannot be ours (hint: record index + 1)
+//   3278 a users file whose contents cannot be ours: a field out of range or
+//        an implausible count (hint: record index + 1)
 #pragma once
 #include <array>
 #include <cstdint>

@@ -52,6 +52,17 @@ TEST(AbcReader, LengthsUnitsAndBrokenRhythm) {
   EXPECT_EQ(AbcNoteEvents[0].LengthUnits, 64);  // no L: field: the unit is a whole note
 }
 
+// The largest values a lesson may use are read as written.
+TEST(AbcReader, NumbersAtTheirLimits) {
+  NoteFile r = ReadNotes("L:1/1\nC16 C8>D\n");
+  ASSERT_EQ(r.count, 3);
+  EXPECT_EQ(Lengths(3), (std::vector<int32_t>{1024, 768, 32}));
+  r = ReadNotes("M:32/4\nQ:1/4=20\nC\n");
+  EXPECT_EQ(r.beats, 32);
+  EXPECT_EQ(r.tempo, 20);
+  EXPECT_EQ(ReadNotes("Q:1/4=999\nC\n").tempo, 999);
+}
+
 TEST(AbcReader, TempoFieldForms) {
   struct Case {
     const char* text;
@@ -247,6 +258,19 @@ TEST(AbcReaderDeath, Refusals) {
       {"M:6/64\nC\n", kStopAbcMeter},
       {"M:0/4\nC\n", kStopAbcMeter},
       {"L:1/4\nC12345678901\n", kStopAbcNumber},
+      // Numbers of up to nine digits beyond what a lesson can use.
+      {"L:1/1\nC17\n", kStopAbcLongNote},
+      {"L:1/64\nC1025\n", kStopAbcLongNote},
+      {"L:1/1\nC999999999\n", kStopAbcLongNote},
+      {"L:1/1\nC999999999>D\n", kStopAbcLongNote},
+      {"L:1/1\nC999999999/2\n", kStopAbcLongNote},
+      {"M:33/4\nC\n", kStopAbcMeter},
+      {"M:999999999/4\nC\n", kStopAbcMeter},
+      {"Q:1/4=19\nC\n", kStopAbcTempo},
+      {"Q:1/4=1000\nC\n", kStopAbcTempo},
+      {"Q:999999999\nC\n", kStopAbcTempo},
+      {"Q:1/999999999=999999999\nC\n", kStopAbcTempo},
+      {"Q:1/1=999999999\nC\n", kStopAbcTempo},
   };
   for (const Case& c : cases) EXPECT_STOP(c.stop, ReadNotesAndStop(c.text));
 }

@@ -14,6 +14,7 @@
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
 #include "platform/paths.h"
+#include "singing/aiff_to_wav.h"
 #include "singing/media_export.h"
 
 namespace {
@@ -529,22 +530,35 @@ TEST(ExerciseOptionsAccompaniment, ATranspositionRendersItsNamedWav) {
   EXPECT_EQ(BufferBytes(SampleBuffers[254]), static_cast<ALint>(bytes.size() - 44));
 }
 
-TEST(ExerciseOptionsAccompanimentDeath, ACachedWavThatCannotBeLoaded) {
+// The cached WAV is only a cache: an empty one, or one whose header claims
+// more sound than it holds, is built again from the MIDI file and loaded.
+TEST(ExerciseOptionsAccompaniment, ADamagedCachedWavIsBuiltAgain) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
-  UseFreshProcessDeathTests();
   SoundSession sound;
   if (!sound.ok()) GTEST_SKIP() << "no sound server";
   OptionsData data;
-  testsupport::WriteFile(data.folder + "/A080_00_Accompaniment.wav", "");
-  testsupport::WriteFile(data.folder + "/A070_0-4_Accompaniment.wav", "");
-  EXPECT_STOP(kStopTempoWavLoad, {
+  struct Case {
+    const char* what;
+    ButtonRecord Controls::*field;
+    const char* keys;
+    std::string wav;
+    std::string bytes;
+  } cases[] = {
+      {"empty, by the tempo", &Controls::TempoField, "\b\b80\r", data.folder + "/A080_00_Accompaniment.wav", ""},
+      {"four gigabytes claimed, by the transposition", &Controls::TransposeField, "\b-4\r",
+       data.folder + "/A070_0-4_Accompaniment.wav", WavFileHeader(0xFFFFFFF8u) + std::string(16, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFile(c.wav, c.bytes);
     EnterOptions(13, 70);
-    EditNumber(C().TempoField, "\b\b80\r");
-  });
-  EXPECT_STOP(kStopTransposeWavLoad, {
-    EnterOptions(13, 70);
-    EditNumber(C().TransposeField, "\b-4\r");
-  });
+    EditNumber(C().*(c.field), c.keys);
+    EXPECT_TRUE(WavCacheUsable(c.wav));
+    const std::string bytes = testsupport::ReadFile(c.wav);
+    ASSERT_GT(bytes.size(), 44u + 44100);
+    EXPECT_EQ(BufferBytes(SampleBuffers[254]), static_cast<ALint>(bytes.size() - 44));
+    EXPECT_EQ(SourceBuffer(Sources[4]), static_cast<ALint>(SampleBuffers[254]));
+  }
 }
 
 // The lesson's song as the loader left it: the fields re-time, transpose and

@@ -66,6 +66,13 @@ TEST(ExerciseReader, GrammarFieldsAndCodes) {
   }
 }
 
+TEST(ExerciseReader, CentsAtTheirLimits) {
+  for (const double cents : {0.01, 1200.0}) {
+    ReadParts("Triad\n" + std::to_string(cents) + "\n0;1;f;0-5;a;0;n.\n");
+    EXPECT_DOUBLE_EQ(CentsSetting, cents);
+  }
+}
+
 TEST(ExerciseReader, TheEndEntryCarriesNothingOfAnEarlierLesson) {
   ReadParts("Triad\n1\n0;1;c;27-39;a;0;u2.\n2;3;s;27-39;a;0;d2.\n4;5;r;27-39;a;0;r2.\n");
   EXPECT_EQ(ReadParts("Triad\n1\n0;1;f;27-39;a;0;n.\n"), 1);
@@ -124,6 +131,12 @@ TEST(ExerciseReaderDeath, Refusals) {
       {"Triad\n1\n0;1;c;9-9;a;0;n.\n", kStopPartsNoWhiteKey},
       {"Triad\n1\n0;0;f;0-5;a;0;n.\n1;0;f;0-5;a;0;n.\n", kStopPartsBackwards},
       {"Triad\n1\n0;1;f;0-12345678901;a;0;n.\n", kStopPartsNumber},
+      // Cents a lesson cannot use: the score's visible span would overflow.
+      {"Triad\n0\n0;1;f;0-5;a;0;n.\n", kStopPartsCents},
+      {"Triad\n0.009\n0;1;f;0-5;a;0;n.\n", kStopPartsCents},
+      {"Triad\n0.000000001\n0;1;f;0-5;a;0;n.\n", kStopPartsCents},
+      {"Triad\n1200.5\n0;1;f;0-5;a;0;n.\n", kStopPartsCents},
+      {"Triad\n99999999999999999999999\n0;1;f;0-5;a;0;n.\n", kStopPartsCents},
   };
   for (const Case& c : cases) EXPECT_STOP(c.stop, ReadParts(c.text));
   EXPECT_STOP(kStopPartsLineTooLong, ReadParts("Triad\n1\n0;1;f;0-5;a;0;n." + std::string(1100, ' ') + "\n"));

@@ -24,6 +24,7 @@
 #include "shell/screens.h"
 #include "shell/startup.h"
 #include "shell/util.h"
+#include "singing/aiff_to_wav.h"
 #include "support/helpers.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +144,35 @@ TEST_F(BuiltLessons, LessonTwentyNinePrefersItsReadyAccompaniment) {
   alGetBufferi(SampleBuffers[254], AL_SIZE, &size);
   EXPECT_EQ(size, 44100);
   EXPECT_FALSE(FileExists(ResolvePath(AccompanimentWavName("Lesson26", Tempo))));
+}
+
+// A damaged cached WAV is built again from the lesson's MIDI file rather than
+// stopping every later load of the lesson.
+TEST_F(BuiltLessons, ADamagedCachedWavIsBuiltAgain) {
+  const std::string wav = ResolvePath(AccompanimentWavName("Lesson7", LessonOptionTable[10].Tempo));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut inside its header", WavFileHeader(88200).substr(0, 30)},
+      {"four gigabytes claimed", WavFileHeader(0xFFFFFFF8u) + std::string(16, '\0')},
+      {"more sound claimed than held", WavFileHeader(88200) + std::string(100, '\0')},
+      {"not a WAV", std::string(200, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFile(wav, c.bytes);
+    CurrentLesson = 10;
+    PrepareExerciseOptions();
+    LessonLoaderDisplay();
+    EXPECT_TRUE(WavCacheUsable(wav));
+    const long long bytes = FileSize(wav);
+    ALint size = 0;
+    alGetBufferi(SampleBuffers[254], AL_SIZE, &size);
+    EXPECT_EQ(size, bytes - 44);
+    EXPECT_GT(size, 44100 * 2);
+  }
 }
 
 TEST_F(BuiltLessons, TempoChangesMakeANewCachedFile) {

@@ -152,9 +152,6 @@ void Steps(int pid, Session& s) {
 }
 
 TEST(DescribeSoundProgram, ALearnerDescribesSoundsToTheResultScreen) {
-  RegisterAllScreens();
-  for (int32_t state : {ScreenStart, ScreenUserSelect, ScreenLessonMenu, ScreenDescribeSoundLesson, ScreenExerciseResult})
-    if (!ScreenHasDisplay(state)) GTEST_SKIP() << "screen " << state << " is not part of the program yet";
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   testsupport::PrivateDisplay display;

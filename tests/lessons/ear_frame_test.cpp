@@ -19,6 +19,7 @@
 #include "singing/take_cells.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
+#include "music/note_panel.h"
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
@@ -272,6 +273,59 @@ TEST_F(EarLessonTest, HelpsLowerThePointsOfTheQuestionOnlyAndTheNextQuestionFres
   EXPECT_EQ(NameInterval.Spatial.Kind, PushButton);
   EXPECT_EQ(NameInterval.Spatial.On, 1);
   EXPECT_EQ(CountNameIntervalLessonChoices(), 13);
+}
+
+// Each help alone, first used on a fresh question of the lesson itself,
+// lowers the points to that help's own cap; Simultanious has none.
+TEST_F(EarLessonTest, EachHelpAloneOnAFreshQuestionLowersThePointsToItsCap) {
+  struct Help {
+    const char* name;
+    int32_t code;
+    int32_t points;
+  };
+  const Help helps[] = {
+      {"Spatial", kNameIntervalSpatial, 16},         {"Arpeggiated", kNameIntervalArpeggiated, 12},
+      {"From C", kNameIntervalFromC, 8},             {"Hear Buttons", kNameIntervalHearButtons, 6},
+      {"Root Note", kNameIntervalRootNote, 5},
+      {"1/2 Choices", kNameIntervalHalfChoices, 4},  {"1/4 Choices", kNameIntervalQuarterChoices, 2},
+      {"NotesOnStaff", kNameIntervalNotesOnStaff, 1}, {"Simultanious", kNameIntervalSimultanious, 20},
+  };
+  for (const Help& h : helps) {
+    SCOPED_TRACE(h.name);
+    FreshRun();
+    EnterAndReachQuestion();
+    ASSERT_EQ(PointsToEarn, 20);
+    Act(h.code);
+    EXPECT_EQ(PointsToEarn, h.points);
+    // A second use leaves the points where the first put them.
+    Act(h.code);
+    EXPECT_EQ(PointsToEarn, h.points);
+  }
+}
+
+// F2 to G flat 2 is written G flat on the staff (a minor second, not F
+// sharp); the panel that names the interval in the feedback and rehear
+// frames names the upper note as the staff writes it.
+TEST_F(EarLessonTest, ThePanelNamesTheIntervalAsTheStaffWritesIt) {
+  SetParts({{0, 1, 0, 8, 9, 8}, {2, 3, 0, 8, 9, 8}});
+  EnterAndReachQuestion();
+  ASSERT_EQ(NameInterval.CorrectAnswer, 1);
+  Act(kNameIntervalAnswerBase - 1);
+  ASSERT_TRUE(RunUntilStep(LessonStep::ExerciseFeedback));
+  const auto panelInterval = [] {
+    int32_t cells[10] = {};
+    const NoteInfoCells refs{&cells[0], &cells[1], &cells[2], &cells[3], &cells[4],
+                             &cells[5], &cells[6], &cells[7], &cells[8], &cells[9]};
+    const std::vector<PanelText> texts = NoteInfoPanelTexts(false, 765, 685, 703, 2, CurrentKey, refs);
+    return texts.empty() ? std::string() : texts[0].Text;
+  };
+  while (C().Frame.value < 400) Frame();
+  EXPECT_EQ(LiveVoices[2].Pitch, 9);
+  EXPECT_GT(LiveVoices[2].DrawnStaffCode, LiveVoices[2].StaffCode) << "written as a flat";
+  EXPECT_EQ(panelInterval(), "Minor Second");
+  ASSERT_TRUE(RunUntilStep(LessonStep::LetUserRehear));
+  Frames(3);
+  EXPECT_EQ(panelInterval(), "Minor Second");
 }
 
 TEST_F(EarLessonTest, RootNoteFirstSoundsTheLowerNoteAndAgainAfterTwentyTicks) {

@@ -99,12 +99,6 @@ void Steps(int pid, Session& s) {
 }
 
 TEST(NameIntervalProgram, ALearnerRunsLessonFourToTheResultScreen) {
-  RegisterAllScreens();
-  for (int32_t state : {ScreenStart, ScreenUserSelect, ScreenLessonMenu, ScreenExerciseResult}) {
-    if (!ScreenHasDisplay(state))
-      GTEST_SKIP() << "screen " << state << " (start screen, user selection, lesson menu or result screen) "
-                   << "is not part of the program yet";
-  }
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   testsupport::PrivateDisplay display;

@@ -21,6 +21,7 @@
 #include "shell/timer.h"
 #include "shell/util.h"
 #include "support/helpers.h"
+#include "users/users_file.h"
 
 namespace {
 
@@ -151,18 +152,44 @@ TEST(ImageSets, MissingPackStopsInOpen) {
 
 // ---- the hand-over test ------------------------------------------------------------
 
-TEST(StartHandOver, OnlyAUsersFileWithAWholeRecordLeadsToTheUserSelection) {
+TEST(StartHandOver, OnlyAMissingUsersFileIsAFirstRun) {
   testsupport::TempDir dir;
   DataFolder = dir.path() + "/";
   std::filesystem::create_directories(dir / "ResourceFiles");
   EXPECT_EQ(ChooseStartNextState(), ScreenInstall) << "no users file";
-  testsupport::WriteFile(dir / "ResourceFiles/UsersFile", "");
-  EXPECT_EQ(ChooseStartNextState(), ScreenInstall) << "empty users file";
-  testsupport::WriteFile(dir / "ResourceFiles/UsersFile", std::string(kUserRecordBytes - 1, '\0'));
-  EXPECT_EQ(ChooseStartNextState(), ScreenInstall) << "less than one record";
-  testsupport::WriteFile(dir / "ResourceFiles/UsersFile", std::string(20 * kUserRecordBytes, '\0'));
+  testsupport::WriteFile(dir / "ResourceFiles/UsersFile", std::string(20 * UserRecordSize, '\0'));
   testsupport::WriteFile(dir / "ResourceFiles/ScoreFile", std::string(29 * 136, '\0'));
   EXPECT_EQ(ChooseStartNextState(), ScreenUserSelect);
+}
+
+// A users file that is there but too short is damaged, not a first run: the
+// reader's stop, and neither file is written over.
+TEST(StartHandOver, AShortUsersFileStopsAndKeepsBothFiles) {
+  const std::string scores(29 * 136, '\x05');
+  for (const std::size_t size : {std::size_t{0}, std::size_t{UserRecordSize - 1}, std::size_t{UserRecordSize}}) {
+    testsupport::TempDir dir;
+    DataFolder = dir.path() + "/";
+    std::filesystem::create_directories(dir / "ResourceFiles");
+    const std::string users(size, '\x07');
+    testsupport::WriteFile(dir / "ResourceFiles/UsersFile", users);
+    testsupport::WriteFile(dir / "ResourceFiles/ScoreFile", scores);
+    const std::string log = dir / "debug.txt";
+    EXPECT_EXIT(
+        {
+          if (!CreateLogFile(log)) std::_Exit(99);
+          ChooseStartNextState();
+          std::_Exit(98);
+        },
+        ::testing::ExitedWithCode(StopExitCode(3256)), "")
+        << size;
+    EXPECT_EQ(testsupport::ReadFile(log), StopLine(3256)) << size;
+    EXPECT_EQ(testsupport::ReadFile(dir / "ResourceFiles/UsersFile"), users) << size;
+    EXPECT_EQ(testsupport::ReadFile(dir / "ResourceFiles/ScoreFile"), scores) << size;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "ResourceFiles"),
+                            std::filesystem::directory_iterator{}),
+              2)
+        << "no file was added beside them";
+  }
 }
 
 // ---- the whole loading sequence -------------------------------------------------------

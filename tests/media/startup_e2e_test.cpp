@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "media/sample_bank.h"
 #include "media/start_screen.h"
+#include "shell/stop.h"
 #include "media_fixtures.h"
 #include "support/helpers.h"
 #include "support/x11.h"
@@ -161,6 +163,70 @@ TEST_F(Startup, ClosingTheWindowWhileLoadingEndsCleanly) {
   EXPECT_EQ(r.stderrText.find("screen 0 -> 2"), std::string::npos) << "closed before the hand-over";
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A users file that exists but is empty is damaged, not a first run: the
+// program ends in the reader's logged stop, says why on standard error, and
+// leaves both the users and the score file exactly as they were.
+// What the start screen reads before its hand-over test: the built packs.
+std::string CopyBuiltPacks(const std::string& root) {
+  const std::string folder = root + "/Quarvelt/Sonoptra/";
+  fs::create_directories(folder + "ResourceFiles");
+  std::error_code ec;
+  fs::copy(testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod", folder + "images.prod",
+           fs::copy_options::recursive, ec);
+  return ec ? std::string() : folder + "ResourceFiles";
+}
+
+TEST_F(Startup, AnEmptyUsersFileEndsInTheLoggedStopAndKeepsBothFiles) {
+  if (!BuiltPacksExist()) GTEST_SKIP() << "no built packs";
+  const std::string resources = CopyBuiltPacks(dir.path());
+  ASSERT_FALSE(resources.empty());
+  std::string scores(29 * 136, '\0');
+  for (std::size_t i = 0; i < scores.size(); ++i) scores[i] = static_cast<char>(i * 7 + 3);
+  testsupport::WriteFile(resources + "/UsersFile", "");
+  testsupport::WriteFile(resources + "/ScoreFile", scores);
+  const testsupport::ProcessResult r = testsupport::RunProcess(
+      {testsupport::ProgramPath()}, {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}},
+      60000);
+  ASSERT_FALSE(r.timedOut) << r.stderrText;
+  EXPECT_EQ(r.exitCode, StopExitCode(3256)) << r.stderrText;
+  EXPECT_EQ(testsupport::ReadFile(resources + "/debug.txt"), StopLogLine(0, 3256) + "\r\n");
+  EXPECT_NE(r.stderrText.find(StopLogLine(0, 3256)), std::string::npos) << r.stderrText;
+  EXPECT_EQ(r.stderrText.find("screen 0 -> 2"), std::string::npos) << "no installation: " << r.stderrText;
+  EXPECT_TRUE(fs::exists(resources + "/UsersFile"));
+  EXPECT_EQ(fs::file_size(resources + "/UsersFile"), 0u);
+  EXPECT_EQ(testsupport::ReadFile(resources + "/ScoreFile"), scores);
+  for (const auto& entry : fs::directory_iterator(resources)) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "UsersFile" || name == "ScoreFile" || name == "debug.txt") << name;
+  }
+}
+
+void LimitFileSizeTo16Bytes(int pid, void*) {
+  const rlimit limit{16, 16};
+  ::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr);
+}
+
+// The same stop with a file-size limit that no line fits in: the writes fail
+// instead of the signal killing the program, which still ends with the
+// stop's own exit code.
+TEST_F(Startup, AWriteBeyondTheFileSizeLimitStillEndsInTheStop) {
+  if (!BuiltPacksExist()) GTEST_SKIP() << "no built packs";
+  const std::string resources = CopyBuiltPacks(dir.path());
+  ASSERT_FALSE(resources.empty());
+  testsupport::WriteFile(resources + "/UsersFile", "");
+  const testsupport::ProcessResult r = testsupport::RunProcess(
+      {testsupport::ProgramPath()}, {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", ""}, {"DISPLAY", display.Name()}},
+      60000, LimitFileSizeTo16Bytes);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, StopExitCode(3256)) << "-1: ended by a signal";
+  EXPECT_EQ(testsupport::ReadFile(resources + "/debug.txt"), StopLogLine(0, 3256).substr(0, 16));
+  EXPECT_EQ(fs::file_size(resources + "/UsersFile"), 0u);
 }
 
 }  // namespace

@@ -151,6 +151,27 @@ TEST(NoteInfoPanel, TriadsAndSeventhsWithLabels) {
   // The root is named in the panel's key: Db major in a flat key.
   drawtest::SetVoicePitches({28, 32, 35});
   EXPECT_EQ(Body(false, 3, 2, cells)[0], "Db Major Triad@20,32");
+  // A root that is not the key's tonic is named as the staff writes it.
+  struct Named {
+    std::vector<int> pitches;
+    int key;
+    const char* name;
+  } named[] = {
+      {{25, 29, 32}, 0, "Bb Major Triad@20,32"},          // not "A# Major Triad"
+      {{29, 32, 37}, 0, "Bb Major Triad@20,32"},          // first inversion: D F B flat
+      {{32, 35, 39}, 0, "F Minor Triad@20,32"},
+      {{28, 31, 34, 37}, 0, "C# diminished 7th Chord@20,32"},
+      {{30, 34, 37}, 0, "Eb Major Triad@20,32"},
+      {{27, 30, 34}, 6, "C Minor Triad@20,32"},
+      {{33, 37, 40}, 0, "F# Major Triad@20,32"},          // F# A# C# and Gb Bb Db tie: the key's name
+  };
+  for (const Named& n : named) {
+    if (n.pitches.size() == 3)
+      drawtest::SetVoicePitches({n.pitches[0], n.pitches[1], n.pitches[2]});
+    else
+      drawtest::SetVoicePitches({n.pitches[0], n.pitches[1], n.pitches[2], n.pitches[3]});
+    EXPECT_EQ(Body(false, static_cast<int>(n.pitches.size()), n.key, cells)[0], n.name);
+  }
 }
 
 // Every named row of the chord tables, built from its steps, is recognised
@@ -173,7 +194,12 @@ TEST(NoteInfoPanel, EveryNamedChordAgreesWithTheRecognition) {
     EXPECT_TRUE(lines[0].find("Triad") != std::string::npos || lines[0].find("7th Chord") != std::string::npos ||
                 lines[0].find("duplication") != std::string::npos)
         << text << ": " << lines[0];
-    EXPECT_EQ(lines[0].rfind(SemitoneNameInKey(0, cells.rootPitch), 0), 0u) << text << ": " << lines[0];
+    // The name begins with a spelling of the root: its letter and at most one accidental.
+    static const int kNatural[7] = {0, 2, 3, 5, 7, 8, 10};  // A .. G from A
+    ASSERT_TRUE(lines[0][0] >= 'A' && lines[0][0] <= 'G') << lines[0];
+    const int accidental = lines[0][1] == '#' ? 1 : lines[0][1] == 'b' ? -1 : 0;
+    EXPECT_EQ(((kNatural[lines[0][0] - 'A'] + accidental) % 12 + 12) % 12, cells.rootPitch % 12)
+        << text << ": " << lines[0];
   }
 }
 

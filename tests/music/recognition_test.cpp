@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -266,10 +269,10 @@ TEST(Recognition, EveryQualityInEveryInversionOnEveryRootInEveryKey) {
 }
 
 TEST(Recognition, EveryToneIsWrittenOnTheChordsOwnLetter) {
-  // The root is written by the key; the third two letters above it, the fifth
-  // four and the seventh six, with at most one accidental. Tones that would
-  // need a double sharp or flat keep the key's spelling, and the seventh of a
-  // diminished seventh chord is written by the key.
+  // The third is written two letters above the written root, the fifth four
+  // and the seventh six (the diminished seventh's too), with at most one
+  // accidental; tones that would need a double sharp or flat keep the key's
+  // spelling. The root itself has at most one accidental.
   int onLetter = 0, doubleAccidental = 0;
   for (int32_t key = 0; key < kKeyCount; ++key) {
     for (int32_t root = 24; root < 36; ++root) {
@@ -280,11 +283,11 @@ TEST(Recognition, EveryToneIsWrittenOnTheChordsOwnLetter) {
             SetChord(pitches);
             const Analysis a = Analyse(key);
             ASSERT_TRUE(a.recognised);
-            SetKeyAccidentals(key);
-            Written rootWritten;
-            SpellNoteInKey(false, key, SemitoneToStaffCode(a.rootPitch), rootWritten.code, rootWritten.mark,
-                           rootWritten.ledgers, rootWritten.base);
+            const Written rootWritten = SpellByRole(a, key, SemitoneToStaffCode(a.rootPitch));
             const int32_t rootLetter = StaffCodeLetter(rootWritten.code) - 'A';
+            int32_t rootAccidental = Mod(a.rootPitch - LetterClass(rootLetter), 12);
+            if (rootAccidental > 6) rootAccidental -= 12;
+            EXPECT_LE(std::abs(rootAccidental), 1);
             for (int32_t p : pitches) {
               const int32_t interval = Mod(p - a.rootPitch, 12);
               const auto it = std::find(shape.tones.begin(), shape.tones.end(),
@@ -296,12 +299,6 @@ TEST(Recognition, EveryToneIsWrittenOnTheChordsOwnLetter) {
                                               << shape.quality << " size " << size << " inv " << inversion
                                               << " tone " << p);
               EXPECT_EQ(SoundedPitch(w), p);
-              if (role == 0) {
-                EXPECT_EQ(w.code % 70, rootWritten.code % 70);
-                EXPECT_EQ(w.mark, rootWritten.mark);
-                continue;
-              }
-              if (role == 3 && shape.quality == 5) continue;  // the diminished seventh: by key
               const int32_t letter = (rootLetter + 2 * role) % 7;
               int32_t accidental = Mod(p - LetterClass(letter), 12);
               if (accidental > 6) accidental -= 12;
@@ -318,6 +315,125 @@ TEST(Recognition, EveryToneIsWrittenOnTheChordsOwnLetter) {
     }
   }
   EXPECT_GT(onLetter, 18000) << doubleAccidental;
+  SetKeyAccidentals(0);
+}
+
+// Every root, quality and inversion in C major, against spellings worked out
+// here from the letters and sizes of each chord's intervals: the third,
+// fifth and seventh on the letters above the root, and of the root's two
+// spellings the one that puts more tones on their letters, then the one
+// needing fewer accidentals (C major's own name on a tie). A tone that would
+// need a double accidental takes C major's name.
+TEST(Recognition, ChordSpellingsInCMajorMatchAnIndependentTable) {
+  struct Interval {
+    int32_t letters, semitones;
+  };
+  struct Quality {
+    const char* name;
+    std::vector<Interval> tones;
+    bool symmetric;
+  };
+  const std::vector<Quality> qualities = {
+      {"major", {{0, 0}, {2, 4}, {4, 7}}, false},
+      {"minor", {{0, 0}, {2, 3}, {4, 7}}, false},
+      {"augmented", {{0, 0}, {2, 4}, {4, 8}}, true},
+      {"diminished", {{0, 0}, {2, 3}, {4, 6}}, false},
+      {"major seventh", {{0, 0}, {2, 4}, {4, 7}, {6, 11}}, false},
+      {"minor seventh", {{0, 0}, {2, 3}, {4, 7}, {6, 10}}, false},
+      {"augmented seventh", {{0, 0}, {2, 4}, {4, 8}, {6, 10}}, false},
+      {"diminished seventh", {{0, 0}, {2, 3}, {4, 6}, {6, 9}}, true},
+      {"dominant seventh", {{0, 0}, {2, 4}, {4, 7}, {6, 10}}, false},
+      {"half-diminished seventh", {{0, 0}, {2, 3}, {4, 6}, {6, 10}}, false},
+      {"minor-major seventh", {{0, 0}, {2, 3}, {4, 7}, {6, 11}}, false},
+      {"augmented-major seventh", {{0, 0}, {2, 4}, {4, 8}, {6, 11}}, false},
+  };
+  // Pitch classes from A; C major's names of the twelve classes.
+  static const char* const kLetters = "ABCDEFG";
+  static const int32_t kNatural[7] = {0, 2, 3, 5, 7, 8, 10};
+  static const char* const kCMajorNames[12] = {"A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"};
+  const auto nameOf = [](int32_t letter, int32_t accidental) {
+    return std::string(1, kLetters[letter]) + (accidental > 0 ? "#" : accidental < 0 ? "b" : "");
+  };
+  const auto accidentalOn = [](int32_t pitchClass, int32_t letter) {
+    int32_t a = Mod(pitchClass - kNatural[letter], 12);
+    return a > 6 ? a - 12 : a;
+  };
+  // The chord's names, tone by tone, for a root spelled on rootLetter.
+  // A spelling is better when more tones stand on their letters, then when it
+  // needs fewer accidentals.
+  const auto spell = [&](int32_t rootClass, int32_t rootLetter, const Quality& q, int32_t& offLetter,
+                         int32_t& accidentals) {
+    std::vector<std::string> names;
+    offLetter = accidentals = 0;
+    for (const Interval& i : q.tones) {
+      const int32_t pc = Mod(rootClass + i.semitones, 12);
+      const int32_t letter = (rootLetter + i.letters) % 7;
+      const int32_t a = accidentalOn(pc, letter);
+      names.push_back(a >= -1 && a <= 1 ? nameOf(letter, a) : kCMajorNames[pc]);
+      if (a < -1 || a > 1) ++offLetter;
+      if (names.back().size() > 1) ++accidentals;
+    }
+    return names;
+  };
+
+  int checked = 0;
+  for (int32_t root = 24; root < 36; ++root) {
+    for (const Quality& q : qualities) {
+      const int32_t size = static_cast<int32_t>(q.tones.size());
+      std::vector<int32_t> semitones;
+      for (const Interval& i : q.tones) semitones.push_back(i.semitones);
+      for (int32_t inversion = 0; inversion < size; ++inversion) {
+        const std::vector<int32_t> pitches = Voiced(root, semitones, inversion);
+        // A chord dividing the octave evenly takes C as its root when it holds
+        // it, else its lowest note.
+        int32_t rootClass = Mod(root, 12);
+        if (q.symmetric) {
+          rootClass = Mod(pitches[0], 12);
+          for (int32_t p : pitches)
+            if (Mod(p, 12) == 3) rootClass = 3;
+        }
+        // The root's spellings with at most one accidental, C major's first.
+        std::vector<int32_t> rootLetters;
+        for (int32_t letter = 0; letter < 7; ++letter)
+          if (kCMajorNames[rootClass][0] == kLetters[letter])
+            rootLetters.insert(rootLetters.begin(), letter);
+          else if (std::abs(accidentalOn(rootClass, letter)) <= 1)
+            rootLetters.push_back(letter);
+        std::vector<std::string> expected;
+        std::pair<int32_t, int32_t> best = {99, 99};
+        for (int32_t letter : rootLetters) {
+          int32_t offLetter = 0, accidentals = 0;
+          std::vector<std::string> names = spell(rootClass, letter, q, offLetter, accidentals);
+          if (std::make_pair(offLetter, accidentals) < best) {
+            best = {offLetter, accidentals};
+            expected = names;
+          }
+        }
+
+        SetChord(pitches);
+        const Analysis a = Analyse(0);
+        SCOPED_TRACE(testing::Message() << "root " << kCMajorNames[Mod(root, 12)] << " " << q.name << " inversion "
+                                        << inversion);
+        ASSERT_TRUE(a.recognised);
+        for (int32_t p : pitches) {
+          const Written w = SpellByRole(a, 0, SemitoneToStaffCode(p));
+          const int32_t letter = StaffCodeLetter(w.code) - 'A';
+          const int32_t accidental = w.mark == '^' ? 1 : w.mark == '_' ? -1 : 0;
+          // The expected name of this pitch class among the chord's tones.
+          std::string want;
+          for (std::size_t i = 0; i < q.tones.size(); ++i)
+            if (Mod(rootClass + q.tones[i].semitones, 12) == Mod(p, 12)) want = expected[i];
+          EXPECT_EQ(nameOf(letter, accidental), want) << "pitch " << p;
+          ++checked;
+        }
+        {
+          const std::string rootName = ChordRootName(a.pattern, a.inversion, a.rootPitch, 0);
+          EXPECT_EQ(rootName, expected[0]);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 12 * (4 * 3 * 3 + 8 * 4 * 4));
   SetKeyAccidentals(0);
 }
 
@@ -342,6 +458,13 @@ TEST(Recognition, SpellingWorkedExamples) {
       {{33, 37, 40}, 14, 37, 230, ' '},      // F sharp major: A sharp from the signature
       {{26, 30, 33}, 10, 30, 190, ' '},      // B major: D sharp
       {{26, 30, 34}, 10, 34, 220, '='},      // B augmented: F double sharp cannot be written, G by the key
+      // Chords whose root is not the key's tonic, on the letters above the root.
+      {{32, 35, 39}, 0, 35, 230, '_'},       // F minor in C: A flat, not G sharp
+      {{25, 29, 32}, 0, 25, 170, '_'},       // B flat major in C: B flat, not A sharp
+      {{27, 30, 34}, 6, 30, 200, '_'},       // C minor in G: E flat, not D sharp
+      // The diminished seventh's seventh six letters above its root.
+      {{28, 31, 34, 37}, 0, 37, 240, '_'},   // C sharp: C# E G B flat
+      {{29, 32, 35, 38}, 0, 38, 250, '_'},   // D: D F A flat C flat
   };
   for (const auto& c : cases) {
     SetChord(c.pitches);

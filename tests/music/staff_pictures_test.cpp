@@ -32,10 +32,8 @@
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
 #include "shell/learner.h"
-#if __has_include("media/image_sets.h")
+#include "media/image_sets.h"
 #include "shell/startup.h"
-#define HAVE_IMAGE_LOADER 1
-#endif
 
 namespace {
 using guitest::Picture;
@@ -276,21 +274,20 @@ TEST_F(StaffPictures, VoicesSkipsWobbleAndRoleColours) {
   EXPECT_EQ((std::vector<int>(kinds, kinds + 4)), (std::vector<int>{2, 0, 1, 3}));
 }
 
-TEST_F(StaffPictures, WrittenByRoleOnlyOnTheTonic) {
-  // C, E flat, G: in C it is written by role (E flat on the E line with a
-  // flat); in D by the key (D sharp on the D line with a sharp).
+TEST_F(StaffPictures, ChordsAreWrittenByRoleWhateverTheirRoot) {
+  // C, E flat, G: in C and in D alike it is written by role, E flat on the E
+  // line with a flat (in D not as D sharp on the D line: that is no minor chord).
   drawtest::SetVoicePitches({kC4, 30, kG4}, 200);
-  SetKeyAccidentals(0);
-  DrawVoicesOnStaff(false, 0, 0, 0, 0);
-  EXPECT_EQ(LiveVoices[2].DrawnStaffCode, 200);
-  Picture p = Picture::Read();
-  EXPECT_TRUE(Is(p, 189, 475, kFlatColour));
-  glClear(GL_COLOR_BUFFER_BIT);
-  SetKeyAccidentals(1);
-  DrawVoicesOnStaff(false, 1, 0, 0, 0);
-  EXPECT_EQ(LiveVoices[2].DrawnStaffCode, 190);
-  p = Picture::Read();
-  EXPECT_TRUE(Is(p, 189, 465, kSharpColour));
+  for (const int32_t key : {0, 1}) {
+    SCOPED_TRACE(key);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SetKeyAccidentals(key);
+    DrawVoicesOnStaff(false, key, 0, 0, 0);
+    EXPECT_EQ(LiveVoices[2].DrawnStaffCode, 200);
+    const Picture p = Picture::Read();
+    EXPECT_TRUE(Is(p, 189, 475, kFlatColour));
+    EXPECT_FALSE(Is(p, 189, 465, kSharpColour));
+  }
 }
 
 TEST_F(StaffPictures, PitchesAtXAndNoteAtPitchRestoreTheVoices) {
@@ -553,7 +550,6 @@ TEST_F(StaffPictures, SingingScreenNotesCurveAndCursor) {
   glDisable(GL_DEPTH_TEST);
 }
 
-#ifdef HAVE_IMAGE_LOADER
 TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
   const std::string root = std::string(SONOPTRA_BUILD_DIR) + "/data/Quarvelt/Sonoptra/";
   if (!std::filesystem::exists(root + "images.prod/Images7")) GTEST_SKIP() << "the data folder's Images7 is not built";
@@ -577,10 +573,5 @@ TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
   EXPECT_GT(p.Count(101, 350, 196, 465, [](int r, int g, int b) { return r + g + b < 600; }), 50);
   for (int y : {490, 510, 530}) EXPECT_GT(p.Count(262, y - 4, 274, y + 4, [](int r, int g, int b) { return r + g + b < 600; }), 10) << y;
 }
-#else
-TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
-  GTEST_SKIP() << "the image-set loader (media/image_sets.h) is not in the build yet";
-}
-#endif
 
 }  // namespace

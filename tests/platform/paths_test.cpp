@@ -1,7 +1,12 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +71,95 @@ TEST(WriteFileAtomically, FailedWriteLeavesThePreviousFileWhole) {
   fs::create_directory(path + ".tmp");
   EXPECT_FALSE(WriteFileAtomically(path, "new", 3));
   EXPECT_EQ(testsupport::ReadFile(path), "old contents");
+}
+
+// The calls an atomic write makes, recorded in order through the seam, with
+// one fsync made to fail on demand.
+struct CallLog {
+  std::vector<std::string> calls;
+  int failFsyncNumber = 0;  // the n-th fsync fails with EIO (0: none)
+  int fsyncs = 0;
+  int fileFd = -1, folderFd = -1;
+};
+CallLog Calls;
+
+std::string FdName(int fd) {
+  if (fd == Calls.fileFd) return "file";
+  if (fd == Calls.folderFd) return "folder";
+  return "fd" + std::to_string(fd);
+}
+
+const FileSystemCalls kRecordingCalls = {
+    [](const char* path, int flags, mode_t mode) {
+      const int fd = RealFileSystemCalls.open(path, flags, mode);
+      if (flags & O_DIRECTORY) {
+        Calls.folderFd = fd;
+        Calls.calls.push_back("open folder");
+      } else {
+        Calls.fileFd = fd;
+        Calls.calls.push_back(std::string("open ") + fs::path(path).filename().string());
+      }
+      return fd;
+    },
+    [](int fd, const void* data, std::size_t size) {
+      Calls.calls.push_back("write " + FdName(fd));
+      return RealFileSystemCalls.write(fd, data, size);
+    },
+    [](int fd) {
+      Calls.calls.push_back("fsync " + FdName(fd));
+      if (++Calls.fsyncs == Calls.failFsyncNumber) {
+        errno = EIO;
+        return -1;
+      }
+      return RealFileSystemCalls.fsync(fd);
+    },
+    [](int fd) {
+      Calls.calls.push_back("close " + FdName(fd));
+      // A closed descriptor's number is free for the next open.
+      if (fd == Calls.fileFd) Calls.fileFd = -1;
+      if (fd == Calls.folderFd) Calls.folderFd = -1;
+      return RealFileSystemCalls.close(fd);
+    },
+    [](const char* from, const char* to) {
+      Calls.calls.push_back("rename " + fs::path(from).filename().string() + " " + fs::path(to).filename().string());
+      return RealFileSystemCalls.rename(from, to);
+    },
+    [](const char* path) {
+      Calls.calls.push_back("unlink " + fs::path(path).filename().string());
+      return RealFileSystemCalls.unlink(path);
+    },
+};
+
+class AtomicWriteOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Calls = CallLog{};
+    AtomicWriteCalls = kRecordingCalls;
+  }
+  void TearDown() override { AtomicWriteCalls = RealFileSystemCalls; }
+  testsupport::TempDir dir;
+};
+
+TEST_F(AtomicWriteOrder, WriteThenFsyncThenRenameThenFsyncTheFolder) {
+  const std::string path = dir / "UsersFile";
+  testsupport::WriteFile(path, "old contents");
+  ASSERT_TRUE(WriteFileAtomically(path, "new contents", 12));
+  const std::vector<std::string> expected = {"open UsersFile.tmp",           "write file", "fsync file",
+                                             "close file",                   "rename UsersFile.tmp UsersFile",
+                                             "open folder",                  "fsync folder", "close folder"};
+  EXPECT_EQ(Calls.calls, expected);
+  EXPECT_EQ(testsupport::ReadFile(path), "new contents");
+}
+
+TEST_F(AtomicWriteOrder, AFailingFsyncKeepsTheOldFileAndLeavesNoTemporary) {
+  const std::string path = dir / "ScoreFile";
+  testsupport::WriteFile(path, "old contents");
+  Calls.failFsyncNumber = 1;
+  EXPECT_FALSE(WriteFileAtomically(path, "new contents", 12));
+  EXPECT_EQ(testsupport::ReadFile(path), "old contents");
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(std::count(Calls.calls.begin(), Calls.calls.end(), "rename ScoreFile.tmp ScoreFile"), 0);
+  EXPECT_EQ(std::count(Calls.calls.begin(), Calls.calls.end(), "close file"), 1) << "the descriptor is not leaked";
 }
 
 TEST(Paths, MakeFoldersAndSizes) {

@@ -48,6 +48,28 @@ INSTANTIATE_TEST_SUITE_P(
                       DeathCase{0, 263, 13, "Vocoptra: strange situation detected stopNumber=263 errorHint=0\r\n"},
                       DeathCase{-1, 500, 1, "Vocoptra: strange situation detected stopNumber=500 errorHint=-1\r\n"}));
 
+// The stop's line reaches standard error as well, and a log that cannot take
+// it (a full disk) does not change how the program ends.
+TEST(StopProgram, TheLineGoesToStandardErrorAndAFullLogKeepsTheExitCode) {
+  testsupport::TempDir dir;
+  struct LogCase {
+    std::string log;
+    bool logWritable;
+  } cases[] = {{dir / "debug.txt", true}, {"/dev/full", false}};
+  for (const LogCase& c : cases) {
+    EXPECT_EXIT(
+        {
+          if (!CreateLogFile(c.log)) std::_Exit(99);
+          StopProgram(3, 3256);
+        },
+        ::testing::ExitedWithCode(6), "Vocoptra: strange situation detected stopNumber=3256 errorHint=3\n")
+        << c.log;
+    if (c.logWritable) {
+      EXPECT_EQ(testsupport::ReadFile(c.log), "Vocoptra: strange situation detected stopNumber=3256 errorHint=3\r\n");
+    }
+  }
+}
+
 TEST(StopProgram, UnhandledErrorExitsWith217) {
   EXPECT_EXIT(UnhandledError("test"), ::testing::ExitedWithCode(217), "An unhandled exception occurred at \\$");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -91,6 +92,35 @@ TEST(AiffToWav, ReplacesAnOldFileWhole) {
   EXPECT_FALSE(FileExists(dir / "a.wav.tmp"));
 }
 
+// What the lessons may load from the cache, and what they build again.
+TEST(AiffToWav, ACachedWavIsUsableOnlyWhenItHoldsWhatItsHeaderClaims) {
+  testsupport::TempDir dir;
+  const std::string converted = Convert(Aiff({{8, 8}, {2, 4}}));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool usable;
+  } cases[] = {
+      {"as converted", converted, true},
+      {"no sound at all", WavFileHeader(0), true},
+      {"bytes after the sound", converted + "xy", true},
+      {"missing", "", false},
+      {"empty", "", false},
+      {"cut in its header", converted.substr(0, 43), false},
+      {"one sound byte short", converted.substr(0, converted.size() - 1), false},
+      {"four gigabytes claimed", WavFileHeader(0xFFFFFFF8u) + "abcd", false},
+      {"stereo", [&] { std::string s = converted; s[22] = 2; return s; }(), false},
+      {"another rate", [&] { std::string s = converted; s[24] = 0x22; return s; }(), false},
+      {"not RIFF", [&] { std::string s = converted; s[0] = 'X'; return s; }(), false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "c.wav";
+    std::remove(path.c_str());
+    if (std::string(c.what) != "missing") testsupport::WriteFile(path, c.bytes);
+    EXPECT_EQ(WavCacheUsable(path), c.usable) << c.what;
+  }
+}
+
 TEST(AiffToWavDeath, Refusals) {
   testsupport::TempDir dir;
   auto run = [&](const std::string& aiff) {
@@ -109,7 +139,15 @@ TEST(AiffToWavDeath, Refusals) {
   std::string between = good;
   between.insert(38, "ANNO" + Be32(0));
   EXPECT_STOP(kStopAiffNotSsnd, run(between));
+  // A sound chunk shorter than its own 8-byte offset and block fields.
+  for (const uint32_t size : {0u, 7u}) {
+    std::string shortSsnd = good;
+    shortSsnd.replace(42, 4, Be32(size));
+    ASSERT_EQ(shortSsnd.substr(38, 4), "SSND");
+    EXPECT_STOP(kStopAiffShortSsnd, run(shortSsnd));
+  }
   EXPECT_FALSE(FileExists(dir / "b.wav"));
+  EXPECT_FALSE(FileExists(dir / "b.wav.tmp"));
 }
 
 }  // namespace

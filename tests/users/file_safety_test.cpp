@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "shell/startup.h"
 #include "users_fixture.h"
 
 namespace {
@@ -222,7 +223,7 @@ TEST_F(UsersFilesTest, AFailingWriteLeavesThePreviousFile) {
   const std::string scores = ScoresBytes();
 
   const auto limitFileSize = [](rlim_t bytes) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    IgnoreFileSizeSignal();
     const rlimit limit{bytes, bytes};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   };
@@ -238,6 +239,8 @@ TEST_F(UsersFilesTest, AFailingWriteLeavesThePreviousFile) {
         RecordScore(4, 2, 2, 300);
       },
       ::testing::ExitedWithCode(ExitCodeOf(3268)), "");
+  EXPECT_FALSE(FileExists(UsersPath() + ".tmp")) << "no temporary file left";
+  EXPECT_FALSE(FileExists(ScoresPath() + ".tmp")) << "no temporary file left";
   // The temporary file's name is taken by a folder: it cannot even be created.
   ASSERT_EQ(::mkdir((UsersPath() + ".tmp").c_str(), 0755), 0);
   EXPECT_EXIT(CountIntervalAnswer(4, 4), ::testing::ExitedWithCode(ExitCodeOf(3259)), "");
@@ -255,7 +258,7 @@ TEST_F(UsersFilesTest, AFailingWriteLeavesThePreviousFile) {
 TEST_F(UsersFilesTest, AnInterruptedInstallationIsAFirstRunAgain) {
   EXPECT_EXIT(
       {
-        ::signal(SIGXFSZ, SIG_IGN);
+        IgnoreFileSizeSignal();
         rlimit limit;  // room for the score file only
         limit.rlim_cur = limit.rlim_max = 100000;
         ::setrlimit(RLIMIT_FSIZE, &limit);

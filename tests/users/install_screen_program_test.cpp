@@ -86,7 +86,6 @@ void Steps(int pid, Session& s) {
 
 TEST(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
   RegisterAllScreens();
-  if (!ScreenHasDisplay(ScreenStart)) GTEST_SKIP() << "the start screen is not part of the program yet";
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   testsupport::PrivateDisplay display;

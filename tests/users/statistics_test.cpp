@@ -69,6 +69,23 @@ TEST_F(StatisticsTest, IntervalRowsOfAPreparedRecord) {
   EXPECT_EQ(never.wrongCount, " n/a");
 }
 
+// The largest counts a users file may hold: the shares are exact, where
+// 32-bit products would have overflowed.
+TEST_F(StatisticsTest, SharesOfTheLargestCountsAFileMayHold) {
+  UserRecord r = Users[1];
+  r.IntervalStats[2].Asked = 100000000;
+  r.IntervalStats[2].Right = 99999999;
+  r.IntervalStats[3].Asked = 100000000;
+  r.IntervalStats[3].AnsweredAs[5] = 50000000;
+  const StatisticsRow nearlyAll = StatisticsPageRow(r, 1, 2);
+  EXPECT_EQ(nearlyAll.percent, " 99 %");
+  EXPECT_EQ(nearlyAll.greenHeight, 17);
+  const StatisticsRow halfWrong = StatisticsPageRow(r, 1, 3);
+  EXPECT_EQ(halfWrong.percent, " 0 %");
+  EXPECT_EQ(halfWrong.wrongPercent, " 50 %");
+  EXPECT_EQ(halfWrong.yellowHeight, 9);
+}
+
 TEST_F(StatisticsTest, TriadPagesGoFromRootAToRootGSharp) {
   const UserRecord& r = Users[1];
   EXPECT_EQ(StatisticsRowCount(1), 13);

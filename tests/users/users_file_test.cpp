@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "users/record_bytes.h"
 #include "users_fixture.h"
 
 namespace {
@@ -358,6 +359,20 @@ TEST_F(UsersFilesTest, DamagedFilesStopTheProgram) {
   badLesson[0 * kRecord + 112] = 31;
   std::string badId = good;
   badId[12 * kRecord + 44] = 21;
+  // Counts no learner can have reached: each would overflow the shares the
+  // statistics page shows, or counting on.
+  const auto withCount = [&good](std::size_t record, std::size_t offset, int32_t value) {
+    std::string bytes = good;
+    recordbytes::PutI32(reinterpret_cast<uint8_t*>(bytes.data()) + record * kRecord + offset, value);
+    return bytes;
+  };
+  const std::size_t interval4 = IntervalStatsOffset + 4 * IntervalStatsSize;
+  const std::size_t triad9 = TriadStatsOffset + 9 * TriadStatsSize;
+  const std::size_t seventh3 = SeventhStatsOffset + 3 * SeventhStatsSize;
+  std::string rightAboveAsked = withCount(1, interval4, 5);
+  recordbytes::PutI32(reinterpret_cast<uint8_t*>(rightAboveAsked.data()) + kRecord + interval4 + 4, 6);
+  std::string moreWrongThanAsked = withCount(0, triad9, 2);
+  recordbytes::PutI32(reinterpret_cast<uint8_t*>(moreWrongThanAsked.data()) + triad9 + 8 + 4 * 20, 3);
   const Case cases[] = {
       {"one record short of a record", good.substr(0, kRecord - 1), 3256},
       {"nineteen records", good.substr(0, 19 * kRecord), 3256},
@@ -366,6 +381,15 @@ TEST_F(UsersFilesTest, DamagedFilesStopTheProgram) {
       {"tessitura 7", badTessitura, 3278},
       {"lesson 31", badLesson, 3278},
       {"id 21", badId, 3278},
+      {"interval asked negative", withCount(1, interval4, -1), 3278},
+      {"interval asked huge", withCount(1, interval4, 2147483647), 3278},
+      {"interval right above asked", rightAboveAsked, 3278},
+      {"triad answered-as negative", withCount(0, triad9 + 8, -5), 3278},
+      {"triad wrong answers above asked", moreWrongThanAsked, 3278},
+      {"seventh asked negative", withCount(2, seventh3, -2147483647 - 1), 3278},
+      {"seventh right above asked", withCount(2, seventh3 + 4, 1), 3278},
+      {"rhythm notes negative", withCount(0, RhythmStatsOffset + RhythmStatsSize + 4, -1), 3278},
+      {"singing notes huge", withCount(3, NoteStatsOffset + 8, 1000000000), 3278},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -22,6 +22,7 @@
 #include "music/pitch.h"
 #include "music/playback.h"
 #include "music/points_panel.h"
+#include "music/spelling.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
 #include "music/voices.h"
@@ -264,6 +265,18 @@ void SetVoicePitch(int32_t voice, int32_t pitch) {
   v.StaffCode = SemitoneToStaffCode(pitch);
   char mark = ' ';
   v.DrawnStaffCode = SpellBlackKey(v.StaffCode, 0, mark);
+  // Once the pair is an interval upwards, both notes are spelled as the staff
+  // writes the interval (a minor second F to G flat, not F to F sharp), so
+  // that the panel and the sung syllables name what the staff shows.
+  VoiceRecord& lower = LiveVoices[1];
+  VoiceRecord& upper = LiveVoices[2];
+  if (upper.Pitch < lower.Pitch) return;
+  const bool alwaysFlat = !IsPlainIntervalSpelling(CurrentKey, lower, upper);
+  SetKeyAccidentals(CurrentKey);
+  for (VoiceRecord* w : {&lower, &upper}) {
+    int32_t ledgerCount = 0, ledgerBase = 0;
+    SpellNoteInKey(alwaysFlat, CurrentKey, w->StaffCode, w->DrawnStaffCode, mark, ledgerCount, ledgerBase);
+  }
 }
 
 void CopyLiveToPlayed() {
