@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "music/pitch_graph.h"
+#include "singing/block_analysis.h"
 #include "singing/take_cells.h"
 
 int main() {
   PixelsPerMs = 0.0714f;
-  SongBlockCounter = kPitchCurveBlocks - 1;
+  SongBlockCounter = kPitchCurveRows - 1;
   SongTimeMs = 1 << 30;
-  for (int32_t b = 0; b < kPitchCurveBlocks; ++b) {
+  for (int32_t b = 0; b < kPitchCurveRows; ++b) {
     BlockTimeMs[b] = b * 46;
     BlockStaffPosition[b] = b % 50 == 0 ? 0.0f : 70.0f + b % 7;
     BlockLevel[b] = 5;
@@ -24,7 +25,7 @@ int main() {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < runs; ++i) marks += BuildPitchGraph().size();
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  std::printf("BuildPitchGraph over %d blocks: %.3f ms (%zu marks)\n", kPitchCurveBlocks, took.count() / runs,
+  std::printf("BuildPitchGraph over %d blocks: %.3f ms (%zu marks)\n", kPitchCurveRows, took.count() / runs,
               marks / runs);
   return 0;
 }

@@ -13,6 +13,8 @@ packages=(
   xvfb xauth xdotool pulseaudio pulseaudio-utils sox libsox-fmt-base
   libgtest-dev libgmock-dev libbenchmark-dev
   abcmidi midicsv
+  # only bench/pitch links aubio (its detectors run beside the program's)
+  libaubio-dev
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "course/lesson_tables.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
+#include "singing/block_analysis.h"
 #include "singing/take_cells.h"
 #include "users/lesson_menu.h"
 #include "music/chords.h"

@@ -21,6 +21,7 @@
 #include "shell/stop.h"
 #include "shell/timer.h"
 #include "shell/util.h"
+#include "singing/capture.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -85,17 +86,13 @@ void StartLoadingTune() {
   SetAlertLines("", "Please wait while I load pictures and sounds", "");
 }
 
-// Samples 0 .. 8191 of the recording buffer are cleared here once the
-// singing unit provides it.
-void ClearRecordingBufferForStart() {}
-
 void EndLoading() {
   StartScreenCells& s = StartScreen;
   alSourceStop(s.LoadingTuneSources[0]);
   alDeleteSources(2, s.LoadingTuneSources);
   alDeleteBuffers(2, s.LoadingTuneBuffers);
   ClearAlertLines();
-  ClearRecordingBufferForStart();
+  ClearRecordingBufferStart();
   CreateLoadedScreenButtons();
 }
 

@@ -10,6 +10,7 @@
 #include "gui/text.h"
 #include "music/generator.h"
 #include "media/image_sets.h"
+#include "singing/block_analysis.h"
 #include "singing/take_cells.h"
 #include "music/staff_drawing.h"
 #include "shell/timer.h"
@@ -184,7 +185,7 @@ int32_t StyleMarkPicture(char mark, int32_t state) {
 std::vector<PitchGraphMark> BuildPitchGraph() {
   std::vector<PitchGraphMark> marks;
   double prev = 0.0;
-  const int32_t last = SongBlockCounter < kPitchCurveBlocks ? SongBlockCounter : kPitchCurveBlocks - 1;
+  const int32_t last = SongBlockCounter < kPitchCurveRows ? SongBlockCounter : kPitchCurveRows - 1;
   auto x = [](int32_t t, int32_t s) { return SingingTimeToX(t, s); };
   for (int32_t b = 0; b <= last; ++b) {
     if (BlockTimeMs[b] < ScoreViewTime || BlockTimeMs[b] > SongTimeMs) continue;
@@ -221,7 +222,7 @@ std::vector<PitchGraphMark> BuildPitchGraph() {
     // The new note from the onset, at the new note's score position. That is
     // block b + 1's, which is only written once the analysis has reached it;
     // the current block (and the table's last) use their own.
-    const int32_t s = b + 1 <= SongBlockCounter && b + 1 < kPitchCurveBlocks ? BlockScoreX[b + 1] : BlockScoreX[b];
+    const int32_t s = b + 1 <= SongBlockCounter && b + 1 < kPitchCurveRows ? BlockScoreX[b + 1] : BlockScoreX[b];
     const double x2 = x(BlockTimeMs[b], s);
     const double q = OnsetStaffPosition[b];
     if (BlockLevel[b] == 0 || OnsetStaffPosition[b] == 0.0f) {

@@ -9,8 +9,12 @@
 #include "course/lesson_overview.h"
 #include "lessons/chords/describe_sound.h"
 #include "lessons/ear/ear_training_lesson.h"
+#include "lessons/ear/how_many_notes_lesson.h"
+#include "lessons/ear/left_or_right_lesson.h"
 #include "lessons/ear/match_note_lesson.h"
 #include "lessons/ear/name_interval_lesson.h"
+#include "lessons/ear/note_in_chord_lesson.h"
+#include "lessons/ear/which_note_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
 #include "users/about.h"
@@ -57,6 +61,18 @@ void RegisterAllScreens() {
                            EarTrainingLessonMouse, EarTrainingLessonMotion, EarTrainingLessonPassiveMotion});
   RegisterScreen(ScreenMatchNoteLesson, {MatchNoteLessonDisplay, MatchNoteLessonKeyboard, MatchNoteLessonSpecialKey,
                                          MatchNoteLessonMouse, MatchNoteLessonMotion, MatchNoteLessonPassiveMotion});
+  RegisterScreen(ScreenLeftOrRightLesson,
+                 {LeftOrRightLessonDisplay, LeftOrRightLessonKeyboard, LeftOrRightLessonSpecialKey,
+                  LeftOrRightLessonMouse, LeftOrRightLessonMotion, LeftOrRightLessonPassiveMotion});
+  RegisterScreen(ScreenHowManyNotesLesson,
+                 {HowManyNotesLessonDisplay, HowManyNotesLessonKeyboard, HowManyNotesLessonSpecialKey,
+                  HowManyNotesLessonMouse, HowManyNotesLessonMotion, HowManyNotesLessonPassiveMotion});
+  RegisterScreen(ScreenNoteInChordLesson,
+                 {NoteInChordLessonDisplay, NoteInChordLessonKeyboard, NoteInChordLessonSpecialKey,
+                  NoteInChordLessonMouse, NoteInChordLessonMotion, NoteInChordLessonPassiveMotion});
+  RegisterScreen(ScreenWhichNoteLesson,
+                 {WhichNoteLessonDisplay, WhichNoteLessonKeyboard, WhichNoteLessonSpecialKey, WhichNoteLessonMouse,
+                  WhichNoteLessonMotion, WhichNoteLessonPassiveMotion});
   RegisterScreen(ScreenDescribeSoundLesson,
                  {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
                   DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
@@ -84,6 +100,10 @@ void CreateLoadedScreenButtons() {
   CreateNameIntervalLessonButtons();
   CreateEarTrainingLessonButtons();
   CreateMatchNoteLessonButtons();
+  CreateLeftOrRightLessonButtons();
+  CreateHowManyNotesLessonButtons();
+  CreateNoteInChordLessonButtons();
+  CreateWhichNoteLessonButtons();
   CreateDescribeSoundLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();

@@ -38,6 +38,14 @@ std::string StopLogLine(int32_t errorHint, int32_t stopNumber) {
          " errorHint=" + std::to_string(errorHint);
 }
 
+void WriteLogNote(const std::string& line) {
+  if (LogFile == nullptr) return;
+  // A log that cannot take the note is no reason to end the program.
+  const std::string text = "Vocoptra: " + line + "\r\n";
+  std::fwrite(text.data(), 1, text.size(), LogFile);
+  std::fflush(LogFile);
+}
+
 void StopProgram(int32_t errorHint, int32_t stopNumber) {
   if (stopNumber == 0) std::exit(0);
   TraceStop(stopNumber, errorHint);

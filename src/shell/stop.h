@@ -17,6 +17,10 @@ bool CreateLogFile(const std::string& name);
 // ending with stop number 0).
 void CloseLogFile();
 
+// A line of its own in the log for a fault the program survives (a
+// microphone that stopped delivering); the log stays open.
+void WriteLogNote(const std::string& line);
+
 // Writes the log line (unless stopNumber is 0) to the log and to standard
 // error, closes the log and ends the program with stopNumber mod 250 (1 when
 // that is 0; 0 for stop number 0), even when the log cannot take the line.

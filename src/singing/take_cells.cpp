@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <cmath>
 
 #include "media/image_sets.h"
 #include "music/staff_drawing.h"
@@ -12,36 +11,17 @@ int32_t ChordTrackIndex = 0;
 int32_t CountTrackIndex = 0;
 int32_t AccompanimentOffset = 0;
 
-int32_t OnsetTime[kPitchCurveRows] = {};
-double OnsetFrequency[kPitchCurveRows] = {};
-float OnsetStaffPosition[kPitchCurveRows] = {};
+int32_t SoundingNoteSample = 0;
+int32_t SoundingChordSample = 0;
+int32_t SoundingClick = 0;
+int32_t PitchPointsAtNoteStart = 0;
+int32_t BlockStartSample = 0;
 
 int32_t ScoreScrollOrigin = 0;
 int32_t ScoreViewTime = 0;
 int32_t SongStartTime = 0;
 int32_t SongTimeMs = 0;
 int32_t SongBlockCounter = -1;
-
-int32_t BlockTimeMs[kPitchCurveBlocks] = {};
-int32_t BlockScoreX[kPitchCurveBlocks] = {};
-float BlockStaffPosition[kPitchCurveBlocks] = {};
-int32_t BlockLevel[kPitchCurveBlocks] = {};
-int32_t BlockPitchHit[kPitchCurveBlocks] = {};
-int32_t OnsetPitchHit[kPitchCurveBlocks] = {};
-
-float FrequencyToStaffPosition(double frequency) {
-  if (frequency < 55.0) return 0.0f;
-  // Naturals of one octave from A in semitones; each step between two
-  // neighbours is 10 staff units, so a whole step gives 5 per semitone.
-  static constexpr double kNaturals[8] = {0, 2, 3, 5, 7, 8, 10, 12};
-  const double s = 12.0 * std::log2(frequency / 55.0);
-  const double octave = std::floor(s / 12.0);
-  const double r = s - 12.0 * octave;
-  int32_t i = 0;
-  while (i < 6 && r >= kNaturals[i + 1]) ++i;
-  const double within = (r - kNaturals[i]) / (kNaturals[i + 1] - kNaturals[i]);
-  return static_cast<float>(70.0 * octave + 10.0 * i + 10.0 * within);
-}
 
 // The scope trace needs the analysis' input window, which the singing unit owns.
 void DrawScope() {}

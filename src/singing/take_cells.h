@@ -1,7 +1,8 @@
 // The cells of a singing take that the staff drawings, the singing screen,
-// the lessons and the result screen share: the song clock and score view,
-// the song player's track positions and the per-block pitch analysis; and the
-// small score routines the drawings call.
+// the lessons and the result screen share: the song clock and score view and
+// the song player's track positions and sounding samples; and the small
+// score routines the drawings call. The per-block analysis rows are the
+// analysis' own (singing/block_analysis.h).
 #pragma once
 #include <cstdint>
 
@@ -16,12 +17,14 @@ extern int32_t ChordTrackIndex;
 extern int32_t CountTrackIndex;
 extern int32_t AccompanimentOffset;
 
-constexpr int32_t kPitchCurveRows = 6464;
-// Note starts found inside a block: song-clock ms (0 none), frequency and the
-// staff position of the analysis started there.
-extern int32_t OnsetTime[kPitchCurveRows];
-extern double OnsetFrequency[kPitchCurveRows];
-extern float OnsetStaffPosition[kPitchCurveRows];
+// The song player's sounding samples (0 none), silenced when a take ends.
+extern int32_t SoundingNoteSample;
+extern int32_t SoundingChordSample;
+extern int32_t SoundingClick;
+// PitchPoints when the current note began.
+extern int32_t PitchPointsAtNoteStart;
+// ConsumedSampleCount at the start of the block being analysed.
+extern int32_t BlockStartSample;
 
 // Song clock and score view of the singing unit (ms unless said).
 extern int32_t ScoreScrollOrigin;
@@ -29,18 +32,6 @@ extern int32_t ScoreViewTime;
 extern int32_t SongStartTime;
 extern int32_t SongTimeMs;
 extern int32_t SongBlockCounter;  // the current 2048-sample block, -1 before a take
-
-// The per-block analysis of a take, indexed by block 0 .. 6463.
-constexpr int32_t kPitchCurveBlocks = kPitchCurveRows;
-extern int32_t BlockTimeMs[kPitchCurveBlocks];
-extern int32_t BlockScoreX[kPitchCurveBlocks];
-extern float BlockStaffPosition[kPitchCurveBlocks];
-extern int32_t BlockLevel[kPitchCurveBlocks];
-extern int32_t BlockPitchHit[kPitchCurveBlocks];
-extern int32_t OnsetPitchHit[kPitchCurveBlocks];
-
-// Staff position (staff code - 20) of a frequency, 0 below 55 Hz.
-float FrequencyToStaffPosition(double frequency);
 
 // The singing unit's score pictures.
 void DrawScope();

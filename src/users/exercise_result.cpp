@@ -17,6 +17,8 @@
 #include "shell/learner.h"
 #include "users/learner_line.h"
 #include "shell/util.h"
+#include "singing/block_analysis.h"
+#include "singing/take_cells.h"
 #include "users/lesson_menu.h"
 #include "users/score_file.h"
 
@@ -135,14 +137,13 @@ EvaluationLines EvaluationText(int32_t points, int32_t p) {
 
 void CountNoteSingingStatistics(UserRecord& record, const navlink::SingingTake& take) {
   const auto noteCount = static_cast<int32_t>(std::min<std::size_t>(take.Notes.size(), take.NoteCount < 0 ? 0 : take.NoteCount));
-  const auto blocks = static_cast<int32_t>(std::min({take.BlockTimeMs.size(), take.BlockPitchHit.size(),
-                                                     take.BlockFrequency.size(),
-                                                     static_cast<std::size_t>(std::max(take.SongBlockCounter, 0))}));
+  // Blocks 0 .. SongBlockCounter - 1 of the take's rows are complete.
+  const int32_t blocks = std::clamp(SongBlockCounter, 0, kPitchCurveRows);
   int32_t n = -1;
   int32_t p = -1;
   for (int32_t k = 0; k < blocks; ++k) {
     // The next note must exist before its start time is read.
-    if (n + 1 < noteCount && take.BlockTimeMs[k] >= take.Notes[n + 1].PlayedAt + kHalfBlockMs) {
+    if (n + 1 < noteCount && BlockTimeMs[k] >= take.Notes[n + 1].PlayedAt + kHalfBlockMs) {
       ++n;
       if (take.Notes[n].Letter != 'r') {
         p = StaffCodeToSemitone(take.Notes[n].StaffCode);
@@ -152,8 +153,8 @@ void CountNoteSingingStatistics(UserRecord& record, const navlink::SingingTake& 
     if (n < 0 || n >= noteCount || take.Notes[n].Letter == 'r' || p < 3 || p > 63) continue;
     NoteSingingStats& e = record.NoteStats[p - 3];
     ++e.BlocksSung;
-    if (take.BlockPitchHit[k] == 2) ++e.BlocksOnPitch;
-    const double f = take.BlockFrequency[k];
+    if (BlockPitchHit[k] == 2) ++e.BlocksOnPitch;
+    const double f = BlockFrequency[k];
     if (FrequencyTable[p - 3] < f && f < FrequencyTable[p + 4]) {
       ++e.BlocksNear;
       e.SumFrequency += f;

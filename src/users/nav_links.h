@@ -8,11 +8,11 @@
 
 namespace navlink {
 
-// --- singing: the last take ----------------------------------------------
-// Replaced by the singing unit's PitchCurve arrays (BlockTimeMs,
-// BlockPitchHit, BlockFrequency), SongBlockCounter, NoteTrackIndex and the
-// onset fields of SongNotes (EarlyOnsetSample, EarlyOnsetLevel,
-// LateOnsetSample, LateOnsetLevel), which SongEvent does not carry yet.
+// --- singing: the notes of the last take ---------------------------------
+// The block rows are the analysis' own (singing/block_analysis.h). Replaced
+// by SongNotes, NoteTrackIndex and the onset fields the sung-pitch judging
+// adds to SongEvent (EarlyOnsetSample, EarlyOnsetLevel, LateOnsetSample,
+// LateOnsetLevel).
 struct TakeNote {
   int32_t PlayedAt = -1;
   int32_t StartMs = 0;
@@ -26,10 +26,6 @@ struct TakeNote {
   int32_t LateOnsetLevel = 0;
 };
 struct SingingTake {
-  std::vector<int32_t> BlockTimeMs;
-  std::vector<int32_t> BlockPitchHit;  // 1 below, 2 inside, 3 above the note's window
-  std::vector<double> BlockFrequency;
-  int32_t SongBlockCounter = 0;        // blocks 0 .. SongBlockCounter - 1 are complete
   std::vector<TakeNote> Notes;
   int32_t NoteCount = 0;
   int32_t NoteTrackIndex = 0;

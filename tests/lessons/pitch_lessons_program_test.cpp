@@ -268,7 +268,7 @@ LessonRun RunLesson(int32_t lesson, const std::string& folder, const std::string
         steps(pid, session);
         return session.failure;
       },
-      session.failure, kSeed);
+      session.failure, {{"SONOPTRA_SEED", kSeed}});
   run.failure = session.failure;
   if (run.failure.empty() && (r.timedOut || r.exitCode != 0)) run.failure = "the program ended badly: " + r.stderrText;
   if (run.failure.empty() && r.stderrText.find("11 -> " + state + "\n") == std::string::npos)
@@ -280,15 +280,7 @@ LessonRun RunLesson(int32_t lesson, const std::string& folder, const std::string
   return run;
 }
 
-bool ScreensPresent() {
-  RegisterAllScreens();
-  for (int32_t state : {ScreenStart, ScreenUserSelect, ScreenLessonMenu, ScreenExerciseResult})
-    if (!ScreenHasDisplay(state)) return false;
-  return true;
-}
-
 TEST(PitchLessonsProgram, LessonTenRightAndWrongAnswersToTheResultScreen) {
-  if (!ScreensPresent()) GTEST_SKIP() << "the screens around the lessons are not part of the program yet";
   Session look;
   look.look = true;
   const LessonRun first = RunLesson(10, "Lesson7", "22", look, EarTrainingSteps);
@@ -312,7 +304,6 @@ TEST(PitchLessonsProgram, LessonTenRightAndWrongAnswersToTheResultScreen) {
 }
 
 TEST(PitchLessonsProgram, LessonTwentyEightMatchedAndMissedNotesToTheResultScreen) {
-  if (!ScreensPresent()) GTEST_SKIP() << "the screens around the lessons are not part of the program yet";
   Session look;
   look.look = true;
   const LessonRun first = RunLesson(28, "Lesson25", "40", look, MatchNoteSteps);

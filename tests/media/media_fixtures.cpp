@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <random>
 
@@ -257,11 +258,18 @@ void MonitorRecording::Stop() {
   }
 }
 
-double MonitorRecording::LoudestRms() {
+std::vector<int16_t> MonitorRecording::Samples() {
   Stop();
   const std::string bytes = testsupport::ReadFile(path_);
-  const auto* s = reinterpret_cast<const int16_t*>(bytes.data());
-  const std::size_t n = bytes.size() / 2;
+  std::vector<int16_t> s(bytes.size() / 2);
+  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  return s;
+}
+
+double MonitorRecording::LoudestRms() {
+  const std::vector<int16_t> samples = Samples();
+  const int16_t* s = samples.data();
+  const std::size_t n = samples.size();
   double best = 0;
   for (std::size_t start = 0; start + 4410 <= n; start += 2205) {
     double sum = 0;

@@ -81,6 +81,8 @@ class MonitorRecording {
   bool started() const { return pid_ != 0; }
   // Stops recording; the loudest 100 ms window's RMS relative to full scale.
   double LoudestRms();
+  // Stops recording; the samples recorded (16-bit mono, 44,100 Hz).
+  std::vector<int16_t> Samples();
 
  private:
   void Stop();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "course/song_events.h"
+#include "singing/block_analysis.h"
 #include "singing/take_cells.h"
 #include "music/staff_drawing.h"
 
@@ -19,7 +20,7 @@ struct PitchGraphTest : ::testing::Test {
     SongStartTime = 0;
     SongTimeMs = 100000;
     SongBlockCounter = -1;
-    for (int b = 0; b < kPitchCurveBlocks; ++b) {
+    for (int b = 0; b < kPitchCurveRows; ++b) {
       BlockTimeMs[b] = BlockScoreX[b] = BlockLevel[b] = BlockPitchHit[b] = OnsetTime[b] = OnsetPitchHit[b] = 0;
       BlockStaffPosition[b] = OnsetStaffPosition[b] = 0;
     }
@@ -131,7 +132,7 @@ TEST_F(PitchGraphTest, OnsetInTheCurrentBlockUsesItsOwnScorePlace) {
   EXPECT_DOUBLE_EQ(marks[2].X, SingingTimeToX(146, 10));
   // The table's last block has no block after it at all.
   SetUp();
-  const int last = kPitchCurveBlocks - 1;
+  const int last = kPitchCurveRows - 1;
   Block(last, 100, 70, 20);
   OnsetTime[last] = 90;
   OnsetStaffPosition[last] = 75;

@@ -22,6 +22,7 @@
 #include "media/image_sets.h"
 #include "music/note_panel.h"
 #include "music/pitch_graph.h"
+#include "singing/block_analysis.h"
 #include "singing/take_cells.h"
 #include "course/lesson_tables.h"
 #include "course/song_events.h"

@@ -1,7 +1,5 @@
 #include "support/program_driver.h"
 
-#include <map>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -63,11 +61,10 @@ void RunSession(int pid, void* ctx) {
 
 ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
                                 const std::function<std::string(int pid)>& session, std::string& failure,
-                                const std::string& seed) {
+                                const std::map<std::string, std::string>& extraEnv) {
   SessionContext context{&session, &failure};
-  std::map<std::string, std::string> env = {
-      {"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}};
-  if (!seed.empty()) env["SONOPTRA_SEED"] = seed;
+  std::map<std::string, std::string> env = {{"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}};
+  env.insert(extraEnv.begin(), extraEnv.end());
   return RunProcess({ProgramPath()}, env, timeoutMs, RunSession, &context);
 }
 

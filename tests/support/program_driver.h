@@ -3,6 +3,7 @@
 // pointer and keyboard input through xdotool.
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,10 @@ bool PressReturn(const std::string& display);
 // Runs the program with the application-data folder appData, its trace on,
 // on the display, and session(pid) meanwhile. session returns "" or what
 // went wrong; when something went wrong, the program is ended so that the
-// test reports at once, and failure holds the text.
-// seed, when not empty, becomes $SONOPTRA_SEED: the same seed draws the same questions.
+// test reports at once, and failure holds the text. extraEnv adds settings
+// (a fixed SONOPTRA_SEED, for one).
 ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
                                 const std::function<std::string(int pid)>& session, std::string& failure,
-                                const std::string& seed = "");
+                                const std::map<std::string, std::string>& extraEnv = {});
 
 }  // namespace testsupport

@@ -146,10 +146,16 @@ TEST_F(ExerciseResultTest, SingingBlocksAreCountedForTheNoteBeingSungUpToTheLast
   take.NoteCount = 2;
   // Blocks go on after the last note's start: they belong to it, and no
   // note after the last is looked at.
-  take.BlockTimeMs = {0, 46, 93, 139, 186, 232};
-  take.BlockPitchHit = {2, 2, 1, 2, 3, 2};
-  take.BlockFrequency = {262, 262, 500, 330, 329, 160};
-  take.SongBlockCounter = 6;
+  const int32_t times[] = {0, 46, 93, 139, 186, 232};
+  const int32_t hits[] = {2, 2, 1, 2, 3, 2};
+  const double frequencies[] = {262, 262, 500, 330, 329, 160};
+  for (int32_t k = 0; k < 6; ++k) {
+    BlockTimeMs[k] = times[k];
+    BlockPitchHit[k] = hits[k];
+    BlockFrequency[k] = frequencies[k];
+  }
+  BlockTimeMs[6] = 280, BlockPitchHit[6] = 2, BlockFrequency[6] = 330;  // the block being analysed: not counted
+  SongBlockCounter = 6;
   Finish(8, 0, 10);
   const UserRecord& r = Users[1];
   const NoteSingingStats& c = r.NoteStats[27 - 3];

@@ -477,8 +477,8 @@ void DrawEarScorePanel(const EarLessonUnit& unit, const EarLessonCells& c) {
 }
 
 void DrawEarNavigationBox(const EarLessonCells& c, const char* label, int32_t labelY, int32_t boxTop,
-                          int32_t titleY) {
-  DrawEarOutline(615, 1067, 22, boxTop, 0.1f, 0.5f, 0.1f, 0.4f);
+                          int32_t titleY, int32_t boxRight) {
+  DrawEarOutline(615, boxRight, 22, boxTop, 0.1f, 0.5f, 0.1f, 0.4f);
   DrawEarText("Navigation:", 620, titleY, 0.0f, 0.0f, 0.0f, 0.4f);
   DrawEarText(label, 620, labelY, 0.0f, 0.0f, 0.0f, 0.4f);
   if (c.QuitButton != nullptr) DrawButton(*c.QuitButton);
@@ -498,7 +498,7 @@ void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c) {
     DrawEarText("performance this may take a while to load. Please be patient.", 130, 600, 0.0f, 0.0f, 0.0f, 0.5f);
     DrawEarText("loading animation images ...", 130, 560, 0.0f, 0.0f, 0.0f, 0.5f);
   }
-  DrawEarNavigationBox(c, unit.loadingQuitLabel, unit.loadingQuitLabelY);
+  DrawEarNavigationBox(c, unit.loadingQuitLabel, unit.loadingQuitLabelY, 70, 77, unit.loadingBoxRight);
   DrawLessonHintBar(1, "Please wait: Initializing");
   DrawEarProgressBar(250.0 * frame / 29.0);
 }

@@ -93,6 +93,8 @@ struct EarLessonUnit {
   void (*checkPart)(const EarLessonUnit& unit, int32_t partIndex) = nullptr;
   // The unit's own work on a preparation frame, after the frame's (null: none).
   void (*preparationFrame)(int32_t frame) = nullptr;
+  // Right edge of the loading screen's navigation box.
+  int32_t loadingBoxRight = 1067;
 };
 
 // Cells every unit keeps (one instance per unit).
@@ -190,7 +192,7 @@ void ReleaseEarClipBuffers(EarLessonCells& c);
 // Drawing.
 void DrawEarScorePanel(const EarLessonUnit& unit, const EarLessonCells& c);
 void DrawEarNavigationBox(const EarLessonCells& c, const char* label, int32_t labelY, int32_t boxTop = 70,
-                          int32_t titleY = 77);
+                          int32_t titleY = 77, int32_t boxRight = 1067);
 void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c);
 // The loading and feedback progress bar: x 615..865, y 100..120, filled from the left.
 void DrawEarProgressBar(double filledWidth);

@@ -13,6 +13,7 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "singing/take_cells.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -279,10 +280,6 @@ void SetVoicePitch(int32_t voice, int32_t pitch) {
   }
 }
 
-void CopyLiveToPlayed() {
-  for (int32_t k = 1; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
-}
-
 // PlayVoice prepares a voice's source; the prepared sources then start
 // together, so that the notes sound at once rather than at the player's next step.
 void PlayBothMarked() {
@@ -291,15 +288,6 @@ void PlayBothMarked() {
   PlayVoice(2, 2);
   MarkVoiceSounding(2);
   RecordPlayingSlots(2);
-}
-
-// Pans every live voice by its x (Spatial and Simultanious).
-void PanVoicesByX() {
-  VoiceSoundLayer* layer = CurrentVoiceSoundLayer();
-  for (int32_t k = 1; k <= 4; ++k) {
-    const int32_t pan = Round((LiveVoices[k].X - 332) / 96.0 * 100.0);
-    if (layer != nullptr) SetSourcePan(layer->VoiceSource(k), pan, LiveVoices[k].SourcePosition);
-  }
 }
 
 bool IsBlackKeyFromC(int32_t r) { return r == 1 || r == 3 || r == 6 || r == 8 || r == 10; }
@@ -312,8 +300,6 @@ int32_t WhiteKeyFromC() {
   while (IsBlackKeyFromC(r)) r = RandomBelow(13);
   return r;
 }
-
-int32_t TessituraC(int32_t t) { return t == 1 ? 3 : (t == 2 ? 15 : 27); }
 
 void ModesTogether(uint8_t root) {
   N.PlayTogether = 1;
@@ -409,7 +395,7 @@ void BuildNameIntervalQuestion() {
         r = RandomBelow(13);
         i = RandomBelow(range - 11);
       }
-      low = r + TessituraC(t);
+      low = r + EarTessituraC(t);
       high = low + i;
     }
   }
@@ -420,7 +406,7 @@ void BuildNameIntervalQuestion() {
   LiveVoices[2].Active = 1;
   LiveVoices[3].Active = 0;
   LiveVoices[4].Active = 0;
-  CopyLiveToPlayed();
+  EarCopyLiveToPlayed();
   for (ButtonRecord* help : {&N.Spatial, &N.Arpeggiated, &N.FromC, &N.HearButtons, &N.RootNote, &N.HalfChoices,
                              &N.QuarterChoices, &N.NotesOnStaff})
     EarFreshenHelp(*help);
@@ -510,17 +496,8 @@ int32_t NameIntervalLessonButtonHit(ButtonRecord& rec) {
 namespace {
 void ApplyInstrumentChoice(int32_t listId, int32_t item) {
   if (listId != 1) return;
-  N.InstrumentList.Caption = ListItems[item].Caption;
-  for (int32_t k = 0; k < ListItemCount; ++k) ListItems[k].On = 1;
-  ListItems[item].On = 0;
+  EarChooseInstrument(N.InstrumentList, item);
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
-}
-
-void OpenInstrumentList() {
-  OpenDropDownList(1, N.InstrumentList, 3);
-  for (int32_t k = 0; k < 7; ++k)
-    SetListItem(k, PushButton, 290, 410, 190, 208, IdleState, 1, InstrumentNames[k]);
-  PromptLine = "Choose Instrument";
 }
 
 // The replay a help starts: after 20 ticks (lowered) or at once.
@@ -532,7 +509,7 @@ void Help(int32_t code) {
   switch (code) {
     case kNameIntervalSimultanious:
       for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
-      PanVoicesByX();
+      EarPanVoicesByX();
       StartChordPlayback(11, 0);
       ModesTogether(0);
       break;
@@ -546,7 +523,7 @@ void Help(int32_t code) {
       const int32_t right = PlayedVoices[2].Number;
       if (left >= 1 && left <= 4) LiveVoices[left].X = 236;
       if (right >= 1 && right <= 4) LiveVoices[right].X = 428;
-      PanVoicesByX();
+      EarPanVoicesByX();
       ModesTogether(0);
       break;
     }
@@ -564,14 +541,14 @@ void Help(int32_t code) {
       lowered = EarApplyHelpCap(N.FromC, 8, first);
       if (first) {
         const int32_t t = CurrentTessitura;
-        const int32_t low = t >= 1 && t <= 3 ? TessituraC(t) : LiveVoices[1].Pitch;
+        const int32_t low = t >= 1 && t <= 3 ? EarTessituraC(t) : LiveVoices[1].Pitch;
         SetVoicePitch(1, low);
         SetVoicePitch(2, low + N.CorrectAnswer);
         LiveVoices[1].Active = 1;
         LiveVoices[2].Active = 1;
         LiveVoices[3].Active = 0;
         LiveVoices[4].Active = 0;
-        CopyLiveToPlayed();
+        EarCopyLiveToPlayed();
         StopAllVoices();
         PlayBothMarked();
       }
@@ -679,7 +656,7 @@ void HandleNameIntervalLessonAction() {
     return;
   }
   if (code == kNameIntervalInstrumentList) {
-    OpenInstrumentList();
+    EarOpenInstrumentList(N.InstrumentList);
   } else if (code == kNameIntervalSimultanious || code == kNameIntervalSpatial || code == kNameIntervalArpeggiated ||
              code == kNameIntervalFromC || code == kNameIntervalHearButtons || code == kNameIntervalHalfChoices ||
              code == kNameIntervalQuarterChoices || code == kNameIntervalNotesOnStaff ||
@@ -722,23 +699,6 @@ void LargeText(const std::string& s, int32_t x, int32_t y) {
   DrawLargeText(TextFont, s, x, y);
 }
 
-void DrawTitle(const std::string& title) {
-  Text(title, 300, 702);
-  DrawEarLine(25, 697, 1065, 697, 0.5f, 0.5f, 0.1f, 0.4f);
-}
-
-void DrawStaffBox() {
-  DrawEarOutline(215, 470, 312, 620, 0.8f, 0.0f, 0.0f, 0.4f);
-  Text("left", 175, 590);
-  Text("right", 475, 590);
-}
-
-void DrawStaff() {
-  DrawGrandStaffLines(1, 500, 0);
-  DrawStaffClefs(1);
-  DrawStaffKeySignature(1);
-}
-
 int32_t SpellingMode() { return IsPlainIntervalSpelling(CurrentKey, LiveVoices[1], LiveVoices[2]) ? 0 : 1; }
 
 void DrawVoicesNow() { DrawVoicesOnStaff(SpellingMode() != 0, CurrentKey, 0, 0, 0); }
@@ -764,14 +724,6 @@ void DrawAnswerPanel() {
   DrawEarOutline(755, 1067, 130, 510, 0.0f, 0.0f, 0.8f, 0.4f);
   Text("Click the Interval Name you hear", 770, 488);
 }
-
-void DrawPlayShowTexts() {
-  Text("Play:", 90, 259);
-  Text("Show:", 90, 237);
-  Text("Select instrument .....", 90, 194);
-}
-
-void DrawLineAt120() { DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f); }
 
 void DrawHearBox() {
   DrawEarOutline(85, 730, 130, 186, 0.0f, 0.0f, 0.8f, 0.4f);
@@ -855,9 +807,9 @@ void DrawAnsweringNotes() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawTitle("Intervals " + ProgressName);
-  DrawStaffBox();
-  DrawStaff();
+  DrawEarTitle("Intervals " + ProgressName);
+  DrawEarStaffBox();
+  DrawEarStaff();
   DrawAnsweringNotes();
   DrawNameIntervalLessonScorePanel();
   DrawPointsToEarn();
@@ -866,9 +818,9 @@ void DrawAnsweringScreen() {
   Text("clicking", 910, 240);
   Text("the buttons", 910, 220);
   Text("to the left", 910, 200);
-  DrawPlayShowTexts();
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f);
   DrawEarNavigationBox(C, "Quit Exercise ....... ", 29);
-  DrawLineAt120();
+  DrawEarLineAt120();
   DrawHearBox();
   DrawNameIntervalLessonQuitButton();
   DrawNameIntervalLessonButtons();
@@ -878,13 +830,13 @@ void DrawAnsweringScreen() {
 
 void DrawFeedbackScreen(int32_t f) {
   BeginScreenFrame();
-  DrawTitle("Intervals ExerciseFeedback");
-  DrawStaffBox();
-  DrawStaff();
+  DrawEarTitle("Intervals ExerciseFeedback");
+  DrawEarStaffBox();
+  DrawEarStaff();
   DrawNameIntervalLessonScorePanel();
   DrawPointsToEarn();
   DrawAnswerPanel();
-  DrawPlayShowTexts();
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f);
   DrawEarNavigationBox(C, "Quit Exercise ....... ", 29);
   if (N.HearButtonsShown) DrawHearBox();
   DrawAnswerLabels();
@@ -906,17 +858,17 @@ void DrawFeedbackScreen(int32_t f) {
   }
   DrawNameIntervalLessonQuitButton();
   DrawNameIntervalLessonButtons();
-  DrawLineAt120();
+  DrawEarLineAt120();
   DrawLessonHintBar(3, "See the answer");
 }
 
 void DrawRehearScreen() {
   BeginScreenFrame();
-  DrawTitle("Rehear Chords ");
+  DrawEarTitle("Rehear Chords ");
   DrawEarNavigationBox(C, "Quit Exercise ... ", 25, 74, 81);
-  DrawLineAt120();
-  DrawStaffBox();
-  DrawStaff();
+  DrawEarLineAt120();
+  DrawEarStaffBox();
+  DrawEarStaff();
   DrawAnswerLabels();
   DrawCorrectName();
   DrawIntervalAt(C.GivenAnswer, 252, N.ShowingYourAnswer != 0, N.ShowingYourAnswer != 0);
@@ -925,7 +877,7 @@ void DrawRehearScreen() {
   DrawNameIntervalLessonScorePanel();
   DrawPointsToEarn();
   DrawAnswerPanel();
-  DrawPlayShowTexts();
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f);
   DrawNameIntervalLessonButtons();
   Text("Rehear Answer:", 910, 230);
   DrawNameIntervalLessonRehearButtons();

@@ -1,0 +1,100 @@
+// What the ear-training lesson units share beyond the frame's steps: setting
+// and playing the live voices of a question, the tessitura rules, the
+// instrument list, the checks of an exercise part's pitch range, and the
+// pieces of the answering screens (title, staff box, labels, lines).
+//
+//   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX
+//   tessitura     EarTessituraC, EarLowerByTessitura, EarShiftRangeByTessitura
+//   parts         EarDistinctPitches, EarChordRange, CheckEarChordPart
+//   buttons       EarButtonSpec, CreateEarButtons, EarScreenButton, EarButtonOfCode, EarButtonsIdleBut
+//   list          EarOpenInstrumentList, EarChooseInstrument
+//   drawing       EarText, EarLargeText, DrawEarTitle, DrawEarStaffBox, DrawEarStaff,
+//                 DrawEarPlayShowLabels, DrawEarLineAt120
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <cstddef>
+#include <span>
+
+#include "gui/buttons.h"
+#include "gui/screen_template.h"
+
+// A live voice's pitch with its staff code and the staff code drawn for it
+// (black keys spelled for key 0).
+void EarSetVoicePitch(int32_t voice, int32_t pitch);
+void EarCopyLiveToPlayed();
+// Starts the live voices named by played voices 1..count together, each
+// with PlayVoice(number, together) and its sounding mark.
+void EarPlayVoicesMarked(int32_t count, int32_t together);
+// Pans every live voice by its x: -100 at 236, 0 at 332, +100 at 428.
+void EarPanVoicesByX();
+
+// The C a question is moved onto: 3 (low), 15 (medium) or 27 (high).
+int32_t EarTessituraC(int32_t tessitura);
+// One pitch lowered for the learner's voice: low takes it down two octaves
+// (or one) while it stays sampled, medium one octave.
+int32_t EarLowerByTessitura(int32_t pitch, int32_t tessitura);
+// A range moved the same way, decided on its low end.
+void EarShiftRangeByTessitura(int32_t& low, int32_t& high, int32_t tessitura);
+
+// The distinct pitches BuildChordVoice can draw in (low, high], fitted to C
+// major unless chromatic: how many different notes a question can hold.
+int32_t EarDistinctPitches(int32_t low, int32_t high, bool chromatic);
+
+struct ExercisePart;
+// The range (low, high] a chord question draws its root from: the part's,
+// an octave above the low note when the two are equal, then moved for the
+// learner's voice.
+void EarChordRange(const ExercisePart& part, int32_t tessitura, int32_t& low, int32_t& high);
+// Refuses, with a logged stop naming the part, a chord part whose questions
+// could not be built or could not sound: random notes (Mode 4) need `notes`
+// distinct pitches and modes 0..3 `rootChoices` (a redraw would not end
+// otherwise), and every chord tone must lie in the sampled pitches 3..51.
+// chromatic: the flag the lesson builds the part's voices with (no fitting
+// to C major); seventh: the chords may carry a seventh (four notes).
+void CheckEarChordPart(int32_t partIndex, int32_t notes, int32_t rootChoices, bool chromatic, bool seventh,
+                       int32_t narrowStop, int32_t pitchStop);
+
+// The instrument list of the lessons: "NoInstrument", "Flute" and "Sinus" offered.
+void EarOpenInstrumentList(const ButtonRecord& opener);
+// Applies item of the open list: the opener shows it, the chosen item is
+// marked; returns the item's index (the instrument).
+int32_t EarChooseInstrument(ButtonRecord& opener, int32_t item);
+
+void EarText(const std::string& text, int32_t x, int32_t y, float r = 0.0f, float g = 0.0f, float b = 0.0f,
+             float a = 0.4f);
+void EarLargeText(const std::string& text, int32_t x, int32_t y, float r = 0.0f, float g = 0.0f, float b = 0.0f,
+                  float a = 0.4f);
+// The title at (300, 702) with the olive line under it.
+void DrawEarTitle(const std::string& title);
+// The red box around the notes with "left" and "right" beside it.
+void DrawEarStaffBox();
+// The grand staff of the answering screens with clefs and key signature.
+void DrawEarStaff();
+// "Play:", "Show:" and "Select instrument ....." before the help rows.
+void DrawEarPlayShowLabels(float r, float g, float b, float a = 0.4f);
+// The magenta line at y 120.
+void DrawEarLineAt120();
+
+// One button of a unit: its record, look and codes, and its help texts
+// ("Click to ..." while hovered, "Release Button to ..." while held).
+struct EarButtonSpec {
+  ButtonRecord* record;
+  const char* caption;
+  int32_t kind;
+  int32_t x1, x2, y1, y2;
+  int32_t code;  // a drop-down posts it on the press, every other button on the release
+  const char* hover;
+  const char* held;
+};
+
+// Creates the unit's buttons idle with On 1, the first (Quit) first and the
+// others chained behind it in the tab order.
+void CreateEarButtons(std::span<const EarButtonSpec> specs);
+ScreenButton EarScreenButton(const EarButtonSpec& spec);
+// The spec whose code is code, or null.
+const EarButtonSpec* EarButtonOfCode(std::span<const EarButtonSpec> specs, int32_t code);
+// The button hit of the units: every record idle but rec; a drop-down's
+// press code goes into the queued cell, where pointer motion cannot overwrite it.
+int32_t EarButtonsIdleBut(std::span<const EarButtonSpec> specs, ButtonRecord& rec, ScreenCells& cells);

@@ -1,0 +1,217 @@
+#include "singing/capture.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "course/lesson_tables.h"
+#include "media/sample_bank.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+#include "singing/take_cells.h"
+
+int16_t CaptureBlock[kCaptureBlockCapacity];
+int16_t RecordingBuffer[kRecordingBufferSamples];
+int32_t RecordedBlockCount = 0;
+int32_t RecordedSampleCount = 0;
+uint8_t CaptureDeviceSilent = 0;
+
+TakeCells SingTriadNoteLessonTake;
+TakeCells SingMissingNoteLessonTake;
+TakeCells ArpeggiateChordLessonTake;
+
+namespace {
+
+struct OpenAlCapture final : CaptureDeviceIo {
+  void Start() override {
+    alcCaptureStart(CaptureDevice);
+    alGetError();
+  }
+  void Stop() override {
+    alcCaptureStop(CaptureDevice);
+    alGetError();
+  }
+  int32_t Waiting() override {
+    ALCint n = 0;
+    alcGetIntegerv(CaptureDevice, CaptureSamplesEnum, 1, &n);
+    return n;
+  }
+  void Read(int16_t* destination, int32_t count) override { alcCaptureSamples(CaptureDevice, destination, count); }
+  void Sleep1Ms() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+  int32_t NowMs() override { return static_cast<int32_t>(SystemTickCount()); }
+};
+
+OpenAlCapture ProgramCapture;
+CaptureDeviceIo* Device = &ProgramCapture;
+
+// Waits until at least `wanted` samples are queued; false when the device
+// delivers nothing for the wait limit. The log line says so, once per take.
+bool WaitForSamples(int32_t wanted, int32_t& n) {
+  n = Device->Waiting();
+  const int32_t since = Device->NowMs();
+  while (n < wanted) {
+    if (Device->NowMs() - since >= kCaptureWaitLimitMs) {
+      if (!CaptureDeviceSilent)
+        WriteLogNote("capture device delivered no samples for " + std::to_string(kCaptureWaitLimitMs) +
+                     " ms; the take was ended");
+      CaptureDeviceSilent = 1;
+      return false;
+    }
+    Device->Sleep1Ms();
+    n = Device->Waiting();
+  }
+  return true;
+}
+
+std::string WriterName() { return DataFolder + "/ResourceFiles/soundout.raw"; }
+std::string ReaderName() { return DataFolder + "ResourceFiles/soundout.raw"; }
+
+}  // namespace
+
+void SetCaptureDeviceIo(CaptureDeviceIo* io) { Device = io != nullptr ? io : &ProgramCapture; }
+
+void ClearRecordingBufferStart() { std::memset(RecordingBuffer, 0, 8192 * sizeof(int16_t)); }
+
+bool StartCaptureAndDrain() {
+  CaptureDeviceSilent = 0;
+  if (!CaptureRunning) {
+    Device->Start();
+    CaptureRunning = 1;
+  }
+  int32_t n = 0;
+  if (!WaitForSamples(1, n)) {
+    StopCapture();
+    return false;
+  }
+  if (n < kCaptureDeviceBuffer) {
+    Device->Read(CaptureBlock, n);
+    return true;
+  }
+  if (n > kCaptureBlockCapacity) StopProgram(0, 5001);
+  Device->Read(CaptureBlock, n);
+  n = Device->Waiting();
+  while (n > 0) {
+    // The device keeps at most one buffer, but never read more than fits.
+    if (n > kCaptureBlockCapacity) n = kCaptureBlockCapacity;
+    Device->Read(CaptureBlock, n);
+    n = Device->Waiting();
+  }
+  return true;
+}
+
+void StopCapture() {
+  if (!CaptureRunning) return;
+  Device->Stop();
+  CaptureRunning = 0;
+}
+
+void BeginTakeRecording(TakeCells& take) {
+  take.RecordingWriteIndex = kCaptureBlockSamples;
+  take.RecordingWrapped = 0;
+  take.AnalysisReadIndex = 0;
+  ConsumedSampleCount = 0;
+}
+
+bool DrainCaptureBlock() {
+  int32_t n = 0;
+  if (!WaitForSamples(kCaptureBlockSamples, n)) return false;
+  Device->Read(CaptureBlock, kCaptureBlockSamples);
+  return true;
+}
+
+bool CaptureTakeBlock(TakeCells& take) {
+  if (!DrainCaptureBlock()) return false;
+  int32_t& w = take.RecordingWriteIndex;
+  std::memcpy(RecordingBuffer + w, CaptureBlock, kCaptureBlockSamples * sizeof(int16_t));
+  if (w >= kRecordingLastBlockStart) {
+    w = kCaptureBlockSamples;
+    take.RecordingWrapped = 1;
+  } else {
+    w += kCaptureBlockSamples;
+  }
+  return true;
+}
+
+int32_t TakeSampleExtent(const TakeCells& take) {
+  // After a wrap the ring holds the newest blocks from 2048 on and the older
+  // ones behind them up to the last block before the wrap.
+  return take.RecordingWrapped ? kRecordingRingEnd : take.RecordingWriteIndex;
+}
+
+void SaveTakeRecording(const TakeCells& take) {
+  if (DataFolder.empty()) StopProgram(0, 8003);
+  const int32_t count = TakeSampleExtent(take);
+  if (!WriteFileAtomically(WriterName(), RecordingBuffer, static_cast<std::size_t>(count) * sizeof(int16_t)))
+    StopProgram(0, 8004);
+}
+
+void StopTakeSinging(TakeCells& take) {
+  RecordedBlockCount = SongBlockCounter;
+  RecordedSampleCount = TakeSampleExtent(take);
+  alSourcePause(Sources[4]);
+  alGetError();
+  if (SoundingNoteSample != 0) {
+    alSourceStop(Sources[2]);
+    alGetError();
+    SoundingNoteSample = 0;
+  }
+  if (SoundingChordSample != 0) {
+    alSourceStop(Sources[3]);
+    alGetError();
+    SoundingChordSample = 0;
+  }
+  if (SoundingClick != 0) {
+    alSourceStop(Sources[6]);
+    alGetError();
+    SoundingClick = 0;
+  }
+  StopCapture();
+  SaveTakeRecording(take);
+  if (PitchPointsAtNoteStart + 5 < PitchPoints) NoteOkPoints += 1;
+}
+
+namespace {
+bool CaptureOrEnd(TakeCells& take, void (*stop)()) {
+  if (CaptureTakeBlock(take)) return true;
+  stop();
+  return false;
+}
+}  // namespace
+
+bool CaptureSingTriadNoteLessonBlock() {
+  return CaptureOrEnd(SingTriadNoteLessonTake, StopSingTriadNoteLessonSinging);
+}
+bool CaptureSingMissingNoteLessonBlock() {
+  return CaptureOrEnd(SingMissingNoteLessonTake, StopSingMissingNoteLessonSinging);
+}
+bool CaptureArpeggiateChordLessonBlock() {
+  return CaptureOrEnd(ArpeggiateChordLessonTake, StopArpeggiateChordLessonSinging);
+}
+bool DrainArpeggiateChordLessonCaptureBlock() { return DrainCaptureBlock(); }
+bool DrainReplayPlayerCaptureBlock() { return DrainCaptureBlock(); }
+void StopSingTriadNoteLessonSinging() { StopTakeSinging(SingTriadNoteLessonTake); }
+void StopSingMissingNoteLessonSinging() { StopTakeSinging(SingMissingNoteLessonTake); }
+void StopArpeggiateChordLessonSinging() { StopTakeSinging(ArpeggiateChordLessonTake); }
+void SaveSingTriadNoteLessonRecording() { SaveTakeRecording(SingTriadNoteLessonTake); }
+void SaveSingMissingNoteLessonRecording() { SaveTakeRecording(SingMissingNoteLessonTake); }
+void SaveArpeggiateChordLessonRecording() { SaveTakeRecording(ArpeggiateChordLessonTake); }
+
+void LoadRecordingRaw() {
+  if (DataFolder.empty()) StopProgram(0, 9251);
+  FILE* f = std::fopen(ResolvePath(ReaderName()).c_str(), "rb");
+  if (f == nullptr) StopProgram(0, 9252);
+  // Bounded by the buffer: a longer file fills it and the rest is left.
+  const std::size_t read = std::fread(RecordingBuffer, sizeof(int16_t), kRecordingBufferSamples, f);
+  if (read < kRecordingBufferSamples && std::ferror(f)) {
+    std::fclose(f);
+    StopProgram(0, 9253);
+  }
+  if (std::fclose(f) != 0) StopProgram(0, 9254);
+}

@@ -1,0 +1,110 @@
+// Microphone capture and the recording buffer of a singing take.
+//
+// The capture device (opened once at start-up, 44,100 Hz mono 16-bit) is
+// started at the beginning of a take and drained; on every block tick one
+// block of 2048 samples is read and appended to RecordingBuffer, a ring of
+// 300 s behind a 2048-sample lead. The end of a take silences the song's
+// sources, records the take's extent and saves it as ResourceFiles/soundout.raw.
+//
+// Index
+//   TakeCells                  the cells each singing screen owns
+//   CaptureDeviceIo            the device calls (OpenAL, or a test's device)
+//   StartCaptureAndDrain, StopCapture, the per-screen capture/drain/stop/save
+//   LoadRecordingRaw
+//
+// Stops: 5001 more queued at a take's start than CaptureBlock holds;
+// 8003/8004 writing soundout.raw (name, write); 9251..9254 reading it.
+//
+// A device that delivers nothing for kCaptureWaitLimitMs ends the take: a
+// line goes to the log, the take is stopped and saved as it stands, and
+// CaptureDeviceSilent tells the screen to leave as its Quit does.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t kCaptureBlockSamples = 2048;
+constexpr int32_t kCaptureBlockCapacity = 882000;      // four device buffers
+constexpr int32_t kCaptureDeviceBuffer = 220500;       // five seconds
+constexpr int32_t kRecordingBufferSamples = 13230000;  // 300 s
+constexpr int32_t kRecordingLastBlockStart = 13225904; // a block stored at or after this is the last before the wrap
+// The end of the last block before the wrap (block 6,458 at 13,225,984).
+constexpr int32_t kRecordingRingEnd = 13228032;
+static_assert(kRecordingRingEnd % kCaptureBlockSamples == 0 &&
+              kRecordingRingEnd - kCaptureBlockSamples >= kRecordingLastBlockStart &&
+              kRecordingRingEnd - 2 * kCaptureBlockSamples < kRecordingLastBlockStart);
+constexpr int32_t kCaptureWaitLimitMs = 2000;
+
+extern int16_t CaptureBlock[kCaptureBlockCapacity];
+extern int16_t RecordingBuffer[kRecordingBufferSamples];
+extern int32_t RecordedBlockCount;
+extern int32_t RecordedSampleCount;
+extern uint8_t CaptureDeviceSilent;  // 1 after a wait ran out; cleared when a take starts
+
+// The recording and analysis cells of one singing screen.
+struct TakeCells {
+  // Recording.
+  int32_t RecordingWriteIndex = kCaptureBlockSamples;
+  uint8_t RecordingWrapped = 0;  // the ring wrapped during this take
+  // Analysis of the newest window.
+  int32_t AnalysisReadIndex = 0;
+  double DetectedFrequency = 0;
+  double DetectedPeriod = 0;
+  double WindowLevelSum = 0;
+  int32_t WindowPeak = 0;
+  int32_t WindowPeakPosition = 0;
+  int16_t WindowOffset = 0;
+};
+extern TakeCells SingTriadNoteLessonTake;
+extern TakeCells SingMissingNoteLessonTake;
+extern TakeCells ArpeggiateChordLessonTake;
+
+// What the capture needs from the device; the program's own talks to
+// CaptureDevice through OpenAL.
+struct CaptureDeviceIo {
+  virtual ~CaptureDeviceIo() = default;
+  virtual void Start() = 0;
+  virtual void Stop() = 0;
+  virtual int32_t Waiting() = 0;
+  virtual void Read(int16_t* destination, int32_t count) = 0;
+  virtual void Sleep1Ms() = 0;
+  virtual int32_t NowMs() = 0;
+};
+// nullptr restores the program's device.
+void SetCaptureDeviceIo(CaptureDeviceIo* io);
+
+void ClearRecordingBufferStart();
+
+// Starts the device unless it runs, waits for a first sample and reads away
+// what is queued. False when the device stayed silent (see above).
+bool StartCaptureAndDrain();
+void StopCapture();
+
+// A take begins: the write index after the lead, the analysis at the start.
+void BeginTakeRecording(TakeCells& take);
+
+// Waits for one block, reads it into CaptureBlock and appends it at the
+// take's write index. False when the device stayed silent.
+bool CaptureTakeBlock(TakeCells& take);
+// The same without storing the block.
+bool DrainCaptureBlock();
+// End of a take: extent recorded, song sources silenced, capture stopped, saved.
+void StopTakeSinging(TakeCells& take);
+void SaveTakeRecording(const TakeCells& take);
+// The number of leading samples of RecordingBuffer a take's file holds:
+// after a wrap, every block the ring still holds.
+int32_t TakeSampleExtent(const TakeCells& take);
+
+// The routines of the singing screens. A capture that finds the device
+// silent has already stopped and saved the take when it returns false.
+bool CaptureSingTriadNoteLessonBlock();
+bool CaptureSingMissingNoteLessonBlock();
+bool CaptureArpeggiateChordLessonBlock();
+bool DrainArpeggiateChordLessonCaptureBlock();
+bool DrainReplayPlayerCaptureBlock();
+void StopSingTriadNoteLessonSinging();
+void StopSingMissingNoteLessonSinging();
+void StopArpeggiateChordLessonSinging();
+void SaveSingTriadNoteLessonRecording();
+void SaveSingMissingNoteLessonRecording();
+void SaveArpeggiateChordLessonRecording();
+
+void LoadRecordingRaw();

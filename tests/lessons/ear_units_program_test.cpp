@@ -1,0 +1,185 @@
+// End to end with the real program on a display of its own: one learner
+// takes the left-or-right, how-many-notes, note-in-chord and which-note
+// lessons one after the other from the lesson menu, answers two questions of
+// each by clicking through the window system, one right and one wrong,
+// and leaves each lesson's result screen for the next. The learner reads
+// from the feedback which answer was correct (its button turns green), as a
+// learner would; the score file then holds each lesson's points.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/startup.h"
+#include "support/helpers.h"
+#include "support/program_driver.h"
+#include "support/x11.h"
+#include "users/score_file.h"
+#include "users/users_file.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+struct AnswerButton {
+  int x1, y1;  // the button's left and bottom edges (window pixels, y upwards); 90 wide, 18 high
+};
+
+struct LessonRun {
+  int lesson;
+  int state;
+  const char* folder;
+  const char* course;               // ExerciseParts.txt: two questions
+  bool nextPage;                    // the lesson lies on the menu's second page
+  int rowY;                         // a point inside the lesson's menu row
+  std::vector<AnswerButton> buttons;
+  std::vector<int> answers;         // index into buttons, per question
+};
+
+// The questions are drawn by the program's generator from a fixed seed; the
+// answers below then give each lesson right and wrong ones, which the test
+// checks from what the feedback shows.
+const LessonRun kRuns[] = {
+    {5, 17, "Lesson2", "LeftOrRight\n1\n0;1;f;27-39;c;27;n.\n", false, 489, {{775, 409}, {895, 409}}, {0, 1}},
+    {6, 18, "Lesson3", "HowManyNotes\n1\n0;1;f;27-36;a;27;n.\n", false, 467,
+     {{775, 409}, {775, 386}, {775, 363}, {775, 340}, {775, 317}}, {4, 3}},
+    {7, 19, "Lesson4", "NoteInChord\n1\n0;1;f;27-36;a;27;n.\n", false, 447, {{775, 209}, {775, 186}}, {0, 1}},
+    {9, 21, "Lesson6", "WhichNote\n1\n0;1;f;27-36;a;27;n.\n", true, 577, {{775, 423}, {775, 400}, {775, 377}},
+     {0, 0}},
+};
+
+struct Session {
+  std::string display;
+  std::string failure;
+  testsupport::WindowInfo window;
+  int learnerRow = 0;
+  int rights[4] = {0, 0, 0, 0};
+  int wrongs[4] = {0, 0, 0, 0};
+  std::string shown[4];  // the correct answers the feedback showed, for the report
+};
+
+bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
+
+// An answer button drawn as the correct answer (filled green), read right of its caption.
+bool Green(const Session& s, const AnswerButton& b) {
+  const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, b.x1 + 80, 775 - (b.y1 + 3));
+  const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), bl = static_cast<int>(p & 0xff);
+  return g > 120 && r < 100 && bl < 100;
+}
+
+int GreenButton(const Session& s, const LessonRun& run) {
+  for (std::size_t i = 0; i < run.buttons.size(); ++i)
+    if (Green(s, run.buttons[i])) return static_cast<int>(i);
+  return -1;
+}
+
+int WaitForGreen(const Session& s, const LessonRun& run, bool wanted, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    const int g = GreenButton(s, run);
+    if ((g >= 0) == wanted) return g;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
+  return wanted ? -1 : -2;
+}
+
+void RunLesson(int pid, Session& s, std::size_t index) {
+  const LessonRun& run = kRuns[index];
+  if (run.nextPage) {
+    ClickAt(s, 230, 363);  // NextPage
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  }
+  ClickAt(s, 160, run.rowY);
+  if (!testsupport::WaitForTrace(pid, "11 -> " + std::to_string(run.state) + "\n", 30000))
+    return void(s.failure = "lesson " + std::to_string(run.lesson) + " did not start");
+  for (std::size_t q = 0; q < run.answers.size(); ++q) {
+    const AnswerButton& given = run.buttons[run.answers[q]];
+    // A click before the question is ready hits nothing: click until the feedback shows the answer.
+    int correct = -1;
+    for (int attempt = 0; attempt < 8 && correct < 0; ++attempt) {
+      ClickAt(s, given.x1 + 45, given.y1 + 9);
+      correct = WaitForGreen(s, run, true, 7000);
+    }
+    if (correct < 0) {
+      return void(s.failure = "lesson " + std::to_string(run.lesson) + " question " + std::to_string(q) +
+                              " showed no correct answer");
+    }
+    (correct == run.answers[q] ? s.rights : s.wrongs)[index] += 1;
+    s.shown[index] += std::to_string(correct) + " ";
+    if (q + 1 < run.answers.size() && WaitForGreen(s, run, false, 20000) != -1)
+      return void(s.failure = "lesson " + std::to_string(run.lesson) + " question " + std::to_string(q + 1) +
+                              " did not start");
+  }
+  if (!testsupport::WaitForTrace(pid, std::to_string(run.state) + " -> 135\n", 30000))
+    return void(s.failure = "lesson " + std::to_string(run.lesson) + " reached no result screen");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+}
+
+void Steps(int pid, Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+  if (s.window.id == 0) return void(s.failure = "no window");
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return void(s.failure = "no user selection");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ClickAt(s, 260, 577 - 22 * s.learnerRow);
+  for (std::size_t i = 0; i < std::size(kRuns); ++i) {
+    const std::string menu = i == 0 ? "3 -> 6\n" : "135 -> 6\n";
+    if (!testsupport::WaitForTrace(pid, menu, 15000, false))
+      return void(s.failure = "no lesson menu before run " + std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    RunLesson(pid, s, i);
+    if (!s.failure.empty()) return;
+    if (i + 1 < std::size(kRuns)) {
+      // The trace line "135 -> 6" of the run before must not count: wait for this one.
+      const std::size_t seen = testsupport::TraceSoFar(pid).size();
+      ClickAt(s, 770, 217);  // ChangeLesson
+      const auto deadline = Clock::now() + std::chrono::seconds(10);
+      while (Clock::now() < deadline && testsupport::TraceSoFar(pid).find("135 -> 6\n", seen) == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  testsupport::RequestWindowClose(s.window.id, s.display);
+}
+
+TEST(EarUnitsProgram, ALearnerRunsFourLessonsToTheirResultScreens) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+
+  DataFolder = dir / "Quarvelt/Sonoptra/";
+  CreateUsersFile("Admin", "HushCode42");
+  const int32_t id = AddUser("Lena");
+  ASSERT_GT(id, 0);
+  SetUserTessitura(id, 2);
+  SetUserLesson(id, 5);
+  for (const LessonRun& run : kRuns) {
+    SetSkipIntroFlag(run.lesson, id, true);
+    testsupport::WriteFile(DataFolder + run.folder + "/ExerciseParts.txt", run.course);
+  }
+
+  Session session{display.Name(), "", {}, FindUserIndex(id)};
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 280000,
+      [&](int pid) {
+        Steps(pid, session);
+        return session.failure;
+      },
+      session.failure, {{"SONOPTRA_SEED", "2024"}});
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+
+  ReadUsersFile();
+  ReadScoreFile();
+  for (std::size_t i = 0; i < std::size(kRuns); ++i) {
+    const int lesson = kRuns[i].lesson;
+    EXPECT_EQ(session.rights[i], 1) << "lesson " << lesson << ", correct answers shown: " << session.shown[i];
+    EXPECT_EQ(session.wrongs[i], 1) << "lesson " << lesson << ", correct answers shown: " << session.shown[i];
+    EXPECT_EQ(GetUserScore(lesson, id), 20 * session.rights[i]) << "lesson " << lesson;
+  }
+  EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
+}
+
+}  // namespace

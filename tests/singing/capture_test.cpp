@@ -1,0 +1,223 @@
+// The recording of a take on a scripted capture device: the ring with its
+// lead, the analysis windows through the wrap, start and drain, the device
+// that stops delivering, and soundout.raw written and read back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+#include "singing/block_analysis.h"
+#include "singing/capture.h"
+#include "singing/take_cells.h"
+#include "support/helpers.h"
+#include "support/stop_check.h"
+
+namespace {
+
+// Delivers take sample t with the value of its block (t / 2048 + 1), 441
+// samples per millisecond slept, or nothing once `silentAfter` samples have
+// been delivered.
+struct ScriptedDevice final : CaptureDeviceIo {
+  int32_t queued = 0;
+  int64_t delivered = 0;  // samples handed out by Read
+  int64_t silentAfter = -1;
+  int32_t clock = 0;
+  int32_t starts = 0, stops = 0;
+  std::vector<int32_t> reads;
+  std::vector<int32_t> extraQueues;  // queued again after each read, in order
+  bool blockValues = true;
+
+  void Start() override { ++starts; }
+  void Stop() override { ++stops; }
+  int32_t Waiting() override { return queued; }
+  void Read(int16_t* destination, int32_t count) override {
+    reads.push_back(count);
+    for (int32_t i = 0; i < count; ++i)
+      destination[i] = blockValues ? static_cast<int16_t>((delivered + i) / 2048 + 1) : 0;
+    delivered += count;
+    queued -= count;
+    if (!extraQueues.empty()) {
+      queued += extraQueues.front();
+      extraQueues.erase(extraQueues.begin());
+    }
+  }
+  void Sleep1Ms() override {
+    ++clock;
+    if (silentAfter < 0 || delivered + queued < silentAfter) queued += 441;
+  }
+  int32_t NowMs() override { return clock; }
+};
+
+class CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeFolders(dir_.path() + "/Quarvelt/Sonoptra/ResourceFiles");
+    DataFolder = dir_.path() + "/Quarvelt/Sonoptra/";
+    SetCaptureDeviceIo(&device_);
+    CaptureRunning = 0;
+    ClearRecordingBufferStart();
+    SongBlockCounter = -1;
+  }
+  void TearDown() override {
+    SetCaptureDeviceIo(nullptr);
+    CaptureRunning = 0;
+  }
+  std::string RawFile() const { return DataFolder + "ResourceFiles/soundout.raw"; }
+  std::vector<int16_t> RawSamples() const {
+    const std::string bytes = testsupport::ReadFile(RawFile());
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+  }
+  // A take of n blocks on the triad screen's cells, analysed block by block.
+  void Take(int32_t blocks, bool analyse) {
+    device_.queued = 1000;
+    ASSERT_TRUE(StartCaptureAndDrain());
+    device_.delivered = 0;  // the drained samples are not part of the take
+    BeginTakeRecording(SingTriadNoteLessonTake);
+    for (int32_t b = 0; b < blocks; ++b) {
+      SongBlockCounter = b;
+      ASSERT_TRUE(CaptureSingTriadNoteLessonBlock());
+      if (analyse) {
+        CheckWindow(b);
+        AnalyseSingTriadNoteLessonBlock();
+      }
+    }
+  }
+  // Row b's window holds the take's storage blocks b and b + 1 (the lead is 0).
+  void CheckWindow(int32_t b) {
+    const int32_t a = SingTriadNoteLessonTake.AnalysisReadIndex;
+    ASSERT_LE(a + 4096, kRecordingBufferSamples);
+    const int16_t previous = static_cast<int16_t>(b), newest = static_cast<int16_t>(b + 1);
+    for (int32_t i : {0, 2047}) ASSERT_EQ(RecordingBuffer[a + i], previous) << "row " << b;
+    for (int32_t i : {2048, 4095}) ASSERT_EQ(RecordingBuffer[a + i], newest) << "row " << b;
+  }
+
+  testsupport::TempDir dir_;
+  ScriptedDevice device_;
+};
+
+TEST_F(CaptureTest, ATakeOfNBlocksIsSavedAsTheLeadAndItsBlocks) {
+  Take(5, false);
+  SongBlockCounter = 5;
+  StopSingTriadNoteLessonSinging();
+  EXPECT_EQ(RecordedBlockCount, 5);
+  EXPECT_EQ(RecordedSampleCount, 2048 * 6);
+  EXPECT_EQ(CaptureRunning, 0);
+  EXPECT_EQ(device_.stops, 1);
+  const std::vector<int16_t> raw = RawSamples();
+  ASSERT_EQ(raw.size(), 2048u * 6);
+  for (int32_t k = 0; k <= 5; ++k) {
+    EXPECT_EQ(raw[2048 * k], k) << k;
+    EXPECT_EQ(raw[2048 * k + 2047], k) << k;
+  }
+  EXPECT_FALSE(FileExists(RawFile() + ".tmp"));
+}
+
+TEST_F(CaptureTest, AFullTakeWrapsTheRingAndEveryWindowHoldsTwoNeighbouringBlocks) {
+  Take(6459, true);
+  // Block 6,458 lies at the end of the ring, block 6,459 after the lead.
+  EXPECT_EQ(RecordingBuffer[13225984], 6458);
+  EXPECT_EQ(RecordingBuffer[2048], 6459);
+  EXPECT_EQ(ConsumedSampleCount, 6459 * 2048);
+  EXPECT_EQ(BlockTimeMs[99], 4643);
+  StopSingTriadNoteLessonSinging();
+  // Saved is every block the ring still holds: 6,459 over the first, 2..6,458 behind it.
+  EXPECT_EQ(RecordedSampleCount, 13228032);
+  const std::vector<int16_t> raw = RawSamples();
+  ASSERT_EQ(raw.size(), 13228032u);
+  EXPECT_EQ(raw[2048], 6459);
+  EXPECT_EQ(raw[4096], 2);
+  EXPECT_EQ(raw[13228031], 6458);
+}
+
+TEST_F(CaptureTest, StartingDrainsWhatIsQueued) {
+  struct Case {
+    int32_t queued;
+    std::vector<int32_t> more;
+    std::vector<int32_t> reads;
+  } cases[] = {
+      {1, {500}, {1}},                       // less than a device buffer: read once
+      {220499, {500}, {220499}},
+      {220500, {500, 0}, {220500, 500}},     // a full buffer: read until none is left
+      {882000, {3000, 20, 0}, {882000, 3000, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queued);
+    device_ = ScriptedDevice{};
+    device_.queued = c.queued;
+    device_.extraQueues = c.more;
+    CaptureRunning = 0;
+    ASSERT_TRUE(StartCaptureAndDrain());
+    EXPECT_EQ(device_.reads, c.reads);
+  }
+  // Running already: no second start, but a second drain; stops only once.
+  device_ = ScriptedDevice{};
+  CaptureRunning = 0;
+  StartCaptureAndDrain();
+  StartCaptureAndDrain();
+  EXPECT_EQ(device_.starts, 1);
+  EXPECT_EQ(device_.reads.size(), 2u);
+  StopCapture();
+  StopCapture();
+  EXPECT_EQ(device_.stops, 1);
+}
+
+TEST_F(CaptureTest, MoreQueuedThanTheCaptureBlockHoldsIsAFatalStop) {
+  device_.queued = 882001;
+  EXPECT_STOP(5001, StartCaptureAndDrain());
+}
+
+TEST_F(CaptureTest, ASilentDeviceEndsTheTakeKeepingWhatWasRecorded) {
+  const std::string log = dir_.path() + "/debug.txt";
+  ASSERT_TRUE(CreateLogFile(log));
+  device_.silentAfter = 1000 + 3 * 2048;  // the drained 1000 and three blocks
+  device_.queued = 1000;
+  ASSERT_TRUE(StartCaptureAndDrain());
+  device_.delivered = 0;
+  BeginTakeRecording(SingTriadNoteLessonTake);
+  int32_t b = 0;
+  for (; b < 10; ++b) {
+    SongBlockCounter = b;
+    if (!CaptureSingTriadNoteLessonBlock()) break;
+  }
+  EXPECT_EQ(b, 3);
+  EXPECT_EQ(CaptureDeviceSilent, 1);
+  EXPECT_EQ(CaptureRunning, 0);
+  EXPECT_GE(device_.clock, kCaptureWaitLimitMs);
+  EXPECT_LT(device_.clock, kCaptureWaitLimitMs + 100);
+  EXPECT_EQ(RecordedSampleCount, 2048 * 4);
+  EXPECT_EQ(RawSamples().size(), 2048u * 4);
+  CloseLogFile();
+  EXPECT_NE(testsupport::ReadFile(log).find("no samples for 2000 ms"), std::string::npos);
+
+  // A device that never starts delivering: the next take ends before it begins.
+  device_ = ScriptedDevice{};
+  device_.silentAfter = 0;
+  EXPECT_FALSE(StartCaptureAndDrain());
+  EXPECT_EQ(CaptureDeviceSilent, 1);
+  EXPECT_EQ(CaptureRunning, 0);
+  EXPECT_EQ(device_.stops, 1);
+  EXPECT_EQ(RawSamples().size(), 2048u * 4);  // the last take's file stays
+}
+
+TEST_F(CaptureTest, LoadingAFileFillsOnlyItsOwnLength) {
+  std::vector<int16_t> file(2048 * 3);
+  for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<int16_t>(i % 1000 - 500);
+  testsupport::WriteFile(RawFile(), std::string(reinterpret_cast<const char*>(file.data()), file.size() * 2));
+  for (int32_t i = 0; i < 2048 * 4; ++i) RecordingBuffer[i] = 7777;
+  RecordedSampleCount = 99;
+  LoadRecordingRaw();
+  EXPECT_EQ(std::memcmp(RecordingBuffer, file.data(), file.size() * 2), 0);
+  EXPECT_EQ(RecordingBuffer[2048 * 3], 7777);
+  EXPECT_EQ(RecordedSampleCount, 99);
+}
+
+TEST_F(CaptureTest, AMissingRecordingFileIsAFatalStop) { EXPECT_STOP(9252, LoadRecordingRaw()); }
+
+}  // namespace
