@@ -11,8 +11,10 @@
 #include "lessons/chord_intro/move_notes.h"
 #include "lessons/chords/chord_lessons.h"
 #include "lessons/chords/describe_sound.h"
+#include "lessons/ear/ear_training_lesson.h"
 #include "lessons/ear/how_many_notes_lesson.h"
 #include "lessons/ear/left_or_right_lesson.h"
+#include "lessons/ear/match_note_lesson.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "lessons/ear/note_in_chord_lesson.h"
 #include "lessons/ear/which_note_lesson.h"
@@ -59,6 +61,13 @@ void RegisterAllScreens() {
                                        ChordExplorerMouse, ChordExplorerMotion, ChordExplorerPassiveMotion});
   RegisterScreen(ScreenMoveNotesLesson, {MoveNotesLessonDisplay, MoveNotesLessonKeyboard, MoveNotesLessonSpecialKey,
                                          MoveNotesLessonMouse, MoveNotesLessonMotion, MoveNotesLessonPassiveMotion});
+  // One unit serves the six pitch lessons; they differ in the cents of their exercise files.
+  for (int32_t state : {ScreenEarTraining50CentsLesson, ScreenEarTraining33CentsLesson, ScreenEarTraining25CentsLesson,
+                        ScreenEarTraining20CentsLesson, ScreenEarTraining16CentsLesson, ScreenEarTraining12CentsLesson})
+    RegisterScreen(state, {EarTrainingLessonDisplay, EarTrainingLessonKeyboard, EarTrainingLessonSpecialKey,
+                           EarTrainingLessonMouse, EarTrainingLessonMotion, EarTrainingLessonPassiveMotion});
+  RegisterScreen(ScreenMatchNoteLesson, {MatchNoteLessonDisplay, MatchNoteLessonKeyboard, MatchNoteLessonSpecialKey,
+                                         MatchNoteLessonMouse, MatchNoteLessonMotion, MatchNoteLessonPassiveMotion});
   RegisterScreen(ScreenLeftOrRightLesson,
                  {LeftOrRightLessonDisplay, LeftOrRightLessonKeyboard, LeftOrRightLessonSpecialKey,
                   LeftOrRightLessonMouse, LeftOrRightLessonMotion, LeftOrRightLessonPassiveMotion});
@@ -107,6 +116,8 @@ void CreateLoadedScreenButtons() {
   CreateChordExplorerButtons();
   CreateNameIntervalLessonButtons();
   CreateMoveNotesLessonButtons();
+  CreateEarTrainingLessonButtons();
+  CreateMatchNoteLessonButtons();
   CreateLeftOrRightLessonButtons();
   CreateHowManyNotesLessonButtons();
   CreateNoteInChordLessonButtons();

@@ -43,6 +43,8 @@ std::vector<Size> ExpectedSizes(const std::string& pack) {
     s = Repeat(s, 38, {230, 100});
   } else if (pack == "Images9") {
     s = Repeat(s, 13, {119, 82});
+  } else if (pack == "Images25" || pack == "Images29") {
+    s = Repeat(s, 9, {1024, 1024});
   }
   return s;
 }
@@ -62,7 +64,7 @@ TEST(PicturePacks, EveryPackReadsBackWithItsPictures) {
   const struct {
     const char* name;
     size_t count;
-  } packs[] = {{"Images6", 175}, {"Images7", 114}, {"Images8", 38}, {"Images9", 13}};
+  } packs[] = {{"Images6", 175}, {"Images7", 114}, {"Images8", 38}, {"Images9", 13}, {"Images25", 9}, {"Images29", 9}};
   for (const auto& p : packs) {
     SCOPED_TRACE(p.name);
     ASSERT_EQ(ExpectedSizes(p.name).size(), p.count);
@@ -262,3 +264,55 @@ TEST(PicturePacks, KeySignatureSignsSitOnTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+// A pitch board's pixel at window (x, y): the picture covers x -140..884, y 56..1080.
+const uint8_t* BoardPixel(const Picture& p, int x, int y) {
+  return &p.rgba[(static_cast<size_t>(1080 - y) * p.width + (x + 140)) * 4];
+}
+bool Reddish(const uint8_t* px) { return px[3] > 200 && px[0] > 180 && px[0] - px[1] > 70; }
+bool Greenish(const uint8_t* px) { return px[3] > 200 && px[1] > 150 && px[1] - px[0] > 60; }
+}  // namespace
+
+TEST(PicturePacks, PitchBoardsLeaveRoomWhereTheScreenDraws) {
+  for (const char* name : {"Images25", "Images29"}) {
+    SCOPED_TRACE(name);
+    const auto set = LoadPack(name);
+    ASSERT_EQ(set.size(), 9u);
+    for (size_t i = 0; i < set.size(); ++i) {
+      SCOPED_TRACE("picture " + std::to_string(i + 1));
+      // The screen's grey shows under the answer or slider box, the buttons and the title.
+      for (auto [x, y] : {std::pair{800, 400}, {870, 600}, {300, 150}, {600, 125}, {10, 427}, {400, 690}})
+        EXPECT_EQ(BoardPixel(set[i], x, y)[3], 0) << x << ", " << y;
+      // The board lies under the strings, the arrow and the frequency labels.
+      for (auto [x, y] : {std::pair{283, 427}, {670, 427}, {396, 427}, {100, 427}, {500, 300}, {500, 560}})
+        EXPECT_EQ(BoardPixel(set[i], x, y)[3], 255) << x << ", " << y;
+      // The rails end each string where the program's 81-pixel segments end.
+      for (int x : {237, 329, 624, 716}) {
+        const uint8_t* px = BoardPixel(set[i], x, 435);
+        EXPECT_LT(px[0], 200) << "rail at " << x;
+        EXPECT_GT(BoardPixel(set[i], x + (x == 237 || x == 624 ? 8 : -8), 500)[0], 200) << "string room by " << x;
+      }
+    }
+    // The picture's own string: the second in the ear-training lessons, the
+    // target in match-the-note; still in the question view, sounding in
+    // the animations, absent from the answer view (the program draws both there).
+    const int x = std::string(name) == "Images25" ? 670 : 283;
+    const bool stillShown = std::string(name) == "Images25";
+    EXPECT_EQ(Reddish(BoardPixel(set[0], x, 427)), stillShown);
+    EXPECT_EQ(Reddish(BoardPixel(set[1], x, 427)), stillShown);
+    EXPECT_FALSE(Reddish(BoardPixel(set[2], x, 427)) || Greenish(BoardPixel(set[2], x, 427)));
+    for (size_t i : {3u, 4u, 5u, 6u, 7u, 8u}) {
+      bool sounding = false;
+      for (int y = 420; y <= 434; ++y) sounding = sounding || Greenish(BoardPixel(set[i], x, y));
+      EXPECT_TRUE(sounding) << "picture " << i + 1;
+    }
+    for (size_t i : {3u, 6u})
+      for (size_t k = 0; k < 3; ++k)
+        for (size_t j = k + 1; j < 3; ++j) EXPECT_NE(set[i + k].rgba, set[i + j].rgba) << i + k + 1 << " " << i + j + 1;
+    // The plates for the written frequencies are lighter than the board beside them.
+    for (int lx : {150, 520}) {
+      EXPECT_GT(BoardPixel(set[1], lx, 428)[2], BoardPixel(set[0], lx, 428)[2] + 15) << lx;
+    }
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "shell/stop.h"
@@ -12,10 +13,13 @@
 
 namespace testsupport {
 
-// A log file per test, so that a death test's stop line can be read back.
+// A log file per test and build, so that a death test's stop line can be read
+// back even while another checkout runs the same test. (Not per process: the
+// death test's child runs the test body again and must find the same name.)
 inline std::string StopLogPath() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string("/tmp/sonoptra_stop_") + info->test_suite_name() + "_" + info->name() + ".txt";
+  return std::string("/tmp/sonoptra_stop_") + info->test_suite_name() + "_" + info->name() + "_" +
+         std::to_string(std::hash<std::string>{}(SONOPTRA_BUILD_DIR)) + ".txt";
 }
 
 }  // namespace testsupport

@@ -142,7 +142,8 @@ void EarPreparationStep(const EarLessonUnit& unit, EarLessonCells& c, void (*han
     handleAction();
     return;
   }
-  switch (c.Frame.value) {
+  const int32_t frame = c.Frame.value;
+  switch (frame) {
     case 0:
       EarEnterLesson(unit, c);
       c.LessonPhase = 1;
@@ -190,6 +191,7 @@ void EarPreparationStep(const EarLessonUnit& unit, EarLessonCells& c, void (*han
       MoveEarFocus(c.QuitButton);
       break;
   }
+  if (unit.preparationFrame != nullptr) unit.preparationFrame(frame);
   DrawEarLoadingScreen(unit, c);
   EarSwap();
   AdvanceEarFrame(c);
@@ -303,7 +305,7 @@ void EarScoreAnswer(const EarLessonUnit& unit, EarLessonCells& c, bool right, in
   }
 }
 
-FeedbackMoment EarFeedbackFrameWork(const EarLessonUnit& unit, EarLessonCells& c, bool right) {
+FeedbackMoment EarFeedbackFrameWork(const EarLessonUnit& unit, EarLessonCells& c, bool right, int32_t points) {
   const int32_t f = c.Frame.value;
   const int32_t closing = unit.scoringFrame + 1;
   const int32_t leaving = unit.scoringFrame + 41;
@@ -315,7 +317,7 @@ FeedbackMoment EarFeedbackFrameWork(const EarLessonUnit& unit, EarLessonCells& c
     TickOrigin = Elapsed();
     SetEarFrame(c, unit.feedbackJump);
   } else if (f == unit.scoringFrame) {
-    EarScoreAnswer(unit, c, right, PointsToEarn);
+    EarScoreAnswer(unit, c, right, points >= 0 ? points : PointsToEarn);
     if (unit.list == ProgressList::P1) {
       SetEarFrame(c, 0);
       c.Progress = Progress(unit, LessonStep::LetUserRehear);

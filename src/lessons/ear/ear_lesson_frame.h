@@ -91,6 +91,8 @@ struct EarLessonUnit {
   EarLessonStops stops;
   // What a part must satisfy for the unit's questions (null: any part).
   void (*checkPart)(const EarLessonUnit& unit, int32_t partIndex) = nullptr;
+  // The unit's own work on a preparation frame, after the frame's (null: none).
+  void (*preparationFrame)(int32_t frame) = nullptr;
   // Right edge of the loading screen's navigation box.
   int32_t loadingBoxRight = 1067;
   // The preparation's last frame (frame 21 leads to it): the exercises are
@@ -157,7 +159,8 @@ void EarAnsweringFrameEnd(const EarLessonUnit& unit, EarLessonCells& c, bool ans
 // stops the clip and the narrator; the leaving stage goes to statistics.
 // Returns false when the frame has left the feedback (nothing to draw).
 enum class FeedbackMoment { Drawn, Scored, Left };
-FeedbackMoment EarFeedbackFrameWork(const EarLessonUnit& unit, EarLessonCells& c, bool right);
+// points: what a right answer adds (-1: PointsToEarn).
+FeedbackMoment EarFeedbackFrameWork(const EarLessonUnit& unit, EarLessonCells& c, bool right, int32_t points = -1);
 // The scoring at S: ExercisesToDo, points, the part count and the next part.
 void EarScoreAnswer(const EarLessonUnit& unit, EarLessonCells& c, bool right, int32_t points);
 

@@ -1,0 +1,544 @@
+#include "lessons/ear/ear_training_lesson.h"
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
+
+#include "course/abc_reader.h"
+#include "course/exercise_reader.h"
+#include "course/lesson_tables.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "gui/screen_template.h"
+#include "gui/shapes.h"
+#include "gui/text.h"
+#include "music/arrows.h"
+#include "music/chord_player.h"
+#include "music/generator.h"
+#include "music/pitch.h"
+#include "music/playback.h"
+#include "music/points_panel.h"
+#include "music/spelling.h"
+#include "music/voices.h"
+#include "shell/learner.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "shell/util.h"
+
+// Index: unit table and cells; buttons; question; actions; drawing; steps; input.
+
+EarTrainingLessonCells EarTraining;
+
+namespace {
+void PreparationFrame(int32_t frame);
+}
+
+const EarLessonUnit kEarTrainingUnit = {
+    .list = ProgressList::P3,
+    .exerciseType = -1,
+    .pointsCell = &EarTrainingPoints,
+    .pointsAtNewQuestion = 24,
+    .feedbackStart = 60,
+    .feedbackJump = 103,
+    .scoringFrame = 232,
+    .nextQuestionSetsFrame = true,
+    .nextPhaseZeroesFrame = false,
+    .loadingPanel = false,
+    .loadingQuitLabel = "Quit Exercise ... ",
+    .loadingQuitLabelY = 28,
+    .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
+    .stops = {.narrator = 18501,
+              .phase = 18505,
+              .quitStop = 18506,
+              .quitDetach = 18507,
+              .unnamedProgress = 18508,
+              .frame0 = 18509,
+              .buffer = 18510,
+              .clip = 18511,
+              .frame40 = 18513,
+              .idleProgress = 18517,
+              .partTooWide = kStopPitchPartRange,
+              .partTooNarrow = kStopPitchPartRange},
+    .checkPart = CheckPitchPart,
+    .preparationFrame = PreparationFrame,
+};
+
+namespace {
+EarTrainingLessonCells& E = EarTraining;
+PitchHearingCells& P = EarTraining.Pitch;
+EarLessonCells& C = EarTraining.Pitch.Frame;
+
+// --- buttons ---------------------------------------------------------------------------
+
+struct HelpTexts {
+  ButtonRecord* record;
+  int32_t pressCode;
+  int32_t releaseCode;
+  const char* hover;
+  const char* held;
+  const char* hit;  // null: the help line is cleared on a hit
+};
+
+// In the hit-test order of the answering state; Quit last.
+constexpr std::size_t kButtonCount = 10;
+const std::array<HelpTexts, kButtonCount> kHelps = {{
+    {&E.Higher, 0, kEarTrainingHigherCode, "Click if you think the second note is higher",
+     "Release Button if you think the second note is higher", "Release Button if you think the second note is higher"},
+    {&E.Same, 0, kEarTrainingSameCode, "Click if you think the second note is the same",
+     "Release Button if you think the second note is the same", "Release Button if you think the second note is the same"},
+    {&E.Lower, 0, kEarTrainingLowerCode, "Click if you think the second note is lower",
+     "Release Button if you think the second note is lower", "Release Button if you think the second note is lower"},
+    {&P.Sequential, 0, kPitchSequential, "Click to hear the notes sequentially",
+     "Release Button to hear the notes sequentially", "Release Button to hear the notes sequentially"},
+    {&P.Both, 0, kPitchBoth, "Click to hear the notes together", "Release Button to hear the notes together",
+     "Release Button to hear the notes together"},
+    {&P.WithReference, 0, kPitchWithReference, "Click to hear the notes with the reference note",
+     "Release Button to hear the notes with the reference note",
+     "Release Button to hear the notes sequentially with a reference note"},
+    {&P.Frequence, 0, kPitchFrequence, "Click to see the frequencies", "Release Button to see the frequencies",
+     "Release Button to see the frequencies"},
+    {&P.ReferenceField, 0, kPitchReferenceField, "Click to set Reference Frequency",
+     "Release Button change the reference frequency", nullptr},
+    {&P.DelaySlider, kPitchDelayPressed, kPitchDelayReleased, "Click to set the time between the notes",
+     "Release Button to set the time between the notes", "Release Button to set the time between the notes"},
+    {&P.Quit, 0, kPitchQuit, "Click to return to the lessons choice menu",
+     "Release Button to return to the lessons choice menu", "Release Button to return to the lessons choice menu"},
+}};
+
+std::array<ScreenButton, kButtonCount> AnswerOrder;
+std::array<ScreenButton, 1> QuitOrder;
+
+bool Accepts() { return EarAcceptsPointer(kEarTrainingUnit, C); }
+LessonStep Step() { return EarProgressStep(kEarTrainingUnit.list, C.Progress); }
+
+void TakeFieldText(int32_t code, const std::string& text) {
+  if (code == 1) TakePitchReferenceText(P, text);
+}
+
+ScreenTemplate AnswerTemplate() {
+  ScreenTemplate t;
+  t.cells = &C.Actions;
+  t.buttons = AnswerOrder;
+  t.acceptsInput = Accepts;
+  t.buttonHit = EarTrainingLessonButtonHit;
+  t.takeFieldText = TakeFieldText;
+  t.escapedEdit = PitchEscapedEdit;
+  return t;
+}
+
+// The records live in each state: all ten while answering, none while a
+// question is prepared or the timer awaited, else Quit alone.
+ScreenTemplate CurrentTemplate() {
+  ScreenTemplate t = AnswerTemplate();
+  const LessonStep step = Step();
+  if (step == LessonStep::GetExerciseAnswer) return t;
+  if (step == LessonStep::PrepareExercise || step == LessonStep::WaitInitialisation || step == LessonStep::Welcome)
+    t.buttons = {};
+  else
+    t.buttons = QuitOrder;
+  return t;
+}
+
+ButtonRecord& AnswerButton(int32_t answer) {
+  return answer == kEarTrainingHigher ? E.Higher : (answer == kEarTrainingSame ? E.Same : E.Lower);
+}
+
+// --- preparation ------------------------------------------------------------------------
+
+void ResetQuestionState() {
+  C.GivenAnswer = 0;
+  for (ButtonRecord* b : {&E.Higher, &E.Same, &E.Lower}) b->Kind = PushButton;
+  ResetPitchQuestionHelps(P);
+}
+
+void PreparationFrame(int32_t frame) {
+  if (frame == 1) {
+    LoadEarTrainingLessonImages();
+  } else if (frame == 2) {
+    ResetQuestionState();
+    P.ReferenceFrequency = 440.0;
+    P.ReferenceField.Caption = "440";
+  } else if (frame == 40) {
+    // Lesson 10 is the 50-cent lesson whatever its file says.
+    if (CurrentLesson == 10) CentsSetting = 50.0;
+  }
+}
+}  // namespace
+
+// --- question ---------------------------------------------------------------------------
+
+void CheckPitchPart(const EarLessonUnit& unit, int32_t partIndex) {
+  const ExercisePart& p = ExerciseParts[partIndex];
+  // The tones come from the frequency table (entries 0..74).
+  if (p.HighNote < p.LowNote || p.LowNote < 0 || p.HighNote > 74) StopProgram(partIndex, unit.stops.partTooWide);
+}
+
+int32_t EarTrainingCorrectAnswer(double first, double second) {
+  if (second > first) return kEarTrainingHigher;
+  if (second < first) return kEarTrainingLower;
+  return kEarTrainingSame;
+}
+
+void BuildEarTrainingQuestion() {
+  StopAllVoices();
+  ResetVoices(27);
+  for (int32_t k = 1; k <= 3; ++k) LiveVoices[k].Instrument = Sinus;
+  const ExercisePart& part = ExerciseParts[C.PartIndex];
+  E.HighNote = part.HighNote;
+  E.LowNote = part.LowNote;
+  ShiftForTessitura(CurrentTessitura, E.LowNote, E.HighNote);
+  int32_t pitch = E.LowNote + RandomBelow(E.HighNote - E.LowNote + 1);
+  // Assist letter a keeps the first tone on the C major scale.
+  if (CurrentPartAssist == 0) pitch = FitPitchToKey(pitch, 0, E.LowNote, E.HighNote);
+  int32_t staffCode = 0;
+  P.FirstFrequency = PitchFrequencyOf(pitch, staffCode);
+  switch (RandomBelow(3)) {
+    case 0: P.SecondFrequency = RaiseByCents(P.FirstFrequency, CentsSetting); break;
+    case 1: P.SecondFrequency = LowerByCents(P.FirstFrequency, CentsSetting); break;
+    default: P.SecondFrequency = P.FirstFrequency; break;
+  }
+  MarkAllVoicesSounding();
+  ResetVoices(27);
+  VoiceRecord copy;
+  BuildChordVoice(0, 27, 39, false, 1, Interval, 0, 0, 0, copy);
+  BuildChordVoice(0, 27, 39, false, 2, Interval, 0, 0, LiveVoices[1].Pitch, copy);
+  for (int32_t k = 1; k <= 2; ++k) {
+    LiveVoices[k].Pitch = pitch;
+    LiveVoices[k].StaffCode = staffCode;
+    LiveVoices[k].ToneMs = 2000;
+  }
+  LiveVoices[1].ToneFrequency = P.FirstFrequency;
+  LiveVoices[2].ToneFrequency = P.SecondFrequency;
+  PlayedVoices[1] = LiveVoices[1];
+  PlayedVoices[2] = LiveVoices[2];
+  // Voices of an earlier screen must not sound with the two tones.
+  PlayedVoices[3].Active = 0;
+  PlayedVoices[4].Active = 0;
+  UpdatePlayedVoiceCount();
+  ResetQuestionState();
+  SetPitchTwoTones(P);
+  P.PlayMode = 1;
+  EarStartQuestionCells(kEarTrainingUnit, C, 0);
+  P.PlayProgressLeft = P.PlayProgressTotal = PitchTicks(2.0 * P.PlayDelay + 4000.0) + 50;
+}
+
+// --- routines of the frame -----------------------------------------------------------------
+
+void StopEarTrainingLessonNarrator() { StopEarNarrator(kEarTrainingUnit, C); }
+void SetEarTrainingLessonFrame(int32_t n) { SetEarFrame(C, n); }
+void AdvanceEarTrainingLessonFrame() { AdvanceEarFrame(C); }
+void NextEarTrainingLessonPhase() { NextEarLessonPhase(kEarTrainingUnit, C); }
+void DrawEarTrainingLessonScorePanel() { DrawEarScorePanel(kEarTrainingUnit, C); }
+void EarTrainingLessonStatisticsHook() {}
+void EarTrainingLessonUnitInit() {}
+void LoadEarTrainingLessonImages() { LoadPitchPictures(P); }
+void BindEarTrainingLessonTexture(uint32_t target, uint32_t texture) { BindPitchTexture(target, texture); }
+void DrawEarTrainingLessonOptionLabels() { DrawPitchOptionLabels(P); }
+void DrawEarTrainingLessonPicture(int32_t n) { DrawPitchPicture(P, n); }
+void DrawEarTrainingLessonStringSegment(int32_t x, int32_t y, int32_t still, int32_t shape) {
+  DrawPitchStringSegment(x, y, still == 1, shape);
+}
+void DrawEarTrainingLessonDelaySlider() { DrawPitchDelaySlider(P); }
+void DrawEarTrainingLessonQuitButton() { DrawButton(P.Quit); }
+void DrawEarTrainingLessonButtons() {
+  for (ButtonRecord* b :
+       {&E.Higher, &E.Same, &E.Lower, &P.Sequential, &P.Both, &P.WithReference, &P.Frequence, &P.ReferenceField})
+    DrawButton(*b);
+}
+
+void CreateEarTrainingLessonButtons() {
+  C.LessonPhase = 1;
+  C.Frame.hold = false;
+  C.Progress = 0;
+  TextFont = 2;
+  P.PackName = "Images25";
+  CreatePitchQuitButton(P);
+  CreateButton(0, E.Higher, PushButton, 775, 865, 460, 478, IdleState, 1, "higher", &P.Quit);
+  CreateButton(0, E.Same, PushButton, 775, 865, 420, 438, IdleState, 1, "same", &P.Quit);
+  CreateButton(0, E.Lower, PushButton, 775, 865, 380, 398, IdleState, 1, "lower", &P.Quit);
+  CreatePitchCommonButtons(P);
+  for (std::size_t i = 0; i < kButtonCount; ++i)
+    AnswerOrder[i] = {kHelps[i].record, kHelps[i].pressCode, kHelps[i].releaseCode, kHelps[i].hover, kHelps[i].held};
+  QuitOrder[0] = AnswerOrder[kButtonCount - 1];
+}
+
+int32_t EarTrainingLessonButtonHit(ButtonRecord& rec) { return TemplateButtonHit(AnswerTemplate(), rec); }
+
+// --- actions ------------------------------------------------------------------------------
+
+void HandleEarTrainingLessonAction() {
+  C.Actions.FrameCounter = C.Frame.value;
+  const int32_t code = RunToolkitActions(AnswerTemplate());
+  if (code <= 0) return;
+  switch (code) {
+    case kPitchQuit:
+      EarQuit(kEarTrainingUnit, C);
+      return;
+    case kEarTrainingHigherCode:
+    case kEarTrainingSameCode:
+    case kEarTrainingLowerCode: {
+      C.GivenAnswer = code == kEarTrainingHigherCode ? kEarTrainingHigher
+                                                     : (code == kEarTrainingSameCode ? kEarTrainingSame : kEarTrainingLower);
+      AnswerButton(C.GivenAnswer).VisualState = IdleState;
+      PromptLine.clear();
+      C.Actions.PendingAction = 0;
+      return;
+    }
+    case kPitchSequential:
+    case kPitchBoth:
+    case kPitchWithReference:
+    case kPitchFrequence:
+      PitchHelpAction(P, code);
+      return;
+    case kPitchDelayPressed:
+    case kPitchDelayReleased:
+      PitchDelaySliderAction(P, code);
+      return;
+    case kPitchReferenceField:
+      C.Actions.PendingAction = StartPitchReferenceEdit(P);
+      return;
+    default:
+      return;  // no action of this screen: the code stays
+  }
+}
+
+// --- drawing -------------------------------------------------------------------------------
+
+namespace {
+void RecomputePoints() {
+  PointsToEarn = PitchPointsToEarn(PitchHelpUsed(P.Frequence), PitchHelpUsed(P.Both), PitchHelpUsed(P.WithReference),
+                                   P.SmallestDelay);
+}
+
+void DrawHead() {
+  DrawPitchHead("Ear Training: " + std::to_string(Round(CentsSetting)), 1065);
+  glColor4f(0.0f, 0.0f, 0.8f, 0.4f);
+  OutlineRect(765, 222, 1065, 540, -6);
+  DrawBitmapText(TextFont, "The second", 770, 518);
+  DrawBitmapText(TextFont, "note is:", 770, 498);
+  DrawEarTrainingLessonOptionLabels();
+}
+
+void DrawPanels() {
+  DrawEarTrainingLessonScorePanel();
+  DrawPointsToEarn();
+}
+
+int32_t RisePixels() {
+  return Round(1920.0 * (std::log(P.SecondFrequency) - std::log(P.FirstFrequency)) / std::log(2.0));
+}
+
+void DrawFrequencyLabels(int32_t secondY) {
+  const std::string name = PitchNoteName(LiveVoices[1].StaffCode, CurrentKey, P.FirstFrequency);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  DrawLargeText(TextFont, PitchLabel(name, P.SecondFrequency, P.FirstFrequency), 438, secondY);
+  DrawLargeText(TextFont, name + " " + PitchFrequencyText(P.FirstFrequency), 67, 420);
+}
+
+void CheckPlayMode(int32_t stop) {
+  if (P.PlayMode < 1 || P.PlayMode > 3) StopProgram(0, stop);
+}
+
+void DrawQuestionPicture(int32_t frame) {
+  const bool shown = PitchHelpUsed(P.Frequence);
+  CheckPlayMode(shown ? 18514 : 18515);
+  const double t = ChordPlaybackCountdown;
+  const bool started = PitchVoicesStarted(P.PlayMode);
+  const bool animate = P.PlayMode == 3 ? started && t > 0 : started && t > 0 && t <= kPitchToneTicks;
+  const int32_t still = shown ? 2 : 1;
+  DrawEarTrainingLessonPicture(animate ? (shown ? 7 : 4) + frame % 3 : still);
+  if (shown) DrawFrequencyLabels(420);
+}
+
+void DrawFirstString(int32_t frame) {
+  CheckPlayMode(18516);
+  const double t = ChordPlaybackCountdown;
+  const double a = static_cast<double>((P.PlayDelay + 2000.0L) / kPitchTickMs);
+  const bool started = PitchVoicesStarted(P.PlayMode);
+  const bool sounding = P.PlayMode == 3 ? started && t > 0 : started && t > a;
+  DrawEarTrainingLessonStringSegment(243, 427, sounding ? 0 : 1, sounding ? frame % 3 : 0);
+}
+
+void DrawPrepareScreen() {
+  DrawHead();
+  DrawPanels();
+  DrawEarTrainingLessonPicture(1);
+  DrawPitchNavigation(P, 1067, true);
+  DrawEarTrainingLessonDelaySlider();
+  DrawEarTrainingLessonButtons();
+  DrawPitchSequentialProgress(P, -4, -3);
+  DrawLessonHintBar(1, "Preparing Exercise");
+}
+
+void DrawAnsweringScreen() {
+  const int32_t frame = C.Frame.value;
+  DrawHead();
+  RecomputePoints();
+  DrawPanels();
+  DrawQuestionPicture(frame);
+  DrawFirstString(frame);
+  DrawPitchNavigation(P, 1067, true);
+  DrawEarTrainingLessonDelaySlider();
+  DrawEarTrainingLessonButtons();
+  DrawPitchSilenceMark(P);
+  DrawEditCaret();
+  DrawPitchSequentialProgress(P, -4, -3);
+  DrawLessonHintBar(4, "Second note higher, same or lower?");
+}
+
+void DrawFeedbackScreen(int32_t f) {
+  DrawHead();
+  RecomputePoints();
+  DrawPanels();
+  DrawPitchNavigation(P, 1067, false);
+  if (f <= 142) {
+    const bool shown = PitchHelpUsed(P.Frequence);
+    DrawEarTrainingLessonPicture(shown ? 2 : 1);
+    if (shown) DrawFrequencyLabels(420);
+    DrawEarTrainingLessonStringSegment(243, 427, 1, 0);
+    DrawEarTrainingLessonDelaySlider();
+    DrawEarTrainingLessonButtons();
+  } else if (f <= 232) {
+    static const char* const kNames[4] = {"", "Lower", "Same", "Higher"};
+    glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+    DrawBitmapText(TextFont, "Correct Answer:", 770, 340);
+    const int32_t correct = EarTrainingCorrectAnswer(P.FirstFrequency, P.SecondFrequency);
+    DrawLargeText(TextFont, kNames[correct], 800, 315);
+    DrawEarTrainingLessonPicture(3);
+    const int32_t dy = RisePixels();
+    DrawFrequencyLabels(420 + dy);
+    if (C.GivenAnswer != 0) DrawLargeArrow(C.GivenAnswer == correct ? 2 : 1, 361, 427, 431, 427 + dy, 3);
+    const bool sounding = ChordPlaybackState != 30 && ChordPlaybackCountdown > 0;
+    DrawEarTrainingLessonStringSegment(243, 427, sounding ? 0 : 1, sounding ? f % 3 : 0);
+    DrawEarTrainingLessonStringSegment(630, 427 + dy, sounding ? 0 : 1, sounding ? f % 3 : 0);
+    DrawEarTrainingLessonDelaySlider();
+    DrawEarTrainingLessonButtons();
+  } else {
+    DrawPanels();
+    DrawEarTrainingLessonButtons();
+  }
+  glColor4f(1.0f, 0.0f, 1.0f, 0.4f);
+  DrawLine(1, 100, 1065, 100, -11);
+  DrawEarTrainingLessonQuitButton();
+  DrawLessonHintBar(3, "See the answer");
+}
+
+void SoundStep() {
+  StepWobble(WobbleCounter);
+  ChordPlaybackTick();
+}
+
+// --- steps ------------------------------------------------------------------------------
+
+void PrepareStep() {
+  if (!C.QuestionReady) BuildEarTrainingQuestion();
+  if (EarActionWaiting(C)) {
+    HandleEarTrainingLessonAction();
+    return;
+  }
+  DrawPrepareScreen();
+  EarSwap();
+  SoundStep();
+  if (C.Frame.value == 30) {
+    PlayPitchTones(P, 1, 20);
+    C.LessonPhase = 3;
+    NextEarTrainingLessonPhase();
+  }
+  AdvanceEarTrainingLessonFrame();
+}
+
+void AnsweringStep() {
+  if (EarActionWaiting(C)) HandleEarTrainingLessonAction();
+  DrawAnsweringScreen();
+  EarSwap();
+  SoundStep();
+  if (Step() == LessonStep::GetExerciseAnswer) EarAnsweringFrameEnd(kEarTrainingUnit, C, C.GivenAnswer != 0);
+  AdvanceEarTrainingLessonFrame();
+}
+
+void FeedbackStep() {
+  if (EarActionWaiting(C)) {
+    HandleEarTrainingLessonAction();
+    return;
+  }
+  const int32_t f = C.Frame.value;
+  const int32_t correct = EarTrainingCorrectAnswer(P.FirstFrequency, P.SecondFrequency);
+  if (f == 60) {
+    if (C.GivenAnswer >= kEarTrainingLower && C.GivenAnswer <= kEarTrainingHigher)
+      AnswerButton(C.GivenAnswer).Kind = YellowFilledButton;
+    StartChordPlayback(1, 0);
+  } else if (f == 143) {
+    PlayPitchTones(P, 3, 2);
+    AnswerButton(correct).Kind = GreenFilledButton;
+  }
+  // The points a right answer adds are those of the last answering frame:
+  // the helps do not act in the feedback.
+  RecomputePoints();
+  const FeedbackMoment moment = EarFeedbackFrameWork(kEarTrainingUnit, C, C.GivenAnswer == correct);
+  if (moment == FeedbackMoment::Left) return;
+  DrawFeedbackScreen(f);
+  EarSwap();
+  SoundStep();
+  AdvanceEarTrainingLessonFrame();
+}
+}  // namespace
+
+void EarTrainingLessonDisplay() {
+  switch (EarBeginDisplay(kEarTrainingUnit, C)) {
+    case LessonStep::Preparation:
+      ResetVoices(27);
+      EarPreparationStep(kEarTrainingUnit, C, HandleEarTrainingLessonAction);
+      break;
+    case LessonStep::WaitInitialisation:
+      EarWaitInitialisationStep(kEarTrainingUnit, C);
+      break;
+    case LessonStep::PrepareExercise:
+      PrepareStep();
+      break;
+    case LessonStep::GetExerciseAnswer:
+      AnsweringStep();
+      break;
+    case LessonStep::ExerciseFeedback:
+      FeedbackStep();
+      break;
+    case LessonStep::Statistics:
+      EarStatisticsStep(kEarTrainingUnit, C, EarTrainingLessonStatisticsHook);
+      break;
+    case LessonStep::Finish:
+      break;
+    default:
+      EarIdleProgressStop(kEarTrainingUnit);
+  }
+}
+
+// --- input ---------------------------------------------------------------------------------
+
+void EarTrainingLessonKeyboard(unsigned char key, int, int) { PitchKeyboard(kEarTrainingUnit, P, key); }
+void EarTrainingLessonSpecialKey(int key, int, int) { PitchSpecialKey(kEarTrainingUnit, P, key); }
+
+void EarTrainingLessonMouse(int button, int state, int x, int y) {
+  if (PitchDismissAlert(kEarTrainingUnit, P, state)) return;
+  const ScreenTemplate t = CurrentTemplate();
+  // The record a press or release lands on, for its help text.
+  const HelpTexts* hit = nullptr;
+  if (!EditingActive && !ListOpen && (button == 0 || button == 2)) {
+    for (std::size_t i = 0; i < t.buttons.size() && hit == nullptr; ++i) {
+      const ButtonRecord& r = *t.buttons[i].record;
+      if (r.X1 < x && x < r.X2 && r.Y1 < WindowHeight - y && WindowHeight - y < r.Y2)
+        for (const HelpTexts& h : kHelps)
+          if (h.record == t.buttons[i].record) hit = &h;
+    }
+  }
+  TemplateMouse(t, button, state, x, y);
+  if (hit != nullptr) HelpLine = hit->hit != nullptr ? hit->hit : "";
+}
+
+void EarTrainingLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
+
+void EarTrainingLessonPassiveMotion(int x, int y) {
+  TemplatePassiveMotion(CurrentTemplate(), x, y);
+  // The field's hover text is not shown while it is being edited.
+  if (EditingActive && EditField == &P.ReferenceField) HelpLine.clear();
+}

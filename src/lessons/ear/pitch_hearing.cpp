@@ -1,0 +1,450 @@
+#include "lessons/ear/pitch_hearing.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/screen_template.h"
+#include "gui/shapes.h"
+#include "gui/text.h"
+#include "media/texture_pack.h"
+#include "music/chord_player.h"
+#include "music/pitch.h"
+#include "music/playback.h"
+#include "music/points_panel.h"
+#include "music/voices.h"
+#include "shell/learner.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "shell/util.h"
+
+// --- rules -------------------------------------------------------------------------
+
+int32_t PitchTicks(double ms) {
+  return static_cast<int32_t>(std::nearbyint(static_cast<long double>(ms) / kPitchTickMs));
+}
+
+int32_t PitchPointsToEarn(bool frequenceUsed, bool bothUsed, bool referenceUsed, double smallestDelayMs) {
+  if (frequenceUsed) return 1;
+  int32_t points = 24;
+  if (bothUsed) points -= 4;
+  if (referenceUsed) points -= 10;
+  // The shorter the pause between the tones, the easier they are told apart.
+  static constexpr struct {
+    double above;
+    int32_t less;
+  } kDelaySteps[] = {{750, 0}, {500, 1}, {400, 2}, {300, 3}, {200, 4}, {150, 5}, {100, 6}, {50, 7}};
+  int32_t less = 8;
+  for (const auto& step : kDelaySteps) {
+    if (smallestDelayMs > step.above) {
+      less = step.less;
+      break;
+    }
+  }
+  return points - less;
+}
+
+double DelayAtSliderPlace(int32_t place) { return 1500.0 - 1500.0 * place / 200.0; }
+
+bool ParseReferenceFrequency(const std::string& text, int32_t& hz) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  const std::size_t last = text.find_last_not_of(' ');
+  std::size_t i = first;
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i > last) return false;  // a lone sign
+  // More digits than a 32-bit number holds cannot be a frequency either.
+  if (last - i + 1 > 9) return false;
+  int64_t value = 0;
+  for (; i <= last; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;  // a blank between digits, or any other sign
+    value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  if (value < 20 || value > 20000) return false;
+  hz = static_cast<int32_t>(value);
+  return true;
+}
+
+double RaiseByCents(double frequency, double cents) {
+  return static_cast<double>(frequency * std::pow(2.0L, static_cast<long double>(cents) / 1200.0L));
+}
+
+double LowerByCents(double frequency, double cents) {
+  return static_cast<double>(frequency / std::pow(2.0L, static_cast<long double>(cents) / 1200.0L));
+}
+
+void ShiftForTessitura(int32_t tessitura, int32_t& low, int32_t& high) {
+  int32_t shift = 0;
+  if (tessitura == 1) {
+    if (low - 24 >= 3)
+      shift = 24;
+    else if (low - 12 >= 3)
+      shift = 12;
+  } else if (tessitura == 2 && low - 12 >= 3) {
+    shift = 12;
+  }
+  low -= shift;
+  high -= shift;
+}
+
+double PitchFrequencyOf(int32_t pitch, int32_t& staffCode) {
+  staffCode = SemitoneToStaffCode(pitch);
+  const int32_t semitone = StaffCodeToSemitone(staffCode);
+  if (semitone < 0 || semitone >= kFrequencyTableSize) return 0.0;
+  return FrequencyTable[semitone];
+}
+
+// --- labels ------------------------------------------------------------------------
+
+char PitchOctaveDigit(double f) {
+  static constexpr struct {
+    int32_t entry;
+    char digit;
+  } kCs[] = {{63, '7'}, {51, '6'}, {39, '5'}, {27, '4'}, {15, '3'}, {3, '2'}};
+  for (const auto& c : kCs)
+    if (f >= FrequencyTable[c.entry]) return c.digit;
+  return '1';
+}
+
+std::string PitchFrequencyText(double frequency) {
+  const double whole = std::floor(frequency);
+  int32_t hundredths = static_cast<int32_t>(std::floor((frequency - whole) * 100.0));
+  if (hundredths < 0) hundredths = 0;
+  if (hundredths > 99) hundredths = 99;
+  char text[48];
+  std::snprintf(text, sizeof text, "%.0f.%02d Hz", whole, hundredths);
+  return text;
+}
+
+std::string PitchNoteName(int32_t staffCode, int32_t key, double frequency) {
+  char mark = ' ';
+  const int32_t drawn = SpellBlackKey(staffCode, key, mark);
+  std::string name(1, StaffCodeLetter(drawn));
+  if (mark == '^')
+    name += '#';
+  else if (mark != ' ')
+    name += 'b';
+  name += PitchOctaveDigit(frequency);
+  return name;
+}
+
+std::string PitchLabel(const std::string& name, double frequency, double against) {
+  const char* sign = frequency > against ? "+ " : (frequency == against ? "  " : "- ");
+  return name + sign + PitchFrequencyText(frequency);
+}
+
+// --- playing -----------------------------------------------------------------------
+
+void SetPitchTwoTones(PitchHearingCells& p) {
+  SetVoiceTwoToneA(PlayedVoices[1].Number >= 1 ? PlayedVoices[1].Number : 1, p.FirstFrequency, p.SecondFrequency,
+                   2000, 2000, Round(p.PlayDelay));
+}
+
+void PlayPitchTones(PitchHearingCells& p, int32_t mode, int32_t leadIn) {
+  p.PlayMode = mode;
+  const int32_t both = PitchTicks(p.PlayDelay + 4000.0);
+  if (mode == 1) {
+    SetPitchTwoTones(p);
+    StartChordSequence(20, leadIn, both, 0, 0, 0, 0, 0, 0, 0, 1);
+  } else if (mode == 3) {
+    LiveVoices[1].ToneFrequency = p.FirstFrequency;
+    LiveVoices[1].ToneMs = 2000;
+    LiveVoices[2].ToneFrequency = p.SecondFrequency;
+    LiveVoices[2].ToneMs = 2000;
+    StartChordSequence(29, leadIn, 43, 0, 0, 0, 0, 0, 0, 0, 1);
+  } else {
+    SetPitchTwoTones(p);
+    SetVoiceTwoToneB(2, p.ReferenceFrequency, p.ReferenceFrequency, 2000, 2000, Round(p.PlayDelay));
+    StartChordSequence(29, leadIn, both, 0, 0, 0, 0, 0, 0, 0, 1);
+  }
+}
+
+// --- buttons and actions -------------------------------------------------------------
+
+namespace {
+struct CommonSpec {
+  ButtonRecord PitchHearingCells::*record;
+  const char* caption;
+  int32_t kind;
+  int32_t x1, x2, y1, y2;
+  int32_t editCode;
+};
+
+constexpr CommonSpec kCommonButtons[] = {
+    {&PitchHearingCells::Sequential, "Sequential", PushButton, 85, 200, 145, 163, 0},
+    {&PitchHearingCells::Both, "Both", PushButton, 205, 320, 145, 163, 0},
+    {&PitchHearingCells::WithReference, "WithReference", PushButton, 325, 450, 145, 163, 0},
+    {&PitchHearingCells::Frequence, "Frequence", PushButton, 539, 654, 145, 163, 0},
+    {&PitchHearingCells::ReferenceField, "440", TextField, 980, 1040, 143, 161, 1},
+    {&PitchHearingCells::DelaySlider, "", HorizontalSlider, 455, 655, 120, 140, 0},
+};
+
+// The first use of a help in a question marks it used and highlights the points panel.
+bool FirstUse(ButtonRecord& help) {
+  if (help.Kind == ToggleButton) return false;
+  help.Kind = ToggleButton;
+  help.On = 0;
+  TriggerPointsHighlight(1);
+  return true;
+}
+}  // namespace
+
+void CreatePitchQuitButton(PitchHearingCells& p) {
+  CreateButton(0, p.Quit, PushButton, 810, 859, 28, 46, IdleState, 1, "Quit", nullptr);
+  p.Frame.QuitButton = &p.Quit;
+}
+
+void CreatePitchCommonButtons(PitchHearingCells& p) {
+  for (const CommonSpec& s : kCommonButtons)
+    CreateButton(s.editCode, p.*(s.record), s.kind, s.x1, s.x2, s.y1, s.y2, IdleState, 1, s.caption, &p.Quit);
+}
+
+void ResetPitchQuestionHelps(PitchHearingCells& p) {
+  for (ButtonRecord* help : {&p.Both, &p.WithReference, &p.Frequence}) EarFreshenHelp(*help);
+  p.Sequential.Kind = PushButton;
+  p.DelaySlider.RelX = 0;
+  p.SliderPosition = 0;
+  p.SmallestDelayPosition = 0;
+  p.SmallestDelay = 1500.0;
+  p.PlayDelay = 1500.0;
+}
+
+bool PitchHelpUsed(const ButtonRecord& help) { return help.On == 0 && help.Kind == ToggleButton; }
+
+void PitchHelpAction(PitchHearingCells& p, int32_t code) {
+  ButtonRecord* acting = nullptr;
+  switch (code) {
+    case kPitchSequential:
+      acting = &p.Sequential;
+      if (p.PlayProgressLeft == 0) {
+        PlayPitchTones(p, 1, 2);
+        p.PlayProgressLeft = p.PlayProgressTotal = PitchTicks(2.0 * p.PlayDelay + 4000.0);
+      }
+      break;
+    case kPitchBoth:
+      acting = &p.Both;
+      PlayPitchTones(p, 3, FirstUse(p.Both) ? 20 : 2);
+      break;
+    case kPitchWithReference:
+      acting = &p.WithReference;
+      PlayPitchTones(p, 2, FirstUse(p.WithReference) ? 20 : 2);
+      break;
+    case kPitchFrequence:
+      acting = &p.Frequence;
+      FirstUse(p.Frequence);
+      break;
+    default:
+      return;
+  }
+  acting->VisualState = IdleState;
+  PromptLine.clear();
+  p.Frame.Actions.PendingAction = 0;
+}
+
+void PitchDelaySliderAction(PitchHearingCells& p, int32_t code) {
+  const int32_t place = std::clamp(p.DelaySlider.RelX, 0, 200);
+  p.SliderPosition = place;
+  if (code == kPitchDelayReleased) {
+    double d = DelayAtSliderPlace(place);
+    if (d <= 9.0) d = 0.0;
+    p.PlayDelay = d;
+    SetPitchTwoTones(p);
+    if (d < p.SmallestDelay) {
+      // A new smallest delay costs points while there are points to lose.
+      const bool costs = PointsToEarn > 1 && p.SmallestDelay >= 50.0;
+      if (costs) TriggerPointsHighlight(1);
+      PlayPitchTones(p, 1, costs ? 20 : 2);
+      p.SmallestDelay = d;
+      p.SmallestDelayPosition = p.SliderPosition;
+    } else {
+      PlayPitchTones(p, 1, 2);
+    }
+  }
+  p.DelaySlider.VisualState = IdleState;
+  p.Frame.Actions.PendingAction = 0;
+}
+
+int32_t StartPitchReferenceEdit(PitchHearingCells& p) {
+  const int32_t pending = StartEditField(p.ReferenceField);
+  PromptLine = "Set a reference frequence";
+  return pending;
+}
+
+void TakePitchReferenceText(PitchHearingCells& p, const std::string& text) {
+  p.ReferenceField.Caption = LimitText(text, kEditTextLimit);
+  int32_t hz = 0;
+  if (ParseReferenceFrequency(text, hz)) {
+    p.ReferenceFrequency = hz;
+  } else {
+    p.ReferenceFrequency = 440.0;
+    p.ReferenceField.Caption = "440";
+    SetAlertLines("Reference frequence must", "be between 20 and 20000", "");
+    AlertFollowUp = 0;
+  }
+  PromptLine.clear();
+}
+
+void PitchEscapedEdit() {
+  PromptLine.clear();
+  SetAlertLines("", "Click \"Quit\" to return to the lessons choice menu", "");
+}
+
+void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned char key) {
+  const int32_t welcome = EarProgressValue(unit.list, LessonStep::Welcome);
+  const int32_t finish = EarProgressValue(unit.list, LessonStep::Finish);
+  if (p.Frame.Progress < welcome || p.Frame.Progress > finish) return;
+  if (EditFieldCode == 0) {
+    EarLessonKeyboard(unit, p.Frame, key);
+    return;
+  }
+  if (EditFieldCode != 1) return;
+  const bool editing = key == 8 || key == 9 || key == 10 || key == 13 || key == 27 || key == 127;
+  const bool digit = key >= '0' && key <= '9';
+  const bool blank = key == ' ' && EditLength >= 1;
+  if (editing || digit || blank) PassKeyToEditField(key);
+}
+
+void PitchSpecialKey(const EarLessonUnit& unit, PitchHearingCells& p, int key) {
+  const int32_t welcome = EarProgressValue(unit.list, LessonStep::Welcome);
+  const int32_t finish = EarProgressValue(unit.list, LessonStep::Finish);
+  if (p.Frame.Progress < welcome || p.Frame.Progress > finish || EditFieldCode != 1) return;
+  if (key == 100 || key == 102) PassSpecialKeyToEditField(key);
+}
+
+bool PitchDismissAlert(const EarLessonUnit& unit, PitchHearingCells& p, int state) {
+  if (!EarAcceptsPointer(unit, p.Frame) || !AlertShown()) return false;
+  if (state != 1) return true;
+  EditingActive = 0;
+  PromptLine.clear();
+  HelpLine.clear();
+  ClearAlertLines();
+  p.Frame.Actions.PendingAction = 0;
+  if (EarProgressStep(unit.list, p.Frame.Progress) != LessonStep::GetExerciseAnswer) {
+    DropKeyboardFocus();
+    if (AlertFollowUp == 1) p.Frame.Actions.PendingAction = kPitchReferenceField;
+  }
+  return true;
+}
+
+// --- drawing -----------------------------------------------------------------------
+
+void LoadPitchPictures(PitchHearingCells& p) {
+  if (p.ImagesLoaded) return;
+  OpenTexturePack(DataFolder + "images.prod/" + p.PackName);
+  for (int32_t n = 1; n <= 9; ++n) p.Pictures[n] = LoadPackedTexture(1024, 1024, 0);
+  CloseTexturePack();
+  p.ImagesLoaded = 1;
+}
+
+void BindPitchTexture(uint32_t target, uint32_t texture) {
+  if (texture == 0) StopProgram(0, 77);
+  glBindTexture(target, texture);
+}
+
+void DrawPitchPicture(const PitchHearingCells& p, int32_t n) {
+  glPushMatrix();
+  glTranslatef(-140.0f, 56.0f, 0.0f);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (n >= 1 && n <= 9) BindPitchTexture(GL_TEXTURE_2D, p.Pictures[n]);
+  FillTexturedRect(0, 0, 1024, 1024, -8);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_2D);
+  glPopMatrix();
+  // Later layers blend as the rest of the program does.
+  glEnable(GL_BLEND);
+}
+
+void DrawPitchStringSegment(int32_t x, int32_t y, bool still, int32_t shape) {
+  if (still)
+    glColor4f(1.0f, 0.0f, 0.0f, 0.4f);
+  else
+    glColor4f(0.0f, 1.0f, 0.0f, 0.4f);
+  glLineWidth(4.0f);
+  glBegin(GL_LINE_STRIP);
+  if (shape == 0) {
+    glVertex3d(x, y, -6);
+    glVertex3d(x + 81, y, -6);
+  } else if (shape == 1 || shape == 2) {
+    const int32_t s = shape == 1 ? 1 : -1;
+    glVertex3d(x, y, -6);
+    glVertex3d(x + 4, y + 2 * s, -6);
+    glVertex3d(x + 10, y + 3 * s, -6);
+    glVertex3d(x + 71, y + 3 * s, -6);
+    glVertex3d(x + 77, y + 2 * s, -6);
+    glVertex3d(x + 81, y, -6);
+  }
+  glEnd();
+  glLineWidth(1.0f);
+}
+
+void DrawPitchOptionLabels(const PitchHearingCells& p) {
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  DrawBitmapText(TextFont, "Play:", 35, 149);
+  DrawBitmapText(TextFont, "Show:", 490, 149);
+  DrawBitmapText(TextFont, "Reference Note set to:        Hz", 775, 149);
+  DrawBitmapText(TextFont, "Set Delay Time between notes:", 35, 124);
+  DrawBitmapText(TextFont, "Minimum Delay used: " + std::to_string(Round(p.SmallestDelay)), 775, 124);
+}
+
+void DrawPitchDelaySlider(PitchHearingCells& p) {
+  p.DelaySlider.RelX = p.SliderPosition;
+  glColor4f(0.0f, 0.0f, 1.0f, 0.9f);
+  FillRect(455 + p.SmallestDelayPosition, 118, 655, 142, -12);
+  DrawButton(p.DelaySlider);
+}
+
+bool PitchVoicesStarted(int32_t mode) { return mode == 1 ? ChordPlaybackState != 21 : ChordPlaybackState != 30; }
+
+void DrawPitchSilenceMark(const PitchHearingCells& p) {
+  const double t = ChordPlaybackCountdown;
+  const double a = static_cast<double>((p.PlayDelay + 2000.0L) / kPitchTickMs);
+  if (ChordPlaybackState == 21 || !(t > kPitchToneTicks && t < a)) return;
+  const int32_t place =
+      p.SliderPosition + Round((a - t) / (a - kPitchToneTicks) * (200 - p.SliderPosition));
+  glColor4f(1.0f, 0.0f, 1.0f, 0.9f);
+  FillRect(455 + place, 116, 655, 144, -5);
+}
+
+void DrawPitchSequentialProgress(PitchHearingCells& p, double backZ, double frontZ) {
+  if (p.PlayProgressLeft <= 0) return;
+  p.PlayProgressLeft -= 1;
+  const double total = p.PlayProgressTotal > 0 ? p.PlayProgressTotal : 1;
+  glColor4f(0.5f, 0.0f, 0.3f, 0.9f);
+  FillRect(85, 145, 200, 163, backZ);
+  glColor4f(1.0f, 0.0f, 0.3f, 0.9f);
+  FillRect(85, 145, 85 + 115.0 * (total - p.PlayProgressLeft) / total, 163, frontZ);
+}
+
+void DrawPitchHead(const std::string& title, int32_t lineEnd) {
+  BeginScreenFrame();
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  DrawBitmapText(TextFont, title, 300, 702);
+  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
+  DrawLine(25, 697, lineEnd, 697, -11);
+}
+
+void DrawPitchNavigation(PitchHearingCells& p, int32_t boxRight, bool lineAt100) {
+  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  DrawBitmapText(TextFont, "Navigation:", 620, 77);
+  OutlineRect(615, 22, boxRight, 70, -6);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  DrawBitmapText(TextFont, "Quit Exercise ... ", 620, 28);
+  if (lineAt100) {
+    glColor4f(1.0f, 0.0f, 1.0f, 0.4f);
+    DrawLine(1, 100, 1065, 100, -11);
+  }
+  DrawButton(p.Quit);
+}

@@ -1,0 +1,153 @@
+// What the two pitch screens share (the ear-training lessons of 50 down to
+// 12 cents and match-the-note): two sine tones of 2000 ms, the four helps
+// (Sequential, Both, WithReference, Frequence) and the points they cost, the
+// delay slider, the reference-frequency field, the play modes through the
+// chord player, the frequency labels, and the pictures with their strings.
+// Each screen keeps one PitchHearingCells inside its own cells; the code
+// here works over it. Index:
+//
+//   rules          PitchTicks, PitchPointsToEarn, DelayAtSliderPlace, ParseReferenceFrequency,
+//                  RaiseByCents, LowerByCents, ShiftForTessitura
+//   labels         PitchOctaveDigit, PitchFrequencyText, PitchNoteName, PitchLabel
+//   playing        SetPitchTwoTones, PlayPitchTones
+//   actions        PitchHelpAction, PitchDelaySliderAction, StartPitchReferenceEdit,
+//                  TakePitchReferenceText, PitchEscapedEdit, PitchKeyboard, PitchSpecialKey
+//   drawing        LoadPitchPictures, BindPitchTexture, DrawPitchPicture, DrawPitchStringSegment,
+//                  DrawPitchOptionLabels, DrawPitchDelaySlider, DrawPitchSilenceMark,
+//                  DrawPitchSequentialProgress, DrawPitchHead, DrawPitchNavigation
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "gui/buttons.h"
+#include "lessons/ear/ear_lesson_frame.h"
+
+// Action codes shared by the two screens.
+constexpr int32_t kPitchQuit = 55;
+constexpr int32_t kPitchSequential = 91;
+constexpr int32_t kPitchBoth = 92;
+constexpr int32_t kPitchWithReference = 93;
+constexpr int32_t kPitchFrequence = 94;
+constexpr int32_t kPitchDelayPressed = 161;
+constexpr int32_t kPitchDelayReleased = 162;
+constexpr int32_t kPitchReferenceField = 163;
+
+// One tone of a question, in ticks of the 46 ms timer (2000 ms = 43.0664 ticks).
+constexpr long double kPitchTickMs = 2048.0L / 44.1L;
+constexpr double kPitchToneTicks = static_cast<double>(2000.0L / kPitchTickMs);
+
+struct PitchHearingCells {
+  EarLessonCells Frame;
+  // The two tones: the first (the target in match-the-note) and the second
+  // (the learner's slider tone there).
+  double FirstFrequency = 196.0;
+  double SecondFrequency = 198.0;
+  double ReferenceFrequency = 440.0;
+  double PlayDelay = 1500.0;
+  double SmallestDelay = 1500.0;
+  int32_t SliderPosition = 0;
+  int32_t SmallestDelayPosition = 0;
+  int32_t PlayMode = 1;  // 1 one after the other, 2 with the reference tone, 3 together
+  int32_t PlayProgressLeft = 0;
+  int32_t PlayProgressTotal = 0;
+  uint32_t Pictures[10] = {};  // pictures 1..9
+  uint8_t ImagesLoaded = 0;
+  const char* PackName = "";
+  // Buttons common to both screens (Quit first).
+  ButtonRecord Quit;
+  ButtonRecord Sequential;
+  ButtonRecord Both;
+  ButtonRecord WithReference;
+  ButtonRecord Frequence;
+  ButtonRecord ReferenceField;
+  ButtonRecord DelaySlider;
+};
+
+// --- rules ---------------------------------------------------------------------
+
+// Milliseconds to ticks, to the nearest integer (halves to even).
+int32_t PitchTicks(double ms);
+// The points a question can still earn from the helps used and the smallest delay.
+int32_t PitchPointsToEarn(bool frequenceUsed, bool bothUsed, bool referenceUsed, double smallestDelayMs);
+// The delay of a knob place 0..200 of the delay slider (1500 ms at the left end, 0 at the right).
+double DelayAtSliderPlace(int32_t place);
+// A typed reference frequency: true with hz set when the text is a whole
+// number of 20..20000 Hz. Empty text, a lone sign, blanks between digits and
+// numbers too long to hold are refused like values out of range.
+bool ParseReferenceFrequency(const std::string& text, int32_t& hz);
+// A frequency raised or lowered by some cents, the power taken in extended precision.
+double RaiseByCents(double frequency, double cents);
+double LowerByCents(double frequency, double cents);
+// The tessitura shift of a part's range: low voices two octaves (or one)
+// lower, medium one octave lower, as far as the lowest pitch stays >= 3.
+void ShiftForTessitura(int32_t tessitura, int32_t& low, int32_t& high);
+// The equal-tempered frequency of a pitch, through its staff code.
+double PitchFrequencyOf(int32_t pitch, int32_t& staffCode);
+
+// --- labels --------------------------------------------------------------------
+
+// "1".."7": the octave of a frequency by the Cs of the frequency table.
+char PitchOctaveDigit(double frequency);
+// Whole hertz, ".", the hundredths truncated to two digits, " Hz".
+std::string PitchFrequencyText(double frequency);
+// The note name of a staff code spelled in the key, with the octave of the frequency.
+std::string PitchNoteName(int32_t staffCode, int32_t key, double frequency);
+// name + "+ " / "  " / "- " by the frequency against the reference, then the frequency.
+std::string PitchLabel(const std::string& name, double frequency, double against);
+
+// --- playing -------------------------------------------------------------------
+
+// Voice 1's two-tone figure: the first tone, the delay, the second tone.
+void SetPitchTwoTones(PitchHearingCells& p);
+// Starts the tones in a play mode through the chord player after the lead-in.
+void PlayPitchTones(PitchHearingCells& p, int32_t mode, int32_t leadIn);
+
+// --- buttons and actions ---------------------------------------------------------
+
+// The Quit button, the unit's first record.
+void CreatePitchQuitButton(PitchHearingCells& p);
+// Creates the six common records after the screen's own, each with the Quit
+// button as the previous record of the tab chain.
+void CreatePitchCommonButtons(PitchHearingCells& p);
+// Each new question: the helps fresh, the delay slider back at 1500 ms.
+void ResetPitchQuestionHelps(PitchHearingCells& p);
+// Arms 91 to 94 of the ear-training screen (Sequential, Both, WithReference, Frequence).
+void PitchHelpAction(PitchHearingCells& p, int32_t code);
+// Arms 161 and 162.
+void PitchDelaySliderAction(PitchHearingCells& p, int32_t code);
+// Arm 163: starts editing the reference field; returns the pending action.
+int32_t StartPitchReferenceEdit(PitchHearingCells& p);
+// The toolkit's hand-over of the committed reference text (edit code 1).
+void TakePitchReferenceText(PitchHearingCells& p, const std::string& text);
+// An edit ended with Escape.
+void PitchEscapedEdit();
+// Keyboard: the frame's keys, or the accepted keys of the edited reference field.
+void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned char key);
+void PitchSpecialKey(const EarLessonUnit& unit, PitchHearingCells& p, int key);
+// Mouse step 1 of the pitch screens: while the alert is shown a release
+// dismisses it. True when the event was taken here.
+bool PitchDismissAlert(const EarLessonUnit& unit, PitchHearingCells& p, int state);
+// The help state of the question.
+bool PitchHelpUsed(const ButtonRecord& help);
+
+// --- drawing -------------------------------------------------------------------
+
+// Loads the nine pictures of the screen's pack once per run.
+void LoadPitchPictures(PitchHearingCells& p);
+void BindPitchTexture(uint32_t target, uint32_t texture);
+// Picture n (1..9) over x -140..884, y 56..1080.
+void DrawPitchPicture(const PitchHearingCells& p, int32_t n);
+// An 81-pixel string: still (red, straight) or sounding (green, shape 0..2).
+void DrawPitchStringSegment(int32_t x, int32_t y, bool still, int32_t shape);
+void DrawPitchOptionLabels(const PitchHearingCells& p);
+void DrawPitchDelaySlider(PitchHearingCells& p);
+// The silence mark on the delay slider while the pause between the tones runs.
+void DrawPitchSilenceMark(const PitchHearingCells& p);
+// The progress bar on the Sequential button (counts down one per drawn frame).
+void DrawPitchSequentialProgress(PitchHearingCells& p, double backZ, double frontZ);
+// Head: clear, title, the line under it (to lineEnd).
+void DrawPitchHead(const std::string& title, int32_t lineEnd);
+// Navigation box, label and (unless in preparation) the line at y 100 and Quit.
+void DrawPitchNavigation(PitchHearingCells& p, int32_t boxRight, bool lineAt100);
+// Whether the chord player has left the lead-in of the play mode.
+bool PitchVoicesStarted(int32_t mode);

@@ -1,0 +1,115 @@
+// The pitch ear-training screen driven through its real callbacks in the test
+// window: the lesson-10 cents, the reference field typed into key by key
+// (refused texts bring back 440 with the alert), the keyboard hint, and
+// Return on Quit handing over to the result screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "course/exercise_reader.h"
+#include "course/lesson_tables.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "lesson_fixture.h"
+#include "lessons/ear/ear_training_lesson.h"
+#include "shell/learner.h"
+#include "shell/screens.h"
+#include "shell/startup.h"
+#include "support/helpers.h"
+
+namespace {
+
+class PitchLessonScreen : public lessontest::EarLessonTest {
+ protected:
+  void SetUp() override {
+    EarLessonTest::SetUp();
+    if (IsSkipped()) return;
+    const std::string built = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod/Images25";
+    if (!std::filesystem::exists(built)) GTEST_SKIP() << "needs the built pitch pictures (scripts/test.sh builds them)";
+    std::filesystem::create_directories(data_ + "images.prod");
+    std::filesystem::copy_file(built, data_ + "images.prod/Images25", std::filesystem::copy_options::overwrite_existing);
+    SetParts({{0, 1, 0, 36, 36, 36}});
+    CreateEarTrainingLessonButtons();
+    EarTraining.Pitch.Frame.Actions = ScreenCells{};
+    EarTraining.Pitch.Frame.Frame = LessonFrameCounter{};
+    EarTraining.Pitch.ImagesLoaded = 0;
+    CurrentLesson = 10;
+    CentsSetting = 25.0;  // what a wrong file would say
+    ScreenState = ScreenEarTraining50CentsLesson;
+  }
+
+  void Show() { EarTrainingLessonDisplay(); }
+  bool RunUntil(LessonStep step) {
+    for (int i = 0; i < 300; ++i) {
+      if (EarProgressStep(ProgressList::P3, EarTraining.Pitch.Frame.Progress) == step) return true;
+      Show();
+    }
+    return false;
+  }
+  // A left click (press and release) at window pixels, y upwards, and the frame that performs it.
+  void Click(int x, int yUp) {
+    EarTrainingLessonMouse(0, 0, x, WindowHeight - yUp);
+    EarTrainingLessonMouse(0, 1, x, WindowHeight - yUp);
+    Show();
+  }
+  void Type(const std::string& keys) {
+    for (char k : keys) EarTrainingLessonKeyboard(static_cast<unsigned char>(k), 0, 0);
+  }
+};
+
+TEST_F(PitchLessonScreen, TheReferenceFieldTakesWholeNumbersAndRefusesTheRest) {
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  EXPECT_DOUBLE_EQ(CentsSetting, 50.0) << "lesson 10 asks 50 cents whatever its file says";
+  ButtonRecord& field = EarTraining.Pitch.ReferenceField;
+  const struct {
+    const char* keys;  // after the field's text has been erased
+    const char* caption;
+    double frequency;
+    bool alert;
+  } cases[] = {
+      {"415\r", "415", 415, false},
+      {"4 40\r", "440", 440, true},   // a blank between digits
+      {" 440\r", "440", 440, false},  // a blank into the empty field is not taken
+      {"\r", "440", 440, true},       // empty
+      {"19\r", "440", 440, true},
+      {"20000\r", "20000", 20000, false},
+      {"1234567890123\r", "440", 440, true},
+      {"4x4\r", "44", 44, false},     // letters are not taken
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    if (AlertShown()) Click(500, 300);  // a release dismisses the alert
+    Click(1000, 152);
+    ASSERT_EQ(EditFieldCode, 1);
+    EXPECT_EQ(PromptLine, "Set a reference frequence");
+    // The caret stands where the field was clicked: erase on both sides of it.
+    Type(std::string(12, '\x08') + std::string(12, '\x7f'));
+    EXPECT_EQ(EditLength, 0);
+    Type(c.keys);
+    Show();
+    EXPECT_EQ(EditFieldCode, 0);
+    EXPECT_EQ(field.Caption, c.caption);
+    EXPECT_DOUBLE_EQ(EarTraining.Pitch.ReferenceFrequency, c.frequency);
+    EXPECT_EQ(AlertShown(), c.alert);
+    if (c.alert) {
+      EXPECT_EQ(AlertLines[0], "Reference frequence must");
+      EXPECT_EQ(AlertLines[1], "be between 20 and 20000");
+    }
+  }
+}
+
+TEST_F(PitchLessonScreen, KeysShowTheHintAndReturnOnQuitLeaves) {
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  Type("h");
+  EXPECT_EQ(AlertLines[0], "Click \"Quit\" to return");
+  EXPECT_EQ(AlertLines[1], "to the lessons choice menu");
+  Click(500, 300);
+  EXPECT_FALSE(AlertShown());
+  GiveKeyboardFocus(EarTraining.Pitch.Quit);
+  Type("\r");
+  for (int i = 0; i < 3 && ScreenState == ScreenEarTraining50CentsLesson; ++i) Show();
+  EXPECT_EQ(ScreenState, ScreenExerciseResult);
+  EXPECT_EQ(EarTrainingPoints, 0);
+}
+
+}  // namespace
