@@ -16,6 +16,7 @@
 #include "media/sound.h"
 #include "music/chord_player.h"
 #include "music/playback.h"
+#include "music/voices.h"
 #include "shell/glut_guard.h"
 #include "shell/learner.h"
 #include "shell/startup.h"
@@ -353,6 +354,33 @@ void EarStatisticsStep(const EarLessonUnit& unit, EarLessonCells& c, void (*stat
   c.Frame.hold = false;
   ReleaseEarClipBuffers(c);
   ScreenState = ScreenExerciseResult;
+}
+
+void EarRunDisplay(const EarLessonUnit& unit, EarLessonCells& c, const EarDisplaySteps& steps) {
+  void (*work)() = nullptr;
+  switch (EarBeginDisplay(unit, c)) {
+    case LessonStep::Preparation:
+      ResetVoices(27);
+      EarPreparationStep(unit, c, steps.handleAction);
+      return;
+    case LessonStep::WaitInitialisation:
+      if (steps.beforeWait != nullptr) steps.beforeWait();
+      EarWaitInitialisationStep(unit, c);
+      return;
+    case LessonStep::PrepareExercise: work = steps.prepareExercise; break;
+    case LessonStep::GetExerciseAnswer: work = steps.answering; break;
+    case LessonStep::ExerciseFeedback: work = steps.feedback; break;
+    case LessonStep::LetUserRehear: work = steps.rehear; break;
+    case LessonStep::Statistics:
+      EarStatisticsStep(unit, c, steps.statisticsHook);
+      return;
+    case LessonStep::Finish:
+      return;
+    default:
+      break;
+  }
+  if (work == nullptr) EarIdleProgressStop(unit);
+  work();
 }
 
 bool EarApplyHelpCap(ButtonRecord& help, int32_t cap, bool& firstUse) {

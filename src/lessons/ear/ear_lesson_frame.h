@@ -14,7 +14,7 @@
 //   frame counter      SetEarFrame, AdvanceEarFrame
 //   display steps      EarBeginDisplay, EarPreparationStep, EarWaitInitialisationStep,
 //                      NextEarLessonPhase, EarStartQuestionCells, EarAnsweringFrameEnd,
-//                      EarFeedbackFrameWork, EarScoreAnswer, EarStatisticsStep
+//                      EarFeedbackFrameWork, EarScoreAnswer, EarStatisticsStep, EarRunDisplay
 //   helps              EarApplyHelpCap, EarFreshenHelp, CountEarChoices, DropEarWrongChoice
 //   actions and input  EarQuit, EarLessonKeyboard, EarAcceptsPointer
 //   drawing            DrawEarScorePanel, DrawEarNavigationBox, DrawEarLoadingScreen
@@ -166,6 +166,20 @@ void EarScoreAnswer(const EarLessonUnit& unit, EarLessonCells& c, bool right, in
 
 // Statistics: hands over to the exercise result screen (nothing drawn).
 void EarStatisticsStep(const EarLessonUnit& unit, EarLessonCells& c, void (*statisticsHook)());
+
+// A unit's own work per step; the display routine of every unit is
+// EarRunDisplay over these. A step without work (null) is the unit's
+// idle-progress stop, as is any step the unit's progress list does not run.
+struct EarDisplaySteps {
+  void (*handleAction)();
+  void (*statisticsHook)();
+  void (*answering)();
+  void (*feedback)();
+  void (*prepareExercise)() = nullptr;
+  void (*rehear)() = nullptr;
+  void (*beforeWait)() = nullptr;  // run before the waitInitialisation step
+};
+void EarRunDisplay(const EarLessonUnit& unit, EarLessonCells& c, const EarDisplaySteps& steps);
 
 // Helps: the first use lowers PointsToEarn to the cap (true when it did).
 // firstUse tells whether this was the help's first use in the question.

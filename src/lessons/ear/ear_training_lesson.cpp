@@ -486,31 +486,12 @@ void FeedbackStep() {
 }  // namespace
 
 void EarTrainingLessonDisplay() {
-  switch (EarBeginDisplay(kEarTrainingUnit, C)) {
-    case LessonStep::Preparation:
-      ResetVoices(27);
-      EarPreparationStep(kEarTrainingUnit, C, HandleEarTrainingLessonAction);
-      break;
-    case LessonStep::WaitInitialisation:
-      EarWaitInitialisationStep(kEarTrainingUnit, C);
-      break;
-    case LessonStep::PrepareExercise:
-      PrepareStep();
-      break;
-    case LessonStep::GetExerciseAnswer:
-      AnsweringStep();
-      break;
-    case LessonStep::ExerciseFeedback:
-      FeedbackStep();
-      break;
-    case LessonStep::Statistics:
-      EarStatisticsStep(kEarTrainingUnit, C, EarTrainingLessonStatisticsHook);
-      break;
-    case LessonStep::Finish:
-      break;
-    default:
-      EarIdleProgressStop(kEarTrainingUnit);
-  }
+  EarRunDisplay(kEarTrainingUnit, C,
+                {.handleAction = HandleEarTrainingLessonAction,
+                 .statisticsHook = EarTrainingLessonStatisticsHook,
+                 .answering = AnsweringStep,
+                 .feedback = FeedbackStep,
+                 .prepareExercise = PrepareStep});
 }
 
 // --- input ---------------------------------------------------------------------------------

@@ -460,28 +460,11 @@ void DrawHowManyNotesLessonButtons() {
 }
 
 void HowManyNotesLessonDisplay() {
-  switch (EarBeginDisplay(kHowManyNotesUnit, C)) {
-    case LessonStep::Preparation:
-      ResetVoices(27);
-      EarPreparationStep(kHowManyNotesUnit, C, HandleHowManyNotesLessonAction);
-      break;
-    case LessonStep::WaitInitialisation:
-      EarWaitInitialisationStep(kHowManyNotesUnit, C);
-      break;
-    case LessonStep::GetExerciseAnswer:
-      AnsweringStep();
-      break;
-    case LessonStep::ExerciseFeedback:
-      FeedbackStep();
-      break;
-    case LessonStep::Statistics:
-      EarStatisticsStep(kHowManyNotesUnit, C, HowManyNotesLessonStatisticsHook);
-      break;
-    case LessonStep::Finish:
-      break;
-    default:
-      EarIdleProgressStop(kHowManyNotesUnit);
-  }
+  EarRunDisplay(kHowManyNotesUnit, C,
+                {.handleAction = HandleHowManyNotesLessonAction,
+                 .statisticsHook = HowManyNotesLessonStatisticsHook,
+                 .answering = AnsweringStep,
+                 .feedback = FeedbackStep});
 }
 
 // --- input ------------------------------------------------------------------------

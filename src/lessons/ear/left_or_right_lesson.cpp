@@ -567,28 +567,11 @@ void DrawLeftOrRightLessonButtons() {
 }
 
 void LeftOrRightLessonDisplay() {
-  switch (EarBeginDisplay(kLeftOrRightUnit, C)) {
-    case LessonStep::Preparation:
-      ResetVoices(27);
-      EarPreparationStep(kLeftOrRightUnit, C, HandleLeftOrRightLessonAction);
-      break;
-    case LessonStep::WaitInitialisation:
-      EarWaitInitialisationStep(kLeftOrRightUnit, C);
-      break;
-    case LessonStep::GetExerciseAnswer:
-      AnsweringStep();
-      break;
-    case LessonStep::ExerciseFeedback:
-      FeedbackStep();
-      break;
-    case LessonStep::Statistics:
-      EarStatisticsStep(kLeftOrRightUnit, C, LeftOrRightLessonStatisticsHook);
-      break;
-    case LessonStep::Finish:
-      break;
-    default:
-      EarIdleProgressStop(kLeftOrRightUnit);
-  }
+  EarRunDisplay(kLeftOrRightUnit, C,
+                {.handleAction = HandleLeftOrRightLessonAction,
+                 .statisticsHook = LeftOrRightLessonStatisticsHook,
+                 .answering = AnsweringStep,
+                 .feedback = FeedbackStep});
 }
 
 // --- input ------------------------------------------------------------------------

@@ -601,31 +601,12 @@ void FeedbackStep() {
 }  // namespace
 
 void MatchNoteLessonDisplay() {
-  switch (EarBeginDisplay(kMatchNoteUnit, C)) {
-    case LessonStep::Preparation:
-      ResetVoices(27);
-      EarPreparationStep(kMatchNoteUnit, C, HandleMatchNoteLessonAction);
-      break;
-    case LessonStep::WaitInitialisation:
-      EarWaitInitialisationStep(kMatchNoteUnit, C);
-      break;
-    case LessonStep::PrepareExercise:
-      PrepareStep();
-      break;
-    case LessonStep::GetExerciseAnswer:
-      AnsweringStep();
-      break;
-    case LessonStep::ExerciseFeedback:
-      FeedbackStep();
-      break;
-    case LessonStep::Statistics:
-      EarStatisticsStep(kMatchNoteUnit, C, MatchNoteLessonStatisticsHook);
-      break;
-    case LessonStep::Finish:
-      break;
-    default:
-      EarIdleProgressStop(kMatchNoteUnit);
-  }
+  EarRunDisplay(kMatchNoteUnit, C,
+                {.handleAction = HandleMatchNoteLessonAction,
+                 .statisticsHook = MatchNoteLessonStatisticsHook,
+                 .answering = AnsweringStep,
+                 .feedback = FeedbackStep,
+                 .prepareExercise = PrepareStep});
 }
 
 // --- input ---------------------------------------------------------------------------------

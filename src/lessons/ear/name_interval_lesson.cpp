@@ -1004,31 +1004,12 @@ void DrawNameIntervalLessonRehearButtons() {
 }
 
 void NameIntervalLessonDisplay() {
-  switch (EarBeginDisplay(kNameIntervalUnit, C)) {
-    case LessonStep::Preparation:
-      ResetVoices(27);
-      EarPreparationStep(kNameIntervalUnit, C, HandleNameIntervalLessonAction);
-      break;
-    case LessonStep::WaitInitialisation:
-      EarWaitInitialisationStep(kNameIntervalUnit, C);
-      break;
-    case LessonStep::GetExerciseAnswer:
-      AnsweringStep();
-      break;
-    case LessonStep::ExerciseFeedback:
-      FeedbackStep();
-      break;
-    case LessonStep::LetUserRehear:
-      RehearStep();
-      break;
-    case LessonStep::Statistics:
-      EarStatisticsStep(kNameIntervalUnit, C, NameIntervalLessonStatisticsHook);
-      break;
-    case LessonStep::Finish:
-      break;
-    default:
-      EarIdleProgressStop(kNameIntervalUnit);
-  }
+  EarRunDisplay(kNameIntervalUnit, C,
+                {.handleAction = HandleNameIntervalLessonAction,
+                 .statisticsHook = NameIntervalLessonStatisticsHook,
+                 .answering = AnsweringStep,
+                 .feedback = FeedbackStep,
+                 .rehear = RehearStep});
 }
 
 // --- input ------------------------------------------------------------------------

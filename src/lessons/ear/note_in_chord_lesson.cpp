@@ -602,32 +602,13 @@ void DrawNoteInChordLessonButtons() {
 }
 
 void NoteInChordLessonDisplay() {
-  switch (EarBeginDisplay(kNoteInChordUnit, C)) {
-    case LessonStep::Preparation:
-      ResetVoices(27);
-      EarPreparationStep(kNoteInChordUnit, C, HandleNoteInChordLessonAction);
-      break;
-    case LessonStep::WaitInitialisation:
-      Sounding(0, 0);
-      EarWaitInitialisationStep(kNoteInChordUnit, C);
-      break;
-    case LessonStep::PrepareExercise:
-      PrepareStep();
-      break;
-    case LessonStep::GetExerciseAnswer:
-      AnsweringStep();
-      break;
-    case LessonStep::ExerciseFeedback:
-      FeedbackStep();
-      break;
-    case LessonStep::Statistics:
-      EarStatisticsStep(kNoteInChordUnit, C, NoteInChordLessonStatisticsHook);
-      break;
-    case LessonStep::Finish:
-      break;
-    default:
-      EarIdleProgressStop(kNoteInChordUnit);
-  }
+  EarRunDisplay(kNoteInChordUnit, C,
+                {.handleAction = HandleNoteInChordLessonAction,
+                 .statisticsHook = NoteInChordLessonStatisticsHook,
+                 .answering = AnsweringStep,
+                 .feedback = FeedbackStep,
+                 .prepareExercise = PrepareStep,
+                 .beforeWait = [] { Sounding(0, 0); }});
 }
 
 // --- input ------------------------------------------------------------------------

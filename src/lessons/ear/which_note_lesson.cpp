@@ -514,28 +514,11 @@ void DrawWhichNoteLessonButtons() {
 }
 
 void WhichNoteLessonDisplay() {
-  switch (EarBeginDisplay(kWhichNoteUnit, C)) {
-    case LessonStep::Preparation:
-      ResetVoices(27);
-      EarPreparationStep(kWhichNoteUnit, C, HandleWhichNoteLessonAction);
-      break;
-    case LessonStep::WaitInitialisation:
-      EarWaitInitialisationStep(kWhichNoteUnit, C);
-      break;
-    case LessonStep::GetExerciseAnswer:
-      AnsweringStep();
-      break;
-    case LessonStep::ExerciseFeedback:
-      FeedbackStep();
-      break;
-    case LessonStep::Statistics:
-      EarStatisticsStep(kWhichNoteUnit, C, WhichNoteLessonStatisticsHook);
-      break;
-    case LessonStep::Finish:
-      break;
-    default:
-      EarIdleProgressStop(kWhichNoteUnit);
-  }
+  EarRunDisplay(kWhichNoteUnit, C,
+                {.handleAction = HandleWhichNoteLessonAction,
+                 .statisticsHook = WhichNoteLessonStatisticsHook,
+                 .answering = AnsweringStep,
+                 .feedback = FeedbackStep});
 }
 
 // --- input ------------------------------------------------------------------------
