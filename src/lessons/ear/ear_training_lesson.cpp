@@ -128,17 +128,8 @@ ScreenTemplate AnswerTemplate() {
   return t;
 }
 
-// The records live in each state: all ten while answering, none while a
-// question is prepared or the timer awaited, else Quit alone.
 ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  const LessonStep step = Step();
-  if (step == LessonStep::GetExerciseAnswer) return t;
-  if (step == LessonStep::PrepareExercise || step == LessonStep::WaitInitialisation || step == LessonStep::Welcome)
-    t.buttons = {};
-  else
-    t.buttons = QuitOrder;
-  return t;
+  return PitchTemplateForStep(AnswerTemplate(), Step(), QuitOrder);
 }
 
 ButtonRecord& AnswerButton(int32_t answer) {

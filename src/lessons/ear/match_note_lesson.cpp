@@ -160,14 +160,7 @@ ScreenTemplate AnswerTemplate() {
 }
 
 ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  const LessonStep step = Step();
-  if (step == LessonStep::GetExerciseAnswer) return t;
-  if (step == LessonStep::PrepareExercise || step == LessonStep::WaitInitialisation || step == LessonStep::Welcome)
-    t.buttons = {};
-  else
-    t.buttons = QuitOrder;
-  return t;
+  return PitchTemplateForStep(AnswerTemplate(), Step(), QuitOrder);
 }
 
 // --- preparation and question -------------------------------------------------------------

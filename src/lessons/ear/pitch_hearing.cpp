@@ -448,3 +448,12 @@ void DrawPitchNavigation(PitchHearingCells& p, int32_t boxRight, bool lineAt100)
   }
   DrawButton(p.Quit);
 }
+
+ScreenTemplate PitchTemplateForStep(ScreenTemplate answer, LessonStep step, std::span<const ScreenButton> quitOrder) {
+  if (step == LessonStep::GetExerciseAnswer) return answer;
+  if (step == LessonStep::PrepareExercise || step == LessonStep::WaitInitialisation || step == LessonStep::Welcome)
+    answer.buttons = {};
+  else
+    answer.buttons = quitOrder;
+  return answer;
+}

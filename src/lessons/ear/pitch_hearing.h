@@ -17,9 +17,11 @@
 //                  DrawPitchSequentialProgress, DrawPitchHead, DrawPitchNavigation
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "gui/buttons.h"
+#include "gui/screen_template.h"
 #include "lessons/ear/ear_lesson_frame.h"
 
 // Action codes shared by the two screens.
@@ -121,6 +123,10 @@ int32_t StartPitchReferenceEdit(PitchHearingCells& p);
 void TakePitchReferenceText(PitchHearingCells& p, const std::string& text);
 // An edit ended with Escape.
 void PitchEscapedEdit();
+// Which records take input in each step: the whole answer template while
+// answering, none while a question is prepared or the timer awaited, else
+// Quit alone.
+ScreenTemplate PitchTemplateForStep(ScreenTemplate answer, LessonStep step, std::span<const ScreenButton> quitOrder);
 // Keyboard: the frame's keys, or the accepted keys of the edited reference field.
 void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned char key);
 void PitchSpecialKey(const EarLessonUnit& unit, PitchHearingCells& p, int key);
