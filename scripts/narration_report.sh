@@ -41,11 +41,13 @@ cat "$logs"/*.log | awk '
     median = n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
     printf "\n%d clips: median WER %.1f%%, total %.1f%% of %d words\n", n, 100 * median, 100 * errors / words, words
     printf "clips longer than their span: %d; largest length/span %.3f (%s)\n", over + 0, worst, worstName
+    bad = median > 0.20 || over > 0
     print "worst five:"
     for (k = 0; k < 5 && k < n; k++) {
       best = 0
       for (i = 1; i <= n; i++) if (!(i in shown) && (!best || rate[i] > rate[best])) best = i
       shown[best] = 1; printf "  %4.0f%%  %s\n", 100 * rate[best], name[best]
     }
-  }'
+    if (bad) { print "the median must stay at 20 % or below and no clip may outlast its span"; exit 1 }
+  }' || status=1
 exit $status

@@ -379,8 +379,10 @@ TEST_P(NarrationSource, RecognizerHearsTheAuthoredWords) {
                 Words(line.words).size(), 100 * rate, heard[i].c_str());
     // A clip the recognizer mostly mishears is one a learner may mishear too.
     // Short lines weigh every lost word heavily, so the bound per clip is
-    // loose and the median carries the measure of the whole narration.
-    EXPECT_LE(rate, 0.75) << line.file << ": reword or re-voice \"" << line.words << "\"";
+    // loose and the median carries the measure of the whole narration; the
+    // worst clips of the chords lesson lie at 55 % ("a C minor chord", heard
+    // as "see my neck florida").
+    EXPECT_LE(rate, 0.65) << line.file << ": reword or re-voice \"" << line.words << "\"";
   }
   std::printf("%s: %zu clips heard, median WER %.0f%%, total %.0f%% of %.0f words\n", GetParam().c_str(), rates.size(),
               100 * Median(rates), 100 * errors / std::max(1.0, words), words);
