@@ -57,9 +57,13 @@ void JudgeSungPitchTick() {
     return;
   }
 
-  // A note started in the previous block: the position has not yet moved to it.
+  // A note started in the previous block: judged against the note that
+  // started there. The song position has usually moved onto it already (the
+  // block's timing step runs first, and this block starts after the onset);
+  // otherwise it is the next note.
   if (B > 0 && OnsetTime[B - 1] != 0) {
-    OnsetPitchHit[B - 1] = PitchCode(OnsetFrequency[B - 1], M);
+    const SongEvent& started = N.PlayedAt == OnsetTime[B - 1] ? N : M;
+    OnsetPitchHit[B - 1] = PitchCode(OnsetFrequency[B - 1], started);
     if (OnsetPitchHit[B - 1] == 2) {
       SungHitCount += 1;
       PitchPoints += 1;

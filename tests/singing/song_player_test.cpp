@@ -599,6 +599,24 @@ TEST_F(JudgingTest, BlocksAndOnsetsAgainstTheWindows) {
   OnsetFrequency[B] = Hz(27);  // the current note's pitch is below the next one's window
   Judge(B + 1, Hz(27));
   EXPECT_EQ(OnsetPitchHit[B], 1);
+
+  // Once the position has moved onto the note that started in the previous
+  // block, the onset is judged against that note, not the one after it.
+  ResetSong();
+  SetNotes({{'c', 27, 0, 2000}, {'d', 29, 2000, 2000}, {'e', 31, 4000, 2000}});
+  SongNoteIndex = 1;
+  SongNotes[1].PlayedAt = 2000;
+  const struct {
+    double frequency;
+    int32_t code;
+  } started[] = {{Hz(29), 2}, {Hz(31), 3}, {Hz(27), 1}};
+  for (const auto& c : started) {
+    SCOPED_TRACE(c.frequency);
+    OnsetTime[9] = 2000;
+    OnsetFrequency[9] = c.frequency;
+    Judge(10, Hz(29));
+    EXPECT_EQ(OnsetPitchHit[9], c.code);
+  }
 }
 
 TEST_F(JudgingTest, RestsAreSilenceWhateverIsSung) {

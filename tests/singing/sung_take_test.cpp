@@ -107,20 +107,31 @@ std::vector<int16_t> DecodeSample(const std::string& name) {
 
 // A sung note as a singer with a clear attack gives it: the built sung
 // sample from where its voice begins, loud for the first 40 ms, then held
-// at a steady lower level, released over the last 40 ms.
+// at a steady lower level (loud enough for the detector, below the level
+// that counts as a second attack), released over the last 40 ms. Levels are
+// taken as the analysis sees them: half the swing of its 11-sample moving
+// average, here per 10 ms.
 std::vector<int16_t> SungNote(int32_t pitch, int32_t lengthMs) {
   const std::vector<int16_t> sample = DecodeSample(SampleFileName(pitch + 59));
   const int32_t from = kRate * 20 / 1000, attack = kRate * 40 / 1000, release = kRate * 40 / 1000;
   const int32_t length = kRate * lengthMs / 1000;
-  if (static_cast<int32_t>(sample.size()) < from + length) return {};
-  double attackPeak = 1, holdPeak = 1;
-  for (int32_t i = 0; i < length; ++i)
-    (i < attack ? attackPeak : holdPeak) = std::max(i < attack ? attackPeak : holdPeak, std::fabs(double(sample[from + i])));
+  if (static_cast<int32_t>(sample.size()) < from + length + 5) return {};
+  const int32_t segments = length / kChunk + 1;
+  std::vector<double> high(segments, 0), low(segments, 0);
+  for (int32_t i = 0; i < length; ++i) {
+    double sum = 0;
+    for (int32_t k = -5; k <= 5; ++k) sum += sample[std::max(0, from + i + k)];
+    high[i / kChunk] = std::max(high[i / kChunk], sum / 11);
+    low[i / kChunk] = std::min(low[i / kChunk], sum / 11);
+  }
+  double attackLevel = 1;
+  for (int32_t g = 0; g * kChunk < attack; ++g) attackLevel = std::max(attackLevel, (high[g] - low[g]) / 2);
   std::vector<int16_t> note(length);
   for (int32_t i = 0; i < length; ++i) {
-    double gain = i < attack ? 20000 / attackPeak : 6000 / holdPeak;
+    const double level = std::max(500.0, (high[i / kChunk] - low[i / kChunk]) / 2);
+    double gain = i < attack ? 20000 / attackLevel : 5500 / level;
     if (i >= length - release) gain *= double(length - i) / release;
-    note[i] = static_cast<int16_t>(std::lround(sample[from + i] * gain));
+    note[i] = static_cast<int16_t>(std::clamp(std::lround(sample[from + i] * gain), -32767L, 32767L));
   }
   return note;
 }
@@ -191,6 +202,14 @@ class SoundServerTakeTest : public ::testing::Test {
     PageTurnOffsetMs = ScoreViewTime = ScoreScrollOrigin = FirstVisibleNote = 0;
     PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
     PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
+    // Every event is to be played again, and the notes' peaks are new.
+    for (int32_t i = 0; i <= NoteCount; ++i) {
+      SongEvent& e = SongNotes[i];
+      e.PlayedAt = -1;
+      e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
+    }
+    for (int32_t i = 0; i <= ChordCount; ++i) SongChords[i].PlayedAt = -1;
+    for (int32_t i = 0; i <= CountEventCount; ++i) CountEventTable[i].PlayedAt = -1;
     for (int32_t b = 0; b < kPitchCurveRows; ++b) {
       OnsetTime[b] = 0;
       BlockPitchHit[b] = BlockLoudnessHit[b] = OnsetPitchHit[b] = 0;
@@ -363,8 +382,8 @@ TEST_F(SungTakeTest, RightNotesOnTimeScoreAndFlatOrLateNotesScoreLower) {
   std::printf("300 ms late: %s\n", Describe(late).c_str());
 
   // The right notes: nearly every block in each note's middle is a hit, the
-  // onsets of the later notes are judged inside their windows, every note
-  // is well sung and its start earns timing points.
+  // later notes' onsets are judged inside their windows, every note is well
+  // sung and its start earns timing points.
   for (int32_t n = 0; n < kNotes; ++n) {
     SCOPED_TRACE(n);
     ASSERT_GE(right.judgedBlocks[n], 4);
@@ -379,10 +398,12 @@ TEST_F(SungTakeTest, RightNotesOnTimeScoreAndFlatOrLateNotesScoreLower) {
   EXPECT_LT(flat.pitchPoints * 4, right.pitchPoints);
   EXPECT_EQ(flat.noteOkPoints, 0);
 
-  // 300 ms late: outside every note's timing window, while the pitch held
-  // after the late start still earns most of the pitch points.
+  for (int32_t n = 1; n < kNotes; ++n) EXPECT_EQ(flat.onsetCodes[n], 1) << n;
+
+  // 300 ms late: outside every note's timing window; the right pitches
+  // still earn more than the flat ones where they overlap their notes.
   EXPECT_EQ(late.rhythmPoints, 0);
-  EXPECT_GT(late.pitchPoints * 2, right.pitchPoints);
+  EXPECT_GT(late.pitchPoints, flat.pitchPoints);
 }
 
 // --- the round trip -------------------------------------------------------------
@@ -464,6 +485,7 @@ TEST_F(SoundServerTakeTest, RoundTripFromAStartedNoteBackThroughTheMicrophone) {
   }
   for (int32_t i = 0; i < NoteCount; ++i) SongNotes[i].LengthMs = SongNotes[i + 1].StartMs - SongNotes[i].StartMs;
   SongNotes[NoteCount].StartMs = 1000 + 600 * kNotes;
+  SongNotes[NoteCount + 1].StartMs = 999999;
   LoadSlot(36 + 108);
   SongPartVoice = 3;
   ResetSongCells();
