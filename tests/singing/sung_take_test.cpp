@@ -388,7 +388,9 @@ TEST_F(SungTakeTest, RightNotesOnTimeScoreAndFlatOrLateNotesScoreLower) {
     SCOPED_TRACE(n);
     ASSERT_GE(right.judgedBlocks[n], 4);
     EXPECT_GE(right.insideBlocks[n], right.judgedBlocks[n] - 1);
-    if (n > 0) EXPECT_EQ(right.onsetCodes[n], 2);
+    if (n > 0) {
+      EXPECT_EQ(right.onsetCodes[n], 2);
+    }
   }
   EXPECT_EQ(right.noteOkPoints, kNotes);
   EXPECT_GE(right.rhythmPoints, 4 * kNotes) << "on-beat points of four notes sung on time";
