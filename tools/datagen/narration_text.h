@@ -25,9 +25,10 @@ std::string NarrationPhrase(const std::string& file);
 // "Listen to the eight").
 std::string SpokenPhrase(const std::string& phrase);
 
-// True when the spoken words begin with the words of the phrase (as spoken): letters and
-// digits compared without case, spaces and punctuation; a number that ends
-// the phrase only tells clips with the same words apart and is not spoken.
+// True when the spoken words begin with the words of the phrase as spoken:
+// letters and digits compared without case, spaces and punctuation; a number
+// that ends the phrase only tells clips with the same words apart and is not
+// spoken.
 bool BeginsWithPhrase(const std::string& phrase, const std::string& words);
 
 // Parses a narration source ("#" comments, blank lines, then
