@@ -45,21 +45,24 @@ Ladder ChordLadder() {
 
 PackImage FifthPicture() {
   WindowPicture p(kLeftX, kY);
+  cairo_t* cr = p.cr();
   const Ladder l = ChordLadder();
-  DrawLadder(p.cr(), l);
-  Interval(p.cr(), l, 0, 12, 3, Mix(kOctaveColour, Bytes(255, 255, 255), 0.35), "octave", "string 1/2");
-  Interval(p.cr(), l, 0, 7, 1, kFifthColour, "perfect fifth", "string 2/3");
-  Label(p.cr(), "fundamental", l.x + 80, StepY(l, 0) - 24, 13, kInkDark, true);
-  // The third goes in the middle of the fifth.
-  SetColour(p.cr(), kInkDark, 0.7);
-  cairo_set_line_width(p.cr(), 2);
+  DrawLadder(cr, l);
+  Interval(cr, l, 0, 12, 4, Mix(kOctaveColour, Bytes(255, 255, 255), 0.35), "octave", "string 1/2");
+  Interval(cr, l, 0, 7, 2, kFifthColour, "perfect fifth", "string 2/3");
+  Label(cr, "fundamental", l.x + 76, StepY(l, 0) - 24, 13, kInkDark, true);
+  // The third goes somewhere in the middle of the fifth.
+  const double mid = (StepY(l, 3) + StepY(l, 4)) / 2;
+  SetColour(cr, kInkDark, 0.7);
+  cairo_set_line_width(cr, 2);
   const double dash[] = {6, 5};
-  cairo_set_dash(p.cr(), dash, 2, 0);
-  cairo_move_to(p.cr(), l.x + 66, (StepY(l, 3) + StepY(l, 4)) / 2);
-  cairo_line_to(p.cr(), l.x + 112, (StepY(l, 3) + StepY(l, 4)) / 2);
-  cairo_stroke(p.cr());
-  cairo_set_dash(p.cr(), nullptr, 0, 0);
-  Label(p.cr(), "third ?", l.x + 72, (StepY(l, 3) + StepY(l, 4)) / 2 + 6, 13, kInkDark, true);
+  cairo_set_dash(cr, dash, 2, 0);
+  cairo_move_to(cr, l.x + 66, mid);
+  cairo_line_to(cr, l.x + 96, mid);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+  Box(cr, l.x + 98, mid - 13, 66, 26, Bytes(255, 255, 255), kInkDark);
+  Label(cr, "third?", l.x + 131, mid - 6, 14, kInkDark, true, 0);
   return p.Take("fifth and the third's place");
 }
 
@@ -81,7 +84,7 @@ PackImage CountingLadder() {
   Ladder l = ChordLadder();
   l.counts = true;
   DrawLadder(p.cr(), l);
-  Label(p.cr(), "half steps", l.x + 106, StepY(l, l.steps) + 2, 12, Bytes(120, 120, 130), true, 0);
+  Label(p.cr(), "half steps", l.x + 84, StepY(l, 0) - 32, 11, Bytes(120, 120, 130), true, 0);
   return p.Take("ladder counting half steps");
 }
 
@@ -149,23 +152,32 @@ PackImage QuestionLadder() {
   DrawLadder(p.cr(), l);
   cairo_t* cr = p.cr();
   // Two stacked thirds, each one of two sizes: which combinations are there?
+  const double x = l.x + 80;
+  const double ys[3] = {StepY(l, 0), (StepY(l, 3) + StepY(l, 4)) / 2, StepY(l, 7)};
+  const char* names[2] = {"first third", "second third"};
   for (int k = 0; k < 2; ++k) {
-    const double y1 = StepY(l, k == 0 ? 0 : 4), y2 = StepY(l, k == 0 ? 4 : 7);
-    const double x = l.x + 90;
+    const double y1 = ys[k] + 4, y2 = ys[k + 1] - 4;
     SetColour(cr, kInkDark);
     cairo_set_line_width(cr, 5);
-    const double dash[] = {10, 7};
+    const double dash[] = {9, 6};
     cairo_set_dash(cr, dash, 2, 0);
-    cairo_move_to(cr, x, y1 + 3);
-    cairo_line_to(cr, x, y2 - 3);
+    cairo_move_to(cr, x - 8, y1);
+    cairo_line_to(cr, x, y1);
+    cairo_line_to(cr, x, y2);
+    cairo_line_to(cr, x - 8, y2);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    Label(cr, "?", x + 14, (y1 + y2) / 2 - 8, 28, kInkDark, true);
+    const double mid = (y1 + y2) / 2;
+    Box(cr, x + 8, mid - 19, 150, 38, Bytes(255, 255, 255), kInkDark);
+    Label(cr, names[k], x + 16, mid + 3, 14, kInkDark, true);
+    Label(cr, "minor", x + 16, mid - 13, 13, kMinorThird, true);
+    Label(cr, "or", x + 66, mid - 13, 13, kInkDark);
+    Label(cr, "Major ?", x + 86, mid - 13, 13, kMajorThird, true);
   }
-  Box(cr, l.x + 150, StepY(l, 10), 190, 86, Bytes(255, 255, 255), Bytes(190, 180, 160));
-  Label(cr, "minor third = 3", l.x + 162, StepY(l, 10) + 56, 15, kMinorThird, true);
-  Label(cr, "Major third = 4", l.x + 162, StepY(l, 10) + 30, 15, kMajorThird, true);
-  Label(cr, "half steps", l.x + 162, StepY(l, 10) + 8, 13, kInkDark);
+  Box(cr, l.x + 90, StepY(l, 10), 190, 86, Bytes(255, 255, 255), Bytes(190, 180, 160));
+  Label(cr, "minor third = 3", l.x + 102, StepY(l, 10) + 56, 15, kMinorThird, true);
+  Label(cr, "Major third = 4", l.x + 102, StepY(l, 10) + 30, 15, kMajorThird, true);
+  Label(cr, "half steps", l.x + 102, StepY(l, 10) + 8, 13, kInkDark);
   return p.Take("two stacked thirds: which ones?");
 }
 
@@ -577,13 +589,28 @@ PackImage PhasePicture(double shiftDegrees, const char* label) {
   const Rgb a = Bytes(40, 110, 210), b = Bytes(226, 120, 30), sum = Bytes(30, 150, 60);
   Loudspeaker(cr, 260, 580);
   Loudspeaker(cr, 260, 440);
-  Wave(cr, 300, 900, 580, 40, 0, a, 4);
-  Wave(cr, 300, 900, 440, 40, shift, b, 4);
+  Wave(cr, 300, 860, 580, 40, 0, a, 4);
+  Wave(cr, 300, 860, 440, 40, -shift, b, 4);
+  if (shiftDegrees != 0) {
+    // How far the second wave lags behind the first: from crest to crest.
+    const double crest1 = 300 + 150 * 0.25, crest2 = crest1 + 150 * shiftDegrees / 360;
+    const double dash[] = {5, 4};
+    SetColour(cr, kInkDark, 0.6);
+    cairo_set_line_width(cr, 1.5);
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_move_to(cr, crest1, 620);
+    cairo_line_to(cr, crest1, 500);
+    cairo_move_to(cr, crest2, 620);
+    cairo_line_to(cr, crest2, 475);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    ArrowLine(cr, crest1, 510, crest2, 510, kInkDark, 2.5);
+  }
   Label(cr, "source 1", 240, 630, 14, a, true, 0);
   Label(cr, "source 2", 240, 490, 14, b, true, 0);
   char text[64];
   std::snprintf(text, sizeof text, "phase shift %g degrees", shiftDegrees);
-  Label(cr, text, 920, 505, 17, kInkDark, true);
+  Label(cr, text, 880, 505, 15, kInkDark, true);
   SetColour(cr, kInkDark, 0.5);
   cairo_set_line_width(cr, 2);
   cairo_move_to(cr, 230, 370);
@@ -592,15 +619,15 @@ PackImage PhasePicture(double shiftDegrees, const char* label) {
   Label(cr, "+", 260, 352, 30, kInkDark, true, 0);
   // The sum of two equal sines shifted by s has the amplitude 2 cos(s / 2).
   const double amp = 40 * 2 * std::cos(shift / 2);
-  Wave(cr, 300, 900, 245, amp, shift / 2, sum, 5);
+  Wave(cr, 300, 860, 245, amp, -shift / 2, sum, 5);
   SetColour(cr, kInkDark, 0.3);
   cairo_set_line_width(cr, 1);
   cairo_move_to(cr, 300, 245);
-  cairo_line_to(cr, 900, 245);
+  cairo_line_to(cr, 860, 245);
   cairo_stroke(cr);
   const char* result = shiftDegrees == 0 ? "they add up: louder" : (shiftDegrees == 180 ? "they cancel: silence" : "weaker, same frequency");
-  Label(cr, "together:", 920, 262, 16, sum, true);
-  Label(cr, result, 920, 236, 16, sum, true);
+  Label(cr, "together:", 880, 262, 15, sum, true);
+  Label(cr, result, 880, 238, 15, sum, true);
   return p.Take(label);
 }
 

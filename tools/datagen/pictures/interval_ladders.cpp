@@ -212,7 +212,7 @@ PackImage TriadBuild(const Build& b, const std::string& label) {
   const Ladder l = CLadder();
   DrawLadder(cr, l);
   for (int s : b.steps) MarkStep(cr, l, s, Bytes(220, 30, 30));
-  if (b.fifth) Interval(cr, l, 0, 7, 3, kFifthColour, "perfect fifth", "string 2/3");
+  if (b.fifth) Interval(cr, l, 0, 7, 4, kFifthColour, "perfect fifth", "string 2/3");
   if (b.fourthCrossed) {
     Interval(cr, l, 0, 5, 1, kFourthColour, "fourth 3/4");
     const double x = l.x + 78 + 44 + 6, y = StepY(l, 5) / 2 + StepY(l, 0) / 2;
@@ -227,7 +227,7 @@ PackImage TriadBuild(const Build& b, const std::string& label) {
   if (b.thirdQuestion) Label(cr, "third ?", l.x + 80, (StepY(l, 3) + StepY(l, 4)) / 2 - 6, 15, kInkDark, true);
   if (b.bothThirds) {
     Interval(cr, l, 0, 3, 0, kMinorThird, "minor third");
-    Interval(cr, l, 0, 4, 1, kMajorThird, "Major third");
+    Interval(cr, l, 0, 4, 2, kMajorThird, "Major third");
   }
   if (b.majorThird) Interval(cr, l, 0, 4, 0, kMajorThird, "Major third", "4/5");
   if (b.split) Interval(cr, l, 4, 7, 0, kMinorThird, "minor third", "5/6");

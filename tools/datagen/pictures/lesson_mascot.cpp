@@ -64,15 +64,16 @@ std::vector<Pose> SpeakingPoses() {
     p.tail = -0.4;
     list.push_back({"pointing left", p});
   }
-  {  // 2: thinking
+  {  // 2: holding up a note, listening upwards
     UprightPose p;
     p.face.lookX = 0.5;
     p.face.lookY = -0.9;
     p.face.raisedBrows = true;
     p.left = {62, 156};
-    p.right = {136, 118};
+    p.right = {160, 86};
+    p.propRight = Prop::Note;
     p.tail = 0.6;
-    list.push_back({"thinking", p});
+    list.push_back({"holding a note", p});
   }
   {  // 3: cheering, both paws up
     UprightPose p;

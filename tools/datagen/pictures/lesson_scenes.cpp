@@ -226,12 +226,12 @@ void StaffGuide(cairo_t* cr, double x, double alpha) {
 bool WriteWindowPreviews(const BuildContext& ctx, const std::string& name, const std::vector<PackImage>& images,
                          const std::vector<WindowOrigin>& origins) {
   if (ctx.contactSheets.empty()) return true;
-  constexpr int kW = 1124, kH = 775, kPerSheet = 6;
-  constexpr double kScale = 0.5;
+  constexpr int kW = 1124, kH = 775, kPerSheet = 4;
+  constexpr double kScale = 1.0;
   const int cellW = static_cast<int>(kW * kScale) + 10, cellH = static_cast<int>(kH * kScale) + 24;
   bool ok = true;
   for (size_t first = 0; first < images.size(); first += kPerSheet) {
-    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * cellW + 10, 3 * cellH + 10);
+    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * cellW + 10, 2 * cellH + 10);
     cairo_t* cr = cairo_create(sheet);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -259,7 +259,7 @@ bool WriteWindowPreviews(const BuildContext& ctx, const std::string& name, const
       std::snprintf(label, sizeof label, "%zu (%zu in the file): %s", i, i + 1, im.label.c_str());
       cairo_set_source_rgb(cr, 0, 0, 0.5);
       cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-      cairo_set_font_size(cr, 11);
+      cairo_set_font_size(cr, 14);
       cairo_move_to(cr, 10 + col * cellW, 14 + row * cellH);
       cairo_show_text(cr, label);
     }

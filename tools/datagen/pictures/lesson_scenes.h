@@ -68,7 +68,7 @@ void StaffGuide(cairo_t* cr, double x, double alpha);
 double StaffY(int diatonicAboveC4);
 
 // Review sheets (with --contact-sheets): each picture shown where the lesson
-// puts it in the 1124 x 775 window, at half size, six to a sheet:
+// puts it in the 1124 x 775 window, four to a sheet:
 // <name>-window-1.png, -2 ...
 struct WindowOrigin {
   double x, y;
