@@ -159,10 +159,10 @@ TEST(PicturePacks, ContactSheetsOnRequest) {
   const auto r = testsupport::RunProcess({std::string(SONOPTRA_BUILD_DIR) + "/tools/datagen/sonoptra-data", "--out",
                                           dir / "data/Quarvelt/Sonoptra", "--sources",
                                           std::string(SONOPTRA_SOURCE_DIR) + "/data", "--contact-sheets",
-                                          dir / "sheets", "--jobs", "2", "images7", "images9"},
+                                          dir / "sheets", "--jobs", "2", "images7", "images9", "images31"},
                                          {}, 60000);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-  for (const char* sheet : {"Images7.png", "Images7-staff.png", "Images9.png"}) {
+  for (const char* sheet : {"Images7.png", "Images7-staff.png", "Images9.png", "Images31.png", "Images31-window-1.png"}) {
     const std::string png = testsupport::ReadFile(dir / (std::string("sheets/") + sheet));
     ASSERT_GT(png.size(), 1000u) << sheet;
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << sheet;
@@ -171,6 +171,10 @@ TEST(PicturePacks, ContactSheetsOnRequest) {
   EXPECT_FALSE(std::filesystem::exists(dir / "sheets/Images6.png"));
   EXPECT_EQ(testsupport::ReadFile(dir / "data/Quarvelt/Sonoptra/images.prod/Images9"),
             testsupport::ReadFile(PackPath("Images9")));
+  EXPECT_EQ(testsupport::ReadFile(dir / "data/Quarvelt/Sonoptra/images.prod/Images31"),
+            testsupport::ReadFile(PackPath("Images31")));
+  // Three scene pictures fit one window sheet.
+  EXPECT_FALSE(std::filesystem::exists(dir / "sheets/Images31-window-2.png"));
 }
 
 // Pack positions of the note pictures: entries 0..3, 6..26 and 27 of the note table.

@@ -358,7 +358,7 @@ std::vector<LadderScene> TriadScenes() {
       {"22 C E G an octave up", {M3(12), m3(16)}, {}, -1, -1, "C E G again", "root position, an octave higher"},
       {"23 three positions", {}, {}, -1, -1, "", ""},
       {"24 three positions, fourths marked", {}, {}, -1, -1, "", ""},
-      {"25 the thirds of C Major", {M3(0), m3(4), {0, 7, 2, kFifthColour, "perfect fifth", ""}}, {}, -1, -1,
+      {"25 the thirds of C Major", {M3(0), m3(4), {0, 7, 3, kFifthColour, "perfect fifth", ""}}, {}, -1, -1,
        "C Major: two thirds", "make a perfect fifth"},
       {"26 C Major triad", {M3(0), m3(4)}, {}, -1, -1, "C Major triad", "what if we add a third?"},
       {"27 a third on top", {M3(0), m3(4), {7, 11, 0, kMajorThird, "+ Major third", "G - B"}}, {}, -1, -1,
