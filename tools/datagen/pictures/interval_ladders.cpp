@@ -152,7 +152,7 @@ void FreeBracket(cairo_t* cr, double x, double y1, double y2, Rgb colour, const 
   cairo_line_to(cr, x - 8, y2 - 3);
   cairo_stroke(cr);
   if (!label.empty()) {
-    Box(cr, x + 6, (y1 + y2) / 2 - 11, 8.5 * label.size() + 12, 22, Bytes(255, 255, 255), colour, 0.9);
+    Box(cr, x + 6, (y1 + y2) / 2 - 11, TextWidth(cr, label, 14, true) + 12, 22, Bytes(255, 255, 255), colour, 0.9);
     Label(cr, label, x + 12, (y1 + y2) / 2 - 5, 14, colour, true);
   }
 }
@@ -190,7 +190,7 @@ PackImage SlidePicture(double t, const std::string& label) {
 PackImage SecondSlide(double t, const std::string& label) {
   WindowPicture p(400, kY);
   Ladder l = CLadder();
-  l.x = 660;
+  l.x = 700;  // clear of the first ladder's brackets
   l.lengths = false;
   DrawLadder(p.cr(), l);
   const double y1 = StepY(l, 7) + (StepY(l, 0) - StepY(l, 7)) * t, y2 = StepY(l, 12) + (StepY(l, 5) - StepY(l, 12)) * t;
@@ -312,7 +312,7 @@ std::vector<PackImage> Images26() {
     const Ladder l = CLadder();
     DrawLadder(p.cr(), l);
     Interval(p.cr(), l, 0, 7, 0, kFifthColour, "perfect fifth");
-    Interval(p.cr(), l, 7, 12, 3, kFourthColour, "inverse: fourth");
+    Interval(p.cr(), l, 7, 12, 2, kFourthColour, "inverse: fourth");
     Caption(p.cr(), "unless the interval is", "a perfect fourth or fifth");
     set.push_back(p.Take("19 the fifth and its inverse"));
   }

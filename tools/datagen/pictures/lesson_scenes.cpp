@@ -205,10 +205,22 @@ void RaiseArrow(cairo_t* cr, const Ladder& l, int from, int to, Rgb colour) {
   ArrowLine(cr, x - 16, y2 - 10, x, y2, colour, 5);
 }
 
+double TextWidth(cairo_t* cr, const std::string& text, double size, bool bold) {
+  cairo_save(cr);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  cairo_restore(cr);
+  return e.x_advance;
+}
+
 void Caption(cairo_t* cr, const std::string& line1, const std::string& line2) {
   if (line1.empty()) return;
   const double h = line2.empty() ? 30 : 50;
-  Box(cr, 340, 150 - h, 340, h, Bytes(255, 255, 255), Bytes(190, 180, 160));
+  const double w = std::max({340.0, TextWidth(cr, line1, 15, true) + 26, TextWidth(cr, line2, 14, false) + 26});
+  Box(cr, 340, 150 - h, w, h, Bytes(255, 255, 255), Bytes(190, 180, 160));
   Label(cr, line1, 352, 150 - 20, 15, kInkDark, true);
   if (!line2.empty()) Label(cr, line2, 352, 150 - 42, 14, kInkDark);
 }

@@ -28,6 +28,8 @@ extern const Rgb kInkDark, kScaleStep, kChromaticStep, kMinorThird, kMajorThird,
 // Text at a window point (baseline), left (-1), centred (0) or right (1) aligned.
 void Label(cairo_t* cr, const std::string& text, double x, double y, double size, Rgb colour, bool bold = false,
            int align = -1);
+// The advance of a line of DejaVu text.
+double TextWidth(cairo_t* cr, const std::string& text, double size, bool bold);
 // A rounded paper box with a thin frame.
 void Box(cairo_t* cr, double x, double y, double w, double h, Rgb fill, Rgb frame, double alpha = 0.92);
 // A box with one or two centred lines of text.
