@@ -190,7 +190,8 @@ TEST_F(ChordsIntroTest, EveryNarratedSceneStartsATimelineRowThatSpeaks) {
   struct Chapter {
     int32_t number, first, last;
   };
-  for (const Chapter c : {Chapter{1, 24, 3461}, {3, 2566, 5474}, {5, 5506, 13081}}) {
+  for (const Chapter c : {Chapter{1, 24, 3461}, {3, 2566, 5474}, {5, 5506, 13081}, {8, 12315, 13358},
+                          {10, 13385, 18378}, {12, 18404, 24451}}) {
     const MascotTimeline& t = ChordsIntroMascotTimeline(c.number);
     EXPECT_EQ(FindMascotScene(t, c.first - 1), -1) << c.number;
     EXPECT_EQ(FindMascotScene(t, c.first), 0) << c.number;

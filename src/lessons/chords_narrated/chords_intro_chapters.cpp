@@ -567,9 +567,8 @@ void TriadLadderSteps(int32_t quality, int32_t steps[3]) {
 }
 
 namespace {
+// The staff, columns, points and question over the pictures and steps drawn before.
 void DrawQualityQuestion(int32_t soundingQuality) {
-  DrawChordsIntroLessonPicture(6);
-  DrawChordsIntroLessonPicture(16);
   DrawChordsIntroLessonStaff(600, false);
   DrawColumns(Bit(kMinor) | Bit(kMajor) | Bit(kDiminished) | Bit(kAugmented), soundingQuality);
   DrawPointsToEarn();

@@ -168,7 +168,12 @@ void DrawChordSummaryPage(int32_t lines);
 void DrawChordsIntroLessonMajorMinorMascot(double x, double y, int32_t frame);
 void DrawChordsIntroLessonQualitiesMascot(double x, double y, int32_t frame);
 void DrawChordsIntroLessonInversionsMascot(double x, double y, int32_t frame);
-// The timelines of chapters 1, 3 and 5 (for tests of their look-up).
+void DrawChordsIntroLessonAddingMascot(double x, double y, int32_t frame);
+void DrawChordsIntroLessonSeventhMascot(double x, double y, int32_t frame);
+void DrawChordsIntroLessonBeyondSeventhMascot(double x, double y, int32_t frame);
+void DrawChordsIntroLessonMascotThreeClips(int32_t pose, int32_t frame, int32_t end1, int32_t rest1, int32_t start2,
+                                           int32_t end2, int32_t rest2, int32_t start3, int32_t end3, int32_t rest3);
+// The timelines of chapters 1, 3, 5, 8, 10 and 12.
 const MascotTimeline& ChordsIntroMascotTimeline(int32_t chapter);
 void DrawTriadQualityTableReveal(const bool rows[4]);
 void DrawTriadQualityTable();

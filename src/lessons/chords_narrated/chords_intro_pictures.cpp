@@ -170,18 +170,73 @@ constexpr MascotScene kInversionsScenes[] = {
     {11109, 0, 43}, {11158, 0, 99}, {11263, 0, 34}, {11307, 0, 193}, {11512, 0, 88},
     {11610, 4, 0, {0, 31, 38, 72, 80, 144}, true}, {11775, 0, 25}, {11829, 0, 92}, {11931, 4, 121}, {12082, 0, 69},
 };
+constexpr MascotScene kAddingScenes[] = {
+    {12315, 0, 120}, {12355, 0, 120}, {12395, 0, 47}, {12444, 0, 63}, {12517, 0, 0, {0, 19, 25, 53, 0, 0}, true},
+    {12587, 0, 68}, {12675, 1, 61}, {12738, 1, 35}, {12785, 0, 51}, {12842, 1, 40}, {12884, 1, 71}, {12964, 1, 99},
+    {13075, 0, 67}, {13158, 0, 105},
+};
+constexpr MascotScene kSeventhScenes[] = {
+    {13385, 0, 75}, {13425, 0, 37}, {13489, 0, 70}, {13564, 4, 0}, {13996, 4, 103}, {14102, 4, 36}, {14150, 4, 60},
+    {14230, 4, 71}, {14305, 4, 155}, {14474, 4, 92}, {14582, 0, 151}, {14743, 0, 82}, {14841, 0, 0}, {14906, 0, 79},
+    {15035, 0, 77}, {15124, 0, 0, {0, 44, 64, 121, 0, 0}, true}, {15265, 0, 0}, {15553, 0, 108},
+    {15691, 0, 0, {0, 25, 35, 100, 0, 0}, true}, {15796, 0, 63}, {15877, 0, 0, {0, 32, 42, 85, 0, 0}, true},
+    {15974, 0, 154}, {16140, 0, 72}, {16217, 0, 69}, {16298, 0, 88}, {16394, 0, 103}, {16511, 0, 103},
+    {16627, 0, 192}, {16829, 0, 167}, {17012, 0, 118}, {17171, 0, 89}, {17272, 0, 0}, {17312, 0, 60}, {17380, 0, 0},
+    {17420, 0, 65}, {17493, 0, 0}, {17593, 0, 173}, {17782, 0, 84}, {18074, 0, 82}, {18178, 0, 133},
+};
+constexpr MascotScene kBeyondSeventhScenes[] = {
+    {18404, 0, 19}, {18444, 0, 19}, {18484, 0, 0}, {18524, 0, 0, {0, 13, 20, 86, 0, 0}, true}, {18627, 0, 75},
+    {18718, 0, 142}, {18872, 0, 86}, {18962, 0, 64}, {19044, 0, 110}, {19184, 0, 112}, {19310, 4, 49},
+    {19363, 4, 52}, {19421, 4, 36}, {19481, 0, 83}, {19569, 0, 0, {0, 69, 85, 175, 0, 0}, true}, {19770, 0, 17},
+    {19811, 0, 0, {0, 24, 33, 69, 80, 100}, true}, {19924, 0, 106}, {20050, 0, 87}, {20143, 0, 159}, {20312, 0, 103},
+    {20427, 0, 105}, {20562, 0, 61}, {20629, 0, 73}, {20720, 0, 62}, {20800, 0, 0, {0, 12, 20, 36, 49, 116}, true},
+    {20977, 0, 0, {0, 13, 21, 29, 33, 70}, true}, {21108, 0, 0, {0, 11, 20, 35, 43, 72}, true},
+    {21245, 0, 0, {0, 37, 48, 160, 0, 0}, true}, {21466, 0, 0, {0, 40, 54, 177, 0, 0}, true}, {21660, 0, 54},
+    {21717, 0, 111}, {21838, 4, 0, {0, 21, 40, 114, 0, 0}, true}, {21969, 1, 88},
+    {22077, 4, 0, {0, 20, 32, 90, 0, 0}, true}, {22185, 1, 61}, {22266, 0, 118},
+    {22396, 4, 0, {0, 19, 27, 104, 0, 0}, true}, {22509, 1, 115}, {22644, 0, 72}, {22724, 0, 142}, {22886, 0, 91},
+    {22986, 0, 86}, {23076, 0, 114}, {23215, 0, 30}, {23265, 1, 62}, {23343, 0, 74}, {23433, 1, 58}, {23493, 0, 41},
+    {23546, 4, 96}, {23660, 0, 55}, {23718, 0, 54}, {23776, 0, 49}, {23828, 0, 26}, {23872, 0, 46}, {23924, 0, 35},
+    {23965, 0, 28}, {24005, 1, 58}, {24067, 1, 22}, {24099, 0, 0}, {24174, 0, 58}, {24251, 0, 0},
+};
 
 const MascotTimeline kMajorMinor{kMajorMinorScenes, 3461, 18286};
 const MascotTimeline kQualities{kQualitiesScenes, 5474, 18289};
 const MascotTimeline kInversions{kInversionsScenes, 13081, 18290};
+const MascotTimeline kAdding{kAddingScenes, 13358, 18291};
+const MascotTimeline kSeventh{kSeventhScenes, 18378, 18293};
+const MascotTimeline kBeyondSeventh{kBeyondSeventhScenes, 24451, 18294};
 }  // namespace
 
 const MascotTimeline& ChordsIntroMascotTimeline(int32_t chapter) {
-  return chapter == 1 ? kMajorMinor : (chapter == 3 ? kQualities : kInversions);
+  switch (chapter) {
+    case 1: return kMajorMinor;
+    case 3: return kQualities;
+    case 5: return kInversions;
+    case 8: return kAdding;
+    case 10: return kSeventh;
+    default: return kBeyondSeventh;
+  }
 }
 
 void DrawChordsIntroLessonMascot(int32_t pose, int32_t frame, int32_t clipLength, int32_t restMouth) {
   DrawNarratedMascot(Pictures(), kMascotStops, pose, frame, clipLength, restMouth);
+}
+
+void DrawChordsIntroLessonMascotThreeClips(int32_t pose, int32_t frame, int32_t end1, int32_t rest1, int32_t start2,
+                                           int32_t end2, int32_t rest2, int32_t start3, int32_t end3, int32_t rest3) {
+  DrawNarratedMascotThreeClips(Pictures(), kMascotStops, pose, frame, end1, rest1, start2, end2, rest2, start3, end3,
+                               rest3);
+}
+
+void DrawChordsIntroLessonAddingMascot(double x, double y, int32_t frame) {
+  DrawMascotTimeline(Pictures(), kMascotStops, kAdding, x, y, frame);
+}
+void DrawChordsIntroLessonSeventhMascot(double x, double y, int32_t frame) {
+  DrawMascotTimeline(Pictures(), kMascotStops, kSeventh, x, y, frame);
+}
+void DrawChordsIntroLessonBeyondSeventhMascot(double x, double y, int32_t frame) {
+  DrawMascotTimeline(Pictures(), kMascotStops, kBeyondSeventh, x, y, frame);
 }
 
 void DrawChordsIntroLessonMajorMinorMascot(double x, double y, int32_t frame) {
