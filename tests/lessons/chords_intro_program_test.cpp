@@ -35,7 +35,6 @@ struct Session {
   int learnerRow = 0;
   std::string scratch;
   double narrationRms = 0;
-  double loadingRms = 0;
 };
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -103,8 +102,7 @@ void LessonSteps(int pid, Session& s) {
   Shot(s, "chords_intro_chapter1_ladder");
   const std::vector<int16_t> samples = monitor.Samples();
   const double start = std::chrono::duration<double>(chapter1 - recording).count();
-  // The song of the loading, then the narration after the opening chord.
-  s.loadingRms = Rms(samples, start - 6, start - 1);
+  // The narration after the opening chord.
   s.narrationRms = Rms(samples, start + 5.5, start + 9);
   if (s.narrationRms < 0.005)
     return void(s.failure = "no narration heard (rms " + std::to_string(s.narrationRms) + ")");
@@ -196,7 +194,7 @@ TEST_F(ChordsIntroProgram, LoadsNarratesAnswersTheQuizzesAndQuitsToTheMenu) {
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
   EXPECT_GT(session.narrationRms, 0.005);
-  std::fprintf(stderr, "narration rms %.4f (loading song %.4f)\n", session.narrationRms, session.loadingRms);
+  std::fprintf(stderr, "narration rms %.4f\n", session.narrationRms);
   ReadUsersFile();
   EXPECT_EQ(GetUserLesson(id_), 2);  // Quit does not count the lesson as done
 }
