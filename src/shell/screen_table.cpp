@@ -10,6 +10,7 @@
 #include "lessons/chord_intro/explorer.h"
 #include "lessons/chord_intro/move_notes.h"
 #include "lessons/chords/chord_lessons.h"
+#include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "lessons/chords/describe_sound.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "lessons/ear/how_many_notes_lesson.h"
@@ -57,6 +58,9 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
+  RegisterScreen(ScreenChordsIntroLesson,
+                 {ChordsIntroLessonDisplay, ChordsIntroLessonKeyboard, ChordsIntroLessonSpecialKey,
+                  ChordsIntroLessonMouse, ChordsIntroLessonMotion, ChordsIntroLessonPassiveMotion});
   RegisterScreen(ScreenChordExplorer, {ChordExplorerDisplay, ChordExplorerKeyboard, ChordExplorerSpecialKey,
                                        ChordExplorerMouse, ChordExplorerMotion, ChordExplorerPassiveMotion});
   RegisterScreen(ScreenMoveNotesLesson, {MoveNotesLessonDisplay, MoveNotesLessonKeyboard, MoveNotesLessonSpecialKey,
@@ -113,6 +117,7 @@ void CreateLoadedScreenButtons() {
   CreateLessonOverviewButtons();
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
+  CreateChordsIntroLessonButtons();
   CreateChordExplorerButtons();
   CreateNameIntervalLessonButtons();
   CreateMoveNotesLessonButtons();
