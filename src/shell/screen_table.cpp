@@ -18,6 +18,7 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "lessons/ear/note_in_chord_lesson.h"
 #include "lessons/ear/which_note_lesson.h"
+#include "lessons/intro/intro_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
 #include "users/about.h"
@@ -57,6 +58,8 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
+  RegisterScreen(ScreenIntroLesson, {IntroLessonDisplay, IntroLessonKeyboard, IntroLessonSpecialKey, IntroLessonMouse,
+                                     IntroLessonMotion, IntroLessonPassiveMotion});
   RegisterScreen(ScreenChordExplorer, {ChordExplorerDisplay, ChordExplorerKeyboard, ChordExplorerSpecialKey,
                                        ChordExplorerMouse, ChordExplorerMotion, ChordExplorerPassiveMotion});
   RegisterScreen(ScreenMoveNotesLesson, {MoveNotesLessonDisplay, MoveNotesLessonKeyboard, MoveNotesLessonSpecialKey,
@@ -113,6 +116,8 @@ void CreateLoadedScreenButtons() {
   CreateLessonOverviewButtons();
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
+  IntroLessonUnitInit();
+  CreateIntroLessonButtons();
   CreateChordExplorerButtons();
   CreateNameIntervalLessonButtons();
   CreateMoveNotesLessonButtons();
