@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../../tools/datagen/narration_text.cpp"  // the reader is part of the data builder, not the library
 #include "sound_analysis.h"
+#include "lessons/intro/intro_rules.h"
 #include "support/helpers.h"
 
 namespace {
@@ -222,6 +225,24 @@ TEST_F(Narration, ChordsLessonChapterOneHasEveryClipWithItsExactName) {
     EXPECT_EQ(present.size(), 1u) << file;
   }
   EXPECT_EQ(Load("HeIsAJollyGoodFellow.ogg").error, "");
+}
+
+// The introduction lesson's narration holds exactly the files of the lesson's
+// clip table (455 distinct: the table's last "Hmmm" repeats its first).
+TEST_F(Narration, IntroductionLessonHasEveryClipOfItsTable) {
+  std::set<std::string> authored;
+  for (const auto& c : AuthoredClips())
+    if (c.source.starts_with("intro_")) EXPECT_TRUE(authored.insert(c.line.file).second) << c.line.file;
+  if (authored.empty()) GTEST_SKIP() << "the introduction lesson's narration is not authored yet";
+  std::set<std::string> table;
+  for (int32_t k = 1; k <= kIntroClipCount; ++k) table.insert(std::string("Purrlo") + IntroClipPhrase(k) + ".ogg");
+  EXPECT_EQ(table.size(), 455u);
+  std::vector<std::string> missing, extra;
+  std::set_difference(table.begin(), table.end(), authored.begin(), authored.end(), std::back_inserter(missing));
+  std::set_difference(authored.begin(), authored.end(), table.begin(), table.end(), std::back_inserter(extra));
+  EXPECT_TRUE(missing.empty()) << missing.size() << " not authored, first " << missing.front();
+  EXPECT_TRUE(extra.empty()) << extra.size() << " not in the table, first " << extra.front();
+  for (const std::string& file : authored) EXPECT_EQ(Load(file).error, "") << file;
 }
 
 TEST_F(Narration, EveryClipFitsItsSpanStartsAtOnceAndIsLevelled) {

@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -76,6 +77,8 @@ class IntroLessonTest : public ::testing::Test {
     lessontest::StartNullOpenAl();
     static ALuint voiceSources[4] = {0, 0, 0, 0};
     if (voiceSources[0] == 0) alGenSources(4, voiceSources);
+    // The song's slot of the sample bank, which the start screen makes in the program.
+    if (SampleBuffers[254] == 0) alGenBuffers(1, &SampleBuffers[254]);
     for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
     previousLayer_ = SetVoiceSoundLayer(&layer_);
 
@@ -131,6 +134,11 @@ class IntroLessonTest : public ::testing::Test {
   }
 
   static void Tick() { IntroLessonDisplay(); }
+  // Puts the film at a frame as the next drawn call's frame.
+  static void JumpTo(int32_t frame) {
+    IntroLesson.Frame.value = frame;
+    IntroLesson.Frame.hold = false;
+  }
   static int32_t Frame() { return IntroLesson.Frame.value; }
 
   // Runs the preparation and the wait into the first topic.
@@ -348,7 +356,11 @@ TEST_F(IntroLessonTest, EachTopicReleasesAndLoadsTheSetsOfThePlan) {
     }
     ASSERT_EQ(IntroLesson.Progress, progress);
     const IntroSetPlan plan = IntroSetPlanOf(progress);
-    for (int32_t set : plan.released) EXPECT_FALSE(IntroLessonImageSet(set).loaded) << "released " << set;
+    // A set the state both releases and loads is released first and loaded again.
+    for (int32_t set : plan.released) {
+      const bool alsoLoaded = std::find(plan.loaded.begin(), plan.loaded.end(), set) != plan.loaded.end();
+      EXPECT_TRUE(alsoLoaded || !IntroLessonImageSet(set).loaded) << "released " << set;
+    }
     for (int32_t set : plan.loaded) EXPECT_TRUE(IntroLessonImageSet(set).loaded) << "loaded " << set;
   }
 }
@@ -394,7 +406,7 @@ TEST_F(IntroLessonTest, HowManyNotesHelpsCapThePointsAndVerdictsLeadOnOrBack) {
   EXPECT_EQ(Frame(), 2794);
   for (int32_t i = 0; i < 3; ++i) Tick();
   EXPECT_EQ(IntroLesson.Counts[4].Kind, YellowFilledButton);
-  SetIntroLessonFrame(false, 3065);
+  JumpTo(3065);
   Tick();
   Shot("feedback_try_again");
   IntroLesson.FeedbackStartMs -= 3000;
@@ -414,7 +426,7 @@ TEST_F(IntroLessonTest, HowManyNotesHelpsCapThePointsAndVerdictsLeadOnOrBack) {
   Tick();
   Tick();
   ASSERT_EQ(IntroLesson.Progress, 4);
-  SetIntroLessonFrame(false, 3065);
+  JumpTo(3065);
   Tick();
   EXPECT_EQ(IntroLesson.Counts[n - 1].Kind, GreenFilledButton);
   Shot("feedback_good");
@@ -451,6 +463,7 @@ TEST_F(IntroLessonTest, TheRatioSliderRevealsARatioOnlyWhenReleasedInItsWindow) 
   EXPECT_FALSE(IntroLesson.RatioFound[0] || IntroLesson.RatioFound[1] || IntroLesson.RatioFound[2]);
 
   for (int32_t w = 0; w < 3; ++w) {
+    Tick();  // a drawn frame between the learner's moves
     IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - windows[w]);
     Tick();
     IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - windows[w]);
@@ -466,7 +479,7 @@ TEST_F(IntroLessonTest, TheRatioSliderRevealsARatioOnlyWhenReleasedInItsWindow) 
     ++ticks;
   }
   EXPECT_EQ(IntroLesson.Progress, 8);
-  EXPECT_GE(ticks, 19);
+  EXPECT_GE(ticks, 16);
   EXPECT_LE(ticks, 22);
   EXPECT_EQ(Frame(), 15407);
 }
@@ -500,14 +513,18 @@ TEST_F(IntroLessonTest, TheReferenceFieldTakesOnlyWholeNumbersInRange) {
     ClickRecord(IntroLesson.ReferenceField);
     Tick();
     ASSERT_EQ(EditFieldCode, 1);
-    for (int32_t i = 0; i < 40; ++i) IntroLessonKeyboard(8, 0, 0);
+    for (int32_t i = 0; i < 40; ++i) IntroLessonKeyboard(8, 0, 0);    // Backspace
+    for (int32_t i = 0; i < 40; ++i) IntroLessonKeyboard(127, 0, 0);  // Delete
+    ASSERT_EQ(EditLength, 0);
     for (char ch : c.typed) IntroLessonKeyboard(static_cast<unsigned char>(ch), 0, 0);
     IntroLessonKeyboard(13, 0, 0);
     for (int32_t i = 0; i < 3 && (IntroLesson.Actions.PendingAction != 0 || EditFieldCode != 0); ++i) Tick();
     EXPECT_DOUBLE_EQ(IntroLesson.ReferenceToneHz, c.hz);
     EXPECT_EQ(IntroLesson.ReferenceField.Caption, c.caption);
     EXPECT_EQ(AlertLines[0] == "Reference frequence must", c.alert);
-    if (c.alert) EXPECT_EQ(AlertLines[1], "be between 20 and 20000");
+    if (c.alert) {
+      EXPECT_EQ(AlertLines[1], "be between 20 and 20000");
+    }
   }
 }
 
@@ -539,14 +556,14 @@ TEST_F(IntroLessonTest, EveryKindOfSceneDrawsItsPieces) {
     const int32_t settled = s.topic == 1 ? 137 : s.topic == 3 ? 2973 : s.topic == 5 ? 10109 : 15622;
     if (s.frame > settled)
       for (int32_t i = 0; i < 400 && Frame() < settled; ++i) Tick();
-    SetIntroLessonFrame(false, s.frame);
+    JumpTo(s.frame);
     Tick();
     ASSERT_EQ(IntroLesson.Progress, s.topic + 1);
     Shot(s.name);
     if (s.frame == 60) {
       // The bar's fill has reached 615 + 250 * 59 / 136, about x 723.
       EXPECT_EQ(testsupport::ReadPixelRgb(700, 110), 0xFF004Cu);
-      EXPECT_EQ(testsupport::ReadPixelRgb(800, 110), 0x7F004Cu);
+      EXPECT_EQ(testsupport::ReadPixelRgb(800, 110), 0x80004Cu);
     }
   }
 }

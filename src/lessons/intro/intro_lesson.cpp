@@ -311,6 +311,7 @@ void StartIntroLessonTopic(bool preset) {
     TickOrigin = Elapsed();
   }
   if (t.progress == 0) {
+    SetIntroLessonFrame(false, t.startFrame);
     FreeAllIntroLessonSets();
     DropKeyboardFocus();
     L.Progress = 0;

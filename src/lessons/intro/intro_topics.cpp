@@ -32,6 +32,8 @@
 #include "shell/stop.h"
 #include "shell/timer.h"
 #include "shell/util.h"
+#include "gui/fields.h"
+#include "users/users_file.h"
 #include "singing/take_cells.h"
 
 // Index: helpers; scene tables; timelines; topic 1; how-many-notes question
@@ -1246,17 +1248,80 @@ void RatioFeedback() {
 
 // --- later topics ---------------------------------------------------------------------
 
+// The end of the lesson: everything released, the learner's place moves on.
+void EndOfLesson() {
+  StopSource(Sources[1]);
+  FreeAllIntroLessonSets();
+  SetIntroLessonFrame(true, 0);
+  SetUserLesson(CurrentUserId, 2);
+  DropKeyboardFocus();
+  L.Progress = 0;
+  ScreenState = ScreenLessonMenu;
+  L.Quit.VisualState = IdleState;
+  L.Actions.PendingAction = 0;
+}
+
+// Whether a later question state has its answer.
+bool LaterAnswered() {
+  switch (L.Progress) {
+    case 9: return L.FretCountAnswer != -1;
+    case 11: return L.BMajorRootFound && L.BMajorThirdFound && L.BMajorFifthFound;
+    case 13: return L.HearingAnswer != 0;
+    case 15: return L.PerfectFifthFound && L.PerfectFourthFound && L.MajorSecondFound;
+    default: return false;
+  }
+}
+
+// The frame at which a later narration moves on (16: the end of the lesson).
+int32_t LaterEndFrame() {
+  switch (L.Progress) {
+    case 10: return 24187;
+    case 12: return 32751;
+    case 14: return 36040;
+    case 16: return 45580;
+    default: return 0;
+  }
+}
+
 // The topics after the guitar (frets, the B major chord, the equal tempered
-// scale, hearing and the least deviations) are a unit of their own; until it
-// exists their states show the topic frame so that the pages can be turned.
+// scale, hearing and the least deviations) draw their scenes in a unit of
+// their own; here they keep the topic frame, their answers and their ends,
+// so that the lesson runs through and the pages can be turned.
 void LaterTopic() {
+  const bool question = L.Progress % 2 == 1;
+  if (question && !L.TopicPrepared) {
+    L.TopicPrepared = true;
+    L.FretCountAnswer = -1;
+    L.HearingAnswer = 0;
+    if (L.Progress == 11) L.BMajorRootFound = L.BMajorThirdFound = L.BMajorFifthFound = false;
+    if (L.Progress == 15) L.PerfectFifthFound = L.PerfectFourthFound = L.MajorSecondFound = false;
+    return;
+  }
   if (ActionWaiting()) {
     HandleIntroLessonAction();
     return;
   }
   const std::string title = std::string("Introduction: ") + IntroProgressName(L.Progress);
   DrawIntroLessonFrameHead(title.c_str());
-  FrameTail(L.Progress % 2 == 1 ? 4 : 3, kLearn);
+  if (L.Progress == 13) {
+    DrawIntroLessonHearingButtons();
+    DrawIntroLessonDelaySlider();
+  }
+  if (L.Progress == 9) DrawIntroLessonFretButtons();
+  if (L.Progress == 15) DrawIntroLessonIntervalButtons();
+  const bool ended = !question && Frame() >= LaterEndFrame();
+  if (ended && L.Progress == 16) {
+    EndOfLesson();
+    FrameTail(3, kLearn);
+    return;
+  }
+  FrameTail(question ? 4 : 3, kLearn);
+  if (question && LaterAnswered()) {
+    L.TopicPrepared = false;
+    MoveOn();
+  } else if (ended) {
+    MoveOn();
+  }
 }
 }  // namespace
 
