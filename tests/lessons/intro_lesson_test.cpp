@@ -42,28 +42,30 @@ struct FakeGlPacks {
 };
 FakeGlPacks* Packs = nullptr;
 
-// A small texture in a colour of its set, with a clear border so that the
-// alpha-tested sprites show their outline.
+// A small texture in a colour of its set: an outline and a block in its
+// top-left corner (the picture's first row is its top), clear inside, so the
+// screenshots show where each picture lands and which way up it is.
 uint32_t MakeTexture(int32_t set, int32_t index) {
+  constexpr int32_t kSide = 32;
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
-  uint8_t px[16 * 16 * 4];
+  uint8_t px[kSide * kSide * 4];
   const uint8_t r = static_cast<uint8_t>(40 + (set * 53) % 200);
   const uint8_t g = static_cast<uint8_t>(40 + (set * 97 + index * 7) % 200);
   const uint8_t b = static_cast<uint8_t>(40 + (set * 31 + index * 13) % 200);
-  for (int32_t y = 0; y < 16; ++y)
-    for (int32_t x = 0; x < 16; ++x) {
-      uint8_t* p = px + 4 * (16 * y + x);
-      const bool border = x == 0 || y == 0 || x == 15 || y == 15;
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      uint8_t* p = px + 4 * (kSide * y + x);
+      const bool mark = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1 || (x < 6 && y < 6);
       p[0] = r;
       p[1] = g;
       p[2] = b;
-      p[3] = border ? 0 : 255;
+      p[3] = mark ? 255 : 0;
     }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
   return name;
 }
 
