@@ -231,8 +231,9 @@ TEST_F(Narration, ChordsLessonChapterOneHasEveryClipWithItsExactName) {
 // clip table (455 distinct: the table's last "Hmmm" repeats its first).
 TEST_F(Narration, IntroductionLessonHasEveryClipOfItsTable) {
   std::set<std::string> authored;
-  for (const auto& c : AuthoredClips())
+  for (const auto& c : AuthoredClips()) {
     if (c.source.starts_with("intro_")) EXPECT_TRUE(authored.insert(c.line.file).second) << c.line.file;
+  }
   if (authored.empty()) GTEST_SKIP() << "the introduction lesson's narration is not authored yet";
   std::set<std::string> table;
   for (int32_t k = 1; k <= kIntroClipCount; ++k) table.insert(std::string("Purrlo") + IntroClipPhrase(k) + ".ogg");
