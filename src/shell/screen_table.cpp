@@ -10,6 +10,7 @@
 #include "lessons/chord_intro/explorer.h"
 #include "lessons/chord_intro/move_notes.h"
 #include "lessons/chords/chord_lessons.h"
+#include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "lessons/chords/describe_sound.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "lessons/ear/how_many_notes_lesson.h"
@@ -60,6 +61,9 @@ void RegisterAllScreens() {
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
   RegisterScreen(ScreenIntroLesson, {IntroLessonDisplay, IntroLessonKeyboard, IntroLessonSpecialKey, IntroLessonMouse,
                                      IntroLessonMotion, IntroLessonPassiveMotion});
+  RegisterScreen(ScreenChordsIntroLesson,
+                 {ChordsIntroLessonDisplay, ChordsIntroLessonKeyboard, ChordsIntroLessonSpecialKey,
+                  ChordsIntroLessonMouse, ChordsIntroLessonMotion, ChordsIntroLessonPassiveMotion});
   RegisterScreen(ScreenChordExplorer, {ChordExplorerDisplay, ChordExplorerKeyboard, ChordExplorerSpecialKey,
                                        ChordExplorerMouse, ChordExplorerMotion, ChordExplorerPassiveMotion});
   RegisterScreen(ScreenMoveNotesLesson, {MoveNotesLessonDisplay, MoveNotesLessonKeyboard, MoveNotesLessonSpecialKey,
@@ -118,6 +122,7 @@ void CreateLoadedScreenButtons() {
   CreateExerciseSampleButtons();
   IntroLessonUnitInit();
   CreateIntroLessonButtons();
+  CreateChordsIntroLessonButtons();
   CreateChordExplorerButtons();
   CreateNameIntervalLessonButtons();
   CreateMoveNotesLessonButtons();
