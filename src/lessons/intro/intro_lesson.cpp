@@ -19,6 +19,7 @@
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_rules.h"
 #include "lessons/intro/intro_scenes.h"
+#include "lessons/narrated/narrated_film.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -706,13 +707,6 @@ void Title(const std::string& title) {
   DrawLine(15, 697, 1100, 697, -11);
 }
 
-void LoadingBar(double done, double zFill) {
-  glColor4f(0.5f, 0, 0.3f, 0.9f);
-  FillRect(615, 100, 865, 120, -9);
-  glColor4f(1, 0, 0.3f, 0.9f);
-  FillRect(615, 100, 615 + 250 * done, 120, zFill);
-}
-
 // The spoken length of a decoded clip in frames.
 int32_t MeasureClipFrames(ALuint buffer) {
   ALint size = 0, channels = 1, bits = 16, rate = 44100;
@@ -808,7 +802,7 @@ void Preparation() {
   DrawIntroLessonPageButtons();
   DrawOpenList();
   DrawLessonHintBar(1, "Please wait: Initializing");
-  LoadingBar(std::min(1.0, frame / 151.0), -6);
+  DrawNarratedLoadingBar(std::min(1.0, frame / 151.0));
   glFlush();
   SafeGlutSwapBuffers();
   AdvanceIntroLessonFrame();
@@ -836,7 +830,7 @@ void DrawIntroLessonFrameHead(const char* title) {
   glDisable(GL_TEXTURE_2D);
 }
 
-void DrawIntroLessonLoadingBar(double done) { LoadingBar(std::clamp(done, 0.0, 1.0), -6); }
+void DrawIntroLessonLoadingBar(double done) { DrawNarratedLoadingBar(std::clamp(done, 0.0, 1.0)); }
 
 // --- display --------------------------------------------------------------------------
 

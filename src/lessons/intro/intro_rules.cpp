@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "lessons/narrated/narrated_film.h"
+
 // Index: topic table; set plan; clips; mascot pictures; questions and sliders.
 
 // --- topic table ----------------------------------------------------------------------
@@ -188,8 +190,6 @@ const IntroClipBatch kIntroClipBatches[9] = {{1, 35},    {36, 89},   {90, 150}, 
 // --- mascot pictures ------------------------------------------------------------------
 
 namespace {
-constexpr int32_t kSpeakingMouth[6] = {1, 2, 3, 3, 2, 1};
-
 IntroPictureRef BodyOf(int32_t pose) {
   if (pose <= 4) return {27, 2 + 5 * pose};
   if (pose == 5) return {27, 31};
@@ -202,23 +202,17 @@ IntroPictureRef MouthOf(int32_t pose, int32_t m) {
   return {27, 2 + 5 * p + m};
 }
 
-// The rest mouth of a pose, or false when the pose does not allow the code.
-bool RestMouthOf(int32_t pose, int32_t rest, IntroPictureRef& mouth) {
-  if (rest >= 0 && rest <= 3) {
-    mouth = MouthOf(pose, rest + 1);
+// The picture of a mouth choice, or false for a rest code the pose does not allow.
+bool PictureOf(int32_t pose, MouthChoice m, IntroPictureRef& mouth) {
+  if (m.speaking || (m.value >= 0 && m.value <= 3)) {
+    mouth = MouthOf(pose, m.speaking ? m.value : m.value + 1);
     return true;
   }
-  if (rest == 5) {
+  if (m.value == 5) {
     mouth = {14, 3};
     return true;
   }
   return false;
-}
-
-// Speaking at cycle position a; a negative frame shows the body again.
-IntroPictureRef SpeakingOf(int32_t pose, int32_t a) {
-  if (a < 0) return BodyOf(pose);
-  return MouthOf(pose, kSpeakingMouth[a % 6]);
 }
 }  // namespace
 
@@ -235,11 +229,8 @@ IntroMascotChoice ChooseIntroMascot(int32_t pose, int32_t frame, int32_t clipLen
     if (restMouth != 4) c.stop = 7013;
     return c;
   }
-  if (frame < clipLength) {
-    c.mouth = SpeakingOf(pose, frame);
-    return c;
-  }
-  if (!RestMouthOf(pose, restMouth, c.mouth)) c.stop = pose <= 4 ? 7008 + pose : (pose == 6 ? 7014 : 7015);
+  if (!PictureOf(pose, MascotMouth(frame, clipLength, restMouth), c.mouth))
+    c.stop = pose <= 4 ? 7008 + pose : (pose == 6 ? 7014 : 7015);
   return c;
 }
 
@@ -258,21 +249,10 @@ IntroMascotChoice ChooseIntroMascotThreeClips(int32_t pose, int32_t frame, int32
     if (rest1 != 4) c.stop = 7032;
     return c;
   }
-  auto rest = [&](int32_t code, int32_t which) {
-    if (!RestMouthOf(pose, code, c.mouth)) c.stop = 7017 + 3 * pose + which;
-  };
-  if (frame < end1)
-    c.mouth = SpeakingOf(pose, frame);
-  else if (frame < start2)
-    rest(rest1, 0);
-  else if (frame < end2)
-    c.mouth = SpeakingOf(pose, frame - start2);
-  else if (frame < start3)
-    rest(rest2, 1);
-  else if (frame < end3)
-    c.mouth = SpeakingOf(pose, frame - start3);
-  else
-    rest(rest3, 2);
+  const MouthChoice m = MascotMouthThreeClips(frame, end1, rest1, start2, end2, rest2, start3, end3, rest3);
+  // Which rest a bad code came from: the clip before it.
+  const int32_t which = frame < start2 ? 0 : (frame < start3 ? 1 : 2);
+  if (!PictureOf(pose, m, c.mouth)) c.stop = 7017 + 3 * pose + which;
   return c;
 }
 

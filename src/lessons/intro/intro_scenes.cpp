@@ -6,6 +6,7 @@
 #include "gui/text.h"
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_rules.h"
+#include "lessons/narrated/narrated_film.h"
 #include "media/image_sets.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -536,43 +537,15 @@ void DrawIntroLessonScalesPage(int32_t lines) {
 
 // --- bubbles --------------------------------------------------------------------------
 
-namespace {
-void Bubble(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX, bool up, const std::string& l1,
-            const std::string& l2, const std::string& l3) {
-  glPushMatrix();
-  glTranslated(x, y, 0);
-  Colour(1, 1, 1, 0.5f);
-  FillRect(0, 0, width, height, -6);
-  glBegin(GL_TRIANGLES);
-  if (up) {
-    glVertex3d(pointerX, height, -6);
-    glVertex3d(pointerX + 12, height, -6);
-    glVertex3d(pointerX + 7, height + 50, -6);
-  } else {
-    glVertex3d(pointerX, 0, -6);
-    glVertex3d(pointerX + 7, -10, -6);
-    glVertex3d(pointerX + 12, 0, -6);
-  }
-  glEnd();
-  Colour(0, 0, 1, 0.5f);
-  if (!l1.empty()) {
-    DrawBitmapText(TextFont, l1, 5, height - 20);
-    if (!l2.empty()) DrawBitmapText(TextFont, l2, 5, height - 40);
-    if (!l3.empty()) DrawBitmapText(TextFont, l3, 5, height - 60);
-  }
-  glPopMatrix();
-}
-}  // namespace
-
 void DrawIntroLessonSpeechBubble(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
                                  const std::string& line1, const std::string& line2, const std::string& line3) {
-  Bubble(x, y, width, height, pointerX, false, line1, line2, line3);
+  DrawSpeechBubble(x, y, width, height, pointerX, line1, line2, line3);
 }
 
 void DrawIntroLessonSpeechBubbleTailUp(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
                                        const std::string& line1, const std::string& line2,
                                        const std::string& line3) {
-  Bubble(x, y, width, height, pointerX, true, line1, line2, line3);
+  DrawSpeechBubbleTailUp(x, y, width, height, pointerX, line1, line2, line3);
 }
 
 // --- mascot ---------------------------------------------------------------------------
