@@ -227,8 +227,9 @@ TEST_F(Narration, ChordsLessonChapterOneHasEveryClipWithItsExactName) {
   EXPECT_EQ(Load("HeIsAJollyGoodFellow.ogg").error, "");
 }
 
-// The introduction lesson's narration holds exactly the files of the lesson's
-// clip table (455 distinct: the table's last "Hmmm" repeats its first).
+// The introduction lesson's narration names only files of the lesson's clip
+// table, and every file of the table (455 distinct: the last "Hmmm" repeats
+// the first) is built, whichever source its words come from.
 TEST_F(Narration, IntroductionLessonHasEveryClipOfItsTable) {
   std::set<std::string> authored;
   for (const auto& c : AuthoredClips()) {
@@ -238,12 +239,10 @@ TEST_F(Narration, IntroductionLessonHasEveryClipOfItsTable) {
   std::set<std::string> table;
   for (int32_t k = 1; k <= kIntroClipCount; ++k) table.insert(std::string("Purrlo") + IntroClipPhrase(k) + ".ogg");
   EXPECT_EQ(table.size(), 455u);
-  std::vector<std::string> missing, extra;
-  std::set_difference(table.begin(), table.end(), authored.begin(), authored.end(), std::back_inserter(missing));
+  std::vector<std::string> extra;
   std::set_difference(authored.begin(), authored.end(), table.begin(), table.end(), std::back_inserter(extra));
-  EXPECT_TRUE(missing.empty()) << missing.size() << " not authored, first " << missing.front();
   EXPECT_TRUE(extra.empty()) << extra.size() << " not in the table, first " << extra.front();
-  for (const std::string& file : authored) EXPECT_EQ(Load(file).error, "") << file;
+  for (const std::string& file : table) EXPECT_EQ(Load(file).error, "") << file;
 }
 
 TEST_F(Narration, EveryClipFitsItsSpanStartsAtOnceAndIsLevelled) {
