@@ -233,7 +233,9 @@ TEST_F(Narration, ChordsLessonChapterOneHasEveryClipWithItsExactName) {
 TEST_F(Narration, IntroductionLessonHasEveryClipOfItsTable) {
   std::set<std::string> authored;
   for (const auto& c : AuthoredClips()) {
-    if (c.source.starts_with("intro_")) EXPECT_TRUE(authored.insert(c.line.file).second) << c.line.file;
+    if (c.source.starts_with("intro_")) {
+      EXPECT_TRUE(authored.insert(c.line.file).second) << c.line.file;
+    }
   }
   if (authored.empty()) GTEST_SKIP() << "the introduction lesson's narration is not authored yet";
   std::set<std::string> table;
