@@ -19,6 +19,7 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "lessons/ear/note_in_chord_lesson.h"
 #include "lessons/ear/which_note_lesson.h"
+#include "lessons/intro/intro_lesson.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
 #include "users/about.h"
@@ -58,6 +59,8 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
+  RegisterScreen(ScreenIntroLesson, {IntroLessonDisplay, IntroLessonKeyboard, IntroLessonSpecialKey, IntroLessonMouse,
+                                     IntroLessonMotion, IntroLessonPassiveMotion});
   RegisterScreen(ScreenChordsIntroLesson,
                  {ChordsIntroLessonDisplay, ChordsIntroLessonKeyboard, ChordsIntroLessonSpecialKey,
                   ChordsIntroLessonMouse, ChordsIntroLessonMotion, ChordsIntroLessonPassiveMotion});
@@ -117,6 +120,8 @@ void CreateLoadedScreenButtons() {
   CreateLessonOverviewButtons();
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
+  IntroLessonUnitInit();
+  CreateIntroLessonButtons();
   CreateChordsIntroLessonButtons();
   CreateChordExplorerButtons();
   CreateNameIntervalLessonButtons();
