@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../../tools/datagen/narration_text.cpp"  // the reader is part of the data builder, not the library
 #include "sound_analysis.h"
+#include "lessons/intro/intro_rules.h"
 #include "support/helpers.h"
 
 namespace {
@@ -241,6 +244,26 @@ TEST_F(Narration, ChordsLessonChapterOneHasEveryClipWithItsExactName) {
     EXPECT_EQ(present.size(), 1u) << file;
   }
   EXPECT_EQ(Load("HeIsAJollyGoodFellow.ogg").error, "");
+}
+
+// The introduction lesson's narration names only files of the lesson's clip
+// table, and every file of the table (455 distinct: the last "Hmmm" repeats
+// the first) is built, whichever source its words come from.
+TEST_F(Narration, IntroductionLessonHasEveryClipOfItsTable) {
+  std::set<std::string> authored;
+  for (const auto& c : AuthoredClips()) {
+    if (c.source.starts_with("intro_")) {
+      EXPECT_TRUE(authored.insert(c.line.file).second) << c.line.file;
+    }
+  }
+  if (authored.empty()) GTEST_SKIP() << "the introduction lesson's narration is not authored yet";
+  std::set<std::string> table;
+  for (int32_t k = 1; k <= kIntroClipCount; ++k) table.insert(std::string("Purrlo") + IntroClipPhrase(k) + ".ogg");
+  EXPECT_EQ(table.size(), 455u);
+  std::vector<std::string> extra;
+  std::set_difference(authored.begin(), authored.end(), table.begin(), table.end(), std::back_inserter(extra));
+  EXPECT_TRUE(extra.empty()) << extra.size() << " not in the table, first " << extra.front();
+  for (const std::string& file : table) EXPECT_EQ(Load(file).error, "") << file;
 }
 
 TEST_F(Narration, EveryClipFitsItsSpanStartsAtOnceAndIsLevelled) {
