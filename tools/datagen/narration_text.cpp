@@ -49,6 +49,47 @@ const std::pair<const char*, const char*> kSpokenPhrases[] = {
     {"Example3ThePaseshift", "Example three the phase shift"},
     {"TheQualtityOfTheChord", "The quality of the chord"},
     {"ButTheLowsetNote", "But the lowest note"},
+    // The introduction lesson.
+    {"ThatSoundSimultaniously", "That sound simultaneously"},
+    {"Simultaniously", "Simultaneously"},
+    {"ListenCarefulleToThe", "Listen carefully to the"},
+    {"IfWeHalfTheHalfString", "If we halve the half string"},
+    {"WithAFundamentalOf220Hz", "With a fundamental of two hundred twenty hertz"},
+    {"WillSwingWith440Hz", "Will swing with four hundred forty hertz"},
+    {"willSwingWith880Hz", "Will swing with eight hundred eighty hertz"},
+    {"ToSwingWith330", "To swing with three hundred thirty"},
+    {"Here660", "Here six hundred sixty"},
+    {"ThreeHundertAndThirty", "Three hundred and thirty"},
+    {"ItIsNearerTo440", "It is nearer to four hundred forty"},
+    {"TheDistanceBetween220", "The distance between two hundred twenty"},
+    {"TheDistanceFrom440", "The distance from four hundred forty"},
+    {"ShouldBeDistincive", "Should be distinctive"},
+    {"AndWillSwingWith495", "And will swing with four hundred ninety five"},
+    {"OfOurFourFifthString", "Of our four fifths string"},
+    {"ThirtyTwoFourtyFifth", "Thirty two forty fifth"},
+    {"AndFiveNineth", "And five ninth"},
+    {"ConsequentlyTheGetDiscovered", "Consequently they get discovered"},
+    {"TherforeWeHaveColored", "Therefore we have colored"},
+    {"AndConsistsOf13", "And consists of thirteen"},
+    {"InThisWayWwCanTranspose", "In this way we can transpose"},
+    {"Allright", "All right"},
+    {"TheNoteSwingsWith222", "The note swings with two hundred twenty two"},
+    {"NotExaclyTheSame", "Not exactly the same"},
+    {"ForExampleFor165", "For example for one hundred sixty five"},
+    {"ByMultiplyingTheFequency", "By multiplying the frequency"},
+    {"WithAFundamentalOf110", "With a fundamental of one hundred ten"},
+    {"MultiplyingTheTwelveth", "Multiplying the twelfth"},
+    {"OrTwoTimes123", "Or two times one hundred twenty three"},
+    {"SinceTheTwelvethRoot", "Since the twelfth root"},
+    {"TheDifferenciesInThe", "The differences in the"},
+    {"OneHundredAndNintySixHz", "One hundred and ninety six hertz"},
+    {"ToTheA4Note", "To the A four note"},
+    {"WeWillLokkAtTheDeviations", "We will look at the deviations"},
+    {"SinceHavingThe4", "Since having the fourth"},
+    {"theNoteWhithAMajor", "The note with a major"},
+    {"liesInOur8Note", "Lies in our eight note"},
+    {"the8NoteScale", "The eight note scale"},
+    {"letMeSummerize", "Let me summarize"},
 };
 
 }  // namespace
@@ -65,7 +106,7 @@ std::string NarrationPhrase(const std::string& file) {
   if (file.compare(file.size() - kExtension.size(), kExtension.size(), kExtension) != 0) return "";
   const std::string phrase = file.substr(kPrefix.size(), file.size() - kPrefix.size() - kExtension.size());
   for (unsigned char c : phrase)
-    if (!std::isalnum(c)) return "";
+    if (!std::isalnum(c) && c != '_') return "";
   return phrase;
 }
 

@@ -17,7 +17,7 @@ struct NarrationLine {
 };
 
 // "PurrloThisIsACMajorChord.ogg" -> "ThisIsACMajorChord"; empty when the
-// name is not a narrator clip's.
+// name is not a narrator clip's (letters, digits and "_" only).
 std::string NarrationPhrase(const std::string& file);
 
 // The words a phrase stands for: the phrase itself, or for the few names that

@@ -112,5 +112,15 @@ const bool registeredChordsIntro5Triads =
 const bool registeredChordsIntro8To10 = RegisterNarration("narration_chords_intro_8_10", "narration/chords_intro_8_10.txt");
 const bool registeredChordsIntro12 = RegisterNarration("narration_chords_intro_12", "narration/chords_intro_12.txt");
 
+// The introduction lesson: one group per topic or pair of topics.
+const bool registeredIntro1 = RegisterNarration("narration_intro_1", "narration/intro_1.txt");
+const bool registeredIntro2To3 = RegisterNarration("narration_intro_2_3", "narration/intro_2_3.txt");
+const bool registeredIntro4To5 = RegisterNarration("narration_intro_4_5", "narration/intro_4_5.txt");
+const bool registeredIntro6To7 = RegisterNarration("narration_intro_6_7", "narration/intro_6_7.txt");
+const bool registeredIntro8To9 = RegisterNarration("narration_intro_8_9", "narration/intro_8_9.txt");
+const bool registeredIntro10To11 = RegisterNarration("narration_intro_10_11", "narration/intro_10_11.txt");
+const bool registeredIntro12To13 = RegisterNarration("narration_intro_12_13", "narration/intro_12_13.txt");
+const bool registeredIntro14To15 = RegisterNarration("narration_intro_14_15", "narration/intro_14_15.txt");
+
 }  // namespace
 }  // namespace datagen::sound
