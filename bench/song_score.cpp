@@ -10,7 +10,9 @@
 #include "course/song_events.h"
 #include "music/generator.h"
 #include "singing/block_analysis.h"
-#include "singing/score_cells.h"
+#include "singing/count_curve.h"
+#include "singing/replay_judging.h"
+#include "singing/song_player.h"
 #include "singing/song_score_pieces.h"
 #include "singing/take_cells.h"
 

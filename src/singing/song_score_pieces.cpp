@@ -14,7 +14,9 @@
 #include "music/staff_drawing.h"
 #include "shell/timer.h"
 #include "shell/util.h"
-#include "singing/score_cells.h"
+#include "singing/count_curve.h"
+#include "singing/replay_judging.h"
+#include "singing/song_player.h"
 #include "singing/take_cells.h"
 
 namespace {
