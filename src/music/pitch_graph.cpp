@@ -12,6 +12,8 @@
 #include "music/generator.h"
 #include "media/image_sets.h"
 #include "singing/block_analysis.h"
+#include "singing/scope.h"
+#include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 #include "music/staff_drawing.h"
 #include "shell/timer.h"
