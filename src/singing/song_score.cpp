@@ -13,7 +13,10 @@
 #include "music/staff_drawing.h"
 #include "shell/timer.h"
 #include "shell/util.h"
+#include "singing/mascot_sprites.h"
+#include "singing/scope.h"
 #include "singing/song_score_pieces.h"
+#include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 
 namespace {
@@ -30,7 +33,10 @@ void DrawScoreFrame(int32_t playTime, int32_t noteIndex, bool compact) {
   }
   glDisable(GL_TEXTURE_2D);
   DrawPageTurnBand();
-  DrawSongScoreStaff();
+  DrawScoreStaffLines();
+  DrawClefs();
+  DrawKeySignature();
+  DrawTimeSignature();
   DrawSongTitles();
   DrawSongTempo();
   const double x = SongScoreCursorX(playTime, noteIndex);
@@ -51,13 +57,6 @@ double SongScoreCursorX(int32_t playTime, int32_t noteIndex) {
   return ScoreAxisX(playTime, SongNotes[note].ScoreX, 0);
 }
 
-void DrawSongScoreStaff() {
-  DrawGrandStaffLines(1, 1193, 0);
-  DrawStaffClefs(20);
-  DrawStaffKeySignature(0);
-  DrawTimeSignature(0);
-}
-
 void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawScoreFrame(playTime, noteIndex, false);
   DrawCountCurve();
@@ -75,6 +74,7 @@ void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawChordAccents(chordIndex);
   DrawLoudnessGraph();
   DrawOnBeatHints();
+  DrawConductingMascot();
   DrawExercisePartBands();
   glDisable(GL_TEXTURE_2D);
   DrawScope();

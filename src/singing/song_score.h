@@ -12,8 +12,5 @@ void DrawSongTitles();
 void DrawSongTempo();
 void DrawSongScorePanel();
 
-// The staff furniture of the score: ten staff lines across the window, the
-// clefs, the key signature and the time signature.
-void DrawSongScoreStaff();
 // The window x of the play-position cursor.
 double SongScoreCursorX(int32_t playTime, int32_t noteIndex);

@@ -17,6 +17,7 @@
 #include "singing/count_curve.h"
 #include "singing/replay_judging.h"
 #include "singing/song_player.h"
+#include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 
 namespace {
