@@ -17,17 +17,33 @@
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
 #include "singing/replay_judging.h"
+#include "singing/replay_player.h"
 #include "singing/song_player.h"
 #include "singing/sung_judging.h"
 #include "singing/take_cells.h"
 
 namespace {
 
+// The song's sources: only where the accompaniment is told to play from.
 struct SilentSound final : SongSoundIo {
   void Start(int32_t, int32_t, StartGain) override {}
   void Stop(int32_t) override {}
   void Pause(int32_t) override {}
-  void PlayFrom(int32_t, int32_t) override {}
+  void PlayFrom(int32_t source, int32_t offset) override {
+    if (source == kAccompanimentSource) accompanimentFrom.push_back(offset);
+  }
+  std::vector<int32_t> accompanimentFrom;
+};
+
+// The replay's source: where it plays from, and whether it is playing.
+struct ReplaySourceRecorder final : ReplaySoundIo {
+  void PlayFrom(int32_t offset) override {
+    playedFrom.push_back(offset);
+    playing = true;
+  }
+  void Pause() override { playing = false; }
+  std::vector<int32_t> playedFrom;
+  bool playing = false;
 };
 
 double Hz(int32_t pitch) { return 55.0 * std::pow(2.0, pitch / 12.0); }
@@ -306,6 +322,78 @@ TEST_F(ReplayJudgingTest, ASeekEqualsJudgingUpToItsBlock) {
     EXPECT_GE(CountTrackIndex, late);
     EXPECT_LE(CountTrackIndex, early);
     EXPECT_EQ(ChordTrackIndex, t >= 2000 + SongStartTime ? 2 : 1);
+  }
+}
+
+// --- the replay's play position ----------------------------------------------
+
+class ReplayPositionTest : public ReplayJudgingTest {
+ protected:
+  void SetUp() override {
+    ReplayJudgingTest::SetUp();
+    SetReplaySoundIo(&replay_);
+    PlayAccompaniment = 1;
+    RunLiveTake({60, 3}, {});
+    PlayAccompaniment = 1;
+    ReanalyseReplayRecording();  // as the replay is prepared: the position at the take's end
+  }
+  void TearDown() override {
+    SetReplaySoundIo(nullptr);
+    ReplayJudgingTest::TearDown();
+  }
+  // Sound and score on one block: the source's sample offset, the
+  // accompaniment's and the score clock all name the block the song reached.
+  void ExpectSameBlock(int32_t block) {
+    ASSERT_FALSE(replay_.playedFrom.empty());
+    EXPECT_TRUE(replay_.playing);
+    const int32_t offset = replay_.playedFrom.back();
+    EXPECT_EQ(offset, block * 2048);
+    EXPECT_EQ(ReplaySampleOffset, offset);
+    ASSERT_FALSE(sound_.accompanimentFrom.empty());
+    EXPECT_EQ(sound_.accompanimentFrom.back(), offset);
+    EXPECT_EQ(AudioClock, Round(offset / 44.1)) << "the score clock at the sound's block";
+    EXPECT_EQ(SongBlockCounter, block);
+  }
+  ReplaySourceRecorder replay_;
+};
+
+TEST_F(ReplayPositionTest, PauseAndResumeKeepSoundAndScoreOnTheSameBlock) {
+  StartReplaySound();
+  EXPECT_EQ(replay_.playedFrom, std::vector<int32_t>{0});
+  EXPECT_EQ(PitchPoints, 0) << "the points of the preparation are cleared";
+  for (int32_t k = 0; k < 40; ++k) {
+    AudioClock = Round((k + 1) * 2048 / 44.1);
+    ASSERT_TRUE(StepReplayBlock());
+  }
+  const Snapshot atPause = Now();
+  FreezeReplay();
+  EXPECT_FALSE(replay_.playing);
+  EXPECT_EQ(PausedClock, AudioClock);
+  ResumeReplay();
+  ExpectSameBlock(39);
+  EXPECT_EQ(Now(), atPause) << "a plain resume keeps the song where it was";
+  // The replay goes on from the next block, to the take's end.
+  int32_t blocks = 0;
+  while (StepReplayBlock()) ++blocks;
+  EXPECT_EQ(SongBlockCounter, kBlocks - 1);
+  EXPECT_EQ(blocks, kBlocks - 1 - 40);
+}
+
+TEST_F(ReplayPositionTest, ASeekWhileFrozenResumesSoundAndScoreAtTheSeekBlock) {
+  StartReplaySound();
+  for (int32_t k = 0; k < 70; ++k) StepReplayBlock();
+  FreezeReplay();
+  for (int32_t b : {12, 55, 90}) {
+    SCOPED_TRACE(b);
+    SeekReplayRecording(b, nullptr);
+    const Snapshot judged = Now();
+    ResumeReplay();
+    ExpectSameBlock(b);
+    EXPECT_EQ(Now(), judged);
+    StepReplayBlock();
+    EXPECT_EQ(SongBlockCounter, b + 1);
+    EXPECT_EQ(SongTimeMs, Round((b + 1) * 2048 / 44.1)) << "the score goes on from the sound's block";
+    FreezeReplay();
   }
 }
 
