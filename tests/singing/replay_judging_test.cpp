@@ -21,6 +21,7 @@
 #include "singing/song_player.h"
 #include "singing/sung_judging.h"
 #include "singing/take_cells.h"
+#include "support/stop_check.h"
 
 namespace {
 
@@ -395,6 +396,18 @@ TEST_F(ReplayPositionTest, ASeekWhileFrozenResumesSoundAndScoreAtTheSeekBlock) {
     EXPECT_EQ(SongTimeMs, Round((b + 1) * 2048 / 44.1)) << "the score goes on from the sound's block";
     FreezeReplay();
   }
+}
+
+using ReplayPositionDeathTest = ReplayPositionTest;
+
+TEST_F(ReplayPositionDeathTest, ImpossiblePauseAndResumeAndPassingTheSongsEndStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  StartReplaySound();
+  EXPECT_STOP(9258, ResumeReplay());
+  EXPECT_STOP(9255, FreezeReplay(); FreezeReplay());
+  // A take longer than its song: the song's end entry is passed.
+  SongNotes[NoteCount + 1].StartMs = 2000;
+  EXPECT_STOP(9266, ReanalyseReplayRecording());
 }
 
 }  // namespace
