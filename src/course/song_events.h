@@ -12,14 +12,6 @@ struct SongEvent {
   int32_t StartMs = 0;
   double StartUnits = 0;       // 16 units per beat
   int32_t BeatIndex = 0;       // first count entry of the event
-  // Written while a take runs: the song start in force when the song
-  // position passed the event, and the loudest block peaks near the note's
-  // start and in its middle (absolute sample index and level).
-  int32_t PassedStartTime = 0;
-  int32_t OnsetPeakPosition = 0;
-  int32_t OnsetPeakLevel = 0;
-  int32_t MidPeakPosition = 0;
-  int32_t MidPeakLevel = 0;
   int32_t ItemKind = 0;        // bar-line kind before the event
   int32_t ScoreX = 0;          // bar-line space accumulated before the event
   char Letter = 'r';
@@ -47,6 +39,12 @@ struct SongEvent {
   int32_t BeamGroup[4] = {};   // kind, first, last, highest-note event
   int32_t TupletCount = 0;
   int32_t TupletKind = 0;
+  // What the song player and the judging record of the take at this event.
+  int32_t PassedStartTime = 0;     // SongStartTime when the song passed the event
+  int32_t OnsetPeakPosition = 0;   // absolute sample index of the loudest peak near the start
+  int32_t OnsetPeakLevel = 0;
+  int32_t MidPeakPosition = 0;     // the loudest peak in the middle of the note
+  int32_t MidPeakLevel = 0;
 };
 
 constexpr int32_t kSongTableSize = 5011;  // indices 0 .. 5010

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <string>
 
 #include "course/abc_reader.h"
@@ -11,6 +12,8 @@
 #include "music/generator.h"
 #include "media/image_sets.h"
 #include "singing/block_analysis.h"
+#include "singing/scope.h"
+#include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 #include "music/staff_drawing.h"
 #include "shell/timer.h"
@@ -182,11 +185,17 @@ int32_t StyleMarkPicture(char mark, int32_t state) {
   }
 }
 
-std::vector<PitchGraphMark> BuildPitchGraph() {
+std::vector<PitchGraphMark> BuildPitchCurve(const PitchCurveSource& source) {
   std::vector<PitchGraphMark> marks;
   double prev = 0.0;
   const int32_t last = SongBlockCounter < kPitchCurveRows ? SongBlockCounter : kPitchCurveRows - 1;
-  auto x = [](int32_t t, int32_t s) { return SingingTimeToX(t, s); };
+  auto x = [&source](int32_t t, int32_t s) {
+    return (static_cast<double>(t) - ScoreScrollOrigin + s) * static_cast<double>(PixelsPerMs) + source.X0;
+  };
+  // A point starts the curve afresh after a gap, and after a leap too wide to join.
+  auto alone = [&source, &prev](int32_t b, double position) {
+    return b == 0 || prev == 0.0 || (source.LeapLimit > 0 && std::fabs(position - prev) >= source.LeapLimit);
+  };
   for (int32_t b = 0; b <= last; ++b) {
     if (BlockTimeMs[b] < ScoreViewTime || BlockTimeMs[b] > SongTimeMs) continue;
     const bool voiced = BlockLevel[b] != 0 && BlockStaffPosition[b] != 0.0f;
@@ -198,11 +207,11 @@ std::vector<PitchGraphMark> BuildPitchGraph() {
         prev = 0.0;
         continue;
       }
-      if (b == 0 || prev == 0.0) {
-        marks.push_back({false, 0, 0, xb, p, 0, BlockLevel[b], BlockPitchHit[b]});
+      if (alone(b, p)) {
+        marks.push_back({false, 0, 0, xb, p, 0, BlockLevel[b], source.Hit[b]});
       } else {
         const double xq = x(BlockTimeMs[b - 1], OnsetTime[b - 1] == 0 ? BlockScoreX[b - 1] : BlockScoreX[b]);
-        marks.push_back({true, xq, prev, xb, p, levelBefore, BlockLevel[b], BlockPitchHit[b]});
+        marks.push_back({true, xq, prev, xb, p, levelBefore, BlockLevel[b], source.Hit[b]});
       }
       prev = p;
       continue;
@@ -212,11 +221,11 @@ std::vector<PitchGraphMark> BuildPitchGraph() {
     if (!voiced) {
       prev = 0.0;
     } else {
-      if (b == 0 || prev == 0.0)
-        marks.push_back({false, 0, 0, x1, p, 0, BlockLevel[b], BlockPitchHit[b]});
+      if (alone(b, p))
+        marks.push_back({false, 0, 0, x1, p, 0, BlockLevel[b], source.Hit[b]});
       else
         marks.push_back({true, x(BlockTimeMs[b - 1], BlockScoreX[b - 1]), prev, x1, p, levelBefore, BlockLevel[b],
-                         BlockPitchHit[b]});
+                         source.Hit[b]});
       prev = p;
     }
     // The new note from the onset, at the new note's score position. That is
@@ -224,15 +233,17 @@ std::vector<PitchGraphMark> BuildPitchGraph() {
     // the current block (and the table's last) use their own.
     const int32_t s = b + 1 <= SongBlockCounter && b + 1 < kPitchCurveRows ? BlockScoreX[b + 1] : BlockScoreX[b];
     const double x2 = x(BlockTimeMs[b], s);
-    const double q = OnsetStaffPosition[b];
-    if (BlockLevel[b] == 0 || OnsetStaffPosition[b] == 0.0f) {
+    const bool repeat = b == 0 && source.FirstOnsetRepeats;
+    const double q = repeat ? p : OnsetStaffPosition[b];
+    const int32_t onsetHit = repeat ? source.Hit[b] : source.OnsetHit[b];
+    if (BlockLevel[b] == 0 || q == 0.0) {
       prev = 0.0;
       continue;
     }
-    if (b == 0 || prev == 0.0)
-      marks.push_back({false, 0, 0, x2, q, 0, BlockLevel[b], OnsetPitchHit[b]});
+    if (alone(b, q))
+      marks.push_back({false, 0, 0, x2, q, 0, BlockLevel[b], onsetHit});
     else
-      marks.push_back({true, x(OnsetTime[b], s), prev, x2, q, levelBefore, BlockLevel[b], OnsetPitchHit[b]});
+      marks.push_back({true, x(OnsetTime[b], s), prev, x2, q, levelBefore, BlockLevel[b], onsetHit});
     prev = q;
   }
   return marks;
@@ -240,22 +251,7 @@ std::vector<PitchGraphMark> BuildPitchGraph() {
 
 void DrawPitchGraph() {
   if (!PitchProgression) return;
-  if (!PitchWithAmplitudeEnvelope) {
-    glLineWidth(3);
-    glEnable(GL_POINT_SMOOTH);
-    glPointSize(3);
-  }
-  for (const PitchGraphMark& m : BuildPitchGraph()) {
-    if (m.Segment)
-      DrawGraphSegment(m);
-    else
-      DrawGraphPoint(m);
-  }
-  if (!PitchWithAmplitudeEnvelope) {
-    glLineWidth(1);
-    glDisable(GL_POINT_SMOOTH);
-    glPointSize(1);
-  }
+  DrawPitchCurveMarks(BuildPitchGraph());
 }
 
 void DrawTimeSignature(int32_t x) {
@@ -404,5 +400,28 @@ void DrawSingingScreen(int32_t time, int32_t noteIndex, int32_t chordIndex) {
     // The graph leaves a hit colour behind; the warning is always black.
     glColor4f(0, 0, 0, 0.4f);
     DrawBitmapText(TextFont, "processor speed too slow", 20, 630);
+  }
+}
+
+std::vector<PitchGraphMark> BuildPitchGraph() {
+  return BuildPitchCurve({SingingX0(), BlockPitchHit, OnsetPitchHit, false, 0});
+}
+
+void DrawPitchCurveMarks(const std::vector<PitchGraphMark>& marks) {
+  if (!PitchWithAmplitudeEnvelope) {
+    glLineWidth(3);
+    glEnable(GL_POINT_SMOOTH);
+    glPointSize(3);
+  }
+  for (const PitchGraphMark& m : marks) {
+    if (m.Segment)
+      DrawGraphSegment(m);
+    else
+      DrawGraphPoint(m);
+  }
+  if (!PitchWithAmplitudeEnvelope) {
+    glLineWidth(1);
+    glDisable(GL_POINT_SMOOTH);
+    glPointSize(1);
   }
 }

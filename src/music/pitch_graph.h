@@ -34,6 +34,20 @@ struct PitchGraphMark {
 };
 // The curve of the blocks 0 .. SongBlockCounter whose time lies in the view.
 std::vector<PitchGraphMark> BuildPitchGraph();
+// The same curve for another screen: its axis origin X0 (the x of
+// ScoreScrollOrigin), the judgement rows that colour it, and whether an onset
+// in block 0 repeats the block's own pitch and judgement, and the leap in
+// staff units from which two points are not joined (0: always joined).
+struct PitchCurveSource {
+  double X0;
+  const int32_t* Hit;
+  const int32_t* OnsetHit;
+  bool FirstOnsetRepeats;
+  double LeapLimit;
+};
+std::vector<PitchGraphMark> BuildPitchCurve(const PitchCurveSource& source);
+// Draws curve pieces: width 3 without the loudness envelope, 1 with it.
+void DrawPitchCurveMarks(const std::vector<PitchGraphMark>& marks);
 
 void DrawSingingScreen(int32_t time, int32_t noteIndex, int32_t chordIndex);
 void DrawSingingScreenBase(int32_t time, int32_t noteIndex, int32_t chordIndex);

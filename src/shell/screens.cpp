@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "gui/save_box.h"
 #include "platform/trace.h"
 #include "shell/stop.h"
 
@@ -69,23 +70,29 @@ void DisplayCallback() {
   TraceScreenState(ScreenState);
 }
 
+// While the save box is open it takes the keys and the pointer is ignored.
 void KeyboardCallback(unsigned char key, int x, int y) {
+  if (SaveBoxOpen()) return SaveBoxKey(key);
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && KeyboardTable[s]) KeyboardTable[s](key, x, y);
 }
 void SpecialKeyCallback(int key, int x, int y) {
+  if (SaveBoxOpen()) return SaveBoxSpecialKey(key);
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && SpecialKeyTable[s]) SpecialKeyTable[s](key, x, y);
 }
 void MouseCallback(int button, int state, int x, int y) {
+  if (SaveBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MouseTable[s]) MouseTable[s](button, state, x, y);
 }
 void MotionCallback(int x, int y) {
+  if (SaveBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MotionTable[s]) MotionTable[s](x, y);
 }
 void PassiveMotionCallback(int x, int y) {
+  if (SaveBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && PassiveMotionTable[s]) PassiveMotionTable[s](x, y);
 }

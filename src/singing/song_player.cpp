@@ -20,7 +20,6 @@
 #include "singing/sung_judging.h"
 
 int32_t SongChordIndex = 0;
-int32_t CountOffBeat = 0;
 int32_t PartAtNoteStart = 0;
 int32_t FirstVisibleNote = 0;
 int32_t PageTurnSpanMs = 0;
@@ -182,7 +181,8 @@ void MelodyTick(int32_t now, int32_t& index, int32_t voice, bool marksOnset) {
   NextNoteTime = e.StartMs + e.LengthMs + SongStartTime;
 }
 
-// The "On Beat" points of a finished note.
+}  // namespace
+
 int32_t TimingPoints(const SongEvent& n) {
   if (n.Letter == 'r') return n.OnsetPeakLevel < kAttackLevel && n.MidPeakLevel < kAttackLevel ? 1 : 0;
   const double w = BeatAccuracy * 10.0;
@@ -193,8 +193,6 @@ int32_t TimingPoints(const SongEvent& n) {
   const int32_t d = std::abs(Round((t - s) * 10.0 / w));
   return d <= 9 ? 10 - d : 0;
 }
-
-}  // namespace
 
 void SetSongSoundIo(SongSoundIo* io) { SoundIo = io != nullptr ? io : &ProgramSongSound; }
 SongSoundIo& CurrentSongSoundIo() { return *SoundIo; }

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "course/song_events.h"
 #include "singing/take_cells.h"
 
 // The shared sources the player uses.
@@ -43,7 +44,6 @@ SongSoundIo& CurrentSongSoundIo();
 
 // Cells of the player (the track positions and sounding samples are in take_cells.h).
 extern int32_t SongChordIndex;
-extern int32_t CountOffBeat;
 extern int32_t PartAtNoteStart;
 extern int32_t FirstVisibleNote;
 extern int32_t PageTurnSpanMs;
@@ -87,6 +87,9 @@ void GuitarChordsTick(int32_t now, int32_t& chordIndex);
 // Once per analysed block, before the block is analysed; false on the take's
 // last two blocks.
 bool SongTimingTick(int32_t part);
+
+// The "On Beat" points of a finished note (or rest).
+int32_t TimingPoints(const SongEvent& n);
 
 void StartScorePageTurn();
 void StepScorePageTurn();

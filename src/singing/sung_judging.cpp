@@ -15,13 +15,6 @@ int32_t AccompanimentBlockShift = 0;
 
 namespace {
 
-// 1 below the note's window (no pitch included), 2 inside, 3 above.
-int32_t PitchCode(double frequency, const SongEvent& note) {
-  if (frequency > note.UpperFrequency) return 3;
-  if (frequency < note.LowerFrequency || frequency < 10) return 1;
-  return 2;
-}
-
 // The song time in blocks less the held blocks, plus a lead of five blocks.
 void ResumeAccompaniment(int32_t block) {
   AccompanimentHeld = 0;
@@ -42,6 +35,12 @@ int32_t LoudnessCode(int32_t peak, char dynamic) {
 SongEvent& NoteAt(int32_t i) { return SongNotes[i < 0 ? 0 : (i >= kSongTableSize ? kSongTableSize - 1 : i)]; }
 
 }  // namespace
+
+int32_t PitchCode(double frequency, const SongEvent& note) {
+  if (frequency > note.UpperFrequency) return 3;
+  if (frequency < note.LowerFrequency || frequency < 10) return 1;
+  return 2;
+}
 
 void JudgeSungPitchTick() {
   const int32_t B = SongBlockCounter;

@@ -24,6 +24,10 @@ constexpr int32_t kAttackLevel = 8000;
 constexpr int32_t kSoftPeakLimit = 16000;
 constexpr int32_t kLoudPeakLimit = 24000;
 
+struct SongEvent;
+// A frequency against a note's window: 1 below (no pitch included), 2 inside, 3 above.
+int32_t PitchCode(double frequency, const SongEvent& note);
+
 // Judges block SongBlockCounter against note SongNoteIndex.
 void JudgeSungPitchTick();
 // Keeps the loudest peaks around the current note; base is the block's first

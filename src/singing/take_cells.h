@@ -1,8 +1,7 @@
 // The cells of a singing take that the staff drawings, the singing screen,
 // the lessons and the result screen share: the song clock and score view and
-// the song player's track positions and sounding samples; and the small
-// score routines the drawings call. The per-block analysis rows are the
-// analysis' own (singing/block_analysis.h).
+// the song player's track positions and sounding samples. The per-block
+// analysis rows are the analysis' own (singing/block_analysis.h).
 #pragma once
 #include <cstdint>
 
@@ -32,11 +31,6 @@ extern int32_t ScoreViewTime;
 extern int32_t SongStartTime;
 extern int32_t SongTimeMs;
 extern int32_t SongBlockCounter;  // the current 2048-sample block, -1 before a take
+// The count-off beat shown over the count-off sprite (0 before the first beat).
+extern int32_t CountOffBeat;
 
-// The singing unit's score pictures.
-void DrawScope();
-void DrawLedgerLines(int32_t count, double x, double y);
-void DrawNoteSymbol(int32_t lengthCode, int32_t variant, int32_t beamFlag, double x, double y);
-void DrawRestSymbol(int32_t lengthCode, int32_t x, int32_t y, int32_t variant);
-void DrawNoteCentreDot(int32_t x, int32_t y);
-void DrawNoteCover(int32_t x);

@@ -38,6 +38,7 @@
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
 #include "singing/count_curve.h"
+#include "singing/replay_judging.h"
 #include "singing/song_player.h"
 #include "singing/sung_judging.h"
 #include "support/helpers.h"
@@ -361,6 +362,22 @@ class SungTakeTest : public SoundServerTakeTest {
   }
 };
 
+// The take just sung, judged again from its rows as the replay judges it:
+// the same hits block for block and the same points at the same settings.
+void ExpectReplayAgreesWithTheTake() {
+  const int32_t points[] = {PitchPoints, RhythmPoints, NoteOkPoints, LoudnessPoints, SongNoteIndex};
+  const std::vector<int32_t> hits(BlockPitchHit, BlockPitchHit + RecordedBlockCount + 1);
+  const std::vector<int32_t> onsets(OnsetPitchHit, OnsetPitchHit + RecordedBlockCount + 1);
+  for (int32_t b = 0; b < kPitchCurveRows; ++b) ReplayPitchHit[b] = ReplayOnsetPitchHit[b] = 0;
+  ReanalyseReplayRecording();
+  const int32_t rejudged[] = {PitchPoints, RhythmPoints, NoteOkPoints, LoudnessPoints, SongNoteIndex};
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(rejudged[i], points[i]) << "points cell " << i;
+  for (int32_t b = 0; b <= RecordedBlockCount; ++b) {
+    EXPECT_EQ(ReplayPitchHit[b], hits[b]) << "block " << b;
+    EXPECT_EQ(ReplayOnsetPitchHit[b], onsets[b]) << "onset of block " << b;
+  }
+}
+
 std::string Describe(const TakeResult& r) {
   std::string s = "pitch " + std::to_string(r.pitchPoints) + ", on beat " + std::to_string(r.rhythmPoints) +
                   ", note ok " + std::to_string(r.noteOkPoints) + ", microphone delay " +
@@ -376,10 +393,13 @@ TEST_F(SungTakeTest, RightNotesOnTimeScoreAndFlatOrLateNotesScoreLower) {
   LoadLessonSong();
   const TakeResult right = RunTake(0, 0);
   std::printf("on time: %s\n", Describe(right).c_str());
+  ExpectReplayAgreesWithTheTake();
   const TakeResult flat = RunTake(-1, 0);
   std::printf("a semitone flat: %s\n", Describe(flat).c_str());
+  ExpectReplayAgreesWithTheTake();
   const TakeResult late = RunTake(0, 300);
   std::printf("300 ms late: %s\n", Describe(late).c_str());
+  ExpectReplayAgreesWithTheTake();
 
   // The right notes: nearly every block in each note's middle is a hit, the
   // later notes' onsets are judged inside their windows, every note is well

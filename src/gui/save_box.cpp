@@ -1,0 +1,160 @@
+#include "gui/save_box.h"
+
+#include <GL/freeglut.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "gui/shapes.h"
+#include "gui/text.h"
+#include "platform/paths.h"
+#include "platform/window.h"
+#include "shell/glut_guard.h"
+
+SaveBoxCells SaveBox;
+
+namespace {
+
+constexpr int32_t kBoxX1 = 162, kBoxX2 = 962, kBoxY1 = 300, kBoxY2 = 460;
+constexpr int32_t kFieldX1 = 182, kFieldX2 = 942, kFieldY1 = 370, kFieldY2 = 392;
+constexpr int32_t kCharWidth = 9;
+// Characters of the path the field shows; a longer path scrolls with the caret.
+constexpr int32_t kFieldChars = (kFieldX2 - kFieldX1 - 8) / kCharWidth;
+
+enum class PathKind { Missing, File, Folder };
+
+PathKind KindOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return PathKind::Missing;
+  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+}
+
+void TrySave() {
+  const std::string& path = SaveBox.Text;
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) {
+    SaveBox.Message = "Type a file name after the folder";
+  } else if (!FolderOfFileExists(path)) {
+    SaveBox.Message = "This folder does not exist";
+  } else if (KindOf(path) == PathKind::Folder) {
+    SaveBox.Message = "This name is a folder";
+  } else if (KindOf(path) == PathKind::File) {
+    SaveBox.Message.clear();
+    SaveBox.Phase = SaveBoxPhase::ConfirmReplace;
+  } else {
+    SaveBox.Message.clear();
+    SaveBox.Phase = SaveBoxPhase::Saved;
+  }
+}
+
+void EditKey(unsigned char key) {
+  std::string& t = SaveBox.Text;
+  int32_t& c = SaveBox.Cursor;
+  switch (key) {
+    case 13: TrySave(); return;
+    case 27: SaveBox.Phase = SaveBoxPhase::Cancelled; return;
+    case 8:
+      if (c > 0) t.erase(static_cast<std::size_t>(--c), 1);
+      break;
+    case 127:
+      if (c < static_cast<int32_t>(t.size())) t.erase(static_cast<std::size_t>(c), 1);
+      break;
+    default:
+      if (key < 32 || key > 126 || static_cast<int32_t>(t.size()) >= kSaveBoxTextLimit) return;
+      t.insert(static_cast<std::size_t>(c++), 1, static_cast<char>(key));
+      break;
+  }
+  SaveBox.Message.clear();
+}
+
+// The part of the text the field shows: the caret always in view.
+int32_t FirstShownChar() {
+  const int32_t over = SaveBox.Cursor - kFieldChars;
+  return over > 0 ? over : 0;
+}
+
+}  // namespace
+
+void OpenSaveBox(const std::string& preset) {
+  SaveBox.Text = preset.substr(0, kSaveBoxTextLimit);
+  SaveBox.Cursor = static_cast<int32_t>(SaveBox.Text.size());
+  SaveBox.Phase = SaveBoxPhase::Editing;
+  SaveBox.Message.clear();
+}
+
+bool SaveBoxOpen() {
+  return SaveBox.Phase == SaveBoxPhase::Editing || SaveBox.Phase == SaveBoxPhase::ConfirmReplace;
+}
+
+void SaveBoxKey(unsigned char key) {
+  if (SaveBox.Phase == SaveBoxPhase::Editing) {
+    EditKey(key);
+  } else if (SaveBox.Phase == SaveBoxPhase::ConfirmReplace) {
+    if (key == 13 || key == 'y' || key == 'Y') SaveBox.Phase = SaveBoxPhase::Saved;
+    if (key == 27 || key == 'n' || key == 'N') SaveBox.Phase = SaveBoxPhase::Editing;
+  }
+}
+
+void SaveBoxSpecialKey(int key) {
+  if (SaveBox.Phase != SaveBoxPhase::Editing) return;
+  const int32_t length = static_cast<int32_t>(SaveBox.Text.size());
+  switch (key) {
+    case GLUT_KEY_LEFT: if (SaveBox.Cursor > 0) --SaveBox.Cursor; break;
+    case GLUT_KEY_RIGHT: if (SaveBox.Cursor < length) ++SaveBox.Cursor; break;
+    case GLUT_KEY_HOME: SaveBox.Cursor = 0; break;
+    case GLUT_KEY_END: SaveBox.Cursor = length; break;
+    default: break;
+  }
+}
+
+void DrawSaveBox() {
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0.95f, 0.95f, 0.85f, 1);
+  FillRect(kBoxX1, kBoxY1, kBoxX2, kBoxY2, -3);
+  DrawTitledFrame(2, "Save Recording as .wav", kBoxX1, kBoxY1, kBoxX2, kBoxY2);
+  glColor4f(1, 1, 1, 1);
+  FillRect(kFieldX1, kFieldY1, kFieldX2, kFieldY2, -2.5);
+  glColor4f(0, 0, 0, 1);
+  OutlineRect(kFieldX1, kFieldY1, kFieldX2, kFieldY2, -2);
+  const int32_t first = FirstShownChar();
+  DrawTextAnywhere(2, SaveBox.Text.substr(static_cast<std::size_t>(first), kFieldChars), kFieldX1 + 4,
+                   kFieldY1 + 6);
+  if (SaveBox.Phase == SaveBoxPhase::Editing) {
+    const double caret = kFieldX1 + 4 + (SaveBox.Cursor - first) * kCharWidth;
+    DrawLine(caret, kFieldY1 + 3, caret, kFieldY2 - 3, -2);
+  }
+  DrawTextAnywhere(2, "File name (a new file, or one to replace) in an existing folder:", kFieldX1, 410);
+  if (SaveBox.Phase == SaveBoxPhase::ConfirmReplace) {
+    glColor4f(0.8f, 0, 0, 1);
+    DrawTextAnywhere(2, "This file exists already. Replace it?", kFieldX1, 340);
+    glColor4f(0, 0, 0, 1);
+    DrawTextAnywhere(2, "<Return> or Y replaces it, <Escape> or N goes back", kFieldX1, 316);
+  } else {
+    if (!SaveBox.Message.empty()) {
+      glColor4f(0.8f, 0, 0, 1);
+      DrawTextAnywhere(2, SaveBox.Message, kFieldX1, 340);
+    }
+    glColor4f(0, 0, 0, 1);
+    DrawTextAnywhere(2, "<Return> saves, <Escape> cancels", kFieldX1, 316);
+  }
+}
+
+namespace {
+void RealPump() {
+  glutMainLoopEvent();
+  usleep(10000);
+}
+}  // namespace
+
+void ChooseWavSaveFile(const std::string& initialFolder, std::string& path, void (*pump)()) {
+  OpenSaveBox(initialFolder + "soundout.wav");
+  // The window's callbacks hand the keys to the box while it is open.
+  while (SaveBoxOpen()) {
+    DrawSaveBox();
+    glFlush();
+    SafeGlutSwapBuffers();
+    (pump != nullptr ? pump : RealPump)();
+    if (!ProgramWindowExists()) SaveBox.Phase = SaveBoxPhase::Cancelled;
+  }
+  path = SaveBox.Phase == SaveBoxPhase::Saved ? SaveBox.Text : std::string();
+}

@@ -1,0 +1,38 @@
+// The save box: the program's own window for choosing the file a recording
+// is saved to. It shows one text field holding the full path, which the
+// learner types or edits; Return saves, Escape cancels. The file may be new,
+// but its folder must exist; an existing file is replaced only after the
+// learner confirms it (Return or "y"; Escape or "n" goes back to editing).
+//
+// ChooseWavSaveFile runs the box modally inside the caller's display call;
+// while it is open the window's key callbacks pass every key to SaveBoxKey
+// and SaveBoxSpecialKey, and the pointer callbacks do nothing.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kSaveBoxTextLimit = 255;
+
+enum class SaveBoxPhase : int32_t { Editing, ConfirmReplace, Saved, Cancelled };
+
+struct SaveBoxCells {
+  std::string Text;
+  int32_t Cursor = 0;
+  SaveBoxPhase Phase = SaveBoxPhase::Cancelled;
+  std::string Message;  // why Return did not save, or empty
+};
+extern SaveBoxCells SaveBox;
+
+// Opens the box with a preset path, the caret at its end.
+void OpenSaveBox(const std::string& preset);
+bool SaveBoxOpen();
+void SaveBoxKey(unsigned char key);
+// Left, right, Home and End move the caret.
+void SaveBoxSpecialKey(int key);
+void DrawSaveBox();
+
+// Shows the box over the current screen until the learner saves or cancels;
+// path is the chosen full path, or empty when the box was cancelled (or the
+// window was closed). The box opens with initialFolder + "soundout.wav".
+// pump, when given, replaces one round of the window's event loop (tests).
+void ChooseWavSaveFile(const std::string& initialFolder, std::string& path, void (*pump)() = nullptr);

@@ -1,0 +1,151 @@
+#include "singing/replay_player.h"
+
+#include <AL/al.h>
+
+#include "course/exercise_reader.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "media/sound.h"
+#include "music/generator.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "singing/block_analysis.h"
+#include "singing/capture.h"
+#include "singing/count_curve.h"
+#include "singing/replay_judging.h"
+#include "singing/song_player.h"
+#include "singing/sung_judging.h"
+#include "singing/take_cells.h"
+
+int32_t ReplaySampleOffset = 0;
+uint8_t ReplayRunning = 0;
+ALuint ReplaySource = 0;
+
+namespace {
+
+constexpr double kBlockMs = 2048 / 44.1;
+constexpr int32_t kLastWindowStart = 13221808;
+
+struct OpenAlReplaySound final : ReplaySoundIo {
+  void PlayFrom(int32_t sampleOffset) override {
+    if (ReplaySource == 0) return;
+    alSourcei(ReplaySource, AL_SAMPLE_OFFSET, sampleOffset);
+    alSourcePlay(ReplaySource);
+    alGetError();
+  }
+  void Pause() override {
+    if (ReplaySource == 0) return;
+    alSourcePause(ReplaySource);
+    alGetError();
+  }
+};
+OpenAlReplaySound ProgramReplaySound;
+ReplaySoundIo* ReplayIo = &ProgramReplaySound;
+
+void LoadPart(int32_t part) {
+  const ExercisePart& p = ExerciseParts[part < 0 ? 0 : (part > kMaxExerciseParts ? kMaxExerciseParts : part)];
+  CurrentPartFirst = p.FirstNote;
+  CurrentPartLast = p.LastNote;
+  CurrentBaseNote = p.BaseNote;
+  CurrentRandomNote = p.RandomNote;
+}
+
+void PlayTracks() {
+  BeatClicksTick(AudioClock, CountTrackIndex);
+  ReplaySongPartVoiceTick(AudioClock, NoteTrackIndex);
+  GuitarChordsTick(AudioClock, ChordTrackIndex);
+}
+
+}  // namespace
+
+void SetReplaySoundIo(ReplaySoundIo* io) { ReplayIo = io != nullptr ? io : &ProgramReplaySound; }
+
+void StartReplaySound() {
+  SongTimeMs = ScoreViewTime = ScoreScrollOrigin = 0;
+  NoteTrackIndex = ChordTrackIndex = CountTrackIndex = SongStartTime = 0;
+  PageTurnRunning = PageTurnGrowing = 0;
+  PageTurnOffsetMs = FirstVisibleNote = HoldBlockCount = 0;
+  PitchPointsAtNoteStart = PartAtNoteStart = 0;
+  PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
+  ReplayPartIndex = 0;
+  LoadPart(0);
+  ReplaySampleOffset = 0;
+  ReplayIo->PlayFrom(0);
+  if (PlayAccompaniment) {
+    AccompanimentOffset = 0;
+    CurrentSongSoundIo().PlayFrom(kAccompanimentSource, 0);
+    AccompanimentHeld = 0;
+  }
+  ReplayAnalysisIndex = ConsumedSampleCount = BlockStartSample = AudioClock = 0;
+  SongBlockCounter = -1;
+  SungHitCount = 0;
+  ReplayRunning = 1;
+  PlayTracks();
+}
+
+bool StepReplayBlock() {
+  SongTimingTick(ReplayPartIndex);
+  ConsumedSampleCount += kCaptureBlockSamples;
+  ReplayAnalysisIndex = ReplayAnalysisIndex < kLastWindowStart ? ReplayAnalysisIndex + kCaptureBlockSamples : 0;
+  const int32_t B = SongBlockCounter;
+  if (B >= 0 && B < kPitchCurveRows) {
+    BlockStaffPosition[B] = FrequencyToStaffPosition(BlockFrequency[B]);
+    if (B < kSkipMarkCount && SkipMarks[B]) SungHitCount += 6;
+    JudgeSungPitchTick();
+    RecordNoteOnsetLevel(BlockStartSample, BlockPeak[B], BlockPeakPosition[B]);
+    BuildCountCurve();
+  }
+  bool more = true;
+  if (SongBlockCounter >= RecordedBlockCount) {
+    if (SongBlockCounter > RecordedBlockCount && RecordedBlockCount != -1) StopProgram(0, 9265);
+    more = false;
+  }
+  // The part bookkeeping: the running part ends with this block.
+  const SongEvent& last = SongNotes[CurrentPartLast < 0 ? 0 : (CurrentPartLast >= kSongTableSize ? kSongTableSize - 1 : CurrentPartLast)];
+  if (last.StartMs + last.LengthMs + SongStartTime - kBlockMs <=
+      Round((ConsumedSampleCount + 2048) / 44100.0 * 1000.0)) {
+    ExercisePart& part = ExerciseParts[ReplayPartIndex];
+    if (RepeatPartOnMiss && part.NoRepeat == 0) AccompanimentBlockShift = B - PartStartBlock;
+    PartStartBlock = B + 1;
+    if (part.Kind != 9 && ReplayPartIndex < kMaxExerciseParts) {
+      ++ReplayPartIndex;
+      LoadPart(ReplayPartIndex);
+      ExerciseParts[ReplayPartIndex].NoRepeat = 1;
+    }
+  }
+  return more;
+}
+
+void FreezeReplay() {
+  if (!ReplayRunning) StopProgram(0, 9255);
+  ReplayRunning = 0;
+  ReplayIo->Pause();
+  CurrentSongSoundIo().Pause(kAccompanimentSource);
+  if (SoundingNoteSample != 0) CurrentSongSoundIo().Stop(kMelodySource);
+  if (SoundingChordSample != 0) CurrentSongSoundIo().Stop(kChordSource);
+  if (SoundingClick != 0) CurrentSongSoundIo().Stop(kClickSource);
+  SoundingNoteSample = SoundingChordSample = SoundingClick = 0;
+  StopCapture();
+  PausedClock = AudioClock;
+  PausedNoteTrackIndex = NoteTrackIndex;
+  PausedChordTrackIndex = ChordTrackIndex;
+}
+
+void ResumeReplay() {
+  if (ReplayRunning) StopProgram(0, 9258);
+  // The sound restarts at the block the song has reached (the last one
+  // played, or the seek's), and the score clock with it: both count from
+  // that block's first sample.
+  const int32_t block = SongBlockCounter < 0 ? 0 : SongBlockCounter;
+  ReplaySampleOffset = block * kCaptureBlockSamples;
+  AccompanimentOffset = ReplaySampleOffset;
+  AudioClock = Round(ReplaySampleOffset / 44.1);
+  ReplayRunning = 1;
+  ReplayIo->PlayFrom(ReplaySampleOffset);
+  if (PlayAccompaniment) {
+    CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
+    AccompanimentHeld = 0;
+  }
+  PlayTracks();
+}
