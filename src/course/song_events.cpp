@@ -90,7 +90,7 @@ void BuildSongNotes() {
     s.Hidden = 0;
     s.PlayedAt = -1;
     s.Descending = 0;
-    s.OnsetData[0] = s.OnsetData[1] = s.OnsetData[3] = s.OnsetData[4] = 0;
+    s.PassedStartTime = s.OnsetPeakPosition = s.OnsetPeakLevel = s.MidPeakLevel = 0;
     s.StartUnits = a.StartUnits;
     s.StartMs = UnitsToMs(s.StartUnits);
     s.BeatIndex = a.BeatIndex;
@@ -147,7 +147,7 @@ void BuildSongChords() {
         s.StartUnits = p.StartUnits + p.LengthUnits;
     }
     if (a.TupletKind == 1) tupletStart = s.StartUnits;
-    s.OnsetData[0] = s.OnsetData[1] = s.OnsetData[4] = 0;
+    s.PassedStartTime = s.OnsetPeakPosition = s.MidPeakLevel = 0;
     // The step inside a tuplet needs the chord's own length in units.
     s.LengthUnits = a.LengthUnits;
     s.LengthMs = EventLengthMs(a.LengthUnits, a.TupletKind, a.TupletCount);

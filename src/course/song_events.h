@@ -12,7 +12,14 @@ struct SongEvent {
   int32_t StartMs = 0;
   double StartUnits = 0;       // 16 units per beat
   int32_t BeatIndex = 0;       // first count entry of the event
-  int32_t OnsetData[5] = {};   // the song player's onset times
+  // Written while a take runs: the song start in force when the song
+  // position passed the event, and the loudest block peaks near the note's
+  // start and in its middle (absolute sample index and level).
+  int32_t PassedStartTime = 0;
+  int32_t OnsetPeakPosition = 0;
+  int32_t OnsetPeakLevel = 0;
+  int32_t MidPeakPosition = 0;
+  int32_t MidPeakLevel = 0;
   int32_t ItemKind = 0;        // bar-line kind before the event
   int32_t ScoreX = 0;          // bar-line space accumulated before the event
   char Letter = 'r';

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "singing/capture.h"
+#include "singing/sung_judging.h"
 
 constexpr int32_t kPitchCurveRows = 6464;
 
@@ -32,10 +33,10 @@ extern int32_t OnsetPitchHit[kPitchCurveRows];
 // apart); 0 below 55 Hz and from 1318.5102 Hz on.
 float FrequencyToStaffPosition(double frequency);
 
-// The judges a row is handed to; the sung-pitch judging installs them.
+// The judges a row is handed to: the sung-pitch judging's (a test may hand it others).
 struct BlockJudges {
-  void (*JudgeSungPitchTick)() = nullptr;
-  void (*RecordNoteOnsetLevel)(int32_t blockStartSample, int32_t peak, int32_t peakPosition) = nullptr;
+  void (*JudgeSungPitchTick)() = ::JudgeSungPitchTick;
+  void (*RecordNoteOnsetLevel)(int32_t blockStartSample, int32_t peak, int32_t peakPosition) = ::RecordNoteOnsetLevel;
 };
 extern BlockJudges BlockAnalysisJudges;
 

@@ -1,0 +1,364 @@
+#include "singing/song_player.h"
+
+#include <AL/al.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "course/abc_reader.h"
+#include "course/exercise_reader.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "music/generator.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "singing/block_analysis.h"
+#include "singing/sung_judging.h"
+
+int32_t SongChordIndex = 0;
+int32_t CountOffBeat = 0;
+int32_t PartAtNoteStart = 0;
+int32_t FirstVisibleNote = 0;
+int32_t PageTurnSpanMs = 0;
+int32_t PageTurnPhaseMs = 0;
+int32_t PageTurnStartClock = 0;
+int32_t PageTurnOffsetMs = 0;
+uint8_t PageTurnRunning = 0;
+uint8_t PageTurnGrowing = 0;
+uint8_t SkipMarks[kSkipMarkCount] = {};
+
+namespace {
+
+// The program's sound layer: the sample bank's buffers on the shared sources.
+// Errors of a start are the sample bank's fatal stops; stopping, pausing and
+// the resume offset report nothing.
+struct OpenAlSongSound final : SongSoundIo {
+  void Start(int32_t source, int32_t slot, StartGain gain) override {
+    const ALuint s = Sources[source], b = SampleBuffers[slot];
+    switch (gain) {
+      case StartGain::Plain: PlayBufferOnSource(s, b); break;
+      case StartGain::Full: PlayBufferOnSourceFullGain(s, b); break;
+      case StartGain::Half: PlayBufferOnSourceHalfGain(s, b); break;
+      case StartGain::Quarter: PlayBufferOnSourceQuarterGain(s, b); break;
+    }
+  }
+  void Stop(int32_t source) override { alSourceStop(Sources[source]); }
+  void Pause(int32_t source) override { alSourcePause(Sources[source]); }
+  void PlayFrom(int32_t source, int32_t sampleOffset) override {
+    alSourcei(Sources[source], AL_SAMPLE_OFFSET, sampleOffset);
+    alGetError();
+    alSourcePlay(Sources[source]);
+  }
+};
+OpenAlSongSound ProgramSongSound;
+SongSoundIo* SoundIo = &ProgramSongSound;
+
+// The gain of a style mark; false for a style that starts nothing.
+bool StyleGain(char style, StartGain& gain) {
+  switch (style) {
+    case ' ': gain = StartGain::Half; return true;
+    case 'L': gain = StartGain::Full; return true;
+    case 'T': gain = StartGain::Quarter; return true;
+    default: return false;
+  }
+}
+
+void PlayNoteSlot(bool inRange, int32_t slot, char style) {
+  if (inRange) SoundingNoteSample = slot;
+  StartGain gain;
+  if (SoundingNoteSample != 0 && StyleGain(style, gain)) SoundIo->Start(kMelodySource, SoundingNoteSample, gain);
+}
+
+void StopSoundingClick() {
+  if (SoundingClick != 0) SoundIo->Stop(kClickSource);
+  SoundingClick = 0;
+}
+
+// Keeps a track's index inside its table (the end entries are never passed in
+// a working song; a broken one stands still there instead of running on).
+int32_t& Clamped(int32_t& index, int32_t last) {
+  if (index < 0) index = 0;
+  if (index > last) index = last;
+  return index;
+}
+
+// The count tracks: BeatClicks for the song, AssistanceClick for the
+// demonstration (where a number is loud on rests too).
+void CountTrackTick(int32_t now, int32_t& index, int32_t setting, bool restsQuiet) {
+  CountEvent& e = CountEventTable[Clamped(index, kCountTableSize - 2)];
+  const int32_t due = e.TimeMs + SongStartTime;
+  if (e.PlayedAt != -1) {
+    e.PlayedAt = due;
+    NextCountTime = due;
+    return;
+  }
+  if (due > now) {
+    NextCountTime = due;
+    return;
+  }
+  e.PlayedAt = due;
+  StopSoundingClick();
+  const bool voice = setting == 5;
+  const bool rhythm = setting == 4 || setting == 5;
+  int32_t slot = 0;
+  switch (e.CountKind) {
+    case 1:
+      if (setting != 0) {
+        slot = !voice ? kNumberClickSlot : (e.CountNumber >= 0 && e.CountNumber <= 15 ? 226 + e.CountNumber : 242);
+        const bool rest = SongNotes[std::clamp(e.NoteIndex, 0, kSongTableSize - 1)].Letter == 'r';
+        if (e.NoteStarts && !(restsQuiet && rest))
+          PlayClickSample(slot);
+        else
+          PlaySoftClickSample(slot);
+      }
+      break;
+    case 2:
+      if (setting == 2 || setting == 3 || (rhythm && e.NoteStarts)) PlayClickSample(voice ? 244 : 222);
+      break;
+    case 3:
+      if (setting == 3 || (rhythm && e.NoteStarts)) PlayClickSample(voice ? 243 : 221);
+      break;
+    case 4:
+      if (setting == 3 || (rhythm && e.NoteStarts)) PlayClickSample(voice ? 245 : 223);
+      break;
+    case 5:
+      if (setting >= 2) PlayClickSample(voice ? 246 : 224);
+      break;
+    case 6:
+      if (setting >= 2) PlayClickSample(voice ? 247 : 225);
+      break;
+    default: break;
+  }
+  ++index;
+  NextCountTime = CountEventTable[Clamped(index, kCountTableSize - 2)].TimeMs + SongStartTime;
+}
+
+// The end of the event before index (at index 0: of the event itself).
+int32_t PreviousEventEnd(const SongEvent* table, int32_t index) {
+  const SongEvent& p = table[index > 0 ? index - 1 : 0];
+  return p.StartMs + p.LengthMs + SongStartTime;
+}
+
+// The melody tracks over SongNotes with the voice setting; the song's own
+// track also marks the onset for the analysis of the next block.
+void MelodyTick(int32_t now, int32_t& index, int32_t voice, bool marksOnset) {
+  SongEvent& e = SongNotes[Clamped(index, kSongTableSize - 1)];
+  const int32_t due = e.StartMs + SongStartTime;
+  if (e.PlayedAt != -1) {
+    e.PlayedAt = due;
+    NextNoteTime = PreviousEventEnd(SongNotes, index);
+    return;
+  }
+  if (due > now) {
+    NextNoteTime = PreviousEventEnd(SongNotes, index);
+    return;
+  }
+  e.PlayedAt = due;
+  // A first note has nothing to be tied to: it starts as an untied note.
+  const bool continuesTie =
+      (e.TieState == 2 || e.TieState == 3) && index > 0 && SongNotes[index - 1].ChordStyle == e.ChordStyle;
+  if (SoundingNoteSample != 0 && !continuesTie) {
+    SoundIo->Stop(kMelodySource);
+    SoundingNoteSample = 0;
+  }
+  if (marksOnset) {
+    const int32_t row = SongBlockCounter + 1;
+    if (row >= 0 && row < kPitchCurveRows) OnsetTime[row] = due;
+  }
+  if (e.Letter != 'r' && !continuesTie) {
+    switch (voice) {
+      case 1: PlayFluteNote(e.Pitch, e.ChordStyle); break;
+      case 2: PlayMaleVoiceNote(e.Pitch, e.ChordStyle); break;
+      case 3: PlaySineNote(e.Pitch, e.ChordStyle); break;
+      case 4: PlayFemaleVoiceNote(e.Pitch, e.ChordStyle); break;
+      default: break;
+    }
+  }
+  ++index;
+  NextNoteTime = e.StartMs + e.LengthMs + SongStartTime;
+}
+
+// The "On Beat" points of a finished note.
+int32_t TimingPoints(const SongEvent& n) {
+  if (n.Letter == 'r') return n.OnsetPeakLevel < kAttackLevel && n.MidPeakLevel < kAttackLevel ? 1 : 0;
+  const double w = BeatAccuracy * 10.0;
+  if (w <= 0) return 0;  // an empty window
+  const double t = n.OnsetPeakPosition / 44100.0 * 1000.0;
+  const double s = n.StartMs + n.PassedStartTime;
+  if (t < s - w || t > s + w || n.MidPeakLevel >= kAttackLevel || n.OnsetPeakLevel < kAttackLevel) return 0;
+  const int32_t d = std::abs(Round((t - s) * 10.0 / w));
+  return d <= 9 ? 10 - d : 0;
+}
+
+}  // namespace
+
+void SetSongSoundIo(SongSoundIo* io) { SoundIo = io != nullptr ? io : &ProgramSongSound; }
+SongSoundIo& CurrentSongSoundIo() { return *SoundIo; }
+
+void PlayClickSample(int32_t slot) {
+  SoundingClick = slot;
+  if (slot != 0) SoundIo->Start(kClickSource, slot, StartGain::Plain);
+}
+
+void PlaySoftClickSample(int32_t slot) {
+  SoundingClick = slot;
+  if (slot != 0) SoundIo->Start(kClickSource, slot, StartGain::Quarter);
+}
+
+void PlayFluteNote(int32_t pitch, char style) { PlayNoteSlot(pitch >= 3 && pitch <= 63, pitch - 2, style); }
+void PlayMaleVoiceNote(int32_t pitch, char style) { PlayNoteSlot(pitch >= 3 && pitch <= 51, pitch + 59, style); }
+// The female choice sounds the flute samples.
+void PlayFemaleVoiceNote(int32_t pitch, char style) { PlayNoteSlot(pitch >= 3 && pitch <= 51, pitch - 2, style); }
+void PlaySineNote(int32_t pitch, char style) { PlayNoteSlot(pitch >= 3 && pitch <= 51, pitch + 108, style); }
+
+void PlayChordSample(int32_t code, char style) {
+  // Only the guitar chords have samples; any other code would reach past them.
+  if (code < kFirstGuitarChordSlot || code > kLastGuitarChordSlot) {
+    SoundingChordSample = 0;
+    return;
+  }
+  SoundingChordSample = code;
+  StartGain gain;
+  if (StyleGain(style, gain)) SoundIo->Start(kChordSource, code, gain);
+}
+
+void CountOffTick(int32_t now, int32_t& k) {
+  if (now >= NextCountTime) {
+    StopSoundingClick();
+    int32_t slot = 0;
+    switch (k % 4) {
+      case 0:
+        CountOffBeat = (MeterBeats > 0 ? CountOffBeat % MeterBeats : 0) + 1;
+        if (AssistanceClick == 5)
+          slot = CountOffBeat <= 16 ? 225 + CountOffBeat : 242;
+        else
+          slot = kNumberClickSlot;
+        break;
+      case 1:
+      case 3:
+        if (AssistanceClick == 3) slot = 221;
+        break;
+      case 2:
+        if (AssistanceClick == 2 || AssistanceClick == 3) slot = 222;
+        break;
+    }
+    if (slot != 0) PlayClickSample(slot);
+    NextCountTime = Round((k + 1) * MsPerBeat / MeterUnit);
+    ++k;
+  }
+  // During the count-off the timer aims only at the clicks.
+  NextNoteTime = NextChordTime = NextCountTime + VisibleSpanMs;
+}
+
+void BeatClicksTick(int32_t now, int32_t& index) { CountTrackTick(now, index, BeatClicks, true); }
+void AssistanceClickTick(int32_t now, int32_t& index) { CountTrackTick(now, index, AssistanceClick, false); }
+
+void SongPartVoiceTick(int32_t now, int32_t& index) { MelodyTick(now, index, SongPartVoice, true); }
+void ReplaySongPartVoiceTick(int32_t now, int32_t& index) { MelodyTick(now, index, SongPartVoice, false); }
+void AssistanceVoiceTick(int32_t now, int32_t& index) { MelodyTick(now, index, AssistanceVoice, false); }
+
+void GuitarChordsTick(int32_t now, int32_t& index) {
+  SongEvent& e = SongChords[Clamped(index, kSongTableSize - 1)];
+  const int32_t due = e.StartMs + SongStartTime;
+  if (e.PlayedAt != -1) {
+    e.PlayedAt = due;
+    NextChordTime = PreviousEventEnd(SongChords, index);
+    return;
+  }
+  if (due > now) {
+    NextChordTime = PreviousEventEnd(SongChords, index);
+    return;
+  }
+  e.PlayedAt = due;
+  // A chord without a symbol lets the previous one ring on.
+  if (!e.SymbolText.empty() && PlayGuitarChords) {
+    if (SoundingChordSample != 0) SoundIo->Stop(kChordSource);
+    SoundingChordSample = 0;
+    PlayChordSample(e.ChordCode, e.ChordStyle);
+  }
+  ++index;
+  NextChordTime = e.StartMs + e.LengthMs + SongStartTime;
+}
+
+bool SongTimingTick(int32_t part) {
+  bool result = true;
+  ++SongBlockCounter;
+  if (SongBlockCounter == kTakeEndBlock || SongBlockCounter == kTakeStopBlock) result = false;
+  if (SongBlockCounter > kTakeStopBlock) StopProgram(0, 5003);
+  BlockStartSample = ConsumedSampleCount;
+  SongTimeMs = Round(ConsumedSampleCount / 44100.0 * 1000.0);
+
+  // The next note has begun: at most one step per block.
+  const int32_t i = SongNoteIndex;
+  if (i >= 0 && i + 1 < kSongTableSize && SongNotes[i + 1].StartMs + SongStartTime <= SongTimeMs) {
+    SongEvent& n = SongNotes[i];
+    n.PassedStartTime = SongStartTime;
+    if (PitchPoints > PitchPointsAtNoteStart + 5) {
+      NoteOkPoints += 1;
+    } else if (PartAtNoteStart == part && part >= 0 && part <= kMaxExerciseParts) {
+      ExerciseParts[part].NoRepeat = 0;  // missed: repeated when the lesson repeats missed parts
+    }
+    RhythmPoints += TimingPoints(n);
+    SungHitCount = 0;
+    PitchPointsAtNoteStart = PitchPoints;
+    PartAtNoteStart = part;
+    ++SongNoteIndex;
+    if (SongNoteIndex > NoteCount) StopProgram(0, 5005);
+  }
+
+  const int32_t c = SongChordIndex;
+  if (c >= 0 && c + 1 < kSongTableSize && SongChords[c + 1].StartMs + SongStartTime <= SongTimeMs) {
+    SongChords[c].PassedStartTime = SongStartTime;
+    ++SongChordIndex;
+  }
+
+  StepScorePageTurn();
+  return result;
+}
+
+void StartScorePageTurn() {
+  if (!PageTurnRunning && AudioClock - ScoreViewTime >= PageTurnSpanMs) {
+    PageTurnRunning = 1;
+    PageTurnGrowing = 1;
+    PageTurnStartClock = AudioClock;
+  }
+}
+
+void StepScorePageTurn() {
+  if (!PageTurnRunning) return;
+  if (PageTurnPhaseMs <= 0) {  // no page set up: nothing to animate
+    PageTurnRunning = 0;
+    return;
+  }
+  const double phase = PageTurnPhaseMs;
+  if (PageTurnGrowing) {
+    PageTurnOffsetMs = Round((AudioClock - PageTurnStartClock) / phase * PageTurnSpanMs);
+    if (PageTurnOffsetMs > PageTurnSpanMs) PageTurnGrowing = 0;
+    return;
+  }
+  PageTurnOffsetMs =
+      PageTurnSpanMs - Round((AudioClock - (PageTurnStartClock + PageTurnPhaseMs)) / phase * PageTurnSpanMs);
+  if (PageTurnOffsetMs <= 0) {
+    PageTurnRunning = 0;
+    return;
+  }
+  ScoreViewTime = PageTurnStartClock - PageTurnOffsetMs;
+  while (FirstVisibleNote < kSongTableSize - 1 && SongNotes[FirstVisibleNote].PlayedAt != -1 &&
+         SongNotes[FirstVisibleNote].PlayedAt < ScoreViewTime)
+    ++FirstVisibleNote;
+  ScoreScrollOrigin = ScoreViewTime + SongNotes[FirstVisibleNote].ScoreX;
+}
+
+void SingTriadNoteLessonStartPageTurn(void*, int32_t) { StartScorePageTurn(); }
+void SingMissingNoteLessonStartPageTurn(void*, int32_t) { StartScorePageTurn(); }
+void ArpeggiateChordLessonStartPageTurn(void*, int32_t) { StartScorePageTurn(); }
+void ReplayPlayerStartPageTurn(void*, int32_t) { StartScorePageTurn(); }
+
+void SkipSungNote() {
+  SungHitCount = 6;
+  if (SongBlockCounter >= 0 && SongBlockCounter < kSkipMarkCount) SkipMarks[SongBlockCounter] = 1;
+}

@@ -1,0 +1,101 @@
+// The song player: sounds the loaded song while the learner sings and keeps
+// the song's position on the capture-locked clock.
+//
+// Index
+//   SongSoundIo                 the source calls (OpenAL, or a test's recorder)
+//   sample starters             clicks, melody notes, guitar chords
+//   track ticks                 count-off, count track, melody, chords (one event per call)
+//   SongTimingTick              once per analysed block: note and chord boundaries,
+//                               the note-ok point and the "On Beat" points
+//   StartScorePageTurn, StepScorePageTurn
+//   SkipSungNote                the singing screens' Skip
+//
+// Stops: 5003 more blocks than the rows hold; 5005 the song position passed
+// the song's end entry.
+#pragma once
+#include <cstdint>
+
+#include "singing/take_cells.h"
+
+// The shared sources the player uses.
+constexpr int32_t kMelodySource = 2;
+constexpr int32_t kChordSource = 3;
+constexpr int32_t kAccompanimentSource = 4;
+constexpr int32_t kClickSource = 6;
+
+// How a sample is started: plain (gain 1), or with the full, half or quarter
+// gain of a style.
+enum class StartGain { Plain, Full, Half, Quarter };
+
+// What the player asks of the sound layer; the program's own plays the
+// sample bank's buffers on the shared sources.
+struct SongSoundIo {
+  virtual ~SongSoundIo() = default;
+  virtual void Start(int32_t source, int32_t slot, StartGain gain) = 0;
+  virtual void Stop(int32_t source) = 0;
+  virtual void Pause(int32_t source) = 0;
+  // Plays the source from the sample offset (an offset past its end is not reported).
+  virtual void PlayFrom(int32_t source, int32_t sampleOffset) = 0;
+};
+// nullptr restores the program's sound layer.
+void SetSongSoundIo(SongSoundIo* io);
+SongSoundIo& CurrentSongSoundIo();
+
+// Cells of the player (the track positions and sounding samples are in take_cells.h).
+extern int32_t SongChordIndex;
+extern int32_t CountOffBeat;
+extern int32_t PartAtNoteStart;
+extern int32_t FirstVisibleNote;
+extern int32_t PageTurnSpanMs;
+extern int32_t PageTurnPhaseMs;
+extern int32_t PageTurnStartClock;
+extern int32_t PageTurnOffsetMs;
+extern uint8_t PageTurnRunning;
+extern uint8_t PageTurnGrowing;
+
+constexpr int32_t kSkipMarkCount = 6462;
+extern uint8_t SkipMarks[kSkipMarkCount];
+
+// The last block a take may analyse is 6,458 (the 6,459th); the rows stop the
+// program past 6,460.
+constexpr int32_t kTakeEndBlock = 6459;
+constexpr int32_t kTakeStopBlock = 6460;
+
+// Sample-bank slots.
+constexpr int32_t kFirstGuitarChordSlot = 160;
+constexpr int32_t kLastGuitarChordSlot = 219;
+constexpr int32_t kNumberClickSlot = 220;
+
+// Sample starters.
+void PlayClickSample(int32_t slot);
+void PlaySoftClickSample(int32_t slot);
+void PlayFluteNote(int32_t pitch, char style);
+void PlayMaleVoiceNote(int32_t pitch, char style);
+void PlayFemaleVoiceNote(int32_t pitch, char style);
+void PlaySineNote(int32_t pitch, char style);
+void PlayChordSample(int32_t code, char style);
+
+// Track ticks: now is the AudioClock; index is the track's position.
+void CountOffTick(int32_t now, int32_t& countIndex);
+void BeatClicksTick(int32_t now, int32_t& countIndex);
+void AssistanceClickTick(int32_t now, int32_t& countIndex);
+void SongPartVoiceTick(int32_t now, int32_t& noteIndex);
+void ReplaySongPartVoiceTick(int32_t now, int32_t& noteIndex);
+void AssistanceVoiceTick(int32_t now, int32_t& noteIndex);
+void GuitarChordsTick(int32_t now, int32_t& chordIndex);
+
+// Once per analysed block, before the block is analysed; false on the take's
+// last two blocks.
+bool SongTimingTick(int32_t part);
+
+void StartScorePageTurn();
+void StepScorePageTurn();
+// The screens' forwarders (their arguments are not used).
+void SingTriadNoteLessonStartPageTurn(void* context, int32_t noteIndex);
+void SingMissingNoteLessonStartPageTurn(void* context, int32_t noteIndex);
+void ArpeggiateChordLessonStartPageTurn(void* context, int32_t noteIndex);
+void ReplayPlayerStartPageTurn(void* context, int32_t noteIndex);
+
+// Skip during a take: ends a hold and marks the block being analysed (none
+// before the first block).
+void SkipSungNote();

@@ -1,0 +1,531 @@
+// Singing takes end to end in the test sound server, as a learner sings: a
+// lesson's song plays through the program's sources (count-off, clicks,
+// melody, chords) while a melody rendered from the built sung samples is
+// written into the pipe microphone; the real capture, analysis, judging and
+// song position run on the capture-locked clock. Also the round trip from a
+// note the song player starts to the same note coming back through the
+// microphone.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "course/abc_reader.h"
+#include "course/lesson_loader.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "music/generator.h"
+#include "platform/paths.h"
+#include "shell/learner.h"
+#include "shell/startup.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "singing/block_analysis.h"
+#include "singing/capture.h"
+#include "singing/count_curve.h"
+#include "singing/song_player.h"
+#include "singing/sung_judging.h"
+#include "support/helpers.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kChunk = 441;  // 10 ms
+
+std::string SoundsFolder() { return testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/"; }
+
+// Writes the pipe microphone in real time, 10 ms at a time, from a script
+// that the test may still fill ahead of the writer.
+class ScriptedMicrophone {
+ public:
+  explicit ScriptedMicrophone(std::vector<int16_t> script) : script_(std::move(script)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ScriptedMicrophone() { Stop(); }
+  void Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Adds samples to the script from writer index at on.
+  void Place(std::size_t at, const std::vector<int16_t>& samples) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < samples.size() && at + i < script_.size(); ++i) script_[at + i] = samples[i];
+  }
+  std::size_t Written() const { return written_; }
+
+ private:
+  void Run() {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<int16_t> chunk(kChunk);
+    while (!done_) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int32_t i = 0; i < kChunk; ++i) {
+          const std::size_t k = written_ + i;
+          chunk[i] = k < script_.size() ? script_[k] : 0;
+        }
+      }
+      testsupport::WriteMicrophoneSamples(chunk);
+      written_ += kChunk;
+      std::this_thread::sleep_until(start + std::chrono::microseconds(written_ * 1000000 / kRate));
+    }
+  }
+  std::vector<int16_t> script_;
+  std::mutex mutex_;
+  std::atomic<std::size_t> written_{0};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// Decoded mono samples of a built sample file.
+std::vector<int16_t> DecodeSample(const std::string& name) {
+  ALenum format = 0;
+  ALsizei rate = 0, size = 0;
+  if (!DecodeOggFile(SoundsFolder() + name, PcmWorkBuffer, kPcmWorkBufferSize, format, rate, size) ||
+      format != AL_FORMAT_MONO16)
+    return {};
+  const auto* p = reinterpret_cast<const int16_t*>(PcmWorkBuffer);
+  return std::vector<int16_t>(p, p + size / 2);
+}
+
+// A sung note as a singer with a clear attack gives it: the built sung
+// sample from where its voice begins, loud for the first 40 ms, then held
+// at a steady lower level (loud enough for the detector, below the level
+// that counts as a second attack), released over the last 40 ms. Levels are
+// taken as the analysis sees them: half the swing of its 11-sample moving
+// average, here per 10 ms.
+std::vector<int16_t> SungNote(int32_t pitch, int32_t lengthMs) {
+  const std::vector<int16_t> sample = DecodeSample(SampleFileName(pitch + 59));
+  const int32_t from = kRate * 20 / 1000, attack = kRate * 40 / 1000, release = kRate * 40 / 1000;
+  const int32_t length = kRate * lengthMs / 1000;
+  if (static_cast<int32_t>(sample.size()) < from + length + 5) return {};
+  const int32_t segments = length / kChunk + 1;
+  std::vector<double> high(segments, 0), low(segments, 0);
+  for (int32_t i = 0; i < length; ++i) {
+    double sum = 0;
+    for (int32_t k = -5; k <= 5; ++k) sum += sample[std::max(0, from + i + k)];
+    high[i / kChunk] = std::max(high[i / kChunk], sum / 11);
+    low[i / kChunk] = std::min(low[i / kChunk], sum / 11);
+  }
+  double attackLevel = 1;
+  for (int32_t g = 0; g * kChunk < attack; ++g) attackLevel = std::max(attackLevel, (high[g] - low[g]) / 2);
+  std::vector<int16_t> note(length);
+  for (int32_t i = 0; i < length; ++i) {
+    const double level = std::max(500.0, (high[i / kChunk] - low[i / kChunk]) / 2);
+    double gain = i < attack ? 20000 / attackLevel : 5500 / level;
+    if (i >= length - release) gain *= double(length - i) / release;
+    note[i] = static_cast<int16_t>(std::clamp(std::lround(sample[from + i] * gain), -32767L, 32767L));
+  }
+  return note;
+}
+
+void LoadSlot(int32_t slot) {
+  if (slot < 1 || slot > kSampleFileCount) return;
+  const std::string name = SampleFileName(slot);
+  if (name.ends_with(".ogg"))
+    LoadOggIntoBuffer(SoundsFolder() + name, SampleBuffers[slot]);
+  else
+    LoadWavIntoBuffer(SoundsFolder() + name, SampleBuffers[slot]);
+}
+
+// The program's sound at start-up: output and capture devices, the shared
+// sources and the sample bank's buffers of the song's samples.
+class SoundServerTakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+    if (!FileExists(SoundsFolder() + "maleC4.ogg")) GTEST_SKIP() << "build the data folder first";
+    MediaUnitInit();
+    mic_ = std::make_unique<testsupport::MicrophoneLock>();
+    dir_ = std::make_unique<testsupport::TempDir>();
+    MakeFolders(dir_->path() + "/ResourceFiles");
+    DataFolder = dir_->path() + "/";
+    output_ = alcOpenDevice(nullptr);
+    ASSERT_NE(output_, nullptr);
+    context_ = alcCreateContext(output_, nullptr);
+    alcMakeContextCurrent(context_);
+    OpenCaptureDevice();
+    ASSERT_NE(CaptureDevice, nullptr);
+    alGenBuffers(kSampleBufferCount, SampleBuffers);
+    alGenSources(kSourceCount, Sources);
+    SetSongSoundIo(nullptr);
+  }
+  void TearDown() override {
+    if (output_ == nullptr) return;
+    for (ALuint s : Sources) alSourceStop(s);
+    alDeleteSources(kSourceCount, Sources);
+    alDeleteBuffers(kSampleBufferCount, SampleBuffers);
+    if (CaptureDevice != nullptr) alcCaptureCloseDevice(CaptureDevice);
+    CaptureDevice = nullptr;
+    CaptureRunning = 0;
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context_);
+    alcCloseDevice(output_);
+  }
+
+  static int32_t Waiting() {
+    ALCint n = 0;
+    alcGetIntegerv(CaptureDevice, CaptureSamplesEnum, 1, &n);
+    return n;
+  }
+
+  // The cells a singing screen sets when its song starts.
+  static void ResetSongCells() {
+    NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
+    SongStartTime = SongNoteIndex = SongChordIndex = SongTimeMs = ConsumedSampleCount = AudioClock = 0;
+    SungHitCount = HoldBlockCount = 0;
+    NextCountTime = NextNoteTime = NextChordTime = 0;
+    SoundingNoteSample = SoundingChordSample = SoundingClick = 0;
+    SongBlockCounter = -1;
+    CountOffBeat = 0;
+    PitchPoints = LoudnessPoints = NoteOkPoints = RhythmPoints = 0;
+    PitchPointsAtNoteStart = PartAtNoteStart = 0;
+    AccompanimentHeld = 0;
+    PageTurnRunning = PageTurnGrowing = 0;
+    PageTurnOffsetMs = ScoreViewTime = ScoreScrollOrigin = FirstVisibleNote = 0;
+    PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
+    PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
+    // Every event is to be played again, and the notes' peaks are new.
+    for (int32_t i = 0; i <= NoteCount; ++i) {
+      SongEvent& e = SongNotes[i];
+      e.PlayedAt = -1;
+      e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
+    }
+    for (int32_t i = 0; i <= ChordCount; ++i) SongChords[i].PlayedAt = -1;
+    for (int32_t i = 0; i <= CountEventCount; ++i) CountEventTable[i].PlayedAt = -1;
+    for (int32_t b = 0; b < kPitchCurveRows; ++b) {
+      OnsetTime[b] = 0;
+      BlockPitchHit[b] = BlockLoudnessHit[b] = OnsetPitchHit[b] = 0;
+    }
+  }
+
+  // Until the next block has been captured, the tracks run whenever one of
+  // their events is due, as on the timer's event ticks.
+  template <typename Tracks>
+  static void WaitForBlock(int32_t consumed, Tracks tracks) {
+    for (;;) {
+      const int32_t waiting = Waiting();
+      AudioClock = Round((consumed + waiting) * 1000.0 / kRate);
+      if (AudioClock >= std::min({NextCountTime, NextNoteTime, NextChordTime})) tracks();
+      if (waiting >= kCaptureBlockSamples) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  std::unique_ptr<testsupport::MicrophoneLock> mic_;
+  std::unique_ptr<testsupport::TempDir> dir_;
+  ALCdevice* output_ = nullptr;
+  ALCcontext* context_ = nullptr;
+};
+
+// --- the scripted takes -------------------------------------------------------
+
+struct TakeResult {
+  int32_t pitchPoints = 0, rhythmPoints = 0, noteOkPoints = 0;
+  std::vector<int32_t> insideBlocks, judgedBlocks, onsetCodes, timing;
+  double microphoneDelayMs = 0;
+};
+
+class SungTakeTest : public SoundServerTakeTest {
+ protected:
+  static constexpr int32_t kNotes = 4;
+
+  void LoadLessonSong() {
+    const std::string lesson = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Lesson21/";
+    ASSERT_TRUE(FileExists(lesson + "ABC-Notes.txt"));
+    CurrentTessitura = 0;
+    SongPitchWindowCents = 50;
+    ReadAbcFile(lesson + "ABC-Notes.txt", AbcNoteEvents, kAbcEventCapacity, AbcNoteCount, CountEventTable,
+                kCountCapacity, CountEventCount, CurrentKey, MeterBeats, MeterUnit, Tempo, PickupUnits, SongTitle,
+                SongComposer, SongSource);
+    BuildSongNotes();
+    ReadAbcChordFile(lesson + "ABC-Chords.txt", AbcChordEvents, kAbcEventCapacity, ChordCount);
+    BuildSongChords();
+    PixelsPerMs = static_cast<float>(2100 / MsPerBeat * 0.034 * 1.0);
+    VisibleSpanMs = Round(1280 / PixelsPerMs);
+    ASSERT_GE(NoteCount, kNotes + 1);
+    for (int32_t i = 0; i < kNotes; ++i) ASSERT_NE(SongNotes[i].Letter, 'r');
+    for (int32_t slot = 220; slot <= 247; ++slot) LoadSlot(slot);
+    for (int32_t i = 0; i < kNotes; ++i) LoadSlot(SongNotes[i].Pitch - 2);
+    for (int32_t i = 0; i < ChordCount; ++i) LoadSlot(SongChords[i].ChordCode);
+    BeatClicks = 1;
+    AssistanceClick = 1;
+    SongPartVoice = 1;
+    PlayGuitarChords = 1;
+    PlayAccompaniment = 0;
+    WaitTillHit = 0;
+    BeatAccuracy = 12;
+  }
+
+  // One take: a bar of count-off (in which a quiet marker written into the
+  // microphone finds the pipe's delay), then the song's first notes sung
+  // shifted by semitones and late by lateMs.
+  TakeResult RunTake(int32_t semitones, int32_t lateMs) {
+    TakeResult result;
+    constexpr int32_t kMarkerAt = kRate * 3 / 10;
+    std::vector<int16_t> script(kRate * 20, 0);
+    const std::vector<int16_t> marker = testsupport::SineSamples(1000, 0.05, 0.08);
+    std::copy(marker.begin(), marker.end(), script.begin() + kMarkerAt);
+    ScriptedMicrophone microphone(script);
+
+    ResetSongCells();
+    EXPECT_TRUE(StartCaptureAndDrain());
+    // The count-off: the clock runs from 0 over the drained blocks.
+    const int32_t countOffBlocks =
+        static_cast<int32_t>(std::ceil(MeterBeats * MsPerBeat / (1000.0 * kCaptureBlockSamples / kRate)));
+    int32_t drained = 0, markerFound = -1;
+    for (int32_t b = 0; b < countOffBlocks; ++b) {
+      WaitForBlock(drained, [] { CountOffTick(AudioClock, CountTrackIndex); });
+      EXPECT_TRUE(DrainCaptureBlock());
+      for (int32_t i = 0; i < kCaptureBlockSamples && markerFound < 0; ++i)
+        if (std::abs(CaptureBlock[i]) > 1000) markerFound = drained + i;
+      drained += kCaptureBlockSamples;
+      if (markerFound >= 0 && b == countOffBlocks / 2) {
+        // Sample k of the script reaches the capture at k + delay: the
+        // melody is placed so that each note arrives at its time in the take.
+        const int32_t delay = markerFound - kMarkerAt;
+        result.microphoneDelayMs = delay * 1000.0 / kRate;
+        const int32_t takeStart = countOffBlocks * kCaptureBlockSamples;
+        for (int32_t n = 0; n < kNotes; ++n) {
+          const SongEvent& e = SongNotes[n];
+          const int64_t at = takeStart + int64_t(e.StartMs + lateMs) * kRate / 1000 - delay;
+          EXPECT_GT(at, static_cast<int64_t>(microphone.Written()) + kRate / 10) << "placed too late";
+          microphone.Place(static_cast<std::size_t>(at), SungNote(e.Pitch + semitones, e.LengthMs - 10));
+        }
+      }
+    }
+    EXPECT_GE(markerFound, 0) << "the marker never arrived";
+
+    // The take.
+    BeginTakeRecording(SingTriadNoteLessonTake);
+    NextCountTime = NextNoteTime = NextChordTime = 0;
+    CountTrackIndex = 0;
+    AudioClock = 0;
+    while (SongNoteIndex < kNotes) {
+      WaitForBlock(ConsumedSampleCount, [] {
+        BeatClicksTick(AudioClock, CountTrackIndex);
+        SongPartVoiceTick(AudioClock, NoteTrackIndex);
+        GuitarChordsTick(AudioClock, ChordTrackIndex);
+      });
+      if (!SongTimingTick(0)) break;
+      if (!CaptureSingTriadNoteLessonBlock()) {
+        ADD_FAILURE() << "the capture went silent";
+        break;
+      }
+      AnalyseSingTriadNoteLessonBlock();
+      BuildCountCurve();
+      SingTriadNoteLessonStartPageTurn(nullptr, NoteTrackIndex);
+    }
+    StopSingTriadNoteLessonSinging();
+    microphone.Stop();
+
+    result.pitchPoints = PitchPoints;
+    result.rhythmPoints = RhythmPoints;
+    result.noteOkPoints = NoteOkPoints;
+    // Per note: the blocks whose window lies wholly inside the sung note.
+    for (int32_t n = 0; n < kNotes; ++n) {
+      const SongEvent& e = SongNotes[n];
+      int32_t inside = 0, judged = 0;
+      for (int32_t b = 0; b < RecordedBlockCount; ++b) {
+        const int32_t windowFrom = Round((b - 1) * 2048 * 1000.0 / kRate), windowTo = BlockTimeMs[b];
+        if (windowFrom < e.StartMs + lateMs + 60 || windowTo > e.StartMs + lateMs + e.LengthMs - 60) continue;
+        if (windowFrom < e.StartMs || windowTo > e.StartMs + e.LengthMs) continue;  // the note judged is this one
+        ++judged;
+        inside += BlockPitchHit[b] == 2;
+      }
+      result.insideBlocks.push_back(inside);
+      result.judgedBlocks.push_back(judged);
+      int32_t onset = 0;
+      for (int32_t b = 0; b < RecordedBlockCount; ++b)
+        if (OnsetTime[b] == e.StartMs && n > 0) onset = OnsetPitchHit[b];
+      result.onsetCodes.push_back(onset);
+    }
+    return result;
+  }
+};
+
+std::string Describe(const TakeResult& r) {
+  std::string s = "pitch " + std::to_string(r.pitchPoints) + ", on beat " + std::to_string(r.rhythmPoints) +
+                  ", note ok " + std::to_string(r.noteOkPoints) + ", microphone delay " +
+                  std::to_string(r.microphoneDelayMs) + " ms; inside/judged per note:";
+  for (std::size_t i = 0; i < r.insideBlocks.size(); ++i)
+    s += " " + std::to_string(r.insideBlocks[i]) + "/" + std::to_string(r.judgedBlocks[i]);
+  s += "; onsets:";
+  for (int32_t c : r.onsetCodes) s += " " + std::to_string(c);
+  return s;
+}
+
+TEST_F(SungTakeTest, RightNotesOnTimeScoreAndFlatOrLateNotesScoreLower) {
+  LoadLessonSong();
+  const TakeResult right = RunTake(0, 0);
+  std::printf("on time: %s\n", Describe(right).c_str());
+  const TakeResult flat = RunTake(-1, 0);
+  std::printf("a semitone flat: %s\n", Describe(flat).c_str());
+  const TakeResult late = RunTake(0, 300);
+  std::printf("300 ms late: %s\n", Describe(late).c_str());
+
+  // The right notes: nearly every block in each note's middle is a hit, the
+  // later notes' onsets are judged inside their windows, every note is well
+  // sung and its start earns timing points.
+  for (int32_t n = 0; n < kNotes; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_GE(right.judgedBlocks[n], 4);
+    EXPECT_GE(right.insideBlocks[n], right.judgedBlocks[n] - 1);
+    if (n > 0) {
+      EXPECT_EQ(right.onsetCodes[n], 2);
+    }
+  }
+  EXPECT_EQ(right.noteOkPoints, kNotes);
+  EXPECT_GE(right.rhythmPoints, 4 * kNotes) << "on-beat points of four notes sung on time";
+
+  // A semitone flat: the middle blocks fall below the windows.
+  for (int32_t n = 0; n < kNotes; ++n) EXPECT_EQ(flat.insideBlocks[n], 0) << n;
+  EXPECT_LT(flat.pitchPoints * 4, right.pitchPoints);
+  EXPECT_EQ(flat.noteOkPoints, 0);
+
+  for (int32_t n = 1; n < kNotes; ++n) EXPECT_EQ(flat.onsetCodes[n], 1) << n;
+
+  // 300 ms late: outside every note's timing window; the right pitches
+  // still earn more than the flat ones where they overlap their notes.
+  EXPECT_EQ(late.rhythmPoints, 0);
+  EXPECT_GT(late.pitchPoints, flat.pitchPoints);
+}
+
+// --- the round trip -------------------------------------------------------------
+
+// Runs a program with an argument vector, its standard output into fd (-1: none).
+pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, int stdinFd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Feeds what the output sink plays back into the microphone: the sink's
+// monitor recorded and written into the pipe as it arrives, with a silent
+// stream keeping the sink running.
+class MonitorToMicrophone {
+ public:
+  MonitorToMicrophone() {
+    const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    silence_ = Spawn({"/usr/bin/pacat", "--playback", "--format=s16le", "--rate=44100", "--channels=1"}, -1, zero);
+    ::close(zero);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    const char* monitor = std::getenv("SONOPTRA_NULL_MONITOR");
+    recorder_ = Spawn({"/usr/bin/parec", "-d", monitor ? monitor : "testout.monitor", "--format=s16le",
+                       "--rate=44100", "--channels=1", "--latency-msec=10"},
+                      fds[1], -1);
+    ::close(fds[1]);
+    from_ = fds[0];
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~MonitorToMicrophone() {
+    for (pid_t* p : {&recorder_, &silence_})
+      if (*p != 0) {
+        ::kill(*p, SIGTERM);
+        ::waitpid(*p, nullptr, 0);
+        *p = 0;
+      }
+    if (thread_.joinable()) thread_.join();
+    if (from_ >= 0) ::close(from_);
+  }
+  bool running() const { return recorder_ != 0 && silence_ != 0; }
+
+ private:
+  void Run() {
+    std::vector<int16_t> chunk(kChunk);
+    for (;;) {
+      const ssize_t n = ::read(from_, chunk.data(), chunk.size() * sizeof(int16_t));
+      if (n <= 0) return;
+      chunk.resize(static_cast<std::size_t>(n) / sizeof(int16_t));
+      testsupport::WriteMicrophoneSamples(chunk);
+      chunk.resize(kChunk);
+    }
+  }
+  pid_t silence_ = 0, recorder_ = 0;
+  int from_ = -1;
+  std::thread thread_;
+};
+
+TEST_F(SoundServerTakeTest, RoundTripFromAStartedNoteBackThroughTheMicrophone) {
+  MonitorToMicrophone loop;
+  ASSERT_TRUE(loop.running());
+  // A sine A4 every 600 ms from 1 s on, each 200 ms long, on the melody source.
+  constexpr int32_t kNotes = 5;
+  NoteCount = kNotes * 2;
+  for (int32_t i = 0; i <= NoteCount + 1; ++i) SongNotes[i] = SongEvent{};
+  for (int32_t i = 0; i < NoteCount; ++i) {
+    SongNotes[i].StartMs = i == 0 ? 0 : 1000 + 600 * ((i - 1) / 2) + (i % 2 == 0 ? 200 : 0);
+    SongNotes[i].Letter = i % 2 == 1 ? 'a' : 'r';
+    SongNotes[i].Pitch = 36;
+    SongNotes[i].ChordStyle = 'L';
+  }
+  for (int32_t i = 0; i < NoteCount; ++i) SongNotes[i].LengthMs = SongNotes[i + 1].StartMs - SongNotes[i].StartMs;
+  SongNotes[NoteCount].StartMs = 1000 + 600 * kNotes;
+  SongNotes[NoteCount + 1].StartMs = 999999;
+  LoadSlot(36 + 108);
+  SongPartVoice = 3;
+  ResetSongCells();
+
+  ASSERT_TRUE(StartCaptureAndDrain());
+  BeginTakeRecording(SingTriadNoteLessonTake);
+  std::vector<int32_t> startedAt;  // the clock when each A4 was started
+  const int32_t blocks = (SongNotes[NoteCount].StartMs + 600) * kRate / 1000 / kCaptureBlockSamples;
+  for (int32_t b = 0; b < blocks; ++b) {
+    WaitForBlock(ConsumedSampleCount, [&] {
+      const int32_t before = NoteTrackIndex;
+      SongPartVoiceTick(AudioClock, NoteTrackIndex);
+      if (NoteTrackIndex != before && SongNotes[before].Letter != 'r') startedAt.push_back(AudioClock);
+    });
+    SongTimingTick(0);
+    ASSERT_TRUE(CaptureSingTriadNoteLessonBlock()) << "the capture went silent";
+    AnalyseSingTriadNoteLessonBlock();
+  }
+  StopSingTriadNoteLessonSinging();
+  ASSERT_EQ(startedAt.size(), static_cast<std::size_t>(kNotes));
+
+  // Where each note comes back: the first loud sample after its start.
+  std::vector<double> roundTrips;
+  for (int32_t n = 0; n < kNotes; ++n) {
+    const int32_t from = startedAt[n] * kRate / 1000, to = std::min(from + kRate / 2, RecordedSampleCount - 2048);
+    int32_t arrival = -1;
+    for (int32_t t = from; t < to && arrival < 0; ++t)
+      if (std::abs(RecordingBuffer[t + 2048]) > 800) arrival = t;
+    ASSERT_GE(arrival, 0) << "note " << n << " did not come back";
+    roundTrips.push_back(arrival * 1000.0 / kRate - startedAt[n]);
+  }
+  std::sort(roundTrips.begin(), roundTrips.end());
+  std::printf("round trip, started note to captured note (ms):");
+  for (double r : roundTrips) std::printf(" %.1f", r);
+  std::printf("; median %.1f\n", roundTrips[kNotes / 2]);
+  RecordProperty("RoundTripMedianMs", std::to_string(roundTrips[kNotes / 2]));
+  // The note comes back after it was started, not before.
+  EXPECT_GT(roundTrips.front(), 0);
+}
+
+}  // namespace
