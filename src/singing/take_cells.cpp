@@ -16,4 +16,3 @@ int32_t ScoreViewTime = 0;
 int32_t SongStartTime = 0;
 int32_t SongTimeMs = 0;
 int32_t SongBlockCounter = -1;
-int32_t CountOffBeat = 0;
