@@ -206,7 +206,7 @@ class SingLessonTest : public ::testing::Test {
     int32_t takeCalls = 0;
     while (C().Progress == 6 && takeCalls < 2000) {
       Frame();
-      if (pictures && ++takeCalls == 60) Save("take");
+      if (pictures && ++takeCalls == 25) Save("take");
     }
     EXPECT_EQ(C().Progress, 7);
     Frame();
