@@ -10,6 +10,7 @@
 #include "lessons/chord_intro/explorer.h"
 #include "lessons/chord_intro/move_notes.h"
 #include "lessons/chords/chord_lessons.h"
+#include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "lessons/chords/describe_sound.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "lessons/ear/how_many_notes_lesson.h"
@@ -18,6 +19,7 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "lessons/ear/note_in_chord_lesson.h"
 #include "lessons/ear/which_note_lesson.h"
+#include "lessons/intro/intro_lesson.h"
 #include "lessons/singing/sing_lessons.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
@@ -58,6 +60,11 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenNameIntervalLesson,
                  {NameIntervalLessonDisplay, NameIntervalLessonKeyboard, NameIntervalLessonSpecialKey,
                   NameIntervalLessonMouse, NameIntervalLessonMotion, NameIntervalLessonPassiveMotion});
+  RegisterScreen(ScreenIntroLesson, {IntroLessonDisplay, IntroLessonKeyboard, IntroLessonSpecialKey, IntroLessonMouse,
+                                     IntroLessonMotion, IntroLessonPassiveMotion});
+  RegisterScreen(ScreenChordsIntroLesson,
+                 {ChordsIntroLessonDisplay, ChordsIntroLessonKeyboard, ChordsIntroLessonSpecialKey,
+                  ChordsIntroLessonMouse, ChordsIntroLessonMotion, ChordsIntroLessonPassiveMotion});
   RegisterScreen(ScreenChordExplorer, {ChordExplorerDisplay, ChordExplorerKeyboard, ChordExplorerSpecialKey,
                                        ChordExplorerMouse, ChordExplorerMotion, ChordExplorerPassiveMotion});
   RegisterScreen(ScreenMoveNotesLesson, {MoveNotesLessonDisplay, MoveNotesLessonKeyboard, MoveNotesLessonSpecialKey,
@@ -122,6 +129,9 @@ void CreateLoadedScreenButtons() {
   CreateLessonOverviewButtons();
   CreateExerciseInfoButtons();
   CreateExerciseSampleButtons();
+  IntroLessonUnitInit();
+  CreateIntroLessonButtons();
+  CreateChordsIntroLessonButtons();
   CreateChordExplorerButtons();
   CreateNameIntervalLessonButtons();
   CreateMoveNotesLessonButtons();

@@ -45,6 +45,31 @@ std::vector<Size> ExpectedSizes(const std::string& pack) {
     s = Repeat(s, 13, {119, 82});
   } else if (pack == "Images25" || pack == "Images29") {
     s = Repeat(s, 9, {1024, 1024});
+  } else if (pack == "Images10") {
+    s = Repeat(s, 15, {1024, 1024});
+    s = Repeat(s, 1, {512, 1024});
+  } else if (pack == "Images28") {
+    s = Repeat(s, 34, {1024, 1024});
+  } else if (pack == "Images31") {
+    s = Repeat(s, 2, {1024, 1024});
+    s = Repeat(s, 1, {512, 1024});
+  } else if (pack == "Images32") {
+    s = Repeat(s, 3, {1024, 1024});
+  } else if (pack == "Images14") {
+    s = Repeat(s, 3, {190, 210});
+  } else if (pack == "Images22") {
+    s = Repeat(s, 24, {1024, 1024});
+  } else if (pack == "Images26") {
+    s = Repeat(s, 53, {1024, 1024});
+  } else if (pack == "Images27") {
+    s = {{415, 147}};
+    s = Repeat(s, 30, {190, 210});
+    s = Repeat(s, 1, {152, 207});
+    s = Repeat(s, 1, {124, 95});
+    s = Repeat(s, 1, {217, 436});
+    s = Repeat(s, 1, {193, 59});
+    s = Repeat(s, 1, {152, 207});
+    s = Repeat(s, 1, {85, 82});
   }
   return s;
 }
@@ -64,7 +89,9 @@ TEST(PicturePacks, EveryPackReadsBackWithItsPictures) {
   const struct {
     const char* name;
     size_t count;
-  } packs[] = {{"Images6", 175}, {"Images7", 114}, {"Images8", 38}, {"Images9", 13}, {"Images25", 9}, {"Images29", 9}};
+  } packs[] = {{"Images6", 175}, {"Images7", 114}, {"Images8", 38},  {"Images9", 13},  {"Images25", 9},
+               {"Images29", 9},  {"Images10", 16}, {"Images28", 34}, {"Images31", 3},  {"Images32", 3},
+               {"Images14", 3},  {"Images22", 24}, {"Images26", 53}, {"Images27", 37}};
   for (const auto& p : packs) {
     SCOPED_TRACE(p.name);
     ASSERT_EQ(ExpectedSizes(p.name).size(), p.count);
@@ -132,10 +159,10 @@ TEST(PicturePacks, ContactSheetsOnRequest) {
   const auto r = testsupport::RunProcess({std::string(SONOPTRA_BUILD_DIR) + "/tools/datagen/sonoptra-data", "--out",
                                           dir / "data/Quarvelt/Sonoptra", "--sources",
                                           std::string(SONOPTRA_SOURCE_DIR) + "/data", "--contact-sheets",
-                                          dir / "sheets", "--jobs", "2", "images7", "images9"},
+                                          dir / "sheets", "--jobs", "2", "images7", "images9", "images31"},
                                          {}, 60000);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-  for (const char* sheet : {"Images7.png", "Images7-staff.png", "Images9.png"}) {
+  for (const char* sheet : {"Images7.png", "Images7-staff.png", "Images9.png", "Images31.png", "Images31-window-1.png"}) {
     const std::string png = testsupport::ReadFile(dir / (std::string("sheets/") + sheet));
     ASSERT_GT(png.size(), 1000u) << sheet;
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << sheet;
@@ -144,6 +171,10 @@ TEST(PicturePacks, ContactSheetsOnRequest) {
   EXPECT_FALSE(std::filesystem::exists(dir / "sheets/Images6.png"));
   EXPECT_EQ(testsupport::ReadFile(dir / "data/Quarvelt/Sonoptra/images.prod/Images9"),
             testsupport::ReadFile(PackPath("Images9")));
+  EXPECT_EQ(testsupport::ReadFile(dir / "data/Quarvelt/Sonoptra/images.prod/Images31"),
+            testsupport::ReadFile(PackPath("Images31")));
+  // Three scene pictures fit one window sheet.
+  EXPECT_FALSE(std::filesystem::exists(dir / "sheets/Images31-window-2.png"));
 }
 
 // Pack positions of the note pictures: entries 0..3, 6..26 and 27 of the note table.
@@ -315,4 +346,157 @@ TEST(PicturePacks, PitchBoardsLeaveRoomWhereTheScreenDraws) {
       EXPECT_GT(BoardPixel(set[1], lx, 428)[2], BoardPixel(set[0], lx, 428)[2] + 15) << lx;
     }
   }
+}
+
+namespace {
+// A scene picture's pixel at window (x, y), the picture's lower left corner placed at window (ox, oy).
+const uint8_t* ScenePixel(const Picture& p, int ox, int oy, int x, int y) {
+  return &p.rgba[(static_cast<size_t>(oy + p.height - 1 - y) * p.width + (x - ox)) * 4];
+}
+bool Opaque(const uint8_t* px) { return px[3] >= 200; }
+// Paper or nothing: what lies between the ladder's rungs.
+bool Light(const uint8_t* px) { return px[3] < 200 || (px[0] > 200 && px[1] > 200 && px[2] > 180); }
+
+struct Box {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;  // picture pixels, top row 0
+  bool Empty() const { return right < 0; }
+};
+Box OpaqueBox(const Picture& p) {
+  Box b;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.rgba[(static_cast<size_t>(y) * p.width + x) * 4 + 3] >= 128)
+        b.left = std::min(b.left, x), b.right = std::max(b.right, x), b.top = std::min(b.top, y),
+        b.bottom = std::max(b.bottom, y);
+  return b;
+}
+}  // namespace
+
+TEST(PicturePacks, MascotMouthsSitOnEveryPoseFace) {
+  // A speaking pose is a body with one of four mouth sprites drawn over it,
+  // and the resting mouth of Images14 goes over every body: every mouth must
+  // land on the muzzle of every body, which the bodies leave bare.
+  const auto set27 = LoadPack("Images27");
+  const auto set14 = LoadPack("Images14");
+  ASSERT_EQ(set27.size(), 37u);
+  ASSERT_EQ(set14.size(), 3u);
+  std::vector<const Picture*> bodies, mouths;
+  for (int pose = 0; pose < 5; ++pose) {
+    bodies.push_back(&set27[1 + 5 * pose]);
+    for (int m = 1; m <= 4; ++m) mouths.push_back(&set27[1 + 5 * pose + m]);
+  }
+  bodies.push_back(&set14[0]);
+  bodies.push_back(&set14[1]);
+  mouths.push_back(&set14[2]);
+  Box all;
+  for (size_t i = 0; i < mouths.size(); ++i) {
+    SCOPED_TRACE("mouth " + std::to_string(i));
+    const Box b = OpaqueBox(*mouths[i]);
+    ASSERT_FALSE(b.Empty());
+    EXPECT_LT(b.right - b.left, 40);  // a mouth, not a body
+    EXPECT_LT(b.bottom - b.top, 40);
+    all.left = std::min(all.left, b.left), all.right = std::max(all.right, b.right);
+    all.top = std::min(all.top, b.top), all.bottom = std::max(all.bottom, b.bottom);
+    for (size_t k = 0; k < bodies.size(); ++k)
+      for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = b.left; x <= b.right; ++x)
+          if (mouths[i]->rgba[(static_cast<size_t>(y) * 190 + x) * 4 + 3] >= 128) {
+            ASSERT_GE(bodies[k]->rgba[(static_cast<size_t>(y) * 190 + x) * 4 + 3], 200)
+                << "body " << k << " has no face under " << x << ", " << y;
+          }
+  }
+  EXPECT_LT(all.right - all.left, 50) << "all mouths share one place";
+  // The mouths of a pose open and close in turn: all four differ.
+  for (int pose = 0; pose < 5; ++pose)
+    for (int a = 1; a <= 4; ++a)
+      for (int b = a + 1; b <= 4; ++b)
+        EXPECT_NE(set27[1 + 5 * pose + a].rgba, set27[1 + 5 * pose + b].rgba) << "pose " << pose << " " << a << " " << b;
+  // A body drawn with a mouth of its own would show two mouths when one is laid over it:
+  // nothing dark may lie where the open mouths go.
+  const Box open = OpaqueBox(set27[4]);
+  for (size_t k = 0; k < bodies.size(); ++k) {
+    int dark = 0;
+    for (int y = open.top; y <= open.bottom; ++y)
+      for (int x = open.left; x <= open.right; ++x) {
+        const uint8_t* px = &bodies[k]->rgba[(static_cast<size_t>(y) * 190 + x) * 4];
+        dark += px[0] < 140 && px[1] < 100;
+      }
+    EXPECT_LT(dark, 4) << "body " << k;
+  }
+}
+
+TEST(PicturePacks, LadderPicturesCarryRungsWhereTheLessonPaintsItsSteps) {
+  // The chords lesson paints its steps as 56-pixel bars from window x 243 on
+  // the ladder pictures it draws at (-140, -4): C4 at y 166, E flat 257, E 287,
+  // F 318, G flat 348, G 378, G sharp 408, C5 531, E5 652, G5 743.
+  const int heights[] = {166, 257, 287, 318, 348, 378, 408, 531, 652, 743};
+  const struct {
+    const char* pack;
+    std::vector<int> pictures;  // 1-based
+  } ladders[] = {{"Images10", {1, 2, 3, 4, 11, 14}},
+                 {"Images28", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 22, 23, 24, 25, 26, 29, 30, 31,
+                               32, 33, 34}},
+                 {"Images26", {1, 2, 3, 19, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53}}};
+  for (const auto& l : ladders) {
+    const auto set = LoadPack(l.pack);
+    for (int k : l.pictures) {
+      SCOPED_TRACE(std::string(l.pack) + " picture " + std::to_string(k));
+      ASSERT_LE(static_cast<size_t>(k), set.size());
+      for (int y : heights) {
+        const uint8_t* rung = ScenePixel(set[k - 1], -140, -4, 271, y);
+        EXPECT_TRUE(Opaque(rung) && !Light(rung)) << "no rung at " << y;
+        // Between two rungs the ladder is open.
+        EXPECT_TRUE(Light(ScenePixel(set[k - 1], -140, -4, 271, y + 14))) << "closed above " << y;
+      }
+      // The poles stand just outside the steps' bars.
+      EXPECT_TRUE(Opaque(ScenePixel(set[k - 1], -140, -4, 234, 550)));
+      EXPECT_TRUE(Opaque(ScenePixel(set[k - 1], -140, -4, 308, 550)));
+    }
+  }
+  // The introduction's ladder from A: its strings lie at y 166, 284 and 379 on the upright sheet.
+  const auto sheets = LoadPack("Images22");
+  for (int k = 17; k <= 24; ++k)
+    for (int y : {166, 284, 379}) {
+      const uint8_t* line = ScenePixel(sheets[k - 1], -140, -4, 271, y);
+      EXPECT_TRUE(Opaque(line) && !Light(line)) << k << " at " << y;
+    }
+}
+
+TEST(PicturePacks, PicturesBesideTheStaffLeaveItsNotesFree) {
+  // The right-hand pictures lie under the staff (x 600..1100, y 480..560)
+  // where the lesson draws the chords: they label the columns above it and
+  // leave the lines and notes themselves uncovered.
+  const struct {
+    const char* pack;
+    std::vector<int> pictures;
+  } right[] = {{"Images10", {5, 6, 7, 8, 9, 10, 12, 13, 15}}, {"Images28", {17, 18, 19, 20}}, {"Images31", {1, 2}}};
+  for (const auto& r : right) {
+    const auto set = LoadPack(r.pack);
+    for (int k : r.pictures) {
+      SCOPED_TRACE(std::string(r.pack) + " picture " + std::to_string(k));
+      int covered = 0;
+      for (int y = 440; y <= 600; y += 2)
+        for (int x = 600; x <= 1100; x += 2) covered += Opaque(ScenePixel(set[k - 1], 351, -4, x, y));
+      EXPECT_EQ(covered, 0);
+      EXPECT_FALSE(OpaqueBox(set[k - 1]).Empty());
+    }
+  }
+}
+
+TEST(PicturePacks, SceneAnimationsMoveFrameByFrame) {
+  // The sheet turning upright, the inverted interval sliding down both
+  // ladders: consecutive frames differ, so the animation does not stall.
+  const struct {
+    const char* pack;
+    int first, last;  // 1-based
+  } runs[] = {{"Images22", 1, 17}, {"Images26", 4, 18}, {"Images26", 20, 33}, {"Images10", 5, 8}};
+  for (const auto& r : runs) {
+    const auto set = LoadPack(r.pack);
+    for (int k = r.first; k < r.last; ++k) EXPECT_NE(set[k - 1].rgba, set[k].rgba) << r.pack << " " << k;
+  }
+  // The phase pictures: three different sums of the same two waves.
+  const auto phase = LoadPack("Images32");
+  ASSERT_EQ(phase.size(), 3u);
+  EXPECT_NE(phase[0].rgba, phase[1].rgba);
+  EXPECT_NE(phase[1].rgba, phase[2].rgba);
 }

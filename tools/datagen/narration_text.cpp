@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace datagen {
 namespace {
@@ -31,7 +32,32 @@ bool ReadCount(std::istringstream& in, int& value) {
   return true;
 }
 
+// Clip names whose words are misspelled, run together or written as digits:
+// the line begins with the words as they are spoken instead.
+const std::pair<const char*, const char*> kSpokenPhrases[] = {
+    {"Hmmm", "Hmm"},
+    {"nTheExercisesWeWill", "In the exercises we will"},
+    {"ThereforeItIsCalledAnAugemented", "Therefore it is called an augmented"},
+    {"WeCanrecognizeThatATrias", "We can recognize that a triad"},
+    {"ListeToThe8", "Listen to the eight"},
+    {"ForAFundamentalOfC4", "For a fundamental of C four"},
+    {"AndNowOneImmediatly", "And now one immediately"},
+    {"ThereAreNineth", "There are ninth"},
+    {"SeeWhatUsCan", "See what we can"},
+    {"Example1SoundSource", "Example one sound source"},
+    {"Example2ThePaseShift", "Example two the phase shift"},
+    {"Example3ThePaseshift", "Example three the phase shift"},
+    {"TheQualtityOfTheChord", "The quality of the chord"},
+    {"ButTheLowsetNote", "But the lowest note"},
+};
+
 }  // namespace
+
+std::string SpokenPhrase(const std::string& phrase) {
+  for (const auto& [name, spoken] : kSpokenPhrases)
+    if (phrase == name) return spoken;
+  return phrase;
+}
 
 std::string NarrationPhrase(const std::string& file) {
   if (file.size() <= kPrefix.size() + kExtension.size()) return "";
@@ -44,7 +70,7 @@ std::string NarrationPhrase(const std::string& file) {
 }
 
 bool BeginsWithPhrase(const std::string& phrase, const std::string& words) {
-  std::string p = phrase;
+  std::string p = SpokenPhrase(phrase);
   while (!p.empty() && std::isdigit(static_cast<unsigned char>(p.back()))) p.pop_back();
   const std::string a = Folded(p), b = Folded(words);
   return !a.empty() && b.compare(0, a.size(), a) == 0;

@@ -20,7 +20,12 @@ struct NarrationLine {
 // name is not a narrator clip's.
 std::string NarrationPhrase(const std::string& file);
 
-// True when the spoken words begin with the words of the phrase: letters and
+// The words a phrase stands for: the phrase itself, or for the few names that
+// are misspelled or hold digits, the words as spoken ("ListeToThe8" ->
+// "Listen to the eight").
+std::string SpokenPhrase(const std::string& phrase);
+
+// True when the spoken words begin with the words of the phrase (as spoken): letters and
 // digits compared without case, spaces and punctuation; a number that ends
 // the phrase only tells clips with the same words apart and is not spoken.
 bool BeginsWithPhrase(const std::string& phrase, const std::string& words);

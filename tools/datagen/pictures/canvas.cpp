@@ -229,13 +229,16 @@ bool WriteContactSheet(const BuildContext& ctx, const std::string& name, const s
   // Small pictures are shown enlarged so that their details can be judged.
   constexpr int kSheetWidth = 1500, kPad = 10, kLabel = 16;
   struct Cell {
-    int x, y, zoom;
+    int x, y;
+    double zoom;
   };
   std::vector<Cell> cells;
   int x = kPad, y = kPad + 24, rowHeight = 0;
   for (const auto& im : images) {
-    const int zoom = (im.width <= 30 && im.height <= 30) ? 3 : (im.width <= 130 && im.height <= 130 ? 2 : 1);
-    const int w = std::max(im.width * zoom, 90), h = im.height * zoom + kLabel;
+    // Large scene pictures are shown at a quarter, so that a set of fifty still fits one sheet.
+    const double zoom = (im.width <= 30 && im.height <= 30) ? 3
+                        : (im.width <= 130 && im.height <= 130 ? 2 : (im.width > 512 || im.height > 512 ? 0.25 : 1));
+    const int w = std::max(static_cast<int>(im.width * zoom), 90), h = static_cast<int>(im.height * zoom) + kLabel;
     if (x + w > kSheetWidth - kPad) {
       x = kPad;
       y += rowHeight + kPad;
@@ -255,7 +258,7 @@ bool WriteContactSheet(const BuildContext& ctx, const std::string& name, const s
   for (size_t i = 0; i < images.size(); ++i) {
     const auto& im = images[i];
     const Cell& c = cells[i];
-    const int w = im.width * c.zoom, h = im.height * c.zoom;
+    const int w = static_cast<int>(im.width * c.zoom), h = static_cast<int>(im.height * c.zoom);
     // Checkerboard behind the picture shows its transparency.
     for (int cy = 0; cy < h; cy += 8)
       for (int cx = 0; cx < w; cx += 8) {
@@ -269,7 +272,7 @@ bool WriteContactSheet(const BuildContext& ctx, const std::string& name, const s
     cairo_translate(cr, c.x, c.y);
     cairo_scale(cr, c.zoom, c.zoom);
     cairo_set_source_surface(cr, pic, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(cairo_get_source(cr), c.zoom < 1 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(pic);

@@ -186,6 +186,8 @@ void Mouths(cairo_t* cr, double r, const Face& f) {
       }
       break;
     }
+    case Mouth::None:
+      break;
   }
 }
 

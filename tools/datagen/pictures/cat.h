@@ -6,7 +6,8 @@
 
 namespace datagen::pictures {
 
-enum class Mouth { Smile, Closed, Open, Worried, Grin, Oh };
+// None leaves the muzzle bare, for bodies whose mouth is a separate sprite.
+enum class Mouth { Smile, Closed, Open, Worried, Grin, Oh, None };
 enum class Eyes { Open, Happy, Wide };
 
 struct Face {

@@ -99,10 +99,18 @@ bool BuildNarration(const BuildContext& ctx, const std::string& source) {
 
 // One group per narration source.
 bool RegisterNarration(const std::string& name, const std::string& source) {
-  return RegisterGroup({name, "1", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
+  return RegisterGroup({name, "3", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
 }
 
+const bool registeredFeedback = RegisterNarration("narration_feedback", "narration/feedback.txt");
 const bool registeredChordsIntro1 = RegisterNarration("narration_chords_intro_1", "narration/chords_intro_1.txt");
+const bool registeredChordsIntro3 = RegisterNarration("narration_chords_intro_3", "narration/chords_intro_3.txt");
+const bool registeredChordsIntro5Intervals =
+    RegisterNarration("narration_chords_intro_5_intervals", "narration/chords_intro_5_intervals.txt");
+const bool registeredChordsIntro5Triads =
+    RegisterNarration("narration_chords_intro_5_triads", "narration/chords_intro_5_triads.txt");
+const bool registeredChordsIntro8To10 = RegisterNarration("narration_chords_intro_8_10", "narration/chords_intro_8_10.txt");
+const bool registeredChordsIntro12 = RegisterNarration("narration_chords_intro_12", "narration/chords_intro_12.txt");
 
 }  // namespace
 }  // namespace datagen::sound

@@ -1,0 +1,223 @@
+// The chords introduction (lesson 2, screen state 9): a narrated film of
+// chapters on triads and inversions, told by Purrlo over pictures, ladder
+// steps, staff columns and chords, with quizzes between the narrations.
+//
+// chords_intro_lesson.cpp   cells, buttons, input and actions
+// chords_intro_timeline.cpp the film clock, chapter table, loading, clips, release
+// chords_intro_pictures.cpp pictures, strings, staff, tables, figures, mascot timelines
+// chords_intro_chapters.cpp the chapter frame and chapters 1 to 5
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "gui/buttons.h"
+#include "lessons/narrated/narrated_film.h"
+#include "shell/screens.h"
+
+enum ChordsIntroLessonProgressValue : int32_t {
+  ChordsIntroPreparation = 0,
+  ChordsIntroWaitInitialisation = 1,
+  ChordsIntroMajorMinor = 2,
+  ChordsIntroCountQuiz = 3,
+  ChordsIntroTriadQualities = 4,
+  ChordsIntroQualityQuiz = 5,
+  ChordsIntroInversions = 6,
+  ChordsIntroExplore = 7,
+  ChordsIntroInversionQuiz = 8,
+  ChordsIntroAdding = 9,
+  ChordsIntroSeventhCountQuiz = 10,
+  ChordsIntroSeventhChords = 11,
+  ChordsIntroMissingNoteQuiz = 12,
+  ChordsIntroBeyondSeventh = 13,
+  ChordsIntroFinish = 23,
+};
+
+// Action codes of the screen's own buttons.
+enum ChordsIntroLessonAction : int32_t {
+  ChordsIntroPreviousPage = 53,
+  ChordsIntroNextPage = 54,
+  ChordsIntroQuit = 55,
+  ChordsIntroCountFirst = 60,          // "1" .. "5": 60 .. 64
+  ChordsIntroQualitySimultanious = 108,
+  ChordsIntroQualityArpeggiated = 109,
+  ChordsIntroQualityMajor = 110,
+  ChordsIntroQualityShowOnLadder = 111,
+  ChordsIntroQualityAnswerFirst = 112,  // "C minor", "C Major", "C diminished", "C augmented"
+  ChordsIntroMatrixFirst = 116,         // 116 + 3 row + column
+  ChordsIntroInversionSimultanious = 128,
+  ChordsIntroInversionArpeggiated = 129,
+  ChordsIntroInversionRootPosition = 130,
+  ChordsIntroInversionShowOnLadder = 131,
+  ChordsIntroInversionAnswerFirst = 132,  // 132 .. 134
+  ChordsIntroSeventhCountFirst = 135,     // "5" .. "9": 135 .. 139
+  ChordsIntroNoteAnswerFirst = 140,       // 140 .. 152, "C5" down to "C4"
+  ChordsIntroNoteSimultanious = 153,
+  ChordsIntroNoteArpeggiated = 154,
+  ChordsIntroShowIntervals = 155,
+  ChordsIntroShowOnStaff = 156,
+  ChordsIntroRootList = 164,
+};
+
+struct ChordsIntroLessonCells {
+  ScreenCells Actions;  // PendingAction and QueuedAction
+  int32_t Progress = 0;
+  int32_t Chapter = 1;
+  LessonFrameCounter Frame;
+  int32_t Instrument = 1;
+  int32_t ExploreRootPitch = 27;
+  bool ChapterPrepared = false;
+  int32_t QuizReturnFrame = 0;
+  int32_t WaitWrapFrame = 1000;
+
+  // Quiz answers and helps.
+  int32_t CountAnswer = 0;
+  int32_t QuizQuality = 0;
+  int32_t QualityAnswer = 0;
+  bool ReferenceSounding = false;
+  bool LadderShown = false;
+  int32_t InversionQuizPlayed = 0;
+  int32_t InversionQuizAnswer = 4;
+  bool InversionQuizReferencePlaying = false;
+  bool InversionQuizLadderShown = false;
+  int32_t SeventhCountAnswer = 0;
+  int32_t MissingNoteCorrect = 0;
+  int32_t MissingNoteAnswer = 0;
+  bool MissingNoteIntervalsShown = false;
+  bool MissingNoteBracketsShown = false;
+
+  // The mascot's walk-in place of chapter 1.
+  double WalkX = 920;
+  double WalkY = 90;
+
+  // Buttons.
+  ButtonRecord PreviousPage, NextPage, Quit;
+  ButtonRecord Counts[5];           // "1" .. "5"
+  ButtonRecord QualityPlay[4];      // "Simultanious", "Arpeggiated", "Major", "ShowOnLadder"
+  ButtonRecord QualityAnswers[4];   // "C minor", "C Major", "C diminished", "C augmented"
+  ButtonRecord RootList;            // caption "C4"
+  ButtonRecord Matrix[12];          // row r (minor, Major, diminished, augmented), column c
+  ButtonRecord InversionPlay[4];    // "Simultanious", "Arpeggiated", "RootPosition", "ShowOnLadder"
+  ButtonRecord InversionAnswers[3]; // "Root Position", "1st Inversion", "2nd Inversion"
+  ButtonRecord SeventhCounts[5];    // "5" .. "9"
+  ButtonRecord NotePlay[4];         // "Simultanious", "Arpeggiated", "showIntervals", "showOnStaff"
+  ButtonRecord NoteAnswers[13];     // "C5" .. "C4"
+
+  // Pictures and narrator clips.
+  NarratedImageSet Images10, Images14, Images22, Images26, Images27, Images28, Images31, Images32;
+  NarratorClips Clips;
+};
+extern ChordsIntroLessonCells ChordsIntroLesson;
+
+// The screen's routines.
+void CreateChordsIntroLessonButtons();
+void ChordsIntroLessonUnitInit();
+void ChordsIntroLessonKeyboard(unsigned char key, int x, int y);
+void ChordsIntroLessonSpecialKey(int key, int x, int y);
+void ChordsIntroLessonMouse(int button, int state, int x, int y);
+void ChordsIntroLessonMotion(int x, int y);
+void ChordsIntroLessonPassiveMotion(int x, int y);
+int32_t ChordsIntroLessonButtonHit(ButtonRecord& rec);
+void HandleChordsIntroLessonAction();
+void ChordsIntroLessonDisplay();
+
+// The film clock and the chapter table.
+void SetChordsIntroLessonFrame(int32_t frame);
+void AdvanceChordsIntroLessonFrame();
+void StartChordsIntroLessonChapter(bool preset);
+const char* ChordsIntroLessonProgressName(int32_t progress);  // null for the unnamed values
+
+struct ChordsIntroChapterRow {
+  int32_t chapter;
+  int32_t progress;       // -1: leaves the lesson
+  int32_t startFrame;
+  bool stopsSongSource;   // Sources[4] besides Sources[1] and [6]
+  bool clearsPrepared;
+  int32_t quizReturnFrame;  // 0: not set
+};
+std::span<const ChordsIntroChapterRow> ChordsIntroChapterTable();
+
+// The narrator clip table: entries 1 to 238 (entry 0 unused).
+constexpr int32_t kChordsIntroClipCount = 238;
+extern const char* const ChordsIntroLessonClipPhrases[kChordsIntroClipCount + 1];
+// The index of a phrase in the clip table (its first entry), 0 when absent.
+int32_t ChordsIntroClipIndex(const char* phrase);
+
+// The loading, the waiting state and the release.
+void RunChordsIntroLessonPreparation();
+void RunChordsIntroLessonWaiting();
+void FreeChordsIntroLessonResources();
+// Lesson end after the last narration: releases and moves the course place on.
+void EndChordsIntroLesson();
+bool LoadChordsIntroLessonImagesStep(NarratedImageSet& set, int32_t step);
+void FreeChordsIntroLessonImages10();
+void FreeChordsIntroLessonImages31();
+
+// Drawing pieces (chords_intro_pictures.cpp).
+void BindChordsIntroLessonTexture(uint32_t texture);
+void DrawChordsIntroLessonPicture(int32_t n);
+void DrawChordsIntroLessonSet26Picture(int32_t n);
+void DrawChordsIntroLessonSet28Picture(int32_t n);
+void DrawChordsIntroLessonHalfPicture(int32_t n);
+void DrawChordsIntroLessonSet32Picture(int32_t n);
+void DrawChordsIntroLessonStringSegment(int32_t x, int32_t y, bool red, int32_t shape);
+void DrawChordsIntroLessonStaff(int32_t x, bool ledger);
+void DrawChordsIntroLessonMascot(int32_t pose, int32_t frame, int32_t clipLength, int32_t restMouth);
+void DrawChordsIntroLessonSmallPicture(int32_t kind, int32_t x, int32_t y, int32_t height, int32_t width);
+void DrawChordSummaryPage(int32_t lines);
+void DrawChordsIntroLessonMajorMinorMascot(double x, double y, int32_t frame);
+void DrawChordsIntroLessonQualitiesMascot(double x, double y, int32_t frame);
+void DrawChordsIntroLessonInversionsMascot(double x, double y, int32_t frame);
+void DrawChordsIntroLessonAddingMascot(double x, double y, int32_t frame);
+void DrawChordsIntroLessonSeventhMascot(double x, double y, int32_t frame);
+void DrawChordsIntroLessonBeyondSeventhMascot(double x, double y, int32_t frame);
+void DrawChordsIntroLessonMascotThreeClips(int32_t pose, int32_t frame, int32_t end1, int32_t rest1, int32_t start2,
+                                           int32_t end2, int32_t rest2, int32_t start3, int32_t end3, int32_t rest3);
+// The timelines of chapters 1, 3, 5, 8, 10 and 12.
+const MascotTimeline& ChordsIntroMascotTimeline(int32_t chapter);
+void DrawTriadQualityTableReveal(const bool rows[4]);
+void DrawTriadQualityTable();
+void DrawQualityQuizPage();
+void DrawGreenNoteMarker(int32_t dx, int32_t dy);
+void DrawRedNoteMarker(int32_t dx, int32_t dy);
+void DrawInversionsFigure();
+void DrawInversionsFigureMarked();
+void DrawInversionBuildStep(int32_t step);
+void DrawInversionMatrixFrame();
+// Group drawers of the buttons.
+void DrawChordsIntroLessonPageButtons();
+void DrawChordsIntroLessonCountButtons();
+void DrawChordsIntroLessonQualityButtons();
+void DrawChordsIntroLessonInversionMatrix();
+void DrawChordsIntroLessonInversionButtons();
+void DrawChordsIntroLessonSeventhCountButtons();
+void DrawChordsIntroLessonNoteButtons();
+
+// The chapters (chords_intro_chapters.cpp).
+void RunChordsIntroLessonChapter();
+// The first frame and clip of each scene of chapters 1, 3 and 5, in frame order.
+struct ChordsIntroSceneInfo {
+  int32_t first;
+  const char* clip;
+};
+std::vector<ChordsIntroSceneInfo> ChordsIntroScenes(int32_t chapter);
+// The ladder height of a triad's notes (root, third, fifth) by quality.
+void TriadLadderSteps(int32_t quality, int32_t steps[3]);
+
+// Stop numbers.
+constexpr int32_t kStopChordsIntroRelease = 18251;
+constexpr int32_t kStopChordsIntroReleaseSong = 18252;
+constexpr int32_t kStopChordsIntroReleaseClipSource = 18253;
+constexpr int32_t kStopChordsIntroReleaseBuffers = 18254;
+constexpr int32_t kStopChordsIntroChapter = 18255;
+constexpr int32_t kStopChordsIntroQuitStop = 18256;
+constexpr int32_t kStopChordsIntroQuitDetach = 18257;
+constexpr int32_t kStopChordsIntroUnknownProgress = 18304;
+constexpr int32_t kStopChordsIntroSongStop = 18305;
+constexpr int32_t kStopChordsIntroSongDetach = 18306;
+constexpr int32_t kStopChordsIntroSongLoad = 18307;
+constexpr int32_t kStopChordsIntroClipBuffers = 18308;
+constexpr int32_t kStopChordsIntroFirstBatch = 18309;  // .. 18316
+constexpr int32_t kStopChordsIntroLoadingEnd = 18319;
+constexpr int32_t kStopChordsIntroQuizQuality = 18321;
+constexpr int32_t kStopChordsIntroNeverEntered = 18324;

@@ -1,0 +1,314 @@
+#include "lessons/narrated/narrated_film.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include "gui/shapes.h"
+#include "gui/text.h"
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "media/texture_pack.h"
+#include "shell/glut_guard.h"
+#include "shell/startup.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+
+// --- clock ------------------------------------------------------------------------------
+
+void RestartTickGrid() {
+  TickNumber = 0;
+  TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME);
+}
+
+// --- image sets -------------------------------------------------------------------------
+
+bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
+  if (set.loaded) return true;
+  const int32_t n = set.Count();
+  const int32_t closing = set.closingStep > 0 ? set.closingStep : n;
+  if (set.names.size() != static_cast<std::size_t>(n + 1)) set.names.assign(static_cast<std::size_t>(n + 1), 0);
+  if (step == 0) {
+    OpenTexturePack(DataFolder + "images.prod/Images" + std::to_string(set.packNumber));
+    return false;
+  }
+  if (step >= 1 && step <= n) {
+    const TextureSize size = set.sizes[static_cast<std::size_t>(step - 1)];
+    set.names[static_cast<std::size_t>(step)] = LoadPackedTexture(size.width, size.height, 0);
+  }
+  if (step == closing && step >= 1) {
+    CloseTexturePack();
+    set.loaded = true;
+    return set.completingStepReports;
+  }
+  return false;
+}
+
+void LoadNarratedImageSetAtOnce(NarratedImageSet& set) {
+  if (set.loaded) return;
+  const int32_t closing = set.closingStep > 0 ? set.closingStep : set.Count();
+  for (int32_t step = 0; step <= closing; ++step) LoadNarratedImageSetStep(set, step);
+}
+
+void FreeNarratedImageSet(NarratedImageSet& set) {
+  if (!set.loaded) return;
+  for (uint32_t& name : set.names) {
+    if (name != 0) glDeleteTextures(1, &name);
+    name = 0;
+  }
+  set.loaded = false;
+}
+
+void BindNarratedTexture(uint32_t texture) {
+  if (texture == 0) StopProgram(0, kStopUnloadedPicture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+// --- narrator clips and the opening song --------------------------------------------------
+
+std::string NarratorClipPath(const std::string& phrase) { return DataFolder + "Sounds/Purrlo" + phrase + ".ogg"; }
+
+void BuildNarratorClipPaths(NarratorClips& clips, std::span<const char* const> phrases) {
+  clips.paths.assign(phrases.size(), std::string());
+  for (std::size_t k = 1; k < phrases.size(); ++k) clips.paths[k] = NarratorClipPath(phrases[k]).substr(0, 255);
+}
+
+void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t stop) {
+  clips.buffers.assign(static_cast<std::size_t>(bufferCount), 0);
+  alGetError();
+  alGenBuffers(bufferCount, clips.buffers.data());
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, stop);
+  clips.buffersMade = true;
+}
+
+void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop) {
+  for (int32_t k = first; k <= last; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (i >= clips.paths.size() || i >= clips.buffers.size()) StopProgram(k, stop);
+    if (!LoadOggIntoBuffer(clips.paths[i], clips.buffers[i])) StopProgram(k, stop);
+  }
+}
+
+void PlayNarratorClip(const NarratorClips& clips, int32_t k) {
+  StopSource(Sources[1]);
+  const auto i = static_cast<std::size_t>(k);
+  if (!clips.buffersMade || i >= clips.buffers.size()) return;
+  PlayBufferOnSource(Sources[1], clips.buffers[i]);
+}
+
+void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop) {
+  alGetError();
+  alSourceStop(source);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, stopStop);
+  alSourcei(source, AL_BUFFER, 0);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, detachStop);
+}
+
+void ReleaseNarratorClips(NarratorClips& clips, const ClipReleaseStops& stops) {
+  if (!clips.buffersMade) return;
+  StopAndDetachSource(Sources[1], stops.stopSource, stops.detach);
+  alDeleteBuffers(static_cast<ALsizei>(clips.buffers.size()), clips.buffers.data());
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, stops.deleteBuffers);
+  clips.buffers.assign(clips.buffers.size(), 0);
+  clips.buffersMade = false;
+}
+
+void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop) {
+  StopAndDetachSource(Sources[4], stopStop, detachStop);
+  if (!LoadOggIntoBuffer(DataFolder + "Sounds/HeIsAJollyGoodFellow.ogg", SampleBuffers[kAccompanimentBuffer]))
+    StopProgram(0, loadStop);
+  ResetSourceWithBuffer(Sources[4], SampleBuffers[kAccompanimentBuffer]);
+  alSourcePlay(Sources[4]);
+  alGetError();  // read and not acted on: a song that does not start only leaves the loading silent
+}
+
+// --- mascot -------------------------------------------------------------------------------
+
+namespace {
+constexpr double kMascotWidth = 190;
+constexpr double kMascotHeight = 210;
+
+uint32_t Images27(const MascotPictures& p, int32_t k) { return p.images27 ? p.images27->Texture(k) : 0; }
+uint32_t Images14(const MascotPictures& p, int32_t k) { return p.images14 ? p.images14->Texture(k) : 0; }
+
+uint32_t BodyPicture(const MascotPictures& p, int32_t pose) {
+  if (pose >= 0 && pose <= 4) return Images27(p, 2 + 5 * pose);
+  if (pose == 5) return Images27(p, 31);
+  return Images14(p, pose == 6 ? 1 : 2);
+}
+
+// Mouth 1..4 of a pose (poses 6 and 7 speak with the mouths of pose 1).
+uint32_t MouthPicture(const MascotPictures& p, int32_t pose, int32_t mouth) {
+  const int32_t base = pose >= 0 && pose <= 4 ? 2 + 5 * pose : 7;
+  return Images27(p, base + mouth);
+}
+
+bool RestAllowed(int32_t rest) { return (rest >= 0 && rest <= 3) || rest == 5; }
+
+uint32_t RestPicture(const MascotPictures& p, int32_t pose, int32_t rest) {
+  return rest == 5 ? Images14(p, 3) : MouthPicture(p, pose, rest + 1);
+}
+
+void MascotQuad(double z) {
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.1f);
+  FillTexturedRect(0, 0, kMascotWidth, kMascotHeight, z);
+}
+
+// Draws the mouth for a choice; a rest code the pose does not take stops.
+void DrawMouth(const MascotPictures& p, int32_t pose, int32_t frame, MouthChoice mouth, int32_t badRestStop) {
+  if (frame < 0) {
+    MascotQuad(-3);  // no mouth chosen: the body picture stays bound
+    return;
+  }
+  if (mouth.speaking) {
+    BindNarratedTexture(MouthPicture(p, pose, mouth.value));
+  } else {
+    if (!RestAllowed(mouth.value)) StopProgram(0, badRestStop);
+    BindNarratedTexture(RestPicture(p, pose, mouth.value));
+  }
+  MascotQuad(-3);
+}
+}  // namespace
+
+int32_t SpeakingMouth(int32_t frameInClip) {
+  static constexpr int32_t kCycle[6] = {1, 2, 3, 3, 2, 1};
+  return kCycle[((frameInClip % 6) + 6) % 6];
+}
+
+MouthChoice MascotMouth(int32_t frame, int32_t clipLength, int32_t restMouth) {
+  if (frame < clipLength) return {true, SpeakingMouth(frame)};
+  return {false, restMouth};
+}
+
+MouthChoice MascotMouthThreeClips(int32_t frame, int32_t end1, int32_t rest1, int32_t start2, int32_t end2,
+                                  int32_t rest2, int32_t start3, int32_t end3, int32_t rest3) {
+  if (frame < end1) return {true, SpeakingMouth(frame)};
+  if (frame < start2) return {false, rest1};
+  if (frame < end2) return {true, SpeakingMouth(frame - start2)};
+  if (frame < start3) return {false, rest2};
+  if (frame < end3) return {true, SpeakingMouth(frame - start3)};
+  return {false, rest3};
+}
+
+void DrawNarratedMascot(const MascotPictures& pictures, const MascotStops& stops, int32_t pose, int32_t frame,
+                        int32_t clipLength, int32_t restMouth) {
+  if (pose < 0 || pose > 7) StopProgram(0, stops.restBase + 8);
+  BindNarratedTexture(BodyPicture(pictures, pose));
+  if (pose == 5) {
+    if (restMouth != 4) StopProgram(0, stops.restBase + 5);
+    MascotQuad(-3);
+    return;
+  }
+  MascotQuad(-4);
+  DrawMouth(pictures, pose, frame, MascotMouth(frame, clipLength, restMouth), stops.restBase + pose);
+}
+
+void DrawNarratedMascotThreeClips(const MascotPictures& pictures, const MascotStops& stops, int32_t pose,
+                                  int32_t frame, int32_t end1, int32_t rest1, int32_t start2, int32_t end2,
+                                  int32_t rest2, int32_t start3, int32_t end3, int32_t rest3) {
+  if (pose < 0 || pose > 5) StopProgram(0, stops.threeBadPose);
+  BindNarratedTexture(BodyPicture(pictures, pose));
+  if (pose == 5) {
+    if (stops.threePose5Rest != 0 && rest1 != 4) StopProgram(0, stops.threePose5Rest);
+    MascotQuad(-3);
+    return;
+  }
+  MascotQuad(-4);
+  const MouthChoice mouth = MascotMouthThreeClips(frame, end1, rest1, start2, end2, rest2, start3, end3, rest3);
+  int32_t slot = 2;
+  if (frame >= end1 && frame < start2) slot = 0;
+  else if (frame >= end2 && frame < start3) slot = 1;
+  DrawMouth(pictures, pose, frame, mouth, stops.threeRestBase + 3 * pose + slot);
+}
+
+int32_t FindMascotScene(const MascotTimeline& timeline, int32_t frame) {
+  if (timeline.scenes.empty() || frame < timeline.scenes.front().first || frame > timeline.lastFrame) return -1;
+  int32_t found = 0;
+  for (std::size_t i = 0; i < timeline.scenes.size(); ++i)
+    if (timeline.scenes[i].first <= frame) found = static_cast<int32_t>(i);
+  return found;
+}
+
+void DrawMascotTimeline(const MascotPictures& pictures, const MascotStops& stops, const MascotTimeline& timeline,
+                        double x, double y, int32_t frame) {
+  glPushMatrix();
+  glTranslated(x, y, 0);
+  glColor4f(1, 1, 1, 0.4f);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  const int32_t i = FindMascotScene(timeline, frame);
+  if (i < 0) StopProgram(frame, timeline.stop);
+  const MascotScene& scene = timeline.scenes[static_cast<std::size_t>(i)];
+  const int32_t local = frame - scene.first;
+  if (scene.threeClips)
+    DrawNarratedMascotThreeClips(pictures, stops, scene.pose, local, scene.spans[1], 3, scene.spans[2],
+                                 scene.spans[3], 3, scene.spans[4], scene.spans[5], 3);
+  else
+    DrawNarratedMascot(pictures, stops, scene.pose, local, scene.talk, 3);
+  glDisable(GL_TEXTURE_2D);
+  glPopMatrix();
+}
+
+// --- bubbles and bars ---------------------------------------------------------------------
+
+namespace {
+enum class Pointer { Below, Up, Right };
+
+void Bubble(Pointer pointer, int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
+            const std::string& line1, const std::string& line2, const std::string& line3) {
+  glPushMatrix();
+  glTranslated(x, y, 0);
+  glColor4f(1, 1, 1, 0.5f);
+  FillRect(0, 0, width, height, -6);
+  glBegin(GL_TRIANGLES);
+  switch (pointer) {
+    case Pointer::Below:
+      glVertex3d(pointerX, 0, -6);
+      glVertex3d(pointerX + 7, -10, -6);
+      glVertex3d(pointerX + 12, 0, -6);
+      break;
+    case Pointer::Up:
+      glVertex3d(pointerX, height, -6);
+      glVertex3d(pointerX + 12, height, -6);
+      glVertex3d(pointerX + 7, height + 50, -6);
+      break;
+    case Pointer::Right:
+      glVertex3d(width, height - pointerX - 12, -6);
+      glVertex3d(width + 18, height - pointerX - 7, -6);
+      glVertex3d(width, height - pointerX, -6);
+      break;
+  }
+  glEnd();
+  glColor4f(0, 0, 1, 0.5f);
+  if (!line1.empty()) {
+    DrawBitmapText(TextFont, line1, 5, height - 20);
+    if (!line2.empty()) DrawBitmapText(TextFont, line2, 5, height - 40);
+    if (!line3.empty()) DrawBitmapText(TextFont, line3, 5, height - 60);
+  }
+  glPopMatrix();
+}
+}  // namespace
+
+void DrawSpeechBubble(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX, const std::string& line1,
+                      const std::string& line2, const std::string& line3) {
+  Bubble(Pointer::Below, x, y, width, height, pointerX, line1, line2, line3);
+}
+
+void DrawSpeechBubbleTailUp(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
+                            const std::string& line1, const std::string& line2, const std::string& line3) {
+  Bubble(Pointer::Up, x, y, width, height, pointerX, line1, line2, line3);
+}
+
+void DrawSpeechBubbleTailRight(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
+                               const std::string& line1, const std::string& line2, const std::string& line3) {
+  Bubble(Pointer::Right, x, y, width, height, pointerX, line1, line2, line3);
+}
+
+void DrawNarratedLoadingBar(double fraction) {
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0.5f, 0, 0.3f, 0.9f);
+  FillRect(615, 100, 865, 120, -9);
+  glColor4f(1, 0, 0.3f, 0.9f);
+  FillRect(615, 100, 615 + 250 * fraction, 120, -6);
+}

@@ -1,0 +1,178 @@
+// The pieces the two narrated lessons share: the film clock's tick grid, the
+// image sets loaded one texture per frame, the narrator clips, the opening
+// song, the loading bar, the mascot with its poses and speaking mouths, and
+// the speech bubbles.
+//
+// Index: clock; image sets; narrator clips and song; mascot; bubbles and bars.
+//
+// The frame counter itself with its hold rule is LessonFrameCounter
+// (shell/screens.h): Set shows the set frame on the next drawn call, Advance
+// clears the hold or counts on.
+#pragma once
+#include <AL/al.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// --- clock ------------------------------------------------------------------------------
+
+// Starts the timer's 46.44 ms grid again at this moment, so that the ticks do
+// not hurry to catch up with time spent loading.
+void RestartTickGrid();
+
+// --- image sets -------------------------------------------------------------------------
+
+struct TextureSize {
+  int32_t width;
+  int32_t height;
+};
+
+// One texture pack "images.prod/Images" + number with its texture names.
+struct NarratedImageSet {
+  int32_t packNumber = 0;
+  std::span<const TextureSize> sizes;  // one per texture, in file order
+  // The step that completes the set returns this (most sets true; a few of
+  // the introduction's report completion one call later).
+  bool completingStepReports = true;
+  // The step that reads nothing and closes the pack (0: the last texture's step).
+  int32_t closingStep = 0;
+  std::vector<uint32_t> names;  // entry k = texture k (1-based); 0 = not loaded
+  bool loaded = false;
+
+  int32_t Count() const { return static_cast<int32_t>(sizes.size()); }
+  uint32_t Texture(int32_t k) const {
+    return k >= 1 && k < static_cast<int32_t>(names.size()) ? names[static_cast<std::size_t>(k)] : 0;
+  }
+};
+
+// One loading step: step 0 opens the pack, step k reads texture k, the last
+// step also closes the pack and sets the flag. True when the set was loaded
+// already (nothing is read) or, for sets that report it, completed now.
+bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step);
+// Loads a set that is not loaded in one call.
+void LoadNarratedImageSetAtOnce(NarratedImageSet& set);
+// Deletes the set's textures, zeroes the names and clears the flag; nothing
+// when it is not loaded.
+void FreeNarratedImageSet(NarratedImageSet& set);
+
+// Binds a picture; a texture name of 0 (a set drawn before it was loaded or
+// after its release) ends the program with stop 77.
+void BindNarratedTexture(uint32_t texture);
+constexpr int32_t kStopUnloadedPicture = 77;
+
+// --- narrator clips and the opening song --------------------------------------------------
+
+// DataFolder + "Sounds/Purrlo" + phrase + ".ogg".
+std::string NarratorClipPath(const std::string& phrase);
+
+struct NarratorClips {
+  std::vector<std::string> paths;  // entry k (1..count) the clip file of phrase k
+  std::vector<ALuint> buffers;     // count + 2 names: entry k holds clip k, 0 and count + 1 stay empty
+  bool buffersMade = false;
+};
+
+// Fills entries 1.. of the paths from the phrase table (entry 0 unused).
+void BuildNarratorClipPaths(NarratorClips& clips, std::span<const char* const> phrases);
+// Makes bufferCount OpenAL buffer names at once (stop on an OpenAL error).
+void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t stop);
+// Decodes clips first..last into their buffers; a clip the loader refuses
+// ends the program with the batch's stop.
+void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop);
+// A clip starts on its scene's first frame: whatever the clip source still
+// says is stopped, then clip k plays on it.
+void PlayNarratorClip(const NarratorClips& clips, int32_t k);
+
+struct ClipReleaseStops {
+  int32_t stopSource;
+  int32_t detach;
+  int32_t deleteBuffers;
+};
+// Stops the clip source, detaches its buffer and deletes the clip buffers
+// when they exist. The flag is cleared with them, so that a second release
+// (a Quit before the next loading made new ones) deletes nothing twice.
+void ReleaseNarratorClips(NarratorClips& clips, const ClipReleaseStops& stops);
+
+// Stops a source and detaches its buffer, each checked with its own stop.
+void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop);
+// The song of a narrated lesson's loading: the song source is stopped and
+// emptied, "Sounds/HeIsAJollyGoodFellow.ogg" decoded into the accompaniment
+// buffer and started on the song source.
+void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop);
+
+// --- mascot -------------------------------------------------------------------------------
+
+// The mascot's pictures of one lesson: Images27 (poses 0..4 as a body and
+// four mouths each, pose 5 a single picture) and Images14 (bodies of poses 6
+// and 7, the shared resting mouth).
+struct MascotPictures {
+  const NarratedImageSet* images27;
+  const NarratedImageSet* images14;
+};
+
+// Stop numbers of one lesson's mascot routines.
+struct MascotStops {
+  int32_t restBase;       // one clip: + pose (0..4), + 5 pose 5 without rest 4, + 6/+7 poses 6/7, + 8 bad pose
+  int32_t threeRestBase;  // three clips: + 3 * pose + the clip (0..2) whose rest code is bad
+  int32_t threePose5Rest; // three clips, pose 5 with rest1 other than 4 (0: not checked)
+  int32_t threeBadPose;   // three clips, pose outside 0..5
+};
+
+// What the mouth shows: a speaking mouth 1..4 of the six-frame cycle, or a
+// rest code (0..3 the pose's mouth 1..4, 5 the shared resting mouth, 4 none).
+struct MouthChoice {
+  bool speaking;
+  int32_t value;
+};
+// Mouth 1, 2, 3, 3, 2, 1 for the six frames of the cycle.
+int32_t SpeakingMouth(int32_t frameInClip);
+MouthChoice MascotMouth(int32_t frame, int32_t clipLength, int32_t restMouth);
+MouthChoice MascotMouthThreeClips(int32_t frame, int32_t end1, int32_t rest1, int32_t start2, int32_t end2,
+                                  int32_t rest2, int32_t start3, int32_t end3, int32_t rest3);
+
+// One pose at the current origin: body at z -4, mouth at z -3 (190 x 210).
+void DrawNarratedMascot(const MascotPictures& pictures, const MascotStops& stops, int32_t pose, int32_t frame,
+                        int32_t clipLength, int32_t restMouth);
+void DrawNarratedMascotThreeClips(const MascotPictures& pictures, const MascotStops& stops, int32_t pose,
+                                  int32_t frame, int32_t end1, int32_t rest1, int32_t start2, int32_t end2,
+                                  int32_t rest2, int32_t start3, int32_t end3, int32_t rest3);
+
+// A mascot timeline: scene ranges from their first frame, each with a pose
+// and either one talk length or up to three talk spans (from-to, counted
+// from the range's first frame; the three-clip form).
+struct MascotScene {
+  int32_t first;
+  int32_t pose;
+  int32_t talk;  // frames of mouth movement; 0 silent
+  int32_t spans[6] = {0, 0, 0, 0, 0, 0};  // start1 (0), end1, start2, end2, start3, end3
+  bool threeClips = false;
+};
+struct MascotTimeline {
+  std::span<const MascotScene> scenes;  // in frame order
+  int32_t lastFrame;                    // the last range runs to here
+  int32_t stop;                         // a frame outside first..lastFrame
+};
+// Index of the scene holding the frame, or -1 outside the timeline.
+int32_t FindMascotScene(const MascotTimeline& timeline, int32_t frame);
+// Draws the timeline's mascot at (x, y) for the frame (rest mouth 3).
+void DrawMascotTimeline(const MascotPictures& pictures, const MascotStops& stops, const MascotTimeline& timeline,
+                        double x, double y, int32_t frame);
+
+// --- bubbles and bars ---------------------------------------------------------------------
+
+// A white box from (x, y) of the given size with three blue text lines (none
+// when line 1 is empty); the pointer hangs below the box at pointerX.
+void DrawSpeechBubble(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX, const std::string& line1,
+                      const std::string& line2, const std::string& line3);
+// The same with a 50-pixel pointer rising from the top edge.
+void DrawSpeechBubbleTailUp(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
+                            const std::string& line1, const std::string& line2, const std::string& line3);
+// The same with the pointer out of the right edge, pointerX down from the top.
+void DrawSpeechBubbleTailRight(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
+                               const std::string& line1, const std::string& line2, const std::string& line3);
+// The box height for one to three lines: 30, 50 or 70.
+constexpr int32_t BubbleHeight(int32_t lines) { return 10 + 20 * lines; }
+
+// The loading bar: its frame 615..865 x 100..120 and the fill up to fraction 0..1.
+void DrawNarratedLoadingBar(double fraction);

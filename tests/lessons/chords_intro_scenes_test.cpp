@@ -1,0 +1,164 @@
+// Every kind of scene of chapters 1 to 5 drawn from the built data folder's
+// pictures into the test window and written to the build folder: the walk-in
+// on the ladder, the picture scenes with steps, a sounding chord, the quiz
+// pages, the verdicts, the triad tables, the raising of a note, the small
+// pictures, the build steps, the inversion figures and the matrix frame.
+// Each scene must draw without a picture missing (which would stop the
+// program) and leave its mark where the scene puts it.
+#include <AL/al.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "lesson_fixture.h"
+#include "lessons/chords_narrated/chords_intro_lesson.h"
+#include "media/image_sets.h"
+#include "music/voices.h"
+#include "shell/learner.h"
+#include "shell/screens.h"
+#include "shell/startup.h"
+#include "support/helpers.h"
+
+namespace {
+
+ChordsIntroLessonCells& L = ChordsIntroLesson;
+
+class ChordsIntroScenes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {}
+  void SetUp() override {
+    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    root_ = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
+    if (!std::filesystem::exists(root_ + "images.prod/Images7")) GTEST_SKIP() << "needs the built data folder";
+    testsupport::EnsureTestWindow();
+    lessontest::StartNullOpenAl();
+    static ALuint voiceSources[4] = {0, 0, 0, 0};
+    if (voiceSources[0] == 0) alGenSources(4, voiceSources);
+    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
+    previous_ = SetVoiceSoundLayer(&layer_);
+    DataFolder = root_;
+    static bool staff = false;
+    if (!staff) {
+      for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
+      for (int step = 304; step <= 318; ++step) LoadImages9Step(step);
+      staff = true;
+    }
+    ListOpen = 0;
+    EditingActive = 0;
+    ClearAlertLines();
+    CreateChordsIntroLessonButtons();
+    for (NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images22, &L.Images26, &L.Images27, &L.Images28,
+                                &L.Images31, &L.Images32})
+      LoadNarratedImageSetAtOnce(*s);
+    L.Actions = ScreenCells{};
+    L.Clips = NarratorClips{};
+    ScreenState = ScreenChordsIntroLesson;
+    ResetVoices(27);
+    SetActiveVoiceCount(3);
+  }
+  void TearDown() override {
+    if (CurrentVoiceSoundLayer() == &layer_) {
+      StopAllVoices();
+      SetVoiceSoundLayer(previous_);
+    }
+    for (NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images22, &L.Images26, &L.Images27, &L.Images28,
+                                &L.Images31, &L.Images32})
+      FreeNarratedImageSet(*s);
+  }
+
+  // Runs the chapter's frames from..to and writes the last one's picture.
+  void Scene(const std::string& name, int32_t progress, int32_t from, int32_t to) {
+    L.Progress = progress;
+    L.Chapter = progress - 1;
+    L.Frame = LessonFrameCounter{};
+    L.Frame.value = from;
+    while (L.Frame.value <= to && L.Progress == progress) ChordsIntroLessonDisplay();
+    ASSERT_EQ(L.Progress, progress) << name;
+    ASSERT_EQ(ScreenState, ScreenChordsIntroLesson) << name;
+    EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/chords_intro_scene_" + name + ".png"));
+  }
+  static bool WhiteAt(int x, int y) { return (testsupport::ReadPixelRgb(x, y) & 0xf0f0f0) == 0xf0f0f0; }
+
+  std::string root_;
+  lessontest::RecordingLayer layer_;
+  VoiceSoundLayer* previous_ = nullptr;
+};
+
+TEST_F(ChordsIntroScenes, ChapterOneAndTheCountQuiz) {
+  Scene("1_walk_in", 2, 23, 50);
+  Scene("1_ladder_bubble", 2, 100, 100);
+  EXPECT_TRUE(WhiteAt(static_cast<int>(L.WalkX) + 60, static_cast<int>(L.WalkY) + 225));  // the box over Purrlo's head
+  Scene("1_two_thirds", 2, 860, 860);
+  Scene("1_chord_sounding", 2, 1446, 1452);
+  Scene("1_minor_column", 2, 1600, 1600);
+  Scene("1_question", 2, 2400, 2400);
+  L.ChapterPrepared = true;
+  L.CountAnswer = 0;
+  Scene("2_count_quiz", 3, 10, 10);
+  L.CountAnswer = 4;
+  L.QuizReturnFrame = 2566;
+  Scene("3_count_verdict", 4, 2610, 2610);
+  EXPECT_TRUE(WhiteAt(867, 309));  // "Good"
+}
+
+TEST_F(ChordsIntroScenes, TriadQualities) {
+  L.CountAnswer = 4;
+  Scene("3_table_reveal", 4, 3100, 3100);
+  Scene("3_full_table", 4, 3300, 3300);
+  Scene("3_diminished_sounding", 4, 3847, 3855);
+  Scene("3_four_columns", 4, 4300, 4300);
+  Scene("3_listen_bowed", 4, 4872, 4880);
+}
+
+TEST_F(ChordsIntroScenes, QualityQuizAndItsVerdict) {
+  L.QuizQuality = 5;
+  L.ChapterPrepared = false;
+  Scene("4_quality_setup", 5, 0, 0);
+  L.Actions.PendingAction = ChordsIntroQualityShowOnLadder;
+  ChordsIntroLessonDisplay();
+  Scene("4_quality_quiz_ladder", 5, 30, 40);
+  L.QualityAnswer = 5;
+  L.QuizReturnFrame = 5506;
+  Scene("5_quality_verdict", 6, 5560, 5560);
+  Scene("5_closing_words", 6, 5600, 5600);
+}
+
+TEST_F(ChordsIntroScenes, Inversions) {
+  Scene("5_interval_start", 6, 6300, 6300);
+  Scene("5_raising_root", 6, 6560, 6560);
+  Scene("5_small_pictures", 6, 6850, 6850);
+  Scene("5_interval_marker", 6, 7070, 7070);
+  Scene("5_first_inversion_raising", 6, 8650, 8650);
+  Scene("5_three_columns", 6, 9100, 9100);
+  Scene("5_build_step_sliding", 6, 9600, 9600);
+  Scene("5_build_step_sounding", 6, 10034, 10040);
+  Scene("5_inversions_red_markers", 6, 10700, 10700);
+  Scene("5_marked_black_note", 6, 11800, 11800);
+  Scene("5_matrix_frame", 6, 12100, 12100);
+}
+
+// --- the clip table against the data folder ---------------------------------------------------
+
+TEST(ChordsIntroClips, EveryClipOfTheTableIsInTheBuiltDataFolderWithItsExactName) {
+  const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds";
+  if (!std::filesystem::exists(sounds)) GTEST_SKIP() << "needs the built data folder (scripts/test.sh builds it)";
+  std::set<std::string> present;
+  for (const auto& entry : std::filesystem::directory_iterator(sounds)) present.insert(entry.path().filename().string());
+  std::set<std::string> distinct;
+  for (int32_t k = 1; k <= kChordsIntroClipCount; ++k) {
+    const std::string name = std::string("Purrlo") + ChordsIntroLessonClipPhrases[k] + ".ogg";
+    distinct.insert(name);
+    EXPECT_TRUE(present.count(name)) << "clip " << k << ": " << name;
+  }
+  EXPECT_EQ(distinct.size(), 237u);  // entries 138 and 164 are one file
+  EXPECT_EQ(ChordsIntroClipIndex("WhichDoNotConsistOf"), 138);
+  EXPECT_TRUE(present.count("HeIsAJollyGoodFellow.ogg"));
+}
+
+}  // namespace

@@ -1,0 +1,573 @@
+// The introduction lesson's screen in a real window: the preparation against
+// fake texture packs and copied clips, the topic table and its presets, the
+// release plan of each topic, the how-many-notes question and its verdicts,
+// the ratio slider, the reference-frequency field and the ways out. The
+// pictures come from a fake pack reader that makes small coloured textures,
+// so the screenshots under build/intro_screens show where each piece lands.
+#include <AL/al.h>
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gui/buttons.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "lesson_fixture.h"
+#include "lessons/intro/intro_image_sets.h"
+#include "lessons/intro/intro_lesson.h"
+#include "lessons/intro/intro_rules.h"
+#include "media/sample_bank.h"
+#include "music/voices.h"
+#include "shell/learner.h"
+#include "shell/screens.h"
+#include "shell/startup.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "support/helpers.h"
+
+namespace {
+
+struct FakeGlPacks {
+  int32_t openSet = 0;
+  std::vector<std::string> opened;
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  int32_t closed = 0;
+  int32_t deleted = 0;
+};
+FakeGlPacks* Packs = nullptr;
+
+// A small texture in a colour of its set: an outline and a block in its
+// top-left corner (the picture's first row is its top), clear inside, so the
+// screenshots show where each picture lands and which way up it is.
+uint32_t MakeTexture(int32_t set, int32_t index) {
+  constexpr int32_t kSide = 32;
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  uint8_t px[kSide * kSide * 4];
+  const uint8_t r = static_cast<uint8_t>(40 + (set * 53) % 200);
+  const uint8_t g = static_cast<uint8_t>(40 + (set * 97 + index * 7) % 200);
+  const uint8_t b = static_cast<uint8_t>(40 + (set * 31 + index * 13) % 200);
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) {
+      uint8_t* p = px + 4 * (kSide * y + x);
+      const bool mark = x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1 || (x < 6 && y < 6);
+      p[0] = r;
+      p[1] = g;
+      p[2] = b;
+      p[3] = mark ? 255 : 0;
+    }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  return name;
+}
+
+class IntroLessonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    const std::string clip = lessontest::BuiltClip();
+    if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
+    testsupport::EnsureTestWindow();
+    lessontest::StartNullOpenAl();
+    static ALuint voiceSources[4] = {0, 0, 0, 0};
+    if (voiceSources[0] == 0) alGenSources(4, voiceSources);
+    // The song's slot of the sample bank, which the start screen makes in the program.
+    if (SampleBuffers[254] == 0) alGenBuffers(1, &SampleBuffers[254]);
+    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
+    previousLayer_ = SetVoiceSoundLayer(&layer_);
+
+    // Every clip and the song are copies of one short clip.
+    data_ = dir_.path() + "/";
+    std::filesystem::create_directories(data_ + "Sounds");
+    std::filesystem::copy_file(clip, data_ + "Sounds/HeIsAJollyGoodFellow.ogg");
+    for (int32_t k = 1; k <= kIntroClipCount; ++k) {
+      const std::string to = data_ + "Sounds/Purrlo" + IntroClipPhrase(k) + ".ogg";
+      if (!std::filesystem::exists(to)) std::filesystem::create_hard_link(data_ + "Sounds/HeIsAJollyGoodFellow.ogg", to);
+    }
+    previousData_ = DataFolder;
+    DataFolder = data_;
+
+    Packs = &packs_;
+    previousPacks_ = IntroPacks;
+    IntroPacks = {[](const std::string& p) {
+                    Packs->opened.push_back(p);
+                    Packs->openSet = std::stoi(p.substr(p.rfind("Images") + 6));
+                  },
+                  [](int32_t w, int32_t h, int32_t) {
+                    Packs->sizes.emplace_back(w, h);
+                    return MakeTexture(Packs->openSet, static_cast<int32_t>(Packs->sizes.size()));
+                  },
+                  [] { ++Packs->closed; },
+                  [](uint32_t n) {
+                    ++Packs->deleted;
+                    GLuint name = n;
+                    glDeleteTextures(1, &name);
+                  }};
+    IntroImageSetsUnitInit();
+    IntroLesson = IntroLessonCells{};
+    CreateIntroLessonButtons();
+    ScreenState = ScreenIntroLesson;
+    NextTickDelay = 30;
+    EventDue = 0;
+    ClearAlertLines();
+    alGetError();
+  }
+
+  void TearDown() override {
+    if (Packs == nullptr) return;
+    if (IntroLesson.ClipBuffersMade) FreeIntroLessonResources();
+    for (int32_t set : IntroTopicSets()) FreeIntroLessonImages(set);
+    FreeIntroLessonImages(1);
+    FreeIntroLessonImages27();
+    IntroPacks = previousPacks_;
+    Packs = nullptr;
+    SetVoiceSoundLayer(previousLayer_);
+    DataFolder = previousData_;
+    DropKeyboardFocus();
+    ClearAlertLines();
+  }
+
+  static void Tick() { IntroLessonDisplay(); }
+  // Puts the film at a frame as the next drawn call's frame.
+  static void JumpTo(int32_t frame) {
+    IntroLesson.Frame.value = frame;
+    IntroLesson.Frame.hold = false;
+  }
+  static int32_t Frame() { return IntroLesson.Frame.value; }
+
+  // Runs the preparation and the wait into the first topic.
+  void Prepare() {
+    for (int32_t i = 0; i < 80 && IntroLesson.Progress == 0; ++i) Tick();
+    ASSERT_EQ(IntroLesson.Progress, 1);
+    Tick();
+    ASSERT_EQ(IntroLesson.Progress, 2);
+  }
+
+  // A left click (press and release) at window position (x, y), y upwards.
+  static void Click(int32_t x, int32_t y) {
+    IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - y);
+    IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - y);
+  }
+  static void ClickRecord(const ButtonRecord& r) { Click((r.X1 + r.X2) / 2, (r.Y1 + r.Y2) / 2); }
+
+  void StartTopic(int32_t topic, bool preset) {
+    IntroLesson.Topic = topic;
+    StartIntroLessonTopic(preset);
+  }
+
+  static void Shot(const std::string& name) {
+    const std::string dir = std::string(SONOPTRA_BUILD_DIR) + "/intro_screens";
+    std::filesystem::create_directories(dir);
+    testsupport::SaveWindowPng(dir + "/" + name + ".png");
+  }
+
+  testsupport::TempDir dir_;
+  std::string data_;
+  std::string previousData_;
+  FakeGlPacks packs_;
+  IntroPackReader previousPacks_{};
+  lessontest::RecordingLayer layer_;
+  VoiceSoundLayer* previousLayer_ = nullptr;
+};
+
+// --- the preparation ------------------------------------------------------------------
+
+TEST_F(IntroLessonTest, PreparationLoadsTheLessonWidePicturesAndEveryClipInItsFrames) {
+  std::vector<int32_t> frames;
+  for (int32_t i = 0; i < 80 && IntroLesson.Progress == 0; ++i) {
+    frames.push_back(Frame());
+    if (Frame() == 20) Shot("preparation");
+    Tick();
+  }
+  ASSERT_EQ(IntroLesson.Progress, 1);
+  // Frames 0..41, then the passed-over range 42..141 in one step, then the clip batches.
+  std::vector<int32_t> expected;
+  for (int32_t f = 0; f <= 42; ++f) expected.push_back(f);
+  for (int32_t f = 142; f <= 151; ++f) expected.push_back(f);
+  EXPECT_EQ(frames, expected);
+
+  ASSERT_EQ(packs_.opened.size(), 2u);
+  EXPECT_TRUE(packs_.opened[0].ends_with("images.prod/Images14"));
+  EXPECT_TRUE(packs_.opened[1].ends_with("images.prod/Images27"));
+  ASSERT_EQ(packs_.sizes.size(), 40u);
+  EXPECT_EQ(packs_.sizes[3], std::make_pair(415, 147));
+  EXPECT_EQ(packs_.sizes[4], std::make_pair(190, 210));
+  EXPECT_EQ(packs_.sizes[34], std::make_pair(152, 207));
+  EXPECT_EQ(packs_.sizes[36], std::make_pair(217, 436));
+  EXPECT_EQ(packs_.sizes[39], std::make_pair(85, 82));
+  EXPECT_EQ(packs_.closed, 2);
+  for (int32_t k = 1; k <= 37; ++k) EXPECT_NE(IntroLessonImages27[k], 0u) << k;
+
+  EXPECT_TRUE(IntroLesson.ClipBuffersMade);
+  EXPECT_TRUE(IntroLessonClipPath(456).ends_with("Sounds/PurrloAllright.ogg"));
+  EXPECT_TRUE(IntroLessonClipPath(380).ends_with("Sounds/PurrloAsTheThirdNote.ogg"));
+  for (int32_t k : {1, 35, 36, 454, 455, 456}) {
+    ALint size = 0;
+    alGetBufferi(IntroLesson.ClipBuffers[k], AL_SIZE, &size);
+    EXPECT_GT(size, 0) << k;
+    EXPECT_GT(IntroLesson.ClipFrames[k], 0) << k;
+  }
+  EXPECT_EQ(FocusedButton, &IntroLesson.NextPage);
+  EXPECT_TRUE(AlertLines[1].empty());
+
+  // The wait hands over to the welcome at frame 0 once the timer is calm.
+  NextTickDelay = 5;
+  Tick();
+  EXPECT_EQ(IntroLesson.Progress, 1);
+  NextTickDelay = 25;
+  Tick();
+  EXPECT_EQ(IntroLesson.Progress, 2);
+  EXPECT_EQ(Frame(), 0);
+}
+
+TEST_F(IntroLessonTest, ACodeLeftFromTheMenuDoesNotStallThePreparation) {
+  IntroLesson.Actions.PendingAction = IntroNextPage;
+  IntroLesson.Actions.QueuedAction = IntroQuit;
+  Tick();
+  EXPECT_EQ(ScreenState, ScreenIntroLesson);
+  EXPECT_EQ(IntroLesson.Progress, 0);
+  EXPECT_EQ(Frame(), 1);
+  EXPECT_EQ(IntroLesson.Actions.PendingAction, 0);
+  EXPECT_EQ(IntroLesson.Actions.QueuedAction, 0);
+}
+
+TEST_F(IntroLessonTest, PageButtonsWaitForThePreparationAndQuitLeavesAtOnce) {
+  for (int32_t i = 0; i < 6; ++i) Tick();
+  ClickRecord(IntroLesson.NextPage);
+  Tick();
+  EXPECT_EQ(IntroLesson.Topic, 1);
+  EXPECT_EQ(IntroLesson.Progress, 0);
+  ClickRecord(IntroLesson.Quit);
+  Tick();
+  EXPECT_EQ(ScreenState, ScreenLessonMenu);
+  EXPECT_EQ(IntroLesson.Progress, 0);
+  EXPECT_FALSE(IntroLesson.ClipBuffersMade);
+  EXPECT_EQ(IntroLessonImages27[1], 0u);
+  EXPECT_FALSE(IntroLessonImageSet(14).loaded);
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+TEST_F(IntroLessonTest, LeavingTwiceDeletesTheClipBuffersOnce) {
+  Prepare();
+  for (int32_t i = 0; i < 5; ++i) Tick();
+  ClickRecord(IntroLesson.Quit);
+  Tick();
+  EXPECT_EQ(ScreenState, ScreenLessonMenu);
+  EXPECT_FALSE(IntroLesson.ClipBuffersMade);
+  EXPECT_TRUE(IntroLesson.Frame.hold);
+  // A second release (another way out, or a Quit in the next preparation
+  // before the buffers exist) must not delete the old names again: that
+  // would be an OpenAL error and a stop.
+  FreeIntroLessonResources();
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+  // Entered again, the lesson loads everything anew.
+  ScreenState = ScreenIntroLesson;
+  const size_t before = packs_.opened.size();
+  Prepare();
+  EXPECT_EQ(packs_.opened.size(), before + 2);
+  EXPECT_TRUE(IntroLesson.ClipBuffersMade);
+}
+
+// --- the topic table ------------------------------------------------------------------
+
+TEST_F(IntroLessonTest, TopicsEnterTheirStatesAtTheirFramesAndPresetsAnswerASkippedQuestion) {
+  Prepare();
+  struct TopicCase {
+    int32_t topic, progress, frame;
+    bool question;
+  };
+  const TopicCase cases[] = {{1, 2, 1, false},      {2, 3, 0, true},     {3, 4, 2794, false}, {4, 5, 9883, true},
+                             {5, 6, 9940, false},   {6, 7, 0, true},     {7, 8, 15407, false}, {8, 9, 0, true},
+                             {9, 10, 19888, false}, {10, 11, 0, true},   {11, 12, 24287, false}, {12, 13, 32828, true},
+                             {13, 14, 32828, false}, {14, 15, 0, true},  {15, 16, 36091, false}};
+  for (const TopicCase& c : cases) {
+    SCOPED_TRACE("topic " + std::to_string(c.topic));
+    IntroLesson.TopicPrepared = true;
+    StartTopic(c.topic, false);
+    EXPECT_EQ(IntroLesson.Progress, c.progress);
+    EXPECT_EQ(Frame(), c.frame);
+    EXPECT_TRUE(IntroLesson.Frame.hold);
+    EXPECT_EQ(IntroLesson.TopicPrepared, !c.question);
+  }
+
+  // Without preset the answers stay; with it the skipped question counts as answered rightly.
+  IntroLesson.NoteCount = 3;
+  IntroLesson.NoOfSoundsAnswer = 1;
+  StartTopic(3, false);
+  EXPECT_EQ(IntroLesson.NoOfSoundsAnswer, 1);
+  StartTopic(3, true);
+  EXPECT_EQ(IntroLesson.NoOfSoundsAnswer, 3);
+  StartTopic(5, true);
+  EXPECT_EQ(IntroLesson.StringLengthAnswer, 2);
+  StartTopic(7, true);
+  EXPECT_TRUE(IntroLesson.RatioFound[0] && IntroLesson.RatioFound[1] && IntroLesson.RatioFound[2]);
+  StartTopic(9, true);
+  EXPECT_EQ(IntroLesson.FretCountAnswer, 5);
+  StartTopic(11, true);
+  EXPECT_TRUE(IntroLesson.BMajorRootFound && IntroLesson.BMajorThirdFound && IntroLesson.BMajorFifthFound);
+  IntroLesson.NewChordWanted = false;
+  StartTopic(2, true);
+  EXPECT_TRUE(IntroLesson.NewChordWanted);
+
+  // The page buttons: PreviousPage on topic 1 restarts it, NextPage on topic 16 leaves.
+  StartTopic(1, false);
+  for (int32_t i = 0; i < 3; ++i) Tick();
+  ClickRecord(IntroLesson.PreviousPage);
+  Tick();
+  EXPECT_EQ(IntroLesson.Topic, 1);
+  EXPECT_EQ(Frame(), 1);
+  StartTopic(15, false);
+  ClickRecord(IntroLesson.NextPage);
+  Tick();
+  EXPECT_EQ(IntroLesson.Topic, 16);
+  ClickRecord(IntroLesson.NextPage);
+  Tick();
+  EXPECT_EQ(ScreenState, ScreenLessonMenu);
+  EXPECT_EQ(IntroLesson.Progress, 0);
+  EXPECT_FALSE(IntroLesson.ClipBuffersMade);
+}
+
+TEST_F(IntroLessonTest, EachTopicReleasesAndLoadsTheSetsOfThePlan) {
+  Prepare();
+  // How far each topic runs before its sets are settled: its loading, or its entry call.
+  const std::pair<int32_t, int32_t> settledAt[] = {{1, 137}, {2, -1}, {3, 2973}, {4, -1},
+                                                   {5, 10109}, {6, -1}, {7, 15622}};
+  for (const auto& [topic, frame] : settledAt) {
+    SCOPED_TRACE("topic " + std::to_string(topic));
+    for (int32_t set : IntroTopicSets()) {
+      if (set == 14)
+        LoadIntroLessonImages14();
+      else
+        LoadIntroLessonImagesAtOnce(set);
+    }
+    StartTopic(topic, true);
+    const int32_t progress = IntroLesson.Progress;
+    if (frame < 0) {
+      Tick();  // the question's entry
+    } else {
+      for (int32_t i = 0; i < 600 && Frame() < frame && IntroLesson.Progress == progress; ++i) Tick();
+      ASSERT_GE(Frame(), frame);
+    }
+    ASSERT_EQ(IntroLesson.Progress, progress);
+    const IntroSetPlan plan = IntroSetPlanOf(progress);
+    // A set the state both releases and loads is released first and loaded again.
+    for (int32_t set : plan.released) {
+      const bool alsoLoaded = std::find(plan.loaded.begin(), plan.loaded.end(), set) != plan.loaded.end();
+      EXPECT_TRUE(alsoLoaded || !IntroLessonImageSet(set).loaded) << "released " << set;
+    }
+    for (int32_t set : plan.loaded) EXPECT_TRUE(IntroLessonImageSet(set).loaded) << "loaded " << set;
+  }
+}
+
+// --- the how-many-notes question ------------------------------------------------------
+
+TEST_F(IntroLessonTest, HowManyNotesHelpsCapThePointsAndVerdictsLeadOnOrBack) {
+  Prepare();
+  SeedRandom(77);
+  StartTopic(2, true);
+  Tick();  // entry: a new chord
+  EXPECT_EQ(PointsToEarn, 5);
+  const int32_t n = IntroLesson.NoteCount;
+  ASSERT_GE(n, 1);
+  ASSERT_LE(n, 4);
+  int32_t active = 0;
+  for (int32_t v = 1; v <= 4; ++v) active += LiveVoices[v].Active;
+  EXPECT_EQ(active, n);
+  const int32_t firstPitch = LiveVoices[1].Pitch;
+  Tick();
+  Shot("question_how_many_notes");
+
+  ClickRecord(IntroLesson.PlayModes[1]);  // Arpeggiated: cap 2
+  Tick();
+  EXPECT_EQ(PointsToEarn, 2);
+  EXPECT_EQ(IntroLesson.PlayModes[1].Kind, ToggleButton);
+  ClickRecord(IntroLesson.PlayModes[1]);  // a second use changes nothing
+  Tick();
+  EXPECT_EQ(PointsToEarn, 2);
+  ClickRecord(IntroLesson.PlayModes[2]);  // ShowNotes: cap 1
+  Tick();
+  EXPECT_EQ(PointsToEarn, 1);
+  ClickRecord(IntroLesson.PlayModes[3]);  // Spatial (cap 4) does not raise them
+  Tick();
+  EXPECT_EQ(PointsToEarn, 1);
+  EXPECT_EQ(IntroLesson.PlayModes[3].On, 0);
+
+  // A wrong answer ("5" never is right): the verdict, then the same chord again.
+  ClickRecord(IntroLesson.Counts[4]);
+  Tick();  // the action
+  Tick();  // the question sees the answer
+  ASSERT_EQ(IntroLesson.Progress, 4);
+  EXPECT_EQ(Frame(), 2794);
+  for (int32_t i = 0; i < 3; ++i) Tick();
+  EXPECT_EQ(IntroLesson.Counts[4].Kind, YellowFilledButton);
+  JumpTo(3065);
+  Tick();
+  Shot("feedback_try_again");
+  IntroLesson.FeedbackStartMs -= 3000;
+  Tick();
+  EXPECT_EQ(Frame(), 3215);
+  Tick();
+  ASSERT_EQ(IntroLesson.Progress, 3);
+  Tick();  // the entry again, without a new chord
+  EXPECT_EQ(IntroLesson.NoteCount, n);
+  EXPECT_EQ(LiveVoices[1].Pitch, firstPitch);
+  EXPECT_EQ(PointsToEarn, 5);
+  EXPECT_EQ(IntroLesson.PlayModes[3].On, 1);
+  EXPECT_EQ(IntroLesson.Counts[4].Kind, PushButton);
+
+  // The right answer: "Good", the green button and on into the lecture.
+  ClickRecord(IntroLesson.Counts[n - 1]);
+  Tick();
+  Tick();
+  ASSERT_EQ(IntroLesson.Progress, 4);
+  JumpTo(3065);
+  Tick();
+  EXPECT_EQ(IntroLesson.Counts[n - 1].Kind, GreenFilledButton);
+  Shot("feedback_good");
+  IntroLesson.FeedbackStartMs -= 3000;
+  Tick();
+  EXPECT_EQ(Frame(), 3311);
+  EXPECT_EQ(IntroLesson.Progress, 4);
+}
+
+// --- the ratio slider -----------------------------------------------------------------
+
+TEST_F(IntroLessonTest, TheRatioSliderRevealsARatioOnlyWhenReleasedInItsWindow) {
+  Prepare();
+  StartTopic(6, false);
+  Tick();  // entry
+  ASSERT_TRUE(IntroLesson.TopicPrepared);
+  const ButtonRecord& s = IntroLesson.RatioSlider;
+  const int32_t x = (s.X1 + s.X2) / 2;
+  // Window heights as pointer heights: the marker is the knob's height + 158.
+  const int32_t windows[3] = {206 - 158 + s.Y1, 296 - 158 + s.Y1, 316 - 158 + s.Y1};
+
+  // Held over window 2: shown, not found.
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - windows[1]);
+  Tick();
+  EXPECT_TRUE(IntroLesson.RatioHovered[1]);
+  EXPECT_FALSE(IntroLesson.RatioFound[1]);
+  EXPECT_NEAR(IntroLesson.RatioSliderHz, 367.1, 0.1);
+  // Dragged off it and released elsewhere: still not found.
+  IntroLessonMotion(x, 775 - (windows[1] - 20));
+  Tick();
+  EXPECT_FALSE(IntroLesson.RatioHovered[1]);
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - (windows[1] - 20));
+  Tick();
+  EXPECT_FALSE(IntroLesson.RatioFound[0] || IntroLesson.RatioFound[1] || IntroLesson.RatioFound[2]);
+
+  for (int32_t w = 0; w < 3; ++w) {
+    Tick();  // a drawn frame between the learner's moves
+    IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - windows[w]);
+    Tick();
+    IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - windows[w]);
+    Tick();
+    EXPECT_TRUE(IntroLesson.RatioFound[w]) << w;
+  }
+  Tick();
+  Shot("ratio_exercise");
+  // About a second (20 drawn frames) after the third ratio the lesson moves on.
+  int32_t ticks = 0;
+  while (IntroLesson.Progress == 7 && ticks < 40) {
+    Tick();
+    ++ticks;
+  }
+  EXPECT_EQ(IntroLesson.Progress, 8);
+  EXPECT_GE(ticks, 16);
+  EXPECT_LE(ticks, 22);
+  EXPECT_EQ(Frame(), 15407);
+}
+
+// --- the reference-frequency field ----------------------------------------------------
+
+TEST_F(IntroLessonTest, TheReferenceFieldTakesOnlyWholeNumbersInRange) {
+  Prepare();
+  StartTopic(12, false);
+  Tick();
+  ASSERT_EQ(IntroLesson.Progress, 13);
+  struct FieldCase {
+    std::string typed;
+    double hz;
+    std::string caption;
+    bool alert;
+  };
+  const FieldCase cases[] = {
+      {"20", 20, "20", false},
+      {"20000", 20000, "20000", false},
+      {"19", 440, "440", true},
+      {"20001", 440, "440", true},
+      {"", 440, "440", true},
+      {"2 0", 440, "440", true},
+      {"123456789012345678901234567890", 440, "440", true},
+      {"4a4b0", 440, "440", false},  // letters never reach the field: "440"
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE('"' + c.typed + '"');
+    ClearAlertLines();
+    ClickRecord(IntroLesson.ReferenceField);
+    Tick();
+    ASSERT_EQ(EditFieldCode, 1);
+    for (int32_t i = 0; i < 40; ++i) IntroLessonKeyboard(8, 0, 0);    // Backspace
+    for (int32_t i = 0; i < 40; ++i) IntroLessonKeyboard(127, 0, 0);  // Delete
+    ASSERT_EQ(EditLength, 0);
+    for (char ch : c.typed) IntroLessonKeyboard(static_cast<unsigned char>(ch), 0, 0);
+    IntroLessonKeyboard(13, 0, 0);
+    for (int32_t i = 0; i < 3 && (IntroLesson.Actions.PendingAction != 0 || EditFieldCode != 0); ++i) Tick();
+    EXPECT_DOUBLE_EQ(IntroLesson.ReferenceToneHz, c.hz);
+    EXPECT_EQ(IntroLesson.ReferenceField.Caption, c.caption);
+    EXPECT_EQ(AlertLines[0] == "Reference frequence must", c.alert);
+    if (c.alert) {
+      EXPECT_EQ(AlertLines[1], "be between 20 and 20000");
+    }
+  }
+}
+
+// --- the scenes -----------------------------------------------------------------------
+
+TEST_F(IntroLessonTest, EveryKindOfSceneDrawsItsPieces) {
+  Prepare();
+  // Frame, topic and the name of the picture kept for review.
+  struct Stop {
+    int32_t topic;
+    int32_t frame;
+    const char* name;
+  };
+  const Stop stops[] = {
+      {1, 60, "welcome_loading_bar"},      {1, 150, "welcome_arrival"},
+      {1, 300, "welcome_bubble"},          {1, 900, "chord_definition"},
+      {1, 1200, "definition_tall_picture"}, {1, 2100, "birds_and_staff"},
+      {1, 2350, "chord_name_panel"},        {3, 4300, "secundal_chord"},
+      {3, 5000, "string_attributes"},       {3, 7300, "string_halves"},
+      {3, 9300, "quiz_picture"},            {5, 10800, "string_length_reasoning"},
+      {5, 12500, "string_three_parts"},     {5, 15100, "ratio_reveal_and_slider"},
+      {7, 16500, "ratio_math"},             {7, 18300, "scale_on_the_slider"},
+      {7, 19400, "scale_on_the_guitar"},
+  };
+  for (const Stop& s : stops) {
+    SCOPED_TRACE(s.name);
+    StartTopic(s.topic, true);
+    // Through the topic's own loading first, then straight to the scene.
+    const int32_t settled = s.topic == 1 ? 137 : s.topic == 3 ? 2973 : s.topic == 5 ? 10109 : 15622;
+    if (s.frame > settled)
+      for (int32_t i = 0; i < 400 && Frame() < settled; ++i) Tick();
+    JumpTo(s.frame);
+    Tick();
+    ASSERT_EQ(IntroLesson.Progress, s.topic + 1);
+    Shot(s.name);
+    if (s.frame == 60) {
+      // The bar's fill has reached 615 + 250 * 59 / 136, about x 723.
+      EXPECT_EQ(testsupport::ReadPixelRgb(700, 110), 0xFF004Cu);
+      EXPECT_EQ(testsupport::ReadPixelRgb(800, 110), 0x80004Cu);
+    }
+  }
+}
+
+}  // namespace

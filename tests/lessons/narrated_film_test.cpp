@@ -1,0 +1,159 @@
+// The shared pieces of the narrated lessons: the speaking mouth cycle and its
+// rest mouths, the timeline look-up, the step-wise image-set loader on a real
+// pack file, and the clip release that must not delete its buffers twice.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lessons/narrated/narrated_film.h"
+#include "media/texture_pack.h"
+#include "shell/startup.h"
+#include "support/helpers.h"
+#include "support/stop_check.h"
+
+namespace {
+
+TEST(NarratedMascot, SpeakingCycleAndRestMouths) {
+  struct Case {
+    int32_t frame, clipLength, rest;
+    bool speaking;
+    int32_t value;
+  };
+  const Case cases[] = {
+      {0, 10, 3, true, 1},  {1, 10, 3, true, 2},  {2, 10, 3, true, 3}, {3, 10, 3, true, 3},
+      {4, 10, 3, true, 2},  {5, 10, 3, true, 1},  {6, 10, 3, true, 1}, {9, 10, 3, true, 3},
+      {10, 10, 3, false, 3},  // the clip's length itself already rests
+      {0, 0, 3, false, 3},    // talk 0: silent from the first frame
+      {50, 10, 5, false, 5},
+  };
+  for (const Case& c : cases) {
+    const MouthChoice m = MascotMouth(c.frame, c.clipLength, c.rest);
+    EXPECT_EQ(m.speaking, c.speaking) << c.frame << "/" << c.clipLength;
+    EXPECT_EQ(m.value, c.value) << c.frame << "/" << c.clipLength;
+  }
+}
+
+TEST(NarratedMascot, ThreeClipSpansAndAbsentThirdClip) {
+  // Spans 0-25 and 28-65 with no third clip: rest1 between, rest3 after (rest2 never).
+  struct Case {
+    int32_t frame;
+    bool speaking;
+    int32_t value;
+  };
+  const Case cases[] = {{0, true, 1}, {24, true, 1}, {25, false, 0}, {27, false, 0}, {28, true, 1},
+                        {30, true, 3}, {64, true, 1}, {65, false, 2}, {500, false, 2}};
+  for (const Case& c : cases) {
+    const MouthChoice m = MascotMouthThreeClips(c.frame, 25, 0, 28, 65, 1, 0, 0, 2);
+    EXPECT_EQ(m.speaking, c.speaking) << c.frame;
+    EXPECT_EQ(m.value, c.value) << c.frame;
+  }
+  // With a third clip the spans count from their own starts.
+  EXPECT_EQ(MascotMouthThreeClips(82, 31, 3, 38, 72, 3, 80, 144, 3).value, 3);
+  EXPECT_FALSE(MascotMouthThreeClips(75, 31, 3, 38, 72, 3, 80, 144, 3).speaking);
+}
+
+TEST(NarratedMascot, TimelineLookUpAndItsEnds) {
+  const MascotScene scenes[] = {{24, 0, 0}, {84, 4, 73}, {159, 4, 43}, {825, 1, 0, {0, 25, 28, 65, 0, 0}, true}};
+  const MascotTimeline t{scenes, 3461, 18286};
+  struct Case {
+    int32_t frame, index;
+  };
+  for (const Case c : {Case{23, -1}, {24, 0}, {83, 0}, {84, 1}, {158, 1}, {159, 2}, {824, 2}, {825, 3}, {3461, 3},
+                       {3462, -1}})
+    EXPECT_EQ(FindMascotScene(t, c.frame), c.index) << c.frame;
+}
+
+TEST(NarratedMascot, BubbleHeightsByLines) {
+  EXPECT_EQ(BubbleHeight(1), 30);
+  EXPECT_EQ(BubbleHeight(2), 50);
+  EXPECT_EQ(BubbleHeight(3), 70);
+}
+
+// A pack with the given pictures of one colour each.
+std::string SmallPack(const std::vector<TextureSize>& sizes) {
+  std::string bytes = "ZOMBRA";
+  for (const TextureSize& s : sizes) {
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(s.width * s.height * 4), 200);
+    uLongf length = compressBound(rgba.size());
+    std::string z(length, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &length, rgba.data(), rgba.size());
+    z.resize(length);
+    char field[16];
+    // The field counts the stream and one byte per pixel on top.
+    std::snprintf(field, sizeof field, "%8lu", static_cast<unsigned long>(length + s.width * s.height));
+    bytes += field;
+    bytes += z;
+  }
+  bytes.resize((bytes.size() / 32768 + 1) * 32768, '\0');  // the reader takes whole 32 KB records
+  return bytes;
+}
+
+NarratedImageSet TestSet(std::span<const TextureSize> sizes, bool reports = true) {
+  NarratedImageSet set;
+  set.packNumber = 91;
+  set.sizes = sizes;
+  set.completingStepReports = reports;
+  return set;
+}
+
+class NarratedImageSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::EnsureTestWindow();
+    std::filesystem::create_directories(folder_ / "images.prod");
+    testsupport::WriteFile(folder_ / "images.prod/Images91", SmallPack({kSizes, kSizes + 3}));
+    savedData_ = DataFolder;
+    DataFolder = folder_.path() + "/";
+  }
+  void TearDown() override { DataFolder = savedData_; }
+  static constexpr TextureSize kSizes[3] = {{8, 4}, {8, 4}, {4, 8}};
+  testsupport::TempDir folder_;
+  std::string savedData_;
+};
+
+TEST_F(NarratedImageSetTest, StepsLoadOneTextureEachAndALoadedSetAnswersAtOnce) {
+  NarratedImageSet set = TestSet(kSizes);
+  EXPECT_FALSE(LoadNarratedImageSetStep(set, 0));  // opens the pack
+  EXPECT_FALSE(LoadNarratedImageSetStep(set, 1));
+  EXPECT_NE(set.Texture(1), 0u);
+  EXPECT_EQ(set.Texture(2), 0u);
+  EXPECT_FALSE(LoadNarratedImageSetStep(set, 2));
+  EXPECT_TRUE(LoadNarratedImageSetStep(set, 3));  // the last texture completes and closes
+  EXPECT_TRUE(set.loaded);
+  const uint32_t third = set.Texture(3);
+  EXPECT_NE(third, 0u);
+  // A loaded set reads nothing more: any step reports it at once.
+  EXPECT_TRUE(LoadNarratedImageSetStep(set, 0));
+  EXPECT_EQ(set.Texture(3), third);
+  FreeNarratedImageSet(set);
+  EXPECT_FALSE(set.loaded);
+  for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(set.Texture(k), 0u);
+  FreeNarratedImageSet(set);  // twice is harmless
+
+  // Sets that report completion one call later; and loading at once.
+  NarratedImageSet late = TestSet(kSizes, false);
+  for (int32_t step = 0; step <= 3; ++step) EXPECT_FALSE(LoadNarratedImageSetStep(late, step)) << step;
+  EXPECT_TRUE(LoadNarratedImageSetStep(late, 4));
+  NarratedImageSet once = TestSet(kSizes);
+  LoadNarratedImageSetAtOnce(once);
+  EXPECT_TRUE(once.loaded);
+  EXPECT_NE(once.Texture(3), 0u);
+  FreeNarratedImageSet(late);
+  FreeNarratedImageSet(once);
+}
+
+TEST_F(NarratedImageSetTest, PictureOfAReleasedSetStops) {
+  NarratedImageSet set = TestSet(kSizes);
+  LoadNarratedImageSetAtOnce(set);
+  BindNarratedTexture(set.Texture(2));  // loaded: binds
+  FreeNarratedImageSet(set);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_STOP(77, BindNarratedTexture(set.Texture(2)));
+}
+
+}  // namespace
