@@ -20,6 +20,7 @@
 #include "lessons/ear/note_in_chord_lesson.h"
 #include "lessons/ear/which_note_lesson.h"
 #include "lessons/intro/intro_lesson.h"
+#include "lessons/singing/sing_lessons.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
 #include "users/about.h"
@@ -96,6 +97,14 @@ void RegisterAllScreens() {
   SONOPTRA_REGISTER_CHORD_LESSON(SeventhQualityLesson, ScreenSeventhQualityLesson);
   SONOPTRA_REGISTER_CHORD_LESSON(SeventhQualityInversionLesson, ScreenSeventhQualityInversionLesson);
 #undef SONOPTRA_REGISTER_CHORD_LESSON
+  // One screen sings a note of a triad in three lessons, one the missing note in two.
+  for (int32_t state : {ScreenSingLowestNoteLesson, ScreenSingHighestNoteLesson, ScreenSingMiddleNoteLesson})
+    RegisterScreen(state, {SingTriadNoteLessonDisplay, SingTriadNoteLessonKeyboard, SingTriadNoteLessonSpecialKey,
+                           SingTriadNoteLessonMouse, SingTriadNoteLessonMotion, SingTriadNoteLessonPassiveMotion});
+  for (int32_t state : {ScreenSingMissingNoteLesson, ScreenSingMissingSeventhNoteLesson})
+    RegisterScreen(state, {SingMissingNoteLessonDisplay, SingMissingNoteLessonKeyboard,
+                           SingMissingNoteLessonSpecialKey, SingMissingNoteLessonMouse, SingMissingNoteLessonMotion,
+                           SingMissingNoteLessonPassiveMotion});
   RegisterScreen(ScreenDescribeSoundLesson,
                  {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
                   DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
@@ -139,6 +148,8 @@ void CreateLoadedScreenButtons() {
   CreateSeventhQualityLessonButtons();
   CreateSeventhQualityInversionLessonButtons();
   CreateDescribeSoundLessonButtons();
+  CreateSingTriadNoteLessonButtons();
+  CreateSingMissingNoteLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }

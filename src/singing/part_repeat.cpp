@@ -137,7 +137,7 @@ void DuplicateSongChord(int32_t at, int32_t s) {
     for (int32_t j = ChordCount; j >= k + 1; --j) SongChords[j] = SongChords[j - 1];
     SongEvent& copy = SongChords[k];
     copy.PlayedAt = -1;
-    copy.PassedStartTime = copy.OnsetPeakPosition = copy.MidPeakLevel = 0;
+    copy.PassedStartTime = copy.OnsetPeakPosition = copy.OnsetPeakLevel = 0;
     copy.LengthMs = source.LengthMs;
     copy.SymbolText = source.SymbolText;
     copy.ChordCode = source.ChordCode;

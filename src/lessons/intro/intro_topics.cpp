@@ -34,6 +34,7 @@
 #include "shell/util.h"
 #include "gui/fields.h"
 #include "users/users_file.h"
+#include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 
 // Index: helpers; scene tables; timelines; topic 1; how-many-notes question

@@ -1,0 +1,901 @@
+#include "lessons/singing/sing_lessons.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include <array>
+#include <span>
+
+#include "course/exercise_reader.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "gui/screen_template.h"
+#include "gui/text.h"
+#include "lessons/ear/ear_lesson_frame.h"
+#include "lessons/ear/ear_lesson_kit.h"
+#include "media/sound.h"
+#include "music/chord_player.h"
+#include "music/generator.h"
+#include "music/note_panel.h"
+#include "music/pitch_graph.h"
+#include "music/playback.h"
+#include "music/points_panel.h"
+#include "music/staff_drawing.h"
+#include "music/voice_drawing.h"
+#include "shell/glut_guard.h"
+#include "shell/learner.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "singing/block_analysis.h"
+#include "singing/count_curve.h"
+#include "singing/part_repeat.h"
+#include "singing/song_player.h"
+#include "singing/sung_judging.h"
+#include "singing/take_cells.h"
+
+// Index: the screens' rows; names and rules; buttons and input; actions;
+// drawing pieces; the course (steps 0..9); the screens' routine sets.
+
+SingLessonCells SingTriadNoteLesson;
+SingLessonCells SingMissingNoteLesson;
+
+namespace {
+
+// What tells the screens apart.
+struct SingLessonScreen {
+  SingLessonCells* c;
+  TakeCells* take;
+  bool missingNote;
+  bool (*captureBlock)();
+  void (*analyseBlock)();
+  void (*stopSinging)();
+  void (*startPageTurn)(void*, int32_t);
+  const char* waitTitle;
+  const char* selectTitle;
+  const char* takeTitle;
+};
+
+const SingLessonScreen kTriad = {&SingTriadNoteLesson,
+                                 &SingTriadNoteLessonTake,
+                                 false,
+                                 CaptureSingTriadNoteLessonBlock,
+                                 AnalyseSingTriadNoteLessonBlock,
+                                 StopSingTriadNoteLessonSinging,
+                                 SingTriadNoteLessonStartPageTurn,
+                                 "Exercise Sing the note: ",
+                                 "Sing the note: ",
+                                 "Sing the note: "};
+const SingLessonScreen kMissing = {&SingMissingNoteLesson,
+                                   &SingMissingNoteLessonTake,
+                                   true,
+                                   CaptureSingMissingNoteLessonBlock,
+                                   AnalyseSingMissingNoteLessonBlock,
+                                   StopSingMissingNoteLessonSinging,
+                                   SingMissingNoteLessonStartPageTurn,
+                                   "Exercise Sing the missing note: ",
+                                   "Sing the missing note: ",
+                                   "Sing the missing note: "};
+
+constexpr int32_t kNamedValues[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12};
+constexpr const char* kProgressNames[] = {"preparation",     "waitInitialisation", "prepareBarCountOff",
+                                          "BarCountOff",     "MakeSelections",     "PrepareChord",
+                                          "animation1",      "showPitchCurve",     "DemoExercisePart1",
+                                          "statistics",      "finish"};
+
+// The chord size of a lesson: a seventh chord in lesson 24, else a triad.
+int32_t ChordSizeOfLesson(const SingLessonScreen& s) {
+  if (s.missingNote) return CurrentLesson == 24 ? 4 : 3;
+  return (CurrentLesson == 8 || CurrentLesson == 11 || CurrentLesson == 13) ? 3 : -1;
+}
+
+// --- buttons ----------------------------------------------------------------------
+
+// Creation order: Skip, Quit, instrument, Simultanious, Spatial, Arpeggiated, NotesOnStaff, Go.
+std::array<EarButtonSpec, 8> ButtonSpecs(SingLessonCells& c) {
+  return {{
+      {&c.SkipButton, "Skip", PushButton, 640, 689, 15, 35, kSingSkip, "Click to skip current note",
+       "Release Button to skip current note"},
+      {&c.QuitButton, "Quit", PushButton, 920, 969, 60, 80, kSingQuit, "Click to quit exercise",
+       "Release Button to quit exercise"},
+      {&c.InstrumentButton, "Flute", DropDownButton, 290, 410, 190, 208, kSingInstrumentList,
+       "Click to choose instrument", nullptr},
+      {&c.SimultaneousButton, "Simultanious", PushButton, 135, 250, 255, 273, kSingResetOptions,
+       "Click to reset all options", "Release Button to reset all options"},
+      {&c.SpatialButton, "Spatial", PushButton, 255, 370, 255, 273, kSingSpatial,
+       "Click to hear the notes spacially distributed", "Release Button to hear the notes spatially distributed"},
+      {&c.ArpeggiatedButton, "Arpeggiated", PushButton, 375, 490, 255, 273, kSingArpeggiated,
+       "Click click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
+      {&c.NotesOnStaffButton, "NotesOnStaff", PushButton, 135, 250, 233, 251, kSingNotesOnStaff,
+       "Click to see the notes on the staff", "Release button to see the notes on the staff"},
+      {&c.GoButton, "Go", PushButton, 762, 877, 153, 171, kSingGo, "Click to start exercise",
+       "Release button to start exercise"},
+  }};
+}
+
+std::array<EarButtonSpec, 8> TriadSpecs = ButtonSpecs(SingTriadNoteLesson);
+std::array<EarButtonSpec, 8> MissingSpecs = ButtonSpecs(SingMissingNoteLesson);
+
+std::span<const EarButtonSpec> SpecsOf(const SingLessonScreen& s) {
+  return s.missingNote ? std::span<const EarButtonSpec>(MissingSpecs) : std::span<const EarButtonSpec>(TriadSpecs);
+}
+
+// Hit-test order: Quit, Skip, NotesOnStaff, Go, Simultanious, Spatial, Arpeggiated, instrument.
+constexpr int32_t kHitOrder[] = {1, 0, 6, 7, 3, 4, 5, 2};
+std::array<ScreenButton, 8> HitOrder(std::span<const EarButtonSpec> specs) {
+  std::array<ScreenButton, 8> order;
+  for (std::size_t i = 0; i < 8; ++i) order[i] = EarScreenButton(specs[kHitOrder[i]]);
+  return order;
+}
+std::array<ScreenButton, 8> TriadOrder = HitOrder(TriadSpecs);
+std::array<ScreenButton, 8> MissingOrder = HitOrder(MissingSpecs);
+
+// Pointer input counts in the options step (every button) and in the chord,
+// take and feedback steps (Quit and Skip only).
+bool AcceptsPointer(const SingLessonCells& c) { return c.Progress >= 3 && c.Progress <= 8; }
+bool ButtonAllowed(const SingLessonCells& c, std::size_t index) { return c.Progress == 4 || index < 2; }
+
+void ApplyInstrumentChoice(SingLessonCells& c, int32_t listId, int32_t item) {
+  if (listId != 1) return;
+  c.Instrument = EarChooseInstrument(c.InstrumentButton, item);
+  if (CurrentPartAssist != 0)
+    for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = c.Instrument;
+}
+
+template <const SingLessonScreen& S>
+ScreenTemplate TemplateOf() {
+  ScreenTemplate t;
+  t.cells = &S.c->Actions;
+  t.buttons = S.missingNote ? std::span<const ScreenButton>(MissingOrder) : std::span<const ScreenButton>(TriadOrder);
+  t.acceptsInput = [] { return AcceptsPointer(*S.c); };
+  t.buttonAllowed = [](std::size_t index) { return ButtonAllowed(*S.c, index); };
+  t.buttonHit = [](ButtonRecord& rec) { return EarButtonsIdleBut(SpecsOf(S), rec, S.c->Actions); };
+  t.applyListChoice = [](int32_t listId, int32_t item) { ApplyInstrumentChoice(*S.c, listId, item); };
+  return t;
+}
+
+void CreateButtons(const SingLessonScreen& s) {
+  s.c->Progress = 0;
+  CreateEarButtons(SpecsOf(s));
+  TextFont = 2;
+}
+
+void Keyboard(SingLessonCells& c, unsigned char key) {
+  if (c.Progress != 6 || EditFieldCode != 0) return;
+  if (key == 13 && FocusedButton == &c.QuitButton)
+    c.Actions.PendingAction = kSingQuit;
+  else if (key == 13)
+    SetAlertLines("Click \"Quit\"", "to end exercise", "");
+  else
+    SetAlertLines("Click \"Quit\" or hit <Return>", "to end exercise", "");
+}
+
+// --- actions ------------------------------------------------------------------------
+
+void SetHelp(ButtonRecord& b, uint8_t& cell, bool on) {
+  b.Kind = on ? ToggleButton : PushButton;
+  b.On = on ? 0 : 1;
+  cell = on ? 1 : 0;
+}
+
+void ApplyMultiplier(SingLessonCells& c) {
+  c.HelpMultiplier = SingHelpMultiplier(c.PlaySpatial != 0, c.PlayArpeggiated != 0, c.ShowNotes != 0);
+}
+
+void PanLiveVoices() {
+  VoiceSoundLayer* layer = CurrentVoiceSoundLayer();
+  if (layer == nullptr) return;
+  for (int32_t k = 1; k <= 4; ++k)
+    SetSourcePan(layer->VoiceSource(k), Round((LiveVoices[k].X - 332) / 96.0 * 100), LiveVoices[k].SourcePosition);
+}
+
+void HelpsOff(SingLessonCells& c) {
+  SetHelp(c.SpatialButton, c.PlaySpatial, false);
+  SetHelp(c.ArpeggiatedButton, c.PlayArpeggiated, false);
+  SetHelp(c.NotesOnStaffButton, c.ShowNotes, false);
+}
+
+void Quit(const SingLessonScreen& s) {
+  SingLessonCells& c = *s.c;
+  // A chord still sounding on the missing-note screen plays on.
+  if (!s.missingNote) StopAllVoices();
+  s.stopSinging();
+  TickNumber = 0;
+  TickOrigin = TickTime;
+  MoveEarFocus(nullptr);
+  c.Progress = 1;
+  ScreenState = ScreenExerciseResult;
+  c.QuitButton.VisualState = IdleState;
+  PromptLine.clear();
+  c.Actions.PendingAction = 0;
+}
+
+template <const SingLessonScreen& S>
+void HandleAction() {
+  SingLessonCells& c = *S.c;
+  const int32_t code = RunToolkitActions(TemplateOf<S>());
+  switch (code) {
+    case kSingQuit:
+      Quit(S);
+      return;
+    case kSingSkip:
+      if (c.Progress == 6 && (WaitTillHit != 0 || RepeatPartOnMiss != 0)) {
+        SkipSungNote();
+        c.Skipped = 1;
+      }
+      break;
+    case kSingResetOptions:
+      c.SimultaneousButton.On = c.SimultaneousButton.On != 0 ? 0 : 1;
+      for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
+      PanLiveVoices();
+      HelpsOff(c);
+      BlindExercise = 1;
+      for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
+      c.InstrumentButton.Caption = InstrumentNames[Flute];
+      c.HelpMultiplier = 4;
+      c.SimultaneousButton.VisualState = IdleState;
+      break;
+    case kSingSpatial:
+      if (c.PlaySpatial == 0) {
+        SetHelp(c.SpatialButton, c.PlaySpatial, true);
+        c.NoteCount = S.missingNote ? ChordSizeOfLesson(S) : 3;
+        SpreadVoicesSpatially(c.NoteCount);
+      } else {
+        SetHelp(c.SpatialButton, c.PlaySpatial, false);
+        for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
+      }
+      PanLiveVoices();
+      ApplyMultiplier(c);
+      c.SpatialButton.VisualState = IdleState;
+      break;
+    case kSingArpeggiated:
+      UpdatePlayedVoiceCount();
+      SetHelp(c.ArpeggiatedButton, c.PlayArpeggiated, c.PlayArpeggiated == 0);
+      ApplyMultiplier(c);
+      c.ArpeggiatedButton.VisualState = IdleState;
+      break;
+    case kSingNotesOnStaff:
+      UpdatePlayedVoiceCount();
+      SetHelp(c.NotesOnStaffButton, c.ShowNotes, c.ShowNotes == 0);
+      BlindExercise = c.ShowNotes != 0 ? 0 : 1;
+      ApplyMultiplier(c);
+      c.NotesOnStaffButton.VisualState = IdleState;
+      break;
+    case kSingGo:
+      UpdatePlayedVoiceCount();
+      c.GoButton.On = c.GoButton.On != 0 ? 0 : 1;
+      c.GoPressed = 1;
+      c.GoButton.VisualState = IdleState;
+      break;
+    case kSingInstrumentList:
+      EarOpenInstrumentList(c.InstrumentButton);
+      c.Actions.PendingAction = 0;
+      return;
+    default:
+      return;  // codes without an arm stay pending
+  }
+  PromptLine.clear();
+  c.Actions.PendingAction = 0;
+}
+
+// --- drawing pieces ---------------------------------------------------------------------
+
+void Text(const std::string& t, int32_t x, int32_t y, float r, float g, float b) { EarText(t, x, y, r, g, b, 0.4f); }
+
+void DrawButtons(const SingLessonCells& c) {
+  SingLessonCells& m = const_cast<SingLessonCells&>(c);
+  DrawButton(m.QuitButton);
+  if (c.Progress == 6 && (WaitTillHit != 0 || RepeatPartOnMiss != 0)) DrawButton(m.SkipButton);
+  if (c.Progress == 4) {
+    for (ButtonRecord* b : {&m.NotesOnStaffButton, &m.GoButton, &m.SimultaneousButton, &m.SpatialButton,
+                            &m.ArpeggiatedButton, &m.InstrumentButton})
+      DrawButton(*b);
+  }
+}
+
+void DrawNavigation() {
+  Text("Navigation:", 755, 89, 0.1f, 0.5f, 0.1f);
+  DrawEarOutline(755, 1067, 29, 82, 0.1f, 0.5f, 0.1f, 0.4f);
+  if (WaitTillHit != 0 || RepeatPartOnMiss != 0) Text("Skip Note ........ ", 470, 15, 0, 0, 0);
+  Text("Quit Exercise ... ", 760, 60, 0, 0, 0);
+}
+
+void DrawScorePanel(const SingLessonCells& c) {
+  DrawEarOutline(920, 1065, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  Text("Total Points", 930, 668, 0.0f, 0.6f, 0.6f);
+  EarLargeText(std::to_string(SingleChordNotePoints), 990, 638, 0.0f, 0.6f, 0.6f);
+  DrawEarOutline(755, 905, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  Text("Exercises To Do", 765, 668, 0.0f, 0.6f, 0.6f);
+  EarLargeText(std::to_string(c.ExercisesToDo), 825, 638, 0.0f, 0.6f, 0.6f);
+  EarLargeText("x" + std::to_string(c.HelpMultiplier), 881, 576, 0.0f, 0.6f, 0.2f);
+}
+
+void DrawMessageBox(const SingLessonScreen& s, int32_t top, std::initializer_list<std::pair<int32_t, const char*>> lines) {
+  const int32_t left = s.missingNote ? 600 : 755;
+  DrawEarOutline(left, 1067, 130, top, 0.0f, 0.0f, 0.8f, 0.4f);
+  for (const auto& [y, text] : lines) Text(text, left + 7, y, 0.0f, 0.0f, 0.8f);
+}
+
+// The missing voice left out of the played voices, or put back; the
+// count becomes the number of voices played.
+void PackWithMissing(SingLessonCells& c, bool active) {
+  if (c.MissingVoice < 1) return;
+  LiveVoices[c.MissingVoice].Active = active ? 1 : 0;
+  PackActiveVoices();
+  c.NoteCount = 0;
+  for (int32_t k = 1; k <= 4; ++k) c.NoteCount += LiveVoices[k].Active != 0;
+}
+void LeaveOutMissing(SingLessonCells& c) { PackWithMissing(c, false); }
+void PutBackMissing(SingLessonCells& c) { PackWithMissing(c, true); }
+
+// The chord on the staff at full gain, or the loudspeaker icon. skip: the
+// live voice left out of the drawing (0 none).
+void DrawChordOrIcon(const SingLessonScreen& s, bool show, int32_t skip) {
+  SingLessonCells& c = *s.c;
+  if (!show) {
+    DrawSoundingIcon(332);
+    return;
+  }
+  const int32_t saved = s.missingNote ? 4 : 3;
+  for (int32_t k = 0; k < saved; ++k) {
+    c.VoiceSave[k] = LiveVoices[k + 1];
+    LiveVoices[k + 1].Gain = 100;
+    LiveVoices[k + 1].Level = 100;
+  }
+  DrawVoicesOnStaff(false, 0, skip, 0, 0);
+  for (int32_t k = 0; k < saved; ++k) LiveVoices[k + 1] = c.VoiceSave[k];
+}
+
+void DrawInfoPanel(SingLessonCells& c, int32_t notes) {
+  int32_t* i = c.InfoCells;
+  DrawNoteInfoPanel(1, false, 0, 625, 1005, 135, 227, notes, 0, i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8],
+                    i[9]);
+}
+
+// The complete chord's panel on the missing-note screen.
+void DrawCompleteChordPanel(const SingLessonScreen& s) {
+  SingLessonCells& c = *s.c;
+  const bool wasOut = c.MissingVoice > 0 && LiveVoices[c.MissingVoice].Active == 0;
+  PutBackMissing(c);
+  DrawInfoPanel(c, c.NoteCount);
+  if (wasOut) LeaveOutMissing(c);
+}
+
+// The bar that fills while the chord is heard.
+void DrawYellowBar(double filled) {
+  const auto quad = [](double x2, double z) {
+    glBegin(GL_QUADS);
+    glVertex3d(600, 305, z);
+    glVertex3d(x2, 305, z);
+    glVertex3d(x2, 325, z);
+    glVertex3d(600, 325, z);
+    glEnd();
+  };
+  glColor4f(0.8f, 0.9f, 0.0f, 0.9f);
+  quad(747, -9);
+  glColor4f(1.0f, 1.0f, 0.0f, 0.9f);
+  quad(600 + filled, -6);
+}
+
+void DrawStaffArea() {
+  DrawEarStaffBox();
+  DrawEarStaff();
+}
+
+void EndFrame() {
+  glFlush();
+  SafeGlutSwapBuffers();
+}
+
+// --- the course --------------------------------------------------------------------------
+
+void SongReset(SingLessonCells& c) {
+  ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = SongStartTime = 0;
+  AccompanimentOffset = 0;
+  FixedTickReference = 0;
+  CountOffBeat = 0;
+  c.TakeStarted = 0;
+  PageTurnRunning = 0;
+  SongNoteIndex = SongChordIndex = 0;
+  SongBlockCounter = -1;
+  NextCountTime = NextNoteTime = NextChordTime = 0;
+  SoundingNoteSample = SoundingChordSample = 0;
+  for (uint8_t& m : SkipMarks) m = 0;
+  c.Skipped = 0;
+  for (int32_t i = 0; i < 4096; ++i) RecordingBuffer[i] = 0;
+  PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
+  PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
+}
+
+void ClockReset(const SingLessonScreen& s) {
+  SongTimeMs = 0;
+  s.take->AnalysisReadIndex = 0;
+  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
+  TickOrigin = TickTime;
+}
+
+void LoadPartCells(int32_t part) {
+  const ExercisePart& p = ExerciseParts[part];
+  CurrentPartFirst = p.FirstNote;
+  CurrentPartLast = p.LastNote;
+  CurrentBaseNote = p.BaseNote;
+  CurrentRandomNote = p.RandomNote;
+}
+
+int32_t CountTakes() {
+  for (int32_t i = 0; i <= 99; ++i)
+    if (ExerciseParts[i].Kind == 9) return i + 1;
+  return 101;
+}
+
+int32_t MakeChord(SingLessonCells& c, int32_t size) {
+  VoiceRecord root;
+  int32_t quality = 0, inversion = 0;
+  return GenerateExerciseChord(false, false, size, c.Part, root, quality, inversion);
+}
+
+// The instrument the learner chose, on the voices and the button.
+void ApplyInstrument(SingLessonCells& c) {
+  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = c.Instrument;
+  c.InstrumentButton.Caption = InstrumentNames[c.Instrument];
+}
+
+void StepPreparation(SingLessonCells& c) {
+  TickNumber = 0;
+  c.Frame = 0;
+  TickOrigin = TickTime;
+  c.TakeStarted = 0;
+  HelpLine.clear();
+  PromptLine.clear();
+  ClearAlertLines();
+  MoveEarFocus(&c.QuitButton);
+  c.Progress = 1;
+}
+
+void StepWait(const SingLessonScreen& s) {
+  SingLessonCells& c = *s.c;
+  SongReset(c);
+  c.Part = 0;
+  if (NextTickDelay >= 20 && c.Frame > 1) {
+    SongReset(c);
+    ClockReset(s);
+    // A code left from the last visit (a Quit released during its last
+    // feedback) must not end this one.
+    c.Actions.PendingAction = c.Actions.QueuedAction = 0;
+    c.ExercisesToDo = CountTakes();
+    c.Part = 0;
+    LoadPartCells(0);
+    CurrentPartAssist = ExerciseParts[0].Assist;
+    // Both screens score as SingleChordNote, whatever the lesson file named.
+    CurrentExerciseType = ExerciseSingleChordNote;
+    SingleChordNotePoints = 0;
+    c.NoteCount = s.missingNote ? ChordSizeOfLesson(s) : 3;
+    HelpsOff(c);
+    BlindExercise = 1;
+    c.HelpMultiplier = 4;
+    c.GoPressed = 0;
+    c.MissingVoice = 0;
+    c.TargetPosition = MakeChord(c, c.NoteCount);
+    ApplyInstrument(c);
+    c.Progress = 4;
+    c.Frame = 0;
+    return;
+  }
+  if (s.missingNote) {
+    BeginScreenFrame();
+  } else {
+    DrawSingingScreenBase(0, 0, 0);
+  }
+  DrawEarTitle(s.waitTitle + ProgressName);
+  DrawEarLineAt120();
+  DrawNavigation();
+  DrawButtons(c);
+  DrawOpenList();
+  DrawLessonHintBar(1, "Relax ");
+  EndFrame();
+  ++c.Frame;
+}
+
+template <const SingLessonScreen& S>
+void StepSelections() {
+  SingLessonCells& c = *S.c;
+  PointsToEarn = 0;
+  if (c.Actions.PendingAction != 0 || c.Actions.QueuedAction != 0) {
+    HandleAction<S>();
+  } else {
+    DrawSingingScreenBase(0, 0, 0);
+    DrawEarTitle(S.selectTitle + ProgressName);
+    DrawStaffArea();
+    for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
+    DrawChordOrIcon(S, c.ShowNotes != 0, 0);
+    DrawScorePanel(c);
+    DrawPointsEarned(PitchPoints);
+    DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
+    if (S.missingNote)
+      DrawMessageBox(S, 270,
+                     {{248, "Select Options:"},
+                      {228, "Clicking Simultanious clears all options"},
+                      {208, "When ready, click \"Go\""},
+                      {188, "The chord to complete will be displayed here."}});
+    else
+      DrawMessageBox(S, 270,
+                     {{248, "Select Options:"},
+                      {228, "Clicking Simultanious clears"},
+                      {208, "all options "},
+                      {188, "When ready, click \"Go\""}});
+    DrawEarLineAt120();
+    DrawNavigation();
+    DrawButtons(c);
+    DrawOpenList();
+    DrawLessonHintBar(4, "Set your options");
+    EndFrame();
+    if (c.GoPressed != 0) {
+      c.Frame = -1;
+      c.Progress = 5;
+    }
+  }
+  ++c.Frame;
+  if (c.Frame >= 200) c.Frame = 5;
+}
+
+void StartChordTriad(const SingLessonScreen& s) {
+  SingLessonCells& c = *s.c;
+  c.NoteCount = ChordSizeOfLesson(s);
+  c.TargetPosition = MakeChord(c, c.NoteCount);
+  if (c.PlaySpatial != 0) SpreadVoicesSpatially(c.NoteCount);
+  ApplyInstrument(c);
+  MarkAllVoicesSounding();
+  if (c.PlayArpeggiated != 0)
+    StartChordPlayback(12, 1);
+  else
+    StartChordPlayback(13, 5);
+}
+
+void StartChordMissing(const SingLessonScreen& s) {
+  SingLessonCells& c = *s.c;
+  c.NoteCount = ChordSizeOfLesson(s);
+  c.TargetPosition = MakeChord(c, c.NoteCount);
+  if (c.PlaySpatial != 0) SpreadVoicesSpatially(c.NoteCount);
+  for (int32_t k = 0; k < 4; ++k) c.FullChord[k] = PlayedVoices[k + 1];
+  // The learner's instrument plays the chord (the list is offered for it).
+  ApplyInstrument(c);
+  const int32_t position = c.TargetPosition >= 1 && c.TargetPosition <= c.NoteCount ? c.TargetPosition : 1;
+  c.MissingVoice = c.FullChord[position - 1].Number;
+  LeaveOutMissing(c);
+  StopAllVoices();
+  for (int32_t k = 1; k <= c.NoteCount; ++k) {
+    PlayVoice(PlayedVoices[k].Number, 3);
+    MarkVoiceSounding(PlayedVoices[k].Number);
+  }
+  if (c.PlayArpeggiated != 0)
+    StartChordPlayback(12, 1);
+  else
+    StartChordPlayback(13, 5);
+  PutBackMissing(c);
+}
+
+template <const SingLessonScreen& S>
+void StepPrepareChord() {
+  SingLessonCells& c = *S.c;
+  if (c.Frame == 0) {
+    if (S.missingNote)
+      StartChordMissing(S);
+    else
+      StartChordTriad(S);
+    PointsToEarn = 0;
+    StopCapture();
+    TickNumber = 0;
+    TickOrigin = TickTime;
+    if (S.missingNote) c.TakeStarted = 1;
+  }
+  if (c.Actions.PendingAction != 0 || c.Actions.QueuedAction != 0) {
+    HandleAction<S>();
+    ++c.Frame;
+    return;
+  }
+  int32_t duration = 130;
+  DrawSingingScreenBase(0, 0, 0);
+  DrawEarTitle("Listen to the chord: " + ProgressName);
+  DrawStaffArea();
+  if (S.missingNote) {
+    DrawChordOrIcon(S, c.ShowNotes != 0, c.MissingVoice);
+    DrawCompleteChordPanel(S);
+    LeaveOutMissing(c);
+  } else {
+    DrawChordOrIcon(S, c.ShowNotes != 0, 0);
+  }
+  DrawScorePanel(c);
+  DrawPointsEarned(PitchPoints);
+  if (S.missingNote) {
+    DrawMessageBox(S, 255, {{235, "Start Singing when the yellow bar reaches the end"}});
+    duration = PrepareChordDuration(c.NoteCount, c.PlayArpeggiated != 0);
+  } else {
+    DrawMessageBox(S, 210, {{188, "Start Singing when "}, {168, "the yellow bar  "}, {148, "reaches the end  "}});
+  }
+  DrawEarLineAt120();
+  DrawNavigation();
+  DrawButtons(c);
+  DrawOpenList();
+  DrawLessonHintBar(5, "Listen and prepare");
+  DrawYellowBar(147.0 * c.Frame / duration);
+  EndFrame();
+  StepWobble(WobbleCounter);
+  ChordPlaybackTick();
+  if (c.Frame >= duration) {
+    StopAllVoices();
+    SongReset(c);
+    ClockReset(S);
+    c.Frame = 0;
+    c.Progress = 6;
+    return;
+  }
+  ++c.Frame;
+}
+
+void TakeSetUp(const SingLessonScreen& s) {
+  SingLessonCells& c = *s.c;
+  FixedTickReference = 0;
+  c.TakeStarted = 1;
+  SongTimeMs = ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
+  SongStartTime = 0;
+  PageTurnRunning = PageTurnGrowing = 0;
+  PageTurnOffsetMs = FirstVisibleNote = HoldBlockCount = PitchPointsAtNoteStart = PartAtNoteStart = 0;
+  PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
+  LoadPartCells(c.Part);
+  c.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
+  PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
+  PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
+  // The song's notes are to be played and judged afresh.
+  for (int32_t i = 0; i <= NoteCount; ++i) {
+    SongEvent& e = SongNotes[i];
+    e.PlayedAt = -1;
+    e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
+  }
+  StartCaptureAndDrain();
+  if (PlayAccompaniment != 0) {
+    AccompanimentOffset = 0;
+    CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
+  }
+  BeginTakeRecording(*s.take);
+  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
+  SongBlockCounter = -1;
+  SungHitCount = 0;
+  NoteTrackIndex = ChordTrackIndex = 0;
+  PartStartBlock = 0;
+  BeatClicksTick(AudioClock, CountTrackIndex);
+  SongPartVoiceTick(AudioClock, NoteTrackIndex);
+  GuitarChordsTick(AudioClock, ChordTrackIndex);
+}
+
+// The end of the running part; true when the take goes on.
+bool EndOfPart(const SingLessonScreen& s) {
+  SingLessonCells& c = *s.c;
+  const int32_t e = SongNotes[CurrentPartLast].StartMs + SongNotes[CurrentPartLast].LengthMs + SongStartTime;
+  const int32_t t = Round((ConsumedSampleCount + 2048) / 44100.0 * 1000);
+  if (t < e - 46.439909297052154) return true;
+  ExercisePart& part = ExerciseParts[c.Part];
+  if (PitchPoints <= PitchPointsAtNoteStart + 5) part.NoRepeat = c.Skipped != 0 ? 1 : 0;
+  c.Skipped = 0;
+  if (RepeatPartOnMiss != 0 && part.NoRepeat == 0) {
+    if (!RepeatMissedPart(c.Part, SongNoteIndex, CurrentPartLast - CurrentPartFirst + 1)) {
+      c.Frame = 0;
+      c.Progress = 9;
+      return false;
+    }
+  }
+  PartStartBlock = SongBlockCounter + 1;
+  // With note assistance the take ends here too: otherwise only Quit or the
+  // five-minute limit would end it.
+  if (ExerciseParts[c.Part].Kind != 9) {
+    ++c.Part;
+    LoadPartCells(c.Part);
+    CurrentPartAssist = ExerciseParts[c.Part].Assist;
+    ExerciseParts[c.Part].NoRepeat = 1;
+    c.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
+  }
+  --c.ExercisesToDo;
+  c.Frame = 0;
+  c.Progress = 7;
+  return false;
+}
+
+template <const SingLessonScreen& S>
+void StepTake() {
+  SingLessonCells& c = *S.c;
+  if (c.TakeStarted == 0) {
+    TakeSetUp(S);
+    return;
+  }
+  if (c.Actions.PendingAction != 0 || c.Actions.QueuedAction != 0) {
+    HandleAction<S>();
+    return;
+  }
+  if (!SongTimingTick(c.Part)) {
+    c.Frame = 0;
+    c.Progress = 9;
+    return;
+  }
+  if (!S.captureBlock()) {
+    // The device went silent: the take is saved; leave as Quit does.
+    Quit(S);
+    return;
+  }
+  S.analyseBlock();
+  BuildCountCurve();
+  if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
+    DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
+    DrawEarTitle(S.takeTitle + ProgressName);
+    DrawStaffArea();
+    if (S.missingNote) {
+      DrawChordOrIcon(S, c.ShowNotes != 0, c.MissingVoice);
+      DrawCompleteChordPanel(S);
+    } else {
+      DrawChordOrIcon(S, c.ShowNotes != 0, 0);
+    }
+    PointsToEarn = PitchPoints;
+    DrawPointsEarned(PitchPoints);
+    DrawScorePanel(c);
+    if (S.missingNote) DrawMessageBox(S, 255, {{235, "Sing the missing note!"}});
+    DrawLessonHintBar(7, "Sing " + c.NoteCountText + (c.NoteCountText == "1" ? " note" : " notes"));
+    DrawEarLineAt120();
+    DrawNavigation();
+    DrawButtons(c);
+    DrawOpenList();
+    EndFrame();
+  }
+  S.startPageTurn(nullptr, NoteTrackIndex);
+  EndOfPart(S);
+}
+
+template <const SingLessonScreen& S>
+void StepFeedback() {
+  SingLessonCells& c = *S.c;
+  if (c.Frame == 0) {
+    if (SongBlockCounter > 0) {
+      SongTimingTick(c.Part);
+      S.captureBlock();
+      S.analyseBlock();
+      S.startPageTurn(nullptr, NoteTrackIndex);
+      PointsToEarn = PitchPoints;
+      c.EndClock = AudioClock;
+      ++SongNoteIndex;
+    }
+    SingleChordNotePoints += c.HelpMultiplier * PointsToEarn;
+    StopCapture();
+    TickNumber = 0;
+    TickOrigin = TickTime;
+  }
+  ++c.Frame;
+  if (S.missingNote) PutBackMissing(c);
+  const uint8_t blind = BlindExercise;
+  BlindExercise = 0;
+  DrawSingingScreen(c.EndClock, NoteTrackIndex, ChordTrackIndex);
+  BlindExercise = blind;
+  DrawEarTitle("See Feedback: " + ProgressName);
+  DrawStaffArea();
+  DrawChordOrIcon(S, true, 0);
+  if (S.missingNote) DrawInfoPanel(c, c.NoteCount);
+  DrawScorePanel(c);
+  DrawPointsEarned(PitchPoints);
+  if (S.missingNote) DrawMessageBox(S, 255, {{235, "See the chord"}});
+  DrawLessonHintBar(3, "See Notes and Pitch Curve");
+  DrawEarLineAt120();
+  DrawNavigation();
+  DrawButtons(c);
+  DrawOpenList();
+  EndFrame();
+  if (c.Frame >= 55) {
+    TickNumber = 0;
+    TickOrigin = TickTime;
+    MoveEarFocus(nullptr);
+    c.Frame = 0;
+    c.Progress = c.ExercisesToDo > 0 ? 5 : 9;
+  }
+}
+
+template <const SingLessonScreen& S>
+void StepStatistics() {
+  SingLessonCells& c = *S.c;
+  if (c.Frame == 0) {
+    StopAllVoices();
+    S.stopSinging();
+    TickNumber = 0;
+    TickOrigin = TickTime;
+  }
+  ++c.Frame;
+  DrawSingingScreen(c.EndClock, NoteTrackIndex + 1, ChordTrackIndex);
+  DrawStaffArea();
+  DrawChordOrIcon(S, c.ShowNotes != 0, 0);
+  DrawScorePanel(c);
+  DrawPointsEarned(PitchPoints);
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
+  DrawLessonHintBar(1, "Relax ");
+  DrawEarLineAt120();
+  DrawNavigation();
+  DrawButtons(c);
+  DrawOpenList();
+  EndFrame();
+  if (c.Frame >= 100) {
+    TickNumber = 0;
+    TickOrigin = TickTime;
+    MoveEarFocus(nullptr);
+    c.Progress = 1;
+    ScreenState = ScreenExerciseResult;
+  }
+}
+
+template <const SingLessonScreen& S>
+void Display() {
+  SingLessonCells& c = *S.c;
+  ProgressName = SingProgressName(c.Progress);
+  if (ProgressName.ends_with("unknown lessonprogress")) StopProgram(c.Progress, kStopSingProgressName);
+  if (EventDue != 0 && FixedTickReference == 0 && !(c.Progress == 6 && c.TakeStarted == 0)) {
+    if (c.Progress == 6) {
+      BeatClicksTick(AudioClock, CountTrackIndex);
+      SongPartVoiceTick(AudioClock, NoteTrackIndex);
+      GuitarChordsTick(AudioClock, ChordTrackIndex);
+      HandleAction<S>();
+    }
+    return;
+  }
+  switch (c.Progress) {
+    case 0: StepPreparation(c); break;
+    case 1: StepWait(S); break;
+    case 4: StepSelections<S>(); break;
+    case 5: StepPrepareChord<S>(); break;
+    case 6: StepTake<S>(); break;
+    case 7: StepFeedback<S>(); break;
+    case 9: StepStatistics<S>(); break;
+    case 2:
+    case 3:
+    case 8:
+    case 12: break;
+    default: StopProgram(c.Progress, kStopSingProgressStep);
+  }
+}
+
+}  // namespace
+
+std::string SingProgressName(int32_t value) {
+  for (std::size_t i = 0; i < std::size(kNamedValues); ++i)
+    if (kNamedValues[i] == value) return kProgressNames[i];
+  return std::to_string(value) + "unknown lessonprogress";
+}
+
+int32_t SingHelpMultiplier(bool spatial, bool arpeggiated, bool notesOnStaff) {
+  if (notesOnStaff) return 1;
+  if (arpeggiated) return 2;
+  if (spatial) return 3;
+  return 4;
+}
+
+int32_t PrepareChordDuration(int32_t notesHeard, bool arpeggiated) {
+  if (arpeggiated && notesHeard == 2) return 90;
+  if (arpeggiated && notesHeard == 3) return 130;
+  return 120;
+}
+
+// --- the routine sets ----------------------------------------------------------------
+
+#define SONOPTRA_SING_SCREEN(W, S)                                                                          \
+  void Create##W##Buttons() { CreateButtons(S); }                                                           \
+  int32_t W##ButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(SpecsOf(S), rec, S.c->Actions); }      \
+  void W##Keyboard(unsigned char key, int, int) { Keyboard(*S.c, key); }                                    \
+  void W##SpecialKey(int, int, int) {}                                                                      \
+  void W##Mouse(int button, int state, int x, int y) { TemplateMouse(TemplateOf<S>(), button, state, x, y); } \
+  void W##Motion(int x, int y) { TemplateMotion(TemplateOf<S>(), x, y); }                                   \
+  void W##PassiveMotion(int x, int y) { TemplatePassiveMotion(TemplateOf<S>(), x, y); }                     \
+  void Handle##W##Action() { HandleAction<S>(); }                                                           \
+  void Draw##W##Buttons() { DrawButtons(*S.c); }                                                            \
+  void Draw##W##Navigation() { DrawNavigation(); }                                                          \
+  void W##DrawHook() {}                                                                                     \
+  void Draw##W##ScorePanel() { DrawScorePanel(*S.c); }                                                      \
+  bool Repeat##W##Part(int32_t last, int32_t count) { return RepeatMissedPart(S.c->Part, last, count); }    \
+  void W##Display() { Display<S>(); }
+
+SONOPTRA_SING_SCREEN(SingTriadNoteLesson, kTriad)
+SONOPTRA_SING_SCREEN(SingMissingNoteLesson, kMissing)
+#undef SONOPTRA_SING_SCREEN

@@ -1,0 +1,105 @@
+// The singing lesson screens: the learner hears a chord and sings one of its
+// notes into the microphone while the sung pitch is judged.
+//
+// One template serves them: the cells, the eight buttons, the input
+// handlers, the action codes, the help multiplier, the score panel, the
+// legend and the course of an exercise (options, chord, take, feedback,
+// statistics). Each screen owns its cells (SingLessonCells) and names its
+// routine set after its screen word; the routines hand the screen's row
+// (SingLessonScreen) to the template.
+//
+//   SingTriadNoteLesson    states 20, 23, 25: the lowest, highest or middle note of a triad
+//   SingMissingNoteLesson  states 31, 36: the note left out of a triad or a seventh chord
+//
+// Progress values: 0 "preparation", 1 "waitInitialisation", 4 "MakeSelections",
+// 5 "PrepareChord", 6 "animation1" (the take), 7 "showPitchCurve", 9
+// "statistics"; 2, 3, 8 and 12 are named but never entered here.
+// Stops: 8007 an unnamed progress value (name step), 8010 the step switch.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "gui/buttons.h"
+#include "music/voices.h"
+#include "shell/screens.h"
+#include "singing/capture.h"
+
+// Action codes of the singing screens (1..6 are the toolkit's).
+constexpr int32_t kSingQuit = 14;
+constexpr int32_t kSingSkip = 15;
+constexpr int32_t kSingResetOptions = 34;
+constexpr int32_t kSingSpatial = 35;
+constexpr int32_t kSingArpeggiated = 36;
+constexpr int32_t kSingNotesOnStaff = 37;
+constexpr int32_t kSingGo = 38;
+constexpr int32_t kSingInstrumentList = 50;
+
+constexpr int32_t kStopSingProgressName = 8007;
+constexpr int32_t kStopSingProgressStep = 8010;
+
+struct SingLessonCells {
+  int32_t Progress = 0;
+  int32_t Frame = 0;
+  ScreenCells Actions;  // PendingAction and QueuedAction
+  int32_t HelpMultiplier = 4;
+  uint8_t PlaySpatial = 0;
+  uint8_t PlayArpeggiated = 0;
+  uint8_t ShowNotes = 0;
+  uint8_t GoPressed = 0;
+  int32_t Instrument = Flute;  // kept for the whole program run
+  uint8_t Skipped = 0;
+  uint8_t TakeStarted = 0;
+  int32_t ExercisesToDo = 0;
+  int32_t Part = 0;
+  int32_t NoteCount = 0;
+  int32_t TargetPosition = 0;
+  int32_t EndClock = 0;
+  std::string NoteCountText;
+  VoiceRecord VoiceSave[4];
+  // The missing-note screen: the complete chord and the voice left out.
+  VoiceRecord FullChord[4];
+  int32_t MissingVoice = 0;
+  int32_t InfoCells[10] = {};
+  ButtonRecord QuitButton, SkipButton, InstrumentButton, SimultaneousButton, SpatialButton, ArpeggiatedButton,
+      NotesOnStaffButton, GoButton;
+};
+
+extern SingLessonCells SingTriadNoteLesson;
+extern SingLessonCells SingMissingNoteLesson;
+
+// The name of a progress value, or its number followed by "unknown lessonprogress".
+std::string SingProgressName(int32_t value);
+// The help multiplier of the helps that are on: the strongest help wins.
+int32_t SingHelpMultiplier(bool spatial, bool arpeggiated, bool notesOnStaff);
+// The bar length of the missing-note screen's chord step, in drawn ticks.
+int32_t PrepareChordDuration(int32_t notesHeard, bool arpeggiated);
+
+void CreateSingTriadNoteLessonButtons();
+int32_t SingTriadNoteLessonButtonHit(ButtonRecord& rec);
+void SingTriadNoteLessonKeyboard(unsigned char key, int x, int y);
+void SingTriadNoteLessonSpecialKey(int key, int x, int y);
+void SingTriadNoteLessonMouse(int button, int state, int x, int y);
+void SingTriadNoteLessonMotion(int x, int y);
+void SingTriadNoteLessonPassiveMotion(int x, int y);
+void HandleSingTriadNoteLessonAction();
+void DrawSingTriadNoteLessonButtons();
+void DrawSingTriadNoteLessonNavigation();
+void SingTriadNoteLessonDrawHook();
+void DrawSingTriadNoteLessonScorePanel();
+bool RepeatSingTriadNoteLessonPart(int32_t last, int32_t count);
+void SingTriadNoteLessonDisplay();
+
+void CreateSingMissingNoteLessonButtons();
+int32_t SingMissingNoteLessonButtonHit(ButtonRecord& rec);
+void SingMissingNoteLessonKeyboard(unsigned char key, int x, int y);
+void SingMissingNoteLessonSpecialKey(int key, int x, int y);
+void SingMissingNoteLessonMouse(int button, int state, int x, int y);
+void SingMissingNoteLessonMotion(int x, int y);
+void SingMissingNoteLessonPassiveMotion(int x, int y);
+void HandleSingMissingNoteLessonAction();
+void DrawSingMissingNoteLessonButtons();
+void DrawSingMissingNoteLessonNavigation();
+void SingMissingNoteLessonDrawHook();
+void DrawSingMissingNoteLessonScorePanel();
+bool RepeatSingMissingNoteLessonPart(int32_t last, int32_t count);
+void SingMissingNoteLessonDisplay();

@@ -1,0 +1,472 @@
+// The singing lesson screens driven through their real display, action and
+// input routines in the test window, with a microphone that sings a steady
+// tone: the course from the options to the result screen, the points of
+// right and wrong notes, the helps, the missing note and the faults the
+// screens mend.
+#include <AL/al.h>
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "course/exercise_reader.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "lesson_fixture.h"
+#include "lessons/singing/sing_lessons.h"
+#include "music/chord_player.h"
+#include "music/generator.h"
+#include "music/pitch.h"
+#include "music/voices.h"
+#include "shell/glut_guard.h"
+#include "shell/learner.h"
+#include "shell/screens.h"
+#include "shell/startup.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "singing/capture.h"
+#include "singing/song_player.h"
+#include "support/helpers.h"
+
+namespace {
+
+// A microphone that sings one steady tone (0 Hz: silence), one block always waiting.
+class ToneMicrophone : public CaptureDeviceIo {
+ public:
+  double frequency = 0;
+  void Start() override {}
+  void Stop() override {}
+  int32_t Waiting() override { return kCaptureBlockSamples; }
+  void Read(int16_t* destination, int32_t count) override {
+    for (int32_t i = 0; i < count; ++i) {
+      destination[i] = static_cast<int16_t>(frequency > 0 ? 9000 * std::sin(phase_) : 0);
+      phase_ += 2 * std::numbers::pi * frequency / 44100.0;
+    }
+  }
+  void Sleep1Ms() override { ++now_; }
+  int32_t NowMs() override { return now_; }
+
+ private:
+  double phase_ = 0;
+  int32_t now_ = 0;
+};
+
+class SilentSong : public SongSoundIo {
+ public:
+  void Start(int32_t, int32_t, StartGain) override {}
+  void Stop(int32_t) override {}
+  void Pause(int32_t) override {}
+  void PlayFrom(int32_t, int32_t) override {}
+};
+
+struct ScreenCase {
+  const char* name;
+  int32_t lesson;
+  int32_t state;
+  SingLessonCells* cells;
+  void (*display)();
+  void (*mouse)(int, int, int, int);
+  void (*keyboard)(unsigned char, int, int);
+};
+
+const ScreenCase kLowest = {"lowest", 8, ScreenSingLowestNoteLesson, &SingTriadNoteLesson,
+                            SingTriadNoteLessonDisplay, SingTriadNoteLessonMouse, SingTriadNoteLessonKeyboard};
+const ScreenCase kMissing19 = {"missing", 19, ScreenSingMissingNoteLesson, &SingMissingNoteLesson,
+                               SingMissingNoteLessonDisplay, SingMissingNoteLessonMouse,
+                               SingMissingNoteLessonKeyboard};
+const ScreenCase kMissing24 = {"missing7", 24, ScreenSingMissingSeventhNoteLesson, &SingMissingNoteLesson,
+                               SingMissingNoteLessonDisplay, SingMissingNoteLessonMouse,
+                               SingMissingNoteLessonKeyboard};
+
+class SingLessonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    testsupport::EnsureTestWindow();
+    lessontest::StartNullOpenAl();
+    static ALuint voiceSources[4] = {0, 0, 0, 0};
+    if (voiceSources[0] == 0) alGenSources(4, voiceSources);
+    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
+    previous_ = SetVoiceSoundLayer(&layer_);
+    SetCaptureDeviceIo(&microphone_);
+    SetSongSoundIo(&song_);
+    std::filesystem::create_directories(dir_.path() + "/ResourceFiles");
+    DataFolder = dir_.path() + "/";
+    CurrentTessitura = 2;
+    CurrentKey = 0;
+    NextTickDelay = 30;
+    MsPerBeat = 500;
+    PixelsPerMs = 0.1f;
+    NoteAssistance = 0;
+    WaitTillHit = 0;
+    RepeatPartOnMiss = 0;
+    PlayAccompaniment = 0;
+    BeatClicks = 0;
+    SongPartVoice = 0;
+    PlayGuitarChords = 0;
+    SongPitchWindowCents = 50;
+    EventDue = 0;
+    ListOpen = 0;
+    OpenListId = 0;
+    EditFieldCode = 0;
+    EditingActive = 0;
+    ClearAlertLines();
+    SeedRandom(77);
+    CreateSingTriadNoteLessonButtons();
+    CreateSingMissingNoteLessonButtons();
+    SingTriadNoteLesson.Actions = ScreenCells{};
+    SingMissingNoteLesson.Actions = ScreenCells{};
+    SingTriadNoteLesson.Instrument = SingMissingNoteLesson.Instrument = Flute;
+  }
+  void TearDown() override {
+    StopAllVoices();
+    SetVoiceSoundLayer(previous_);
+    SetCaptureDeviceIo(nullptr);
+    SetSongSoundIo(nullptr);
+  }
+
+  // Two parts of chords in 27..39, the second the last.
+  static void SetParts(int32_t count, int32_t assist) {
+    for (int32_t i = 0; i < count; ++i) {
+      ExercisePart p;
+      p.FirstNote = p.LastNote = 0;
+      p.Mode = 0;
+      p.LowNote = 27;
+      p.HighNote = 39;
+      p.BaseNote = 27;
+      p.Assist = assist;
+      p.Kind = i + 1 == count ? 9 : 5;
+      ExerciseParts[i] = p;
+    }
+    ExerciseParts[count] = ExercisePart{};
+  }
+
+  void Enter(const ScreenCase& s) {
+    screen_ = &s;
+    CurrentLesson = s.lesson;
+    ScreenState = s.state;
+  }
+  SingLessonCells& C() { return *screen_->cells; }
+  void Frame() {
+    TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
+    // The sung tone follows the note of the take.
+    if (C().Progress == 6 && sungOffset_ != kSilent)
+      microphone_.frequency = 55.0 * std::pow(2.0, (SongNotes[0].Pitch + sungOffset_) / 12.0);
+    else if (C().Progress != 6)
+      microphone_.frequency = 0;
+    screen_->display();
+  }
+  bool RunUntil(int32_t progress, int32_t max = 3000) {
+    for (int32_t i = 0; i < max; ++i) {
+      if (ScreenState != screen_->state) return false;
+      if (C().Progress == progress) return true;
+      Frame();
+    }
+    return false;
+  }
+  void Act(int32_t code) {
+    C().Actions.PendingAction = code;
+    C().Actions.QueuedAction = code;
+    Frame();
+    EXPECT_EQ(C().Actions.PendingAction, 0) << "code " << code;
+  }
+  // Quit posted as a release does; it acts at the next call that runs the
+  // action handler (the take's set-up call and the feedback do not).
+  void QuitAndLeave() {
+    C().Actions.PendingAction = C().Actions.QueuedAction = kSingQuit;
+    for (int32_t i = 0; i < 300 && ScreenState == screen_->state; ++i) Frame();
+    EXPECT_EQ(ScreenState, ScreenExerciseResult);
+  }
+  void Save(const std::string& name) {
+    ASSERT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/sing_lesson_" + screen_->name + "_" +
+                                           name + ".png"));
+  }
+  // Options step to the result screen, saving a picture of each step.
+  int32_t RunExercise(bool pictures) {
+    EXPECT_TRUE(RunUntil(4));
+    Frame();
+    if (pictures) Save("options");
+    Act(kSingGo);
+    Frame();  // the options frame that sees Go
+    EXPECT_EQ(C().Progress, 5);
+    int32_t drawn = 0;
+    while (C().Progress == 5 && drawn < 400) {
+      Frame();
+      ++drawn;
+      if (pictures && drawn == 60) Save("chord");
+    }
+    chordTicks_ = drawn;
+    int32_t takeCalls = 0;
+    while (C().Progress == 6 && takeCalls < 2000) {
+      Frame();
+      if (pictures && ++takeCalls == 25) Save("take");
+    }
+    EXPECT_EQ(C().Progress, 7);
+    Frame();
+    if (pictures) Save("feedback");
+    for (int32_t i = 0; i < 3000 && ScreenState == screen_->state; ++i) {
+      if (pictures && C().Progress == 9 && C().Frame == 50) Save("statistics");
+      Frame();
+    }
+    EXPECT_EQ(ScreenState, ScreenExerciseResult);
+    return SingleChordNotePoints;
+  }
+
+  static constexpr int32_t kSilent = 1000;
+  ToneMicrophone microphone_;
+  SilentSong song_;
+  lessontest::RecordingLayer layer_;
+  VoiceSoundLayer* previous_ = nullptr;
+  testsupport::TempDir dir_;
+  const ScreenCase* screen_ = nullptr;
+  int32_t sungOffset_ = 0;
+  int32_t chordTicks_ = 0;
+};
+
+// The right note scores high, a fourth away (5 semitones) or silence scores
+// nothing, through the whole course to the result screen.
+TEST_F(SingLessonTest, SungNoteScoresAndTheCourseEndsOnTheResultScreen) {
+  struct Case {
+    const ScreenCase* screen;
+    int32_t offset;
+    bool high;
+  };
+  for (const Case& k : {Case{&kLowest, 0, true}, Case{&kLowest, 5, false}, Case{&kLowest, kSilent, false},
+                        Case{&kMissing19, 0, true}, Case{&kMissing24, 5, false}}) {
+    SCOPED_TRACE(std::string(k.screen->name) + " offset " + std::to_string(k.offset));
+    SetParts(2, 0);
+    k.screen->cells->Progress = 1;
+    k.screen->cells->Frame = 2;
+    CurrentExerciseType = -1;
+    Enter(*k.screen);
+    sungOffset_ = k.offset;
+    const int32_t points = RunExercise(k.offset == 0);
+    EXPECT_EQ(CurrentExerciseType, ExerciseSingleChordNote);
+    EXPECT_EQ(C().ExercisesToDo, 0);
+    // Two takes of four beats at 500 ms: about 43 blocks each, times the multiplier 4.
+    if (k.high)
+      EXPECT_GT(points, 2 * 4 * 20) << points;
+    else
+      EXPECT_LT(points, 2 * 4 * 5) << points;
+    EXPECT_EQ(C().Progress, 1);
+  }
+}
+
+// The chord step lasts 131 drawn ticks on the triad screen and 91, 121 or
+// 131 on the missing-note screen by the notes heard and the Arpeggiated help.
+TEST_F(SingLessonTest, ChordStepLengthAndHelpMultiplier) {
+  EXPECT_EQ(PrepareChordDuration(2, true), 90);
+  EXPECT_EQ(PrepareChordDuration(3, true), 130);
+  EXPECT_EQ(PrepareChordDuration(2, false), 120);
+  EXPECT_EQ(PrepareChordDuration(3, false), 120);
+  struct M {
+    bool spatial, arpeggiated, notes;
+    int32_t factor;
+  };
+  for (const M& m : {M{false, false, false, 4}, M{true, false, false, 3}, M{true, true, false, 2},
+                     M{true, false, true, 1}, M{false, true, true, 1}})
+    EXPECT_EQ(SingHelpMultiplier(m.spatial, m.arpeggiated, m.notes), m.factor);
+
+  struct Run {
+    const ScreenCase* screen;
+    bool arpeggiated;
+    int32_t ticks;
+  };
+  for (const Run& r : {Run{&kLowest, false, 131}, Run{&kLowest, true, 131}, Run{&kMissing19, true, 91},
+                       Run{&kMissing24, true, 131}, Run{&kMissing19, false, 121}}) {
+    SCOPED_TRACE(std::string(r.screen->name) + (r.arpeggiated ? " arpeggiated" : ""));
+    SetParts(1, 0);
+    r.screen->cells->Progress = 1;
+    r.screen->cells->Frame = 2;
+    Enter(*r.screen);
+    sungOffset_ = kSilent;
+    ASSERT_TRUE(RunUntil(4));
+    if (r.arpeggiated) Act(kSingArpeggiated);
+    EXPECT_EQ(C().HelpMultiplier, r.arpeggiated ? 2 : 4);
+    Act(kSingGo);
+    Frame();
+    ASSERT_EQ(C().Progress, 5);
+    int32_t drawn = 0;
+    while (C().Progress == 5 && drawn < 400) {
+      Frame();
+      ++drawn;
+    }
+    EXPECT_EQ(drawn, r.ticks);
+    QuitAndLeave();
+  }
+}
+
+// Spatial spreads the triad to 236, 332, 428; a second click gathers every
+// voice at 332; reset shows Flute but keeps the chosen instrument.
+TEST_F(SingLessonTest, SpatialResetAndTheInstrumentList) {
+  SetParts(1, 0);
+  SingTriadNoteLesson.Progress = 1;
+  SingTriadNoteLesson.Frame = 2;
+  Enter(kLowest);
+  ASSERT_TRUE(RunUntil(4));
+  Act(kSingSpatial);
+  EXPECT_EQ(C().HelpMultiplier, 3);
+  std::vector<int32_t> xs;
+  for (int32_t j = 1; j <= 3; ++j) xs.push_back(LiveVoices[PlayedVoices[j].Number].X);
+  EXPECT_EQ(xs, (std::vector<int32_t>{236, 332, 428}));
+  Act(kSingNotesOnStaff);
+  EXPECT_EQ(C().HelpMultiplier, 1);
+  Act(kSingNotesOnStaff);
+  EXPECT_EQ(C().HelpMultiplier, 3);
+  Act(kSingSpatial);
+  for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(LiveVoices[k].X, 332);
+
+  Act(kSingInstrumentList);
+  ASSERT_EQ(ListOpen, 1);
+  ASSERT_EQ(ListItemCount, 3);
+  EXPECT_EQ(std::string(ListItems[2].Caption), "Sinus");
+  const ButtonRecord& sinus = ListItems[2];
+  kLowest.mouse(0, 0, (sinus.X1 + sinus.X2) / 2, WindowHeight - (sinus.Y1 + sinus.Y2) / 2);
+  kLowest.mouse(0, 1, (sinus.X1 + sinus.X2) / 2, WindowHeight - (sinus.Y1 + sinus.Y2) / 2);
+  Frame();
+  EXPECT_EQ(ListOpen, 0);
+  EXPECT_EQ(C().Instrument, Sinus);
+  Act(kSingResetOptions);
+  EXPECT_EQ(std::string(C().InstrumentButton.Caption), "Flute");
+  EXPECT_EQ(C().Instrument, Sinus);
+  EXPECT_EQ(C().HelpMultiplier, 4);
+  Act(kSingGo);
+  Frame();
+  Frame();  // the chord is made
+  EXPECT_EQ(LiveVoices[1].Instrument, Sinus);
+  EXPECT_EQ(std::string(C().InstrumentButton.Caption), "Sinus");
+}
+
+// The missing note: one voice fewer is heard, the note left out is the
+// note judged, the feedback shows the whole chord, and the chosen instrument
+// plays the chord.
+TEST_F(SingLessonTest, TheMissingNoteIsTheNoteJudged) {
+  struct Case {
+    const ScreenCase* screen;
+    int32_t assist;
+    int32_t size;
+  };
+  for (const Case& k : {Case{&kMissing19, 0, 3}, Case{&kMissing19, 1, 3}, Case{&kMissing19, 2, 3},
+                        Case{&kMissing24, 2, 4}, Case{&kMissing24, 3, 4}}) {
+    SCOPED_TRACE(std::string(k.screen->name) + " assist " + std::to_string(k.assist));
+    SetParts(1, k.assist);
+    SingMissingNoteLesson.Progress = 1;
+    SingMissingNoteLesson.Frame = 2;
+    SingMissingNoteLesson.Instrument = Sinus;
+    Enter(*k.screen);
+    sungOffset_ = kSilent;
+    ASSERT_TRUE(RunUntil(4));
+    Act(kSingGo);
+    Frame();
+    Frame();  // the chord is made and played without its missing note
+    const int32_t missing = C().MissingVoice;
+    ASSERT_GE(missing, 1);
+    EXPECT_EQ(C().NoteCount, k.size - 1);
+    EXPECT_EQ(LiveVoices[missing].Active, 0);
+    EXPECT_EQ(LiveVoices[missing].Pitch, SongNotes[0].Pitch);
+    EXPECT_EQ(LiveVoices[missing].Pitch, C().FullChord[C().TargetPosition - 1].Pitch);
+    for (int32_t k2 = 1; k2 <= k.size; ++k2) EXPECT_EQ(LiveVoices[k2].Instrument, Sinus);
+    EXPECT_EQ(std::string(C().InstrumentButton.Caption), "Sinus");
+    ASSERT_TRUE(RunUntil(7));
+    Frame();
+    EXPECT_EQ(C().NoteCount, k.size);
+    EXPECT_EQ(LiveVoices[missing].Active, 1);
+    QuitAndLeave();
+  }
+}
+
+// Faults mended: a Quit left pending from the last visit does not end the
+// next one; a take with note assistance ends at the note's end; Return ends
+// a take only while the Quit button has the focus.
+TEST_F(SingLessonTest, StaleQuitNoteAssistanceAndTheKeyboard) {
+  SetParts(1, 0);
+  SingTriadNoteLesson.Progress = 1;
+  SingTriadNoteLesson.Frame = 2;
+  SingTriadNoteLesson.Actions.PendingAction = kSingQuit;
+  SingTriadNoteLesson.Actions.QueuedAction = kSingQuit;
+  Enter(kLowest);
+  ASSERT_TRUE(RunUntil(4));
+  for (int32_t i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(ScreenState, ScreenSingLowestNoteLesson);
+  EXPECT_EQ(C().Progress, 4);
+
+  NoteAssistance = 1;
+  sungOffset_ = 0;
+  Act(kSingGo);
+  ASSERT_TRUE(RunUntil(6));
+  Frame();
+  kLowest.keyboard('x', 0, 0);
+  EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
+  EXPECT_EQ(AlertLines[1], "to end exercise");
+  FocusedButton = nullptr;
+  kLowest.keyboard(13, 0, 0);
+  EXPECT_EQ(AlertLines[0], "Click \"Quit\"");
+  ASSERT_TRUE(RunUntil(7, 400)) << "the take did not end with note assistance";
+  NoteAssistance = 0;
+  ASSERT_TRUE(RunUntil(9));
+  FocusedButton = &C().QuitButton;
+  kLowest.keyboard(13, 0, 0);  // outside the take: nothing
+  EXPECT_EQ(C().Actions.PendingAction, 0);
+  for (int32_t i = 0; i < 200 && ScreenState == kLowest.state; ++i) Frame();
+  EXPECT_EQ(ScreenState, ScreenExerciseResult);
+
+  // The first take after the program start: Return with the focus on Quit ends it.
+  SingTriadNoteLesson.Progress = 0;
+  SingTriadNoteLesson.Frame = 0;
+  Enter(kLowest);
+  ASSERT_TRUE(RunUntil(4));
+  Act(kSingGo);
+  ASSERT_TRUE(RunUntil(6));
+  Frame();
+  ASSERT_EQ(FocusedButton, &C().QuitButton);
+  kLowest.keyboard(13, 0, 0);
+  Frame();
+  EXPECT_EQ(ScreenState, ScreenExerciseResult);
+}
+
+}  // namespace
+
+namespace {
+
+// A missed take with "Repeat Part on Miss" inserts a copy of its part to be
+// sung next; Skip during the take, or a hit, inserts none. The exercise still
+// ends after as many takes as the lesson had parts.
+TEST_F(SingLessonTest, AMissedPartIsRepeated) {
+  struct Case {
+    int32_t offset;
+    bool skip;
+    bool repeated;
+  };
+  for (const Case& k : {Case{kSilent, false, true}, Case{kSilent, true, false}, Case{0, false, false}}) {
+    SCOPED_TRACE("offset " + std::to_string(k.offset) + (k.skip ? " skip" : ""));
+    SetParts(2, 0);
+    ExerciseParts[1].HighNote = 38;  // tells the parts apart
+    RepeatPartOnMiss = 1;
+    SingTriadNoteLesson.Progress = 1;
+    SingTriadNoteLesson.Frame = 2;
+    Enter(kLowest);
+    sungOffset_ = k.offset;
+    ASSERT_TRUE(RunUntil(4));
+    Act(kSingGo);
+    ASSERT_TRUE(RunUntil(6));
+    Frame();
+    Frame();
+    if (k.skip) Act(kSingSkip);
+    ASSERT_TRUE(RunUntil(7));
+    EXPECT_EQ(ExerciseParts[1].HighNote, k.repeated ? 39 : 38);
+    EXPECT_EQ(ExerciseParts[1].Kind, k.repeated ? 5 : 9);
+    EXPECT_EQ(C().ExercisesToDo, 1);
+    for (int32_t i = 0; i < 3000 && ScreenState == kLowest.state; ++i) Frame();
+    EXPECT_EQ(ScreenState, ScreenExerciseResult);
+    RepeatPartOnMiss = 0;
+  }
+}
+
+}  // namespace
