@@ -450,14 +450,13 @@ pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, int stdinFd) {
 // stream keeping the sink running.
 class MonitorToMicrophone {
  public:
-  MonitorToMicrophone() {
+  explicit MonitorToMicrophone(const std::string& monitor) {
     const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
     silence_ = Spawn({"/usr/bin/pacat", "--playback", "--format=s16le", "--rate=44100", "--channels=1"}, -1, zero);
     ::close(zero);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    const char* monitor = std::getenv("SONOPTRA_NULL_MONITOR");
-    recorder_ = Spawn({"/usr/bin/parec", "-d", monitor ? monitor : "testout.monitor", "--format=s16le",
+    recorder_ = Spawn({"/usr/bin/parec", "-d", monitor, "--format=s16le",
                        "--rate=44100", "--channels=1", "--latency-msec=10"},
                       fds[1], -1);
     ::close(fds[1]);
@@ -492,8 +491,43 @@ class MonitorToMicrophone {
   std::thread thread_;
 };
 
-TEST_F(SoundServerTakeTest, RoundTripFromAStartedNoteBackThroughTheMicrophone) {
-  MonitorToMicrophone loop;
+// The round trip listens to what the output plays, so it plays into a sink of
+// its own: other tests' sound on the shared sink would come back as its notes.
+class PrivateSinkTakeTest : public SoundServerTakeTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+    sink_ = "roundtrip" + std::to_string(::getpid());
+    // pactl prints the new module's index, which unloads it again.
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pactl =
+        Spawn({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + sink_, "rate=44100"}, fds[1], -1);
+    ::close(fds[1]);
+    char text[64] = {};
+    const ssize_t n = pactl != 0 ? ::read(fds[0], text, sizeof text - 1) : -1;
+    ::close(fds[0]);
+    int status = 0;
+    if (pactl != 0) ::waitpid(pactl, &status, 0);
+    ASSERT_TRUE(n > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pactl could not make a sink";
+    module_ = std::to_string(std::atoi(text));
+    // New streams of this process, OpenAL's and pacat's, go to the private sink.
+    ::setenv("PULSE_SINK", sink_.c_str(), 1);
+    SoundServerTakeTest::SetUp();
+  }
+  void TearDown() override {
+    SoundServerTakeTest::TearDown();
+    ::unsetenv("PULSE_SINK");
+    if (!module_.empty()) testsupport::RunProcess({"/usr/bin/pactl", "unload-module", module_}, {}, 10000);
+  }
+  std::string Monitor() const { return sink_ + ".monitor"; }
+
+ private:
+  std::string sink_, module_;
+};
+
+TEST_F(PrivateSinkTakeTest, RoundTripFromAStartedNoteBackThroughTheMicrophone) {
+  MonitorToMicrophone loop(Monitor());
   ASSERT_TRUE(loop.running());
   // A sine A4 every 600 ms from 1 s on, each 200 ms long, on the melody source.
   constexpr int32_t kNotes = 5;
