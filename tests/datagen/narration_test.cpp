@@ -360,7 +360,7 @@ std::vector<std::string> Recognize(const std::vector<NarrationLine>& lines) {
   const auto r = testsupport::RunProcess(
       {"/usr/bin/pocketsphinx_batch", "-adcin", "yes", "-cepdir", dir.path(), "-cepext", ".wav", "-ctl", dir / "control", "-hyp",
        dir / "heard", "-hmm", model + "en-us", "-lm", model + "en-us.lm.bin", "-dict", model + "cmudict-en-us.dict",
-       "-dither", "no", "-seed", "1", "-logfn", "/dev/null"},
+       "-dither", "no", "-seed", "1", "-cmn", "batch", "-logfn", "/dev/null"},
       {}, 280000);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   // One line per utterance: "words (id score)".
