@@ -518,6 +518,27 @@ void QuestionPicture(bool cover, bool blueBox) {
   Text("Instrument to use:", 30, 234, 0, 0, 0, 0.4f);
 }
 
+// The end of a question's display call: while the learner has not answered,
+// the film runs on (the check frame steps 60 frames at a time, and past
+// frame 1121 the film goes back to frame 1); an answer moves on.
+void FinishQuestionFrame(int32_t answer) {
+  glFlush();
+  SafeGlutSwapBuffers();
+  ChordPlaybackTick();
+  if (answer == 0) {
+    AdvanceIntroLessonFrame();
+    if (Frame() >= L.CheckFrame) {
+      if (Frame() < 1121)
+        L.CheckFrame += 60;
+      else
+        SetIntroLessonFrame(false, 1);
+    }
+    return;
+  }
+  L.TopicPrepared = false;
+  MoveOn();
+}
+
 void NoOfSoundsQuestion() {
   if (!L.TopicPrepared) {
     NoOfSoundsEntry();
@@ -535,21 +556,7 @@ void NoOfSoundsQuestion() {
   DrawOpenList();
   DrawLessonHintBar(4, "How many notes are played");
   DrawPointsToEarn();
-  glFlush();
-  SafeGlutSwapBuffers();
-  ChordPlaybackTick();
-  if (L.NoOfSoundsAnswer == 0) {
-    AdvanceIntroLessonFrame();
-    if (Frame() >= L.CheckFrame) {
-      if (Frame() < 1121)
-        L.CheckFrame += 60;
-      else
-        SetIntroLessonFrame(false, 1);
-    }
-    return;
-  }
-  L.TopicPrepared = false;
-  MoveOn();
+  FinishQuestionFrame(L.NoOfSoundsAnswer);
 }
 
 // --- the string lecture (state 4 from frame 3311) --------------------------------------
@@ -894,21 +901,7 @@ void StringLengthQuestion() {
   DrawIntroLessonPageButtons();
   DrawIntroLessonRatioButtons();
   DrawLessonHintBar(4, "To answer, click a button");
-  glFlush();
-  SafeGlutSwapBuffers();
-  ChordPlaybackTick();
-  if (L.StringLengthAnswer == 0) {
-    AdvanceIntroLessonFrame();
-    if (Frame() >= L.CheckFrame) {
-      if (Frame() < 1121)
-        L.CheckFrame += 60;
-      else
-        SetIntroLessonFrame(false, 1);
-    }
-    return;
-  }
-  L.TopicPrepared = false;
-  MoveOn();
+  FinishQuestionFrame(L.StringLengthAnswer);
 }
 
 constexpr Scene kStringLengthWrong[] = {
