@@ -20,9 +20,11 @@
 #include "gui/hint_bar.h"
 #include "lesson_fixture.h"
 #include "lessons/intro/intro_image_sets.h"
+#include "lessons/intro/intro_intonation.h"
 #include "lessons/intro/intro_lesson.h"
 #include "lessons/intro/intro_rules.h"
 #include "media/sample_bank.h"
+#include "music/chord_player.h"
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
@@ -30,6 +32,7 @@
 #include "shell/timer.h"
 #include "shell/util.h"
 #include "support/helpers.h"
+#include "users/users_file.h"
 
 namespace {
 
@@ -568,6 +571,305 @@ TEST_F(IntroLessonTest, EveryKindOfSceneDrawsItsPieces) {
       EXPECT_EQ(testsupport::ReadPixelRgb(800, 110), 0x80004Cu);
     }
   }
+}
+
+
+// --- topics 8 to 15 -------------------------------------------------------------------
+
+// The sine tones the lesson makes, as the sound layer is asked to synthesize them.
+class ToneLayer : public lessontest::RecordingLayer {
+ public:
+  std::vector<double> tones;
+  void SynthesizeTone(uint32_t, int32_t, uint32_t, double frequency) override { tones.push_back(frequency); }
+  void SynthesizeTwoTones(uint32_t, int32_t, int32_t, double f1, double f2, int32_t, uint32_t) override {
+    tones.push_back(f1);
+    tones.push_back(f2);
+  }
+  // The tones made since the last call.
+  std::vector<double> Take() {
+    std::vector<double> t;
+    t.swap(tones);
+    return t;
+  }
+};
+
+class IntroLateTopicsTest : public IntroLessonTest {
+ protected:
+  void SetUp() override {
+    IntroLessonTest::SetUp();
+    if (IsSkipped()) return;
+    for (int32_t v = 1; v <= 4; ++v) tones_.sources[v] = layer_.sources[v];
+    // The program's start-up gives the four voices the flute (the chord explorer's set-up).
+    for (int32_t v = 1; v <= 4; ++v) LiveVoices[v].Instrument = Flute;
+    SetVoiceSoundLayer(&tones_);
+  }
+  void TearDown() override {
+    SetVoiceSoundLayer(&layer_);
+    IntroLessonTest::TearDown();
+  }
+  // Ticks until the film reaches a frame or leaves the state.
+  void RunTo(int32_t frame) {
+    const int32_t progress = IntroLesson.Progress;
+    for (int32_t i = 0; i < 600 && Frame() < frame && IntroLesson.Progress == progress; ++i) Tick();
+  }
+  // Lets the feedback's wait for the elapsed time pass at once.
+  static void TimePassed() { IntroLesson.FeedbackStartMs -= 5000; }
+  static void ExpectTones(const std::vector<double>& got, const std::vector<double>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 0.01) << "tone " << i;
+  }
+  ToneLayer tones_;
+};
+
+TEST_F(IntroLateTopicsTest, TheFretQuestionComesBackAfterAWrongCountAndGoesOnAfterFive) {
+  Prepare();
+  StartTopic(8, false);
+  Tick();  // the entry
+  EXPECT_EQ(IntroLesson.FretCountAnswer, -1);
+  Tick();
+  Shot("fret_question");
+  for (int32_t attempt : {3, 5}) {
+    SCOPED_TRACE("answer " + std::to_string(attempt));
+    ClickRecord(IntroLesson.Frets[attempt - 1]);
+    Tick();  // the action
+    Tick();  // the question sees the answer
+    ASSERT_EQ(IntroLesson.Progress, 10);
+    EXPECT_EQ(Frame(), 19888);
+    Tick();
+    EXPECT_EQ(IntroLesson.Frets[attempt - 1].Kind, YellowFilledButton);
+    // The pictures load one texture a frame; a loaded set jumps to the next window.
+    RunTo(20140);
+    if (attempt == 3) Shot("fret_feedback_loading");
+    RunTo(20223);
+    EXPECT_LT(Frame(), 20263);
+    TimePassed();
+    Tick();
+    EXPECT_EQ(Frame(), 20263);
+    Tick();  // the verdict
+    if (attempt == 3) {
+      EXPECT_EQ(Frame(), 20303);
+      Tick();
+      Shot("fret_feedback_no");
+      JumpTo(20435);
+      Tick();
+      ASSERT_EQ(IntroLesson.Progress, 9);
+      Tick();  // the question's entry again
+      for (const ButtonRecord& b : IntroLesson.Frets) EXPECT_EQ(b.Kind, PushButton);
+      EXPECT_EQ(IntroLesson.FretCountAnswer, -1);
+    } else {
+      EXPECT_EQ(Frame(), 20443);
+      EXPECT_EQ(IntroLesson.Frets[4].Kind, GreenFilledButton);
+    }
+  }
+  // The arpeggiated A major triad on the first ladder, then the note B named.
+  tones_.Take();
+  for (int32_t f : {23329, 23344, 23359}) {
+    JumpTo(f);
+    Tick();
+    Tick();
+  }
+  ExpectTones(tones_.Take(), {110.0, 137.5, 165.0});
+  for (const auto& [frame, name] : {std::pair{20700, "fret_sheet_turns"}, {21600, "fret_extra_ratios"},
+                                   {23100, "fret_ladder_slides"}, {23610, "fret_note_b"}}) {
+    JumpTo(frame);
+    Tick();
+    Shot(name);
+  }
+  JumpTo(24187);
+  Tick();
+  EXPECT_EQ(IntroLesson.Progress, 11);
+}
+
+TEST_F(IntroLateTopicsTest, TheBMajorTaskEndsSixtyFramesAfterItsThirdStepAndTheTriadsSoundAsNamed) {
+  Prepare();
+  StartTopic(10, false);
+  Tick();  // the entry goes on into its first frame
+  EXPECT_EQ(IntroLesson.LastLadderStep, 0);
+  tones_.Take();
+  // A wrong step, the root, the third twice, then the fifth.
+  for (int32_t step : {2, 1, 5, 5, 8}) {
+    ClickRecord(IntroLesson.Ladder[step - 1]);
+    Tick();
+    Tick();
+    EXPECT_EQ(IntroLesson.LastLadderStep, step);
+  }
+  ExpectTones(tones_.Take(), {IntroLadderStepHz(2), 123.75, 154.6875, 154.6875, 185.625});
+  Shot("bmajor_task_complete");
+  for (int32_t i = 0; i < 57; ++i) Tick();
+  EXPECT_EQ(IntroLesson.Progress, 11);
+  for (int32_t i = 0; i < 4 && IntroLesson.Progress == 11; ++i) Tick();
+  ASSERT_EQ(IntroLesson.Progress, 12);
+  EXPECT_EQ(Frame(), 24287);
+  Tick();
+  TimePassed();
+  RunTo(24327);
+  EXPECT_EQ(Frame(), 24327);
+  Tick();
+  Shot("bmajor_good");
+  struct Sound {
+    int32_t frame;
+    std::vector<double> hz;
+  };
+  const Sound sounds[] = {{24886, {110.0, 137.5, 165.0}},
+                          {25090, {123.75, 154.6875, 185.625}},
+                          {31940, {196.0, 207.65}}};
+  for (const Sound& s : sounds) {
+    SCOPED_TRACE(s.frame);
+    tones_.Take();
+    JumpTo(s.frame);
+    for (int32_t i = 0; i < 22; ++i) Tick();
+    std::vector<double> got = tones_.Take();
+    std::sort(got.begin(), got.end());
+    ExpectTones(got, s.hz);
+  }
+  for (const auto& [frame, name] : {std::pair{24500, "bmajor_half_steps"}, {25070, "bmajor_glide"},
+                                   {26100, "frequency_walk"}, {26600, "just_transpose_problem"},
+                                   {29230, "equal_tempered_steps"}, {30800, "scales_compared"}}) {
+    JumpTo(frame);
+    Tick();
+    Shot(name);
+  }
+  JumpTo(32751);
+  Tick();
+  EXPECT_EQ(IntroLesson.Progress, 13);
+}
+
+TEST_F(IntroLateTopicsTest, TheEarTrainingQuestionLowersItsPointsByTheHelpsAndJudgesTheAnswer) {
+  Prepare();
+  StartTopic(12, false);
+  tones_.Take();
+  Tick();  // the entry: 196 Hz, then 198 Hz, after 20 ticks
+  for (int32_t i = 0; i < 21; ++i) Tick();
+  ExpectTones(tones_.Take(), {196.0, 198.0});
+  EXPECT_EQ(PointsToEarn, 24);
+  const std::pair<int32_t, int32_t> helps[] = {{1, 20}, {2, 10}, {3, 1}};  // Together, WithReference, ShowFrequence
+  for (const auto& [help, points] : helps) {
+    ClickRecord(IntroLesson.HearingModes[help]);
+    Tick();
+    Tick();
+    EXPECT_EQ(PointsToEarn, points) << "help " << help;
+  }
+  Shot("ear_training_helps_used");
+  for (int32_t answer : {1, 3}) {  // "lower", then "higher"
+    SCOPED_TRACE("answer " + std::to_string(answer));
+    ClickRecord(IntroLesson.Hearing[3 - answer]);
+    Tick();
+    ASSERT_EQ(IntroLesson.Progress, 14);
+    EXPECT_EQ(Frame(), 32828);
+    Tick();
+    EXPECT_EQ(IntroLesson.Hearing[3 - answer].Kind, YellowFilledButton);
+    TimePassed();
+    RunTo(32868);
+    EXPECT_EQ(Frame(), 32868);
+    JumpTo(32908);
+    Tick();
+    if (answer == 1) {
+      EXPECT_EQ(Frame(), 32948);
+      Tick();
+      Shot("ear_training_no");
+      JumpTo(32990);
+      Tick();
+      ASSERT_EQ(IntroLesson.Progress, 13);
+      Tick();  // a fresh question: helps unused, 24 points
+      EXPECT_EQ(PointsToEarn, 24);
+      for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(IntroLesson.HearingModes[k].On, 1);
+      for (const ButtonRecord& b : IntroLesson.Hearing) EXPECT_EQ(b.Kind, PushButton);
+    } else {
+      EXPECT_EQ(Frame(), 33016);
+      EXPECT_EQ(IntroLesson.Hearing[0].Kind, GreenFilledButton);
+    }
+  }
+  Tick();
+  Shot("ear_training_okay");
+  tones_.Take();
+  JumpTo(33369);
+  for (int32_t i = 0; i < 4; ++i) Tick();
+  std::vector<double> together = tones_.Take();
+  std::sort(together.begin(), together.end());
+  ExpectTones(together, {196.0, 198.0});
+  for (const auto& [frame, name] : {std::pair{33450, "beating_notes"}, {35700, "deviations_prepared"},
+                                   {35900, "intonation_table_question"}}) {
+    JumpTo(frame);
+    Tick();
+    Shot(name);
+  }
+  JumpTo(36040);
+  Tick();
+  EXPECT_EQ(IntroLesson.Progress, 15);
+}
+
+TEST_F(IntroLateTopicsTest, TheLeastDeviationsNeedAllThreeAndOnlyTheNaturalEndMovesTheLearnerOn) {
+  std::filesystem::create_directories(data_ + "ResourceFiles");
+  testsupport::WriteFile(data_ + "Sonoptra.conf", "DefaultAdminPassword = HushCode42\n");
+  CreateUsersFile("Admin", "HushCode42");
+  ReadUsersFile();
+  const int32_t id = AddUser("Lena");
+  ASSERT_GT(id, 0);
+  CurrentUserId = id;
+  CurrentUserIndex = FindUserIndex(id);
+  ASSERT_TRUE(SetUserLesson(id, 5));
+
+  // Quit from the closing narration changes nothing.
+  Prepare();
+  StartTopic(15, true);
+  RunTo(36194);  // through the loading of the topic's pictures
+  JumpTo(45000);
+  Tick();
+  ClickRecord(IntroLesson.Quit);
+  Tick();
+  EXPECT_EQ(ScreenState, ScreenLessonMenu);
+  ReadUsersFile();
+  EXPECT_EQ(GetUserLesson(id), 5);
+
+  ScreenState = ScreenIntroLesson;
+  Prepare();
+  StartTopic(14, false);
+  Tick();  // the entry goes on into its first frame
+  // The fifth, a major third between, the fourth: not yet all three.
+  for (int32_t k : {6, 9, 8}) {
+    ClickRecord(IntroLesson.Intervals[k - 1]);
+    Tick();
+    Tick();
+  }
+  EXPECT_TRUE(IntroLesson.PerfectFifthFound && IntroLesson.PerfectFourthFound);
+  EXPECT_FALSE(IntroLesson.MajorSecondFound);
+  Shot("least_deviations_fourth_sounding");
+  for (int32_t i = 0; i < 150; ++i) Tick();
+  EXPECT_EQ(IntroLesson.Progress, 15);
+  ClickRecord(IntroLesson.Intervals[10]);  // "Major2"
+  Tick();
+  for (int32_t i = 0; i < 58; ++i) Tick();
+  EXPECT_EQ(IntroLesson.Progress, 15);
+  for (int32_t i = 0; i < 4 && IntroLesson.Progress == 15; ++i) Tick();
+  ASSERT_EQ(IntroLesson.Progress, 16);
+  EXPECT_EQ(Frame(), 36091);
+  RunTo(36194);
+  EXPECT_EQ(Frame(), 36194);
+  EXPECT_TRUE(IntroLessonImageSet(26).loaded);
+  Shot("perfect_intervals_table");
+  tones_.Take();
+  JumpTo(40204);
+  Tick();
+  Tick();
+  std::vector<double> triad = tones_.Take();
+  std::sort(triad.begin(), triad.end());
+  ExpectTones(triad, {132.0, 165.0, 198.0});
+  for (const auto& [frame, name] : {std::pair{37400, "interval_ladder_animation"}, {40700, "chord_on_the_staff"},
+                                   {42000, "scale_on_the_staff"}, {43100, "major_scale_steps"},
+                                   {45400, "summary_page"}}) {
+    JumpTo(frame);
+    Tick();
+    Shot(name);
+  }
+  JumpTo(45580);
+  Tick();
+  EXPECT_EQ(ScreenState, ScreenLessonMenu);
+  EXPECT_EQ(IntroLesson.Progress, 0);
+  EXPECT_EQ(IntroLesson.Quit.VisualState, IdleState);
+  EXPECT_FALSE(IntroLesson.ClipBuffersMade);
+  for (int32_t set : IntroTopicSets()) EXPECT_FALSE(IntroLessonImageSet(set).loaded) << set;
+  ReadUsersFile();
+  EXPECT_EQ(GetUserLesson(id), 2);  // even from a later lesson
 }
 
 }  // namespace

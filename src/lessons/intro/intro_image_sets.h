@@ -33,7 +33,7 @@ struct IntroImageSet {
   bool loaded = false;
 };
 
-// The set with the given number (1, 11..26, 30, 35); other numbers stop with 7061.
+// The set with the given number (1, 11..26, 30, 35); other numbers stop with 7038.
 IntroImageSet& IntroLessonImageSet(int32_t number);
 // One loading step of a set (every set but 14).
 bool LoadIntroLessonImages(int32_t number, int32_t step);

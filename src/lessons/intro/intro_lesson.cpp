@@ -17,6 +17,7 @@
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "lessons/intro/intro_image_sets.h"
+#include "lessons/intro/intro_intonation.h"
 #include "lessons/intro/intro_rules.h"
 #include "lessons/intro/intro_scenes.h"
 #include "lessons/narrated/narrated_film.h"
@@ -475,8 +476,6 @@ void RatioRelease() {
 }
 
 void LadderStep(int32_t k) {
-  static constexpr double kRatio[13] = {1.0,       16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3, 45.0 / 32,
-                                        3.0 / 2,   8.0 / 5,   5.0 / 3, 9.0 / 5, 15.0 / 8, 2.0};
   L.LastLadderStep = k;
   if (k == 1) L.BMajorRootFound = true;
   if (k == 5) L.BMajorThirdFound = true;
@@ -486,7 +485,7 @@ void LadderStep(int32_t k) {
   for (int32_t v = 1; v <= 4; ++v) PlayedVoices[v] = LiveVoices[v];
   StopAllVoices();
   StartChordPlayback(1, 0);
-  PlaySineTone(4000, 123.75 * kRatio[k - 1]);
+  PlaySineTone(4000, IntroLadderStepHz(k));
 }
 
 void IntervalButton(int32_t k) {
@@ -700,11 +699,11 @@ void NavigationPanel() {
   DrawBitmapText(TextFont, "Quit Introduction ... ", 620, 28);
 }
 
-void Title(const std::string& title) {
+void Title(const std::string& title, int32_t x = 20, int32_t lineFrom = 15, int32_t lineTo = 1100) {
   glColor4f(0, 0, 0, 0.4f);
-  DrawBitmapText(TextFont, title, 20, 702);
+  DrawBitmapText(TextFont, title, x, 702);
   glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
-  DrawLine(15, 697, 1100, 697, -11);
+  DrawLine(lineFrom, 697, lineTo, 697, -11);
 }
 
 // The spoken length of a decoded clip in frames.
@@ -827,6 +826,15 @@ void DrawIntroLessonFrameHead(const char* title) {
   Title(title);
   DrawIntroLessonHintBarLine();
   NavigationPanel();
+  glDisable(GL_TEXTURE_2D);
+}
+
+void DrawIntroLessonFrameHeadAt(const char* title, int32_t x, int32_t lineFrom, int32_t lineTo, bool navigation) {
+  BeginScreenFrame();
+  glDepthFunc(GL_LESS);
+  Title(title, x, lineFrom, lineTo);
+  DrawIntroLessonHintBarLine();
+  if (navigation) NavigationPanel();
   glDisable(GL_TEXTURE_2D);
 }
 

@@ -143,6 +143,9 @@ void DrawIntroLessonDelaySlider();
 void RunIntroLessonTopicState();
 // The topic frame's title, separator, hint-bar line and navigation panel.
 void DrawIntroLessonFrameHead(const char* title);
+// The same with the title at x and its separator from lineFrom to lineTo; the
+// navigation panel only where the state has one.
+void DrawIntroLessonFrameHeadAt(const char* title, int32_t x, int32_t lineFrom, int32_t lineTo, bool navigation);
 // The loading bar of the topics: fill fraction done (0..1).
 void DrawIntroLessonLoadingBar(double done);
 // The ratio exercise's picture, drawn by the slider's drag action itself.

@@ -32,7 +32,10 @@ constexpr int32_t kStopIntroSong = 7048;
 constexpr int32_t kStopIntroClipBuffers = 7049;
 constexpr int32_t kStopIntroFirstClipBatch = 7050;  // .. 7058 by batch
 constexpr int32_t kStopIntroPrepEndStop = 7060;
-constexpr int32_t kStopIntroImageSet = 7061;        // a set number the lesson has no table for
+constexpr int32_t kStopIntroImageSet = 7038;        // a set number the lesson has no table for
+constexpr int32_t kStopIntroHearingLabels = 7061;   // an ear-training play mode of 0: the labels,
+constexpr int32_t kStopIntroHearingPicture = 7062;  // the picture
+constexpr int32_t kStopIntroHearingString = 7063;   // and the first tone's string
 constexpr int32_t kStopIntroUnbuiltProgress = 7064;
 constexpr int32_t kStopIntroTexture = 77;
 

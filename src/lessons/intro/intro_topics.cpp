@@ -18,6 +18,7 @@
 #include "lessons/intro/intro_lesson.h"
 #include "lessons/intro/intro_rules.h"
 #include "lessons/intro/intro_scenes.h"
+#include "lessons/intro/intro_topic_pieces.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -41,7 +42,7 @@
 // and feedback; the string lecture; string-length question and feedback;
 // ratio exercise and feedback; later topics; dispatch.
 
-namespace {
+namespace introtopic {
 IntroLessonCells& L = IntroLesson;
 
 // --- helpers --------------------------------------------------------------------------
@@ -62,8 +63,6 @@ void FrameTail(int32_t pose, const char* hint) {
   ChordPlaybackTick();
   AdvanceIntroLessonFrame();
 }
-
-constexpr const char* kLearn = "Learn how the program works";
 
 void MoveOn() {
   ++L.Topic;
@@ -112,17 +111,6 @@ void PanOuterVoices() {
 int32_t Swing(int32_t k, int32_t a, int32_t b) { return (k % 14) < 7 ? a + (k % 7) : b - (k % 7); }
 
 // --- scene tables ---------------------------------------------------------------------
-
-// A narrated scene: from its first frame to the next scene's; its clip (0
-// none, -1 only stops the narrator) starts at clipAt (0: the first frame).
-struct Scene {
-  int32_t first;
-  int32_t clip;
-  int32_t clipAt;
-  const char* line1;
-  const char* line2;
-  const char* line3;
-};
 
 const Scene* SceneAt(std::span<const Scene> scenes, int32_t frame) {
   const Scene* s = nullptr;
@@ -176,12 +164,6 @@ void SceneBubble(const Scene* s, int32_t mx, int32_t my, bool up) {
 
 // --- timelines ------------------------------------------------------------------------
 
-struct Timeline {
-  std::span<const Scene> scenes;
-  int32_t first, last, stop;
-  int32_t (*pose)(int32_t frame);
-};
-
 int32_t PoseZero(int32_t) { return 0; }
 
 // The talking row of a scene: the mouth moves from the frame after the clip
@@ -206,6 +188,11 @@ void DrawTimeline(const Timeline& t, int32_t x, int32_t y, int32_t frame) {
   glDisable(GL_TEXTURE_2D);
   glPopMatrix();
 }
+
+}  // namespace introtopic
+
+namespace {
+using namespace introtopic;
 
 // --- topic 1 --------------------------------------------------------------------------
 
@@ -418,19 +405,6 @@ void Welcome() {
 
 // --- feedback opening -----------------------------------------------------------------
 
-struct Window {
-  int32_t set, first, last;
-};
-
-struct Opening {
-  int32_t f0;
-  int32_t atOnce;  // the set loaded at once on F0 (0 none)
-  std::span<const int32_t> released;
-  std::span<const Window> windows;
-  int32_t w, d, t, v;
-  bool restartAtW, restartAtV;
-};
-
 constexpr int32_t kRel4[] = {18, 30, 19, 20, 21, 22, 23, 25, 26};
 constexpr Window kWin4[] = {{11, 2796, 2800}, {12, 2801, 2854}, {13, 2855, 2857},
                             {15, 2858, 2887}, {35, 2888, 2967}, {17, 2968, 2970}};
@@ -445,8 +419,10 @@ constexpr Opening kOpening4{2794, 0, kRel4, kWin4, 2973, 178, 2000, 3065, true, 
 constexpr Opening kOpening6{9940, 17, kRel6, kWin6, 10109, 168, 2000, 10149, true, false};
 constexpr Opening kOpening8{15407, 19, kRel8, kWin8, 15622, 219, 1000, 15627, false, true};
 
+}  // namespace
+
 // The opening's frame steps; true while the loading bar is to be drawn.
-bool RunOpening(const Opening& o, int32_t f, ButtonRecord* given) {
+bool introtopic::RunOpening(const Opening& o, int32_t f, ButtonRecord* given) {
   if (f == o.f0) {
     L.FeedbackStartMs = Elapsed();
     StopSource(Sources[1]);
@@ -469,6 +445,8 @@ bool RunOpening(const Opening& o, int32_t f, ButtonRecord* given) {
   if (f >= o.w && f < o.v && Elapsed() - L.FeedbackStartMs > o.t) SetIntroLessonFrame(o.restartAtV, o.v);
   return f < o.w;
 }
+
+namespace {
 
 // --- how-many-notes question and feedback ---------------------------------------------
 
@@ -521,7 +499,9 @@ void QuestionPicture(bool cover, bool blueBox) {
 // The end of a question's display call: while the learner has not answered,
 // the film runs on (the check frame steps 60 frames at a time, and past
 // frame 1121 the film goes back to frame 1); an answer moves on.
-void FinishQuestionFrame(int32_t answer) {
+}  // namespace
+
+void introtopic::FinishQuestionFrame(int32_t answer) {
   glFlush();
   SafeGlutSwapBuffers();
   ChordPlaybackTick();
@@ -539,6 +519,7 @@ void FinishQuestionFrame(int32_t answer) {
   MoveOn();
 }
 
+namespace {
 void NoOfSoundsQuestion() {
   if (!L.TopicPrepared) {
     NoOfSoundsEntry();
@@ -1240,83 +1221,6 @@ void RatioFeedback() {
   if (f >= 19883) MoveOn();
 }
 
-// --- later topics ---------------------------------------------------------------------
-
-// The end of the lesson: everything released, the learner's place moves on.
-void EndOfLesson() {
-  StopSource(Sources[1]);
-  FreeAllIntroLessonSets();
-  SetIntroLessonFrame(true, 0);
-  SetUserLesson(CurrentUserId, 2);
-  DropKeyboardFocus();
-  L.Progress = 0;
-  ScreenState = ScreenLessonMenu;
-  L.Quit.VisualState = IdleState;
-  L.Actions.PendingAction = 0;
-}
-
-// Whether a later question state has its answer.
-bool LaterAnswered() {
-  switch (L.Progress) {
-    case 9: return L.FretCountAnswer != -1;
-    case 11: return L.BMajorRootFound && L.BMajorThirdFound && L.BMajorFifthFound;
-    case 13: return L.HearingAnswer != 0;
-    case 15: return L.PerfectFifthFound && L.PerfectFourthFound && L.MajorSecondFound;
-    default: return false;
-  }
-}
-
-// The frame at which a later narration moves on (16: the end of the lesson).
-int32_t LaterEndFrame() {
-  switch (L.Progress) {
-    case 10: return 24187;
-    case 12: return 32751;
-    case 14: return 36040;
-    case 16: return 45580;
-    default: return 0;
-  }
-}
-
-// The topics after the guitar (frets, the B major chord, the equal tempered
-// scale, hearing and the least deviations) draw their scenes in a unit of
-// their own; here they keep the topic frame, their answers and their ends,
-// so that the lesson runs through and the pages can be turned.
-void LaterTopic() {
-  const bool question = L.Progress % 2 == 1;
-  if (question && !L.TopicPrepared) {
-    L.TopicPrepared = true;
-    L.FretCountAnswer = -1;
-    L.HearingAnswer = 0;
-    if (L.Progress == 11) L.BMajorRootFound = L.BMajorThirdFound = L.BMajorFifthFound = false;
-    if (L.Progress == 15) L.PerfectFifthFound = L.PerfectFourthFound = L.MajorSecondFound = false;
-    return;
-  }
-  if (ActionWaiting()) {
-    HandleIntroLessonAction();
-    return;
-  }
-  const std::string title = std::string("Introduction: ") + IntroProgressName(L.Progress);
-  DrawIntroLessonFrameHead(title.c_str());
-  if (L.Progress == 13) {
-    DrawIntroLessonHearingButtons();
-    DrawIntroLessonDelaySlider();
-  }
-  if (L.Progress == 9) DrawIntroLessonFretButtons();
-  if (L.Progress == 15) DrawIntroLessonIntervalButtons();
-  const bool ended = !question && Frame() >= LaterEndFrame();
-  if (ended && L.Progress == 16) {
-    EndOfLesson();
-    FrameTail(3, kLearn);
-    return;
-  }
-  FrameTail(question ? 4 : 3, kLearn);
-  if (question && LaterAnswered()) {
-    L.TopicPrepared = false;
-    MoveOn();
-  } else if (ended) {
-    MoveOn();
-  }
-}
 }  // namespace
 
 void DrawIntroLessonRatioExercise() {
@@ -1347,6 +1251,14 @@ void RunIntroLessonTopicState() {
     case 6: StringLengthFeedback(); break;
     case 7: RatioExercise(); break;
     case 8: RatioFeedback(); break;
-    default: LaterTopic(); break;
+    case 9: IntroFretQuestion(); break;
+    case 10: IntroFretFeedback(); break;
+    case 11: IntroBMajorExercise(); break;
+    case 12: IntroBMajorFeedback(); break;
+    case 13: IntroHearingQuestion(); break;
+    case 14: IntroHearingFeedback(); break;
+    case 15: IntroDeviationExercise(); break;
+    case 16: IntroDeviationFeedback(); break;
+    default: break;
   }
 }
