@@ -174,8 +174,8 @@ std::vector<PackImage> Images24() {
     Frequencies(s->cr(), false, 123.75, 12);
     FreqLabel(s->cr(), false, 10, Hz(JustHz(123.75, 10)), kFound, true);
     FreqLabel(s->cr(), false, 5, Hz(JustHz(123.75, 5)), kMatch, true);
-    Label(s->cr(), "too high", FreqX() + 84, RungY(false, 10) - 5, 13, kFound, true);
-    Label(s->cr(), "= 165 Hz", FreqX() + 84, RungY(false, 5) - 5, 13, kMatch, true);
+    Label(s->cr(), "too high", FreqX() + 96, RungY(false, 10) - 5, 13, kFound, true);
+    Label(s->cr(), "= 165 Hz", FreqX() + 96, RungY(false, 5) - 5, 13, kMatch, true);
     set.push_back(s->p.Take("57 moved up: 222.75 Hz, not 220"));
   }
   {  // 58: equal half steps, valid on either ladder
