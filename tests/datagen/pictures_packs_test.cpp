@@ -585,6 +585,8 @@ TEST(PicturePacks, IntroStringSwingsHaveTheirBelliesAndNodes) {
         EXPECT_GE(set[r.first - 1 + k].Alpha(static_cast<int>(558 - ox), row), 128) << "picture " << r.first + k << " at " << s;
       }
   }
+}
+
 namespace {
 // The introduction's sheet of strings: a string of the scale hangs at x 101 +
 // 364 log2(f / 220) from the beam at y 527 down to 527 - 312 x its length.

@@ -833,6 +833,7 @@ TEST_F(IntroLateTopicsTest, TheLeastDeviationsNeedAllThreeAndOnlyTheNaturalEndMo
   }
   EXPECT_TRUE(IntroLesson.PerfectFifthFound && IntroLesson.PerfectFourthFound);
   EXPECT_FALSE(IntroLesson.MajorSecondFound);
+  Tick();  // the fourth sounds: its row is green
   Shot("least_deviations_fourth_sounding");
   for (int32_t i = 0; i < 150; ++i) Tick();
   EXPECT_EQ(IntroLesson.Progress, 15);
