@@ -96,8 +96,8 @@ class IntroLessonTest : public ::testing::Test {
     DataFolder = data_;
 
     Packs = &packs_;
-    previousPacks_ = IntroPacks;
-    IntroPacks = {[](const std::string& p) {
+    previousPacks_ = NarratedPacks;
+    NarratedPacks = {[](const std::string& p) {
                     Packs->opened.push_back(p);
                     Packs->openSet = std::stoi(p.substr(p.rfind("Images") + 6));
                   },
@@ -127,7 +127,7 @@ class IntroLessonTest : public ::testing::Test {
     for (int32_t set : IntroTopicSets()) FreeIntroLessonImages(set);
     FreeIntroLessonImages(1);
     FreeIntroLessonImages27();
-    IntroPacks = previousPacks_;
+    NarratedPacks = previousPacks_;
     Packs = nullptr;
     SetVoiceSoundLayer(previousLayer_);
     DataFolder = previousData_;
@@ -173,7 +173,7 @@ class IntroLessonTest : public ::testing::Test {
   std::string data_;
   std::string previousData_;
   FakeGlPacks packs_;
-  IntroPackReader previousPacks_{};
+  NarratedPackReader previousPacks_{};
   lessontest::RecordingLayer layer_;
   VoiceSoundLayer* previousLayer_ = nullptr;
 };
@@ -204,7 +204,7 @@ TEST_F(IntroLessonTest, PreparationLoadsTheLessonWidePicturesAndEveryClipInItsFr
   EXPECT_EQ(packs_.sizes[36], std::make_pair(217, 436));
   EXPECT_EQ(packs_.sizes[39], std::make_pair(85, 82));
   EXPECT_EQ(packs_.closed, 2);
-  for (int32_t k = 1; k <= 37; ++k) EXPECT_NE(IntroLessonImages27[k], 0u) << k;
+  for (int32_t k = 1; k <= 37; ++k) EXPECT_NE(IntroImage(27, k), 0u) << k;
 
   EXPECT_TRUE(IntroLesson.ClipBuffersMade);
   EXPECT_TRUE(IntroLessonClipPath(456).ends_with("Sounds/PurrloAllright.ogg"));
@@ -250,7 +250,7 @@ TEST_F(IntroLessonTest, PageButtonsWaitForThePreparationAndQuitLeavesAtOnce) {
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   EXPECT_EQ(IntroLesson.Progress, 0);
   EXPECT_FALSE(IntroLesson.ClipBuffersMade);
-  EXPECT_EQ(IntroLessonImages27[1], 0u);
+  EXPECT_EQ(IntroImage(27, 1), 0u);
   EXPECT_FALSE(IntroLessonImageSet(14).loaded);
   EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }

@@ -741,13 +741,8 @@ void PreparationStep(int32_t frame) {
     alGetError();
   } else if (frame == 1) {
     LoadIntroLessonImages14();
-  } else if (frame == 3) {
-    IntroPacks.open(DataFolder + "images.prod/Images27");
-  } else if (frame >= 4 && frame <= 40) {
-    const IntroTextureSize s = IntroImages27Size(frame - 3);
-    IntroLessonImages27[frame - 3] = IntroPacks.load(s.width, s.height, 0);
-  } else if (frame == 41) {
-    IntroPacks.close();
+  } else if (frame >= 3 && frame <= 41) {
+    LoadIntroLessonImages(27, frame - 3);  // frame 41 only closes the pack
   } else if (frame >= 42 && frame <= 141) {
     SetIntroLessonFrame(false, 142);
   } else if (frame == 142) {
