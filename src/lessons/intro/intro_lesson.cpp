@@ -721,6 +721,20 @@ int32_t MeasureClipFrames(ALuint buffer) {
   return static_cast<int32_t>(std::ceil(ms / kTickMs));
 }
 
+// Where a clip's words are heard, from its samples: the loader has just
+// decoded them into the work buffer, and the buffer's size says how many.
+IntroClipSpeech MeasureClipSpeech(ALuint buffer) {
+  ALint size = 0, channels = 1, bits = 16, rate = 44100;
+  alGetBufferi(buffer, AL_SIZE, &size);
+  alGetBufferi(buffer, AL_CHANNELS, &channels);
+  alGetBufferi(buffer, AL_BITS, &bits);
+  alGetBufferi(buffer, AL_FREQUENCY, &rate);
+  alGetError();
+  if (bits != 16 || size <= 0 || size > kPcmWorkBufferSize) return {};
+  return MeasureIntroClipSpeech(reinterpret_cast<const int16_t*>(PcmWorkBuffer), static_cast<std::size_t>(size) / 2,
+                                channels, rate);
+}
+
 void PreparationStep(int32_t frame) {
   if (frame == 0) {
     L.Topic = 1;
@@ -758,6 +772,7 @@ void PreparationStep(int32_t frame) {
       if (!LoadOggIntoBuffer(IntroLessonClipPath(k), L.ClipBuffers[k], kStopIntroFirstClipBatch + frame - 143))
         StopProgram(k, kStopIntroFirstClipBatch + frame - 143);
       L.ClipFrames[k] = MeasureClipFrames(L.ClipBuffers[k]);
+      L.ClipSpeech[k] = MeasureClipSpeech(L.ClipBuffers[k]);
     }
     if (frame == 151) {
       alSourceStop(Sources[4]);
