@@ -148,7 +148,6 @@ void LoadAndListen(int pid, Session& s) {
   const Clock::time_point recording = Clock::now();
   if (!WaitFor(60000, [&] { return !PreparationPageShown(s); }))
     return Fail(s, "the preparation did not end", "intro_e2e_failure");
-  const Clock::time_point welcome = Clock::now();
   // Topic 1 loads its own two sets behind the bar; the frames jump when they are in.
   if (WaitFor(1500, [&] { return LoadingBarShown(s); })) Shot(s, "welcome_loading_bar");
   if (!WaitFor(20000, [&] { return !LoadingBarShown(s); })) return Fail(s, "topic 1 kept loading", "intro_e2e_failure");
@@ -156,20 +155,17 @@ void LoadAndListen(int pid, Session& s) {
   s.rssLoadedKb = ResidentKb(pid);
   Pause(1200);
   Shot(s, "welcome_arrival");
-  Pause(3000);
+  Pause(3300);
   Shot(s, "welcome_greeting");
-  Pause(3000);
-  Shot(s, "welcome_introduction");
-  // "Hmmm", "Hi", "My name is Purrlo" and "So here I am again" in those 7 s;
-  // the song stopped when the topic began.
+  // "Hmmm", "Hi" and "My name is Purrlo" in those 4.5 s; the song stopped
+  // when the topic began.
   const std::vector<int16_t> samples = monitor.Samples();
-  s.narrationRms = Rms(samples, arrival, arrival + 7);
+  s.narrationRms = Rms(samples, arrival, arrival + 4.5);
   if (s.narrationRms < 0.005)
     return void(s.failure = "no narration heard (rms " + std::to_string(s.narrationRms) + ")");
-  (void)welcome;
 }
 
-// Topic 2: "5" is never right; then the counts from 1 up until one is.
+// Topic 2: "5" is never right; then the counts until one is.
 void HowManyNotes(Session& s) {
   ClickAt(s, kNextPage[0], kNextPage[1]);
   Pause(1500);
@@ -180,7 +176,7 @@ void HowManyNotes(Session& s) {
   if (!WaitFor(15000, [&] { return Pixels(s, 742, 766, 424, 446, White) > 20; }))
     return Fail(s, "no \"Try again!\" for 5 notes", "feedback_try_again_failure");
   Shot(s, "feedback_try_again");
-  for (int k = 1; k <= 4; ++k) {
+  for (int k : {2, 3, 4, 1}) {  // one note is the rarest draw
     // Back at the question, the same chord again.
     if (!WaitFor(8000, [&] { return !ButtonFilled(s, 615, CountY(5), Yellow) && Pixels(s, 742, 766, 424, 446, White) < 5; }))
       return Fail(s, "the question did not come back", "question_again_failure");
@@ -189,7 +185,7 @@ void HowManyNotes(Session& s) {
     if (WaitFor(15000, [&] { return ButtonFilled(s, 615, CountY(k), Green); })) {
       Shot(s, "feedback_good");
       // On into the lecture: the vocabulary birds.
-      Pause(5000);
+      Pause(3000);
       Shot(s, "lecture_vocabulary");
       return;
     }
@@ -205,7 +201,7 @@ void StringLength(Session& s) {
   ClickAt(s, RatioX(1), kRatioY);
   if (!WaitFor(4000, [&] { return ButtonFilled(s, RatioX(1), kRatioY, Yellow); }))
     return Fail(s, "the ratio 1 was not taken", "question_string_length_failure");
-  Pause(6000);
+  Pause(4000);
   Shot(s, "feedback_string_length_wrong");
   if (ButtonFilled(s, RatioX(1), kRatioY, Green)) return Fail(s, "a wrong length was judged right", "string_wrong_failure");
   // Back at the question after the explanation.
@@ -216,8 +212,8 @@ void StringLength(Session& s) {
   if (!WaitFor(15000, [&] { return ButtonFilled(s, RatioX(2), kRatioY, Green); }))
     return Fail(s, "two thirds was not judged right", "string_right_failure");
   Shot(s, "feedback_string_length_right");
-  Pause(5000);
-  Shot(s, "lecture_logarithmic_scale");
+  Pause(2500);
+  Shot(s, "string_length_explained");
 }
 
 // Topic 6: a release outside the windows finds nothing; the three windows do.
@@ -227,7 +223,7 @@ void Ratios(Session& s) {
   Shot(s, "ratio_exercise");
   // A page back to the string-length lecture and forth again.
   ClickAt(s, kPreviousPage[0], kPreviousPage[1]);
-  Pause(3000);
+  Pause(2000);
   Shot(s, "page_back_string_length_lecture");
   ClickAt(s, kNextPage[0], kNextPage[1]);
   Pause(1500);
@@ -243,7 +239,7 @@ void Ratios(Session& s) {
   // The feedback's pictures arrive behind the bar; then the explanation begins.
   if (!WaitFor(15000, [&] { return !LoadingBarShown(s); }))
     return Fail(s, "the ratio feedback kept loading", "ratio_feedback_failure");
-  Pause(3000);
+  Pause(2000);
   Shot(s, "ratio_feedback_math");
 }
 

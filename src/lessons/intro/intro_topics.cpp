@@ -817,8 +817,8 @@ void DrawLectureScene(int32_t f) {
 // The mascot's places in the lecture. It walks to the string's middle and
 // pulls it aside in four steps of two frames (the string pictures follow),
 // for the mass and again for the natural frequency; for the octave it holds
-// the upper half while its double holds the lower half, mirrored across the
-// string. In the quiz it stands beside each mark: from a length mark on the
+// the lower half while its double holds the upper half, mirrored across the
+// string, each pulling its half as far as the half's belly swings. In the quiz it stands beside each mark: from a length mark on the
 // string to the frequency axis in two legs of 30 frames, across and then
 // down, before the mark appears and the scene's clip starts.
 constexpr int32_t kStringX = 558;  // where the string stands, its middle at y 417
@@ -828,7 +828,7 @@ constexpr IntroMascotMove kLectureMoves[] = {
     {5665, 750, 440, 15},
     {6171, 518, 312, 15}, {6186, 518, 312}, {6188, 578, 312}, {6190, 618, 312}, {6192, 638, 312},
     {6246, 750, 440, 15},
-    {6669, 518, 386, 15}, {6684, 518, 386}, {6686, 578, 386}, {6688, 618, 386}, {6690, 638, 386},
+    {6669, 518, 238, 15}, {6684, 518, 238}, {6686, 538, 238}, {6688, 553, 238}, {6690, 563, 238},
     {6846, 750, 440, 15},
     {8942, 535, 440, 20},
     {9139, 752, 89, 20},
@@ -844,9 +844,9 @@ constexpr IntroMascotMove kLectureMoves[] = {
 // lower half opposite the mascot.
 constexpr IntroMascotMove kDoubleMoves[] = {
     {6569, 750, 440}, {6569, 590, 440, 40},
-    {6669, 2 * kStringX - 518 - 190, 238, 15}, {6684, 2 * kStringX - 518 - 190, 238},
-    {6686, 2 * kStringX - 578 - 190, 238}, {6688, 2 * kStringX - 618 - 190, 238},
-    {6690, 2 * kStringX - 638 - 190, 238},
+    {6669, 2 * kStringX - 518 - 190, 386, 15}, {6684, 2 * kStringX - 518 - 190, 386},
+    {6686, 2 * kStringX - 538 - 190, 386}, {6688, 2 * kStringX - 553 - 190, 386},
+    {6690, 2 * kStringX - 563 - 190, 386},
 };
 
 IntroPlace LectureMascotAt(int32_t f) { return IntroMascotPlace(kLectureMoves, f); }
