@@ -63,14 +63,6 @@ std::vector<Size> ExpectedSizes(const std::string& pack) {
     s = Repeat(s, 24, {1024, 1024});
   } else if (pack == "Images26") {
     s = Repeat(s, 53, {1024, 1024});
-  } else if (pack == "Images1") {
-    s = Repeat(s, 46, {190, 210});
-  } else if (pack == "Images11") {
-    s = Repeat(s, 2, {250, 226});
-  } else if (pack == "Images12" || pack == "Images13" || pack == "Images15" || pack == "Images35" ||
-             pack == "Images16") {
-    const int count = pack == "Images12" ? 52 : pack == "Images13" ? 1 : pack == "Images15" ? 29 : pack == "Images35" ? 7 : 21;
-    s = Repeat(s, count, {512, 512});
   } else if (pack == "Images17") {
     s = Repeat(s, 1, {1024, 512});
   } else if (pack == "Images18" || pack == "Images23") {
@@ -85,6 +77,14 @@ std::vector<Size> ExpectedSizes(const std::string& pack) {
     s = Repeat(s, 73, {1024, 1024});
   } else if (pack == "Images30") {
     s = Repeat(s, 10, {1024, 1024});
+  } else if (pack == "Images1") {
+    s = Repeat(s, 46, {190, 210});
+  } else if (pack == "Images11") {
+    s = Repeat(s, 2, {250, 226});
+  } else if (pack == "Images12" || pack == "Images13" || pack == "Images15" || pack == "Images35" ||
+             pack == "Images16") {
+    const int count = pack == "Images12" ? 52 : pack == "Images13" ? 1 : pack == "Images15" ? 29 : pack == "Images35" ? 7 : 21;
+    s = Repeat(s, count, {512, 512});
   } else if (pack == "Images27") {
     s = {{415, 147}};
     s = Repeat(s, 30, {190, 210});
@@ -115,11 +115,12 @@ TEST(PicturePacks, EveryPackReadsBackWithItsPictures) {
     size_t count;
   } packs[] = {{"Images6", 175}, {"Images7", 114}, {"Images8", 38},  {"Images9", 13},  {"Images25", 9},
                {"Images29", 9},  {"Images10", 16}, {"Images28", 34}, {"Images31", 3},  {"Images32", 3},
-               {"Images14", 3},  {"Images22", 24}, {"Images26", 53}, {"Images27", 37}, {"Images1", 46},
-               {"Images11", 2},  {"Images12", 52}, {"Images13", 1},  {"Images15", 29}, {"Images35", 7},
-               {"Images16", 21}, {"Images17", 1},
+               {"Images14", 3},  {"Images22", 24}, {"Images26", 53}, {"Images27", 37}, {"Images17", 1},
                {"Images18", 1},  {"Images19", 7},  {"Images30", 10}, {"Images20", 9},  {"Images21", 11},
-               {"Images23", 1},  {"Images24", 73}};
+               {"Images23", 1},  {"Images24", 73},
+               {"Images1", 46},
+               {"Images11", 2},  {"Images12", 52}, {"Images13", 1},  {"Images15", 29}, {"Images35", 7},
+               {"Images16", 21}};
   for (const auto& p : packs) {
     SCOPED_TRACE(p.name);
     ASSERT_EQ(ExpectedSizes(p.name).size(), p.count);
@@ -530,63 +531,6 @@ TEST(PicturePacks, SceneAnimationsMoveFrameByFrame) {
   EXPECT_NE(phase[1].rgba, phase[2].rgba);
 }
 
-// The introduction's string stands upright at window x 558 from y 269 to 565
-// in every string picture. Where the string of one picture row lies: the
-// mean x (window) of its opaque string-coloured pixels, or NAN.
-double StringXAt(const Picture& p, double originX, double s) {
-  const int row = static_cast<int>(std::lround(269 + 296 * s - 220));
-  double sum = 0;
-  int n = 0;
-  for (int x = 0; x < p.width; ++x) {
-    const uint8_t* px = &p.rgba[(static_cast<size_t>(p.height - 1 - row) * p.width + x) * 4];
-    if (px[3] >= 128 && std::abs(px[0] - 150) < 40 && std::abs(px[1] - 90) < 40 && std::abs(px[2] - 30) < 40) {
-      sum += x;
-      ++n;
-    }
-  }
-  return n == 0 ? NAN : originX + sum / n;
-}
-
-TEST(PicturePacks, IntroStringSwingsHaveTheirBelliesAndNodes) {
-  // Each swing series runs from one extreme to the other: at a belly the
-  // string starts on one side of its rest line and ends on the other, while
-  // at the nodes (and on a stopped part) it stays on the rest line.
-  const struct {
-    const char* pack;
-    int first, count;  // 1-based
-    bool parts;        // drawn at (550, 220) instead of (250, 220)
-    double belly;      // a belly's place along the string (0 bottom, 1 top)
-    double amplitude;  // signed: where the belly is in the first picture
-    std::vector<double> still;
-  } series[] = {
-      {"Images12", 21, 7, false, 0.5, 90, {}},                 // one belly, 220 Hz
-      {"Images12", 28, 7, false, 0.25, 45, {0.5}},             // two halves, the octave
-      {"Images12", 35, 7, true, 0.25, 7, {0.5}},               // the half string
-      {"Images12", 46, 7, true, 0.125, 7, {0.25, 0.5, 0.75}},  // four bellies
-      {"Images15", 16, 7, false, 0.5, 70, {}},                 // the fundamental alone
-      {"Images15", 23, 7, false, 0.25, -35, {0.5}},            // the overtone alone
-      {"Images16", 1, 7, true, 1.0 / 3, 7, {5.0 / 6}},         // two thirds swinging
-      {"Images16", 9, 7, true, 3.0 / 8, 7, {7.0 / 8}},         // three quarters
-      {"Images16", 17, 4, true, 0.4, 7, {0.9}},                // four fifths
-  };
-  for (const auto& r : series) {
-    SCOPED_TRACE(std::string(r.pack) + " from " + std::to_string(r.first));
-    const auto set = LoadPack(r.pack);
-    ASSERT_GE(set.size(), static_cast<size_t>(r.first + r.count - 1));
-    const double ox = r.parts ? 550 : 250;
-    const Picture& a = set[r.first - 1];
-    const Picture& b = set[r.first + r.count - 2];
-    const double tolerance = std::fabs(r.amplitude) * 0.3;
-    EXPECT_NEAR(StringXAt(a, ox, r.belly), 558 + r.amplitude, tolerance);
-    EXPECT_NEAR(StringXAt(b, ox, r.belly), 558 - r.amplitude, tolerance);
-    for (int k = 0; k < r.count; ++k)
-      for (double s : r.still) {
-        const int row = static_cast<int>(std::lround(269 + 296 * s - 220));
-        EXPECT_GE(set[r.first - 1 + k].Alpha(static_cast<int>(558 - ox), row), 128) << "picture " << r.first + k << " at " << s;
-      }
-  }
-}
-
 namespace {
 // The introduction's sheet of strings: a string of the scale hangs at x 101 +
 // 364 log2(f / 220) from the beam at y 527 down to 527 - 312 x its length.
@@ -722,5 +666,62 @@ TEST(PicturePacks, IntroLaddersCarryRungsWhereTheLessonPaintsItsSteps) {
       EXPECT_TRUE(Opaque(rung) && !Light(rung)) << "no rung at " << x << ", " << yy;
       EXPECT_TRUE(Light(ScenePixel(*p, ox, oy, x, yy + 12))) << "closed above " << x << ", " << yy;
     }
+  }
+}
+
+// The introduction's string stands upright at window x 558 from y 269 to 565
+// in every string picture. Where the string of one picture row lies: the
+// mean x (window) of its opaque string-coloured pixels, or NAN.
+double StringXAt(const Picture& p, double originX, double s) {
+  const int row = static_cast<int>(std::lround(269 + 296 * s - 220));
+  double sum = 0;
+  int n = 0;
+  for (int x = 0; x < p.width; ++x) {
+    const uint8_t* px = &p.rgba[(static_cast<size_t>(p.height - 1 - row) * p.width + x) * 4];
+    if (px[3] >= 128 && std::abs(px[0] - 150) < 40 && std::abs(px[1] - 90) < 40 && std::abs(px[2] - 30) < 40) {
+      sum += x;
+      ++n;
+    }
+  }
+  return n == 0 ? NAN : originX + sum / n;
+}
+
+TEST(PicturePacks, IntroStringSwingsHaveTheirBelliesAndNodes) {
+  // Each swing series runs from one extreme to the other: at a belly the
+  // string starts on one side of its rest line and ends on the other, while
+  // at the nodes (and on a stopped part) it stays on the rest line.
+  const struct {
+    const char* pack;
+    int first, count;  // 1-based
+    bool parts;        // drawn at (550, 220) instead of (250, 220)
+    double belly;      // a belly's place along the string (0 bottom, 1 top)
+    double amplitude;  // signed: where the belly is in the first picture
+    std::vector<double> still;
+  } series[] = {
+      {"Images12", 21, 7, false, 0.5, 90, {}},                 // one belly, 220 Hz
+      {"Images12", 28, 7, false, 0.25, 45, {0.5}},             // two halves, the octave
+      {"Images12", 35, 7, true, 0.25, 7, {0.5}},               // the half string
+      {"Images12", 46, 7, true, 0.125, 7, {0.25, 0.5, 0.75}},  // four bellies
+      {"Images15", 16, 7, false, 0.5, 70, {}},                 // the fundamental alone
+      {"Images15", 23, 7, false, 0.25, -35, {0.5}},            // the overtone alone
+      {"Images16", 1, 7, true, 1.0 / 3, 7, {5.0 / 6}},         // two thirds swinging
+      {"Images16", 9, 7, true, 3.0 / 8, 7, {7.0 / 8}},         // three quarters
+      {"Images16", 17, 4, true, 0.4, 7, {0.9}},                // four fifths
+  };
+  for (const auto& r : series) {
+    SCOPED_TRACE(std::string(r.pack) + " from " + std::to_string(r.first));
+    const auto set = LoadPack(r.pack);
+    ASSERT_GE(set.size(), static_cast<size_t>(r.first + r.count - 1));
+    const double ox = r.parts ? 550 : 250;
+    const Picture& a = set[r.first - 1];
+    const Picture& b = set[r.first + r.count - 2];
+    const double tolerance = std::fabs(r.amplitude) * 0.3;
+    EXPECT_NEAR(StringXAt(a, ox, r.belly), 558 + r.amplitude, tolerance);
+    EXPECT_NEAR(StringXAt(b, ox, r.belly), 558 - r.amplitude, tolerance);
+    for (int k = 0; k < r.count; ++k)
+      for (double s : r.still) {
+        const int row = static_cast<int>(std::lround(269 + 296 * s - 220));
+        EXPECT_GE(set[r.first - 1 + k].Alpha(static_cast<int>(558 - ox), row), 128) << "picture " << r.first + k << " at " << s;
+      }
   }
 }

@@ -8,6 +8,7 @@
 
 #include "gui/buttons.h"
 #include "lessons/intro/intro_lesson.h"
+#include "lessons/intro/intro_mascot_rows.h"
 
 namespace introtopic {
 
@@ -47,6 +48,7 @@ struct Timeline {
   std::span<const Scene> scenes;
   int32_t first, last, stop;
   int32_t (*pose)(int32_t frame);
+  std::span<const IntroMascotRow> given = {};  // rows set by hand where the rule does not fit
 };
 int32_t PoseZero(int32_t);
 // The mascot at (x, y): talking while the scene's clip is heard.

@@ -5,8 +5,9 @@
 //     the copy that slides to the right and the second ladder (at (400, 59),
 //     its lowest step on B, a whole step above A).
 //   Images24 (73): 1 the moved-up ladder on B; 2..13 the first ladder with
-//     step 2..13 marked (the B major task's echo); 14..25 the moved-up ladder
-//     with step 2..13 marked, 26..43 the same with the found third and fifth;
+//     the step clicked in the B major task (2..12; the octave, 13, plain);
+//     14..25 the moved-up ladder with that step, 26..43 the same with the
+//     found third and fifth;
 //     43..55 its just frequencies filled in step by step (123.75 Hz times the
 //     reciprocal ratio); 56 the first ladder's just frequencies (220 and 165
 //     Hz boxed); 57 the moved-up ladder's (222.75 Hz too high, 165 Hz equal);
@@ -101,8 +102,11 @@ void Frequencies(cairo_t* cr, bool equal, double root, int upTo) {
     FreqLabel(cr, equal, h, Hz(equal ? EqualHz(root, h) : JustHz(root, h)), kInkDark);
 }
 
-// The step last clicked, with the half steps it lies above the lowest.
+// The step last clicked, with the half steps it lies above the lowest. The
+// octave stays plain: the pictures of step 13 are also the lesson's scene of
+// the two triads, where only the found steps may stand out.
 void Clicked(cairo_t* cr, int step) {
+  if (step == 13) return;
   const int h = step - 1;
   MarkStep(cr, SheetLadder(), h, kClicked);
   if (h > 0) FreqLabel(cr, false, h, std::to_string(h) + (h == 1 ? " half step" : " half steps"), kClicked);
@@ -153,7 +157,6 @@ std::vector<PackImage> Images24() {
     auto s = fromBase(bJust);
     Found(s->cr(), 4);
     Found(s->cr(), 7);
-    MarkStep(s->cr(), SheetLadder(), 12, kClicked);
     Frequencies(s->cr(), false, 123.75, 0);
     set.push_back(s->p.Take("43 step 13, third and fifth found; 123.75 Hz"));
   }

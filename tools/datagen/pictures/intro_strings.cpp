@@ -380,7 +380,7 @@ std::vector<PackImage> Images13() {
   Scene sc(false);
   Fixations(sc);
   DrawString(sc, Bellies(1, 0));
-  ArrowLine(sc.cr(), kX + 90, YAt(kSideAt), kX + 10, YAt(kSideAt), kNode, 4);
+  ArrowLine(sc.cr(), kX + 8, YAt(kSideAt), kX + 90, YAt(kSideAt), kNode, 4);
   Note(sc, "pulled on", YAt(kSideAt) - 40, 18);
   Note(sc, "one side", YAt(kSideAt) - 62, 18);
   return {Take(sc, "where the string is pulled on one side")};
