@@ -76,7 +76,8 @@ void ScriptedMicrophone::Place(std::size_t at, const std::vector<int16_t>& sampl
 
 // The sound server reads the pipe only while a program records: samples it
 // does not take are dropped rather than queued, so that what it reads later
-// is never older than about 20 ms and the script's index stays the clock.
+// is never older than about 250 ms and the script's index stays the clock
+// (while it reads, it takes each chunk within milliseconds).
 void ScriptedMicrophone::Run() {
   const auto start = std::chrono::steady_clock::now();
   const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
@@ -93,7 +94,7 @@ void ScriptedMicrophone::Run() {
     }
     if (fd < 0 && pipe != nullptr && *pipe != 0) fd = ::open(pipe, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     int queued = 0;
-    if (fd >= 0 && ::ioctl(fd, FIONREAD, &queued) == 0 && queued <= 2 * kChunkBytes)
+    if (fd >= 0 && ::ioctl(fd, FIONREAD, &queued) == 0 && queued <= 25 * kChunkBytes)
       if (::write(fd, chunk.data(), kChunkBytes) < 0 && errno != EAGAIN) {
         ::close(fd);
         fd = -1;
