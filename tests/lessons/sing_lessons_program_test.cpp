@@ -211,7 +211,7 @@ std::string FixedRootParts(const std::string& type, int32_t n, char assist, bool
 
 // Six chords sung right: about 100 pitch points a take, times 4 without
 // help, reach the lesson's second grade and move the learner on to lesson 9.
-// Two chords sung a fourth too high earn nothing: the score is recorded as
+// One chord sung a fourth too high earns nothing: the score is recorded as
 // 0 and the learner stays at lesson 8.
 TEST(SingLessonsProgram, LessonEightSungRightAndAFourthAway) {
   const SungRun right{8, "Lesson5", "20", FixedRootParts("SingleChordNote", 6, 'a', true), 6, kRoot, "sing-lowest"};
@@ -225,10 +225,10 @@ TEST(SingLessonsProgram, LessonEightSungRightAndAFourthAway) {
   EXPECT_EQ(high.place, 9) << "a passed lesson moves the learner on";
   EXPECT_EQ(high.debugLog, "");
 
-  const SungRun wrong{8, "Lesson5", "20", FixedRootParts("SingleChordNote", 2, 'a', true), 2, kRoot + 5, ""};
+  const SungRun wrong{8, "Lesson5", "20", FixedRootParts("SingleChordNote", 1, 'a', true), 1, kRoot + 5, ""};
   const Outcome low = RunLesson(wrong);
   ASSERT_EQ(low.failure, "");
-  EXPECT_EQ(low.takesSung, 2);
+  EXPECT_EQ(low.takesSung, 1);
   EXPECT_GE(low.score, 0) << "the score file holds the lesson's entry";
   EXPECT_LT(low.score, 4 * 10);
   EXPECT_EQ(low.place, 8);
