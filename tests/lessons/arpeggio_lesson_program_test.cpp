@@ -26,6 +26,7 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
+constexpr int64_t kRate = 44100;
 constexpr double kBeatMs = 1500;  // the lesson's tempo 40
 constexpr double kBlockMs = 46.439909297052154;
 // A medium voice sings the C an octave below the file's range: C3 E3 G3 (B3).
@@ -74,9 +75,9 @@ int64_t SingChord(Session& s, int32_t chord, int32_t lateBeats, int timeoutMs) {
   const int64_t seen = static_cast<int64_t>(s.microphone->Written());
   const int32_t beats = static_cast<int32_t>(kChordPitches[chord].size());
   const int64_t takeStart =
-      seen + static_cast<int64_t>((beats * kBeatMs - kBlockMs - 10) * testsupport::kMicrophoneRate / 1000);
+      seen + static_cast<int64_t>((beats * kBeatMs - kBlockMs - 10) * kRate / 1000);
   for (int32_t n = 0; n < beats; ++n) {
-    const int64_t at = takeStart + static_cast<int64_t>((n + lateBeats) * kBeatMs * testsupport::kMicrophoneRate / 1000);
+    const int64_t at = takeStart + static_cast<int64_t>((n + lateBeats) * kBeatMs * kRate / 1000);
     s.microphone->Place(static_cast<std::size_t>(at), testsupport::SungNote(kChordPitches[chord][n], kBeatMs - 10));
   }
   if (s.pictures && chord == 1) {
@@ -183,7 +184,7 @@ TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATa
   for (const auto& run : kRuns) {
     SCOPED_TRACE(run.name);
     ReadUsersFile();
-    testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(testsupport::kMicrophoneRate * 120, 0));
+    testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 120, 0));
     Session session{display.Name(), "", {}, FindUserIndex(id), &microphone, run.steps == OnTheBeats};
     const testsupport::ProcessResult r = testsupport::RunProgramSession(
         dir.path(), display.Name(), 150000,

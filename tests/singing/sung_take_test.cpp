@@ -51,10 +51,10 @@ namespace {
 constexpr int32_t kRate = 44100;
 constexpr int32_t kChunk = 441;  // 10 ms
 
-std::string SoundsFolder() { return testsupport::BuiltSoundsFolder(); }
-
 using testsupport::ScriptedMicrophone;
 using testsupport::SungNote;
+
+std::string SoundsFolder() { return testsupport::BuiltSoundsFolder(); }
 
 void LoadSlot(int32_t slot) {
   if (slot < 1 || slot > kSampleFileCount) return;
