@@ -17,6 +17,7 @@
 
 #include "../../tools/datagen/narration_text.cpp"  // the reader is part of the data builder, not the library
 #include "sound_analysis.h"
+#include "lessons/intro/intro_mascot_rows.h"
 #include "lessons/intro/intro_rules.h"
 #include "support/helpers.h"
 
@@ -264,6 +265,24 @@ TEST_F(Narration, IntroductionLessonHasEveryClipOfItsTable) {
   std::set_difference(authored.begin(), authored.end(), table.begin(), table.end(), std::back_inserter(extra));
   EXPECT_TRUE(extra.empty()) << extra.size() << " not in the table, first " << extra.front();
   for (const std::string& file : table) EXPECT_EQ(Load(file).error, "") << file;
+
+  // The mascot's mouth follows where each clip's words are heard: every clip
+  // has words, and they end within the clip.
+  int32_t pausing = 0;
+  for (const std::string& file : table) {
+    const soundcheck::Decoded& d = Load(file);
+    if (!d.error.empty()) continue;
+    std::vector<int16_t> pcm(d.mono.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+      pcm[i] = static_cast<int16_t>(std::clamp(d.mono[i], -1.0f, 1.0f) * 32767);
+    const IntroClipSpeech speech = MeasureIntroClipSpeech(pcm.data(), pcm.size(), 1, d.rate);
+    ASSERT_GE(speech.count, 1) << file;
+    const auto frames = static_cast<int32_t>(std::ceil(double(pcm.size()) / d.rate / 0.0464399));
+    EXPECT_LE(speech.to[speech.count - 1], frames) << file;
+    EXPECT_LE(speech.from[0], 2) << file << " is heard late";
+    if (speech.count > 1) ++pausing;
+  }
+  std::printf("%d of %zu introduction clips pause within their words\n", pausing, table.size());
 }
 
 TEST_F(Narration, EveryClipFitsItsSpanStartsAtOnceAndIsLevelled) {

@@ -22,6 +22,7 @@
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_lesson.h"
 #include "lessons/intro/intro_rules.h"
+#include "media/image_sets.h"
 #include "media/sample_bank.h"
 #include "music/voices.h"
 #include "shell/learner.h"
@@ -96,8 +97,8 @@ class IntroLessonTest : public ::testing::Test {
     DataFolder = data_;
 
     Packs = &packs_;
-    previousPacks_ = IntroPacks;
-    IntroPacks = {[](const std::string& p) {
+    previousPacks_ = NarratedPacks;
+    NarratedPacks = {[](const std::string& p) {
                     Packs->opened.push_back(p);
                     Packs->openSet = std::stoi(p.substr(p.rfind("Images") + 6));
                   },
@@ -127,7 +128,7 @@ class IntroLessonTest : public ::testing::Test {
     for (int32_t set : IntroTopicSets()) FreeIntroLessonImages(set);
     FreeIntroLessonImages(1);
     FreeIntroLessonImages27();
-    IntroPacks = previousPacks_;
+    NarratedPacks = previousPacks_;
     Packs = nullptr;
     SetVoiceSoundLayer(previousLayer_);
     DataFolder = previousData_;
@@ -173,7 +174,7 @@ class IntroLessonTest : public ::testing::Test {
   std::string data_;
   std::string previousData_;
   FakeGlPacks packs_;
-  IntroPackReader previousPacks_{};
+  NarratedPackReader previousPacks_{};
   lessontest::RecordingLayer layer_;
   VoiceSoundLayer* previousLayer_ = nullptr;
 };
@@ -204,7 +205,7 @@ TEST_F(IntroLessonTest, PreparationLoadsTheLessonWidePicturesAndEveryClipInItsFr
   EXPECT_EQ(packs_.sizes[36], std::make_pair(217, 436));
   EXPECT_EQ(packs_.sizes[39], std::make_pair(85, 82));
   EXPECT_EQ(packs_.closed, 2);
-  for (int32_t k = 1; k <= 37; ++k) EXPECT_NE(IntroLessonImages27[k], 0u) << k;
+  for (int32_t k = 1; k <= 37; ++k) EXPECT_NE(IntroImage(27, k), 0u) << k;
 
   EXPECT_TRUE(IntroLesson.ClipBuffersMade);
   EXPECT_TRUE(IntroLessonClipPath(456).ends_with("Sounds/PurrloAllright.ogg"));
@@ -250,7 +251,7 @@ TEST_F(IntroLessonTest, PageButtonsWaitForThePreparationAndQuitLeavesAtOnce) {
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   EXPECT_EQ(IntroLesson.Progress, 0);
   EXPECT_FALSE(IntroLesson.ClipBuffersMade);
-  EXPECT_EQ(IntroLessonImages27[1], 0u);
+  EXPECT_EQ(IntroImage(27, 1), 0u);
   EXPECT_FALSE(IntroLessonImageSet(14).loaded);
   EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
@@ -533,7 +534,17 @@ TEST_F(IntroLessonTest, TheReferenceFieldTakesOnlyWholeNumbersInRange) {
 // --- the scenes -----------------------------------------------------------------------
 
 TEST_F(IntroLessonTest, EveryKindOfSceneDrawsItsPieces) {
+  // The lesson's own pictures, from the built data folder, so that the
+  // screenshots show what a learner sees.
+  const std::string images = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod";
+  ASSERT_TRUE(std::filesystem::exists(images + "/Images1")) << "the data folder is not built (build/data)";
+  std::filesystem::create_directory_symlink(images, data_ + "images.prod");
+  NarratedPacks = RealNarratedPackReader();
   Prepare();
+  // The still mascot comes from the start screen's pictures in the program;
+  // here the whole-mascot picture of the lesson stands in for it.
+  const uint32_t startScreenMascot = IntroSceneTexture;
+  IntroSceneTexture = IntroImage(27, 31);
   // Frame, topic and the name of the picture kept for review.
   struct Stop {
     int32_t topic;
@@ -545,7 +556,11 @@ TEST_F(IntroLessonTest, EveryKindOfSceneDrawsItsPieces) {
       {1, 300, "welcome_bubble"},          {1, 900, "chord_definition"},
       {1, 1200, "definition_tall_picture"}, {1, 2100, "birds_and_staff"},
       {1, 2350, "chord_name_panel"},        {3, 4300, "secundal_chord"},
-      {3, 5000, "string_attributes"},       {3, 7300, "string_halves"},
+      {3, 5000, "string_attributes"},       {3, 5580, "mass_mascot_walks_to_the_string"},
+      {3, 5592, "mass_pulled_aside"},       {3, 5620, "mass_swinging"},
+      {3, 6198, "string_held_before_220_hz"}, {3, 6600, "the_double_slides_in"},
+      {3, 6700, "string_torn_on_both_sides"}, {3, 7300, "string_halves"},
+      {3, 9215, "quiz_glide_across"},       {3, 9240, "quiz_glide_down"},
       {3, 9300, "quiz_picture"},            {5, 10800, "string_length_reasoning"},
       {5, 12500, "string_three_parts"},     {5, 15100, "ratio_reveal_and_slider"},
       {7, 16500, "ratio_math"},             {7, 18300, "scale_on_the_slider"},
@@ -568,6 +583,7 @@ TEST_F(IntroLessonTest, EveryKindOfSceneDrawsItsPieces) {
       EXPECT_EQ(testsupport::ReadPixelRgb(800, 110), 0x80004Cu);
     }
   }
+  IntroSceneTexture = startScreenMascot;
 }
 
 }  // namespace

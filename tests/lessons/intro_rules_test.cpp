@@ -184,8 +184,8 @@ class IntroImageSetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Fake = &fake_;
-    previous_ = IntroPacks;
-    IntroPacks = {[](const std::string& p) { Fake->opened.push_back(p); },
+    previous_ = NarratedPacks;
+    NarratedPacks = {[](const std::string& p) { Fake->opened.push_back(p); },
                   [](int32_t w, int32_t h, int32_t wrap) {
                     EXPECT_EQ(wrap, 0);
                     Fake->loaded.emplace_back(w, h);
@@ -195,7 +195,7 @@ class IntroImageSetsTest : public ::testing::Test {
     IntroImageSetsUnitInit();
   }
   void TearDown() override {
-    IntroPacks = previous_;
+    NarratedPacks = previous_;
     IntroImageSetsUnitInit();
     Fake = nullptr;
   }
@@ -209,7 +209,7 @@ class IntroImageSetsTest : public ::testing::Test {
     return -1;
   }
   FakePacks fake_;
-  IntroPackReader previous_{};
+  NarratedPackReader previous_{};
 };
 
 TEST_F(IntroImageSetsTest, SetsCompleteOnTheirClosingStepAndWindowsLastAsLong) {
@@ -272,6 +272,27 @@ TEST_F(IntroImageSetsTest, ALoadedSetIsNotReadAgainAndReleasingIsIdempotent) {
   LoadIntroLessonImagesAtOnce(11);
   EXPECT_EQ(fake_.opened.size(), 4u);
   EXPECT_NE(IntroImage(11, 2), 0u);
+}
+
+TEST_F(IntroImageSetsTest, ASetLeftHalfReadIsReleasedAndReadWhole) {
+  // Images27 as the preparation reads it, left after its second texture.
+  for (int32_t step = 0; step <= 2; ++step) EXPECT_FALSE(LoadIntroLessonImages(27, step));
+  EXPECT_EQ(fake_.loaded, (std::vector<std::pair<int32_t, int32_t>>{{415, 147}, {190, 210}}));
+  FreeIntroLessonImages27();
+  EXPECT_EQ(fake_.deleted, (std::vector<uint32_t>{500, 501}));
+  EXPECT_EQ(IntroImage(27, 1), 0u);
+
+  // Read whole: step 37 reads the last picture, step 38 only closes.
+  fake_ = FakePacks{};
+  for (int32_t step = 0; step <= 37; ++step) LoadIntroLessonImages(27, step);
+  EXPECT_EQ(fake_.closed, 0);
+  EXPECT_FALSE(IntroLessonImageSet(27).loaded);
+  EXPECT_TRUE(LoadIntroLessonImages(27, 38));
+  ASSERT_EQ(fake_.loaded.size(), 37u);
+  EXPECT_EQ(fake_.loaded[31], std::make_pair(152, 207));
+  EXPECT_EQ(fake_.loaded[36], std::make_pair(85, 82));
+  EXPECT_EQ(fake_.closed, 1);
+  EXPECT_EQ(IntroImage(27, 37), 536u);
 }
 
 }  // namespace

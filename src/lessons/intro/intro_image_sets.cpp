@@ -1,131 +1,95 @@
 #include "lessons/intro/intro_image_sets.h"
 
-#include <GL/gl.h>
+#include <array>
 
 #include "lessons/intro/intro_rules.h"
-#include "media/texture_pack.h"
-#include "shell/startup.h"
 #include "shell/stop.h"
 
 namespace {
-void DeleteGlTexture(uint32_t name) {
-  GLuint n = name;
-  glDeleteTextures(1, &n);
+// Every set but Images27 has textures of one size.
+template <int32_t N, int32_t W, int32_t H>
+constexpr std::array<TextureSize, N> Uniform() {
+  std::array<TextureSize, N> a{};
+  for (TextureSize& s : a) s = {W, H};
+  return a;
 }
 
+constexpr auto k190 = Uniform<46, 190, 210>();  // Images1 (46); Images14 uses the first 3
+constexpr auto k250 = Uniform<2, 250, 226>();
+constexpr auto k512 = Uniform<52, 512, 512>();
+constexpr auto k1024x512 = Uniform<1, 1024, 512>();
+constexpr auto k1024 = Uniform<73, 1024, 1024>();
+
+constexpr std::array<TextureSize, 37> kImages27Sizes = [] {
+  std::array<TextureSize, 37> a{};
+  for (TextureSize& s : a) s = {190, 210};
+  a[0] = {415, 147};
+  a[31] = {152, 207};
+  a[32] = {124, 95};
+  a[33] = {217, 436};
+  a[34] = {193, 59};
+  a[35] = {152, 207};
+  a[36] = {85, 82};
+  return a;
+}();
+
 struct SetShape {
-  int32_t number, count, width, height;
+  int32_t number;
+  std::span<const TextureSize> sizes;
 };
-constexpr SetShape kShapes[] = {
-    {1, 46, 190, 210},    {11, 2, 250, 226},    {12, 52, 512, 512},   {13, 1, 512, 512},
-    {14, 3, 190, 210},    {15, 29, 512, 512},   {35, 7, 512, 512},    {16, 21, 512, 512},
-    {17, 1, 1024, 512},   {18, 1, 1024, 1024},  {30, 10, 1024, 1024}, {19, 7, 1024, 1024},
-    {20, 9, 512, 512},    {21, 11, 1024, 1024}, {22, 24, 1024, 1024}, {23, 1, 1024, 1024},
-    {24, 73, 1024, 1024}, {25, 9, 1024, 1024},  {26, 53, 1024, 1024},
+const SetShape kShapes[] = {
+    {1, {k190.data(), 46}},    {11, {k250.data(), 2}},    {12, {k512.data(), 52}},   {13, {k512.data(), 1}},
+    {14, {k190.data(), 3}},    {15, {k512.data(), 29}},   {35, {k512.data(), 7}},    {16, {k512.data(), 21}},
+    {17, k1024x512},           {18, {k1024.data(), 1}},   {30, {k1024.data(), 10}},  {19, {k1024.data(), 7}},
+    {20, {k512.data(), 9}},    {21, {k1024.data(), 11}},  {22, {k1024.data(), 24}},  {23, {k1024.data(), 1}},
+    {24, {k1024.data(), 73}},  {25, {k1024.data(), 9}},   {26, {k1024.data(), 53}},  {27, kImages27Sizes},
 };
 constexpr int32_t kSetCount = sizeof(kShapes) / sizeof(kShapes[0]);
 
-IntroImageSet Sets[kSetCount];
+NarratedImageSet Sets[kSetCount];
 bool SetsShaped = false;
 
 void ShapeSets() {
   if (SetsShaped) return;
   for (int32_t i = 0; i < kSetCount; ++i) {
-    Sets[i].number = kShapes[i].number;
-    Sets[i].count = kShapes[i].count;
-    Sets[i].width = kShapes[i].width;
-    Sets[i].height = kShapes[i].height;
+    NarratedImageSet& s = Sets[i];
+    s.packNumber = kShapes[i].number;
+    s.sizes = kShapes[i].sizes;
+    // The completing step of these sets reports false, so their loading
+    // windows last one call longer.
+    const int32_t n = s.packNumber;
+    s.completingStepReports = !(n == 1 || n == 11 || n == 12 || n == 13);
+    s.closingStep = n == 35 ? 8 : n == 27 ? 38 : 0;
   }
   SetsShaped = true;
 }
-
-std::string PackPath(int32_t number) { return DataFolder + "images.prod/Images" + std::to_string(number); }
-
-// The completing step of these sets reports false, so their loading windows
-// last one call longer.
-bool CompletesQuietly(int32_t number) { return number == 1 || number == 11 || number == 12 || number == 13; }
-
-constexpr IntroTextureSize kImages27Sizes[38] = {
-    {0, 0},     {415, 147}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210},
-    {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210},
-    {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210},
-    {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210}, {190, 210},
-    {152, 207}, {124, 95},  {217, 436}, {193, 59},  {152, 207}, {85, 82}};
 }  // namespace
 
-IntroPackReader RealIntroPackReader() { return {OpenTexturePack, LoadPackedTexture, CloseTexturePack, DeleteGlTexture}; }
-IntroPackReader IntroPacks = RealIntroPackReader();
-
-uint32_t IntroLessonImages27[38] = {};
-
-IntroImageSet& IntroLessonImageSet(int32_t number) {
+NarratedImageSet& IntroLessonImageSet(int32_t number) {
   ShapeSets();
-  for (IntroImageSet& s : Sets)
-    if (s.number == number) return s;
+  for (NarratedImageSet& s : Sets)
+    if (s.packNumber == number) return s;
   StopProgram(number, kStopIntroImageSet);
 }
 
 bool LoadIntroLessonImages(int32_t number, int32_t step) {
-  IntroImageSet& s = IntroLessonImageSet(number);
-  if (s.loaded) return true;
-  if (step == 0) {
-    IntroPacks.open(PackPath(number));
-    return false;
-  }
-  if (step >= 1 && step <= s.count) s.names[step] = IntroPacks.load(s.width, s.height, 0);
-  const int32_t closing = number == 35 ? 8 : s.count;
-  if (step == closing) {
-    IntroPacks.close();
-    s.loaded = true;
-    return !CompletesQuietly(number);
-  }
-  return false;
+  return LoadNarratedImageSetStep(IntroLessonImageSet(number), step);
 }
 
-void LoadIntroLessonImagesAtOnce(int32_t number) {
-  for (int32_t step = 0; !LoadIntroLessonImages(number, step); ++step) {
-  }
-}
+void LoadIntroLessonImagesAtOnce(int32_t number) { LoadNarratedImageSetAtOnce(IntroLessonImageSet(number)); }
 
-void LoadIntroLessonImages14() {
-  IntroImageSet& s = IntroLessonImageSet(14);
-  if (s.loaded) return;
-  IntroPacks.open(PackPath(14));
-  for (int32_t k = 1; k <= s.count; ++k) s.names[k] = IntroPacks.load(s.width, s.height, 0);
-  IntroPacks.close();
-  s.loaded = true;
-}
+void LoadIntroLessonImages14() { LoadNarratedImageSetAtOnce(IntroLessonImageSet(14)); }
 
-void FreeIntroLessonImages(int32_t number) {
-  IntroImageSet& s = IntroLessonImageSet(number);
-  if (!s.loaded) return;
-  for (int32_t k = 1; k <= s.count; ++k) {
-    IntroPacks.deleteTexture(s.names[k]);
-    s.names[k] = 0;
-  }
-  s.loaded = false;
-}
+void FreeIntroLessonImages(int32_t number) { FreeNarratedImageSet(IntroLessonImageSet(number)); }
 
-uint32_t IntroImage(int32_t set, int32_t k) {
-  if (set == 27) return k >= 1 && k <= 37 ? IntroLessonImages27[k] : 0;
-  IntroImageSet& s = IntroLessonImageSet(set);
-  return k >= 1 && k <= s.count ? s.names[k] : 0;
-}
+uint32_t IntroImage(int32_t set, int32_t k) { return IntroLessonImageSet(set).Texture(k); }
 
-IntroTextureSize IntroImages27Size(int32_t k) { return k >= 1 && k <= 37 ? kImages27Sizes[k] : IntroTextureSize{0, 0}; }
-
-void FreeIntroLessonImages27() {
-  for (int32_t k = 1; k <= 37; ++k) {
-    if (IntroLessonImages27[k] != 0) IntroPacks.deleteTexture(IntroLessonImages27[k]);
-    IntroLessonImages27[k] = 0;
-  }
-}
+void FreeIntroLessonImages27() { FreeNarratedImageSet(IntroLessonImageSet(27)); }
 
 void IntroImageSetsUnitInit() {
   ShapeSets();
-  for (IntroImageSet& s : Sets) {
-    for (uint32_t& n : s.names) n = 0;
+  for (NarratedImageSet& s : Sets) {
+    s.names.assign(static_cast<std::size_t>(s.Count() + 1), 0);
     s.loaded = false;
   }
-  for (uint32_t& n : IntroLessonImages27) n = 0;
 }

@@ -721,6 +721,20 @@ int32_t MeasureClipFrames(ALuint buffer) {
   return static_cast<int32_t>(std::ceil(ms / kTickMs));
 }
 
+// Where a clip's words are heard, from its samples: the loader has just
+// decoded them into the work buffer, and the buffer's size says how many.
+IntroClipSpeech MeasureClipSpeech(ALuint buffer) {
+  ALint size = 0, channels = 1, bits = 16, rate = 44100;
+  alGetBufferi(buffer, AL_SIZE, &size);
+  alGetBufferi(buffer, AL_CHANNELS, &channels);
+  alGetBufferi(buffer, AL_BITS, &bits);
+  alGetBufferi(buffer, AL_FREQUENCY, &rate);
+  alGetError();
+  if (bits != 16 || size <= 0 || size > kPcmWorkBufferSize) return {};
+  return MeasureIntroClipSpeech(reinterpret_cast<const int16_t*>(PcmWorkBuffer), static_cast<std::size_t>(size) / 2,
+                                channels, rate);
+}
+
 void PreparationStep(int32_t frame) {
   if (frame == 0) {
     L.Topic = 1;
@@ -741,13 +755,8 @@ void PreparationStep(int32_t frame) {
     alGetError();
   } else if (frame == 1) {
     LoadIntroLessonImages14();
-  } else if (frame == 3) {
-    IntroPacks.open(DataFolder + "images.prod/Images27");
-  } else if (frame >= 4 && frame <= 40) {
-    const IntroTextureSize s = IntroImages27Size(frame - 3);
-    IntroLessonImages27[frame - 3] = IntroPacks.load(s.width, s.height, 0);
-  } else if (frame == 41) {
-    IntroPacks.close();
+  } else if (frame >= 3 && frame <= 41) {
+    LoadIntroLessonImages(27, frame - 3);  // frame 41 only closes the pack
   } else if (frame >= 42 && frame <= 141) {
     SetIntroLessonFrame(false, 142);
   } else if (frame == 142) {
@@ -763,6 +772,7 @@ void PreparationStep(int32_t frame) {
       if (!LoadOggIntoBuffer(IntroLessonClipPath(k), L.ClipBuffers[k], kStopIntroFirstClipBatch + frame - 143))
         StopProgram(k, kStopIntroFirstClipBatch + frame - 143);
       L.ClipFrames[k] = MeasureClipFrames(L.ClipBuffers[k]);
+      L.ClipSpeech[k] = MeasureClipSpeech(L.ClipBuffers[k]);
     }
     if (frame == 151) {
       alSourceStop(Sources[4]);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gui/buttons.h"
+#include "lessons/intro/intro_mascot_rows.h"
 #include "shell/screens.h"
 
 enum IntroLessonAction : int32_t {
@@ -83,10 +84,12 @@ struct IntroLessonCells {
   bool MajorSecondFound = false;
   int32_t LastIntervalClicked = 0;
 
-  // The narrator clips: buffers 1..456 hold the clips; their spoken lengths in frames.
+  // The narrator clips: buffers 1..456 hold the clips; their lengths in
+  // frames and the stretches in which their words are heard.
   uint32_t ClipBuffers[458] = {};
   bool ClipBuffersMade = false;
   int32_t ClipFrames[457] = {};
+  IntroClipSpeech ClipSpeech[457] = {};
 
   // The 59 records, in creation order.
   ButtonRecord PreviousPage, NextPage, Quit;

@@ -161,13 +161,13 @@ void DrawIntroLessonRatioSliderPicture(int32_t n, int32_t x, int32_t y) {
 void DrawIntroLessonBirds(int32_t x, int32_t y, int32_t frame) {
   Sprite(IntroImage(11, (frame % 4) < 2 ? 1 : 2), x, y, 125, 113, -6);
 }
-void DrawIntroLessonSidePicture(int32_t x, int32_t y) { Sprite(IntroLessonImages27[32], x, y, 152, 207, -7); }
+void DrawIntroLessonSidePicture(int32_t x, int32_t y) { Sprite(IntroImage(27, 32), x, y, 152, 207, -7); }
 void DrawIntroLessonTallPicture(int32_t choice, int32_t x, int32_t y) {
   switch (choice) {
-    case 1: Sprite(IntroLessonImages27[35], x, y, 193, 59, -7); break;
-    case 2: Sprite(IntroLessonImages27[1], x, y, 415, 147, -7); break;
-    case 3: Sprite(IntroLessonImages27[37], x, y, 78, 75, -7); break;
-    case 4: Sprite(IntroLessonImages27[34], x, y, 217, 436, -7); break;
+    case 1: Sprite(IntroImage(27, 35), x, y, 193, 59, -7); break;
+    case 2: Sprite(IntroImage(27, 1), x, y, 415, 147, -7); break;
+    case 3: Sprite(IntroImage(27, 37), x, y, 78, 75, -7); break;
+    case 4: Sprite(IntroImage(27, 34), x, y, 217, 436, -7); break;
     default: break;
   }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -16,6 +17,7 @@
 #include "gui/text.h"
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_lesson.h"
+#include "lessons/intro/intro_mascot_rows.h"
 #include "lessons/intro/intro_rules.h"
 #include "lessons/intro/intro_scenes.h"
 #include "media/sample_bank.h"
@@ -131,10 +133,6 @@ const Scene* SceneAt(std::span<const Scene> scenes, int32_t frame) {
   return s;
 }
 
-int32_t SceneEnd(std::span<const Scene> scenes, const Scene* s, int32_t last) {
-  return s + 1 < scenes.data() + scenes.size() ? (s + 1)->first : last;
-}
-
 // Starts the scene's clip on its frame.
 void SceneClip(const Scene* s, int32_t frame) {
   if (s == nullptr) return;
@@ -170,7 +168,8 @@ void SceneBubble(const Scene* s, int32_t mx, int32_t my, bool up) {
     DrawIntroLessonSpeechBubbleTailUp(x, my - h - 55, w, h, std::clamp(mx + 80 - x, 5, w - 15), s->line1,
                                       s->line2 ? s->line2 : "", s->line3 ? s->line3 : "");
   else
-    DrawIntroLessonSpeechBubble(x, my + 215, w, h, std::clamp(mx + 80 - x, 5, w - 15), s->line1,
+    // Kept under the title line when the mascot stands high.
+    DrawIntroLessonSpeechBubble(x, std::min(my + 215, 690 - h), w, h, std::clamp(mx + 80 - x, 5, w - 15), s->line1,
                                 s->line2 ? s->line2 : "", s->line3 ? s->line3 : "");
 }
 
@@ -180,12 +179,20 @@ struct Timeline {
   std::span<const Scene> scenes;
   int32_t first, last, stop;
   int32_t (*pose)(int32_t frame);
+  std::span<const IntroMascotRow> given = {};
 };
 
 int32_t PoseZero(int32_t) { return 0; }
 
-// The talking row of a scene: the mouth moves from the frame after the clip
-// starts for as long as the clip's words are heard, within the scene.
+// The clip starts of a scene list, as the rows follow them.
+std::vector<IntroClipStart> ClipStarts(std::span<const Scene> scenes) {
+  std::vector<IntroClipStart> starts;
+  for (const Scene& s : scenes)
+    if (s.clip != 0) starts.push_back({s.clip > 0 && s.clipAt != 0 ? s.clipAt : s.first, s.clip});
+  return starts;
+}
+
+// The row of the frame: the mouth moves while the row's clip is heard.
 void DrawTimeline(const Timeline& t, int32_t x, int32_t y, int32_t frame) {
   glPushMatrix();
   glTranslated(x, y, 0);
@@ -194,15 +201,16 @@ void DrawTimeline(const Timeline& t, int32_t x, int32_t y, int32_t frame) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   if (frame < t.first || frame > t.last) StopProgram(frame, t.stop);
-  const Scene* s = SceneAt(t.scenes, frame);
-  int32_t rowFirst = t.first, length = 0;
-  if (s != nullptr && s->clip > 0) {
-    rowFirst = (s->clipAt != 0 ? s->clipAt : s->first) + 1;
-    const int32_t end = SceneEnd(t.scenes, s, t.last + 1);
-    length = std::min(L.ClipFrames[s->clip], end - rowFirst);
-  }
-  if (frame < rowFirst) length = 0;
-  DrawIntroLessonMascot(t.pose(frame), frame - rowFirst, length, 3);
+  const std::vector<IntroClipStart> clips = ClipStarts(t.scenes);
+  const std::vector<IntroMascotRow> rows =
+      BuildIntroMascotRows(t.first, clips, t.given, t.pose, std::span<const IntroClipSpeech>(L.ClipSpeech));
+  const IntroMascotRow& r = *IntroMascotRowAt(rows, frame);
+  const int32_t local = frame - r.first;
+  if (r.threeClips)
+    DrawIntroLessonMascotThreeClips(r.pose, local, r.end1, r.rest1, r.start2, r.end2, r.rest2, r.start3, r.end3,
+                                    r.rest3);
+  else
+    DrawIntroLessonMascot(r.pose, local, r.length, r.rest);
   glDisable(GL_TEXTURE_2D);
   glPopMatrix();
 }
@@ -256,6 +264,19 @@ constexpr Scene kWelcome[] = {
 
 int32_t WelcomePose(int32_t frame) { return frame >= 566 && frame < 1832 ? 4 : 0; }
 
+// The Welcome rows set by hand: "Hi" moves the mouth from the frame after
+// it starts, "to teach you" rests on mouth 1, and the last sentence's row
+// follows the two halves of its scene.
+constexpr IntroMascotRow kWelcomeRows[] = {
+    {183, 0, 7, 3},
+    {208, 0, 24, 3},
+    {291, 0, 41, 0},
+    {449, 0, 0, 3},
+    {566, 4, 41, 3},
+    {974, 4, 0, 3, true, 95, 3, 116, 165, 3, 0, 0, 3},
+    {2746, 0, 36, 3},
+};
+
 void DrawIntroLessonWelcomeMascot(int32_t x, int32_t y, int32_t frame) {
   if (frame >= 137 && frame <= 182) {
     glPushMatrix();
@@ -269,7 +290,7 @@ void DrawIntroLessonWelcomeMascot(int32_t x, int32_t y, int32_t frame) {
     glPopMatrix();
     return;
   }
-  DrawTimeline({kWelcome, 137, 3745, 7034, WelcomePose}, x, y, frame);
+  DrawTimeline({kWelcome, 137, 3745, 7034, WelcomePose, kWelcomeRows}, x, y, frame);
 }
 
 struct Point {
@@ -641,8 +662,20 @@ int32_t NoOfSoundsPose(int32_t f) {
   return 0;
 }
 
+// The verdict's row, the lecture's opening resting on mouth 3, the crank's
+// three stretches, the pulling pose (talking, then silent) and the question
+// asked in pose 4.
+constexpr IntroMascotRow kNoOfSoundsRows[] = {
+    {2973, 0, 51, 3},
+    {3311, 0, 66, 2},
+    {5022, 0, 0, 3, true, 19, 3, 30, 72, 3, 84, 196, 3},
+    {5564, 6, 26, 3},
+    {6064, 6, 0, 3},
+    {9800, 4, 57, 3},
+};
+
 void DrawIntroLessonNoOfSoundsMascot(int32_t x, int32_t y, int32_t frame) {
-  DrawTimeline({NoOfSoundsScenes(frame), 2973, 9940, 7037, NoOfSoundsPose}, x, y, frame);
+  DrawTimeline({NoOfSoundsScenes(frame), 2973, 9940, 7037, NoOfSoundsPose, kNoOfSoundsRows}, x, y, frame);
 }
 
 int32_t AttributeItems(int32_t f) {
@@ -658,15 +691,19 @@ int32_t LectureStringPicture(int32_t f) {
   if (f < 4689) return 1;
   if (f < 4848) return 6;
   if (f < 5231) return f < 4926 ? 10 : (f < 5022 ? 11 : 12);
-  if (f < 5594) return 13;
+  if (f < 5586) return 13;
+  if (f < 5594) return 6 - (f - 5586) / 2;  // pulled aside with the mascot: 0, 60, 100, 120 pixels
   if (f < 5810) {
     // The mass pulled and released: the swing dies down and rests on 6.
     constexpr int32_t kSwing[] = {3, 4, 5, 6, 7, 8, 9, 9, 8, 7, 6, 5, 4, 4, 5, 6, 7, 8, 8, 7, 6, 5, 5, 6, 7, 7, 6};
     const int32_t k = (f - 5594) / 2;
     return k < 27 ? kSwing[k] : 6;
   }
-  if (f < 6203) return 16;
-  if (f < 6803) return 17 + (Swing(f - 6203, 0, 6));
+  if (f < 6186) return 16;
+  if (f < 6203) return 20 - std::min((f - 6186) / 2, 3);  // pulled and held until it is let go
+  if (f < 6669) return 17 + (Swing(f - 6203, 0, 6));
+  if (f < 6684) return 27;
+  if (f < 6803) return 27 - std::min((f - 6684) / 2, 3);  // torn on both sides and held
   return 24 + Swing(f - 6803, 0, 6);
 }
 
@@ -777,12 +814,42 @@ void DrawLectureScene(int32_t f) {
   if (f >= 7379 && f < 8017) DrawIntroLessonStringAttributesPage(6);
 }
 
-// The mascot's place in the quiz scenes: it glides between the marks.
-Point LectureMascotAt(int32_t f) {
-  if (f >= 6569 && f < 6669) return {750, 440};
-  if (f < 8942) return {750, 440};
-  return {640, 440};
-}
+// The mascot's places in the lecture. It walks to the string's middle and
+// pulls it aside in four steps of two frames (the string pictures follow),
+// for the mass and again for the natural frequency; for the octave it holds
+// the lower half while its double holds the upper half, mirrored across the
+// string, each pulling its half as far as the half's belly swings. In the quiz it stands beside each mark: from a length mark on the
+// string to the frequency axis in two legs of 30 frames, across and then
+// down, before the mark appears and the scene's clip starts.
+constexpr int32_t kStringX = 558;  // where the string stands, its middle at y 417
+constexpr IntroMascotMove kLectureMoves[] = {
+    {3311, 750, 440},
+    {5571, 518, 312, 15}, {5586, 518, 312}, {5588, 578, 312}, {5590, 618, 312}, {5592, 638, 312},
+    {5665, 750, 440, 15},
+    {6171, 518, 312, 15}, {6186, 518, 312}, {6188, 578, 312}, {6190, 618, 312}, {6192, 638, 312},
+    {6246, 750, 440, 15},
+    {6669, 518, 238, 15}, {6684, 518, 238}, {6686, 538, 238}, {6688, 553, 238}, {6690, 563, 238},
+    {6846, 750, 440, 15},
+    {8942, 535, 440, 20},
+    {9139, 752, 89, 20},
+    {9188, 176, 89, 30}, {9218, 176, 440, 30},
+    {9327, 752, 249, 20},
+    {9368, 535, 249, 30}, {9398, 535, 440, 30},
+    {9496, 752, 329, 20},
+    {9535, 898, 329, 30}, {9565, 898, 440, 30},
+    {9675, 383, 440, 20},
+    {9740, 752, 440, 30}, {9770, 752, 191, 30},
+};
+// The double: it slides in from the mascot's place, then holds the string's
+// lower half opposite the mascot.
+constexpr IntroMascotMove kDoubleMoves[] = {
+    {6569, 750, 440}, {6569, 590, 440, 40},
+    {6669, 2 * kStringX - 518 - 190, 386, 15}, {6684, 2 * kStringX - 518 - 190, 386},
+    {6686, 2 * kStringX - 538 - 190, 386}, {6688, 2 * kStringX - 553 - 190, 386},
+    {6690, 2 * kStringX - 563 - 190, 386},
+};
+
+IntroPlace LectureMascotAt(int32_t f) { return IntroMascotPlace(kLectureMoves, f); }
 
 void NoOfSoundsFeedback() {
   if (ActionWaiting()) {
@@ -859,9 +926,10 @@ void NoOfSoundsFeedback() {
   SceneClip(s, f);
   LectureSounds(f);
   DrawLectureScene(f);
-  const Point p = LectureMascotAt(f);
-  if (f >= 6569 && f < 6669) DrawIntroLessonMascotStill(750 - 4 * std::min(f - 6569, 40), 440, 0);
-  if (f >= 6669 && f < 6803) DrawIntroLessonQuietMascot(250, 440, 0);
+  const IntroPlace p = LectureMascotAt(f);
+  const IntroPlace d = IntroMascotPlace(kDoubleMoves, f);
+  if (f >= 6569 && f < 6669) DrawIntroLessonMascotStill(d.x, d.y, 0);
+  if (f >= 6669 && f < 6846) DrawIntroLessonQuietMascot(d.x, d.y, 0);
   if (f <= 9940) DrawIntroLessonNoOfSoundsMascot(p.x, p.y, f);
   SceneBubble(s, p.x, p.y, false);
   FrameTail(3, kLearn);
@@ -970,8 +1038,13 @@ std::span<const Scene> StringLengthScenes(int32_t f) {
   return kStringLengthRight;
 }
 
+constexpr IntroMascotRow kStringLengthRows[] = {
+    {10109, 0, 9, 0},
+    {12086, 0, 0, 3, true, 76, 3, 92, 154, 3, 167, 221, 3},
+};
+
 void DrawIntroLessonStringLengthMascot(int32_t x, int32_t y, int32_t frame) {
-  DrawTimeline({StringLengthScenes(frame), 10109, 15357, 7039, PoseZero}, x, y, frame);
+  DrawTimeline({StringLengthScenes(frame), 10109, 15357, 7039, PoseZero, kStringLengthRows}, x, y, frame);
 }
 
 void StringLengthLecturePicture(int32_t f) {
@@ -1060,9 +1133,11 @@ void StringLengthFeedback() {
     if (f == 13885) PlaySineTone(4000, 275.0);
     StringLengthLecturePicture(f);
     if (f < 10342) DrawIntroLessonRatioButtons();
-    const int32_t my = f >= 10611 && f < 12086 ? 300 : 460;
-    DrawIntroLessonStringLengthMascot(750, my, f);
-    SceneBubble(s, 750, my, false);
+    // Down to the frequency axis for the logarithmic scale, and back up.
+    constexpr IntroMascotMove kMoves[] = {{10285, 750, 460}, {10611, 750, 300, 30}, {12086, 750, 460, 30}};
+    const IntroPlace m = IntroMascotPlace(kMoves, f);
+    DrawIntroLessonStringLengthMascot(m.x, m.y, f);
+    SceneBubble(s, m.x, m.y, false);
   }
   FrameTail(pose, hint);
   if (f >= 15308) MoveOn();
@@ -1165,8 +1240,13 @@ constexpr Scene kRatioOpening[] = {{15627, 0, 0, "", "", ""}};
 
 int32_t RatiosPose(int32_t f) { return f >= 15728 && f < 17717 ? 1 : 0; }
 
+constexpr IntroMascotRow kRatioRows[] = {
+    {15728, 1, 162, 3},
+    {17050, 1, 0, 3, true, 76, 3, 87, 110, 3, 0, 0, 3},
+};
+
 void DrawIntroLessonRatiosMascot(int32_t x, int32_t y, int32_t frame) {
-  DrawTimeline({kRatioScenes, 15627, 19918, 7040, RatiosPose}, x, y, frame);
+  DrawTimeline({kRatioScenes, 15627, 19918, 7040, RatiosPose, kRatioRows}, x, y, frame);
 }
 
 struct ScaleNote {

@@ -22,21 +22,33 @@ void RestartTickGrid() {
 
 // --- image sets -------------------------------------------------------------------------
 
+namespace {
+void DeleteGlTexture(uint32_t name) {
+  GLuint n = name;
+  glDeleteTextures(1, &n);
+}
+}  // namespace
+
+NarratedPackReader RealNarratedPackReader() {
+  return {OpenTexturePack, LoadPackedTexture, CloseTexturePack, DeleteGlTexture};
+}
+NarratedPackReader NarratedPacks = RealNarratedPackReader();
+
 bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
   if (set.loaded) return true;
   const int32_t n = set.Count();
   const int32_t closing = set.closingStep > 0 ? set.closingStep : n;
   if (set.names.size() != static_cast<std::size_t>(n + 1)) set.names.assign(static_cast<std::size_t>(n + 1), 0);
   if (step == 0) {
-    OpenTexturePack(DataFolder + "images.prod/Images" + std::to_string(set.packNumber));
+    NarratedPacks.open(DataFolder + "images.prod/Images" + std::to_string(set.packNumber));
     return false;
   }
   if (step >= 1 && step <= n) {
     const TextureSize size = set.sizes[static_cast<std::size_t>(step - 1)];
-    set.names[static_cast<std::size_t>(step)] = LoadPackedTexture(size.width, size.height, 0);
+    set.names[static_cast<std::size_t>(step)] = NarratedPacks.load(size.width, size.height, 0);
   }
   if (step == closing && step >= 1) {
-    CloseTexturePack();
+    NarratedPacks.close();
     set.loaded = true;
     return set.completingStepReports;
   }
@@ -50,9 +62,9 @@ void LoadNarratedImageSetAtOnce(NarratedImageSet& set) {
 }
 
 void FreeNarratedImageSet(NarratedImageSet& set) {
-  if (!set.loaded) return;
+  // A set whose loading was cut short holds textures without its flag.
   for (uint32_t& name : set.names) {
-    if (name != 0) glDeleteTextures(1, &name);
+    if (name != 0) NarratedPacks.deleteTexture(name);
     name = 0;
   }
   set.loaded = false;

@@ -29,6 +29,17 @@ struct TextureSize {
   int32_t height;
 };
 
+// The pack reading and texture deletion the image sets use; tests put a fake in.
+struct NarratedPackReader {
+  void (*open)(const std::string& path);
+  uint32_t (*load)(int32_t width, int32_t height, int32_t wrap);
+  void (*close)();
+  void (*deleteTexture)(uint32_t name);
+};
+extern NarratedPackReader NarratedPacks;
+// The reader on the real texture packs and OpenGL.
+NarratedPackReader RealNarratedPackReader();
+
 // One texture pack "images.prod/Images" + number with its texture names.
 struct NarratedImageSet {
   int32_t packNumber = 0;
@@ -36,7 +47,8 @@ struct NarratedImageSet {
   // The step that completes the set returns this (most sets true; a few of
   // the introduction's report completion one call later).
   bool completingStepReports = true;
-  // The step that reads nothing and closes the pack (0: the last texture's step).
+  // A step after the last texture that reads nothing and closes the pack
+  // (0: the last texture's step closes it).
   int32_t closingStep = 0;
   std::vector<uint32_t> names;  // entry k = texture k (1-based); 0 = not loaded
   bool loaded = false;
@@ -53,8 +65,8 @@ struct NarratedImageSet {
 bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step);
 // Loads a set that is not loaded in one call.
 void LoadNarratedImageSetAtOnce(NarratedImageSet& set);
-// Deletes the set's textures, zeroes the names and clears the flag; nothing
-// when it is not loaded.
+// Deletes the textures the set holds (a set whose loading was cut short
+// too), zeroes the names and clears the flag; nothing when it holds none.
 void FreeNarratedImageSet(NarratedImageSet& set);
 
 // Binds a picture; a texture name of 0 (a set drawn before it was loaded or
