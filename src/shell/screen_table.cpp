@@ -20,6 +20,7 @@
 #include "lessons/ear/note_in_chord_lesson.h"
 #include "lessons/ear/which_note_lesson.h"
 #include "lessons/intro/intro_lesson.h"
+#include "lessons/singing/arpeggio_lesson.h"
 #include "lessons/singing/sing_lessons.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
@@ -105,6 +106,9 @@ void RegisterAllScreens() {
     RegisterScreen(state, {SingMissingNoteLessonDisplay, SingMissingNoteLessonKeyboard,
                            SingMissingNoteLessonSpecialKey, SingMissingNoteLessonMouse, SingMissingNoteLessonMotion,
                            SingMissingNoteLessonPassiveMotion});
+  RegisterScreen(ScreenArpeggiateChordLesson,
+                 {ArpeggiateChordLessonDisplay, ArpeggiateChordLessonKeyboard, ArpeggiateChordLessonSpecialKey,
+                  ArpeggiateChordLessonMouse, ArpeggiateChordLessonMotion, ArpeggiateChordLessonPassiveMotion});
   RegisterScreen(ScreenDescribeSoundLesson,
                  {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
                   DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
@@ -150,6 +154,7 @@ void CreateLoadedScreenButtons() {
   CreateDescribeSoundLessonButtons();
   CreateSingTriadNoteLessonButtons();
   CreateSingMissingNoteLessonButtons();
+  CreateArpeggiateChordLessonButtons();
   CreateExerciseResultButtons();
   CreateStatisticsButtons();
 }

@@ -3,6 +3,8 @@
 #include "course/abc_reader.h"
 #include "course/exercise_reader.h"
 #include "course/song_events.h"
+#include "singing/sung_judging.h"
+#include "singing/take_cells.h"
 
 namespace {
 constexpr int32_t kLastPartKind = 9;
@@ -202,6 +204,9 @@ bool InsertRepeatedPart(int32_t r, int32_t n) {
 }
 
 bool RepeatMissedPart(int32_t part, int32_t last, int32_t count) {
+  // The part is sung again from here: a held accompaniment resumes this many
+  // blocks earlier, where the part began.
+  AccompanimentBlockShift = SongBlockCounter - PartStartBlock;
   if (!RepeatFitsTables(last, count) || FindLastPart(part) >= kLastPartIndex) return false;
   RepeatSongPartNotes(last, count);
   return InsertRepeatedPart(part, count);

@@ -30,6 +30,8 @@ void ShiftSongNoteEvents(int32_t at, int32_t source);
 // their notes' new indices. False when the part table has no room.
 bool InsertRepeatedPart(int32_t part, int32_t count);
 
-// The whole repetition of the running part, whose last note is last: false,
-// with nothing changed, when a table has no room and the exercise ends.
+// The whole repetition of the running part, whose last note is last; it
+// began at block PartStartBlock and ends at SongBlockCounter, which sets
+// AccompanimentBlockShift. False, with no table changed, when a table has
+// no room and the exercise ends.
 bool RepeatMissedPart(int32_t part, int32_t last, int32_t count);

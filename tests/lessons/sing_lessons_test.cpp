@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "course/exercise_reader.h"
+#include "course/lesson_loader.h"
 #include "course/lesson_tables.h"
 #include "course/song_events.h"
 #include "gui/fields.h"
@@ -33,7 +34,9 @@
 #include "shell/util.h"
 #include "singing/capture.h"
 #include "singing/song_player.h"
+#include "singing/sung_judging.h"
 #include "support/helpers.h"
+#include "users/score_file.h"
 
 namespace {
 
@@ -453,6 +456,7 @@ TEST_F(SingLessonTest, AMissedPartIsRepeated) {
     SingTriadNoteLesson.Frame = 2;
     Enter(kLowest);
     sungOffset_ = k.offset;
+    AccompanimentBlockShift = -1;
     ASSERT_TRUE(RunUntil(4));
     Act(kSingGo);
     ASSERT_TRUE(RunUntil(6));
@@ -462,11 +466,70 @@ TEST_F(SingLessonTest, AMissedPartIsRepeated) {
     ASSERT_TRUE(RunUntil(7));
     EXPECT_EQ(ExerciseParts[1].HighNote, k.repeated ? 39 : 38);
     EXPECT_EQ(ExerciseParts[1].Kind, k.repeated ? 5 : 9);
+    // The take's one part began at block 0: a held accompaniment of the
+    // copy resumes where the part began.
+    EXPECT_GT(SongBlockCounter, 30);
+    EXPECT_EQ(AccompanimentBlockShift, k.repeated ? SongBlockCounter : -1);
     EXPECT_EQ(C().ExercisesToDo, 1);
     for (int32_t i = 0; i < 3000 && ScreenState == kLowest.state; ++i) Frame();
     EXPECT_EQ(ScreenState, ScreenExerciseResult);
     RepeatPartOnMiss = 0;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The singing lessons' folders as built: their type line lets the points
+// reach the result screen, a learner who sings every take right can reach
+// the lesson's top grade (and one who sings a third of them right its
+// second), and every chord of every part, in each tessitura, is played
+// from the sampled pitches with the asked note inside two octaves of the
+// learner's voice.
+TEST(SingLessonFolders, CoursesALearnerCanSing) {
+  const std::string data = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
+  if (!std::filesystem::exists(data + "Lesson5/ExerciseParts.txt")) GTEST_SKIP() << "build the data folder first";
+  const std::string saved = DataFolder;
+  DataFolder = data;
+  for (const int32_t lesson : {8, 11, 13, 19, 24}) {
+    SCOPED_TRACE("lesson " + std::to_string(lesson));
+    CurrentLesson = lesson;
+    PrepareExerciseOptions();
+    LoadLessonFiles();
+    EXPECT_EQ(CurrentExerciseType, ExerciseSingleChordNote);
+    int32_t parts = 0;
+    while (parts < kMaxExerciseParts && ExerciseParts[parts].Kind != 9) ++parts;
+    ++parts;
+    // A take judges the blocks of the asked note's four beats (less the last
+    // one) and its onset; without help each point counts four times.
+    const int32_t perfectTake = 4 * static_cast<int32_t>(4 * MsPerBeat / (2048 * 1000.0 / 44100));
+    const int32_t best = parts * perfectTake, maximum = MaxExercisePoints[lesson - 1];
+    EXPECT_GE(GradeAgainstMaximum(best, maximum), 4) << parts << " parts of " << perfectTake;
+    EXPECT_LE(best, maximum + perfectTake) << "more takes than the maximum counts";
+    const int32_t chordSize = lesson == 24 ? 4 : 3;
+    for (int32_t tessitura = 1; tessitura <= 3; ++tessitura) {
+      CurrentTessitura = tessitura;
+      const int32_t voiceLow = 3 + 12 * (tessitura - 1), voiceHigh = voiceLow + 24;
+      SeedRandom(100 + tessitura);
+      for (int32_t part = 0; part < parts; ++part) {
+        for (int32_t draw = 0; draw < 12; ++draw) {
+          VoiceRecord root;
+          int32_t quality = 0, inversion = 0;
+          const int32_t target = GenerateExerciseChord(false, false, chordSize, part, root, quality, inversion);
+          ASSERT_GE(target, 1);
+          for (int32_t k = 1; k <= chordSize; ++k) {
+            EXPECT_GE(PlayedVoices[k].Pitch, kLowestSampledPitch) << "part " << part;
+            EXPECT_LE(PlayedVoices[k].Pitch, kHighestSampledPitch) << "part " << part;
+          }
+          EXPECT_GE(SongNotes[0].Pitch, voiceLow) << "tessitura " << tessitura << " part " << part;
+          EXPECT_LE(SongNotes[0].Pitch, voiceHigh) << "tessitura " << tessitura << " part " << part;
+        }
+      }
+    }
+  }
+  CurrentTessitura = 2;
+  DataFolder = saved;
 }
 
 }  // namespace

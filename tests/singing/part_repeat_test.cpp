@@ -7,6 +7,8 @@
 #include "course/exercise_reader.h"
 #include "course/song_events.h"
 #include "singing/part_repeat.h"
+#include "singing/sung_judging.h"
+#include "singing/take_cells.h"
 
 namespace {
 
@@ -219,6 +221,23 @@ TEST(PartRepeat, LastPartRepeatsAgainAndAgain) {
     EXPECT_EQ(ExerciseParts[p].LastNote, first[p] + (p == 0 ? 1 : 0)) << p;
   }
   EXPECT_EQ(ExerciseParts[3].Mode, 2);
+}
+
+// Each repetition measures its part from the block where the part began to
+// the block where it ended: a held accompaniment of the copy resumes that
+// many blocks back, where the repeated part began.
+TEST(PartRepeat, AccompanimentShiftIsThePartsLengthInBlocks) {
+  ThreeNoteSong();
+  PartStartBlock = 12;
+  SongBlockCounter = 40;
+  ASSERT_TRUE(RepeatMissedPart(0, 1, 2));
+  EXPECT_EQ(AccompanimentBlockShift, 28);
+  PartStartBlock = 41;
+  SongBlockCounter = 63;
+  ASSERT_TRUE(RepeatMissedPart(2, 4, 1));
+  EXPECT_EQ(AccompanimentBlockShift, 22);
+  SongBlockCounter = -1;
+  PartStartBlock = AccompanimentBlockShift = 0;
 }
 
 TEST(PartRepeat, OneNoteSongCopyStartsAtTheOldEnd) {

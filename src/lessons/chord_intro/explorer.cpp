@@ -30,6 +30,7 @@
 #include "shell/stop.h"
 #include "shell/timer.h"
 #include "shell/util.h"
+#include "singing/staff_symbols.h"
 #include "users/users_file.h"
 
 // Index: tables; creation; input; actions; display.
@@ -711,8 +712,8 @@ void RunningFrame() {
   Text("left", 175, 590);
   Text("right", 475, 590);
   DrawGrandStaffLines(1, 500, 0);
-  DrawStaffClefs(1);
-  DrawStaffKeySignature(1);
+  DrawClefs();
+  DrawKeySignature();
   const int32_t tonic = TonicStaffCode();
   DrawTonicMarks(tonic);
 

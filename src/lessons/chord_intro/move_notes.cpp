@@ -35,6 +35,7 @@
 #include "shell/startup.h"
 #include "shell/stop.h"
 #include "shell/timer.h"
+#include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 
 // Index: tables; creation; judging; sound and chords; actions; drawing;
@@ -553,8 +554,8 @@ void DrawNoteArea() {
 
 void DrawStaffAndKey() {
   DrawGrandStaffLines(1, 500, 0);
-  DrawStaffClefs(1);
-  DrawStaffKeySignature(1);
+  DrawClefs();
+  DrawKeySignature();
 }
 
 void DrawAnsweringTexts() {

@@ -28,6 +28,7 @@
 #include "shell/learner.h"
 #include "shell/stop.h"
 #include "shell/util.h"
+#include "singing/staff_symbols.h"
 #include "users/users_file.h"
 
 // --- rows and tables --------------------------------------------------------------
@@ -1143,8 +1144,8 @@ void DrawStaffFrame() {
 
 void DrawStaff() {
   DrawGrandStaffLines(1, 500, 0);
-  DrawStaffClefs(1);
-  DrawStaffKeySignature(1);
+  DrawClefs();
+  DrawKeySignature();
 }
 
 void DrawAnswerLabels(int32_t s) {

@@ -34,6 +34,7 @@
 #include "shell/stop.h"
 #include "shell/timer.h"
 #include "shell/util.h"
+#include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 
 // Index: unit and name tables; button tables and hit-test orders; sound
@@ -990,8 +991,8 @@ void DrawStaffFrame() {
 
 void DrawStaff() {
   DrawGrandStaffLines(1, 500, 0);
-  DrawStaffClefs(1);
-  DrawStaffKeySignature(1);
+  DrawClefs();
+  DrawKeySignature();
 }
 
 bool WhollyRight() {

@@ -18,6 +18,7 @@
 #include "shell/learner.h"
 #include "shell/stop.h"
 #include "shell/util.h"
+#include "singing/staff_symbols.h"
 
 // --- voices -------------------------------------------------------------------
 
@@ -176,8 +177,8 @@ void DrawEarStaffBox() {
 
 void DrawEarStaff() {
   DrawGrandStaffLines(1, 500, 0);
-  DrawStaffClefs(1);
-  DrawStaffKeySignature(1);
+  DrawClefs();
+  DrawKeySignature();
 }
 
 void DrawEarPlayShowLabels(float r, float g, float b, float a) {

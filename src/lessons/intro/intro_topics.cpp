@@ -92,7 +92,7 @@ void RedFrame() {
 
 void StaffScene() {
   DrawGrandStaffLines(1, 500, 0);
-  DrawStaffClefs(1);
+  DrawClefs();
   RedFrame();
 }
 
@@ -863,7 +863,7 @@ void NoOfSoundsFeedback() {
       Text("Correct", 375, 650, 0, 0.533f, 0, 0.8f);
       Text("Answer", 375, 630, 0, 0.533f, 0, 0.8f);
       DrawGrandStaffLines(1, 500, 0);
-      DrawStaffClefs(1);
+      DrawClefs();
       if (right)
         DrawVoicesAtX(252, 0);
       else

@@ -164,13 +164,7 @@ void CreateButtons(const SingLessonScreen& s) {
 }
 
 void Keyboard(SingLessonCells& c, unsigned char key) {
-  if (c.Progress != 6 || EditFieldCode != 0) return;
-  if (key == 13 && FocusedButton == &c.QuitButton)
-    c.Actions.PendingAction = kSingQuit;
-  else if (key == 13)
-    SetAlertLines("Click \"Quit\"", "to end exercise", "");
-  else
-    SetAlertLines("Click \"Quit\" or hit <Return>", "to end exercise", "");
+  SingLessonKeyboardRule(c.Progress, c.Actions, c.QuitButton, key);
 }
 
 // --- actions ------------------------------------------------------------------------
@@ -303,15 +297,7 @@ void DrawNavigation() {
   Text("Quit Exercise ... ", 760, 60, 0, 0, 0);
 }
 
-void DrawScorePanel(const SingLessonCells& c) {
-  DrawEarOutline(920, 1065, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
-  Text("Total Points", 930, 668, 0.0f, 0.6f, 0.6f);
-  EarLargeText(std::to_string(SingleChordNotePoints), 990, 638, 0.0f, 0.6f, 0.6f);
-  DrawEarOutline(755, 905, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
-  Text("Exercises To Do", 765, 668, 0.0f, 0.6f, 0.6f);
-  EarLargeText(std::to_string(c.ExercisesToDo), 825, 638, 0.0f, 0.6f, 0.6f);
-  EarLargeText("x" + std::to_string(c.HelpMultiplier), 881, 576, 0.0f, 0.6f, 0.2f);
-}
+void DrawScorePanel(const SingLessonCells& c) { DrawSingLessonScore(c.ExercisesToDo, c.HelpMultiplier); }
 
 void DrawMessageBox(const SingLessonScreen& s, int32_t top, std::initializer_list<std::pair<int32_t, const char*>> lines) {
   const int32_t left = s.missingNote ? 600 : 755;
@@ -877,6 +863,28 @@ int32_t PrepareChordDuration(int32_t notesHeard, bool arpeggiated) {
   if (arpeggiated && notesHeard == 3) return 130;
   return 120;
 }
+
+void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const ButtonRecord& quit, unsigned char key) {
+  if (progress != 6 || EditFieldCode != 0) return;
+  if (key == 13 && FocusedButton == &quit)
+    actions.PendingAction = kSingQuit;
+  else if (key == 13)
+    SetAlertLines("Click \"Quit\"", "to end exercise", "");
+  else
+    SetAlertLines("Click \"Quit\" or hit <Return>", "to end exercise", "");
+}
+
+void DrawSingLessonScore(int32_t exercisesToDo, int32_t multiplier) {
+  DrawEarOutline(920, 1065, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  Text("Total Points", 930, 668, 0.0f, 0.6f, 0.6f);
+  EarLargeText(std::to_string(SingleChordNotePoints), 990, 638, 0.0f, 0.6f, 0.6f);
+  DrawEarOutline(755, 905, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  Text("Exercises To Do", 765, 668, 0.0f, 0.6f, 0.6f);
+  EarLargeText(std::to_string(exercisesToDo), 825, 638, 0.0f, 0.6f, 0.6f);
+  EarLargeText("x" + std::to_string(multiplier), 881, 576, 0.0f, 0.6f, 0.2f);
+}
+
+void DrawSingLessonNavigationLegend() { DrawNavigation(); }
 
 // --- the routine sets ----------------------------------------------------------------
 

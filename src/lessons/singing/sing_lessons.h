@@ -74,6 +74,13 @@ int32_t SingHelpMultiplier(bool spatial, bool arpeggiated, bool notesOnStaff);
 // The bar length of the missing-note screen's chord step, in drawn ticks.
 int32_t PrepareChordDuration(int32_t notesHeard, bool arpeggiated);
 
+// Pieces every singing screen shares, the arpeggio screen's too: the
+// keyboard rule of the take (Return on the focused Quit quits), the score
+// panel and the "Navigation:" legend.
+void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const ButtonRecord& quit, unsigned char key);
+void DrawSingLessonScore(int32_t exercisesToDo, int32_t multiplier);
+void DrawSingLessonNavigationLegend();
+
 void CreateSingTriadNoteLessonButtons();
 int32_t SingTriadNoteLessonButtonHit(ButtonRecord& rec);
 void SingTriadNoteLessonKeyboard(unsigned char key, int x, int y);

@@ -1,0 +1,930 @@
+#include "lessons/singing/arpeggio_lesson.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "course/abc_reader.h"
+#include "course/exercise_reader.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "gui/screen_template.h"
+#include "gui/text.h"
+#include "lessons/ear/ear_lesson_frame.h"
+#include "lessons/ear/ear_lesson_kit.h"
+#include "lessons/singing/sing_lessons.h"
+#include "media/sound.h"
+#include "music/chord_player.h"
+#include "music/generator.h"
+#include "music/note_names.h"
+#include "music/note_panel.h"
+#include "music/pitch_graph.h"
+#include "music/playback.h"
+#include "music/points_panel.h"
+#include "music/staff_drawing.h"
+#include "music/voice_drawing.h"
+#include "shell/glut_guard.h"
+#include "shell/learner.h"
+#include "shell/stop.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "singing/block_analysis.h"
+#include "singing/capture.h"
+#include "singing/count_curve.h"
+#include "singing/mascot_sprites.h"
+#include "singing/song_player.h"
+#include "singing/sung_judging.h"
+#include "singing/take_cells.h"
+
+// Index: rules (multiplier, count-off length, beat sounds); buttons and
+// input; actions; drawing; the course (steps 0..9); the routine set.
+
+ArpeggiateChordLessonCells ArpeggiateChordLesson;
+
+namespace {
+
+ArpeggiateChordLessonCells& C = ArpeggiateChordLesson;
+
+constexpr double kBlockMs = 46.439909297052154;  // 2048 samples at 44,100 Hz
+
+// --- buttons ----------------------------------------------------------------------
+
+// Creation order: Skip, Quit, instrument, Simultanious, No Sound, First Note
+// (play), Arpeggiated, First Note (show), NotesOnStaff, Go.
+const std::array<EarButtonSpec, 10> kSpecs = {{
+    {&C.SkipButton, "Skip", PushButton, 640, 689, 15, 35, kArpeggioSkip, "Click to skip current note",
+     "Release Button to skip current note"},
+    {&C.QuitButton, "Quit", PushButton, 920, 969, 60, 80, kArpeggioQuit, "Click to quit exercise",
+     "Release Button to quit exercise"},
+    {&C.InstrumentButton, "Flute", DropDownButton, 290, 410, 190, 208, kArpeggioInstrumentList,
+     "Click to choose instrument", nullptr},
+    {&C.SimultaneousButton, "Simultanious", PushButton, 375, 490, 255, 273, kArpeggioSimultaneous,
+     "Click to hear the chord", "Release Button to hear the chord"},
+    {&C.NoSoundButton, "No Sound", PushButton, 135, 250, 255, 273, kArpeggioNoSound, "Click to reset all options",
+     "Release Button to reset all options"},
+    {&C.FirstNoteButton, "First Note", PushButton, 255, 370, 255, 273, kArpeggioFirstNote,
+     "Click click to hear the first note", "Release Button to hear the first note"},
+    {&C.ArpeggiatedButton, "Arpeggiated", PushButton, 495, 610, 255, 273, kArpeggioArpeggiated,
+     "Click to hear the chord", "Release Button to hear the chord"},
+    {&C.ShowFirstNoteButton, "First Note", PushButton, 135, 250, 233, 251, kArpeggioShowFirstNote,
+     "Click to see the first note on the staff", "Release button to see the first note on the staff"},
+    {&C.NotesOnStaffButton, "NotesOnStaff", PushButton, 255, 370, 233, 251, kArpeggioNotesOnStaff,
+     "Click to see the notes on the staff", "Release button to see the notes on the staff"},
+    {&C.GoButton, "Go", PushButton, 762, 877, 153, 171, kArpeggioGo, "Click to start exercise",
+     "Release button to start exercise"},
+}};
+enum SpecIndex { kSkip, kQuit, kInstrument, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kShowFirst, kNotes, kGo };
+
+// Hit-test orders; Skip and Quit lead every order.
+template <std::size_t N>
+std::array<ScreenButton, N> Order(const std::array<int32_t, N>& indexes) {
+  std::array<ScreenButton, N> order;
+  for (std::size_t i = 0; i < N; ++i) order[i] = EarScreenButton(kSpecs[indexes[i]]);
+  return order;
+}
+const auto kMouseOrder = Order<10>(
+    {kSkip, kQuit, kShowFirst, kNotes, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kInstrument});
+const auto kMotionOrder =
+    Order<9>({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kShowFirst, kNotes});
+const auto kPassiveOrder = Order<10>(
+    {kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kInstrument, kShowFirst, kNotes});
+
+bool SkipOffered() { return WaitTillHit != 0 || RepeatPartOnMiss != 0; }
+
+// Pointer input: every button in the options step; Skip and Quit in the
+// count-off, chord, take and feedback steps; nothing while waiting.
+bool AcceptsPointer() { return C.Progress >= 3 && C.Progress <= 8; }
+bool ButtonAllowed(std::size_t index) {
+  if (index == 0) return SkipOffered();
+  return index == 1 || C.Progress == 4;
+}
+
+void ApplyInstrumentChoice(int32_t listId, int32_t item) {
+  if (listId != 1) return;
+  C.Instrument = EarChooseInstrument(C.InstrumentButton, item);
+  if (CurrentPartAssist != 0)
+    for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = C.Instrument;
+}
+
+int32_t ButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kSpecs, rec, C.Actions); }
+
+ScreenTemplate TemplateWith(std::span<const ScreenButton> buttons) {
+  ScreenTemplate t;
+  t.cells = &C.Actions;
+  t.buttons = buttons;
+  t.acceptsInput = AcceptsPointer;
+  t.buttonAllowed = ButtonAllowed;
+  t.buttonHit = ButtonHit;
+  t.applyListChoice = ApplyInstrumentChoice;
+  return t;
+}
+
+// --- actions ------------------------------------------------------------------------
+
+// An option button shown chosen (a pressed toggle) or not (a push button).
+void SetOption(ButtonRecord& b, uint8_t& cell, bool on) {
+  b.Kind = on ? ToggleButton : PushButton;
+  b.On = on ? 0 : 1;
+  cell = on ? 1 : 0;
+  b.VisualState = IdleState;
+}
+void ToggleOption(ButtonRecord& b, uint8_t& cell) { SetOption(b, cell, cell == 0); }
+
+void Recompute() {
+  C.HelpMultiplier = ArpeggioHelpMultiplier(C.ShowNotes != 0, C.PlayArpeggiated != 0, C.ShowFirstNote != 0,
+                                            C.PlaySimultaneous != 0, C.PlayFirstNote != 0);
+}
+
+void CentreVoices() {
+  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
+  VoiceSoundLayer* layer = CurrentVoiceSoundLayer();
+  if (layer == nullptr) return;
+  for (int32_t k = 1; k <= 4; ++k) SetSourcePan(layer->VoiceSource(k), 0, LiveVoices[k].SourcePosition);
+}
+
+void AllOptionsOff() {
+  SetOption(C.FirstNoteButton, C.PlayFirstNote, false);
+  SetOption(C.SimultaneousButton, C.PlaySimultaneous, false);
+  SetOption(C.ArpeggiatedButton, C.PlayArpeggiated, false);
+  SetOption(C.ShowFirstNoteButton, C.ShowFirstNote, false);
+  SetOption(C.NotesOnStaffButton, C.ShowNotes, false);
+}
+
+// The learner's instrument on the chord's voices and on the list button.
+void ApplyInstrument() {
+  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = C.Instrument;
+  C.InstrumentButton.Caption = InstrumentNames[C.Instrument];
+}
+
+void Quit() {
+  StopArpeggiateChordLessonSinging();
+  TickNumber = 0;
+  TickOrigin = TickTime;
+  MoveEarFocus(nullptr);
+  C.Progress = 1;
+  ScreenState = ScreenExerciseResult;
+  C.QuitButton.VisualState = IdleState;
+}
+
+void HandleAction() {
+  const int32_t code = RunToolkitActions(TemplateWith(kMouseOrder));
+  switch (code) {
+    case kArpeggioQuit:
+      Quit();
+      break;
+    case kArpeggioSkip:
+      if (C.Progress == 6 && SkipOffered()) {
+        SkipSungNote();
+        C.Skipped = 1;
+      }
+      break;
+    case kArpeggioSimultaneous:
+      ToggleOption(C.SimultaneousButton, C.PlaySimultaneous);
+      C.PlayMode = ArpeggioTogether;
+      SetOption(C.FirstNoteButton, C.PlayFirstNote, false);
+      SetOption(C.ArpeggiatedButton, C.PlayArpeggiated, false);
+      CentreVoices();
+      Recompute();
+      break;
+    case kArpeggioNoSound:
+      C.NoSoundButton.On = C.NoSoundButton.On != 0 ? 0 : 1;
+      C.NoSoundButton.VisualState = IdleState;
+      C.PlayMode = ArpeggioNoSound;
+      CentreVoices();
+      AllOptionsOff();
+      BlindExercise = 1;
+      // The caption says Flute, so the chords play with it again.
+      C.Instrument = Flute;
+      ApplyInstrument();
+      C.HelpMultiplier = 5;
+      break;
+    case kArpeggioFirstNote:
+      ToggleOption(C.FirstNoteButton, C.PlayFirstNote);
+      C.PlayMode = ArpeggioFirstNote;
+      SetOption(C.SimultaneousButton, C.PlaySimultaneous, false);
+      SetOption(C.ArpeggiatedButton, C.PlayArpeggiated, false);
+      Recompute();
+      break;
+    case kArpeggioArpeggiated:
+      ToggleOption(C.ArpeggiatedButton, C.PlayArpeggiated);
+      C.PlayMode = ArpeggioOnBeats;
+      SetOption(C.SimultaneousButton, C.PlaySimultaneous, false);
+      SetOption(C.FirstNoteButton, C.PlayFirstNote, false);
+      CentreVoices();
+      Recompute();
+      break;
+    case kArpeggioShowFirstNote:
+    case kArpeggioNotesOnStaff: {
+      UpdatePlayedVoiceCount();
+      uint8_t& cell = code == kArpeggioNotesOnStaff ? C.ShowNotes : C.ShowFirstNote;
+      ToggleOption(code == kArpeggioNotesOnStaff ? C.NotesOnStaffButton : C.ShowFirstNoteButton, cell);
+      BlindExercise = cell != 0 ? 0 : 1;
+      Recompute();
+      break;
+    }
+    case kArpeggioGo:
+      UpdatePlayedVoiceCount();
+      C.GoButton.On = C.GoButton.On != 0 ? 0 : 1;
+      C.GoButton.VisualState = IdleState;
+      C.GoPressed = 1;
+      break;
+    case kArpeggioInstrumentList:
+      EarOpenInstrumentList(C.InstrumentButton);
+      C.Actions.PendingAction = 0;
+      return;
+    default:
+      return;  // codes without an arm stay pending
+  }
+  PromptLine.clear();
+  C.Actions.PendingAction = 0;
+}
+
+bool ActionWaiting() { return C.Actions.PendingAction != 0 || C.Actions.QueuedAction != 0; }
+
+// --- drawing pieces ---------------------------------------------------------------------
+
+void Text(const std::string& t, int32_t x, int32_t y, float r, float g, float b) { EarText(t, x, y, r, g, b, 0.4f); }
+
+void DrawButtons() {
+  DrawButton(C.QuitButton);
+  if (C.Progress == 6 && SkipOffered()) DrawButton(C.SkipButton);
+  if (C.Progress == 4)
+    for (ButtonRecord* b : {&C.ShowFirstNoteButton, &C.NotesOnStaffButton, &C.GoButton, &C.SimultaneousButton,
+                            &C.NoSoundButton, &C.FirstNoteButton, &C.ArpeggiatedButton, &C.InstrumentButton})
+      DrawButton(*b);
+}
+
+void BottomRule(int32_t fromX) {
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(1.0f, 0.0f, 1.0f, 0.4f);
+  glBegin(GL_LINES);
+  glVertex3d(fromX, 120, -11);
+  glVertex3d(1065, 120, -11);
+  glEnd();
+}
+
+// The staff block: the chord as the options show it (allNotes: whatever they say).
+void DrawStaffBlock(bool allNotes) {
+  DrawEarStaffBox();
+  DrawEarStaff();
+  const bool notes = allNotes || C.ShowNotes != 0;
+  if (!notes && C.ShowFirstNote == 0) {
+    DrawSoundingIcon(332);
+    return;
+  }
+  for (int32_t k = 0; k < 4; ++k) {
+    C.VoiceSave[k] = LiveVoices[k + 1];
+    LiveVoices[k + 1].Gain = 100;
+    LiveVoices[k + 1].Level = 100;
+  }
+  if (notes)
+    DrawVoicesOnStaff(false, 0, 0, 0, 0);
+  else
+    DrawVoicesOnStaff(false, 0, PlayedVoices[2].Number, PlayedVoices[3].Number, PlayedVoices[4].Number);
+  for (int32_t k = 0; k < 4; ++k) LiveVoices[k + 1] = C.VoiceSave[k];
+}
+
+void DrawInfoPanel() {
+  int32_t* i = C.InfoCells;
+  DrawNoteInfoPanel(1, false, 0, 625, 1005, 140, 197, C.NoteCount, 0, i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7],
+                    i[8], i[9]);
+}
+
+void DrawChordBox(std::initializer_list<std::pair<int32_t, std::string>> lines) {
+  DrawEarOutline(600, 1067, 130, 270, 0.0f, 0.0f, 0.8f, 0.4f);
+  for (const auto& [y, text] : lines) Text(text, 620, y, 0.0f, 0.0f, 0.8f);
+}
+
+void DrawAnnouncement(bool countOff) {
+  std::string root;
+  KeyNoteName(0, C.RootVoice.Pitch, root);
+  DrawChordBox({{250, countOff ? "Sing the following chord" : "Sing the following chord "},
+                {230, "one note after the other"},
+                {210, "Root Note: " + root}});
+}
+
+void DrawScore() {
+  DrawSingLessonScore(C.ExercisesToDo, C.HelpMultiplier);
+  DrawPointsEarned(PitchPoints);
+}
+
+void DrawCountOffBar() {
+  const auto quad = [](double x2, double z) {
+    glBegin(GL_QUADS);
+    glVertex3d(600, 305, z);
+    glVertex3d(x2, 305, z);
+    glVertex3d(x2, 325, z);
+    glVertex3d(600, 325, z);
+    glEnd();
+  };
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0.8f, 0.9f, 0.0f, 0.9f);
+  quad(747, -9);
+  glColor4f(1.0f, 1.0f, 0.0f, 0.9f);
+  quad(600 + (C.CountOffTicks > 0 ? 147.0 * C.Frame / C.CountOffTicks : 147.0), -6);
+}
+
+void DrawConductor() {
+  const double e = TickTime - C.StepTime;
+  const double m = MsPerBeat;
+  if (m <= 0) return;
+  const double within = std::round(e - std::trunc(e / m) * m);
+  DrawCountOffSprite(static_cast<int32_t>(std::trunc(within / (m / 24))));
+}
+
+void DrawOptionTexts() { DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f); }
+
+void EndFrame() {
+  glFlush();
+  SafeGlutSwapBuffers();
+}
+
+// --- the course --------------------------------------------------------------------------
+
+void TakeSnapshot() {
+  ArpeggioSongSnapshot& s = C.SongSnapshot;
+  s = {SongTimeMs,         ScoreViewTime,       ScoreScrollOrigin, PageTurnGrowing,   PageTurnRunning,
+       PageTurnStartClock, SongBlockCounter,    ConsumedSampleCount, AudioClock,      CountTrackIndex,
+       NoteTrackIndex,     ChordTrackIndex,     SongNoteIndex,     SongChordIndex,    SongStartTime};
+}
+
+void PutSnapshotBack() {
+  const ArpeggioSongSnapshot& s = C.SongSnapshot;
+  SongTimeMs = s.SongTimeMs;
+  ScoreViewTime = s.ScoreViewTime;
+  ScoreScrollOrigin = s.ScoreScrollOrigin;
+  PageTurnGrowing = s.PageTurnGrowing;
+  PageTurnRunning = s.PageTurnRunning;
+  PageTurnStartClock = s.PageTurnStartClock;
+  SongBlockCounter = s.SongBlockCounter;
+  ConsumedSampleCount = s.ConsumedSampleCount;
+  AudioClock = s.AudioClock;
+  CountTrackIndex = s.CountTrackIndex;
+  NoteTrackIndex = s.NoteTrackIndex;
+  ChordTrackIndex = s.ChordTrackIndex;
+  SongNoteIndex = s.SongNoteIndex;
+  SongChordIndex = s.SongChordIndex;
+  SongStartTime = s.SongStartTime;
+}
+
+void SetPageTurnSpan() {
+  PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
+  PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
+}
+
+// The song position back at the start, the part index kept.
+void SongReset() {
+  ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = SongStartTime = 0;
+  AccompanimentOffset = CountOffBeat = 0;
+  PageTurnRunning = 0;
+  SongNoteIndex = SongChordIndex = 0;
+  NextCountTime = NextNoteTime = NextChordTime = 0;
+  SoundingNoteSample = SoundingChordSample = 0;
+  FixedTickReference = 0;
+  SongBlockCounter = -1;
+  C.TakeStarted = 0;
+  C.StepTime = TickTime;
+  for (uint8_t& m : SkipMarks) m = 0;
+  C.Skipped = 0;
+  TakeSnapshot();
+  for (int32_t i = 0; i < 4096; ++i) RecordingBuffer[i] = 0;
+  SetPageTurnSpan();
+}
+
+void ClockReset() {
+  SongTimeMs = 0;
+  ArpeggiateChordLessonTake.AnalysisReadIndex = 0;
+  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
+  TickOrigin = TickTime;
+}
+
+void LoadPart(int32_t part) {
+  const ExercisePart& p = ExerciseParts[part];
+  CurrentPartFirst = p.FirstNote;
+  CurrentPartLast = p.LastNote;
+  CurrentBaseNote = p.BaseNote;
+  CurrentRandomNote = p.RandomNote;
+  C.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
+}
+
+int32_t CountParts() {
+  for (int32_t i = 0; i <= 99; ++i)
+    if (ExerciseParts[i].Kind == 9) return i + 1;
+  return 101;
+}
+
+void StepPreparation() {
+  TickNumber = 0;
+  C.Frame = 0;
+  TickOrigin = TickTime;
+  C.TakeStarted = 0;
+  HelpLine.clear();
+  PromptLine.clear();
+  ClearAlertLines();
+  MoveEarFocus(&C.QuitButton);
+  C.Progress = 1;
+}
+
+void StepWait() {
+  C.Part = 0;
+  SongReset();
+  if (NextTickDelay >= 20 && C.Frame >= 2) {
+    SongReset();
+    ClockReset();
+    // A code left from the last visit (a Quit released during its last
+    // feedback) must not end this one.
+    C.Actions.PendingAction = C.Actions.QueuedAction = 0;
+    C.ExercisesToDo = CountParts();
+    C.Part = 0;
+    LoadPart(0);
+    CurrentPartAssist = ExerciseParts[0].Assist;
+    // The result screen reads the points of the exercise type in force.
+    CurrentExerciseType = ExerciseSingleChordNote;
+    SingleChordNotePoints = 0;
+    C.NoteCount = 3;
+    AllOptionsOff();
+    C.NoSoundButton.Kind = PushButton;
+    C.NoSoundButton.On = 1;
+    C.PlayMode = ArpeggioNoSound;
+    BlindExercise = 1;
+    C.HelpMultiplier = 5;
+    C.GoPressed = 0;
+    C.GoButton.On = 1;
+    int32_t quality = 0, inversion = 0;
+    GenerateExerciseChord(false, false, 3, 0, C.RootVoice, quality, inversion);
+    ApplyInstrument();
+    C.Progress = 4;
+    C.Frame = 0;
+    return;
+  }
+  DrawSingingScreenBase(0, 0, 0);
+  DrawEarTitle("Exercise Sing the note: " + ProgressName);
+  BottomRule(1);
+  DrawSingLessonNavigationLegend();
+  DrawButtons();
+  DrawOpenList();
+  DrawLessonHintBar(1, "Relax ");
+  EndFrame();
+  ++C.Frame;
+}
+
+void StepSelections() {
+  RepeatPartOnMiss = 0;
+  PointsToEarn = 0;
+  ClearVoicesSounding();
+  if (ActionWaiting()) {
+    HandleAction();
+    ++C.Frame;
+    return;
+  }
+  for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
+  DrawSingingScreenBase(0, 0, 0);
+  DrawEarTitle("Sing the notes options: " + ProgressName);
+  DrawStaffBlock(false);
+  DrawScore();
+  DrawOptionTexts();
+  DrawEarOutline(755, 1067, 130, 270, 0.0f, 0.0f, 0.8f, 0.4f);
+  Text("Select Options:", 762, 248, 0.0f, 0.0f, 0.8f);
+  Text("Clicking No Sound clears", 762, 228, 0.0f, 0.0f, 0.8f);
+  Text("all options ", 762, 208, 0.0f, 0.0f, 0.8f);
+  Text("When ready, click \"Go\"", 762, 188, 0.0f, 0.0f, 0.8f);
+  BottomRule(1);
+  DrawSingLessonNavigationLegend();
+  DrawButtons();
+  DrawOpenList();
+  DrawLessonHintBar(4, "Set your options");
+  EndFrame();
+  if (C.GoPressed != 0) {
+    C.Progress = 5;
+    C.Frame = -1;
+  }
+  ++C.Frame;
+}
+
+// The arpeggio's notes on the singing screen as the show options say.
+void ShowOrHideNotes() {
+  for (int32_t i = 0; i < 4; ++i) {
+    const bool shown = C.ShowNotes != 0 || (C.ShowFirstNote != 0 && i == 0);
+    SongNotes[i].Hidden = shown ? 0 : 1;
+  }
+}
+
+void StepPrepareChord() {
+  if (C.Frame == 0) {
+    C.NoteCount = CurrentBaseNote == 30 ? 4 : 3;
+    int32_t quality = 0, inversion = 0;
+    GenerateExerciseChord(false, true, C.NoteCount, C.Part, C.RootVoice, quality, inversion);
+    ApplyInstrument();
+    StopAllVoices();
+    ClearVoicesSounding();
+    ShowOrHideNotes();
+    PointsToEarn = 0;
+  }
+  if (ActionWaiting()) {
+    HandleAction();
+    ++C.Frame;
+    return;
+  }
+  DrawSingingScreenBase(0, 0, 0);
+  DrawEarTitle("Prepare to sing the chord: " + ProgressName);
+  DrawStaffBlock(false);
+  DrawInfoPanel();
+  DrawScore();
+  DrawAnnouncement(false);
+  BottomRule(1);
+  DrawSingLessonNavigationLegend();
+  DrawButtons();
+  DrawOpenList();
+  DrawLessonHintBar(6, "Prepare for next exercise");
+  EndFrame();
+  StepWobble(WobbleCounter);
+  SaveVoicesBRestoreA();
+  ChordPlaybackTick();
+  RestoreVoicesB();
+  if (C.Frame > 20) {
+    StopAllVoices();
+    SongReset();
+    ClockReset();
+    C.StepTime = TickTime;
+    TakeSnapshot();
+    C.Progress = 2;
+  }
+  ++C.Frame;
+}
+
+void StepPrepareCountOff() {
+  if (ActionWaiting()) {
+    HandleAction();
+    return;
+  }
+  TakeSnapshot();
+  SongStartTime = 0;
+  PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
+  LoadPart(C.Part);
+  DrawSingingScreenBase(0, 0, 0);
+  DrawEarTitle("Prepare to sing: " + ProgressName);
+  DrawStaffBlock(false);
+  DrawInfoPanel();
+  DrawScore();
+  DrawAnnouncement(false);
+  BottomRule(1);
+  DrawSingLessonNavigationLegend();
+  DrawButtons();
+  DrawOpenList();
+  DrawLessonHintBar(6, "Prepare");
+  EndFrame();
+  if (TickTime > C.StepTime + 200) {
+    C.StepTime = TickTime;
+    C.CountOffTicks = CountOffBarTicks(MsPerBeat, PickupUnits, MeterBeats, MeterUnit);
+    C.Frame = -1;
+    C.LastBeat = 0;
+    C.Progress = 3;
+  }
+}
+
+// The chord player's tick on the voices of save area A.
+void ChordPlayerTick() {
+  StepWobble(WobbleCounter);
+  SaveVoicesBRestoreA();
+  ChordPlaybackTick();
+  RestoreVoicesB();
+}
+
+void GiveBeat(int32_t beat) {
+  const ArpeggioBeatSound sound = ArpeggioCountOffBeatSound(C.PlayMode, beat, C.NoteCount);
+  if (sound.Stop) StopAllVoices();
+  if (sound.Count == 0) return;
+  StopAllVoices();
+  for (int32_t k = sound.First; k < sound.First + sound.Count; ++k) {
+    PlayVoice(PlayedVoices[k].Number, sound.Together);
+    MarkVoiceSounding(PlayedVoices[k].Number);
+  }
+  StartChordPlayback(sound.State, 0);
+  SaveVoicesA();
+}
+
+void StepCountOff() {
+  if (ActionWaiting()) {
+    HandleAction();
+    return;
+  }
+  ++C.Frame;
+  if (C.Frame == 0) {
+    NextCountTime = 0;
+    C.StepTime = TickTime;
+    StopAllVoices();
+    StartCaptureAndDrain();
+    CountOffTick(0, CountTrackIndex);
+    return;
+  }
+  DrainArpeggiateChordLessonCaptureBlock();
+  ConsumedSampleCount += kCaptureBlockSamples;
+  DrawSingingScreenBase(0, 0, 0);
+  DrawConductor();
+  DrawEarTitle("Synchronize with beat: " + ProgressName);
+  DrawStaffBlock(false);
+  DrawInfoPanel();
+  DrawScore();
+  DrawAnnouncement(true);
+  BottomRule(200);
+  DrawSingLessonNavigationLegend();
+  DrawCountOffBar();
+  DrawButtons();
+  DrawLessonHintBar(6, "Synchronize with beat,imagine note");
+  EndFrame();
+  if (C.Frame >= C.CountOffTicks) {
+    StopAllVoices();
+    SongSoundIo& io = CurrentSongSoundIo();
+    if (SoundingClick != 0) io.Stop(kClickSource);
+    if (SoundingNoteSample != 0) io.Stop(kMelodySource);
+    SoundingClick = SoundingNoteSample = 0;
+    SetPageTurnSpan();
+    FixedTickReference = 1;
+    FixedTickReferenceTime = AudioClock;
+    PutSnapshotBack();
+    if (CountTrackIndex >= 0 && CountTrackIndex < kCountTableSize) CountEventTable[CountTrackIndex].PlayedAt = -1;
+    // Whatever the note assistance, the take follows: the lesson has no
+    // demonstration step to go to.
+    C.TakeStarted = 0;
+    C.Progress = 6;
+  }
+  ChordPlayerTick();
+}
+
+void TakeSetUp() {
+  FixedTickReference = 0;
+  C.TakeStarted = 1;
+  SongTimeMs = ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
+  SongStartTime = 0;
+  PageTurnRunning = PageTurnGrowing = 0;
+  PageTurnOffsetMs = FirstVisibleNote = HoldBlockCount = PitchPointsAtNoteStart = PartAtNoteStart = 0;
+  PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
+  LoadPart(C.Part);
+  SetPageTurnSpan();
+  // The song's notes are to be played and judged afresh.
+  for (int32_t i = 0; i <= NoteCount; ++i) {
+    SongEvent& e = SongNotes[i];
+    e.PlayedAt = -1;
+    e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
+  }
+  StartCaptureAndDrain();
+  if (PlayAccompaniment != 0) {
+    AccompanimentOffset = 0;
+    CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
+  }
+  BeginTakeRecording(ArpeggiateChordLessonTake);
+  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
+  SongBlockCounter = -1;
+  SungHitCount = 0;
+  PartStartBlock = 0;
+  BeatClicksTick(AudioClock, CountTrackIndex);
+  SongPartVoiceTick(AudioClock, NoteTrackIndex);
+  GuitarChordsTick(AudioClock, ChordTrackIndex);
+}
+
+// The end of the part, one tick before its last note ends.
+void EndOfPart() {
+  const SongEvent& last = SongNotes[CurrentPartLast];
+  const int32_t e = last.StartMs + last.LengthMs + SongStartTime;
+  if (Round((ConsumedSampleCount + 2048) / 44100.0 * 1000) < e - kBlockMs) return;
+  C.Skipped = 0;
+  PartStartBlock = SongBlockCounter + 1;
+  // Whatever the note assistance, the feedback follows the take.
+  if (ExerciseParts[C.Part].Kind != 9) {
+    ++C.Part;
+    LoadPart(C.Part);
+  }
+  --C.ExercisesToDo;
+  C.Frame = 0;
+  C.Progress = 7;
+}
+
+void StepTake() {
+  if (C.TakeStarted == 0) {
+    TakeSetUp();
+    return;
+  }
+  if (ActionWaiting()) {
+    HandleAction();
+    return;
+  }
+  if (!SongTimingTick(C.Part)) {
+    C.Frame = 0;
+    C.Progress = 9;
+    return;
+  }
+  if (!CaptureArpeggiateChordLessonBlock()) {
+    // The device went silent: the take is saved; leave as Quit does.
+    Quit();
+    return;
+  }
+  AnalyseArpeggiateChordLessonBlock();
+  BuildCountCurve();
+  if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
+    DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
+    DrawEarTitle("Sing the note: " + ProgressName);
+    DrawStaffBlock(false);
+    PointsToEarn = PitchPoints;
+    DrawInfoPanel();
+    DrawSingLessonScore(C.ExercisesToDo, C.HelpMultiplier);
+    DrawAnnouncement(false);
+    if (CurrentExerciseType == ExerciseRhythm)
+      DrawLessonHintBar(8, "Clap " + C.NoteCountText + " notes");
+    else
+      DrawLessonHintBar(7, "Sing " + C.NoteCountText + (C.NoteCountText == "1" ? " note" : " notes"));
+    BottomRule(1);
+    DrawSingLessonNavigationLegend();
+    DrawButtons();
+    ArpeggiateChordLessonDrawHook();
+    DrawOpenList();
+    EndFrame();
+  }
+  ArpeggiateChordLessonStartPageTurn(nullptr, NoteTrackIndex);
+  EndOfPart();
+}
+
+void StepFeedback() {
+  if (C.Frame == 0) {
+    if (SongBlockCounter > 0) {
+      SongTimingTick(C.Part);
+      CaptureArpeggiateChordLessonBlock();
+      AnalyseArpeggiateChordLessonBlock();
+      ArpeggiateChordLessonStartPageTurn(nullptr, NoteTrackIndex);
+      PointsToEarn = PitchPoints;
+      C.EndClock = AudioClock;
+      ++SongNoteIndex;
+    }
+    SingleChordNotePoints += C.HelpMultiplier * PointsToEarn;
+    StopCapture();
+    TickNumber = 0;
+    TickOrigin = TickTime;
+  }
+  ++C.Frame;
+  for (int32_t i = 0; i < 4; ++i) SongNotes[i].Hidden = 0;
+  const uint8_t blind = BlindExercise;
+  const int32_t noteIndex = SongNoteIndex;
+  BlindExercise = 0;
+  SongNoteIndex = 0;
+  DrawSingingScreen(C.EndClock, 0, 0);
+  BlindExercise = blind;
+  SongNoteIndex = noteIndex;
+  DrawEarTitle("See Feedback: " + ProgressName);
+  DrawStaffBlock(true);
+  DrawScore();
+  DrawInfoPanel();
+  DrawChordBox({{250, "See chord plqyed "}, {230, "and pitch curve"}});
+  DrawLessonHintBar(3, "See Notes and Pitch Curve");
+  BottomRule(1);
+  DrawSingLessonNavigationLegend();
+  DrawButtons();
+  ArpeggiateChordLessonDrawHook();
+  EndFrame();
+  if (C.Frame >= 100) {
+    TickNumber = 0;
+    TickOrigin = TickTime;
+    MoveEarFocus(nullptr);
+    C.Progress = C.ExercisesToDo > 0 ? 5 : 9;
+    C.Frame = 0;
+  }
+}
+
+void StepStatistics() {
+  if (C.Frame == 0) {
+    StopAllVoices();
+    StopArpeggiateChordLessonSinging();
+    TickNumber = 0;
+    TickOrigin = TickTime;
+  }
+  ++C.Frame;
+  DrawSingingScreen(C.EndClock, NoteTrackIndex + 1, ChordTrackIndex);
+  DrawStaffBlock(true);
+  DrawScore();
+  DrawOptionTexts();
+  DrawLessonHintBar(1, "Relax ");
+  BottomRule(1);
+  DrawSingLessonNavigationLegend();
+  DrawButtons();
+  ArpeggiateChordLessonDrawHook();
+  DrawOpenList();
+  EndFrame();
+  if (C.Frame >= 100) {
+    TickNumber = 0;
+    TickOrigin = TickTime;
+    MoveEarFocus(nullptr);
+    C.Progress = 1;
+    ScreenState = ScreenExerciseResult;
+  }
+}
+
+// An extra tick the timer placed on a song event: it sounds, never draws.
+void EventTick() {
+  if (C.Progress == 3 && C.Frame >= 0) {
+    CountOffTick(AudioClock, CountTrackIndex);
+    if (CountOffBeat != C.LastBeat) {
+      C.LastBeat = CountOffBeat;
+      GiveBeat(CountOffBeat);
+    }
+  } else if (C.Progress == 6) {
+    BeatClicksTick(AudioClock, CountTrackIndex);
+    SongPartVoiceTick(AudioClock, NoteTrackIndex);
+    GuitarChordsTick(AudioClock, ChordTrackIndex);
+    HandleAction();
+  } else if (C.Progress == 8) {
+    HandleAction();
+  }
+}
+
+void Display() {
+  ProgressName = SingProgressName(C.Progress);
+  if (ProgressName.ends_with("unknown lessonprogress")) StopProgram(0, kStopSingProgressName);
+  if (EventDue != 0 && FixedTickReference == 0 && !(C.Progress == 6 && C.TakeStarted == 0)) {
+    EventTick();
+    return;
+  }
+  switch (C.Progress) {
+    case 0: StepPreparation(); break;
+    case 1: StepWait(); break;
+    case 2: StepPrepareCountOff(); break;
+    case 3: StepCountOff(); break;
+    case 4: StepSelections(); break;
+    case 5: StepPrepareChord(); break;
+    case 6: StepTake(); break;
+    case 7: StepFeedback(); break;
+    case 9: StepStatistics(); break;
+    default: break;  // 8 and 12: no work in this lesson
+  }
+}
+
+}  // namespace
+
+// --- rules ------------------------------------------------------------------------------
+
+int32_t ArpeggioHelpMultiplier(bool notesOnStaff, bool arpeggiated, bool firstNoteShown, bool simultaneous,
+                               bool firstNotePlayed) {
+  if (notesOnStaff) return 1;
+  if (arpeggiated || firstNoteShown) return 2;
+  if (simultaneous) return 3;
+  if (firstNotePlayed) return 4;
+  return 5;
+}
+
+int32_t CountOffBarTicks(double msPerBeat, int32_t countInUnits, int32_t beatsPerBar, int32_t beatUnit) {
+  if (countInUnits != 0) return Round(msPerBeat / 16 * countInUnits / kBlockMs) - 1;
+  if (beatUnit <= 0) return 0;
+  return Round(4 * msPerBeat * beatsPerBar / beatUnit / kBlockMs) - 1;
+}
+
+ArpeggioBeatSound ArpeggioCountOffBeatSound(int32_t playMode, int32_t beat, int32_t noteCount) {
+  ArpeggioBeatSound s;
+  switch (playMode) {
+    case ArpeggioFirstNote:
+      if (beat == 1) s = {1, 1, 1, 6, false};
+      else s.Stop = true;
+      break;
+    case ArpeggioTogether:
+      if (beat == 1) s = {1, noteCount == 4 ? 4 : 3, noteCount, 11, false};
+      break;
+    case ArpeggioOnBeats: {
+      static constexpr int32_t kStates[4] = {6, 8, 9, 10};
+      if (beat >= 1 && beat <= 4) s = {beat, 1, 1, kStates[beat - 1], false};
+      else s.Stop = true;
+      break;
+    }
+    default: break;
+  }
+  return s;
+}
+
+// --- the routine set ----------------------------------------------------------------------
+
+void CreateArpeggiateChordLessonButtons() {
+  for (std::size_t i = 0; i < kSpecs.size(); ++i) {
+    const EarButtonSpec& s = kSpecs[i];
+    ButtonRecord* previous = i == 0 ? nullptr : i == 1 ? &C.SkipButton : &C.QuitButton;
+    CreateButton(0, *s.record, s.kind, s.x1, s.x2, s.y1, s.y2, IdleState, 1, s.caption, previous);
+  }
+  C.Progress = 0;
+  TextFont = 2;
+}
+int32_t ArpeggiateChordLessonButtonHit(ButtonRecord& rec) { return ButtonHit(rec); }
+void ArpeggiateChordLessonKeyboard(unsigned char key, int, int) {
+  SingLessonKeyboardRule(C.Progress, C.Actions, C.QuitButton, key);
+}
+void ArpeggiateChordLessonSpecialKey(int, int, int) {}
+void ArpeggiateChordLessonMouse(int button, int state, int x, int y) {
+  TemplateMouse(TemplateWith(kMouseOrder), button, state, x, y);
+}
+void ArpeggiateChordLessonMotion(int x, int y) { TemplateMotion(TemplateWith(kMotionOrder), x, y); }
+void ArpeggiateChordLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(TemplateWith(kPassiveOrder), x, y); }
+void HandleArpeggiateChordLessonAction() { HandleAction(); }
+void DrawArpeggiateChordLessonButtons() { DrawButtons(); }
+void DrawArpeggiateChordLessonNavigation() { DrawSingLessonNavigationLegend(); }
+void ArpeggiateChordLessonDrawHook() {}
+void DrawArpeggiateChordLessonScorePanel() { DrawSingLessonScore(C.ExercisesToDo, C.HelpMultiplier); }
+void ArpeggiateChordLessonDisplay() { Display(); }

@@ -1,0 +1,106 @@
+// The arpeggiate-chord lesson (state 37): the learner hears (or does not
+// hear) a chord, gets a count-off bar from the conductor and sings the
+// chord's notes one per beat, lowest first, while the take is recorded and
+// judged. Built on the singing template (sing_lessons.h): its score panel,
+// navigation legend and keyboard rule, the take's capture and analysis.
+//
+// Course: 0 preparation, 1 waitInitialisation, 4 MakeSelections (once per
+// run), then per part 5 PrepareChord, 2 prepareBarCountOff (200 ms), 3
+// BarCountOff (one bar), 6 animation1 (the take), 7 showPitchCurve (100
+// ticks); after the last part 9 statistics (100 ticks) and the result screen.
+// Stops: 8007 an unnamed progress value.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "gui/buttons.h"
+#include "music/voices.h"
+#include "shell/screens.h"
+
+// Action codes of the screen (1..6 are the toolkit's).
+constexpr int32_t kArpeggioQuit = 14;
+constexpr int32_t kArpeggioSkip = 15;
+constexpr int32_t kArpeggioSimultaneous = 34;
+constexpr int32_t kArpeggioNoSound = 35;
+constexpr int32_t kArpeggioFirstNote = 36;
+constexpr int32_t kArpeggioArpeggiated = 37;
+constexpr int32_t kArpeggioShowFirstNote = 38;
+constexpr int32_t kArpeggioNotesOnStaff = 39;
+constexpr int32_t kArpeggioGo = 40;
+constexpr int32_t kArpeggioInstrumentList = 50;
+
+// How the chord is given in the count-off bar.
+enum ArpeggioPlayMode : int32_t { ArpeggioNoSound = 0, ArpeggioFirstNote = 1, ArpeggioTogether = 2, ArpeggioOnBeats = 3 };
+
+// The song player's position, saved before the count-off and put back after it.
+struct ArpeggioSongSnapshot {
+  int32_t SongTimeMs = 0, ScoreViewTime = 0, ScoreScrollOrigin = 0;
+  uint8_t PageTurnGrowing = 0, PageTurnRunning = 0;
+  int32_t PageTurnStartClock = 0, SongBlockCounter = -1, ConsumedSampleCount = 0, AudioClock = 0;
+  int32_t CountTrackIndex = 0, NoteTrackIndex = 0, ChordTrackIndex = 0, SongNoteIndex = 0, SongChordIndex = 0;
+  int32_t SongStartTime = 0;
+};
+
+struct ArpeggiateChordLessonCells {
+  int32_t Progress = 0;
+  int32_t Frame = 0;
+  ScreenCells Actions;  // PendingAction and QueuedAction
+  int32_t PlayMode = ArpeggioNoSound;
+  uint8_t PlayFirstNote = 0, PlaySimultaneous = 0, PlayArpeggiated = 0;
+  uint8_t ShowFirstNote = 0, ShowNotes = 0;
+  int32_t HelpMultiplier = 5;
+  uint8_t GoPressed = 0;
+  int32_t Instrument = Flute;  // kept for the whole program run
+  int32_t Part = 0;
+  int32_t ExercisesToDo = 0;
+  std::string NoteCountText;
+  int32_t NoteCount = 3;
+  VoiceRecord RootVoice;
+  uint8_t TakeStarted = 0;
+  uint8_t Skipped = 0;
+  int32_t StepTime = 0;
+  int32_t CountOffTicks = 0;
+  int32_t LastBeat = 0;
+  int32_t EndClock = 0;
+  ArpeggioSongSnapshot SongSnapshot;
+  VoiceRecord VoiceSave[4];
+  int32_t InfoCells[10] = {};
+  ButtonRecord SkipButton, QuitButton, InstrumentButton, NoSoundButton, FirstNoteButton, SimultaneousButton,
+      ArpeggiatedButton, ShowFirstNoteButton, NotesOnStaffButton, GoButton;
+};
+
+extern ArpeggiateChordLessonCells ArpeggiateChordLesson;
+
+// The factor of the take's pitch points for the helps in force; the
+// strongest help wins.
+int32_t ArpeggioHelpMultiplier(bool notesOnStaff, bool arpeggiated, bool firstNoteShown, bool simultaneous,
+                               bool firstNotePlayed);
+// The count-off's length in display ticks of 2048 samples: the pickup when
+// the song starts with an incomplete bar, else one whole bar.
+int32_t CountOffBarTicks(double msPerBeat, int32_t countInUnits, int32_t beatsPerBar, int32_t beatUnit);
+
+// What a count-off beat sounds: Count voices from PlayedVoices[First] on
+// (0: none), each played with Together; State is the chord player's; Stop
+// silences what still sounds.
+struct ArpeggioBeatSound {
+  int32_t First = 0;
+  int32_t Count = 0;
+  int32_t Together = 0;
+  int32_t State = 0;
+  bool Stop = false;
+};
+ArpeggioBeatSound ArpeggioCountOffBeatSound(int32_t playMode, int32_t beat, int32_t noteCount);
+
+void CreateArpeggiateChordLessonButtons();
+int32_t ArpeggiateChordLessonButtonHit(ButtonRecord& rec);
+void ArpeggiateChordLessonKeyboard(unsigned char key, int x, int y);
+void ArpeggiateChordLessonSpecialKey(int key, int x, int y);
+void ArpeggiateChordLessonMouse(int button, int state, int x, int y);
+void ArpeggiateChordLessonMotion(int x, int y);
+void ArpeggiateChordLessonPassiveMotion(int x, int y);
+void HandleArpeggiateChordLessonAction();
+void DrawArpeggiateChordLessonButtons();
+void DrawArpeggiateChordLessonNavigation();
+void ArpeggiateChordLessonDrawHook();
+void DrawArpeggiateChordLessonScorePanel();
+void ArpeggiateChordLessonDisplay();

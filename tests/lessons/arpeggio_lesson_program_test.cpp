@@ -1,0 +1,211 @@
+// End to end with the real program on a display of its own and the test
+// sound server: a learner opens lesson 25 and sings the arpeggio of each
+// chord into the pipe microphone, notes rendered from the built sung
+// samples, one per beat after the count-off bar. Sung on the beats the
+// lesson scores high; the same notes a beat late score lower; Quit in the
+// middle of a take ends on the exercise result screen at once. The lesson's
+// exercise file is the test's own: major chords on C, a triad and then a
+// seventh chord, so the learner knows the notes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/screens.h"
+#include "shell/startup.h"
+#include "support/helpers.h"
+#include "support/program_driver.h"
+#include "support/sung_notes.h"
+#include "support/x11.h"
+#include "users/score_file.h"
+#include "users/users_file.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t kRate = 44100;
+constexpr double kBeatMs = 1500;  // the lesson's tempo 40
+constexpr double kBlockMs = 46.439909297052154;
+// A medium voice sings the C an octave below the file's range: C3 E3 G3 (B3).
+const std::vector<int32_t> kChordPitches[2] = {{15, 19, 22}, {15, 19, 22, 26}};
+
+struct Session {
+  std::string display;
+  std::string failure;
+  testsupport::WindowInfo window;
+  int learnerRow = 0;
+  testsupport::ScriptedMicrophone* microphone = nullptr;
+  bool pictures = false;
+};
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
+
+void Shot(const Session& s, const std::string& name) {
+  testsupport::SaveXWindowPng(s.display, s.window.id,
+                              std::string(SONOPTRA_BUILD_DIR) + "/arpeggio_lesson_program_" + name + ".png");
+}
+
+// The count-off bar (600..747 x 305..325) is drawn only during the count-off.
+bool CountOffBarShown(const Session& s) {
+  const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, 745, 775 - 315);
+  const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
+  return r > 170 && g > 190 && b < 90;
+}
+
+bool WaitBar(const Session& s, bool shown, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    if (CountOffBarShown(s) == shown) return true;
+    Sleep(5);
+  }
+  return false;
+}
+
+// Waits for the count-off of a chord and places its arpeggio in the
+// microphone's script, one note per beat from the take's start, lateBeats
+// beats late. Returns the script index where the take starts (-1 on failure).
+int64_t SingChord(Session& s, int32_t chord, int32_t lateBeats, int timeoutMs) {
+  if (!WaitBar(s, true, timeoutMs)) return s.failure = "no count-off for chord " + std::to_string(chord), -1;
+  // The bar first shows on the count-off's first drawn tick, one block after
+  // the bar began; the take starts one bar (a beat per note) after that.
+  const int64_t seen = static_cast<int64_t>(s.microphone->Written());
+  const int32_t beats = static_cast<int32_t>(kChordPitches[chord].size());
+  const int64_t takeStart =
+      seen + static_cast<int64_t>((beats * kBeatMs - kBlockMs - 10) * kRate / 1000);
+  for (int32_t n = 0; n < beats; ++n) {
+    const int64_t at = takeStart + static_cast<int64_t>((n + lateBeats) * kBeatMs * kRate / 1000);
+    s.microphone->Place(static_cast<std::size_t>(at), testsupport::SungNote(kChordPitches[chord][n], kBeatMs - 10));
+  }
+  if (s.pictures && chord == 1) {
+    Sleep(2500);
+    Shot(s, "countoff");
+  }
+  return takeStart;
+}
+
+bool OpenLesson(int pid, Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+  if (s.window.id == 0) return s.failure = "no window", false;
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return s.failure = "no user selection", false;
+  Sleep(500);
+  ClickAt(s, 260, 577 - 22 * s.learnerRow);
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return s.failure = "no lesson menu", false;
+  Sleep(500);
+  ClickAt(s, 160, 568 + 9);  // lesson 25, the first row of the learner's page
+  if (!testsupport::WaitForTrace(pid, "-> 37\n", 30000, false)) return s.failure = "lesson 25 did not start", false;
+  // "Go" (762..877 x 153..171) is drawn only in the options step.
+  const auto goShown = [&s] {
+    const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, 860, 775 - 160);
+    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
+    return g > r + 30 && g > b + 30;
+  };
+  const auto waitGo = [&](bool shown, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+      if (goShown() == shown) return true;
+      Sleep(20);
+    }
+    return false;
+  };
+  if (!waitGo(true, 10000)) return s.failure = "no options step", false;
+  if (s.pictures) Shot(s, "options");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ClickAt(s, 820, 162);
+    if (waitGo(false, 1500)) return true;
+  }
+  return s.failure = "Go did not start the exercise", false;
+}
+
+bool ResultScreen(int pid, Session& s, int timeoutMs) {
+  if (!testsupport::WaitForTrace(pid, "37 -> 135\n", timeoutMs, false))
+    return s.failure = "no exercise result screen", false;
+  Sleep(1500);
+  if (s.pictures) Shot(s, "result");
+  testsupport::RequestWindowClose(s.window.id, s.display);
+  return true;
+}
+
+// Both chords sung on the beats, to the result screen.
+void OnTheBeats(int pid, Session& s) {
+  if (!OpenLesson(pid, s)) return;
+  if (SingChord(s, 0, 0, 8000) < 0) return;
+  if (!WaitBar(s, false, 8000)) return void(s.failure = "the first count-off did not end");
+  if (s.pictures) {
+    Sleep(2200);
+    Shot(s, "take");
+  }
+  if (SingChord(s, 1, 0, 20000) < 0) return;
+  ResultScreen(pid, s, 30000);
+}
+
+// The triad a beat late; Quit in the middle of the seventh chord's take.
+void LateThenQuit(int pid, Session& s) {
+  if (!OpenLesson(pid, s)) return;
+  if (SingChord(s, 0, 1, 8000) < 0) return;
+  if (!WaitBar(s, false, 8000)) return void(s.failure = "the first count-off did not end");
+  if (SingChord(s, 1, 0, 20000) < 0) return;
+  if (!WaitBar(s, false, 8000)) return void(s.failure = "the second count-off did not end");
+  Sleep(2000);
+  ClickAt(s, 945, 70);  // "Quit"
+  ResultScreen(pid, s, 3000);
+}
+
+TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATake) {
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  RegisterAllScreens();
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
+  ASSERT_FALSE(testsupport::SungNote(15, 1490).empty()) << "no sung sample of C3";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  testsupport::MicrophoneLock lock;
+
+  DataFolder = dir.path() + "/Quarvelt/Sonoptra/";
+  CreateUsersFile("Admin", "HushCode42");
+  const int32_t id = AddUser("Mara");
+  ASSERT_GT(id, 0);
+  SetUserTessitura(id, 2);
+  SetSkipIntroFlag(25, id, true);
+  SetUserLesson(id, 25);
+  // Major chords on C (the root is drawn above 26 and below 28): a triad, then a seventh chord.
+  testsupport::WriteFile(DataFolder + "Lesson22/ExerciseParts.txt",
+                         "SingleChordNote\n1\n0;2;f;26-27;a;27;n.\n0;3;f;26-27;a;30;n.\n");
+
+  // The late run first: the score file keeps a learner's best score.
+  const struct {
+    const char* name;
+    void (*steps)(int, Session&);
+  } kRuns[] = {{"late", LateThenQuit}, {"on the beats", OnTheBeats}};
+  std::vector<int32_t> scores;
+  for (const auto& run : kRuns) {
+    SCOPED_TRACE(run.name);
+    ReadUsersFile();
+    testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 120, 0));
+    Session session{display.Name(), "", {}, FindUserIndex(id), &microphone, run.steps == OnTheBeats};
+    const testsupport::ProcessResult r = testsupport::RunProgramSession(
+        dir.path(), display.Name(), 150000,
+        [&](int pid) {
+          run.steps(pid, session);
+          return session.failure;
+        },
+        session.failure);
+    microphone.Stop();
+    ASSERT_EQ(session.failure, "") << r.stderrText;
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    ReadScoreFile();
+    scores.push_back(GetUserScore(25, id));
+  }
+  // Seven notes of 1.5 s on the beats, about 30 blocks each in the note's
+  // window, times 5 (no help); the late triad's notes each lie on the next
+  // note's beat and the quit take adds nothing.
+  std::printf("lesson 25 scores: a beat late %d, on the beats %d\n", scores[0], scores[1]);
+  EXPECT_GT(scores[1], 5 * 7 * 15);
+  EXPECT_LT(scores[0], scores[1] / 4);
+  EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// End to end with the real program on a display of its own and the test
+// sound server: a learner sings lesson 8 (the lowest note) and lesson 19
+// (the missing note) into the pipe microphone. For every chord the learner
+// starts when the yellow bar reaches its end, singing the asked note from
+// the built sung samples; the run ends on the exercise result screen and the
+// score file and the users file hold what the program wrote.
+//
+// The lesson folders draw their chords at random; the runs here give each
+// part a range of one root, so the asked note is known: the root in root
+// position (lesson 8's lowest note), the third of a major triad an octave
+// lower (lesson 19's missing "b"). Screenshots of every step go to build/screenshots.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/startup.h"
+#include "support/helpers.h"
+#include "support/program_driver.h"
+#include "support/sung_notes.h"
+#include "support/x11.h"
+#include "users/score_file.h"
+#include "users/users_file.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr int32_t kRate = 44100;
+constexpr int32_t kRoot = 27;  // C, inside the sung samples and a normal voice
+
+struct SungRun {
+  int32_t lesson;
+  std::string folder, state;
+  std::string parts;  // the exercise file of the run
+  int32_t takes;
+  int32_t sungPitch;
+  std::string picturePrefix;  // empty: no pictures
+};
+
+struct Outcome {
+  std::string failure;
+  int32_t score = -1;
+  int32_t place = -1;
+  int32_t takesSung = 0;
+  std::string debugLog;
+};
+
+struct Session {
+  std::string display;
+  testsupport::WindowInfo window;
+  int learnerRow = 0;
+  int32_t takesSung = 0;
+};
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+template <typename F>
+bool WaitUntil(F done, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    if (done()) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+unsigned long Pixel(const Session& s, int x, int yUp) {
+  return testsupport::WindowPixel(s.display, s.window.id, x, 774 - yUp);
+}
+
+// The bar under the chord (x 600..747, y 305..325): its unfilled part is
+// yellow-green, its filled part bright yellow.
+bool Yellowish(unsigned long p) {
+  const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
+  return r > 180 && g > 200 && b < 110;
+}
+bool ChordStepShown(const Session& s) { return Yellowish(Pixel(s, 605, 315)); }
+bool BarAtItsEnd(const Session& s) {
+  const unsigned long p = Pixel(s, 742, 315);
+  return Yellowish(p) && (p >> 16) > 240;
+}
+
+void Screenshot(const Session& s, const SungRun& run, const std::string& name) {
+  if (run.picturePrefix.empty()) return;
+  const std::string folder = std::string(SONOPTRA_BUILD_DIR) + "/screenshots";
+  std::filesystem::create_directories(folder);
+  if (!testsupport::SaveXWindowPng(s.display, s.window.id, folder + "/" + run.picturePrefix + "-" + name + ".png"))
+    std::fprintf(stderr, "no picture %s\n", name.c_str());
+}
+
+// From the user selection through the lesson menu into the lesson's screen.
+std::string EnterLesson(int pid, Session& s, const SungRun& run) {
+  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+  if (s.window.id == 0) return "no window";
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return "no user selection";
+  Sleep(500);
+  testsupport::ClickAt(s.display, s.window.id, 260, 577 - 22 * s.learnerRow);
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return "no lesson menu";
+  Sleep(500);
+  const int row = (run.lesson - 1) % 8;
+  testsupport::ClickAt(s.display, s.window.id, 160, 568 - 22 * row + 9);
+  if (!testsupport::WaitForTrace(pid, "-> " + run.state + "\n", 30000, false)) return "the lesson did not start";
+  return "";
+}
+
+// The learner's part: Go, then for every chord sing the asked note from the
+// moment the bar reaches its end until past the take's four beats.
+std::string SingTheCourse(int pid, Session& s, const SungRun& run, testsupport::ScriptedMicrophone& microphone) {
+  const std::string entered = EnterLesson(pid, s, run);
+  if (!entered.empty()) return entered;
+  Sleep(1500);
+  Screenshot(s, run, "options");
+  bool started = false;
+  for (int attempt = 0; attempt < 8 && !started; ++attempt) {
+    testsupport::ClickAt(s.display, s.window.id, 820, 162);
+    started = WaitUntil([&] { return ChordStepShown(s); }, 1500);
+  }
+  if (!started) {
+    char seen[64];
+    std::snprintf(seen, sizeof seen, " (bar pixel %06lx)", Pixel(s, 605, 315));
+    return "Go started no chord" + std::string(seen);
+  }
+  // Four beats at 50 a minute with a margin, in two breaths.
+  const std::vector<int16_t> note = testsupport::SungNote(run.sungPitch, 2700);
+  if (note.empty()) return "no sung sample for pitch " + std::to_string(run.sungPitch);
+  for (int32_t take = 0; take < run.takes; ++take) {
+    const std::string which = "take " + std::to_string(take + 1);
+    if (!WaitUntil([&] { return ChordStepShown(s); }, 20000)) return which + ": no chord step";
+    if (take == 0) {
+      Sleep(2500);
+      Screenshot(s, run, "chord");
+    }
+    if (!WaitUntil([&] { return BarAtItsEnd(s); }, 12000)) return which + ": the bar never filled";
+    const std::size_t at = microphone.Written();
+    microphone.Place(at, note);
+    microphone.Place(at + note.size(), note);
+    ++s.takesSung;
+    if (!WaitUntil([&] { return !ChordStepShown(s); }, 5000)) return which + ": the take did not start";
+    if (take == 0) {
+      Sleep(2500);
+      Screenshot(s, run, "take");
+    }
+    // The feedback follows the take's four beats.
+    Sleep(take == 0 ? 3000 : 5500);
+    if (take == 0) Screenshot(s, run, "feedback");
+  }
+  if (!testsupport::WaitForTrace(pid, run.state + " -> 135\n", 30000, false)) {
+    return "no exercise result screen";
+  }
+  Sleep(2000);
+  Screenshot(s, run, "result");
+  testsupport::RequestWindowClose(s.window.id, s.display);
+  return "";
+}
+
+Outcome RunLesson(const SungRun& run) {
+  Outcome out;
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) return out.failure = "skip", out;
+  testsupport::MicrophoneLock lock;
+  testsupport::TempDir dir;
+  if (!testsupport::CopyBuiltData(dir.path())) return out.failure = "the data folder is not built", out;
+  testsupport::PrivateDisplay display;
+  if (display.Name().empty()) return out.failure = "Xvfb could not be started", out;
+  DataFolder = dir / "Quarvelt/Sonoptra/";
+  CreateUsersFile("Admin", "HushCode42");
+  const int32_t id = AddUser("Ilse");
+  SetUserTessitura(id, 3);  // the parts' own pitches, not an octave lower
+  SetUserLesson(id, run.lesson);
+  SetSkipIntroFlag(run.lesson, id, true);
+  testsupport::WriteFile(DataFolder + run.folder + "/ExerciseParts.txt", run.parts);
+  Session session;
+  session.display = display.Name();
+  session.learnerRow = FindUserIndex(id);
+  testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 150, 0));
+  std::string failure;
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 140000, [&](int pid) { return SingTheCourse(pid, session, run, microphone); },
+      failure, {{"SONOPTRA_SEED", "1919"}});
+  microphone.Stop();
+  out.failure = failure.empty() ? failure : failure + "; the program said: " + r.stderrText;
+  out.takesSung = session.takesSung;
+  if (out.failure.empty() && (r.timedOut || r.exitCode != 0)) out.failure = "the program ended badly: " + r.stderrText;
+  ReadUsersFile();
+  ReadScoreFile();
+  out.score = GetUserScore(run.lesson, id);
+  out.place = GetUserLesson(id);
+  out.debugLog = testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt");
+  return out;
+}
+
+// n one-note parts with the root fixed, alternating major chords and chords
+// of any quality (all in root position: the root stays the lowest note).
+std::string FixedRootParts(const std::string& type, int32_t n, char assist, bool anyQuality) {
+  std::string text = type + "\n1\n";
+  // The generator draws a root above the range's low end, up to its high end.
+  const std::string range = std::to_string(kRoot - 1) + "-" + std::to_string(kRoot);
+  for (int32_t i = 0; i < n; ++i) {
+    const char mode = anyQuality && i % 2 == 1 ? 's' : 'f';
+    text += std::to_string(i) + ";" + std::to_string(i) + ";" + mode + ";" + range + ";" + assist + ";" +
+            std::to_string(kRoot) + ";n.\n";
+  }
+  return text;
+}
+
+#define SKIP_WITHOUT_SOUND_SERVER(out) \
+  if ((out).failure == "skip") GTEST_SKIP() << "needs the test sound server (scripts/test.sh)"
+
+// Six chords sung right: about 100 pitch points a take, times 4 without
+// help, reach the lesson's second grade and move the learner on to lesson 9.
+// One chord sung a fourth too high earns nothing: the score is recorded as
+// 0 and the learner stays at lesson 8.
+TEST(SingLessonsProgram, LessonEightSungRightAndAFourthAway) {
+  const SungRun right{8, "Lesson5", "20", FixedRootParts("SingleChordNote", 6, 'a', true), 6, kRoot, "sing-lowest"};
+  const Outcome high = RunLesson(right);
+  SKIP_WITHOUT_SOUND_SERVER(high);
+  ASSERT_EQ(high.failure, "");
+  EXPECT_EQ(high.takesSung, 6);
+  EXPECT_GE(high.score, 6 * 4 * 82);
+  EXPECT_LE(high.score, 6 * 4 * 110);
+  EXPECT_GE(GradeScore(high.score, 8), 2);
+  EXPECT_EQ(high.place, 9) << "a passed lesson moves the learner on";
+  EXPECT_EQ(high.debugLog, "");
+
+  const SungRun wrong{8, "Lesson5", "20", FixedRootParts("SingleChordNote", 1, 'a', true), 1, kRoot + 5, ""};
+  const Outcome low = RunLesson(wrong);
+  ASSERT_EQ(low.failure, "");
+  EXPECT_EQ(low.takesSung, 1);
+  EXPECT_GE(low.score, 0) << "the score file holds the lesson's entry";
+  EXPECT_LT(low.score, 4 * 10);
+  EXPECT_EQ(low.place, 8);
+  EXPECT_EQ(low.debugLog, "");
+}
+
+// Lesson 19, one chord: C major without its third; the learner sings E. The
+// third lies above the part's range, so the chord is played an octave lower.
+TEST(SingLessonsProgram, LessonNineteenOneMissingNote) {
+  const SungRun run{19, "Lesson16", "31", FixedRootParts("SingleChordNote", 1, 'b', false), 1, kRoot + 4 - 12,
+                   "sing-missing"};
+  const Outcome out = RunLesson(run);
+  SKIP_WITHOUT_SOUND_SERVER(out);
+  ASSERT_EQ(out.failure, "");
+  EXPECT_EQ(out.takesSung, 1);
+  EXPECT_GE(out.score, 4 * 80) << "most of the take's blocks on the missing note";
+  EXPECT_LE(out.score, 4 * 110);
+  EXPECT_EQ(out.place, 19) << "one take cannot pass the lesson";
+  EXPECT_EQ(out.debugLog, "");
+}
+
+}  // namespace
