@@ -79,6 +79,21 @@ int32_t ExploreRootKey(int32_t rootPitch) {
   return rootPitch >= 22 && rootPitch <= 33 ? kKeys[rootPitch - 22] : 0;
 }
 
+bool ExploreChordCaption(std::string& name, const char*& position, int32_t& key) {
+  PackActiveVoices();
+  int32_t rootKey = 0, pattern = 0, quality = 0, inversion = 0, s1 = 0, s2 = 0, s3 = 0, rootPitch = 0, third = 0,
+          fifth = 0, seventh = 0;
+  key = ExploreRootKey(ChordsIntroLesson.ExploreRootPitch);
+  rootKey = key;
+  const char* quality_words = nullptr;
+  if (!AnalyseVoiceChord(key, rootKey, pattern, quality, inversion, s1, s2, s3, rootPitch, third, fifth, seventh) ||
+      !ExploreChordName(s1, s2, inversion, quality_words, position))
+    return false;
+  key = rootKey;
+  name = std::string(SemitoneNameInKey(rootKey, rootPitch)) + quality_words;
+  return true;
+}
+
 namespace {
 constexpr MissingNoteRow kMissingNoteRows[8] = {
     {7, SetHalfDim7VoicesInv, "C halfdiminished seventh chord", {2, 5, 8, 12}},
@@ -196,21 +211,15 @@ void DrawExploreChordName() {
   FillRect(660, 468, 1070, 560, -6);
   glColor4f(0, 0, 0, 0.6f);
   DrawBitmapText(TextFont, "Chord Name:", 670, 540);
-  PackActiveVoices();
-  int32_t rootKey = 0, pattern = 0, quality = 0, inversion = 0, s1 = 0, s2 = 0, s3 = 0, rootPitch = 0, third = 0,
-          fifth = 0, seventh = 0;
-  const int32_t key = ExploreRootKey(L.ExploreRootPitch);
-  rootKey = key;
-  const bool recognised = AnalyseVoiceChord(key, rootKey, pattern, quality, inversion, s1, s2, s3, rootPitch, third,
-                                            fifth, seventh);
-  const char* name = nullptr;
+  std::string name;
   const char* position = nullptr;
-  if (recognised && ExploreChordName(s1, s2, inversion, name, position)) {
+  int32_t key = 0;
+  if (ExploreChordCaption(name, position, key)) {
     glColor4f(0, 0, 0, 0.8f);
-    DrawLargeText(TextFont, std::string(SemitoneNameInKey(rootKey, rootPitch)) + name, 680, 500);
+    DrawLargeText(TextFont, name, 680, 500);
     DrawLargeText(TextFont, position, 680, 475);
   }
-  CurrentKey = recognised ? rootKey : key;
+  CurrentKey = key;
   SetKeyAccidentals(CurrentKey);
   DrawStaffKeySignature(1);
   DrawVoicesByChordRole(CurrentKey);
@@ -1028,6 +1037,7 @@ void RunMissingNoteVerdict(int32_t f) {
   if (f == 18362) {
     FreeChordsIntroLessonImages31();
     LoadNarratedImageSetAtOnce(L.Images32);
+    EnsureInversionQuizPictures();  // the closing pages draw from both when the learner paged past them
   }
   if (f == 18404) PlayNarratorClip(L.Clips, ChordsIntroClipIndex("DingDong"));
   if (f == 18444) {

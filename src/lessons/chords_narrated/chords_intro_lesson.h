@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "gui/buttons.h"
@@ -226,6 +227,10 @@ void RunChordsIntroBeyondSeventh();
 // The augmented chord's position comes from the analysis (inversion 0..2).
 bool ExploreChordName(int32_t lowerSteps, int32_t upperSteps, int32_t inversion, const char*& name,
                       const char*& position);
+// The explore page's caption of the sounding voices ("E Major Chord",
+// "Root Position") and the key that writes them; false when the voices are
+// no triad the page names (the key is then the root list's).
+bool ExploreChordCaption(std::string& name, const char*& position, int32_t& key);
 // The key that spells the explore chords on a root 22..33 (G3 .. F#4).
 int32_t ExploreRootKey(int32_t rootPitch);
 
