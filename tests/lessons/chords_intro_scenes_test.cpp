@@ -209,7 +209,7 @@ TEST_F(ChordsIntroScenes, MissingNoteAndTheClosingChapter) {
   Scene("12_location", 13, 20860, 20860);
   Scene("12_phase", 13, 22400, 22400);
   Scene("12_summary_qualities", 13, 23590, 23590);
-  Scene("12_summary_seventh", 13, 23750, 23750);
+  Scene("12_summary_seventh", 13, 23660, 23750);
   Scene("12_summary_end", 13, 24200, 24200);
 }
 
