@@ -155,10 +155,22 @@ void LessonSteps(int pid, Session& s) {
 
 bool Saturated(int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 90; }
 
-void NextPage(const Session& s) {
-  ClickAt(s, 995, 59);
-  Pause(700);
+// Pages on with NextPage and waits until the title line changes; on a loaded
+// machine a click the page did not take is given again.
+bool PageButton(const Session& s, int x) {
+  auto title = [&] { return Pixels(s, 25, 1100, 699, 711, Dark); };
+  const int before = title();
+  for (int t = 0; t < 60; ++t) {
+    if (t % 15 == 0) ClickAt(s, x, 59);
+    Pause(200);
+    if (title() != before) {
+      Pause(400);
+      return true;
+    }
+  }
+  return false;
 }
+bool NextPage(const Session& s) { return PageButton(s, 995); }
 
 // A verdict box: white at the right half of the wide "Try again" box, or only in the narrow "Good" one.
 struct VerdictBox {
@@ -168,12 +180,17 @@ bool WideShown(const Session& s, VerdictBox b) { return Pixels(s, b.x + 58, b.x 
 bool NarrowShown(const Session& s, VerdictBox b) {
   return Pixels(s, b.x + 4, b.x + 46, b.y + 6, b.y + 22, White) > 20 && !WideShown(s, b);
 }
-// Waits for the verdict after an answer: 1 good, -1 try again, 0 none.
-int Verdict(const Session& s, VerdictBox b, int waitMs = 12000) {
-  for (int t = 0; t < waitMs; t += 150) {
+// Answers with a click and waits for the verdict: 1 good, -1 try again, 0
+// none. On a loaded machine a click can come before the page answers to it;
+// the click is given again while no verdict shows (the answer buttons are
+// dead while a verdict plays, so a late repeat cannot answer twice).
+int Answer(const Session& s, int x, int yUp, VerdictBox b) {
+  ClickAt(s, x, yUp);
+  for (int t = 1; t <= 240; ++t) {
     Pause(150);
     if (NarrowShown(s, b)) return 1;
     if (WideShown(s, b)) return -1;
+    if (t % 40 == 0) ClickAt(s, x, yUp);
   }
   return 0;
 }
@@ -187,9 +204,12 @@ std::vector<int32_t> MissingNoteCandidates(const Session& s) {
   };
   // Answer buttons by pitch: index 0 "C5" .. 12 "C4".
   auto button = [](int32_t pitch) { return 39 - pitch; };
-  if (!headAt(27, true)) return {button(27)};
-  if (!headAt(31, false)) return {button(30), button(31)};
-  if (!headAt(34, false)) return {button(33), button(34), button(35)};
+  const bool root = headAt(27, true), third = headAt(31, false), fifth = headAt(34, false),
+             seventh = headAt(36, false) || headAt(38, false);
+  if (root + third + fifth + seventh != 3) return {};  // not drawn yet
+  if (!root) return {button(27)};
+  if (!third) return {button(30), button(31)};
+  if (!fifth) return {button(33), button(34), button(35)};
   return {button(36), button(37), button(38)};
 }
 
@@ -209,23 +229,27 @@ void LaterChaptersSteps(int pid, Session& s) {
     titled = Pixels(s, 600, 900, 700, 712, Dark) > 30;
   }
   if (!titled) return void(s.failure = "chapter 1 did not begin");
-  for (int k = 0; k < 5; ++k) NextPage(s);  // chapters 2 .. 6
+  for (int k = 0; k < 5; ++k)  // chapters 2 .. 6
+    if (!NextPage(s)) return void(s.failure = "NextPage did not lead to chapter " + std::to_string(k + 2));
 
-  // Chapter 6: the Major root position on C4 is named in the red box.
-  ClickAt(s, 270, 255);
-  Pause(800);
+  // Chapter 6: the augmented root position on C4 gets the longer name.
+  bool named = false;
+  for (int t = 0; t < 40 && !named; ++t) {
+    if (t % 10 == 0) ClickAt(s, 270, 209);
+    Pause(200);
+    named = Pixels(s, 840, 900, 490, 515, Dark) > 20;
+  }
   Shot(s, "chords_intro_explore");
-  if (Pixels(s, 680, 900, 470, 520, Dark) < 40) return void(s.failure = "the explore page named no chord");
+  if (!named) return void(s.failure = "the explore page did not name the augmented chord");
 
   // Chapter 7: answers until "Good", with at least one wrong answer on the way.
-  NextPage(s);
+  if (!NextPage(s)) return void(s.failure = "NextPage did not lead to the inversion quiz");
   Shot(s, "chords_intro_inversion_quiz");
   const VerdictBox inversionBox{842, 305};
   int right = -1;
   bool wrongSeen = false;
   for (int answer = 0; answer < 3 && right < 0; ++answer) {
-    ClickAt(s, 787, 269 - 20 * answer);
-    const int v = Verdict(s, inversionBox);
+    const int v = Answer(s, 787, 269 - 20 * answer, inversionBox);
     if (v == 0) return void(s.failure = "no inversion verdict");
     if (v > 0) right = answer;
     if (v < 0) {
@@ -236,45 +260,45 @@ void LaterChaptersSteps(int pid, Session& s) {
   }
   if (right < 0) return void(s.failure = "no inversion answer was judged right");
   if (!wrongSeen) {
-    ClickAt(s, 870, 59);  // PreviousPage: the same question again
-    Pause(800);
-    ClickAt(s, 787, 269 - 20 * ((right + 1) % 3));
-    if (Verdict(s, inversionBox) >= 0) return void(s.failure = "a wrong inversion was not judged wrong");
+    if (!PageButton(s, 870))  // PreviousPage: the same question again
+      return void(s.failure = "PreviousPage did not lead back to the inversion quiz");
+    if (Answer(s, 787, 269 - 20 * ((right + 1) % 3), inversionBox) >= 0)
+      return void(s.failure = "a wrong inversion was not judged wrong");
     Pause(2500);
-    ClickAt(s, 787, 269 - 20 * right);
-    if (Verdict(s, inversionBox) <= 0) return void(s.failure = "the right inversion was not judged right twice");
+    if (Answer(s, 787, 269 - 20 * right, inversionBox) <= 0)
+      return void(s.failure = "the right inversion was not judged right twice");
   }
   Shot(s, "chords_intro_inversion_good");
   Pause(2500);
   Shot(s, "chords_intro_other_names");
 
   // Chapter 9: "9" is wrong, "8" right.
-  NextPage(s);
+  if (!NextPage(s)) return void(s.failure = "NextPage did not lead to the count quiz");
   Shot(s, "chords_intro_seventh_count");
   const VerdictBox countBox{810, 330};
-  ClickAt(s, 765, 189);
-  if (Verdict(s, countBox) >= 0) return void(s.failure = "the count 9 was not judged wrong");
+  if (Answer(s, 765, 189, countBox) >= 0) return void(s.failure = "the count 9 was not judged wrong");
   Shot(s, "chords_intro_seventh_count_try_again");
   Pause(3500);
-  ClickAt(s, 765, 209);
-  if (Verdict(s, countBox) <= 0) return void(s.failure = "the count 8 was not judged right");
+  if (Answer(s, 765, 209, countBox) <= 0) return void(s.failure = "the count 8 was not judged right");
   Pause(3500);
   Shot(s, "chords_intro_seventh_table");
 
   // Chapter 11: "C5" is never right; then the left-out place's notes until "Good".
-  NextPage(s);
-  Pause(800);
+  if (!NextPage(s)) return void(s.failure = "NextPage did not lead to the missing-note quiz");
+  std::vector<int32_t> candidates;
+  for (int t = 0; t < 50 && candidates.empty(); ++t) {
+    Pause(200);
+    candidates = MissingNoteCandidates(s);
+  }
   Shot(s, "chords_intro_missing_note");
-  const std::vector<int32_t> candidates = MissingNoteCandidates(s);
+  if (candidates.empty()) return void(s.failure = "the missing-note question shows no three notes");
   const VerdictBox noteBox{905, 330};
-  ClickAt(s, 830, 418);  // "C5"
-  if (Verdict(s, noteBox) >= 0) return void(s.failure = "C5 was not judged wrong");
+  if (Answer(s, 830, 418, noteBox) >= 0) return void(s.failure = "C5 was not judged wrong");  // "C5"
   Shot(s, "chords_intro_missing_note_try_again");
   Pause(2500);
   bool good = false;
   for (std::size_t k = 0; k < candidates.size() && !good; ++k) {
-    ClickAt(s, 830, 418 - 23 * candidates[k]);
-    const int v = Verdict(s, noteBox);
+    const int v = Answer(s, 830, 418 - 23 * candidates[k], noteBox);
     if (v == 0) return void(s.failure = "no missing-note verdict");
     good = v > 0;
     if (!good) Pause(2500);
