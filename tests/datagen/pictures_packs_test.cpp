@@ -531,6 +531,21 @@ TEST(PicturePacks, SceneAnimationsMoveFrameByFrame) {
   EXPECT_NE(phase[1].rgba, phase[2].rgba);
 }
 
+TEST(PicturePacks, TheSpanRulePointsLeftAtTheSeventhsBracket) {
+  // The summary lays it at (525, 220) beside the ladder picture, whose "major
+  // seventh" label stands 93 rows below the picture's top: the arrow's tip
+  // must reach the left edge on that row, with the rule's card below it.
+  const auto set27 = LoadPack("Images27");
+  ASSERT_EQ(set27.size(), 37u);
+  const Picture& p = set27[31];
+  const int row = p.height - 1 - 93;
+  EXPECT_GE(p.Alpha(6, row), 200) << "tip";
+  EXPECT_GE(p.Alpha(100, row), 200) << "shaft";
+  EXPECT_EQ(p.Alpha(6, row + 25), 0) << "nothing above the arrow";
+  EXPECT_EQ(p.Alpha(140, p.height - 10), 0) << "the top right is clear";
+  EXPECT_GE(p.Alpha(20, row - 40), 200) << "the card";
+}
+
 namespace {
 // The introduction's sheet of strings: a string of the scale hangs at x 101 +
 // 364 log2(f / 220) from the beam at y 527 down to 527 - 312 x its length.

@@ -5,6 +5,7 @@
 // Pictures of the screens go to the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"
+#include "music/pitch.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -35,6 +37,7 @@ struct Session {
   int learnerRow = 0;
   std::string scratch;
   double narrationRms = 0;
+  std::string usersBefore, scoresBefore;
 };
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -148,6 +151,174 @@ void LessonSteps(int pid, Session& s) {
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
 
+// --- chapters 6 to 12 ----------------------------------------------------------------------
+
+bool Saturated(int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 90; }
+
+// Pages on with NextPage and waits until the title line changes; on a loaded
+// machine a click the page did not take is given again.
+bool PageButton(const Session& s, int x) {
+  auto title = [&] { return Pixels(s, 25, 1100, 699, 711, Dark); };
+  const int before = title();
+  for (int t = 0; t < 60; ++t) {
+    if (t % 15 == 0) ClickAt(s, x, 59);
+    Pause(200);
+    if (title() != before) {
+      Pause(400);
+      return true;
+    }
+  }
+  return false;
+}
+bool NextPage(const Session& s) { return PageButton(s, 995); }
+
+// A verdict box: white at the right half of the wide "Try again" box, or only in the narrow "Good" one.
+struct VerdictBox {
+  int x, y;  // lower left of the box
+};
+bool WideShown(const Session& s, VerdictBox b) { return Pixels(s, b.x + 58, b.x + 94, b.y + 6, b.y + 22, White) > 20; }
+bool NarrowShown(const Session& s, VerdictBox b) {
+  return Pixels(s, b.x + 4, b.x + 46, b.y + 6, b.y + 22, White) > 20 && !WideShown(s, b);
+}
+// Answers with a click and waits for the verdict: 1 good, -1 try again, 0
+// none. On a loaded machine a click can come before the page answers to it;
+// the click is given again while no verdict shows (the answer buttons are
+// dead while a verdict plays, so a late repeat cannot answer twice).
+int Answer(const Session& s, int x, int yUp, VerdictBox b) {
+  ClickAt(s, x, yUp);
+  for (int t = 1; t <= 240; ++t) {
+    Pause(150);
+    if (NarrowShown(s, b)) return 1;
+    if (WideShown(s, b)) return -1;
+    if (t % 40 == 0) ClickAt(s, x, yUp);
+  }
+  return 0;
+}
+
+// The notes of the missing-note question on the staff at x 332: which of the
+// places C4, E4, G4, A4 and B4 hold a note head (the root is black, the others coloured).
+std::vector<int32_t> MissingNoteCandidates(const Session& s) {
+  auto headAt = [&](int32_t pitch, bool black) {
+    const int y = SemitoneToStaffCode(pitch) + 280;
+    return Pixels(s, 342, 358, y - 5, y + 5, black ? Dark : Saturated) > 6;
+  };
+  // Answer buttons by pitch: index 0 "C5" .. 12 "C4".
+  auto button = [](int32_t pitch) { return 39 - pitch; };
+  const bool root = headAt(27, true), third = headAt(31, false), fifth = headAt(34, false),
+             seventh = headAt(36, false) || headAt(38, false);
+  if (root + third + fifth + seventh != 3) return {};  // not drawn yet
+  if (!root) return {button(27)};
+  if (!third) return {button(30), button(31)};
+  if (!fifth) return {button(33), button(34), button(35)};
+  return {button(36), button(37), button(38)};
+}
+
+void LaterChaptersSteps(int pid, Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+  if (s.window.id == 0) return void(s.failure = "no window");
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return void(s.failure = "no user selection");
+  Pause(500);
+  ClickAt(s, 260, 577 - 22 * s.learnerRow);
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return void(s.failure = "no lesson menu");
+  Pause(500);
+  ClickAt(s, 160, 555);  // lesson 2
+  if (!testsupport::WaitForTrace(pid, "-> 9\n", 30000, false)) return void(s.failure = "the lesson did not start");
+  bool titled = false;
+  for (int i = 0; i < 300 && !titled; ++i) {
+    Pause(200);
+    titled = Pixels(s, 600, 900, 700, 712, Dark) > 30;
+  }
+  if (!titled) return void(s.failure = "chapter 1 did not begin");
+  for (int k = 0; k < 5; ++k)  // chapters 2 .. 6
+    if (!NextPage(s)) return void(s.failure = "NextPage did not lead to chapter " + std::to_string(k + 2));
+
+  // Chapter 6: the augmented root position on C4 gets the longer name.
+  bool named = false;
+  for (int t = 0; t < 40 && !named; ++t) {
+    if (t % 10 == 0) ClickAt(s, 270, 209);
+    Pause(200);
+    named = Pixels(s, 840, 900, 490, 515, Dark) > 20;
+  }
+  Shot(s, "chords_intro_explore");
+  if (!named) return void(s.failure = "the explore page did not name the augmented chord");
+
+  // Chapter 7: answers until "Good", with at least one wrong answer on the way.
+  if (!NextPage(s)) return void(s.failure = "NextPage did not lead to the inversion quiz");
+  Shot(s, "chords_intro_inversion_quiz");
+  const VerdictBox inversionBox{842, 305};
+  int right = -1;
+  bool wrongSeen = false;
+  for (int answer = 0; answer < 3 && right < 0; ++answer) {
+    const int v = Answer(s, 787, 269 - 20 * answer, inversionBox);
+    if (v == 0) return void(s.failure = "no inversion verdict");
+    if (v > 0) right = answer;
+    if (v < 0) {
+      wrongSeen = true;
+      Shot(s, "chords_intro_inversion_try_again");
+      Pause(2500);  // back to the same question
+    }
+  }
+  if (right < 0) return void(s.failure = "no inversion answer was judged right");
+  if (!wrongSeen) {
+    if (!PageButton(s, 870))  // PreviousPage: the same question again
+      return void(s.failure = "PreviousPage did not lead back to the inversion quiz");
+    if (Answer(s, 787, 269 - 20 * ((right + 1) % 3), inversionBox) >= 0)
+      return void(s.failure = "a wrong inversion was not judged wrong");
+    Pause(2500);
+    if (Answer(s, 787, 269 - 20 * right, inversionBox) <= 0)
+      return void(s.failure = "the right inversion was not judged right twice");
+  }
+  Shot(s, "chords_intro_inversion_good");
+  Pause(2500);
+  Shot(s, "chords_intro_other_names");
+
+  // Chapter 9: "9" is wrong, "8" right.
+  if (!NextPage(s)) return void(s.failure = "NextPage did not lead to the count quiz");
+  Shot(s, "chords_intro_seventh_count");
+  const VerdictBox countBox{810, 330};
+  if (Answer(s, 765, 189, countBox) >= 0) return void(s.failure = "the count 9 was not judged wrong");
+  Shot(s, "chords_intro_seventh_count_try_again");
+  Pause(3500);
+  if (Answer(s, 765, 209, countBox) <= 0) return void(s.failure = "the count 8 was not judged right");
+  Pause(3500);
+  Shot(s, "chords_intro_seventh_table");
+
+  // Chapter 11: "C5" is never right; then the left-out place's notes until "Good".
+  if (!NextPage(s)) return void(s.failure = "NextPage did not lead to the missing-note quiz");
+  std::vector<int32_t> candidates;
+  for (int t = 0; t < 50 && candidates.empty(); ++t) {
+    Pause(200);
+    candidates = MissingNoteCandidates(s);
+  }
+  Shot(s, "chords_intro_missing_note");
+  if (candidates.empty()) return void(s.failure = "the missing-note question shows no three notes");
+  const VerdictBox noteBox{905, 330};
+  if (Answer(s, 830, 418, noteBox) >= 0) return void(s.failure = "C5 was not judged wrong");  // "C5"
+  Shot(s, "chords_intro_missing_note_try_again");
+  Pause(2500);
+  bool good = false;
+  for (std::size_t k = 0; k < candidates.size() && !good; ++k) {
+    const int v = Answer(s, 830, 418 - 23 * candidates[k], noteBox);
+    if (v == 0) return void(s.failure = "no missing-note verdict");
+    good = v > 0;
+    if (!good) Pause(2500);
+  }
+  if (!good) return void(s.failure = "no missing note was judged right");
+  Shot(s, "chords_intro_missing_note_good");
+  Pause(4500);
+  Shot(s, "chords_intro_beyond_seventh");
+
+  // NextPage from chapter 12 leaves for the menu and records nothing.
+  s.usersBefore = testsupport::ReadFile(UsersFilePath());
+  s.scoresBefore = testsupport::ReadFile(ScoreFilePath());
+  ClickAt(s, 995, 59);
+  if (!testsupport::WaitForTrace(pid, "9 -> 6\n", 10000, false))
+    return void(s.failure = "NextPage from the last chapter did not return to the lesson menu");
+  Pause(1000);
+  Shot(s, "chords_intro_menu_after_last_chapter");
+  testsupport::RequestWindowClose(s.window.id, s.display);
+}
+
 class ChordsIntroProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,7 +352,7 @@ class ChordsIntroProgram : public ::testing::Test {
 };
 
 TEST_F(ChordsIntroProgram, LoadsNarratesAnswersTheQuizzesAndQuitsToTheMenu) {
-  Session session{display_.Name(), "", {}, FindUserIndex(id_), scratch_.path()};
+  Session session{display_.Name(), "", {}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
       dir_.path(), display_.Name(), 300000,
       [&](int pid) {
@@ -197,6 +368,27 @@ TEST_F(ChordsIntroProgram, LoadsNarratesAnswersTheQuizzesAndQuitsToTheMenu) {
   std::fprintf(stderr, "narration rms %.4f\n", session.narrationRms);
   ReadUsersFile();
   EXPECT_EQ(GetUserLesson(id_), 2);  // Quit does not count the lesson as done
+}
+
+TEST_F(ChordsIntroProgram, LaterChaptersAnswerEveryQuizWrongAndRightAndTheLastPageRecordsNothing) {
+  Session session{display_.Name(), "", {}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir_.path(), display_.Name(), 300000,
+      [&](int pid) {
+        LaterChaptersSteps(pid, session);
+        return session.failure;
+      },
+      session.failure, {{"SONOPTRA_SEED", "11"}});
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
+  // Leaving by NextPage wrote neither the users nor the scores file.
+  EXPECT_FALSE(session.usersBefore.empty());
+  EXPECT_EQ(testsupport::ReadFile(UsersFilePath()), session.usersBefore);
+  EXPECT_EQ(testsupport::ReadFile(ScoreFilePath()), session.scoresBefore);
+  ReadUsersFile();
+  EXPECT_EQ(GetUserLesson(id_), 2);
 }
 
 }  // namespace

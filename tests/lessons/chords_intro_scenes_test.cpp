@@ -143,6 +143,76 @@ TEST_F(ChordsIntroScenes, Inversions) {
   Scene("5_matrix_frame", 6, 12100, 12100);
 }
 
+TEST_F(ChordsIntroScenes, ExploreAndInversionQuiz) {
+  L.ChapterPrepared = false;
+  Scene("6_explore_setup", 7, 5, 5);
+  L.ExploreRootPitch = 31;
+  L.Actions.PendingAction = ChordsIntroMatrixFirst + 3;
+  ChordsIntroLessonDisplay();
+  Scene("6_explore_e_major", 7, 20, 20);
+  EXPECT_FALSE(WhiteAt(700, 500));  // the chord's name over the red box
+  L.ChapterPrepared = false;
+  L.InversionQuizPlayed = 1;
+  Scene("7_inversion_setup", 8, 0, 0);
+  L.Actions.PendingAction = ChordsIntroInversionShowOnLadder;
+  ChordsIntroLessonDisplay();
+  Scene("7_inversion_quiz_ladder", 8, 30, 40);
+  L.InversionQuizAnswer = 1;
+  L.QuizReturnFrame = 12316;
+  Scene("8_inversion_verdict", 9, 12360, 12360);
+  EXPECT_TRUE(WhiteAt(888, 310));  // "Good"
+}
+
+TEST_F(ChordsIntroScenes, AddedThirdAndSeventhCount) {
+  L.InversionQuizPlayed = L.InversionQuizAnswer = 0;
+  Scene("8_other_names", 9, 12400, 12400);
+  Scene("8_added_third", 9, 12750, 12750);
+  Scene("8_major_seventh", 9, 12930, 12930);
+  Scene("8_tail_up", 9, 13000, 13000);
+  L.ChapterPrepared = false;
+  Scene("9_count_setup", 10, 0, 0);
+  Scene("9_count_quiz", 10, 10, 10);
+  L.SeventhCountAnswer = 9;
+  Scene("10_count_verdict_wrong", 11, 13440, 13440);
+}
+
+TEST_F(ChordsIntroScenes, SeventhChords) {
+  L.SeventhCountAnswer = 8;
+  Scene("10_thirds_only", 11, 13500, 13500);
+  Scene("10_eight_filling", 11, 13760, 13770);
+  Scene("10_full_table", 11, 14120, 14120);
+  Scene("10_nine_rows", 11, 14850, 14860);
+  Scene("10_graphic_table", 11, 14950, 14950);
+  Scene("10_inversions", 11, 15420, 15425);
+  Scene("10_sliding_copy", 11, 15600, 15600);
+  Scene("10_four_note_figure", 11, 15800, 15800);
+  Scene("10_dominant_column", 11, 16200, 16200);
+  Scene("10_harmonic_table", 11, 17390, 17395);
+  Scene("10_text_page", 11, 17900, 17900);
+}
+
+TEST_F(ChordsIntroScenes, MissingNoteAndTheClosingChapter) {
+  L.ChapterPrepared = false;
+  L.MissingNoteQuality = 6;
+  L.MissingNoteTone = 3;
+  L.MissingNoteCorrect = 9;
+  Scene("11_missing_setup", 12, 0, 0);
+  L.Actions.PendingAction = ChordsIntroShowOnStaff;
+  ChordsIntroLessonDisplay();
+  Scene("11_missing_on_staff", 12, 5, 5);
+  L.MissingNoteAnswer = 9;
+  Scene("12_missing_verdict", 13, 18450, 18450);
+  Scene("12_full_chord", 13, 18490, 18490);
+  Scene("12_more_thirds", 13, 18600, 18600);
+  Scene("12_stacked_thirds", 13, 19400, 19400);
+  Scene("12_scale_degrees", 13, 20200, 20200);
+  Scene("12_location", 13, 20860, 20860);
+  Scene("12_phase", 13, 22400, 22400);
+  Scene("12_summary_qualities", 13, 23590, 23590);
+  Scene("12_summary_seventh", 13, 23660, 23750);
+  Scene("12_summary_end", 13, 24200, 24200);
+}
+
 // --- the clip table against the data folder ---------------------------------------------------
 
 TEST(ChordsIntroClips, EveryClipOfTheTableIsInTheBuiltDataFolderWithItsExactName) {

@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -373,6 +375,353 @@ TEST_F(ChordsIntroTest, UnnamedAndNeverEnteredStatesStop) {
   EXPECT_STOP(18304, ChordsIntroLessonDisplay());
   L.Progress = 14;
   EXPECT_STOP(18324, ChordsIntroLessonDisplay());
+}
+
+
+// --- chapters 6 to 12 ------------------------------------------------------------------------
+
+TEST_F(ChordsIntroTest, ExploreNamesTheStepsItHears) {
+  struct Case {
+    int32_t lower, upper, inversion;
+    const char* name;
+    const char* position;
+  };
+  const Case cases[] = {
+      {4, 3, 9, " Major Chord", "Root Position"},      {3, 5, 9, " Major Chord", "1st Inversion"},
+      {5, 4, 9, " Major Chord", "2nd Inversion"},      {3, 4, 9, " Minor Chord", "Root Position"},
+      {4, 5, 9, " Minor Chord", "1st Inversion"},      {5, 3, 9, " Minor Chord", "2nd Inversion"},
+      {3, 3, 9, " Diminished Chord", "Root Position"}, {3, 6, 9, " Diminished Chord", "1st Inversion"},
+      {6, 3, 9, " Diminished Chord", "2nd Inversion"}, {4, 4, 0, " Augmented Chord", "Root Position"},
+      {4, 4, 2, " Augmented Chord", "2nd Inversion"},
+  };
+  for (const Case& c : cases) {
+    const char* name = nullptr;
+    const char* position = nullptr;
+    ASSERT_TRUE(ExploreChordName(c.lower, c.upper, c.inversion, name, position)) << c.lower << " " << c.upper;
+    EXPECT_STREQ(name, c.name) << c.lower << " " << c.upper;
+    EXPECT_STREQ(position, c.position) << c.lower << " " << c.upper;
+  }
+  const char* name = nullptr;
+  const char* position = nullptr;
+  for (const auto& steps : {std::pair{5, 5}, {2, 5}, {4, 6}, {0, 0}})
+    EXPECT_FALSE(ExploreChordName(steps.first, steps.second, 0, name, position)) << steps.first;
+}
+
+TEST_F(ChordsIntroTest, EveryMatrixButtonOnEveryRootIsNamedByItsRowAndColumn) {
+  static const char* const kWords[4] = {" Minor Chord", " Major Chord", " Diminished Chord", " Augmented Chord"};
+  static const char* const kPositions[3] = {"Root Position", "1st Inversion", "2nd Inversion"};
+  StartChapter(6, false);
+  Frame();  // the set-up
+  for (int32_t item = 0; item < 12; ++item) {
+    L.ExploreRootPitch = 22 + item;
+    for (int32_t code = ChordsIntroMatrixFirst; code < ChordsIntroMatrixFirst + 12; ++code) {
+      const int32_t row = (code - ChordsIntroMatrixFirst) / 3, column = (code - ChordsIntroMatrixFirst) % 3;
+      Act(code);
+      EXPECT_EQ(ChordPlaybackState, 11);
+      std::string name;
+      const char* position = nullptr;
+      int32_t key = -1;
+      ASSERT_TRUE(ExploreChordCaption(name, position, key)) << item << " " << code;
+      EXPECT_TRUE(name.size() > std::strlen(kWords[row]) &&
+                  name.compare(name.size() - std::strlen(kWords[row]), std::string::npos, kWords[row]) == 0)
+          << item << " " << code << " " << name;
+      if (row != 3) {
+        EXPECT_STREQ(position, kPositions[column]) << item << " " << code << " " << name;
+      }
+    }
+  }
+  // The root list's E4 with the Major root-position button: E G# B in E major.
+  L.ExploreRootPitch = 31;
+  Act(ChordsIntroMatrixFirst + 3);
+  EXPECT_EQ(LiveVoices[1].Pitch, 31);
+  EXPECT_EQ(LiveVoices[2].Pitch, 35);
+  EXPECT_EQ(LiveVoices[3].Pitch, 38);
+  std::string name;
+  const char* position = nullptr;
+  int32_t key = -1;
+  ASSERT_TRUE(ExploreChordCaption(name, position, key));
+  EXPECT_EQ(name, "E Major Chord");
+  EXPECT_STREQ(position, "Root Position");
+  EXPECT_EQ(key, 3);
+  // B flat spelled as such in the key of the root list.
+  L.ExploreRootPitch = 25;
+  Act(ChordsIntroMatrixFirst + 1);
+  ASSERT_TRUE(ExploreChordCaption(name, position, key));
+  EXPECT_EQ(name, "Bb Minor Chord");
+  EXPECT_STREQ(position, "1st Inversion");
+  Frame();  // the page draws the caption it names
+  EXPECT_EQ(L.Progress, 7);
+}
+
+TEST_F(ChordsIntroTest, InversionHelpsCapThePointsAndAWrongAnswerAsksTheSamePosition) {
+  AllPresent();
+  L.InversionQuizPlayed = 4;
+  StartChapter(7, false);
+  Frame();
+  const int32_t asked = L.InversionQuizPlayed;
+  ASSERT_TRUE(asked >= 0 && asked <= 2);
+  EXPECT_EQ(PointsToEarn, 24);
+  EXPECT_EQ(ChordPlaybackState, 13);
+  struct Use {
+    int32_t code, points, state;
+  };
+  for (const Use u : {Use{ChordsIntroInversionArpeggiated, 10, 14}, {ChordsIntroInversionRootPosition, 5, 13},
+                      {ChordsIntroInversionShowOnLadder, 1, 13}, {ChordsIntroInversionArpeggiated, 1, 12},
+                      {ChordsIntroInversionSimultanious, 1, 11}}) {
+    Act(u.code);
+    EXPECT_EQ(PointsToEarn, u.points) << u.code;
+    EXPECT_EQ(ChordPlaybackState, u.state) << u.code;
+  }
+  EXPECT_TRUE(L.InversionQuizLadderShown);
+  const int32_t wrong = (asked + 1) % 3;
+  Act(ChordsIntroInversionAnswerFirst + wrong);
+  Frame();  // sees the answer
+  ASSERT_EQ(L.Progress, 9);
+  ASSERT_EQ(L.Frame.value, 12271);
+  Frame();
+  // The chosen (wrong) position sounds.
+  EXPECT_EQ(LiveVoices[1].Pitch, wrong == 0 ? 27 : (wrong == 1 ? 31 : 34));
+  EXPECT_EQ(L.InversionAnswers[wrong].Kind, YellowFilledButton);
+  ASSERT_TRUE(RunTo(12394, 200));
+  EXPECT_EQ(L.InversionAnswers[wrong].Kind, YellowFilledButton);
+  Frame();
+  ASSERT_EQ(L.Progress, 8);
+  Frame();  // the set-up again: the same position, full points, the helps back
+  EXPECT_EQ(L.InversionQuizPlayed, asked);
+  EXPECT_EQ(PointsToEarn, 24);
+  for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(L.InversionPlay[k].On, 1);
+  // The right answer turns green and the narration runs on.
+  Act(ChordsIntroInversionAnswerFirst + asked);
+  Frame();
+  ASSERT_TRUE(RunTo(12356, 200));
+  EXPECT_EQ(L.InversionAnswers[asked].Kind, GreenFilledButton);
+  ASSERT_TRUE(RunTo(12396, 60));
+  EXPECT_EQ(L.Progress, 9);
+}
+
+TEST_F(ChordsIntroTest, SeventhCountVerdictAsksAgainUntilEight) {
+  AllPresent();
+  struct Case {
+    int32_t answer;
+    bool right;
+  };
+  for (const Case c : {Case{9, false}, {8, true}}) {
+    StartChapter(9, false);
+    Frame();  // set-up
+    Frame();
+    Act(ChordsIntroSeventhCountFirst + c.answer - 5);
+    Frame();
+    ASSERT_EQ(L.Progress, 11);
+    ASSERT_EQ(L.Frame.value, 13343);
+    ASSERT_TRUE(RunTo(13426, 60));
+    EXPECT_EQ(L.SeventhCounts[c.answer - 5].Kind, c.right ? GreenFilledButton : YellowFilledButton);
+    ASSERT_TRUE(RunTo(13488, 80));
+    Frame();
+    if (c.right) {
+      EXPECT_EQ(L.Progress, 11);
+      EXPECT_EQ(L.Frame.value, 13489);
+    } else {
+      ASSERT_EQ(L.Progress, 10);
+      Frame();
+      EXPECT_EQ(L.SeventhCountAnswer, 0);
+      for (const ButtonRecord& b : L.SeventhCounts) EXPECT_EQ(b.Kind, PushButton);
+    }
+  }
+}
+
+TEST_F(ChordsIntroTest, SeventhTableRowsNameTheThirdsOfTheChordsPlayedBesideThem) {
+  // Row k of the table stands beside the chord played k-th.
+  void (*const builders[8])(int32_t, int32_t) = {SetDim7VoicesInv,      SetHalfDim7VoicesInv,  SetMinor7VoicesInv,
+                                                 SetMinorMajor7VoicesInv, SetDominant7VoicesInv, SetMajor7VoicesInv,
+                                                 SetAugMajor7VoicesInv,  SetAugOctaveVoicesInv};
+  for (int32_t row = 1; row <= 8; ++row) {
+    const std::string full = SeventhChordRowText(row, true), thirds = SeventhChordRowText(row, false);
+    std::string trimmed = thirds;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    EXPECT_EQ(full.compare(0, trimmed.size(), trimmed), 0) << row;
+    builders[row - 1](27, 0);
+    std::string heard;
+    for (int32_t v = 1; v <= 3; ++v) {
+      const int32_t steps = LiveVoices[v + 1].Pitch - LiveVoices[v].Pitch;
+      ASSERT_TRUE(steps == 3 || steps == 4) << row;
+      heard += std::string(v > 1 ? "    " : "") + (steps == 3 ? "minor third" : "Major third");
+    }
+    EXPECT_EQ(trimmed, heard) << row;
+    // The named span from the root to the top note.
+    const int32_t span = LiveVoices[4].Pitch - LiveVoices[1].Pitch;
+    const char* word = span == 9 ? "diminished seventh" : span == 10 ? "minor seventh" : span == 11 ? "Major seventh"
+                                                                                                    : "augmented seventh";
+    EXPECT_NE(full.find(word), std::string::npos) << row;
+  }
+  EXPECT_STREQ(SeventhChordRowText(5, true),
+               "Major third    minor third    minor third   minor seventh          dominant 7th");
+  EXPECT_STREQ(SeventhChordRowText(8, true),
+               "Major third    Major third    Major third   augmented seventh      triad with doubling");
+  EXPECT_STREQ(SeventhChordRowText(9, true),
+               "Major third    Major third                  minor seventh          augmented 7th");
+  EXPECT_EQ(SeventhChordRowText(9, false), nullptr);
+  EXPECT_EQ(SeventhChordRowText(0, true), nullptr);
+}
+
+TEST_F(ChordsIntroTest, HarmonicSeventhSoundsTheFrequenciesItsTablePrints) {
+  AllPresent();
+  // The printed columns: equal-tempered and harmonic frequency, Bb4 row first.
+  auto printed = [](int32_t row, int32_t column) {
+    const std::string line = kHarmonicSeventhRows[row];
+    std::size_t at = 0;
+    for (int32_t k = 0; k <= column; ++k) at = line.find(" Hz", at + 1);
+    std::size_t start = line.rfind(' ', at - 1);
+    return std::stod(line.substr(start + 1, at - start - 1));
+  };
+  struct Case {
+    int32_t frame;
+    int32_t column;  // 0 equal-tempered, 2 harmonic
+  };
+  for (const Case c : {Case{17272, 0}, {17380, 2}, {17493, 0}, {17533, 2}}) {
+    L.Progress = 11;
+    L.Chapter = 10;
+    L.Frame = LessonFrameCounter{};
+    L.Frame.value = c.frame;
+    Frame();
+    for (int32_t v = 1; v <= 4; ++v) {
+      EXPECT_DOUBLE_EQ(LiveVoices[v].ToneFrequency, printed(4 - v, c.column)) << c.frame << " voice " << v;
+      EXPECT_EQ(LiveVoices[v].ToneMs, 2000);
+      EXPECT_TRUE(LiveVoices[v].Active);
+    }
+  }
+  // The just-intonation column is 261.63 Hz times the ratio; equal temperament is A4 = 440 Hz.
+  const double ratios[4] = {7.0 / 4, 3.0 / 2, 5.0 / 4, 1.0};
+  const int32_t semitones[4] = {10, 7, 4, 0};
+  for (int32_t row = 0; row < 4; ++row) {
+    EXPECT_NEAR(printed(row, 2), std::round(261.63 * ratios[row] * 100) / 100, 1e-9) << row;
+    EXPECT_NEAR(printed(row, 0), std::round(440 * std::pow(2.0, (semitones[row] - 9) / 12.0) * 100) / 100, 1e-9);
+  }
+}
+
+TEST_F(ChordsIntroTest, MissingNoteAnswersAreTheLeftOutToneOfEachQuality) {
+  // Each quality and left-out tone against the pitch of that tone in the built chord.
+  for (int32_t draw = 0; draw < 8; ++draw) {
+    const MissingNoteRow& row = MissingNoteRowOfDraw(draw);
+    row.build(27, 0);
+    for (int32_t tone = 1; tone <= 4; ++tone) {
+      int32_t button = -1;
+      for (int32_t k = 0; k < 13; ++k)
+        if (ChordsIntroNoteButtonPitch(k) == LiveVoices[tone].Pitch) button = k;
+      ASSERT_GE(button, 0) << row.name << " tone " << tone;
+      EXPECT_EQ(ChordsIntroNoteButtonNumber(button), row.answers[tone - 1]) << row.name << " tone " << tone;
+      EXPECT_NE(row.answers[tone - 1], 14);  // "C5" is never right
+    }
+  }
+  struct Case {
+    int32_t draw, quality;
+    const char* name;
+    int32_t seventh;
+  };
+  for (const Case c : {Case{0, 7, "C halfdiminished seventh chord", 12}, {3, 2, "C major seventh chord", 1},
+                       {5, 9, "C augmented Major seventh chord", 1}, {6, 5, "C diminished seventh chord", 11}}) {
+    EXPECT_EQ(MissingNoteRowOfDraw(c.draw).quality, c.quality);
+    EXPECT_STREQ(MissingNoteRowOfDraw(c.draw).name, c.name);
+    EXPECT_EQ(MissingNoteRowOfDraw(c.draw).answers[3], c.seventh);
+    EXPECT_EQ(MissingNoteRowOfQuality(c.quality), &MissingNoteRowOfDraw(c.draw));
+  }
+  EXPECT_EQ(MissingNoteRowOfQuality(0), nullptr);
+}
+
+TEST_F(ChordsIntroTest, MissingNoteQuizHelpsVerdictsAndTheSameQuestionAgain) {
+  AllPresent();
+  L.MissingNoteQuality = 2;
+  L.MissingNoteTone = 4;
+  L.MissingNoteCorrect = 1;
+  StartChapter(11, false);
+  Frame();
+  EXPECT_EQ(PointsToEarn, 20);
+  EXPECT_EQ(L.MissingNoteChord[3].Pitch, 38);
+  // "showOnStaff" first: one point, the panel and brackets; "showIntervals" then costs nothing.
+  Act(ChordsIntroShowOnStaff);
+  EXPECT_EQ(PointsToEarn, 1);
+  EXPECT_TRUE(L.MissingNoteIntervalsShown);
+  EXPECT_TRUE(L.MissingNoteBracketsShown);
+  Act(ChordsIntroShowIntervals);
+  EXPECT_EQ(PointsToEarn, 1);
+  EXPECT_EQ(ChordPlaybackState, 11);
+  // A wrong note: it sounds alone, then "Please" / "Try again" and the same question.
+  Act(ChordsIntroNoteAnswerFirst + 0);  // "C5"
+  EXPECT_EQ(L.MissingNoteAnswer, 14);
+  EXPECT_EQ(LiveVoices[1].Pitch, 39);
+  Frame();
+  ASSERT_EQ(L.Progress, 13);
+  ASSERT_EQ(L.Frame.value, 18361);
+  ASSERT_TRUE(RunTo(18483, 100));
+  EXPECT_EQ(L.NoteAnswers[0].Kind, YellowFilledButton);
+  Frame();
+  ASSERT_EQ(L.Progress, 12);
+  Frame();
+  EXPECT_EQ(L.MissingNoteQuality, 2);
+  EXPECT_EQ(L.MissingNoteTone, 4);
+  EXPECT_EQ(PointsToEarn, 20);
+  EXPECT_FALSE(L.MissingNoteIntervalsShown);
+  EXPECT_EQ(L.NotePlay[3].On, 1);
+  // With 10 points the arpeggio costs nothing; the right note "B4" is good and the full chord sounds.
+  PointsToEarn = 10;
+  Act(ChordsIntroNoteArpeggiated);
+  EXPECT_EQ(PointsToEarn, 10);
+  EXPECT_EQ(ChordPlaybackState, 12);
+  Act(ChordsIntroNoteAnswerFirst + 1);
+  Frame();
+  ASSERT_TRUE(RunTo(18445, 100));
+  EXPECT_EQ(L.NoteAnswers[1].Kind, GreenFilledButton);
+  ASSERT_TRUE(RunTo(18485, 60));
+  for (int32_t v = 1; v <= 4; ++v) EXPECT_TRUE(LiveVoices[v].Active) << v;
+  EXPECT_EQ(LiveVoices[4].Pitch, 38);
+  ASSERT_TRUE(RunTo(18525, 60));
+  EXPECT_EQ(L.Progress, 13);
+}
+
+TEST_F(ChordsIntroTest, TheNaturalEndMovesTheCoursePlaceToTheExplorer) {
+  AllPresent();
+  for (const int32_t before : {2, 5}) {
+    SetUserLesson(CurrentUserId, before);
+    AllPresent();
+    L.Progress = 13;
+    L.Chapter = 12;
+    L.Frame = LessonFrameCounter{};
+    L.Frame.value = 24250;
+    Frame();
+    ASSERT_EQ(ScreenState, ScreenChordsIntroLesson);
+    Frame();
+    EXPECT_EQ(ScreenState, ScreenLessonMenu);
+    EXPECT_EQ(L.Progress, 0);
+    EXPECT_EQ(L.Chapter, 12);
+    EXPECT_FALSE(L.ChapterPrepared);
+    EXPECT_FALSE(L.Images28.loaded);
+    ReadUsersFile();
+    EXPECT_EQ(GetUserLesson(CurrentUserId), 3) << "was " << before;
+    ScreenState = ScreenChordsIntroLesson;
+  }
+}
+
+TEST_F(ChordsIntroTest, AHandOverFromTheSeventhChordsDrawsANewMissingNoteQuestion) {
+  AllPresent();
+  L.MissingNoteQuality = 5;
+  L.Progress = 11;
+  L.Chapter = 10;
+  L.Frame = LessonFrameCounter{};
+  L.Frame.value = 18319;
+  Frame();
+  ASSERT_EQ(L.Progress, 12);
+  EXPECT_EQ(L.MissingNoteQuality, 0);
+  Frame();
+  const MissingNoteRow* row = MissingNoteRowOfQuality(L.MissingNoteQuality);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(L.MissingNoteTone >= 1 && L.MissingNoteTone <= 4);
+  EXPECT_EQ(L.MissingNoteCorrect, row->answers[L.MissingNoteTone - 1]);
+  // NextPage from the quiz keeps the question; its verdict is preset right.
+  const int32_t quality = L.MissingNoteQuality;
+  Act(ChordsIntroNextPage);
+  EXPECT_EQ(L.MissingNoteAnswer, L.MissingNoteCorrect);
+  Act(ChordsIntroPreviousPage);
+  Frame();
+  EXPECT_EQ(L.MissingNoteQuality, quality);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gui/hint_bar.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "lessons/chords_narrated/chords_intro_frame.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -26,12 +27,15 @@
 #include "shell/util.h"
 
 // Index: the chapter frame; scene tables; chapter 1; chapters 2 and 3;
-// chapter 4 and the quality verdict; chapter 5; the dispatch.
+// chapter 4 and the quality verdict; chapter 5; the dispatch. Chapters 6 to
+// 12 are in chords_intro_later.cpp and share the frame pieces named in
+// chords_intro_frame.h.
 
+namespace chords_intro_frame {
 namespace {
 ChordsIntroLessonCells& L = ChordsIntroLesson;
-
 int32_t Frame() { return L.Frame.value; }
+}  // namespace
 
 // --- the chapter frame ------------------------------------------------------------------
 
@@ -42,15 +46,17 @@ bool HandOverPendingAction() {
   return true;
 }
 
-void DrawTitle(const char* prefix, int32_t x, int32_t underlineEnd = 1100) {
+void DrawTitle(const char* prefix, int32_t x, int32_t underlineEnd, int32_t underlineStart) {
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_TEXTURE_2D);
-  glColor4f(0, 0, 0, 0.4f);
-  DrawBitmapText(TextFont, std::string(prefix) + ProgressName, x, 702);
-  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
-  DrawLine(x == 600 ? 595 : 25, 697, underlineEnd, 697, -6);
+  if (prefix != nullptr) {
+    glColor4f(0, 0, 0, 0.4f);
+    DrawBitmapText(TextFont, std::string(prefix) + ProgressName, x, 702);
+    glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
+    DrawLine(underlineStart >= 0 ? underlineStart : (x == 600 ? 595 : 25), 697, underlineEnd, 697, -6);
+  }
   glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
   DrawBitmapText(TextFont, "Navigation:", 620, 77);
   glBegin(GL_LINE_STRIP);
@@ -558,7 +564,9 @@ void RunChapter3() {
 
 // --- chapter 4 and the quality verdict -----------------------------------------------------
 
-}  // namespace
+}  // namespace chords_intro_frame
+
+using namespace chords_intro_frame;
 
 void TriadLadderSteps(int32_t quality, int32_t steps[3]) {
   steps[0] = C4;
@@ -1014,13 +1022,6 @@ void RunChapter5() {
     NextChapter();
   }
 }
-
-// Chapters 6 to 12 draw their chapter frame only here; the page buttons lead on.
-void RunLaterChapter() {
-  if (HandOverPendingAction()) return;
-  DrawTitle("introduction: ", 300);
-  FinishNarratedFrame();
-}
 }  // namespace
 
 // --- the dispatch -------------------------------------------------------------------------
@@ -1047,7 +1048,13 @@ void RunChordsIntroLessonChapter() {
     case ChordsIntroTriadQualities: RunChapter3(); break;
     case ChordsIntroQualityQuiz: RunChapter4(); break;
     case ChordsIntroInversions: RunChapter5(); break;
-    default: RunLaterChapter(); break;
+    case ChordsIntroExplore: RunChordsIntroExplore(); break;
+    case ChordsIntroInversionQuiz: RunChordsIntroInversionQuiz(); break;
+    case ChordsIntroAdding: RunChordsIntroAdding(); break;
+    case ChordsIntroSeventhCountQuiz: RunChordsIntroSeventhCountQuiz(); break;
+    case ChordsIntroSeventhChords: RunChordsIntroSeventhChords(); break;
+    case ChordsIntroMissingNoteQuiz: RunChordsIntroMissingNoteQuiz(); break;
+    default: RunChordsIntroBeyondSeventh(); break;
   }
 }
 

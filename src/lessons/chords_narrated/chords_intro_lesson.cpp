@@ -514,3 +514,6 @@ void HandleChordsIntroLessonAction() {
   PromptLine.clear();
   L.Actions.PendingAction = 0;
 }
+
+int32_t ChordsIntroNoteButtonNumber(int32_t index) { return index >= 0 && index < 13 ? kNoteNumbers[index] : 0; }
+int32_t ChordsIntroNoteButtonPitch(int32_t index) { return index >= 0 && index < 13 ? kNotePitches[index] : 0; }

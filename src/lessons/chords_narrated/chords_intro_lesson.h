@@ -9,10 +9,12 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "gui/buttons.h"
 #include "lessons/narrated/narrated_film.h"
+#include "music/voices.h"
 #include "shell/screens.h"
 
 enum ChordsIntroLessonProgressValue : int32_t {
@@ -76,15 +78,18 @@ struct ChordsIntroLessonCells {
   int32_t QualityAnswer = 0;
   bool ReferenceSounding = false;
   bool LadderShown = false;
-  int32_t InversionQuizPlayed = 0;
+  int32_t InversionQuizPlayed = 4;  // 4: not chosen yet
   int32_t InversionQuizAnswer = 4;
   bool InversionQuizReferencePlaying = false;
   bool InversionQuizLadderShown = false;
   int32_t SeventhCountAnswer = 0;
+  int32_t MissingNoteQuality = 0;  // 0: not chosen yet
+  int32_t MissingNoteTone = 1;     // the chord tone left out, 1 root .. 4 seventh
   int32_t MissingNoteCorrect = 0;
   int32_t MissingNoteAnswer = 0;
   bool MissingNoteIntervalsShown = false;
   bool MissingNoteBracketsShown = false;
+  VoiceRecord MissingNoteChord[4];
 
   // The mascot's walk-in place of chapter 1.
   double WalkX = 920;
@@ -184,6 +189,20 @@ void DrawInversionsFigure();
 void DrawInversionsFigureMarked();
 void DrawInversionBuildStep(int32_t step);
 void DrawInversionMatrixFrame();
+void DrawStackedThirdsTable();
+void DrawSeventhIntervalPanel();
+void DrawHarmonicSeventhTextPage();
+void DrawHarmonicSeventhTable();
+void DrawMajorSeventhInversionsFigure();
+void DrawInversionQuizPage();
+void DrawIntervalBracket(int32_t first, int32_t middle, int32_t last, int32_t x, int32_t staffCode, int32_t span);
+void DrawSeventhChordGraphicTable();
+void DrawSeventhChordTable();
+void DrawSeventhChordTableReveal(const bool rows[8]);
+// Row 1..9 of the seventh-chord tables, in full or thirds only (null where none).
+const char* SeventhChordRowText(int32_t row, bool full);
+// The rows of the harmonic seventh table, Bb4 down to C4.
+extern const char* const kHarmonicSeventhRows[4];
 // Group drawers of the buttons.
 void DrawChordsIntroLessonPageButtons();
 void DrawChordsIntroLessonCountButtons();
@@ -195,6 +214,44 @@ void DrawChordsIntroLessonNoteButtons();
 
 // The chapters (chords_intro_chapters.cpp).
 void RunChordsIntroLessonChapter();
+void RunChordsIntroExplore();
+void RunChordsIntroInversionQuiz();
+void RunChordsIntroAdding();
+void RunChordsIntroSeventhCountQuiz();
+void RunChordsIntroSeventhChords();
+void RunChordsIntroMissingNoteQuiz();
+void RunChordsIntroBeyondSeventh();
+
+// The explore page's chord name from the steps of a recognised triad (lower,
+// upper): the quality words and the position line; false for other steps.
+// The augmented chord's position comes from the analysis (inversion 0..2).
+bool ExploreChordName(int32_t lowerSteps, int32_t upperSteps, int32_t inversion, const char*& name,
+                      const char*& position);
+// The explore page's caption of the sounding voices ("E Major Chord",
+// "Root Position") and the key that writes them; false when the voices are
+// no triad the page names (the key is then the root list's).
+bool ExploreChordCaption(std::string& name, const char*& position, int32_t& key);
+// The key that spells the explore chords on a root 22..33 (G3 .. F#4).
+int32_t ExploreRootKey(int32_t rootPitch);
+
+// A row of the missing-note quiz's draw: the quality, its builder, name line
+// and the right note number for each left-out tone (1 root .. 4 seventh).
+struct MissingNoteRow {
+  int32_t quality;
+  void (*build)(int32_t root, int32_t inversion);
+  const char* name;
+  int32_t answers[4];
+};
+const MissingNoteRow& MissingNoteRowOfDraw(int32_t draw);  // draw 0..7
+const MissingNoteRow* MissingNoteRowOfQuality(int32_t quality);
+// The note number a note button (index 0 "C5" .. 12 "C4") answers with, and its pitch.
+int32_t ChordsIntroNoteButtonNumber(int32_t index);
+int32_t ChordsIntroNoteButtonPitch(int32_t index);
+
+// The sine chords of the harmonic seventh demonstration (Hz, voices 1 to 4).
+extern const double kEqualTemperedSeventhHz[4];
+extern const double kHarmonicSeventhHz[4];
+
 // The first frame and clip of each scene of chapters 1, 3 and 5, in frame order.
 struct ChordsIntroSceneInfo {
   int32_t first;
@@ -221,3 +278,5 @@ constexpr int32_t kStopChordsIntroFirstBatch = 18309;  // .. 18316
 constexpr int32_t kStopChordsIntroLoadingEnd = 18319;
 constexpr int32_t kStopChordsIntroQuizQuality = 18321;
 constexpr int32_t kStopChordsIntroNeverEntered = 18324;
+constexpr int32_t kStopChordsIntroInversionAnswer = 18323;
+constexpr int32_t kStopChordsIntroMissingQuality = 18325;

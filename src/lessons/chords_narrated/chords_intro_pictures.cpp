@@ -505,3 +505,258 @@ void DrawChordsIntroLessonNoteButtons() {
   for (ButtonRecord& b : L.NotePlay) DrawButton(b);
   for (ButtonRecord& b : L.NoteAnswers) DrawButton(b);
 }
+
+// --- seventh chords, stacked thirds, harmonic seventh -------------------------------------
+
+const char* const kSeventhChordRows[9] = {
+    "minor third    minor third    minor third   diminished seventh     Diminished 7th",
+    "minor third    minor third    Major third   minor seventh          half diminished 7th",
+    "minor third    Major third    minor third   minor seventh          minor 7th",
+    "minor third    Major third    Major third   Major seventh          minor Major 7th",
+    "Major third    minor third    minor third   minor seventh          dominant 7th",
+    "Major third    minor third    Major third   Major seventh          Major 7th",
+    "Major third    Major third    minor third   Major seventh          augmented Major 7th",
+    "Major third    Major third    Major third   augmented seventh      triad with doubling",
+    "Major third    Major third                  minor seventh          augmented 7th"};
+const char* const kSeventhChordThirds[8] = {
+    "minor third    minor third    minor third", "minor third    minor third    Major third",
+    "minor third    Major third    minor third", "minor third    Major third    Major third ",
+    "Major third    minor third    minor third", "Major third    minor third    Major third",
+    "Major third    Major third    minor third", "Major third    Major third    Major third "};
+
+const char* SeventhChordRowText(int32_t row, bool full) {
+  if (row < 1 || row > 9 || (!full && row == 9)) return nullptr;
+  return full ? kSeventhChordRows[row - 1] : kSeventhChordThirds[row - 1];
+}
+
+const char* const kHarmonicSeventhRows[4] = {
+    "Bb4    10             466.16 Hz     9:5           470.93 Hz       7:4           457.85 Hz",
+    "G4      7             392.00 Hz     3:2           392.45 Hz       3:2           392.45 Hz",
+    "E4      4             329.63 Hz     5:4           327.04 Hz       5:4           327.04 Hz",
+    "C4      0             261.63 Hz     1:1           261.63 Hz       1:1           261.63 Hz"};
+
+namespace {
+constexpr const char* kSeventhHeadings[2] = {
+    "                                            Distance fundamental",
+    "first third    second third   third third   to highest note        Name of chord"};
+
+void SeventhColumnLines(double y1, double y2, bool graphic) {
+  Lines({}, 0, 0, {90, 222, 350, 480, 680, 910}, y1, y2);
+  if (graphic) Lines({}, 0, 0, {1020}, y1, y2);
+}
+
+// The extra row: the augmented seventh chord with its major second over the gap.
+void ExtraSeventhRow(double y) {
+  Row(kSeventhChordRows[8], y);
+  glColor4f(1.0f, 0.6f, 0.2f, 0.5f);
+  DrawBitmapText(TextFont, "                              Major second", 95, y);
+}
+
+void EveryRow(double from, double to, double step, double except, double x2) {
+  glColor4f(0, 0, 1, 0.5f);
+  glBegin(GL_LINES);
+  for (double y = from; y <= to + 0.5; y += step) {
+    if (y == except) continue;
+    glVertex3d(90, y, -5);
+    glVertex3d(x2, y, -5);
+  }
+  glEnd();
+}
+}  // namespace
+
+void DrawSeventhChordTableReveal(const bool rows[8]) {
+  TableBox(90, 200, 910, 430);
+  EveryRow(200, 430, 23, 407, 910);
+  SeventhColumnLines(200, 430, false);
+  Heading(kSeventhHeadings[0], 411);
+  Heading(kSeventhHeadings[1], 388);
+  for (int32_t r = 0; r < 8; ++r) Row(SeventhChordRowText(r + 1, rows[r]), 365 - 23 * r);
+}
+
+void DrawSeventhChordTable() {
+  TableBox(90, 177, 910, 430);
+  EveryRow(177, 430, 23, 407, 910);
+  SeventhColumnLines(177, 430, false);
+  Heading(kSeventhHeadings[0], 411);
+  Heading(kSeventhHeadings[1], 388);
+  for (int32_t r = 0; r < 8; ++r) Row(kSeventhChordRows[r], 365 - 23 * r);
+  ExtraSeventhRow(181);
+}
+
+void DrawSeventhChordGraphicTable() {
+  TableBox(90, 100, 1020, 810);
+  EveryRow(100, 810, 78, 802, 1020);
+  SeventhColumnLines(100, 810, true);
+  Heading(kSeventhHeadings[0], 806);
+  Heading(kSeventhHeadings[1], 728);
+  for (int32_t r = 0; r < 7; ++r) Row(kSeventhChordRows[r], 650 - 78 * r);
+  ExtraSeventhRow(104);
+  DrawChordsIntroLessonHalfPicture(2);
+}
+
+void DrawStackedThirdsTable() {
+  static constexpr const char* kHeadings[3] = {
+      "                               typical interval     No of         No of third ",
+      "No of    No of                 from lowest note     inversions    combinations",
+      "thirds   notes   chord name    to highest note      possible      possible    "};
+  static constexpr const char* kRows[9] = {
+      " 0         1     single note   ---                  0              0  (no rhird)",
+      " 1         2     Interval      third                1              2  (minor/Major)",
+      " 2         3     triad         fifth                2              4",
+      " 3         4     seventh       seventh              3              8",
+      " 4         5     nineth        nineth               4              16",
+      " 5         6     eleventh      eleventh             5              32",
+      " 6         7     thirteenth    thirteenth           6              64",
+      " 7         8     fifteenth     fifteenth            7              128",
+      " 8         9     -----         2 octaves            -              ---"};
+  TableBox(90, 197, 850, 473);
+  glColor4f(0, 0, 1, 0.5f);
+  glBegin(GL_LINES);
+  for (int32_t y = 197; y <= 473; y += 23) {
+    if (y == 427 || y == 450) continue;
+    glVertex3d(90, y, -5);
+    glVertex3d(850, y, -5);
+  }
+  glEnd();
+  Lines({}, 0, 0, {90, 155, 230, 365, 540, 665, 850}, 197, 473);
+  for (int32_t k = 0; k < 3; ++k) Heading(kHeadings[k], 454 - 23 * k);
+  for (int32_t k = 0; k < 9; ++k) Row(kRows[k], 385 - 23 * k);
+}
+
+void DrawHarmonicSeventhTable() {
+  TableBox(90, 197, 920, 358);
+  Lines({197, 220, 243, 266, 289, 335, 358}, 90, 920, {90, 135, 635, 920}, 197, 358);
+  Lines({}, 0, 0, {385}, 197, 335);
+  Lines({}, 0, 0, {290, 540, 805}, 197, 312);
+  Heading("     dominant seventh (approximated harmonic seventh)        Harmonic seventh  ", 339);
+  Heading("     Semitones (Eq. Tempered)    Just intonation (Reference) Just intonation  ", 316);
+  Heading("Note from fundamental frequency  chromatic ratios frequency  harmonics series   frequency", 293);
+  for (int32_t k = 0; k < 4; ++k) Row(kHarmonicSeventhRows[k], 270 - 23 * k);
+  glColor4f(0, 0, 0, 0.5f);
+  DrawBitmapText(TextFont, "7", 675, 545);
+}
+
+void DrawHarmonicSeventhTextPage() {
+  static constexpr const char* kProse[8] = {
+      "Tuning systems other than equal temperament allow further seventh chords.",
+      "Just intonation has the harmonic seventh: the ratio 7:4, a little below the",
+      "minor seventh of the piano (about 969 cents instead of 1000).",
+      "It is sometimes called the blue note.",
+      "Singers, guitarists who bend their strings, and players of instruments that",
+      "are not bound to equal temperament (violin, trombone) use it. Barbershop",
+      "quartets tune their dominant sevenths to it, as in \"Sweet Adeline\", and",
+      "it colours the sevenths of many blues songs."};
+  TableBox(90, 174, 920, 427);
+  glColor4f(0, 0, 1, 0.5f);
+  OutlineRect(90, 174, 920, 427, -5);
+  glColor4f(0, 0, 0, 0.5f);
+  for (int32_t k = 0; k < 8; ++k) DrawBitmapText(TextFont, kProse[k], 95, 408 - 23 * k);
+  DrawBitmapText(TextFont, "Source: Wikipedia, article \"Harmonic seventh\"", 95, 201);
+  DrawBitmapText(TextFont, "see also: W. Piston, Harmony, the chapter on the dominant seventh chord", 95, 178);
+}
+
+void DrawMajorSeventhInversionsFigure() {
+  DrawChordsIntroLessonPicture(21);
+  DrawChordsIntroLessonStaff(600, false);
+  DrawPitchesAtX(735, 0, 27, 31, 34, 38);
+  DrawPitchesAtX(800, 0, 31, 34, 38, 39);
+  DrawPitchesAtX(865, 0, 34, 38, 39, 43);
+  DrawPitchesAtX(930, 0, 38, 39, 43, 46);
+  DrawPitchesAtX(995, 0, 39, 43, 46, 50);
+}
+
+void DrawInversionQuizPage() {
+  DrawChordsIntroLessonPicture(6);
+  DrawChordsIntroLessonPicture(19);
+  DrawChordsIntroLessonStaff(600, false);
+  StopAllVoices();
+  ClearVoicesSounding();
+  DrawPitchesAtX(735, 0, 27, 31, 34, 0);
+  DrawPitchesAtX(800, 0, 31, 34, 39, 0);
+  DrawPitchesAtX(865, 0, 34, 39, 43, 0);
+  DrawPointsToEarn();
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0, 0, 0.8f, 0.4f);
+  OutlineRect(705, 130, 1095, 420, -6);
+  glColor4f(0, 0, 0, 0.4f);
+  DrawBitmapText(TextFont, "Which of the three displayed", 710, 405);
+  DrawBitmapText(TextFont, "C Major chords was played?", 710, 385);
+  DrawBitmapText(TextFont, "Play:", 76, 109);
+  DrawChordsIntroLessonInversionButtons();
+}
+
+namespace {
+void BracketColour(int32_t kind) {
+  switch (kind) {
+    case 0: glColor4f(0, 0, 0, 1); break;
+    case 1: glColor4f(0, 1, 0, 1); break;
+    case 2: glColor4f(0.6f, 0.8f, 1.0f, 1); break;
+    case 3: glColor4f(0.8f, 0, 0.8f, 1); break;
+    default: break;
+  }
+}
+}  // namespace
+
+void DrawIntervalBracket(int32_t first, int32_t middle, int32_t last, int32_t x, int32_t staffCode, int32_t span) {
+  glDisable(GL_TEXTURE_2D);
+  const int32_t y = staffCode + 280;
+  BracketColour(first);
+  glBegin(GL_LINES);
+  glVertex3d(x, y, -5);
+  glVertex3d(x + 20, y, -5);
+  glEnd();
+  BracketColour(middle);
+  glBegin(GL_LINES);
+  glVertex3d(x + 20, y, -5);
+  glVertex3d(x + 20, y + span, -5);
+  glEnd();
+  BracketColour(last);
+  glBegin(GL_LINES);
+  glVertex3d(x + 20, y + span, -5);
+  glVertex3d(x, y + span, -5);
+  glEnd();
+}
+
+void DrawSeventhIntervalPanel() {
+  struct Lines3 {
+    const char* a;
+    const char* b;
+    const char* c;
+  };
+  static constexpr Lines3 kPanel[8] = {
+      {"  Major 3rd         minor 3rd      Major 3rd", "  Perfect 5th                      Major 3rd",
+       "  Major 7th                                "},
+      {"  minor 3rd         Major 3rd      minor 3rd", "  Perfect 5th                      minor 3rd",
+       "  minor 7th                                "},
+      {"  Major 3rd         Major 3rd      Major 2nd", "  augmented 5th                    Major 2nd",
+       "  minor 7th                                "},
+      {"  minor 3rd         minor 3rd      minor 3rd", "  diminished 5th                   minor 3rd",
+       "  diminished 7th                            "},
+      {"  Major 3rd         minor 3rd      minor 3rd", "  Perfect 5th                      minor 3rd",
+       "  minor 7th                                "},
+      {"  minor 3rd         minor 3rd      Major 3rd", "  diminished 5th                   Major 3rd",
+       "  minor 7th                                "},
+      {"  minor 3rd         Major 3rd      Major 3rd", "  Perfect 5th                      Major 3rd",
+       "  Major 7th                                "},
+      {"  Major 3rd         Major 3rd      minor 3rd", "  augmented 5th                    minor 3rd",
+       "  Major 7th                                "}};
+  TableBox(90, 197, 555, 266);
+  // The grid: rows joining the tone columns, each column outlined.
+  Lines({197, 266}, 90, 555, {90, 105, 540, 555}, 197, 266);
+  Lines({243}, 90, 555, {255, 270}, 243, 266);
+  Lines({220}, 90, 555, {385, 400}, 220, 266);
+  const float bars[4][4] = {{0, 0, 0, 0.5f}, {0, 1, 0, 0.5f}, {0.6f, 0.8f, 1.0f, 0.5f}, {0.8f, 0, 0.8f, 0.5f}};
+  const int32_t bar[4][3] = {{93, 200, 263}, {258, 246, 263}, {388, 223, 263}, {543, 200, 263}};
+  for (int32_t k = 0; k < 4; ++k) {
+    glColor4f(bars[k][0], bars[k][1], bars[k][2], bars[k][3]);
+    FillRect(bar[k][0], bar[k][1], bar[k][0] + 9, bar[k][2], -5);
+  }
+  static constexpr int32_t kHeads[4] = {81, 246, 376, 531};
+  for (int32_t k = 0; k < 4; ++k) DrawNoteSprite(64, k, 0, kHeads[k], 297, 100);
+  const int32_t q = L.MissingNoteQuality;
+  if (q < 2 || q > 9) return;
+  glColor4f(0, 0, 0, 1);
+  DrawBitmapText(TextFont, kPanel[q - 2].a, 95, 247);
+  DrawBitmapText(TextFont, kPanel[q - 2].b, 95, 224);
+  DrawBitmapText(TextFont, kPanel[q - 2].c, 95, 201);
+}

@@ -228,6 +228,38 @@ PackImage Pin(int w, int h, bool tipDown, const char* label) {
   return Take(c, label);
 }
 
+// A card that names a chord by its outer span: an arrow pointing left at the
+// span's bracket (drawn 93 pixels below the picture's top, where the summary
+// puts it beside the ladder's "major seventh"), and the rule beneath it.
+PackImage SpanRule(int w, int h) {
+  Canvas c(w, h);
+  cairo_t* cr = c.cr();
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  SetColour(cr, kMarkRed);
+  cairo_set_line_width(cr, 5);
+  cairo_move_to(cr, w - 16, 93);
+  cairo_line_to(cr, 8, 93);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 4, 93);
+  cairo_line_to(cr, 26, 80);
+  cairo_line_to(cr, 26, 106);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  // The card with the rule.
+  cairo_rectangle(cr, 6, 118, w - 12, 82);
+  SetColour(cr, Bytes(255, 250, 240));
+  cairo_fill_preserve(cr);
+  SetColour(cr, kMarkRed);
+  cairo_set_line_width(cr, 3);
+  cairo_stroke(cr);
+  SetColour(cr, Bytes(70, 20, 20));
+  DrawCentredText(cr, "lowest to", w / 2.0, 138, 17, false);
+  DrawCentredText(cr, "highest note:", w / 2.0, 160, 17, false);
+  SetColour(cr, kMarkRed);
+  DrawCentredText(cr, "a seventh", w / 2.0, 185, 19, true);
+  return Take(c, "span rule, lowest to highest note");
+}
+
 // An ear with sound waves: listen.
 PackImage Listen(int w, int h) {
   Canvas c(w, h);
@@ -313,7 +345,7 @@ std::vector<PackImage> Images27() {
     p.tail = 0.4;
     set.push_back(Drawn(p, "pose 5 waving"));
   }
-  set.push_back(Pin(152, 207, true, "pin, tip down"));
+  set.push_back(SpanRule(152, 207));
   set.push_back(Listen(124, 95));
   set.push_back(TallBrace(217, 436));
   set.push_back(Ring(193, 59, "ring, small"));

@@ -1,0 +1,27 @@
+// The pieces of the chapter frame that every chapter of the chords
+// introduction draws with (defined in chords_intro_chapters.cpp).
+#pragma once
+#include <cstdint>
+
+namespace chords_intro_frame {
+// Step 1 of every chapter tick: a pending code is all this tick does.
+bool HandOverPendingAction();
+// Clears the frame, draws the title line (none for a null prefix) and the navigation box.
+void DrawTitle(const char* prefix, int32_t x, int32_t underlineEnd = 1100, int32_t underlineStart = -1);
+// The bracketed chord-player tick.
+void RunPlayerTick();
+// Hint, page buttons, swap, tick and frame advance of a narrated tick.
+void FinishNarratedFrame();
+// Swap and tick of a quiz tick (its hint and buttons drawn by the caller).
+void SwapAndTick();
+// A ladder step at x 243: vibrating (green, bowed by the frame) or at rest (red, straight).
+void Step(int32_t height, bool vibrating);
+// A speech box near the mascot at (mx, my) with lines split by '|'.
+void DrawSceneBubble(const char* text, int32_t mx, int32_t my, bool tailUp);
+// The outlined question box (705, 130)-(1095, 420) with up to three lines.
+void DrawQuestionBox(const char* line1, const char* line2, const char* line3);
+// Advances a waiting quiz's frame with its wrap.
+void AdvanceWaitingFrame();
+// The next chapter, without the preset.
+void NextChapter();
+}  // namespace chords_intro_frame
