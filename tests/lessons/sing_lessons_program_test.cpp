@@ -84,6 +84,22 @@ bool BarAtItsEnd(const Session& s) {
   return Yellowish(p) && (p >> 16) > 240;
 }
 
+// Clef ink: the lesson staff's clefs stand at x 20, the treble clef over
+// y 445..596; none of their ink lies left of x 30.
+bool Dark(unsigned long p) { return ((p >> 16) & 0xff) < 90 && ((p >> 8) & 0xff) < 90 && (p & 0xff) < 90; }
+std::string ClefPlace(const Session& s) {
+  int inkLeft = 0, inkRight = 0;
+  for (int y = 505; y <= 595; y += 10) {  // between and above the staff lines
+    for (int x = 2; x <= 94; x += 2) {
+      if (!Dark(Pixel(s, x, y))) continue;
+      ++(x < 30 ? inkLeft : inkRight);
+    }
+  }
+  if (inkLeft != 0 || inkRight == 0)
+    return "clef ink left of x 30: " + std::to_string(inkLeft) + ", right of it: " + std::to_string(inkRight);
+  return "";
+}
+
 void Screenshot(const Session& s, const SungRun& run, const std::string& name) {
   if (run.picturePrefix.empty()) return;
   const std::string folder = std::string(SONOPTRA_BUILD_DIR) + "/screenshots";
@@ -146,7 +162,11 @@ std::string SingTheCourse(int pid, Session& s, const SungRun& run, testsupport::
     }
     // The feedback follows the take's four beats.
     Sleep(take == 0 ? 3000 : 5500);
-    if (take == 0) Screenshot(s, run, "feedback");
+    if (take == 0) {
+      Screenshot(s, run, "feedback");
+      const std::string clefs = ClefPlace(s);
+      if (!clefs.empty()) return clefs;
+    }
   }
   if (!testsupport::WaitForTrace(pid, run.state + " -> 135\n", 30000, false)) {
     return "no exercise result screen";

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,16 +84,23 @@ void ScriptedMicrophone::Place(std::size_t at, const std::vector<int16_t>& sampl
   for (std::size_t i = 0; i < samples.size() && at + i < script_.size(); ++i) script_[at + i] = samples[i];
 }
 
-// A chunk the sound server does not take at once is lost, as a microphone's
-// sound is while nothing records it: the server stops reading the pipe while
-// no program captures, and the writer must keep its real-time pace.
+// A chunk the sound server does not take within 200 ms is lost, as a
+// microphone's sound is while nothing records it: the server stops reading
+// the pipe while no program captures, and the writer must keep its pace.
+// While the server reads, every chunk goes in, in order.
 void ScriptedMicrophone::WriteWhileHeard(const std::vector<int16_t>& chunk) {
   const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
   if (!pipe || !*pipe) return;
   if (fd_ < 0) fd_ = ::open(pipe, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return;
-  // Up to PIPE_BUF bytes go in whole or not at all.
-  if (::write(fd_, chunk.data(), chunk.size() * sizeof(int16_t)) < 0 && errno != EAGAIN) {
+  const std::size_t bytes = chunk.size() * sizeof(int16_t);  // under PIPE_BUF: in whole or not at all
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (::write(fd_, chunk.data(), bytes) >= 0) return;
+    if (errno != EAGAIN) break;
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 200) <= 0) return;
+  }
+  if (errno != EAGAIN) {
     ::close(fd_);
     fd_ = -1;
   }
