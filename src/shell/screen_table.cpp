@@ -23,6 +23,8 @@
 #include "lessons/singing/sing_lessons.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
+#include "singing/replay_options.h"
+#include "singing/replay_player_screen.h"
 #include "users/about.h"
 #include "users/exercise_result.h"
 #include "users/install_screen.h"
@@ -105,6 +107,10 @@ void RegisterAllScreens() {
     RegisterScreen(state, {SingMissingNoteLessonDisplay, SingMissingNoteLessonKeyboard,
                            SingMissingNoteLessonSpecialKey, SingMissingNoteLessonMouse, SingMissingNoteLessonMotion,
                            SingMissingNoteLessonPassiveMotion});
+  RegisterScreen(ScreenReplayOptions, {ReplayOptionsDisplay, ReplayOptionsKeyboard, ReplayOptionsSpecialKey,
+                                       ReplayOptionsMouse, ReplayOptionsMotion, ReplayOptionsPassiveMotion});
+  RegisterScreen(ScreenReplayPlayer, {ReplayPlayerDisplay, ReplayPlayerKeyboard, ReplayPlayerSpecialKey,
+                                      ReplayPlayerMouse, ReplayPlayerMotion, ReplayPlayerPassiveMotion});
   RegisterScreen(ScreenDescribeSoundLesson,
                  {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
                   DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
@@ -151,5 +157,6 @@ void CreateLoadedScreenButtons() {
   CreateSingTriadNoteLessonButtons();
   CreateSingMissingNoteLessonButtons();
   CreateExerciseResultButtons();
+  CreateReplayPlayerButtons();
   CreateStatisticsButtons();
 }
