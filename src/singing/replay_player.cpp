@@ -40,6 +40,13 @@ struct OpenAlReplaySound final : ReplaySoundIo {
     alSourcePause(ReplaySource);
     alGetError();
   }
+  int32_t SampleOffset() override {
+    if (ReplaySource == 0) return -1;
+    ALint offset = -1;
+    alGetSourcei(ReplaySource, AL_SAMPLE_OFFSET, &offset);
+    alGetError();
+    return offset;
+  }
   bool Load(const int16_t* samples, int32_t count) override {
     if (ReplaySource == 0) return true;
     alGetError();

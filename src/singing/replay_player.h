@@ -15,6 +15,8 @@ struct ReplaySoundIo {
   virtual void Pause() = 0;
   // Stops the source and gives it samples[0 .. count - 1] (mono, 16-bit,
   // 44,100 Hz) to play; false when the old sound could not be detached.
+  // The sample the source stands at now (-1 when it cannot tell).
+  virtual int32_t SampleOffset() { return -1; }
   virtual bool Load(const int16_t* samples, int32_t count) {
     (void)samples;
     (void)count;

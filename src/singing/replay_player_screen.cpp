@@ -15,6 +15,7 @@
 #include "gui/screen_template.h"
 #include "gui/text.h"
 #include "music/generator.h"
+#include "platform/trace.h"
 #include "shell/glut_guard.h"
 #include "shell/stop.h"
 #include "shell/timer.h"
@@ -112,6 +113,20 @@ void PlayTracks() {
   GuitarChordsTick(AudioClock, ChordTrackIndex);
 }
 
+// For tests: where the sound (the source's sample offset) and the score
+// (the song's block and clock) stand.
+void TracePosition(const char* what) {
+  if (!TraceEnabled()) return;
+  TraceLine(std::string("replay ") + what + ": block " + std::to_string(SongBlockCounter) + " sound " +
+            std::to_string(CurrentReplaySoundIo().SampleOffset()) + " clock " + std::to_string(AudioClock));
+}
+
+int32_t ReplayHitCount() {
+  int32_t hits = 0;
+  for (int32_t b = 0; b <= RecordedBlockCount && b < kPitchCurveRows; ++b) hits += ReplayPitchHit[b] == 2;
+  return hits;
+}
+
 void SwapNow() {
   glFlush();
   SafeGlutSwapBuffers();
@@ -148,6 +163,7 @@ void LeaveForOptions() {
 
 void Freeze() {
   FreezeReplay();
+  TracePosition("paused");
   ShowPauseAs(false);
   TickNumber = 0;
   TickOrigin = TickTime;
@@ -304,6 +320,10 @@ void StepPreparation() {
   AlertFollowUp = 0;
   LoadRecordingRaw();
   ReanalyseReplayRecording();
+  if (TraceEnabled())
+    TraceLine("replay judged: blocks " + std::to_string(RecordedBlockCount + 1) + " hits " +
+              std::to_string(ReplayHitCount()) + " sensitivity " + std::to_string(PitchSensitivity) + " samples " +
+              std::to_string(RecordedSampleCount));
   SeekRequested = 0;
   HelpLine.clear();
   PromptLine.clear();
@@ -428,6 +448,7 @@ void StepReplay() {
     ReplayResuming = 0;
     StartCaptureAndDrain();
     ResumeReplay();
+    TracePosition("resumed");
     return;
   }
   ScreenCells& c = ReplayPlayer.Cells;
@@ -464,6 +485,7 @@ void StepFreeze() {
     SeekRequested = 0;
     const int32_t b = Round(ReplayPlayer.Cursor.RelX / 450.0 * RecordedBlockCount);
     SeekReplayRecording(b, AfterSeekBlock);
+    TracePosition("seek");
     BuildCountCurve();
     DrawFrozenScreen();
     SwapNow();
