@@ -203,6 +203,10 @@ TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
       dir.path(), display.Name(), 140000, [&](int pid) { return Steps(pid, s); }, failure, {{"SONOPTRA_SEED", "31"}});
   microphone.Stop();
+  testsupport::DrainMicrophonePipe();
+  // The sound server needs a few seconds after the program has gone before
+  // the next test's takes keep their timing: the microphone stays held till then.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
   ASSERT_EQ(failure, "") << r.stderrText;
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
 

@@ -50,6 +50,10 @@ class ScriptedMicrophone {
   std::thread thread_;
 };
 
+// Reads away what waits in the pipe microphone, so that samples offered
+// while no one recorded do not reach the next test's capture.
+void DrainMicrophonePipe();
+
 // Decoded mono samples of a built sample file (empty when it cannot be read).
 std::vector<int16_t> DecodeSample(const std::string& name);
 
