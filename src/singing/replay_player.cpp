@@ -48,6 +48,7 @@ struct OpenAlReplaySound final : ReplaySoundIo {
     return offset;
   }
   bool Load(const int16_t* samples, int32_t count) override {
+    if (ReplaySource == 0) CreateReplaySource();
     if (ReplaySource == 0) return true;
     alGetError();
     alSourceStop(ReplaySource);
@@ -83,6 +84,7 @@ void SetReplaySoundIo(ReplaySoundIo* io) { ReplayIo = io != nullptr ? io : &Prog
 ReplaySoundIo& CurrentReplaySoundIo() { return *ReplayIo; }
 
 void CreateReplaySource() {
+  if (ReplaySource != 0) return;
   alGetError();
   alGenBuffers(2, ReplayBuffers);
   alGenSources(1, &ReplaySource);

@@ -26,8 +26,10 @@ struct ReplaySoundIo {
 // nullptr restores the program's OpenAL source.
 void SetReplaySoundIo(ReplaySoundIo* io);
 ReplaySoundIo& CurrentReplaySoundIo();
-// The program's source and its buffers, made once at start-up; the source
-// plays without distance attenuation, relative to the listener.
+// The program's source and its buffers, made when the first replay loads its
+// sound (not during the start-up loading, whose own sources are freed then)
+// and kept for the run; the source plays without distance attenuation,
+// relative to the listener.
 void CreateReplaySource();
 
 // Sample offset at which the replay's source starts or resumes.

@@ -193,7 +193,6 @@ void CreateReplayPlayerButtons() {
   PageTurnRunning = PageTurnGrowing = 0;
   SongNoteIndex = SongChordIndex = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = SongStartTime = 0;
   SongBlockCounter = -1;
-  CreateReplaySource();
   ReplayPlayerCells& p = ReplayPlayer;
   p.Quit.NextField = p.Pause.NextField = p.Cursor.NextField = nullptr;
   CreateButton(0, p.Quit, PushButton, 640, 703, 40, 60, IdleState, 1, "Quit", nullptr);
