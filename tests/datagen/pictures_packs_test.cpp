@@ -2,11 +2,13 @@
 // program asks for, and the pictures sit where the staff drawing expects them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "pack_reader.h"
 #include "support/helpers.h"
@@ -61,6 +63,20 @@ std::vector<Size> ExpectedSizes(const std::string& pack) {
     s = Repeat(s, 24, {1024, 1024});
   } else if (pack == "Images26") {
     s = Repeat(s, 53, {1024, 1024});
+  } else if (pack == "Images17") {
+    s = Repeat(s, 1, {1024, 512});
+  } else if (pack == "Images18" || pack == "Images23") {
+    s = Repeat(s, 1, {1024, 1024});
+  } else if (pack == "Images19") {
+    s = Repeat(s, 7, {1024, 1024});
+  } else if (pack == "Images20") {
+    s = Repeat(s, 9, {512, 512});
+  } else if (pack == "Images21") {
+    s = Repeat(s, 11, {1024, 1024});
+  } else if (pack == "Images24") {
+    s = Repeat(s, 73, {1024, 1024});
+  } else if (pack == "Images30") {
+    s = Repeat(s, 10, {1024, 1024});
   } else if (pack == "Images1") {
     s = Repeat(s, 46, {190, 210});
   } else if (pack == "Images11") {
@@ -99,7 +115,9 @@ TEST(PicturePacks, EveryPackReadsBackWithItsPictures) {
     size_t count;
   } packs[] = {{"Images6", 175}, {"Images7", 114}, {"Images8", 38},  {"Images9", 13},  {"Images25", 9},
                {"Images29", 9},  {"Images10", 16}, {"Images28", 34}, {"Images31", 3},  {"Images32", 3},
-               {"Images14", 3},  {"Images22", 24}, {"Images26", 53}, {"Images27", 37}, {"Images1", 46},
+               {"Images14", 3},  {"Images22", 24}, {"Images26", 53}, {"Images27", 37}, {"Images17", 1},
+               {"Images18", 1},  {"Images19", 7},  {"Images30", 10}, {"Images20", 9},  {"Images21", 11},
+               {"Images23", 1},  {"Images24", 73}, {"Images1", 46},
                {"Images11", 2},  {"Images12", 52}, {"Images13", 1},  {"Images15", 29}, {"Images35", 7},
                {"Images16", 21}};
   for (const auto& p : packs) {
@@ -566,5 +584,142 @@ TEST(PicturePacks, IntroStringSwingsHaveTheirBelliesAndNodes) {
         const int row = static_cast<int>(std::lround(269 + 296 * s - 220));
         EXPECT_GE(set[r.first - 1 + k].Alpha(static_cast<int>(558 - ox), row), 128) << "picture " << r.first + k << " at " << s;
       }
+  }
+
+namespace {
+// The introduction's sheet of strings: a string of the scale hangs at x 101 +
+// 364 log2(f / 220) from the beam at y 527 down to 527 - 312 x its length.
+constexpr double kScaleHz[8] = {220, 247.5, 275, 293.333, 330, 366.667, 412.5, 440};
+constexpr double kScaleLength[8] = {1, 8.0 / 9, 4.0 / 5, 3.0 / 4, 2.0 / 3, 3.0 / 5, 8.0 / 15, 1.0 / 2};
+int StringX(int i) { return static_cast<int>(std::lround(101 + 364 * std::log2(kScaleHz[i] / 220))); }
+double StringEnd(int i) { return 527 - 312 * kScaleLength[i]; }
+// Gaps (paper or nothing) along a string of the sheet drawn at (0, 114).
+int GapsAlong(const Picture& p, int x, int y1, int y2) {
+  int gaps = 0;
+  for (int y = y1; y <= y2; ++y) gaps += Light(ScenePixel(p, 0, 114, x, y));
+  return gaps;
+}
+}  // namespace
+
+TEST(PicturePacks, RatioRevealsShowTheFlagsTheLessonPasses) {
+  // Picture 4 f1 + 2 f2 + f3 of Images19 reveals 8/9 (f1), 3/5 (f2) and 8/15
+  // (f3); Images18 shows only the five known ratios. A revealed string is
+  // drawn whole, a waiting one dashed.
+  std::vector<Picture> reveal = LoadPack("Images18");
+  const auto more = LoadPack("Images19");
+  ASSERT_EQ(reveal.size(), 1u);
+  ASSERT_EQ(more.size(), 7u);
+  reveal.insert(reveal.end(), more.begin(), more.end());
+  const int hidden[3] = {1, 5, 6};
+  for (int k = 0; k <= 7; ++k)
+    for (int i = 0; i < 8; ++i) {
+      SCOPED_TRACE("picture with flags " + std::to_string(k) + ", string " + std::to_string(i));
+      bool shown = true;
+      for (int f = 0; f < 3; ++f)
+        if (hidden[f] == i) shown = k & (4 >> f);
+      const int gaps = GapsAlong(reveal[k], StringX(i), static_cast<int>(StringEnd(i)) + 12, 515);
+      if (shown) {
+        EXPECT_EQ(gaps, 0);
+      } else {
+        EXPECT_GT(gaps, 20);
+      }
+    }
+}
+
+TEST(PicturePacks, SliderStringSpansFromItsClampToTheSheetsBeam) {
+  // The lesson squeezes slider pictures 1..7 to the string's length: at
+  // marker (x, y) the picture stands at y + 40 t + 4 with height 512 (1 - t),
+  // t = (y - 158) / 325; the clamp (8) at (x, y) and the axis mark (9) at
+  // (x, 171). For each note of the scale the swinging string must run from
+  // the clamp up to the beam, over the sheet's string of that note.
+  const auto slider = LoadPack("Images20");
+  const auto sheet = LoadPack("Images19");
+  ASSERT_EQ(slider.size(), 9u);
+  ASSERT_EQ(sheet.size(), 7u);
+  const int markerX[8] = {-96, -34, 21, 55, 117, 172, 234, 268}, markerY[8] = {171, 206, 233, 249, 275, 296, 317, 327};
+  auto opaqueRows = [](const Picture& p, int x1, int x2) {
+    Rows r;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = x1; x <= x2; ++x)
+        if (p.Alpha(x, y) >= 128) r.low = std::min(r.low, y), r.high = std::max(r.high, y);
+    return r;
+  };
+  for (int n = 0; n < 8; ++n) {
+    SCOPED_TRACE("note " + std::to_string(n + 1));
+    const double t = (markerY[n] - 158) / 325.0, bottom = markerY[n] + 40 * t + 4, scale = 1 - t;
+    for (int k = 0; k < 7; ++k) {
+      const Rows r = opaqueRows(slider[k], 170, 224);
+      ASSERT_GE(r.high, 0) << "picture " << k + 1;
+      EXPECT_NEAR(bottom + r.low * scale, StringEnd(n), 3) << "picture " << k + 1;
+      EXPECT_NEAR(bottom + (r.high + 1) * scale, 527, 4) << "picture " << k + 1;
+    }
+    // The string stands over the sheet's string of the same note.
+    EXPECT_EQ(markerX[n] + 197, StringX(n));
+    EXPECT_FALSE(Light(ScenePixel(sheet[6], 0, 114, StringX(n), 450)));
+    // The clamp's top is the string's lower end; the axis mark's tip is on the axis at y 196.
+    const Rows clamp = opaqueRows(slider[7], 180, 214);
+    EXPECT_NEAR(markerY[n] + clamp.high + 1, StringEnd(n), 3);
+    const Rows mark = opaqueRows(slider[8], 190, 204);
+    EXPECT_NEAR(171 + mark.low, 196, 3);
+  }
+}
+
+TEST(PicturePacks, QuizAndGuitarPicturesLieUnderTheLessonsMarks) {
+  // The quiz: a tick on the frequency axis (y 420) under the tip of each pin
+  // the lesson sets (pin at x, its tip at x + 76), and the string upright at
+  // x 1016 from y 186 to 506 where the arrows point at lengths.
+  const auto quiz = LoadPack("Images17");
+  ASSERT_EQ(quiz.size(), 1u);
+  for (int pin : {26, 233, 385, 598, 748}) {
+    bool tick = false;
+    for (int x = pin + 72; x <= pin + 80; ++x) tick = tick || !Light(ScenePixel(quiz[0], 0, 140, x, 426));
+    EXPECT_TRUE(tick) << "no tick under the pin at " << pin;
+  }
+  EXPECT_TRUE(Light(ScenePixel(quiz[0], 0, 140, 250, 426))) << "ticks only at the frequencies";
+  for (int y = 190; y <= 500; y += 10) EXPECT_FALSE(Light(ScenePixel(quiz[0], 0, 140, 1016, y))) << y;
+  // The guitar: frets where the lesson draws its orange marks (x 686..711 at
+  // y 235, 268, 310, 334, 356, the five frets without a ratio), and one more
+  // line from the sheet to a fret in each of pictures 4 to 11.
+  const auto guitar = LoadPack("Images21");
+  ASSERT_EQ(guitar.size(), 11u);
+  auto fretNear = [&](int y) {
+    for (int dy = -2; dy <= 2; ++dy) {
+      const uint8_t* px = ScenePixel(guitar[10], 0, 114, 698, y + dy);
+      if (px[3] > 200 && px[0] > 180 && px[1] > 180 && px[2] > 180) return true;
+    }
+    return false;
+  };
+  for (int y : {235, 268, 310, 334, 356}) EXPECT_TRUE(fretNear(y)) << "no fret at " << y;
+  for (int k = 0; k < 11; ++k) {
+    int lines = 0;
+    bool inside = false;
+    for (int y = 150; y <= 560; ++y) {
+      const uint8_t* px = ScenePixel(guitar[k], 0, 114, 620, y);
+      const bool blue = px[3] > 200 && px[2] > 150 && px[0] < 120;
+      lines += blue && !inside;
+      inside = blue;
+    }
+    EXPECT_EQ(lines, std::max(0, k - 2)) << "picture " << k + 1;
+  }
+}
+
+TEST(PicturePacks, IntroLaddersCarryRungsWhereTheLessonPaintsItsSteps) {
+  // The moved-up ladder's strings and step buttons lie at x 783 and these
+  // heights; the first ladder's 63 pixels lower at x 243. Images23 serves as
+  // both; Images24 picture 1 is the moved-up ladder drawn at (400, 59).
+  const int moved[13] = {229, 262, 292, 322, 347, 381, 409, 442, 474, 499, 532, 560, 593};
+  const auto base = LoadPack("Images23");
+  const auto ladders = LoadPack("Images24");
+  ASSERT_EQ(base.size(), 1u);
+  ASSERT_EQ(ladders.size(), 73u);
+  for (int y : moved) {
+    SCOPED_TRACE(y);
+    for (const auto& [p, ox, oy, x] : {std::tuple{&base[0], -140, -4, 271}, std::tuple{&base[0], 400, 59, 811},
+                                       std::tuple{&ladders[0], 400, 59, 811}, std::tuple{&ladders[1], -140, -4, 271}}) {
+      const int yy = ox < 0 ? y - 63 : y;
+      const uint8_t* rung = ScenePixel(*p, ox, oy, x, yy);
+      EXPECT_TRUE(Opaque(rung) && !Light(rung)) << "no rung at " << x << ", " << yy;
+      EXPECT_TRUE(Light(ScenePixel(*p, ox, oy, x, yy + 12))) << "closed above " << x << ", " << yy;
+    }
   }
 }

@@ -30,81 +30,9 @@ constexpr double kLeftX = -140, kY = -4;
 
 // ---- Images22 ------------------------------------------------------------------------
 
-Ladder ALadder() {
-  Ladder l;
-  l.rootName = 9;
-  l.rootOctave = 2;
-  l.justIntonation = true;
-  l.steps = 12;
-  return l;
-}
-
-struct SheetStage {
-  double angle = 0;    // radians the sheet is turned away from upright
-  bool poles = false;
-  bool steps = false;  // whole and half step marks
-  int extras = 0;      // 0: none; 1: extra frets; 2..5: with that many lengths - 1
-};
-
-// A half step of the A major scale? The scale's steps carry lines; the others are the extra frets.
-bool AScale(int h) {
-  static const bool kIn[13] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 1};
-  return kIn[h];
-}
-
 PackImage Sheet(const SheetStage& st, const std::string& label) {
   WindowPicture p(kLeftX, kY);
-  cairo_t* cr = p.cr();
-  const Ladder l = ALadder();
-  const double bottom = StepY(l, 0) - 40, top = StepY(l, 12) + 40, left = l.x - 30, right = l.x + 86;
-  const double cx = (left + right) / 2, cy = (bottom + top) / 2;
-  cairo_save(cr);
-  cairo_translate(cr, cx, cy);
-  cairo_rotate(cr, -st.angle);
-  cairo_translate(cr, -cx, -cy);
-  // The sheet of paper with its lines at the string lengths.
-  RoundedRect(cr, left, bottom, right - left, top - bottom, 6);
-  SetColour(cr, Bytes(255, 253, 240), 0.96);
-  cairo_fill_preserve(cr);
-  SetColour(cr, Bytes(180, 165, 130));
-  cairo_set_line_width(cr, 2);
-  cairo_stroke(cr);
-  static const char* kLen[13] = {"1", "15/16", "8/9", "5/6", "4/5", "3/4", "32/45", "2/3", "5/8", "3/5", "5/9", "8/15", "1/2"};
-  static const int kExtraOrder[5] = {1, 3, 6, 8, 10};
-  for (int h = 0; h <= 12; ++h) {
-    const double y = StepY(l, h);
-    bool extra = !AScale(h);
-    if (extra && st.extras == 0) continue;
-    SetColour(cr, extra ? kChromaticStep : kScaleStep);
-    cairo_set_line_width(cr, extra ? 4 : 5);
-    cairo_move_to(cr, left + 12, y);
-    cairo_line_to(cr, right - 12, y);
-    cairo_stroke(cr);
-    bool labelled = !extra;
-    if (extra)
-      for (int k = 0; k < st.extras - 1 && k < 5; ++k) labelled |= kExtraOrder[k] == h;
-    if (labelled) Label(cr, kLen[h], right + 22, y - 5, 13, extra ? kChromaticStep : Bytes(120, 100, 70), extra);
-  }
-  cairo_restore(cr);
-  if (st.angle == 0) Label(cr, "A  110 Hz", l.x + 28, bottom - 22, 14, kInkDark, true, 0);
-  if (st.poles) {
-    for (double px : {left - 14, right + 2}) {
-      RoundedRect(cr, px, bottom - 16, 12, top - bottom + 32, 5);
-      SetColour(cr, Bytes(150, 98, 52));
-      cairo_fill(cr);
-    }
-  }
-  if (st.steps) {
-    // Whole (W) and half (H) steps of the scale, beside the ladder.
-    int last = 0;
-    for (int h = 1; h <= 12; ++h) {
-      if (!AScale(h)) continue;
-      const bool half = h - last == 1;
-      const double y = (StepY(l, last) + StepY(l, h)) / 2;
-      Label(cr, half ? "H" : "W", left - 30, y - 6, 16, half ? Bytes(220, 30, 30) : Bytes(30, 30, 220), true, 0);
-      last = h;
-    }
-  }
+  DrawSheet(p.cr(), st);
   return p.Take(label);
 }
 

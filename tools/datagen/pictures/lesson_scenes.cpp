@@ -103,8 +103,13 @@ bool InScale(int pitchClass) {
 }
 }  // namespace
 
+// Just rungs of the first octave where the introduction's step buttons and
+// strings lie (the heights of the just ratios on a 365-pixel octave, to a few pixels).
+constexpr double kJustRungs[13] = {0, 33, 63, 93, 118, 152, 180, 213, 245, 270, 303, 331, 364};
+
 double StepY(const Ladder& l, int h) {
   if (!l.justIntonation) return l.rootY + l.octave * h / 12.0;
+  if (h >= 0 && h <= 12 && l.octave == 365) return l.rootY + kJustRungs[h];
   const int octave = h >= 0 ? h / 12 : -((-h + 11) / 12);
   const int pc = h - 12 * octave;
   return l.rootY + l.octave * (octave + std::log2(kJust[pc]));
@@ -204,6 +209,85 @@ void RaiseArrow(cairo_t* cr, const Ladder& l, int from, int to, Rgb colour) {
   cairo_stroke(cr);
   ArrowLine(cr, x - 16, y2 - 10, x, y2, colour, 5);
 }
+
+Ladder SheetLadder() {
+  Ladder l;
+  l.rootName = 9;
+  l.rootOctave = 2;
+  l.justIntonation = true;
+  l.steps = 12;
+  return l;
+}
+
+// A half step of the A major scale? The scale's steps carry lines; the others are the extra frets.
+bool AScale(int h) {
+  static const bool kIn[13] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 1};
+  return kIn[h];
+}
+
+double EqualStepY(int h) { return SheetLadder().rootY + 364.0 * h / 12.0; }
+double SheetLabelX() { return SheetLadder().x + 86 + 22; }
+
+void DrawSheet(cairo_t* cr, const SheetStage& st) {
+  const Ladder l = SheetLadder();
+  const double bottom = StepY(l, 0) - 40, top = StepY(l, 12) + 40, left = l.x - 30, right = l.x + 86;
+  const double cx = (left + right) / 2, cy = (bottom + top) / 2;
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_rotate(cr, -st.angle);
+  cairo_translate(cr, -cx, -cy);
+  // The sheet of paper with its lines at the string lengths.
+  RoundedRect(cr, left, bottom, right - left, top - bottom, 6);
+  SetColour(cr, Bytes(255, 253, 240), 0.96);
+  cairo_fill_preserve(cr);
+  SetColour(cr, Bytes(180, 165, 130));
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+  static const char* kLen[13] = {"1", "15/16", "8/9", "5/6", "4/5", "3/4", "32/45", "2/3", "5/8", "3/5", "5/9", "8/15", "1/2"};
+  static const int kExtraOrder[5] = {1, 3, 6, 8, 10};
+  for (int h = 0; h <= 12; ++h) {
+    const double y = st.equalTempered ? EqualStepY(h) : StepY(l, h);
+    bool extra = !AScale(h);
+    if (extra && st.extras == 0 && !st.equalTempered) continue;
+    SetColour(cr, extra ? kChromaticStep : kScaleStep);
+    cairo_set_line_width(cr, extra ? 4 : 5);
+    cairo_move_to(cr, left + 12, y);
+    cairo_line_to(cr, right - 12, y);
+    cairo_stroke(cr);
+    bool labelled = !extra;
+    if (extra)
+      for (int k = 0; k < st.extras - 1 && k < 5; ++k) labelled |= kExtraOrder[k] == h;
+    if (st.equalTempered) {
+      // Every step the same factor up: the frequency factor against the lowest step.
+      char factor[24];
+      std::snprintf(factor, sizeof factor, h == 0 ? "x 1" : (h == 12 ? "x 2" : "x %.4f"), std::pow(2.0, h / 12.0));
+      Label(cr, factor, right + 22, y - 5, 13, extra ? kChromaticStep : Bytes(120, 100, 70), false);
+    } else if (labelled) {
+      Label(cr, kLen[h], right + 22, y - 5, 13, extra ? kChromaticStep : Bytes(120, 100, 70), extra);
+    }
+  }
+  cairo_restore(cr);
+  if (st.angle == 0 && !st.foot.empty()) Label(cr, st.foot, l.x + 28, bottom - 22, 14, kInkDark, true, 0);
+  if (st.poles) {
+    for (double px : {left - 14, right + 2}) {
+      RoundedRect(cr, px, bottom - 16, 12, top - bottom + 32, 5);
+      SetColour(cr, Bytes(150, 98, 52));
+      cairo_fill(cr);
+    }
+  }
+  if (st.steps && !st.equalTempered) {
+    // Whole (W) and half (H) steps of the scale, beside the ladder.
+    int last = 0;
+    for (int h = 1; h <= 12; ++h) {
+      if (!AScale(h)) continue;
+      const bool half = h - last == 1;
+      const double y = (StepY(l, last) + StepY(l, h)) / 2;
+      Label(cr, half ? "H" : "W", left - 30, y - 6, 16, half ? Bytes(220, 30, 30) : Bytes(30, 30, 220), true, 0);
+      last = h;
+    }
+  }
+}
+
 
 double TextWidth(cairo_t* cr, const std::string& text, double size, bool bold) {
   cairo_save(cr);

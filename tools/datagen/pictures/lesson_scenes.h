@@ -54,6 +54,24 @@ struct Ladder {
 };
 double StepY(const Ladder& l, int halfSteps);
 void DrawLadder(cairo_t* cr, const Ladder& l);
+// The introduction's sheet of string lengths from A (110 Hz): a paper with a
+// line at every step's string length, which turns upright and gets two poles
+// to become a ladder. Its lines lie where the lesson draws its strings: x 243,
+// A at y 166 (with the ladder of SheetLadder()).
+struct SheetStage {
+  double angle = 0;    // radians the sheet is turned away from upright
+  bool poles = false;
+  bool steps = false;  // whole and half step marks
+  int extras = 0;      // 0: none; 1: extra frets; 2..6: with that many lengths - 1
+  bool equalTempered = false;  // twelve equal half steps, labelled with their frequency factors
+  std::string foot = "A  110 Hz";  // under the upright sheet
+};
+Ladder SheetLadder();
+// Step h's rung of an equal tempered sheet.
+double EqualStepY(int h);
+// The sheet's right edge, where the labels of its lines begin.
+double SheetLabelX();
+void DrawSheet(cairo_t* cr, const SheetStage& st);
 // A marked rung: a glow around the rung of the given step.
 void MarkStep(cairo_t* cr, const Ladder& l, int halfSteps, Rgb colour);
 // An interval between two steps as a bracket right of the ladder in a lane (0, 1, 2 ...), with a label.
