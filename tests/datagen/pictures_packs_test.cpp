@@ -585,6 +585,7 @@ TEST(PicturePacks, IntroStringSwingsHaveTheirBelliesAndNodes) {
         EXPECT_GE(set[r.first - 1 + k].Alpha(static_cast<int>(558 - ox), row), 128) << "picture " << r.first + k << " at " << s;
       }
   }
+}
 
 namespace {
 // The introduction's sheet of strings: a string of the scale hangs at x 101 +
