@@ -1047,7 +1047,7 @@ void StringLengthLecturePicture(int32_t f) {
     if (f >= 13230 && f < 13670) parts = 23;
     if (f >= 13670 && f < 13745) parts = 24 + Swing(f - 13670, 0, 6);
     if (f >= 13745 && f < 13885) parts = 31;
-    if (f >= 13885 && f < 13960) parts = 30 + Swing(f - 13885, 0, 6) / 2;
+    if (f >= 13885 && f < 13960) parts = 32 + Swing(f - 13885, 0, 6) / 2;  // the four pictures of the 4/5 swing
     if (f >= 13960) parts = 36;
     DrawIntroLessonStringPartsPicture(parts);
     glColor4f(0, 0, 0, 0.5f);
