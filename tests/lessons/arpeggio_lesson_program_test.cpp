@@ -184,7 +184,7 @@ TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATa
   for (const auto& run : kRuns) {
     SCOPED_TRACE(run.name);
     ReadUsersFile();
-    testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 120, 0));
+    testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 120, 0), true);
     Session session{display.Name(), "", {}, FindUserIndex(id), &microphone, run.steps == OnTheBeats};
     const testsupport::ProcessResult r = testsupport::RunProgramSession(
         dir.path(), display.Name(), 150000,

@@ -66,7 +66,8 @@ std::vector<int16_t> SungNote(int32_t pitch, int32_t lengthMs) {
   return note;
 }
 
-ScriptedMicrophone::ScriptedMicrophone(std::vector<int16_t> script) : script_(std::move(script)) {
+ScriptedMicrophone::ScriptedMicrophone(std::vector<int16_t> script, bool keepPace)
+    : script_(std::move(script)), keepPace_(keepPace) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -86,24 +87,25 @@ void ScriptedMicrophone::Place(std::size_t at, const std::vector<int16_t>& sampl
 
 // A chunk the sound server does not take within 200 ms is lost, as a
 // microphone's sound is while nothing records it: the server stops reading
-// the pipe while no program captures, and the writer must keep its pace.
-// While the server reads, every chunk goes in, in order.
-void ScriptedMicrophone::WriteWhileHeard(const std::vector<int16_t>& chunk) {
+// the pipe while no program captures. While the server reads, every chunk
+// goes in, in order. Returns whether the chunk went in.
+bool ScriptedMicrophone::WriteWhileHeard(const std::vector<int16_t>& chunk) {
   const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
-  if (!pipe || !*pipe) return;
+  if (!pipe || !*pipe) return false;
   if (fd_ < 0) fd_ = ::open(pipe, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return;
+  if (fd_ < 0) return false;
   const std::size_t bytes = chunk.size() * sizeof(int16_t);  // under PIPE_BUF: in whole or not at all
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (::write(fd_, chunk.data(), bytes) >= 0) return;
+    if (::write(fd_, chunk.data(), bytes) >= 0) return true;
     if (errno != EAGAIN) break;
     pollfd p{fd_, POLLOUT, 0};
-    if (::poll(&p, 1, 200) <= 0) return;
+    if (::poll(&p, 1, 200) <= 0) return false;
   }
   if (errno != EAGAIN) {
     ::close(fd_);
     fd_ = -1;
   }
+  return false;
 }
 
 void DrainMicrophonePipe() {
@@ -128,8 +130,17 @@ void ScriptedMicrophone::Run() {
         chunk[i] = k < script_.size() ? script_[k] : 0;
       }
     }
-    WriteWhileHeard(chunk);
+    const bool heard = WriteWhileHeard(chunk);
     written_ += kChunk;
+    // A lost chunk cost up to 200 ms of waiting. Kept to the wall clock's
+    // pace, what fell due meanwhile is lost too, for tests that place their
+    // notes by the time they see; otherwise the script waits for the server.
+    if (!heard && keepPace_) {
+      const auto due = static_cast<std::size_t>(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() *
+          kRate / 1000000);
+      if (written_ < due) written_ = due / kChunk * kChunk;
+    }
     std::this_thread::sleep_until(start + std::chrono::microseconds(written_ * 1000000 / kRate));
   }
 }

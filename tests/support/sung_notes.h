@@ -27,7 +27,9 @@ std::vector<int16_t> SungNote(int32_t pitch, int32_t lengthMs);
 // 200 ms is lost, so the writer keeps time while no program captures.
 class ScriptedMicrophone {
  public:
-  explicit ScriptedMicrophone(std::vector<int16_t> script);
+  // keepPace: the script's index follows the wall clock even while the
+  // server takes nothing (what falls due then is lost).
+  explicit ScriptedMicrophone(std::vector<int16_t> script, bool keepPace = false);
   ~ScriptedMicrophone();
   ScriptedMicrophone(const ScriptedMicrophone&) = delete;
   ScriptedMicrophone& operator=(const ScriptedMicrophone&) = delete;
@@ -38,9 +40,10 @@ class ScriptedMicrophone {
 
  private:
   void Run();
-  void WriteWhileHeard(const std::vector<int16_t>& chunk);
+  bool WriteWhileHeard(const std::vector<int16_t>& chunk);
   int fd_ = -1;
   std::vector<int16_t> script_;
+  bool keepPace_ = false;
   std::mutex mutex_;
   std::atomic<std::size_t> written_{0};
   std::atomic<bool> done_{false};
