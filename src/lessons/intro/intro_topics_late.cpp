@@ -320,6 +320,25 @@ void IntroFretFeedback() {
   if (f >= 24187) MoveOn();
 }
 
+// The end of a task's display call: the frame is shown and the voices
+// stepped; 60 frames after the last part of the task is found the lesson
+// moves on, and till then the task's frames loop.
+static void EndTaskFrame(bool allFound) {
+  glFlush();
+  SafeGlutSwapBuffers();
+  ChordPlaybackTick();
+  AdvanceIntroLessonFrame();
+  if (allFound) {
+    if (Frame() >= L.CheckFrame) {
+      L.TopicPrepared = false;
+      MoveOn();
+    }
+    return;
+  }
+  if (Frame() > 1120) SetIntroLessonFrame(false, 1);
+  L.CheckFrame = Frame() + 60;
+}
+
 // --- topic 10: the B major chord on the moved-up ladder --------------------------------
 
 namespace {
@@ -380,19 +399,7 @@ void IntroBMajorExercise() {
   glDisable(GL_TEXTURE_2D);
   DrawIntroLessonPageButtons();
   DrawLessonHintBar(4, "Click the steps on the right ladder");
-  glFlush();
-  SafeGlutSwapBuffers();
-  ChordPlaybackTick();
-  AdvanceIntroLessonFrame();
-  if (L.BMajorRootFound && L.BMajorThirdFound && L.BMajorFifthFound) {
-    if (Frame() >= L.CheckFrame) {
-      L.TopicPrepared = false;
-      MoveOn();
-    }
-    return;
-  }
-  if (Frame() > 1120) SetIntroLessonFrame(false, 1);
-  L.CheckFrame = Frame() + 60;
+  EndTaskFrame(L.BMajorRootFound && L.BMajorThirdFound && L.BMajorFifthFound);
 }
 
 // --- topic 11: the answer, transposing and the equal tempered scale --------------------
@@ -948,19 +955,7 @@ void IntroDeviationExercise() {
   DrawIntroLessonPageButtons();
   DrawIntroLessonIntervalButtons();
   DrawLessonHintBar(4, "Click the three intervals");
-  glFlush();
-  SafeGlutSwapBuffers();
-  ChordPlaybackTick();
-  AdvanceIntroLessonFrame();
-  if (L.PerfectFifthFound && L.PerfectFourthFound && L.MajorSecondFound) {
-    if (Frame() >= L.CheckFrame) {
-      L.TopicPrepared = false;
-      MoveOn();
-    }
-    return;
-  }
-  if (Frame() > 1120) SetIntroLessonFrame(false, 1);
-  L.CheckFrame = Frame() + 60;
+  EndTaskFrame(L.PerfectFifthFound && L.PerfectFourthFound && L.MajorSecondFound);
 }
 
 // --- topic 15: the closing narration and the end of the lesson -------------------------
