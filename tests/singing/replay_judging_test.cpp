@@ -65,7 +65,7 @@ constexpr int32_t kBlocks = 110;  // about 5.1 s
 
 // A four-bar song: a plain note, a rest, a loud note, a soft note, a plain note.
 void SetSong() {
-  struct Spec {
+  struct FixtureNote {
     char letter;
     int32_t pitch, start, length;
     char style;
