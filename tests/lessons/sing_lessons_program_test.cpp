@@ -209,6 +209,8 @@ Outcome RunLesson(const SungRun& run) {
   out.score = GetUserScore(run.lesson, id);
   out.place = GetUserLesson(id);
   out.debugLog = testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt");
+  std::printf("lesson %d, %d take(s) sung at pitch %d: score %d\n", run.lesson, out.takesSung, run.sungPitch,
+              out.score);
   return out;
 }
 

@@ -92,8 +92,14 @@ void ScriptedMicrophone::Place(std::size_t at, const std::vector<int16_t>& sampl
 bool ScriptedMicrophone::WriteWhileHeard(const std::vector<int16_t>& chunk) {
   const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
   if (!pipe || !*pipe) return false;
-  if (fd_ < 0) fd_ = ::open(pipe, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) {
+    fd_ = ::open(pipe, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    // A microphone hands over what it hears at once. The pipe's default
+    // 64 KB would hold 0.7 s written while the server did not read and
+    // give it to the next capture first, as a delay of its whole take.
+    ::fcntl(fd_, F_SETPIPE_SZ, 4096);
+  }
   const std::size_t bytes = chunk.size() * sizeof(int16_t);  // under PIPE_BUF: in whole or not at all
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (::write(fd_, chunk.data(), bytes) >= 0) return true;
