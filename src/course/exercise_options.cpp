@@ -574,6 +574,19 @@ void HandleExerciseOptionsAction() {
   }
 }
 
+const char* OptionsExerciseTypeText(int32_t type) {
+  switch (type) {
+    case 0: return "Exercise Type: Pitch";
+    case 1: return "Exercise Type: Rhythm";
+    case 2: return "Exercise Type: Loudness";
+    case 3: return "Exercise Type: NoteOk";
+    case 4: return "Exercise Type: Song";
+    case 5:
+    case 6: return "Exercise Type: Interval";
+    default: return "";
+  }
+}
+
 // ---- display -------------------------------------------------------------------------------
 
 namespace {
@@ -624,19 +637,6 @@ struct Outline {
 constexpr Outline kOutlines[] = {
     {25, 452, 515, 588}, {25, 452, 211, 478}, {465, 928, 430, 588}, {465, 928, 211, 390}, {465, 928, 110, 180}};
 
-const char* ExerciseTypeText(int32_t type) {
-  switch (type) {
-    case 0: return "Exercise Type: Pitch";
-    case 1: return "Exercise Type: Rhythm";
-    case 2: return "Exercise Type: Loudness";
-    case 3: return "Exercise Type: NoteOk";
-    case 4: return "Exercise Type: Song";
-    case 5:
-    case 6: return "Exercise Type: Interval";
-    default: return "";
-  }
-}
-
 void DrawOptionsFrame() {
   const int32_t font = ExerciseOptionsFont;
   BeginScreenFrame();
@@ -645,7 +645,7 @@ void DrawOptionsFrame() {
   glColor4f(0, 0, 0, 0.4f);
   const char* title = CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? LessonTitles[CurrentLesson] : "";
   DrawBitmapText(font, std::string("Exercise Title: ") + title, 30, 630);
-  DrawBitmapText(font, ExerciseTypeText(CurrentExerciseType), 470, 630);
+  DrawBitmapText(font, OptionsExerciseTypeText(CurrentExerciseType), 470, 630);
 
   glDisable(GL_TEXTURE_2D);
   glColor4f(0.5f, 0.5f, 0.1f, 0.4f);

@@ -85,6 +85,9 @@ std::string ThreeDigitText(int32_t value);
 // "_Accompaniment.wav" in the lesson's folder.
 std::string ExerciseAccompanimentWavName();
 
+// The exercise type line of the options screens (0..6; others none).
+const char* OptionsExerciseTypeText(int32_t type);
+
 // Builds the 28 controls from the option cells (the course's
 // BuildExerciseOptionsControls hook).
 void BuildExerciseOptionsButtons();

@@ -26,3 +26,9 @@ void TraceStop(int32_t stopNumber, int32_t errorHint) {
   std::fprintf(stderr, "stop %d hint %d\n", stopNumber, errorHint);
   std::fflush(stderr);
 }
+
+void TraceLine(const std::string& line) {
+  if (!TraceEnabled()) return;
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}

@@ -24,6 +24,8 @@
 #include "lessons/singing/sing_lessons.h"
 #include "media/start_screen.h"
 #include "media/terminate_screen.h"
+#include "singing/replay_options.h"
+#include "singing/replay_player_screen.h"
 #include "users/about.h"
 #include "users/exercise_result.h"
 #include "users/install_screen.h"
@@ -109,6 +111,10 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenArpeggiateChordLesson,
                  {ArpeggiateChordLessonDisplay, ArpeggiateChordLessonKeyboard, ArpeggiateChordLessonSpecialKey,
                   ArpeggiateChordLessonMouse, ArpeggiateChordLessonMotion, ArpeggiateChordLessonPassiveMotion});
+  RegisterScreen(ScreenReplayOptions, {ReplayOptionsDisplay, ReplayOptionsKeyboard, ReplayOptionsSpecialKey,
+                                       ReplayOptionsMouse, ReplayOptionsMotion, ReplayOptionsPassiveMotion});
+  RegisterScreen(ScreenReplayPlayer, {ReplayPlayerDisplay, ReplayPlayerKeyboard, ReplayPlayerSpecialKey,
+                                      ReplayPlayerMouse, ReplayPlayerMotion, ReplayPlayerPassiveMotion});
   RegisterScreen(ScreenDescribeSoundLesson,
                  {DescribeSoundLessonDisplay, DescribeSoundLessonKeyboard, DescribeSoundLessonSpecialKey,
                   DescribeSoundLessonMouse, DescribeSoundLessonMotion, DescribeSoundLessonPassiveMotion});
@@ -156,5 +162,6 @@ void CreateLoadedScreenButtons() {
   CreateSingMissingNoteLessonButtons();
   CreateArpeggiateChordLessonButtons();
   CreateExerciseResultButtons();
+  CreateReplayPlayerButtons();
   CreateStatisticsButtons();
 }

@@ -21,6 +21,7 @@
 int32_t ReplaySampleOffset = 0;
 uint8_t ReplayRunning = 0;
 ALuint ReplaySource = 0;
+ALuint ReplayBuffers[2] = {0, 0};
 
 namespace {
 
@@ -39,11 +40,31 @@ struct OpenAlReplaySound final : ReplaySoundIo {
     alSourcePause(ReplaySource);
     alGetError();
   }
+  int32_t SampleOffset() override {
+    if (ReplaySource == 0) return -1;
+    ALint offset = -1;
+    alGetSourcei(ReplaySource, AL_SAMPLE_OFFSET, &offset);
+    alGetError();
+    return offset;
+  }
+  bool Load(const int16_t* samples, int32_t count) override {
+    if (ReplaySource == 0) CreateReplaySource();
+    if (ReplaySource == 0) return true;
+    alGetError();
+    alSourceStop(ReplaySource);
+    alGetError();
+    alSourcei(ReplaySource, AL_BUFFER, 0);
+    if (alGetError() != AL_NO_ERROR) return false;
+    alBufferData(ReplayBuffers[0], AL_FORMAT_MONO16, samples, count * static_cast<ALsizei>(sizeof(int16_t)), 44100);
+    alSourcei(ReplaySource, AL_BUFFER, static_cast<ALint>(ReplayBuffers[0]));
+    alGetError();
+    return true;
+  }
 };
 OpenAlReplaySound ProgramReplaySound;
 ReplaySoundIo* ReplayIo = &ProgramReplaySound;
 
-void LoadPart(int32_t part) {
+void LoadPartCells(int32_t part) {
   const ExercisePart& p = ExerciseParts[part < 0 ? 0 : (part > kMaxExerciseParts ? kMaxExerciseParts : part)];
   CurrentPartFirst = p.FirstNote;
   CurrentPartLast = p.LastNote;
@@ -60,6 +81,35 @@ void PlayTracks() {
 }  // namespace
 
 void SetReplaySoundIo(ReplaySoundIo* io) { ReplayIo = io != nullptr ? io : &ProgramReplaySound; }
+ReplaySoundIo& CurrentReplaySoundIo() { return *ReplayIo; }
+
+void CreateReplaySource() {
+  if (ReplaySource != 0) return;
+  alGetError();
+  alGenBuffers(2, ReplayBuffers);
+  alGenSources(1, &ReplaySource);
+  if (alGetError() != AL_NO_ERROR) {
+    ReplaySource = 0;
+    return;
+  }
+  alSource3f(ReplaySource, AL_POSITION, 0, 0, 0);
+  alSource3f(ReplaySource, AL_VELOCITY, 0, 0, 0);
+  alSourcef(ReplaySource, AL_ROLLOFF_FACTOR, 0);
+  alSourcei(ReplaySource, AL_SOURCE_RELATIVE, AL_TRUE);
+  alGetError();
+}
+
+void LoadReplayPart(int32_t part) { LoadPartCells(part); }
+
+void StopReplayPlayerSources() {
+  ReplayIo->Pause();
+  CurrentSongSoundIo().Pause(kAccompanimentSource);
+  if (SoundingNoteSample != 0) CurrentSongSoundIo().Stop(kMelodySource);
+  if (SoundingChordSample != 0) CurrentSongSoundIo().Stop(kChordSource);
+  if (SoundingClick != 0) CurrentSongSoundIo().Stop(kClickSource);
+  SoundingNoteSample = SoundingChordSample = SoundingClick = 0;
+  StopCapture();
+}
 
 void StartReplaySound() {
   SongTimeMs = ScoreViewTime = ScoreScrollOrigin = 0;
@@ -69,7 +119,7 @@ void StartReplaySound() {
   PitchPointsAtNoteStart = PartAtNoteStart = 0;
   PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
   ReplayPartIndex = 0;
-  LoadPart(0);
+  LoadPartCells(0);
   ReplaySampleOffset = 0;
   ReplayIo->PlayFrom(0);
   if (PlayAccompaniment) {
@@ -110,7 +160,7 @@ bool StepReplayBlock() {
     PartStartBlock = B + 1;
     if (part.Kind != 9 && ReplayPartIndex < kMaxExerciseParts) {
       ++ReplayPartIndex;
-      LoadPart(ReplayPartIndex);
+      LoadPartCells(ReplayPartIndex);
       ExerciseParts[ReplayPartIndex].NoRepeat = 1;
     }
   }
@@ -120,13 +170,7 @@ bool StepReplayBlock() {
 void FreezeReplay() {
   if (!ReplayRunning) StopProgram(0, 9255);
   ReplayRunning = 0;
-  ReplayIo->Pause();
-  CurrentSongSoundIo().Pause(kAccompanimentSource);
-  if (SoundingNoteSample != 0) CurrentSongSoundIo().Stop(kMelodySource);
-  if (SoundingChordSample != 0) CurrentSongSoundIo().Stop(kChordSource);
-  if (SoundingClick != 0) CurrentSongSoundIo().Stop(kClickSource);
-  SoundingNoteSample = SoundingChordSample = SoundingClick = 0;
-  StopCapture();
+  StopReplayPlayerSources();
   PausedClock = AudioClock;
   PausedNoteTrackIndex = NoteTrackIndex;
   PausedChordTrackIndex = ChordTrackIndex;

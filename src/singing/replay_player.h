@@ -13,9 +13,24 @@ struct ReplaySoundIo {
   virtual ~ReplaySoundIo() = default;
   virtual void PlayFrom(int32_t sampleOffset) = 0;
   virtual void Pause() = 0;
+  // Stops the source and gives it samples[0 .. count - 1] (mono, 16-bit,
+  // 44,100 Hz) to play; false when the old sound could not be detached.
+  // The sample the source stands at now (-1 when it cannot tell).
+  virtual int32_t SampleOffset() { return -1; }
+  virtual bool Load(const int16_t* samples, int32_t count) {
+    (void)samples;
+    (void)count;
+    return true;
+  }
 };
 // nullptr restores the program's OpenAL source.
 void SetReplaySoundIo(ReplaySoundIo* io);
+ReplaySoundIo& CurrentReplaySoundIo();
+// The program's source and its buffers, made when the first replay loads its
+// sound (not during the start-up loading, whose own sources are freed then)
+// and kept for the run; the source plays without distance attenuation,
+// relative to the listener.
+void CreateReplaySource();
 
 // Sample offset at which the replay's source starts or resumes.
 extern int32_t ReplaySampleOffset;
@@ -29,6 +44,11 @@ void StartReplaySound();
 // judged with the options in force and the part bookkeeping. False once
 // the take's last block has been played.
 bool StepReplayBlock();
+// The current-part cells from ExerciseParts[part].
+void LoadReplayPart(int32_t part);
+// The replay's sources paused, the song's sounding samples stopped and the
+// capture (the replay's clock) stopped.
+void StopReplayPlayerSources();
 // Pause: the sources stop and the frozen screen shows the position reached.
 void FreezeReplay();
 // Resume: the sound and the score clock restart from the same block.

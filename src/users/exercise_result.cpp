@@ -18,6 +18,8 @@
 #include "users/learner_line.h"
 #include "shell/util.h"
 #include "singing/block_analysis.h"
+#include "singing/capture.h"
+#include "singing/replay_options.h"
 #include "singing/take_cells.h"
 #include "users/lesson_menu.h"
 #include "users/score_file.h"
@@ -35,11 +37,14 @@ const ScreenButton kButtons[] = {
      "Release Button to exit the program"},
     {&ExerciseResult.ChangeLessonButton, 0, kResultChangeLessonAction, "Click to go to the lesson select menu",
      "Release Button to go to the lesson select menu"},
+    {&ExerciseResult.ReplayButton, 0, kResultReplayAction, "Click to replay and analyse your exercise",
+     "Release Button to replay and analyse your exercise"},
 };
 
 const ScreenTemplate kResult = {
     .cells = &ExerciseResult.Cells,
     .buttons = kButtons,
+    .buttonAllowed = [](std::size_t index) { return index != 2 || ResultOffersReplay(); },
     .buttonHit = ExerciseResultButtonHit,
 };
 
@@ -221,6 +226,7 @@ void CreateExerciseResultButtons() {
   S.Cells.ScreenPhase = 0;
   CreateButton(0, S.ExitButton, PushButton, 710, 830, 230, 248, IdleState, 1, "Exit", nullptr);
   CreateButton(0, S.ChangeLessonButton, PushButton, 710, 830, 208, 226, IdleState, 1, "ChangeLesson", nullptr);
+  CreateButton(0, S.ReplayButton, PushButton, 840, 920, 208, 226, IdleState, 1, "Replay", nullptr);
   S.Font = 2;
 }
 
@@ -246,9 +252,23 @@ void ExerciseResultSpecialKey(int, int, int) {
   if (S.Cells.ScreenPhase == 1 && !AlertShown()) ClearAlertLines();
 }
 
+bool ResultOffersReplay() {
+  if (RecordedBlockCount <= 0) return false;
+  switch (LessonScreenState(CurrentLesson)) {
+    case ScreenSingLowestNoteLesson:
+    case ScreenSingHighestNoteLesson:
+    case ScreenSingMiddleNoteLesson:
+    case ScreenSingMissingNoteLesson:
+    case ScreenSingMissingSeventhNoteLesson:
+    case ScreenArpeggiateChordLesson: return true;
+    default: return false;
+  }
+}
+
 void DrawExerciseResultButtons() {
   DrawButton(S.ExitButton);
   DrawButton(S.ChangeLessonButton);
+  if (ResultOffersReplay()) DrawButton(S.ReplayButton);
 }
 
 void DrawScoreOverviewUserScore() {
@@ -282,6 +302,12 @@ void HandleExerciseResultAction() {
       StopSource(Sources[1]);
       PrepareExerciseOptions();
       Leave(S.ChangeLessonButton, ScreenLessonMenu);
+      break;
+    case kResultReplayAction:
+      StopSource(Sources[1]);
+      CreateReplayOptionsButtons();
+      ReplayFromResult = 1;
+      Leave(S.ReplayButton, ScreenReplayOptions);
       break;
     default:
       break;

@@ -19,15 +19,19 @@ struct ExerciseResultCells {
   int32_t Font = 2;
   ButtonRecord ExitButton;
   ButtonRecord ChangeLessonButton;
+  ButtonRecord ReplayButton;  // offered after a singing take
 };
 extern ExerciseResultCells ExerciseResult;
 
 constexpr int32_t kResultExitAction = 26;
 constexpr int32_t kResultChangeLessonAction = 27;
+constexpr int32_t kResultReplayAction = 25;
 constexpr int32_t kResultFrameWrap = 19000;
 constexpr int32_t kFeedbackClipFirst = 248;  // SampleBuffers entry of grade 0; grade g is 248 + g
 
 void CreateExerciseResultButtons();
+// True when the exercise just ended was a singing take that can be replayed.
+bool ResultOffersReplay();
 void ExerciseResultKeyboard(unsigned char key, int x, int y);
 void ExerciseResultSpecialKey(int key, int x, int y);
 void ExerciseResultMouse(int button, int state, int x, int y);

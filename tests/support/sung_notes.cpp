@@ -114,6 +114,17 @@ bool ScriptedMicrophone::WriteWhileHeard(const std::vector<int16_t>& chunk) {
   return false;
 }
 
+void DrainMicrophonePipe() {
+  const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
+  if (pipe == nullptr || *pipe == 0) return;
+  const int fd = ::open(pipe, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  char buffer[4096];
+  while (::read(fd, buffer, sizeof buffer) > 0) {
+  }
+  ::close(fd);
+}
+
 void ScriptedMicrophone::Run() {
   const auto start = std::chrono::steady_clock::now();
   std::vector<int16_t> chunk(kChunk);

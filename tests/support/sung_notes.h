@@ -50,4 +50,8 @@ class ScriptedMicrophone {
   std::thread thread_;
 };
 
+// Reads away what waits in the pipe microphone, so that samples offered
+// while no one recorded do not reach the next test's capture.
+void DrainMicrophonePipe();
+
 }  // namespace testsupport

@@ -1,0 +1,261 @@
+// End to end with the real program and the test sound server: a learner
+// sings a take of lesson 8 into the pipe microphone (notes rendered from the
+// sung samples), replays it from the result screen, replays it again with a
+// wider pitch sensitivity, pauses, seeks and resumes, and exports the take
+// through the save box. The program's trace tells where the replay's sound
+// (its OpenAL source's sample offset) and its score (the song's block)
+// stand. Pictures: build/replay_options_program.png, build/replay_player_program.png.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/startup.h"
+#include "shell/util.h"
+#include "support/helpers.h"
+#include "support/program_driver.h"
+#include "support/sung_notes.h"
+#include "support/x11.h"
+#include "users/score_file.h"
+#include "users/users_file.h"
+
+namespace {
+constexpr std::size_t kRate = 44100;
+using Clock = std::chrono::steady_clock;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int Count(const std::string& text, const std::string& line) {
+  int n = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+// Waits until the trace holds the line n times.
+bool WaitForNth(int pid, const std::string& line, int n, int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    if (Count(testsupport::TraceSoFar(pid), line) >= n) return true;
+    Sleep(30);
+  }
+  return false;
+}
+
+struct Position {
+  int block = -1, sound = -1, clock = -1;
+};
+
+// The nth (1-based) "replay <what>:" line's numbers.
+Position PositionLine(int pid, const std::string& what, int n) {
+  const std::string trace = testsupport::TraceSoFar(pid);
+  const std::regex line("replay " + what + ": block (-?\\d+) sound (-?\\d+) clock (-?\\d+)");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), line); it != std::sregex_iterator(); ++it)
+    if (++seen == n) return {std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3])};
+  return {};
+}
+
+struct Judged {
+  int blocks = -1, hits = -1, samples = -1;
+};
+Judged JudgedLine(int pid, int n) {
+  const std::string trace = testsupport::TraceSoFar(pid);
+  const std::regex line("replay judged: blocks (\\d+) hits (\\d+) sensitivity \\d+ samples (\\d+)");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), line); it != std::sregex_iterator(); ++it)
+    if (++seen == n) return {std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3])};
+  return {};
+}
+
+struct Session {
+  std::string display;
+  testsupport::WindowInfo window;
+  std::string exportPath;
+  Judged first, wider;
+  std::vector<Position> paused, resumed;
+  Position seek;
+  int seekRelX = 200;
+};
+
+bool Click(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
+
+void Screenshot(const Session& s, const std::string& name) {
+  testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name);
+}
+
+std::string Steps(int pid, Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+  if (s.window.id == 0) return "no window";
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return "no user selection";
+  Sleep(500);
+  Click(s, 260, 577);
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return "no lesson menu";
+  Sleep(500);
+  Click(s, 160, 416 + 9);  // lesson 8, the last row of the first page
+  if (!testsupport::WaitForTrace(pid, "-> 13\n", 30000, false)) return "no lesson overview";
+  Sleep(800);
+  Click(s, 720, 167);  // Start
+  if (!testsupport::WaitForTrace(pid, "-> 20\n", 30000, false)) return "the lesson did not start";
+  Sleep(1500);
+  Click(s, 820, 162);  // Go: the chord, then the take
+  if (!testsupport::WaitForTrace(pid, "20 -> 135\n", 60000, false)) return "the take did not end on the result screen";
+  Sleep(1500);
+  Click(s, 880, 217);  // Replay
+  // The options are not asked for (the menu's Show Options is off): the replay starts at once.
+  if (!WaitForNth(pid, "136 -> 137\n", 1, 10000)) return "the replay did not start";
+  if (!WaitForNth(pid, "replay judged:", 1, 10000)) return "the take was not judged";
+  s.first = JudgedLine(pid, 1);
+  if (!WaitForNth(pid, "137 -> 136\n", 1, 60000)) return "the replay did not end on the options";
+  Sleep(800);
+  Screenshot(s, "replay_options_program.png");
+
+  // A wider pitch sensitivity; Return on the field, Return again replays.
+  Click(s, 350, 269);
+  Sleep(400);
+  testsupport::Xdo(s.display, {"key", "--delay", "40", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+  testsupport::TypeText(s.display, "150");
+  testsupport::PressReturn(s.display);
+  Sleep(500);
+  testsupport::PressReturn(s.display);
+  if (!WaitForNth(pid, "136 -> 137\n", 2, 10000)) return "the second replay did not start";
+  if (!WaitForNth(pid, "replay judged:", 2, 10000)) return "the take was not judged again";
+  s.wider = JudgedLine(pid, 2);
+
+  // Pause, seek, resume, pause again, resume to the end.
+  Sleep(1500);
+  Click(s, 671, 25);
+  if (!WaitForNth(pid, "replay paused:", 1, 5000)) return "no pause";
+  s.paused.push_back(PositionLine(pid, "paused", 1));
+  Sleep(600);
+  Screenshot(s, "replay_player_program.png");
+  Click(s, 490 + s.seekRelX, 80);
+  if (!WaitForNth(pid, "replay seek:", 1, 10000)) return "no seek";
+  s.seek = PositionLine(pid, "seek", 1);
+  Sleep(300);
+  Click(s, 671, 25);  // Resume
+  if (!WaitForNth(pid, "replay resumed:", 1, 5000)) return "no resume";
+  s.resumed.push_back(PositionLine(pid, "resumed", 1));
+  Sleep(1000);
+  Click(s, 671, 25);
+  if (!WaitForNth(pid, "replay paused:", 2, 5000)) return "no second pause";
+  s.paused.push_back(PositionLine(pid, "paused", 2));
+  Sleep(300);
+  Click(s, 671, 25);
+  if (!WaitForNth(pid, "replay resumed:", 2, 5000)) return "no second resume";
+  s.resumed.push_back(PositionLine(pid, "resumed", 2));
+  if (!WaitForNth(pid, "137 -> 136\n", 2, 60000)) return "the second replay did not end";
+
+  // Export: the save box's preset name replaced by a path of the test's own.
+  Sleep(800);
+  Click(s, 810, 125);
+  Sleep(800);
+  testsupport::Xdo(s.display, {"key", "--delay", "2", "--repeat", "300", "BackSpace"});
+  testsupport::TypeText(s.display, s.exportPath);
+  testsupport::PressReturn(s.display);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(s.exportPath) && Clock::now() < deadline) Sleep(50);
+  if (!std::filesystem::exists(s.exportPath)) return "nothing was exported";
+  Sleep(500);
+  testsupport::RequestWindowClose(s.window.id, s.display);
+  return "";
+}
+
+TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+  const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
+  if (pipe == nullptr || *pipe == 0) GTEST_SKIP() << "needs the test sound server (scripts/test.sh starts it)";
+  if (testsupport::DecodeBuiltSample("maleC4.ogg").empty()) GTEST_SKIP() << "build the data folder first";
+  testsupport::MicrophoneLock microphoneLock;
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path()));
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty());
+  DataFolder = dir / "Quarvelt/Sonoptra/";
+  CreateUsersFile("Admin", "HushCode42");
+  const int32_t id = AddUser("Mira");
+  SetUserTessitura(id, 3);
+  SetUserLesson(id, 8);
+  SetSkipIntroFlag(8, id, true);
+  // One take of a C major chord on C4 or C#4 (the seed chooses): the learner
+  // sings the lowest note.
+  testsupport::WriteFile(DataFolder + "Lesson5/ExerciseParts.txt", "SingleChordNote\n1\n0;4;f;27-28;a;27;n.\n");
+
+  // The learner sings C4 and C#4 by turns, 300 ms each, for the whole
+  // session: at the lesson's sensitivity only one of the two is the note;
+  // at 150 cents both are.
+  std::vector<int16_t> script(kRate * 150, 0);
+  const std::vector<int16_t> c4 = testsupport::SungNote(27, 290), cis4 = testsupport::SungNote(28, 290);
+  ASSERT_FALSE(c4.empty() || cis4.empty());
+  for (std::size_t at = 0; at + kRate < script.size(); at += kRate * 6 / 10) {
+    std::copy(c4.begin(), c4.end(), script.begin() + static_cast<std::ptrdiff_t>(at));
+    std::copy(cis4.begin(), cis4.end(), script.begin() + static_cast<std::ptrdiff_t>(at + kRate * 3 / 10));
+  }
+  testsupport::ScriptedMicrophone microphone(script);
+
+  Session s;
+  s.display = display.Name();
+  s.exportPath = dir / "take.wav";
+  std::string failure;
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 140000, [&](int pid) { return Steps(pid, s); }, failure, {{"SONOPTRA_SEED", "31"}});
+  microphone.Stop();
+  testsupport::DrainMicrophonePipe();
+  // The sound server needs a few seconds after the program has gone before
+  // the next test's takes keep their timing: the microphone stays held till then.
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  ASSERT_EQ(failure, "") << r.stderrText;
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+
+  // The re-judging: the take's blocks, more hits at the wider sensitivity.
+  ASSERT_GT(s.first.blocks, 20);
+  EXPECT_EQ(s.wider.blocks, s.first.blocks);
+  EXPECT_GT(s.first.hits, 0) << "the note was sung";
+  EXPECT_LT(s.first.hits, s.first.blocks) << "the other note was not counted";
+  EXPECT_GT(s.wider.hits, s.first.hits);
+  std::printf("re-judged hits: %d of %d blocks at the lesson's sensitivity, %d at 150 cents\n", s.first.hits,
+              s.first.blocks, s.wider.hits);
+
+  // Sound and score on the same block: at each pause the source stands
+  // within the sound path's latency of the block the score reached (here 1
+  // to 2 blocks ahead; three blocks, 139 ms, at most); after the seek and at each resume the source starts at
+  // exactly the score's block (less than one block of playing read back).
+  const int lastBlock = s.first.blocks - 1;
+  EXPECT_EQ(s.seek.block, Round(s.seekRelX / 450.0 * lastBlock));
+  ASSERT_EQ(s.resumed.size(), 2u);
+  EXPECT_EQ(s.resumed[0].block, s.seek.block);
+  for (const Position& p : s.resumed) {
+    EXPECT_GE(p.sound, p.block * 2048);
+    EXPECT_LT(p.sound, p.block * 2048 + 2048);
+    EXPECT_EQ(p.clock, Round(p.block * 2048 / 44.1));
+  }
+  EXPECT_EQ(s.resumed[1].block, s.paused[1].block) << "a plain pause and resume";
+  for (const Position& p : s.paused) {
+    EXPECT_GT(p.block, 0);
+    EXPECT_LE(std::abs(p.sound - p.block * 2048), 3 * 2048) << "sound " << p.sound << " block " << p.block;
+    std::printf("paused at block %d: the sound at sample %d (%+.1f ms from the block)\n", p.block, p.sound,
+                (p.sound - p.block * 2048) / 44.1);
+  }
+
+  // The exported take: header and length, samples equal to the take's raw
+  // file, and sox reads it.
+  const std::string wav = testsupport::ReadFile(s.exportPath);
+  const std::string raw = testsupport::ReadFile(DataFolder + "ResourceFiles/soundout.raw");
+  const int n = s.first.samples;
+  ASSERT_EQ(wav.size(), 44u + 2u * static_cast<std::size_t>(n));
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  ASSERT_GE(raw.size(), 2u * static_cast<std::size_t>(n));
+  EXPECT_TRUE(wav.compare(44, std::string::npos, raw, 0, 2 * static_cast<std::size_t>(n)) == 0);
+  const testsupport::ProcessResult sox = testsupport::RunProcess({"/usr/bin/sox", s.exportPath, "-n", "stat"}, {}, 10000);
+  EXPECT_EQ(sox.exitCode, 0);
+  std::smatch read;
+  ASSERT_TRUE(std::regex_search(sox.stderrText, read, std::regex("Samples read:\\s+(\\d+)"))) << sox.stderrText;
+  EXPECT_EQ(std::stoi(read[1]), n);
+}
+
+}  // namespace

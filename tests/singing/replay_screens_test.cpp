@@ -1,0 +1,471 @@
+// The replay screens driven through their real display, input and action
+// routines in the test window: a take left in memory and in its raw file
+// (as a singing screen leaves it), the options screen's controls and field
+// rules, the export through the save box, and the player's run, pause, seek,
+// resume and end. Pictures: build/replay_options.png, build/replay_player.png.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "course/abc_reader.h"
+#include "course/exercise_reader.h"
+#include "course/lesson_tables.h"
+#include "course/song_events.h"
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/lists.h"
+#include "gui/save_box.h"
+#include "music/generator.h"
+#include "music/song_transpose.h"
+#include "shell/glut_guard.h"
+#include "shell/learner.h"
+#include "shell/screens.h"
+#include "shell/startup.h"
+#include "shell/timer.h"
+#include "shell/util.h"
+#include "singing/block_analysis.h"
+#include "singing/capture.h"
+#include "singing/replay_judging.h"
+#include "singing/replay_options.h"
+#include "singing/replay_player.h"
+#include "singing/replay_player_screen.h"
+#include "singing/song_player.h"
+#include "singing/take_cells.h"
+#include "support/helpers.h"
+#include "support/stop_check.h"
+#include "users/lesson_menu.h"
+
+namespace {
+
+constexpr int32_t kBlocks = 86;  // the song's 4 s
+constexpr int32_t kSungSamples = kCaptureBlockSamples * (kBlocks + 1);
+
+// A microphone with one block always waiting: the replay's clock.
+class ClockMicrophone : public CaptureDeviceIo {
+ public:
+  void Start() override { ++starts; }
+  void Stop() override {}
+  int32_t Waiting() override { return kCaptureBlockSamples; }
+  void Read(int16_t* destination, int32_t count) override {
+    for (int32_t i = 0; i < count; ++i) destination[i] = 0;
+  }
+  void Sleep1Ms() override { ++now_; }
+  int32_t NowMs() override { return now_; }
+  int32_t starts = 0;
+
+ private:
+  int32_t now_ = 0;
+};
+
+struct SilentSong final : SongSoundIo {
+  void Start(int32_t, int32_t, StartGain) override {}
+  void Stop(int32_t) override {}
+  void Pause(int32_t) override {}
+  void PlayFrom(int32_t, int32_t) override {}
+};
+
+// The replay's source: what it was given and where it plays from.
+struct ReplaySource final : ReplaySoundIo {
+  void PlayFrom(int32_t offset) override {
+    playedFrom.push_back(offset);
+    playing = true;
+  }
+  void Pause() override { playing = false; }
+  bool Load(const int16_t* samples, int32_t count) override {
+    loaded.assign(samples, samples + std::min(count, kSungSamples));
+    loadedCount = count;
+    return true;
+  }
+  std::vector<int32_t> playedFrom;
+  std::vector<int16_t> loaded;
+  int32_t loadedCount = 0;
+  bool playing = false;
+};
+
+double Hz(int32_t pitch) { return 55.0 * std::pow(2.0, pitch / 12.0); }
+
+// Four notes of a second each; the learner sang each 40 cents sharp, then
+// 15 cents flat, and so on, so the pitch sensitivity decides the hits.
+void SetTake() {
+  NoteCount = 4;
+  for (int32_t i = 0; i <= NoteCount + 1; ++i) SongNotes[i] = SongEvent{};
+  for (int32_t i = 0; i < NoteCount; ++i) {
+    SongEvent& e = SongNotes[i];
+    e.Letter = "cdef"[i];
+    e.Pitch = 27 + 2 * i;
+    e.StaffCode = 100 + 10 * i;
+    e.StartMs = 1000 * i;
+    e.LengthMs = 1000;
+  }
+  SongNotes[NoteCount].StartMs = 4000;
+  SongNotes[NoteCount].LengthMs = 1000;
+  SongNotes[NoteCount + 1].StartMs = 999999;
+  ChordCount = 0;
+  SongChords[0] = SongEvent{};
+  SongChords[0].StartMs = 999999;
+  CountEventCount = 0;
+  CountEventTable[0] = CountEvent{};
+  CountEventTable[0].TimeMs = 999999;
+  ExerciseParts[0] = ExercisePart{};
+  ExerciseParts[0].FirstNote = 0;
+  ExerciseParts[0].LastNote = 3;
+  ExerciseParts[0].Kind = 9;
+  SongPitchWindowCents = 50;
+  for (int32_t i = 0; i <= NoteCount; ++i) SetSongNoteFrequencyWindow(i);
+  for (int32_t b = 0; b < kPitchCurveRows; ++b) {
+    OnsetTime[b] = 0;
+    BlockFrequency[b] = 0;
+    BlockPitchHit[b] = 0;
+    BlockPeak[b] = 0;
+  }
+  for (int32_t b = 0; b < kBlocks; ++b) {
+    const int32_t t = Round(b * 2048 / 44.1);
+    const int32_t n = std::min(3, t / 1000);
+    const double cents = b % 2 ? 40 : -15;
+    BlockFrequency[b] = Hz(SongNotes[n].Pitch) * std::pow(2.0, cents / 1200);
+    BlockPeak[b] = 18000;
+  }
+  for (int32_t b = 0; b < kSkipMarkCount; ++b) SkipMarks[b] = 0;
+  RecordedBlockCount = kBlocks - 1;
+  RecordedSampleCount = kSungSamples;
+}
+
+int32_t PitchHits() {
+  int32_t hits = 0;
+  for (int32_t b = 0; b < kBlocks; ++b) hits += ReplayPitchHit[b] == 2;
+  return hits;
+}
+
+// GLUT's pointer y for a window y (upwards).
+int GlutY(int yUp) { return WindowHeight - yUp; }
+
+void Click(void (*mouse)(int, int, int, int), const ButtonRecord& r, int x = -1) {
+  const int px = x >= 0 ? x : (r.X1 + r.X2) / 2;
+  const int py = GlutY((r.Y1 + r.Y2) / 2);
+  mouse(0, 0, px, py);
+  mouse(0, 1, px, py);
+}
+
+class ReplayScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    testsupport::EnsureTestWindow();
+    SetCaptureDeviceIo(&microphone_);
+    SetSongSoundIo(&song_);
+    SetReplaySoundIo(&source_);
+    std::filesystem::create_directories(dir_.path() + "/ResourceFiles");
+    DataFolder = dir_.path() + "/";
+    SetTake();
+    // The take's sound as the take saved it: a ramp that names each sample.
+    std::vector<int16_t> raw(kSungSamples);
+    for (int32_t i = 0; i < kSungSamples; ++i) raw[i] = static_cast<int16_t>(i % 30000 - 15000);
+    testsupport::WriteFile(DataFolder + "ResourceFiles/soundout.raw",
+                           std::string(reinterpret_cast<const char*>(raw.data()), raw.size() * 2));
+    for (int32_t i = 0; i < kSungSamples; ++i) RecordingBuffer[i] = raw[i];
+    CurrentLesson = 8;
+    WaitTillHit = 0;
+    Tempo = 120;
+    MsPerBeat = 1000;
+    MeterBeats = 4;
+    MeterUnit = 4;
+    PixelsPerMs = 0.1f;
+    NextTickDelay = 30;
+    EventDue = 0;
+    FixedTickReference = 0;
+    ListOpen = 0;
+    EditFieldCode = 0;
+    EditingActive = 0;
+    ClearAlertLines();
+    ShowExerciseOptions = 1;
+    ReplayOptions.Cells = ScreenCells{};
+    CreateReplayPlayerButtons();
+    CreateReplayOptionsButtons();
+    ReplayFromResult = 1;
+    ScreenState = ScreenReplayOptions;
+  }
+  void TearDown() override {
+    SetCaptureDeviceIo(nullptr);
+    SetSongSoundIo(nullptr);
+    SetReplaySoundIo(nullptr);
+    ReplayExportPump = nullptr;
+    DropKeyboardFocus();
+  }
+  static void Options() {
+    TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
+    ReplayOptionsDisplay();
+  }
+  static void Player() {
+    TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
+    ReplayPlayerDisplay();
+  }
+  // Edits a number field as a learner does: click, clear, type, Return.
+  static void TypeIntoField(ButtonRecord& field, const std::string& text) {
+    Click(ReplayOptionsMouse, field);
+    Options();
+    ASSERT_EQ(EditingActive, 1);
+    for (int i = 0; i < 6; ++i) ReplayOptionsKeyboard(8, 0, 0);
+    for (char ch : text) ReplayOptionsKeyboard(static_cast<unsigned char>(ch), 0, 0);
+    ReplayOptionsKeyboard(13, 0, 0);
+    Options();
+    Options();
+  }
+  ClockMicrophone microphone_;
+  SilentSong song_;
+  ReplaySource source_;
+  testsupport::TempDir dir_;
+};
+
+TEST_F(ReplayScreensTest, CreationResetsTheSoundOptionsAndEntryChoosesTheFocus) {
+  const LessonOptions& r = LessonOptionTable[8];
+  CountOff = 3, SongPartVoice = 2, BeatClicks = 4, PlayGuitarChords = 1, PlayAccompaniment = 1;
+  WaitTillHit = 1, Tempo = 77, PitchSensitivity = 333;
+  CreateReplayOptionsButtons();
+  EXPECT_EQ(CountOff + SongPartVoice + BeatClicks + PlayGuitarChords + PlayAccompaniment, 0);
+  EXPECT_EQ(WaitTillHit, 1) << "the take's own";
+  EXPECT_EQ(Tempo, 77);
+  EXPECT_EQ(PitchSensitivity, r.PitchSensitivity);
+  EXPECT_EQ(ReplayOptions.Controls.PitchSensitivityField.Caption, std::to_string(r.PitchSensitivity));
+  EXPECT_EQ(ReplayOptions.Controls.CountOff.Caption, "NoCountOff");
+  EXPECT_EQ(ReplayOptions.Controls.GuitarChords.On, 1) << "a switch shows the negation of its option";
+
+  struct Case {
+    uint8_t fromResult, showOptions;
+    int32_t state, phase;
+    const ButtonRecord* focus;
+  } cases[] = {
+      {1, 1, ScreenReplayOptions, 1, &ReplayOptions.Controls.Replay},
+      {0, 1, ScreenReplayOptions, 1, &ReplayOptions.Controls.Quit},
+      {0, 0, ScreenReplayOptions, 1, &ReplayOptions.Controls.Quit},
+      {1, 0, ScreenReplayPlayer, 0, nullptr},  // passed over: the replay starts at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.fromResult) << int(c.showOptions));
+    ScreenState = ScreenReplayOptions;
+    ReplayOptionsPhase = 0;
+    ReplayFromResult = c.fromResult;
+    ShowExerciseOptions = c.showOptions;
+    Options();
+    EXPECT_EQ(ScreenState, c.state);
+    EXPECT_EQ(ReplayOptionsPhase, c.phase);
+    EXPECT_EQ(FocusedButton, c.focus);
+    EXPECT_EQ(ReplayFromResult, 0);
+  }
+}
+
+TEST_F(ReplayScreensTest, NumberFieldsCommitByTheirRulesAndReturnStartsTheReplay) {
+  Options();
+  ButtonRecord& pitch = ReplayOptions.Controls.PitchSensitivityField;
+  ButtonRecord& beat = ReplayOptions.Controls.BeatAccuracyField;
+  struct Case {
+    ButtonRecord* field;
+    uint8_t waitTillHit;
+    const char* typed;
+    const char* caption;
+    int32_t value;
+    const char* hint;
+  } cases[] = {
+      {&pitch, 0, "0", "50", 50, "-- !!! Pitch Sensitivity reset to default !!!! --"},
+      {&pitch, 0, "501", "50", 50, "-- !!! Pitch Sensitivity reset to default !!!! --"},
+      {&pitch, 0, "", "10", 10, "pitch sensitivity changed to 10"},
+      {&pitch, 0, "+120", "+120", 120, "pitch sensitivity changed to 120"},
+      {&pitch, 1, "80", "+120", 120, "Wait til Hit disables pitch sensitivity changes in replay"},
+      {&beat, 0, "21", "12", 12, "-- !!! BeatAccuracy reset to default !!!! --"},
+      {&beat, 0, "", "12", 12, "BeatAccuracy changed to 12"},
+      {&beat, 0, "7", "7", 7, "BeatAccuracy changed to 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WaitTillHit = c.waitTillHit;
+    TypeIntoField(*c.field, c.typed);
+    EXPECT_EQ(c.field->Caption, c.caption);
+    EXPECT_EQ(c.field == &pitch ? PitchSensitivity : BeatAccuracy, c.value);
+    EXPECT_EQ(AlertLines[1], c.hint);
+    EXPECT_EQ(EditingActive, 0);
+    EXPECT_EQ(FocusedButton, &ReplayOptions.Controls.Replay) << "Return moves the focus to Replay";
+  }
+  // The note windows follow the sensitivity: 120 cents about the note.
+  EXPECT_NEAR(SongNotes[0].UpperFrequency, Hz(27) * std::pow(2.0, 120 / 1200.0), 0.01);
+  // Letters are not taken; a second Return starts the replay.
+  WaitTillHit = 0;
+  Click(ReplayOptionsMouse, pitch);
+  Options();
+  ReplayOptionsKeyboard('x', 0, 0);
+  ReplayOptionsKeyboard('-', 0, 0);
+  EXPECT_EQ(EditedText(), "+120");
+  ReplayOptionsKeyboard(13, 0, 0);
+  Options();
+  Options();
+  ReplayOptionsKeyboard(13, 0, 0);
+  Options();
+  EXPECT_EQ(ScreenState, ScreenReplayPlayer);
+  EXPECT_EQ(ReplayOptionsPhase, 0);
+}
+
+TEST_F(ReplayScreensTest, ListsOfferTheirEntriesAndSwitchesSetTheirOptions) {
+  Options();
+  ReplayOptionsControls& c = ReplayOptions.Controls;
+  struct Case {
+    ButtonRecord* opener;
+    int32_t items;
+    int32_t* option;
+    const char* chosen;
+  } cases[] = {{&c.CountOff, 5, &CountOff, "withFirstNote"},
+               {&c.SongPartVoice, 4, &SongPartVoice, "male"},
+               {&c.BeatClicks, 6, &BeatClicks, "halfbeatClicks"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.chosen);
+    ReplayOptionsMouse(0, 0, (k.opener->X1 + k.opener->X2) / 2, GlutY(k.opener->Y1 + 9));
+    Options();
+    ASSERT_EQ(ListOpen, 1);
+    EXPECT_EQ(ListItemCount, k.items);
+    Click(ReplayOptionsMouse, ListItems[2]);
+    Options();
+    EXPECT_EQ(ListOpen, 0);
+    EXPECT_EQ(*k.option, 2);
+    EXPECT_EQ(k.opener->Caption, k.chosen);
+  }
+  for (ButtonRecord* b : {&c.GuitarChords, &c.Accompaniment, &c.Scope}) {
+    Click(ReplayOptionsMouse, *b);
+    Options();
+  }
+  EXPECT_EQ(PlayGuitarChords + PlayAccompaniment, 2);
+  EXPECT_EQ(c.GuitarChords.On, 0);
+  EXPECT_EQ(Scope, LessonOptionTable[8].Scope ? 0 : 1);
+  Options();
+  ASSERT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/replay_options.png"));
+}
+
+// The save box's keys as the window hands them over, one per round.
+std::vector<unsigned char> BoxKeys;
+void PressBoxKey() {
+  if (BoxKeys.empty()) return SaveBoxKey(27);
+  const unsigned char k = BoxKeys.front();
+  BoxKeys.erase(BoxKeys.begin());
+  SaveBoxKey(k);
+}
+
+TEST_F(ReplayScreensTest, ExportWritesTheTakeThroughTheSaveBox) {
+  WorkingFolder = dir_.path() + "/";
+  ReplayExportPump = PressBoxKey;
+  Options();
+  const std::string file = WorkingFolder + "soundout.wav";
+  auto exportNow = [] {
+    ReplayOptions.Cells.PendingAction = ReplayOptions.Cells.QueuedAction = ReplayOptionsExport;
+    Options();
+  };
+  BoxKeys = {13};  // the preset name, a new file
+  exportNow();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file), 44u + 2u * kSungSamples);
+  EXPECT_EQ(AlertLines[0], "File exported successfully to " + file);
+  ClearAlertLines();
+  RecordedSampleCount = 4096;
+  BoxKeys = {13, 'n', 27};  // the file exists: not replaced, then cancelled
+  exportNow();
+  EXPECT_EQ(std::filesystem::file_size(file), 44u + 2u * kSungSamples);
+  EXPECT_TRUE(AlertLines[0].empty());
+  BoxKeys = {13, 'y'};  // replaced after the confirmation
+  exportNow();
+  EXPECT_EQ(std::filesystem::file_size(file), 44u + 2u * 4096);
+  EXPECT_EQ(ScreenState, ScreenReplayOptions);
+}
+
+TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
+  // A narrow sensitivity first: fewer of the take's blocks are hits.
+  Options();
+  TypeIntoField(ReplayOptions.Controls.PitchSensitivityField, "20");
+  ReplayOptionsKeyboard(13, 0, 0);
+  Options();
+  ASSERT_EQ(ScreenState, ScreenReplayPlayer);
+  ReplayPlayerProgress = 0;
+  for (int32_t b = 0; b < kSungSamples; ++b) RecordingBuffer[b] = 0;
+  Player();  // preparation: the raw file reloaded and the take judged again
+  EXPECT_EQ(ReplayPlayerProgress, 6);
+  EXPECT_EQ(RecordingBuffer[kSungSamples - 1], static_cast<int16_t>((kSungSamples - 1) % 30000 - 15000));
+  const int32_t narrowHits = PitchHits();
+  EXPECT_EQ(narrowHits, (kBlocks + 1) / 2) << "only the blocks sung 15 cents off";
+  Player();  // initialisation: the source gets the whole recording
+  EXPECT_EQ(source_.loadedCount, kRecordingBufferSamples);
+  EXPECT_EQ(source_.loaded[12345], RecordingBuffer[12345]);
+  EXPECT_EQ(ReplayPlayerProgress, 7);
+  Player();  // the sound starts
+  EXPECT_EQ(source_.playedFrom, std::vector<int32_t>{0});
+  EXPECT_EQ(PitchPoints, 0);
+  for (int32_t k = 0; k < 30; ++k) Player();
+  EXPECT_EQ(SongBlockCounter, 29);
+
+  Click(ReplayPlayerMouse, ReplayPlayer.Pause);
+  Player();
+  EXPECT_EQ(ReplayPlayerProgress, 8);
+  EXPECT_FALSE(source_.playing);
+  EXPECT_EQ(ReplayPlayer.Pause.Caption, "Resume");
+  EXPECT_EQ(PausedClock, AudioClock);
+  Player();
+  ASSERT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/replay_player.png"));
+
+  // A seek with the analyse cursor: released at RelX 200 of 450.
+  const ButtonRecord& cursor = ReplayPlayer.Cursor;
+  Click(ReplayPlayerMouse, cursor, cursor.X1 + 200);
+  Player();  // the release asks for the seek, which runs in the same call
+  EXPECT_EQ(SeekRequested, 0);
+  const int32_t b = Round(200 / 450.0 * RecordedBlockCount);
+  EXPECT_EQ(JudgedBlock, b);
+  EXPECT_EQ(SongBlockCounter, b);
+  EXPECT_EQ(ReplayPlayerProgress, 8);
+
+  Click(ReplayPlayerMouse, ReplayPlayer.Pause);  // Resume
+  Player();
+  EXPECT_EQ(ReplayPlayerProgress, 9);
+  Player();
+  Player();  // the sound restarts at the seek's block, the score clock with it
+  EXPECT_EQ(ReplayPlayerProgress, 7);
+  EXPECT_TRUE(source_.playing);
+  EXPECT_EQ(source_.playedFrom.back(), b * 2048);
+  EXPECT_EQ(AudioClock, Round(b * 2048 / 44.1));
+  EXPECT_EQ(ReplayPlayer.Pause.Caption, "Pause");
+  Player();
+  EXPECT_EQ(SongBlockCounter, b + 1);
+
+  for (int32_t k = 0; k < 200 && ScreenState == ScreenReplayPlayer; ++k) Player();
+  EXPECT_EQ(ScreenState, ScreenReplayOptions);
+  EXPECT_EQ(SongBlockCounter, RecordedBlockCount);
+  EXPECT_FALSE(source_.playing);
+  Options();
+  EXPECT_EQ(FocusedButton, &ReplayOptions.Controls.Quit) << "back from the replay";
+
+  // A wider sensitivity: every block of the take is a hit.
+  TypeIntoField(ReplayOptions.Controls.PitchSensitivityField, "60");
+  ReplayOptions.Cells.PendingAction = ReplayOptions.Cells.QueuedAction = ReplayOptionsReplay;
+  Options();
+  ASSERT_EQ(ScreenState, ScreenReplayPlayer);
+  Player();
+  EXPECT_EQ(PitchHits(), kBlocks);
+  EXPECT_GT(PitchHits(), narrowHits);
+  // Quit from the player goes back to the options; Quit there to the menu.
+  Player();
+  Player();
+  Click(ReplayPlayerMouse, ReplayPlayer.Quit);
+  Player();
+  EXPECT_EQ(ScreenState, ScreenReplayOptions);
+  Options();
+  Click(ReplayOptionsMouse, ReplayOptions.Controls.Quit);
+  Options();
+  EXPECT_EQ(ScreenState, ScreenLessonMenu);
+  EXPECT_EQ(CurrentLesson, 0);
+}
+
+using ReplayScreensDeathTest = ReplayScreensTest;
+
+TEST_F(ReplayScreensDeathTest, NoLessonAndAnUnknownProgressStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_STOP(9001, CurrentLesson = 0; CreateReplayOptionsButtons());
+  EXPECT_STOP(9261, ReplayPlayerProgress = 3; ReplayPlayerDisplay());
+}
+
+}  // namespace
