@@ -126,7 +126,10 @@ void DrainMicrophonePipe() {
 }
 
 void ScriptedMicrophone::Run() {
+  using std::chrono::microseconds;
   const auto start = std::chrono::steady_clock::now();
+  const microseconds chunkTime(int64_t(kChunk) * 1000000 / kRate);
+  auto next = start;
   std::vector<int16_t> chunk(kChunk);
   while (!done_) {
     {
@@ -138,16 +141,22 @@ void ScriptedMicrophone::Run() {
     }
     const bool heard = WriteWhileHeard(chunk);
     written_ += kChunk;
-    // A lost chunk cost up to 200 ms of waiting. Kept to the wall clock's
-    // pace, what fell due meanwhile is lost too, for tests that place their
-    // notes by the time they see; otherwise the script waits for the server.
-    if (!heard && keepPace_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (keepPace_) {
+      // A lost chunk cost up to 200 ms of waiting; what fell due meanwhile
+      // is lost too, for tests that place their notes by the time they see.
       const auto due = static_cast<std::size_t>(
-          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count() *
-          kRate / 1000000);
-      if (written_ < due) written_ = due / kChunk * kChunk;
+          std::chrono::duration_cast<microseconds>(now - start).count() * kRate / 1000000);
+      if (!heard && written_ < due) written_ = due / kChunk * kChunk;
+      next = start + microseconds(written_ * 1000000 / kRate);
+    } else {
+      // The script waits for the server, and what comes after a wait comes
+      // at a microphone's pace, never faster: the programs count their
+      // time in captured blocks.
+      next += chunkTime;
+      if (now - next > 3 * chunkTime) next = now;
     }
-    std::this_thread::sleep_until(start + std::chrono::microseconds(written_ * 1000000 / kRate));
+    std::this_thread::sleep_until(next);
   }
 }
 

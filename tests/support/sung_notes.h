@@ -22,7 +22,7 @@ std::vector<int16_t> DecodeBuiltSample(const std::string& name);
 // a clear attack gives it; empty when the sample is too short.
 std::vector<int16_t> SungNote(int32_t pitch, int32_t lengthMs);
 
-// Writes the pipe microphone in real time, 10 ms at a time, silence where
+// Writes the pipe microphone in real time and never faster, 10 ms at a time, silence where
 // the script holds nothing; what the sound server does not take within
 // 200 ms is lost, so the writer keeps time while no program captures.
 class ScriptedMicrophone {
