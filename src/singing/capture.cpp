@@ -196,6 +196,7 @@ bool CaptureArpeggiateChordLessonBlock() {
 }
 bool DrainArpeggiateChordLessonCaptureBlock() { return DrainCaptureBlock(); }
 bool DrainReplayPlayerCaptureBlock() { return DrainCaptureBlock(); }
+bool CaptureBlockWaiting() { return CaptureRunning && Device->Waiting() >= kCaptureBlockSamples; }
 void StopSingTriadNoteLessonSinging() { StopTakeSinging(SingTriadNoteLessonTake); }
 void StopSingMissingNoteLessonSinging() { StopTakeSinging(SingMissingNoteLessonTake); }
 void StopArpeggiateChordLessonSinging() { StopTakeSinging(ArpeggiateChordLessonTake); }

@@ -100,6 +100,8 @@ bool CaptureSingMissingNoteLessonBlock();
 bool CaptureArpeggiateChordLessonBlock();
 bool DrainArpeggiateChordLessonCaptureBlock();
 bool DrainReplayPlayerCaptureBlock();
+// Whether a whole further block is already waiting: the caller is behind.
+bool CaptureBlockWaiting();
 void StopSingTriadNoteLessonSinging();
 void StopSingMissingNoteLessonSinging();
 void StopArpeggiateChordLessonSinging();

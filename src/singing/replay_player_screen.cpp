@@ -41,6 +41,8 @@ int32_t CountOffTicks = 0;
 
 namespace {
 constexpr double kBlockMs = 2048 / 44.1;
+// The most blocks one replay frame takes beyond its own (about half a second).
+constexpr int32_t kCatchUpBlocks = 10;
 int32_t ReplayTimeMark = 0;
 
 // The song position kept over the count-off.
@@ -465,7 +467,17 @@ void StepReplay() {
   int16_t offset = 0;
   double level = 0;
   SmoothCaptureWindow(ReplayAnalysisIndex, SmoothedWindow, peak, position, offset, level);
-  const bool more = StepReplayBlock();
+  bool more = StepReplayBlock();
+  // A frame that took longer than a block leaves the next blocks waiting
+  // while the sound plays on: the score takes them now, drawing once, so
+  // it stays with the sound on a slow or busy machine.
+  for (int32_t extra = 0; more && extra < kCatchUpBlocks && CaptureBlockWaiting(); ++extra) {
+    if (!DrainReplayPlayerCaptureBlock()) {
+      LeaveForOptions();
+      return;
+    }
+    more = StepReplayBlock();
+  }
   DrawSongScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
   DrawReplayPlayerNavigation();
   DrawReplayPlayerButtons();

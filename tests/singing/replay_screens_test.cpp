@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -45,21 +46,28 @@ namespace {
 constexpr int32_t kBlocks = 86;  // the song's 4 s
 constexpr int32_t kSungSamples = kCaptureBlockSamples * (kBlocks + 1);
 
-// A microphone with one block always waiting: the replay's clock.
+// The replay's clock: a microphone whose next block arrives while the
+// program waits for it; a test can leave blocks queued, as a slow frame does.
 class ClockMicrophone : public CaptureDeviceIo {
  public:
   void Start() override { ++starts; }
   void Stop() override {}
-  int32_t Waiting() override { return kCaptureBlockSamples; }
+  int32_t Waiting() override { return waiting_; }
   void Read(int16_t* destination, int32_t count) override {
     for (int32_t i = 0; i < count; ++i) destination[i] = 0;
+    waiting_ = std::max(0, waiting_ - count);
   }
-  void Sleep1Ms() override { ++now_; }
+  void Sleep1Ms() override {
+    ++now_;
+    waiting_ = std::max(waiting_, kCaptureBlockSamples);
+  }
   int32_t NowMs() override { return now_; }
+  void Queue(int32_t blocks) { waiting_ += blocks * kCaptureBlockSamples; }
   int32_t starts = 0;
 
  private:
   int32_t now_ = 0;
+  int32_t waiting_ = kCaptureBlockSamples;
 };
 
 struct SilentSong final : SongSoundIo {
@@ -399,6 +407,18 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   EXPECT_EQ(PitchPoints, 0);
   for (int32_t k = 0; k < 30; ++k) Player();
   EXPECT_EQ(SongBlockCounter, 29);
+  // After a slow frame the blocks that came meanwhile are taken in the next
+  // one, so the score keeps up with the sound; at most ten at a time.
+  microphone_.Queue(3);
+  Player();
+  EXPECT_EQ(SongBlockCounter, 32);
+  microphone_.Queue(12);
+  Player();
+  EXPECT_EQ(SongBlockCounter, 43);
+  Player();
+  EXPECT_EQ(SongBlockCounter, 44) << "the one left over in the frame after";
+  Player();
+  EXPECT_EQ(SongBlockCounter, 45);
 
   Click(ReplayPlayerMouse, ReplayPlayer.Pause);
   Player();
