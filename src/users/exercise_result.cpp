@@ -7,6 +7,7 @@
 #include <string>
 
 #include "course/lesson_tables.h"
+#include "course/song_events.h"
 #include "music/chords.h"
 #include "music/pitch.h"
 #include "music/song_transpose.h"
@@ -72,14 +73,25 @@ int32_t LessonIndex() { return CurrentLesson >= 0 && CurrentLesson <= kLessonCou
 
 void SetColour(float r, float g, float b) { glColor4f(r, g, b, 0.4f); }
 
+// How many entries of SongNotes a count may read: n of them, but never past
+// the table's end.
+int32_t NotesInTable(int32_t n) { return std::clamp(n, 0, kSongTableSize - 1); }
+
+// The strongest attack near a note's start, in ms after the song's start.
+// The peak's sample index counts from the start of the capture, and a hold
+// of "Wait till Hit" had moved the song's start on by PassedStartTime when
+// the song passed the note; the song player judges its timing points the
+// same way.
+double EarlyOnsetMs(const SongEvent& e) { return e.OnsetPeakPosition / 44100.0 * 1000.0 - e.PassedStartTime; }
+
 void Evaluate() {
   ResetScreenTexts();
   S.PreviousUserScore = GetUserScore(CurrentLesson, CurrentUserId);
   const int32_t t = CurrentExerciseType;
   if (SingingType(t)) {
-    CountNoteSingingStatistics(CurrentLearnerRecord(), navlink::LastTake);
+    CountNoteSingingStatistics(CurrentLearnerRecord());
   } else if (t == 1 && WaitTillHit == 0) {
-    CountRhythmStatistics(CurrentLearnerRecord(), navlink::LastTake, BeatAccuracy);
+    CountRhythmStatistics(CurrentLearnerRecord(), BeatAccuracy);
   }
   WriteUsersFile();
   const int32_t points = Points();
@@ -140,22 +152,22 @@ EvaluationLines EvaluationText(int32_t points, int32_t p) {
           "Dont let you down, you can do it! Keep trying!"};
 }
 
-void CountNoteSingingStatistics(UserRecord& record, const navlink::SingingTake& take) {
-  const auto noteCount = static_cast<int32_t>(std::min<std::size_t>(take.Notes.size(), take.NoteCount < 0 ? 0 : take.NoteCount));
+void CountNoteSingingStatistics(UserRecord& record) {
+  const int32_t noteCount = NotesInTable(NoteCount);
   // Blocks 0 .. SongBlockCounter - 1 of the take's rows are complete.
   const int32_t blocks = std::clamp(SongBlockCounter, 0, kPitchCurveRows);
   int32_t n = -1;
   int32_t p = -1;
   for (int32_t k = 0; k < blocks; ++k) {
     // The next note must exist before its start time is read.
-    if (n + 1 < noteCount && BlockTimeMs[k] >= take.Notes[n + 1].PlayedAt + kHalfBlockMs) {
+    if (n + 1 < noteCount && BlockTimeMs[k] >= SongNotes[n + 1].PlayedAt + kHalfBlockMs) {
       ++n;
-      if (take.Notes[n].Letter != 'r') {
-        p = StaffCodeToSemitone(take.Notes[n].StaffCode);
+      if (SongNotes[n].Letter != 'r') {
+        p = StaffCodeToSemitone(SongNotes[n].StaffCode);
         if (p >= 3 && p <= 63) ++record.NoteStats[p - 3].Notes;
       }
     }
-    if (n < 0 || n >= noteCount || take.Notes[n].Letter == 'r' || p < 3 || p > 63) continue;
+    if (n < 0 || n >= noteCount || SongNotes[n].Letter == 'r' || p < 3 || p > 63) continue;
     NoteSingingStats& e = record.NoteStats[p - 3];
     ++e.BlocksSung;
     if (BlockPitchHit[k] == 2) ++e.BlocksOnPitch;
@@ -169,10 +181,11 @@ void CountNoteSingingStatistics(UserRecord& record, const navlink::SingingTake& 
   }
 }
 
-void CountRhythmStatistics(UserRecord& record, const navlink::SingingTake& take, int32_t beatAccuracy) {
-  const auto available = static_cast<int32_t>(take.Notes.size());
-  const int32_t track = std::min(take.NoteTrackIndex, available);
-  const auto& notes = take.Notes;
+// The onset of a note counts as heard when its level passes kOnsetHeard:
+// OnsetPeakLevel near its start, MidPeakLevel later in the note.
+void CountRhythmStatistics(UserRecord& record, int32_t beatAccuracy) {
+  const int32_t track = NotesInTable(NoteTrackIndex);
+  const SongEvent* notes = SongNotes;
   int32_t s = 0;
   for (int32_t k = 0; k <= track - 2; ++k) {
     const int32_t n = k + 1;
@@ -185,12 +198,13 @@ void CountRhythmStatistics(UserRecord& record, const navlink::SingingTake& take,
     int32_t a = 0;
     int32_t j = k;
     do {
-      if (notes[j].EarlyOnsetLevel > kOnsetHeard || notes[j].LateOnsetLevel > kOnsetHeard) ++a;
+      if (notes[j].OnsetPeakLevel > kOnsetHeard || notes[j].MidPeakLevel > kOnsetHeard) ++a;
       --j;
     } while (j >= 0 && (notes[j].TieState == 1 || notes[j].TieState == 2) && notes[j].Letter == notes[k].Letter);
     if (d >= 4 && d <= 64 && d % 4 == 0) {
       RhythmStats& r = record.RhythmStats[d / 4 - 1];
-      const double dev = notes[n].EarlyOnsetSample / 44100.0 * 1000.0 - notes[n].StartMs;
+      // How late the onset came against the note's start.
+      const double dev = EarlyOnsetMs(notes[n]) - notes[n].StartMs;
       const double tolerance = 10.0 * beatAccuracy;
       if (notes[k].Letter == 'r') {
         ++r.Rests;
@@ -206,7 +220,7 @@ void CountRhythmStatistics(UserRecord& record, const navlink::SingingTake& take,
         }
       } else {
         ++r.Notes;
-        if (a > 1 || notes[n].LateOnsetLevel >= kOnsetHeard) {
+        if (a > 1 || notes[n].MidPeakLevel >= kOnsetHeard) {
           ++r.NotesMissed;
         } else {
           if (std::fabs(dev) <= tolerance) ++r.NotesInTolerance;

@@ -9,7 +9,6 @@
 
 #include "gui/buttons.h"
 #include "shell/screens.h"
-#include "users/nav_links.h"
 #include "users/users_file.h"
 
 struct ExerciseResultCells {
@@ -44,9 +43,11 @@ void DrawScoreOverviewBestScore();
 void HandleExerciseResultAction();
 void ExerciseResultDisplay();
 
-// The evaluation's parts, over a record and a take.
-void CountNoteSingingStatistics(UserRecord& record, const navlink::SingingTake& take);
-void CountRhythmStatistics(UserRecord& record, const navlink::SingingTake& take, int32_t beatAccuracy);
+// The evaluation's parts: the last take as the singing screen left it
+// (SongNotes and NoteCount, NoteTrackIndex, the pitch-curve rows up to
+// SongBlockCounter) counted into a record.
+void CountNoteSingingStatistics(UserRecord& record);
+void CountRhythmStatistics(UserRecord& record, int32_t beatAccuracy);
 
 // The texts the screen shows.
 const char* ExerciseTypeLine(int32_t exerciseType);  // "" for 7, 8 and unknown types

@@ -8,6 +8,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,9 @@
 #include "singing/song_player.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
+#include "users/exercise_result.h"
+#include "users/score_file.h"
+#include "users/users_file.h"
 
 namespace {
 
@@ -184,13 +188,16 @@ class ArpeggioLessonTest : public ::testing::Test {
 
   // One display tick as the timer gives it: the audio clock follows the
   // samples taken, and in the count-off an event tick comes first when a
-  // click is due.
+  // click is due; with takeEvents_ also in the take when a note, chord or
+  // click is due (the ticks that hand the notes on).
   void Frame() {
     ++tick_;
     TickTime = SafeGlutGet(GLUT_ELAPSED_TIME) + tick_ * 47;
     AudioClock = Round(ConsumedSampleCount / 44.1);
     layer_.frame = tick_;
-    if (C.Progress == 3 && C.Frame >= 0 && AudioClock >= NextCountTime) {
+    const bool songEvent =
+        takeEvents_ && C.Progress == 6 && AudioClock >= std::min({NextCountTime, NextNoteTime, NextChordTime});
+    if ((C.Progress == 3 && C.Frame >= 0 && AudioClock >= NextCountTime) || songEvent) {
       EventDue = 1;
       ArpeggiateChordLessonDisplay();
       EventDue = 0;
@@ -256,6 +263,7 @@ class ArpeggioLessonTest : public ::testing::Test {
   VoiceSoundLayer* previous_ = nullptr;
   testsupport::TempDir dir_;
   int32_t tick_ = 0;
+  bool takeEvents_ = false;
 };
 
 // A take sung on the beats scores high, the same notes a beat late lose
@@ -307,6 +315,63 @@ TEST_F(ArpeggioLessonTest, OnTheBeatsScoresHighAndABeatLateScoresLower) {
   EXPECT_LT(results[1].points, results[0].points / 3) << results[1].points;
   EXPECT_GT(results[0].rhythm, results[1].rhythm) << results[0].rhythm << " " << results[1].rhythm;
   std::printf("points on the beats %d, a beat late %d\n", results[0].points, results[1].points);
+}
+
+// The result screen counts the last take sung: each of the arpeggio's notes
+// once in the learner's note statistics in the users file, with the blocks
+// sung on it, and nothing at any other pitch; also when Quit is given during
+// the first feedback and acts only when the next chord is due.
+TEST_F(ArpeggioLessonTest, TheResultScreenCountsTheLastTakeSung) {
+  CreateUsersFile("Admin", "HushCode42");
+  CreateScoreFile();
+  const int32_t id = AddUser("Ilse");
+  SetUserTessitura(id, 2);
+  const int32_t index = FindUserIndex(id);
+  takeEvents_ = true;
+  for (bool quitInFeedback : {false, true}) {
+    SCOPED_TRACE(quitInFeedback ? "Quit in the feedback" : "the whole course");
+    ResetUserStatistics(index);
+    WriteUsersFile();
+    CurrentUserIndex = index;
+    CurrentUserId = id;
+    CurrentTessitura = 2;
+    SetParts({false, true});
+    C.Progress = 1;
+    C.Frame = 2;
+    ScreenState = ScreenArpeggiateChordLesson;
+    SingArpeggio(0);
+    ASSERT_TRUE(RunUntil(4));
+    Act(kArpeggioGo);
+    std::vector<int32_t> sung;
+    int32_t takes = 0;
+    for (int32_t i = 0; i < 6000 && ScreenState == ScreenArpeggiateChordLesson; ++i) {
+      const int32_t before = C.Progress;
+      if (before == 6) {
+        sung.clear();
+        for (int32_t n = 0; n < NoteCount; ++n) sung.push_back(SongNotes[n].Pitch);
+      }
+      Frame();
+      if (before == 6 && C.Progress == 7 && ++takes == 1 && quitInFeedback)
+        C.Actions.PendingAction = C.Actions.QueuedAction = kArpeggioQuit;
+    }
+    ASSERT_EQ(ScreenState, ScreenExerciseResult);
+    EXPECT_EQ(takes, quitInFeedback ? 1 : 2);
+    ASSERT_EQ(sung.size(), quitInFeedback ? 3u : 4u);
+    ExerciseResult.Cells.ScreenPhase = 0;
+    ExerciseResultDisplay();  // the evaluation
+    ReadUsersFile();
+    const UserRecord& r = Users[index];
+    for (int32_t p = 3; p <= 63; ++p) {
+      const NoteSingingStats& e = r.NoteStats[p - 3];
+      if (std::find(sung.begin(), sung.end(), p) == sung.end()) {
+        EXPECT_EQ(e.Notes + e.BlocksSung, 0) << "pitch " << p;
+        continue;
+      }
+      EXPECT_EQ(e.Notes, 1) << "pitch " << p;
+      EXPECT_GT(e.BlocksSung, 6) << "pitch " << p;  // 500 ms: about ten blocks
+      EXPECT_GT(e.BlocksOnPitch, 4) << "pitch " << p;
+    }
+  }
 }
 
 // The chord given on the count-off beats by each play mode: nothing, the

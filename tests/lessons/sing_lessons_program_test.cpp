@@ -47,6 +47,7 @@ struct Outcome {
   int32_t place = -1;
   int32_t takesSung = 0;
   std::string debugLog;
+  NoteSingingStats sungStats;  // the learner's statistics of the sung pitch, from the users file
 };
 
 struct Session {
@@ -208,6 +209,7 @@ Outcome RunLesson(const SungRun& run) {
   ReadScoreFile();
   out.score = GetUserScore(run.lesson, id);
   out.place = GetUserLesson(id);
+  out.sungStats = Users[FindUserIndex(id)].NoteStats[run.sungPitch - 3];
   out.debugLog = testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt");
   std::printf("lesson %d, %d take(s) sung at pitch %d: score %d\n", run.lesson, out.takesSung, run.sungPitch,
               out.score);
@@ -269,6 +271,8 @@ TEST(SingLessonsProgram, LessonNineteenOneMissingNote) {
   EXPECT_GE(out.score, 4 * 80) << "most of the take's blocks on the missing note";
   EXPECT_LE(out.score, 4 * 110);
   EXPECT_EQ(out.place, 19) << "one take cannot pass the lesson";
+  EXPECT_EQ(out.sungStats.Notes, 1);
+  EXPECT_GT(out.sungStats.BlocksOnPitch, 40) << "the take's blocks counted for the sung note";
   EXPECT_EQ(out.debugLog, "");
 }
 

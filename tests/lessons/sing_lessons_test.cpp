@@ -36,7 +36,9 @@
 #include "singing/song_player.h"
 #include "singing/sung_judging.h"
 #include "support/helpers.h"
+#include "users/exercise_result.h"
 #include "users/score_file.h"
+#include "users/users_file.h"
 
 namespace {
 
@@ -382,6 +384,57 @@ TEST_F(SingLessonTest, TheMissingNoteIsTheNoteJudged) {
     EXPECT_EQ(C().NoteCount, k.size);
     EXPECT_EQ(LiveVoices[missing].Active, 1);
     QuitAndLeave();
+  }
+}
+
+// The result screen counts the take the screen leaves behind: the learner's
+// note statistics in the users file grow at the pitch of the last take sung
+// and nowhere else, also when Quit is given during the feedback and acts
+// only when the next chord is due.
+TEST_F(SingLessonTest, TheResultScreenCountsTheLastTakeSung) {
+  CreateUsersFile("Admin", "HushCode42");
+  CreateScoreFile();
+  const int32_t id = AddUser("Ilse");
+  SetUserTessitura(id, 2);
+  const int32_t index = FindUserIndex(id);
+  for (bool quitInFeedback : {false, true}) {
+    SCOPED_TRACE(quitInFeedback ? "Quit in the feedback" : "the whole course");
+    ResetUserStatistics(index);
+    WriteUsersFile();
+    CurrentUserIndex = index;
+    CurrentUserId = id;
+    CurrentTessitura = 2;
+    SetParts(2, 0);
+    SingTriadNoteLesson.Progress = 1;
+    SingTriadNoteLesson.Frame = 2;
+    Enter(kLowest);
+    sungOffset_ = 0;
+    ASSERT_TRUE(RunUntil(4));
+    Act(kSingGo);
+    int32_t sung = -1, takes = 0;
+    for (int32_t i = 0; i < 6000 && ScreenState == kLowest.state; ++i) {
+      const int32_t before = C().Progress;
+      if (before == 6) sung = SongNotes[0].Pitch;
+      Frame();
+      if (before == 6 && C().Progress == 7 && ++takes == 1 && quitInFeedback)
+        C().Actions.PendingAction = C().Actions.QueuedAction = kSingQuit;
+    }
+    ASSERT_EQ(ScreenState, ScreenExerciseResult);
+    EXPECT_EQ(takes, quitInFeedback ? 1 : 2);
+    ASSERT_GE(sung, 3);
+    ExerciseResult.Cells.ScreenPhase = 0;
+    ExerciseResultDisplay();  // the evaluation
+    ReadUsersFile();
+    const UserRecord& r = Users[index];
+    const NoteSingingStats& e = r.NoteStats[sung - 3];
+    EXPECT_EQ(e.Notes, 1);
+    EXPECT_GT(e.BlocksSung, 30);  // four beats of 500 ms: about 43 blocks
+    EXPECT_GT(e.BlocksOnPitch, 25);
+    EXPECT_GT(e.BlocksNear, 25);
+    EXPECT_NEAR(e.SumFrequency / e.BlocksNear, 55.0 * std::pow(2.0, sung / 12.0), 3.0);
+    for (int32_t p = 3; p <= 63; ++p) {
+      EXPECT_EQ(r.NoteStats[p - 3].BlocksSung, p == sung ? e.BlocksSung : 0) << "pitch " << p;
+    }
   }
 }
 

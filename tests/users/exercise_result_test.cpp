@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "course/song_events.h"
 #include "media/sample_bank.h"
+#include "music/generator.h"
+#include "shell/util.h"
+#include "singing/sung_judging.h"
 #include "users/screens_fixture.h"
 
 namespace {
@@ -45,7 +49,7 @@ class ExerciseResultTest : public ScreensTest {
     AddUser("Olga");
     SetUserTessitura(2, 2);
     Select(1);
-    navlink::LastTake = navlink::SingingTake{};
+    ClearTake();
     WaitTillHit = 0;
     BeatAccuracy = 12;
   }
@@ -59,6 +63,13 @@ class ExerciseResultTest : public ScreensTest {
     ScreenState = ScreenExerciseResult;
     Tick();  // the evaluation
     Tick(frames);
+  }
+  // No take: no notes, no blocks.
+  static void ClearTake() {
+    for (int32_t i = 0; i <= 8; ++i) SongNotes[i] = SongEvent{};
+    NoteCount = 0;
+    NoteTrackIndex = 0;
+    SongBlockCounter = -1;
   }
   ExerciseResultCells& S = ExerciseResult;
 };
@@ -138,12 +149,11 @@ TEST_F(ExerciseResultTest, NoteOkPointsCountTenTimesAndLessonTwentyNineLeadsToTh
 }
 
 TEST_F(ExerciseResultTest, SingingBlocksAreCountedForTheNoteBeingSungUpToTheLastNote) {
-  navlink::SingingTake& take = navlink::LastTake;
-  navlink::TakeNote c4, e4;
-  c4.PlayedAt = 0, c4.Letter = 'c', c4.StaffCode = 180;    // semitone 27
-  e4.PlayedAt = 100, e4.Letter = 'e', e4.StaffCode = 200;  // semitone 31
-  take.Notes = {c4, e4};
-  take.NoteCount = 2;
+  SongNotes[0].PlayedAt = 0, SongNotes[0].Letter = 'c', SongNotes[0].StaffCode = 180;    // semitone 27
+  SongNotes[1].PlayedAt = 100, SongNotes[1].Letter = 'e', SongNotes[1].StaffCode = 200;  // semitone 31
+  // The table's end entry: never a note of the take.
+  SongNotes[2].PlayedAt = 150, SongNotes[2].Letter = 'g', SongNotes[2].StaffCode = 220;
+  NoteCount = 2;
   // Blocks go on after the last note's start: they belong to it, and no
   // note after the last is looked at.
   const int32_t times[] = {0, 46, 93, 139, 186, 232};
@@ -170,6 +180,7 @@ TEST_F(ExerciseResultTest, SingingBlocksAreCountedForTheNoteBeingSungUpToTheLast
   EXPECT_EQ(e.BlocksSung, 3);
   EXPECT_EQ(e.BlocksOnPitch, 2);
   EXPECT_EQ(e.BlocksNear, 2);     // 330 and 329 Hz; 160 Hz lies below
+  EXPECT_EQ(r.NoteStats[35 - 3].Notes, 0);
   Restart();
   EXPECT_EQ(Users[1].NoteStats[31 - 3].BlocksSung, 3);  // written with the evaluation
   // Other exercise types count nothing here.
@@ -177,21 +188,26 @@ TEST_F(ExerciseResultTest, SingingBlocksAreCountedForTheNoteBeingSungUpToTheLast
   EXPECT_EQ(Users[1].NoteStats[31 - 3].BlocksSung, 3);
 }
 
+// The onsets as the sung-pitch judging records them: the peak's sample index
+// counted from the start of the capture, and the song's start moved on by
+// PassedStartTime where a hold delayed it.
 TEST_F(ExerciseResultTest, RhythmDeviationsAreCountedByLengthClass) {
-  navlink::SingingTake& take = navlink::LastTake;
-  auto note = [](char letter, double units, int32_t ms, int32_t onsetSample) {
-    navlink::TakeNote n;
+  auto note = [](int32_t i, char letter, double units, int32_t ms, int32_t onsetSample, int32_t passed = 0) {
+    SongEvent& n = SongNotes[i];
     n.Letter = letter;
     n.StartUnits = units;
     n.StartMs = ms;
-    n.EarlyOnsetSample = onsetSample;
-    return n;
+    n.OnsetPeakPosition = onsetSample;
+    n.PassedStartTime = passed;
   };
-  take.Notes = {note('c', 0, 0, 0), note('d', 16, 500, 22491),  // 10 ms late
-                note('e', 32, 1000, 57330),                    // 300 ms late
-                note('r', 48, 1500, 0), note('f', 52, 1625, 0)};
-  take.NoteCount = 5;
-  take.NoteTrackIndex = 4;  // the last note was not handed on
+  note(0, 'c', 0, 0, 0);
+  note(1, 'd', 16, 500, 22491);         // 10 ms late
+  note(2, 'e', 32, 1000, 57330);        // 300 ms late
+  note(3, 'r', 48, 1500, 0);
+  note(4, 'f', 52, 1625, 0);
+  note(5, 'g', 68, 2125, 0);
+  NoteCount = 6;
+  NoteTrackIndex = 4;  // the last notes were not handed on
   struct Case {
     int32_t beatAccuracy;
     uint8_t waitTillHit;
@@ -211,6 +227,50 @@ TEST_F(ExerciseResultTest, RhythmDeviationsAreCountedByLengthClass) {
     EXPECT_EQ(r.Rests, 0);
     for (int32_t m = 0; m < 16; ++m) EXPECT_EQ(Users[1].RhythmStats[m].Notes, m == 3 ? k.notes : 0) << m;
   }
+  // A note whose song start a hold had moved on by 400 ms: its onset 910 ms
+  // into the capture is 10 ms late.
+  Users[1].RhythmStats = {};
+  WaitTillHit = 0;
+  BeatAccuracy = 12;
+  note(1, 'd', 16, 500, 40131, 400);
+  NoteTrackIndex = 2;
+  Finish(5, 1, 10);
+  EXPECT_EQ(Users[1].RhythmStats[3].NotesInTolerance, 1);
+  EXPECT_NEAR(Users[1].RhythmStats[3].NotesSum, 10.0, 1e-9);
+}
+
+// A clapped take as the judging leaves it: every onset kept by
+// RecordNoteOnsetLevel as the song reaches the note, then the evaluation,
+// and the lateness of each onset against its note's start in the users file.
+TEST_F(ExerciseResultTest, RhythmOfATakeAsTheJudgingRecordsIt) {
+  for (int32_t i = 0; i <= 4; ++i) {
+    SongEvent& e = SongNotes[i];
+    e.Letter = 'c';
+    e.StartUnits = 16 * i;
+    e.StartMs = 500 * i;
+    e.LengthMs = 500;
+  }
+  NoteCount = 4;
+  SongStartTime = 0;
+  const int32_t lateMs[] = {0, 20, -30, 100};
+  for (int32_t i = 1; i < 4; ++i) {
+    const int32_t at = SongNotes[i].StartMs + lateMs[i];
+    // An early onset is heard while the song is still on the note before.
+    SongNoteIndex = lateMs[i] < 0 ? i - 1 : i;
+    SongTimeMs = at;
+    RecordNoteOnsetLevel(Round(at * 44.1) - 300, 12000, 300);
+  }
+  NoteTrackIndex = 4;
+  BeatAccuracy = 5;  // 50 ms
+  Finish(5, 1, 10);
+  Restart();
+  const RhythmStats& r = Users[1].RhythmStats[3];  // quarter notes
+  EXPECT_EQ(r.Notes, 3);
+  EXPECT_EQ(r.NotesMissed, 0);
+  EXPECT_EQ(r.NotesInTolerance, 2);  // 20 ms late and 30 ms early
+  EXPECT_EQ(r.NotesInWindow, 3);
+  EXPECT_NEAR(r.NotesSum, 20 - 30 + 100, 1e-6);
+  EXPECT_NEAR(r.NotesSumSquares, 20 * 20 + 30 * 30 + 100 * 100, 1e-3);
 }
 
 TEST_F(ExerciseResultTest, KeysShowAlertsAndExitEndsTheProgram) {

@@ -18,7 +18,6 @@
 #include "users/lesson_menu.h"
 #include "shell/startup.h"
 #include "support/toolkit_state.h"
-#include "users/nav_links.h"
 #include "users/user_select.h"
 #include "users/users_fixture.h"
 

@@ -516,6 +516,12 @@ void ShowOrHideNotes() {
 }
 
 void StepPrepareChord() {
+  // A Quit given during the feedback ends the exercise before the next
+  // chord replaces the notes of the take the result screen counts.
+  if (C.Frame == 0 && C.Actions.PendingAction == kArpeggioQuit) {
+    HandleAction();
+    return;
+  }
   if (C.Frame == 0) {
     C.NoteCount = CurrentBaseNote == 30 ? 4 : 3;
     int32_t quality = 0, inversion = 0;

@@ -566,6 +566,12 @@ void StartChordMissing(const SingLessonScreen& s) {
 template <const SingLessonScreen& S>
 void StepPrepareChord() {
   SingLessonCells& c = *S.c;
+  // A Quit given during the feedback ends the exercise before the next
+  // chord replaces the notes of the take the result screen counts.
+  if (c.Frame == 0 && c.Actions.PendingAction == kSingQuit) {
+    HandleAction<S>();
+    return;
+  }
   if (c.Frame == 0) {
     if (S.missingNote)
       StartChordMissing(S);

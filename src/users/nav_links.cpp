@@ -1,8 +1,0 @@
-// ADAPTER: see nav_links.h.
-#include "users/nav_links.h"
-
-namespace navlink {
-
-SingingTake LastTake;
-
-}  // namespace navlink
