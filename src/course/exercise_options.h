@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "gui/buttons.h"
@@ -87,6 +88,20 @@ std::string ExerciseAccompanimentWavName();
 
 // The exercise type line of the options screens (0..6; others none).
 const char* OptionsExerciseTypeText(int32_t type);
+
+// The fixed part of an options page (the exercise and the replay options):
+// the title and type line, the rule under it, the green outlines and the
+// labels, headings in green.
+struct OptionsPageLabel {
+  float x, y;
+  const char* text;
+  bool heading;
+};
+struct OptionsPageOutline {
+  float x1, x2, y1, y2;
+};
+void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outlines,
+                          std::span<const OptionsPageLabel> labels);
 
 // Builds the 28 controls from the option cells (the course's
 // BuildExerciseOptionsControls hook).

@@ -396,12 +396,7 @@ void HandleReplayOptionsAction() {
 // ---- display -----------------------------------------------------------------------------
 
 namespace {
-struct Label {
-  float x, y;
-  const char* text;
-  bool heading;
-};
-constexpr Label kLabels[] = {
+constexpr OptionsPageLabel kLabels[] = {
     {30, 595, "Replay Overview:", true},
     {30, 568, "You may listen to your exercise as many times", false},
     {30, 546, "as you wish. By changing the sensitivity", false},
@@ -431,10 +426,7 @@ constexpr Label kLabels[] = {
     {470, 116, "Recording .....................", false},
 };
 
-struct Outline {
-  float x1, x2, y1, y2;
-};
-constexpr Outline kOutlines[] = {
+constexpr OptionsPageOutline kOutlines[] = {
     {25, 452, 515, 588}, {25, 452, 233, 478}, {465, 928, 430, 588}, {465, 928, 233, 390}, {465, 928, 110, 180}};
 
 void DrawReplayOptionsFrame() {
@@ -442,32 +434,7 @@ void DrawReplayOptionsFrame() {
   BeginScreenFrame();
   glDepthFunc(GL_LEQUAL);
   DrawMascotFrame(ReplayOptions.Cells.FrameCounter / 5);
-  glColor4f(0, 0, 0, 0.4f);
-  const char* title = CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? LessonTitles[CurrentLesson] : "";
-  DrawBitmapText(font, std::string("Exercise Title: ") + title, 30, 630);
-  DrawBitmapText(font, OptionsExerciseTypeText(CurrentExerciseType), 470, 630);
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
-  glBegin(GL_LINES);
-  glVertex3f(25, 623, -6);
-  glVertex3f(930, 623, -6);
-  glEnd();
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  for (const Outline& o : kOutlines) {
-    glBegin(GL_LINE_LOOP);
-    glVertex3f(o.x1, o.y1, -6);
-    glVertex3f(o.x2, o.y1, -6);
-    glVertex3f(o.x2, o.y2, -6);
-    glVertex3f(o.x1, o.y2, -6);
-    glEnd();
-  }
-  for (const Label& l : kLabels) {
-    if (l.heading)
-      glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-    else
-      glColor4f(0, 0, 0, 0.4f);
-    DrawBitmapText(font, l.text, l.x, l.y);
-  }
+  DrawOptionsPageTexts(font, kOutlines, kLabels);
   DrawReplayOptionsButtons();
   EndScreenFrame(4, "Choose the options with which you want to replay the exercise");
   ScreenCells& cells = ReplayOptions.Cells;
