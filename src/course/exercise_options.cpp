@@ -363,46 +363,13 @@ void TakeTranspose(ButtonRecord& field) {
     ShowHint("Composition transposed " + std::to_string(Transpose) + "halfsteps", "from original");
 }
 
-void TakePitchSensitivity(ButtonRecord& field) {
-  if (field.Caption.empty()) field.Caption = "10";
-  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
-  bool reset = false;
-  if (n && *n >= 1 && *n <= 500) {
-    PitchSensitivity = *n;
-  } else {
-    field.Caption = "50";
-    PitchSensitivity = 50;
-    reset = true;
-  }
-  SongPitchWindowCents = PitchSensitivity;
-  for (int32_t i = 0; i <= NoteCount; ++i) SetSongNoteFrequencyWindow(i);
-  for (int32_t i = 0; i <= NoteCount; ++i) WidenSlurredNoteWindow(i);
-  ShowHint(reset ? "-- !!! Pitch Sensitivity reset to default !!!! --"
-                 : "pitch sensitivity changed to " + std::to_string(PitchSensitivity));
-}
-
-void TakeBeatAccuracy(ButtonRecord& field) {
-  if (field.Caption.empty()) field.Caption = "12";
-  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
-  bool reset = false;
-  if (n && *n >= -20 && *n <= 20) {
-    BeatAccuracy = *n;
-  } else {
-    field.Caption = "12";
-    BeatAccuracy = 12;
-    reset = true;
-  }
-  ShowHint(reset ? "-- !!! BeatAccuracy reset to default !!!! --"
-                 : "BeatAccuracy changed to " + std::to_string(BeatAccuracy));
-}
-
 void TakeFieldText(int32_t editFieldCode, const std::string&) {
   Controls& c = ExerciseOptions.Controls;
   switch (editFieldCode) {
     case 1: TakeTempo(c.TempoField); break;
     case 2: TakeTranspose(c.TransposeField); break;
-    case 3: TakePitchSensitivity(c.PitchSensitivityField); break;
-    case 4: TakeBeatAccuracy(c.BeatAccuracyField); break;
+    case 3: CommitPitchSensitivityField(c.PitchSensitivityField); break;
+    case 4: CommitBeatAccuracyField(c.BeatAccuracyField); break;
     default: break;
   }
   PromptLine.clear();
@@ -585,6 +552,43 @@ const char* OptionsExerciseTypeText(int32_t type) {
     case 6: return "Exercise Type: Interval";
     default: return "";
   }
+}
+
+void CommitPitchSensitivityField(ButtonRecord& field) {
+  if (field.Caption.empty()) field.Caption = "10";
+  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
+  bool reset = false;
+  if (n && *n >= 1 && *n <= 500) {
+    PitchSensitivity = *n;
+  } else {
+    field.Caption = "50";
+    PitchSensitivity = 50;
+    reset = true;
+  }
+  SongPitchWindowCents = PitchSensitivity;
+  for (int32_t i = 0; i <= NoteCount; ++i) SetSongNoteFrequencyWindow(i);
+  for (int32_t i = 0; i <= NoteCount; ++i) WidenSlurredNoteWindow(i);
+  SetAlertLines("",
+                reset ? "-- !!! Pitch Sensitivity reset to default !!!! --"
+                      : "pitch sensitivity changed to " + std::to_string(PitchSensitivity),
+                "");
+}
+
+void CommitBeatAccuracyField(ButtonRecord& field) {
+  if (field.Caption.empty()) field.Caption = "12";
+  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
+  bool reset = false;
+  if (n && *n >= -20 && *n <= 20) {
+    BeatAccuracy = *n;
+  } else {
+    field.Caption = "12";
+    BeatAccuracy = 12;
+    reset = true;
+  }
+  SetAlertLines("",
+                reset ? "-- !!! BeatAccuracy reset to default !!!! --"
+                      : "BeatAccuracy changed to " + std::to_string(BeatAccuracy),
+                "");
 }
 
 void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outlines,

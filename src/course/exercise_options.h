@@ -89,6 +89,13 @@ std::string ExerciseAccompanimentWavName();
 // The exercise type line of the options screens (0..6; others none).
 const char* OptionsExerciseTypeText(int32_t type);
 
+// The pitch sensitivity and beat accuracy fields of the options pages take
+// what was typed: a number in range is set (and the song's pitch windows
+// follow the sensitivity), anything else resets the field to its default;
+// the hint line says which.
+void CommitPitchSensitivityField(ButtonRecord& field);
+void CommitBeatAccuracyField(ButtonRecord& field);
+
 // The fixed part of an options page (the exercise and the replay options):
 // the title and type line, the rule under it, the green outlines and the
 // labels, headings in green.

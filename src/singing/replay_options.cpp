@@ -217,42 +217,13 @@ void TakePitchSensitivity(ButtonRecord& field) {
     ShowHint("Wait til Hit disables pitch sensitivity changes in replay");
     return;
   }
-  if (field.Caption.empty()) field.Caption = "10";
-  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
-  bool reset = false;
-  if (n && *n >= 1 && *n <= 500) {
-    PitchSensitivity = *n;
-  } else {
-    field.Caption = "50";
-    PitchSensitivity = 50;
-    reset = true;
-  }
-  SongPitchWindowCents = PitchSensitivity;
-  for (int32_t i = 0; i <= NoteCount; ++i) SetSongNoteFrequencyWindow(i);
-  for (int32_t i = 0; i <= NoteCount; ++i) WidenSlurredNoteWindow(i);
-  ShowHint(reset ? "-- !!! Pitch Sensitivity reset to default !!!! --"
-                 : "pitch sensitivity changed to " + std::to_string(PitchSensitivity));
-}
-
-void TakeBeatAccuracy(ButtonRecord& field) {
-  if (field.Caption.empty()) field.Caption = "12";
-  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
-  bool reset = false;
-  if (n && *n >= -20 && *n <= 20) {
-    BeatAccuracy = *n;
-  } else {
-    field.Caption = "12";
-    BeatAccuracy = 12;
-    reset = true;
-  }
-  ShowHint(reset ? "-- !!! BeatAccuracy reset to default !!!! --"
-                 : "BeatAccuracy changed to " + std::to_string(BeatAccuracy));
+  CommitPitchSensitivityField(field);
 }
 
 void TakeFieldText(int32_t editFieldCode, const std::string&) {
   Controls& c = ReplayOptions.Controls;
   if (editFieldCode == 3) TakePitchSensitivity(c.PitchSensitivityField);
-  if (editFieldCode == 4) TakeBeatAccuracy(c.BeatAccuracyField);
+  if (editFieldCode == 4) CommitBeatAccuracyField(c.BeatAccuracyField);
   PromptLine.clear();
   // Return or Tab ends the edit on Replay, so a second Return starts it.
   if (EditLastKey == 13 || EditLastKey == 9) FocusOn(c.Replay);
