@@ -28,6 +28,7 @@
 #include "shell/startup.h"
 #include "shell/timer.h"
 #include "shell/util.h"
+#include "singing/take_cells.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
 
@@ -746,6 +747,50 @@ TEST_F(ChordLessonTest, AnUnknownCodeIsDroppedAndTheScreenDrawsOn) {
   EXPECT_EQ(C().Frame.Actions.PendingAction, 0);
   Frame();
   EXPECT_EQ(C().Frame.Frame.value, f + 1);
+}
+
+TEST_F(ChordLessonTest, ThePreparationsFirstFrameSilencesTheSongSamplesOfEveryScreen) {
+  for (int32_t s = 0; s < kChordScreenCount; ++s) {
+    SCOPED_TRACE(kShotNames[s]);
+    SoundingNoteSample = 12;  // left by a sung lesson
+    SoundingChordSample = 3;
+    Enter(s);
+    Frame();
+    EXPECT_EQ(SoundingNoteSample, 0);
+    EXPECT_EQ(SoundingChordSample, 0);
+  }
+}
+
+TEST_F(ChordLessonTest, TheLoadingPageOfEveryScreenShowsItsLegendsAndRule) {
+  for (int32_t s = 0; s < kChordScreenCount; ++s) {
+    SCOPED_TRACE(kShotNames[s]);
+    Enter(s);
+    Frames(5);  // frames 0 to 3 and 20
+    const lessontest::LoadingPagePixels page = lessontest::ReadLoadingPage();
+    EXPECT_GT(page.whiteTitle, 20) << "\"Sonoptra \" in the mascot's white";
+    EXPECT_EQ(page.blackTitle, 0);
+    EXPECT_GT(page.greenLegend, 20) << "\"Navigation:\" in the legend's green";
+    EXPECT_EQ(page.blackLegend, 0);
+    EXPECT_TRUE(page.boxTopAt74);
+    EXPECT_FALSE(page.boxTopAt70);
+    EXPECT_TRUE(page.bottomRule);
+  }
+}
+
+TEST_F(ChordLessonTest, AListLeftOpenIsDrawnOverTheLoadingPage) {
+  Enter(kTriadQualityScreen);
+  Frame();
+  const ButtonRecord& opener = C().InstrumentList;
+  const int x = (opener.X1 + opener.X2) / 2;
+  const int y = opener.Y1 - 22 + (opener.Y2 - opener.Y1) / 2;  // the first item's middle
+  const uint32_t without = testsupport::ReadPixelRgb(x, y);
+  OpenDropDownList(kChordInstrumentList, opener, 1);
+  SetListItem(0, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, "Flute");
+  ASSERT_EQ(ListItems[0].Y1, opener.Y1 - 22);
+  Frame();
+  const uint32_t with = testsupport::ReadPixelRgb(x, y);
+  CloseDropDownList();
+  EXPECT_NE(with, without);
 }
 
 // --- pictures of every state ---------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "shell/screens.h"
 #include "shell/timer.h"
 #include "shell/util.h"
+#include "singing/take_cells.h"
 #include "support/helpers.h"
 
 namespace {
@@ -193,6 +194,30 @@ TEST_F(DescribeSoundScreenTest, EntryDropsStaleActionsZeroesThePointsAndLeavingR
   F();
   EXPECT_EQ(ScreenState, ScreenExerciseResult);
   EXPECT_EQ(SeventhChordPoints, 0);
+}
+
+TEST_F(DescribeSoundScreenTest, ThePreparationSilencesTheSongSamplesAndItsPageShowsTheLegendsAndRule) {
+  SoundingNoteSample = 12;  // left by a sung lesson
+  SoundingChordSample = 3;
+  F();
+  EXPECT_EQ(SoundingNoteSample, 0);
+  EXPECT_EQ(SoundingChordSample, 0);
+  Fs(4);  // frames 1 to 3 and 20
+  const lessontest::LoadingPagePixels page = lessontest::ReadLoadingPage();
+  EXPECT_GT(page.whiteTitle, 20) << "\"Sonoptra \" in the mascot's white";
+  EXPECT_EQ(page.blackTitle, 0);
+  EXPECT_GT(page.greenLegend, 20) << "\"Navigation:\" in the legend's green";
+  EXPECT_EQ(page.blackLegend, 0);
+  EXPECT_TRUE(page.boxTopAt74);
+  EXPECT_FALSE(page.boxTopAt70);
+  EXPECT_TRUE(page.bottomRule);
+  // The answering screen shares the legend.
+  ReachQuestion();
+  const lessontest::LoadingPagePixels asking = lessontest::ReadLoadingPage();
+  EXPECT_GT(asking.greenLegend, 20);
+  EXPECT_EQ(asking.blackLegend, 0);
+  EXPECT_TRUE(asking.boxTopAt74);
+  EXPECT_TRUE(asking.bottomRule);
 }
 
 TEST_F(DescribeSoundScreenTest, ALearnerDescribesFourSoundsToTheResultScreen) {

@@ -32,6 +32,7 @@
 #include "shell/startup.h"
 #include "shell/timer.h"
 #include "shell/util.h"
+#include "singing/take_cells.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
 
@@ -185,11 +186,17 @@ class IntroLessonTest : public ::testing::Test {
 // --- the preparation ------------------------------------------------------------------
 
 TEST_F(IntroLessonTest, PreparationLoadsTheLessonWidePicturesAndEveryClipInItsFrames) {
+  SoundingNoteSample = 12;  // left by a sung lesson
+  SoundingChordSample = 3;
   std::vector<int32_t> frames;
   for (int32_t i = 0; i < 80 && IntroLesson.Progress == 0; ++i) {
     frames.push_back(Frame());
     if (Frame() == 20) Shot("preparation");
     Tick();
+    if (frames.size() == 1) {
+      EXPECT_EQ(SoundingNoteSample, 0) << "frame 0 silences the song samples";
+      EXPECT_EQ(SoundingChordSample, 0);
+    }
   }
   ASSERT_EQ(IntroLesson.Progress, 1);
   // Frames 0..41, then the passed-over range 42..141 in one step, then the clip batches.

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 #include <AL/alut.h>
+#include <GL/gl.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,56 @@ void StartNullOpenAl() {
   alGenSources(kSourceCount, Sources);
   ASSERT_EQ(alGetError(), AL_NO_ERROR);
   started = true;
+}
+
+namespace {
+struct Rgb {
+  int r, g, b;
+};
+
+// The pixels of a window rectangle (x1..x2, y1..y2 inclusive, y upwards).
+std::vector<Rgb> Region(int x1, int x2, int y1, int y2) {
+  const int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x1, y1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  std::vector<Rgb> out;
+  for (size_t i = 0; i < px.size(); i += 4) out.push_back({px[i], px[i + 1], px[i + 2]});
+  return out;
+}
+
+bool Near(const Rgb& p, int r, int g, int b) {
+  return std::abs(p.r - r) <= 8 && std::abs(p.g - g) <= 8 && std::abs(p.b - b) <= 8;
+}
+bool White(const Rgb& p) { return Near(p, 255, 255, 255); }
+bool Black(const Rgb& p) { return Near(p, 0, 0, 0); }
+bool LegendGreen(const Rgb& p) { return Near(p, 26, 128, 26); }
+bool Magenta(const Rgb& p) { return Near(p, 255, 0, 255); }
+
+int Count(const std::vector<Rgb>& px, bool (*match)(const Rgb&)) {
+  int n = 0;
+  for (const Rgb& p : px) n += match(p) ? 1 : 0;
+  return n;
+}
+}  // namespace
+
+LoadingPagePixels ReadLoadingPage() {
+  LoadingPagePixels page;
+  const std::vector<Rgb> title = Region(128, 215, 676, 696);
+  page.whiteTitle = Count(title, White);
+  page.blackTitle = Count(title, Black);
+  // Above the box's top edge (y 74), below the quit label.
+  const std::vector<Rgb> legend = Region(618, 720, 77, 96);
+  page.greenLegend = Count(legend, LegendGreen);
+  page.blackLegend = Count(legend, Black);
+  // A column right of the Quit button.
+  page.boxTopAt74 = Count(Region(950, 950, 73, 75), LegendGreen) > 0;
+  page.boxTopAt70 = Count(Region(950, 950, 69, 71), LegendGreen) > 0;
+  // Left of the loading bar and right of it.
+  page.bottomRule =
+      Count(Region(300, 300, 119, 121), Magenta) > 0 && Count(Region(1000, 1000, 119, 121), Magenta) > 0;
+  return page;
 }
 
 std::string BuiltClip() {

@@ -93,6 +93,17 @@ class EarLessonTest : public ::testing::Test {
   testsupport::TempDir dir_;
 };
 
+// What a loading page of the chord family shows in the window just drawn: the
+// pixels of "Sonoptra " and of "Navigation:" by colour, where the legend box's
+// top edge runs and whether the magenta bottom rule crosses the page.
+struct LoadingPagePixels {
+  int32_t whiteTitle = 0, blackTitle = 0;
+  int32_t greenLegend = 0, blackLegend = 0;
+  bool boxTopAt74 = false, boxTopAt70 = false;
+  bool bottomRule = false;
+};
+LoadingPagePixels ReadLoadingPage();
+
 // Starts OpenAL on the null device once per process and makes the 12 shared sources.
 void StartNullOpenAl();
 // The built data folder's ding-dong clip, or empty when the data folder is not built.

@@ -25,6 +25,7 @@
 #include "shell/startup.h"
 #include "shell/timer.h"
 #include "shell/util.h"
+#include "singing/take_cells.h"
 #include "support/helpers.h"
 #include "support/stop_check.h"
 #include "users/users_file.h"
@@ -253,6 +254,16 @@ TEST_F(MoveNotesTest, AStaleCodeAtEntryIsDropped) {
   ASSERT_TRUE(RunUntil(MoveNotesGetExerciseAnswer));
   EXPECT_EQ(ScreenState, ScreenMoveNotesLesson);
   EXPECT_EQ(MoveNotesPoints, 0);
+}
+
+TEST_F(MoveNotesTest, TheFirstPreparationFrameSilencesTheSongSamples) {
+  SoundingNoteSample = 12;  // left by a sung lesson
+  SoundingChordSample = 3;
+  ASSERT_EQ(M.Progress, MoveNotesPreparation);
+  Frame();
+  EXPECT_EQ(M.Frame.value, 1);
+  EXPECT_EQ(SoundingNoteSample, 0);
+  EXPECT_EQ(SoundingChordSample, 0);
 }
 
 TEST_F(MoveNotesTest, AFileWithoutALastPartIsRefused) {

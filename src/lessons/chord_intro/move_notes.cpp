@@ -711,6 +711,8 @@ void PreparationStep() {
       M.ExercisesToDo = 0;
       M.DragActive = 0;
       M.LessonPhase = 1;
+      SoundingNoteSample = 0;
+      SoundingChordSample = 0;
       TickNumber = 0;
       TickOrigin = Elapsed();
       SongBlockCounter = 0;

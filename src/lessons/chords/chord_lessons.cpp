@@ -29,6 +29,7 @@
 #include "shell/stop.h"
 #include "shell/util.h"
 #include "singing/staff_symbols.h"
+#include "singing/take_cells.h"
 #include "users/users_file.h"
 
 // --- rows and tables --------------------------------------------------------------
@@ -170,6 +171,11 @@ constexpr const char* kH1Held = "Release Button to show Hear Buttons";
 constexpr const char* kH2Click = "Click to see the hear buttons";
 constexpr const char* kH2Held = "Release Button to see the hear buttons";
 
+// The chord screens' own work on a preparation frame and their loading page
+// (below, with the rest of the drawing).
+void ChordPreparationFrame(int32_t frame);
+void DrawChordLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c);
+
 constexpr EarLessonUnit ChordUnit(int32_t* pointsCell) {
   return EarLessonUnit{
       .list = ProgressList::P1,
@@ -198,7 +204,9 @@ constexpr EarLessonUnit ChordUnit(int32_t* pointsCell) {
                 .partTooWide = 0,
                 .partTooNarrow = 0},
       .checkPart = nullptr,
+      .preparationFrame = ChordPreparationFrame,
       .preparationLast = 22,
+      .drawLoading = DrawChordLoadingScreen,
   };
 }
 
@@ -1136,6 +1144,18 @@ void DrawNavigation(const char* quitLabel, int32_t labelY) {
   DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f);
 }
 
+// The preparation's page: the loading head with the title in the mascot's
+// white, the legends and the open list under the hint bar.
+void DrawChordLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c) {
+  const int32_t frame = c.Frame.value;
+  DrawEarLoadingHead(unit, frame, kEarMascotWhite);
+  DrawNavigation("Quit Exercise ....... ", 32);
+  if (c.QuitButton != nullptr) DrawButton(*c.QuitButton);
+  DrawOpenList();
+  DrawLessonHintBar(1, "Please wait: Initializing");
+  DrawEarProgressBar(250.0 * frame / 29.0);
+}
+
 void DrawStaffFrame() {
   DrawEarOutline(215, 470, 312, 620, 0.8f, 0.0f, 0.0f, 0.4f);
   Text("left", 175, 590);
@@ -1513,6 +1533,14 @@ void RehearStep(int32_t s) {
   // The count stands still while paused; the call that moves on takes the
   // hold of the next step's start.
   if (movedOn || c.PauseButton.On == 1) AdvanceEarFrame(c.Frame);
+}
+
+// A lesson entered after a sung one must not take the melody or chord sample
+// of that lesson as still sounding.
+void ChordPreparationFrame(int32_t frame) {
+  if (frame != 0) return;
+  SoundingNoteSample = 0;
+  SoundingChordSample = 0;
 }
 
 void ChordStatisticsHook() {}

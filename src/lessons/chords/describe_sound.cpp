@@ -972,12 +972,16 @@ void DrawTitle(const std::string& title, int32_t ruleFrom) {
   DrawEarLine(ruleFrom, 697, 1065, 697, 0.5f, 0.5f, 0.1f, 0.4f);
 }
 
+// The navigation legend, the quit legend and the bottom rule; the Quit
+// button itself is drawn by each state in its place.
 void DrawLegends(bool rehear) {
+  DrawEarOutline(615, 1067, 22, 74, 0.1f, 0.5f, 0.1f, 0.4f);
+  Text("Navigation:", 620, 81, 0.1f, 0.5f, 0.1f);
   if (rehear) {
-    DrawEarNavigationBox(C, "Quit Exercise ... ", 28, 74, 81);
+    Text("Quit Exercise ... ", 620, 28);
     Text("Pause/Continue ..... ", 620, 50);
   } else {
-    DrawEarNavigationBox(C, "Quit Exercise ....... ", 32, 74, 81);
+    Text("Quit Exercise ....... ", 620, 32);
   }
   glDisable(GL_TEXTURE_2D);
   DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f);
@@ -1189,6 +1193,18 @@ void DrawFeedbackScreen(int32_t f) {
   HintBar(3, "See the answer");
 }
 
+// The preparation's page: the loading head with the title in the mascot's
+// white, the legends, and the open list over the hint bar.
+void DrawLoadingScreen() {
+  const int32_t frame = C.Frame.value;
+  DrawEarLoadingHead(kDescribeSoundUnit, frame, kEarMascotWhite);
+  DrawLegends(false);
+  DrawDescribeSoundLessonQuitButton();
+  DrawLessonHintBar(1, "Please wait: Initializing");
+  DrawOpenList();
+  DrawEarProgressBar(250.0 * frame / 29.0);
+}
+
 void DrawRehearScreen() {
   BeginScreenFrame();
   DrawTitle("Rehear Chords ", kStaffNotesStartX - 5);
@@ -1244,6 +1260,8 @@ void PreparationStep() {
       // run, must not reach this run (a Quit now leads to the result screen).
       EarEnterLesson(kDescribeSoundUnit, C);
       C.LessonPhase = 1;
+      SoundingNoteSample = 0;
+      SoundingChordSample = 0;
       TickNumber = 0;
       TickOrigin = Elapsed();
       SongBlockCounter = 0;
@@ -1280,8 +1298,7 @@ void PreparationStep() {
     default:
       break;
   }
-  DrawEarLoadingScreen(kDescribeSoundUnit, C);
-  DrawOpenList();
+  DrawLoadingScreen();
   EarSwap();
   AdvanceDescribeSoundLessonFrame();
 }

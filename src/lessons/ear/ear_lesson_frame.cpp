@@ -193,7 +193,10 @@ void EarPreparationStep(const EarLessonUnit& unit, EarLessonCells& c, void (*han
       break;
   }
   if (unit.preparationFrame != nullptr) unit.preparationFrame(frame);
-  DrawEarLoadingScreen(unit, c);
+  if (unit.drawLoading != nullptr)
+    unit.drawLoading(unit, c);
+  else
+    DrawEarLoadingScreen(unit, c);
   EarSwap();
   AdvanceEarFrame(c);
 }
@@ -510,11 +513,10 @@ void DrawEarNavigationBox(const EarLessonCells& c, const char* label, int32_t la
   if (c.QuitButton != nullptr) DrawButton(*c.QuitButton);
 }
 
-void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c) {
+void DrawEarLoadingHead(const EarLessonUnit& unit, int32_t frame, EarColour title) {
   BeginScreenFrame();
-  const int32_t frame = c.Frame.value;
   DrawMascotFrame(frame < 20 ? frame / 5 : frame);
-  DrawEarText("Sonoptra ", 130, 680, 0.0f, 0.0f, 0.0f, 0.4f);
+  DrawEarText("Sonoptra ", 130, 680, title.r, title.g, title.b, title.a);
   DrawEarLine(25, 675, 1105, 675, 0.5f, 0.5f, 0.1f, 0.4f);
   if (unit.loadingPanel) {
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
@@ -524,6 +526,11 @@ void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c) {
     DrawEarText("performance this may take a while to load. Please be patient.", 130, 600, 0.0f, 0.0f, 0.0f, 0.5f);
     DrawEarText("loading animation images ...", 130, 560, 0.0f, 0.0f, 0.0f, 0.5f);
   }
+}
+
+void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c) {
+  const int32_t frame = c.Frame.value;
+  DrawEarLoadingHead(unit, frame, kEarTextBlack);
   DrawEarNavigationBox(c, unit.loadingQuitLabel, unit.loadingQuitLabelY, 70, 77, unit.loadingBoxRight);
   DrawLessonHintBar(1, "Please wait: Initializing");
   DrawEarProgressBar(250.0 * frame / 29.0);

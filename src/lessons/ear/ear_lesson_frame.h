@@ -17,7 +17,8 @@
 //                      EarFeedbackFrameWork, EarScoreAnswer, EarStatisticsStep, EarRunDisplay
 //   helps              EarApplyHelpCap, EarFreshenHelp, CountEarChoices, DropEarWrongChoice
 //   actions and input  EarQuit, EarLessonKeyboard, EarAcceptsPointer
-//   drawing            DrawEarScorePanel, DrawEarNavigationBox, DrawEarLoadingScreen
+//   drawing            DrawEarScorePanel, DrawEarNavigationBox, DrawEarLoadingScreen,
+//                      DrawEarLoadingHead
 //   leaving            ReleaseEarClipBuffers
 #pragma once
 #include <cstdint>
@@ -71,6 +72,8 @@ struct EarLessonStops {
   int32_t partTooNarrow;    // a part whose range holds too few distinct pitches
 };
 
+struct EarLessonCells;
+
 // One row of the unit table, fixed for the run.
 struct EarLessonUnit {
   ProgressList list;
@@ -98,6 +101,8 @@ struct EarLessonUnit {
   // The preparation's last frame (frame 21 leads to it): the exercises are
   // counted, the first part entered and the waiting step begins.
   int32_t preparationLast = 40;
+  // The unit's own loading page, drawn in place of DrawEarLoadingScreen (null: that page).
+  void (*drawLoading)(const EarLessonUnit& unit, EarLessonCells& c) = nullptr;
 };
 
 // Cells every unit keeps (one instance per unit).
@@ -211,6 +216,15 @@ void DrawEarScorePanel(const EarLessonUnit& unit, const EarLessonCells& c);
 void DrawEarNavigationBox(const EarLessonCells& c, const char* label, int32_t labelY, int32_t boxTop = 70,
                           int32_t titleY = 77, int32_t boxRight = 1067);
 void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c);
+// The top of a loading page: a fresh frame, the mascot of the frame count, the
+// title "Sonoptra " in the given colour, its rule and, where the unit has it,
+// the white panel with the loading texts.
+struct EarColour {
+  float r, g, b, a;
+};
+constexpr EarColour kEarTextBlack = {0.0f, 0.0f, 0.0f, 0.4f};
+constexpr EarColour kEarMascotWhite = {1.0f, 1.0f, 1.0f, 0.4f};  // what DrawMascotFrame leaves
+void DrawEarLoadingHead(const EarLessonUnit& unit, int32_t frame, EarColour title);
 // The loading and feedback progress bar: x 615..865, y 100..120, filled from the left.
 void DrawEarProgressBar(double filledWidth);
 // Outline of a box as a line strip at depth -6.

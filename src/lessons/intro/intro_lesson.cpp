@@ -738,6 +738,8 @@ void PreparationStep(int32_t frame) {
   if (frame == 0) {
     L.Topic = 1;
     L.ClipBuffersMade = false;
+    SoundingNoteSample = 0;
+    SoundingChordSample = 0;
     TickNumber = 0;
     SongBlockCounter = 0;
     HelpLine.clear();
