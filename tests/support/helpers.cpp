@@ -1,5 +1,7 @@
 #include "support/helpers.h"
 
+#include "support/sung_notes.h"
+
 #include <GL/freeglut.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -192,6 +194,8 @@ MicrophoneLock::MicrophoneLock() {
   const std::string path = std::string(pipe && *pipe ? pipe : "/tmp/sonoptra-mic") + ".lock";
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  // Whatever an earlier test left in the pipe is not this test's sound.
+  DrainMicrophonePipe();
 }
 
 MicrophoneLock::~MicrophoneLock() {

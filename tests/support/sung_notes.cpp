@@ -76,7 +76,11 @@ ScriptedMicrophone::~ScriptedMicrophone() { Stop(); }
 void ScriptedMicrophone::Stop() {
   done_ = true;
   if (thread_.joinable()) thread_.join();
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+    // Unplugged, a microphone leaves nothing behind for the next capture.
+    DrainMicrophonePipe();
+  }
   fd_ = -1;
 }
 
