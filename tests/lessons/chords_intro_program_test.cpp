@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,15 +50,8 @@ void Shot(const Session& s, const std::string& name) {
 }
 
 // Pixels of a band (y upwards) that pass the test, looked at every second pixel.
-template <typename Test>
-int Pixels(const Session& s, int x1, int x2, int y1Up, int y2Up, Test test) {
-  int n = 0;
-  for (int y = y1Up; y <= y2Up; y += 2)
-    for (int x = x1; x <= x2; x += 2) {
-      const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x, 775 - y);
-      if (test(static_cast<int>(p >> 16), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff))) ++n;
-    }
-  return n;
+int Pixels(const Session& s, int x1, int x2, int y1Up, int y2Up, const std::function<bool(int, int, int)>& test) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1Up, y2Up, 2, test);
 }
 bool Dark(int r, int g, int b) { return r < 160 && g < 160 && b < 160; }
 bool BarRed(int r, int g, int b) { return r > 150 && g < 90 && b < 150; }

@@ -159,7 +159,7 @@ TEST(EarUnitsProgram, ALearnerRunsFourLessonsToTheirResultScreens) {
     testsupport::WriteFile(DataFolder + run.folder + "/ExerciseParts.txt", run.course);
   }
 
-  Session session{display.Name(), "", {}, FindUserIndex(id)};
+  Session session{display.Name(), "", {}, FindUserIndex(id), {0, 0, 0, 0}, {0, 0, 0, 0}, {}};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
       dir.path(), display.Name(), 280000,
       [&](int pid) {

@@ -51,15 +51,8 @@ void Shot(const Session& s, const std::string& name) {
 }
 
 // Pixels of a box (y upwards) that pass the test, every fourth pixel looked at.
-template <typename Test>
-int Pixels(const Session& s, int x1, int x2, int y1Up, int y2Up, Test test) {
-  int n = 0;
-  for (int y = y1Up; y <= y2Up; y += 4)
-    for (int x = x1; x <= x2; x += 4) {
-      const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x, 775 - y);
-      if (test(static_cast<int>(p >> 16), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff))) ++n;
-    }
-  return n;
+int Pixels(const Session& s, int x1, int x2, int y1Up, int y2Up, const std::function<bool(int, int, int)>& test) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1Up, y2Up, 4, test);
 }
 bool White(int r, int g, int b) { return r > 245 && g > 245 && b > 245; }
 bool Yellow(int r, int g, int b) { return r > 200 && g > 200 && b < 100; }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -63,15 +64,8 @@ void PressAndRelease(const Session& s, int x, int yUp) {
 }
 
 // Pixels of a band (y upwards) that pass the test, looked at every second pixel.
-template <typename Test>
-int Pixels(const Session& s, int x1, int x2, int y1Up, int y2Up, Test test) {
-  int n = 0;
-  for (int y = y1Up; y <= y2Up; y += 2)
-    for (int x = x1; x <= x2; x += 2) {
-      const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x, 775 - y);
-      if (test(static_cast<int>(p >> 16), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff))) ++n;
-    }
-  return n;
+int Pixels(const Session& s, int x1, int x2, int y1Up, int y2Up, const std::function<bool(int, int, int)>& test) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1Up, y2Up, 2, test);
 }
 bool White(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
 bool BarRed(int r, int g, int b) { return r > 150 && g < 90 && b < 150; }

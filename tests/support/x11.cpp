@@ -149,6 +149,27 @@ unsigned long WindowPixel(const std::string& display, unsigned long window, int 
   return pixel;
 }
 
+int CountWindowPixels(const std::string& display, unsigned long window, int x1, int x2, int y1Up, int y2Up, int step,
+                      const std::function<bool(int, int, int)>& test) {
+  if (x2 < x1 || y2Up < y1Up || step < 1) return 0;
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return 0;
+  XSetErrorHandler(IgnoreXError);
+  int n = 0;
+  const int top = 775 - y2Up;  // X counts y downwards
+  XImage* image = XGetImage(d, window, x1, top, x2 - x1 + 1, y2Up - y1Up + 1, AllPlanes, ZPixmap);
+  if (image != nullptr) {
+    for (int y = y1Up; y <= y2Up; y += step)
+      for (int x = x1; x <= x2; x += step) {
+        const unsigned long p = XGetPixel(image, x - x1, 775 - y - top);
+        if (test(static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff))) ++n;
+      }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+  return n;
+}
+
 bool SaveXWindowPng(const std::string& display, unsigned long window, const std::string& path) {
   Display* d = XOpenDisplay(display.c_str());
   if (d == nullptr) return false;

@@ -1,5 +1,6 @@
 // Looking at and closing the program's window from outside, as a user would.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace testsupport {
@@ -33,6 +34,12 @@ bool RequestWindowClose(unsigned long window, const std::string& display = "");
 // The colour of the window's pixel at (x, y), y downwards, as 0xRRGGBB; 0
 // when the display or the window cannot be read.
 unsigned long WindowPixel(const std::string& display, unsigned long window, int x, int y);
+// How many pixels of a box pass a colour test (red, green, blue 0..255),
+// every step-th pixel in both directions. The box is in the program's
+// window coordinates, y upwards from the bottom of the 775-pixel window;
+// one picture of the box is read. 0 when the window cannot be read.
+int CountWindowPixels(const std::string& display, unsigned long window, int x1, int x2, int y1Up, int y2Up, int step,
+                      const std::function<bool(int, int, int)>& test);
 // Saves the window's picture as a PNG file (for review of end-to-end runs).
 bool SaveXWindowPng(const std::string& display, unsigned long window, const std::string& path);
 
