@@ -37,6 +37,7 @@
 #include "singing/song_player.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
+#include "support/singing_fixture.h"
 #include "users/exercise_result.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
@@ -108,13 +109,7 @@ class ArpeggioMicrophone : public CaptureDeviceIo {
   int32_t now_ = 0;
 };
 
-class SilentSong : public SongSoundIo {
- public:
-  void Start(int32_t, int32_t, StartGain) override {}
-  void Stop(int32_t) override {}
-  void Pause(int32_t) override {}
-  void PlayFrom(int32_t, int32_t) override {}
-};
+using testsupport::SilentSong;
 
 class ArpeggioLessonTest : public ::testing::Test {
  protected:
@@ -137,22 +132,9 @@ class ArpeggioLessonTest : public ::testing::Test {
     MeterUnit = 4;
     PickupUnits = 0;
     PixelsPerMs = 0.1f;
-    NoteAssistance = 0;
-    WaitTillHit = 0;
-    RepeatPartOnMiss = 0;
-    PlayAccompaniment = 0;
-    BeatClicks = 0;
-    SongPartVoice = 0;
-    PlayGuitarChords = 0;
+    testsupport::ResetPlainTakeOptions();
     AssistanceClick = 0;
     BeatAccuracy = 12;
-    SongPitchWindowCents = 50;
-    EventDue = 0;
-    ListOpen = 0;
-    OpenListId = 0;
-    EditFieldCode = 0;
-    EditingActive = 0;
-    ClearAlertLines();
     SeedRandom(91);
     CreateArpeggiateChordLessonButtons();
     C.Actions = ScreenCells{};

@@ -36,6 +36,7 @@
 #include "singing/song_player.h"
 #include "singing/sung_judging.h"
 #include "support/helpers.h"
+#include "support/singing_fixture.h"
 #include "users/exercise_result.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
@@ -63,13 +64,7 @@ class ToneMicrophone : public CaptureDeviceIo {
   int32_t now_ = 0;
 };
 
-class SilentSong : public SongSoundIo {
- public:
-  void Start(int32_t, int32_t, StartGain) override {}
-  void Stop(int32_t) override {}
-  void Pause(int32_t) override {}
-  void PlayFrom(int32_t, int32_t) override {}
-};
+using testsupport::SilentSong;
 
 struct ScreenCase {
   const char* name;
@@ -109,20 +104,7 @@ class SingLessonTest : public ::testing::Test {
     NextTickDelay = 30;
     MsPerBeat = 500;
     PixelsPerMs = 0.1f;
-    NoteAssistance = 0;
-    WaitTillHit = 0;
-    RepeatPartOnMiss = 0;
-    PlayAccompaniment = 0;
-    BeatClicks = 0;
-    SongPartVoice = 0;
-    PlayGuitarChords = 0;
-    SongPitchWindowCents = 50;
-    EventDue = 0;
-    ListOpen = 0;
-    OpenListId = 0;
-    EditFieldCode = 0;
-    EditingActive = 0;
-    ClearAlertLines();
+    testsupport::ResetPlainTakeOptions();
     SeedRandom(77);
     CreateSingTriadNoteLessonButtons();
     CreateSingMissingNoteLessonButtons();

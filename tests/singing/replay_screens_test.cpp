@@ -38,6 +38,7 @@
 #include "singing/song_player.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
+#include "support/singing_fixture.h"
 #include "support/stop_check.h"
 #include "users/lesson_menu.h"
 
@@ -70,12 +71,7 @@ class ClockMicrophone : public CaptureDeviceIo {
   int32_t waiting_ = kCaptureBlockSamples;
 };
 
-struct SilentSong final : SongSoundIo {
-  void Start(int32_t, int32_t, StartGain) override {}
-  void Stop(int32_t) override {}
-  void Pause(int32_t) override {}
-  void PlayFrom(int32_t, int32_t) override {}
-};
+using testsupport::SilentSong;
 
 // The replay's source: what it was given and where it plays from.
 struct ReplaySource final : ReplaySoundIo {
