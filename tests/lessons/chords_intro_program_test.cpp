@@ -354,10 +354,7 @@ TEST_F(ChordsIntroProgram, LoadsNarratesAnswersTheQuizzesAndQuitsToTheMenu) {
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", "7"}});
-  ASSERT_EQ(session.failure, "") << r.stderrText;
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
+  ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
   EXPECT_GT(session.narrationRms, 0.005);
   std::fprintf(stderr, "narration rms %.4f\n", session.narrationRms);
   ReadUsersFile();
@@ -373,10 +370,7 @@ TEST_F(ChordsIntroProgram, LaterChaptersAnswerEveryQuizWrongAndRightAndTheLastPa
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", "11"}});
-  ASSERT_EQ(session.failure, "") << r.stderrText;
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
+  ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
   // Leaving by NextPage wrote neither the users nor the scores file.
   EXPECT_FALSE(session.usersBefore.empty());
   EXPECT_EQ(testsupport::ReadFile(UsersFilePath()), session.usersBefore);

@@ -226,10 +226,7 @@ TEST_F(IntroLateProgram, AnswersTheLaterQuestionsWrongAndRightAndQuitKeepsTheLes
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", "7"}});
-  ASSERT_EQ(session.failure, "") << r.stderrText;
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
+  ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
   ReadUsersFile();
   EXPECT_EQ(GetUserLesson(id_), 1);  // Quit does not count the lesson as done
 }

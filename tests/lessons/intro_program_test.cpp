@@ -286,10 +286,7 @@ TEST_F(IntroProgram, LoadsNarratesAsksTheThreeQuestionsAndQuitsToTheMenu) {
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", "11"}});
-  ASSERT_EQ(session.failure, "") << r.stderrText;
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
+  ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
   std::fprintf(stderr, "narration rms %.4f, resident memory %ld kB after loading, %ld kB after Quit\n",
                session.narrationRms, session.rssLoadedKb, session.rssAfterQuitKb);
   RecordProperty("rss_loaded_kb", static_cast<int>(session.rssLoadedKb));

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <thread>
 
@@ -66,6 +68,20 @@ ProcessResult RunProgramSession(const std::string& appData, const std::string& d
   std::map<std::string, std::string> env = {{"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}};
   env.insert(extraEnv.begin(), extraEnv.end());
   return RunProcess({ProgramPath()}, env, timeoutMs, RunSession, &context);
+}
+
+bool EndedCleanly(const ProcessResult& r, const std::string& failure, const std::string& dataFolder) {
+  bool clean = true;
+  auto miss = [&](const std::string& what) {
+    ADD_FAILURE() << what << "\nthe program said: " << r.stderrText;
+    clean = false;
+  };
+  if (!failure.empty()) miss("the run's steps stopped: " + failure);
+  if (r.timedOut) miss("the program did not end in time");
+  if (r.exitCode != 0) miss("the program ended with " + std::to_string(r.exitCode));
+  const std::string log = ReadFile(dataFolder + "ResourceFiles/debug.txt");
+  if (!log.empty()) miss("the program wrote to its debug log: " + log);
+  return clean;
 }
 
 }  // namespace testsupport

@@ -38,4 +38,10 @@ ProcessResult RunProgramSession(const std::string& appData, const std::string& d
                                 const std::function<std::string(int pid)>& session, std::string& failure,
                                 const std::map<std::string, std::string>& extraEnv = {});
 
+// What every real-program run ends with: the test's steps all went
+// through, the program ended by itself with 0 in time, and its debug log
+// (ResourceFiles/debug.txt of the data folder) stayed empty. Each miss is
+// reported as a test failure; false when there was any.
+bool EndedCleanly(const ProcessResult& r, const std::string& failure, const std::string& dataFolder);
+
 }  // namespace testsupport
