@@ -116,11 +116,7 @@ class ArpeggioLessonTest : public ::testing::Test {
   void SetUp() override {
     if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
     testsupport::EnsureTestWindow();
-    lessontest::StartNullOpenAl();
-    static ALuint voiceSources[4] = {0, 0, 0, 0};
-    if (voiceSources[0] == 0) alGenSources(4, voiceSources);
-    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
-    previous_ = SetVoiceSoundLayer(&layer_);
+    previous_ = lessontest::UseRecordingLayer(layer_);
     SetCaptureDeviceIo(&microphone_);
     SetSongSoundIo(&song_);
     std::filesystem::create_directories(dir_.path() + "/ResourceFiles");

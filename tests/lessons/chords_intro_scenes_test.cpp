@@ -37,11 +37,7 @@ class ChordsIntroScenes : public ::testing::Test {
     root_ = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
     if (!std::filesystem::exists(root_ + "images.prod/Images7")) GTEST_SKIP() << "needs the built data folder";
     testsupport::EnsureTestWindow();
-    lessontest::StartNullOpenAl();
-    static ALuint voiceSources[4] = {0, 0, 0, 0};
-    if (voiceSources[0] == 0) alGenSources(4, voiceSources);
-    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
-    previous_ = SetVoiceSoundLayer(&layer_);
+    previous_ = lessontest::UseRecordingLayer(layer_);
     DataFolder = root_;
     static bool staff = false;
     if (!staff) {

@@ -41,11 +41,7 @@ class ChordsIntroTest : public ::testing::Test {
     const std::string clip = lessontest::BuiltClip();
     if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
     testsupport::EnsureTestWindow();
-    lessontest::StartNullOpenAl();
-    static ALuint voiceSources[4] = {0, 0, 0, 0};
-    if (voiceSources[0] == 0) alGenSources(4, voiceSources);
-    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
-    previous_ = SetVoiceSoundLayer(&layer_);
+    previous_ = lessontest::UseRecordingLayer(layer_);
     if (SampleBuffers[kAccompanimentBuffer] == 0) alGenBuffers(kSampleBufferCount, SampleBuffers);
     DataFolder = dir_.path() + "/";
     std::filesystem::create_directories(DataFolder + "ResourceFiles");

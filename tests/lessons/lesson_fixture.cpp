@@ -37,6 +37,14 @@ void StartNullOpenAl() {
   started = true;
 }
 
+VoiceSoundLayer* UseRecordingLayer(RecordingLayer& layer) {
+  StartNullOpenAl();
+  static ALuint voiceSources[4] = {0, 0, 0, 0};
+  if (voiceSources[0] == 0) alGenSources(4, voiceSources);
+  for (int32_t v = 1; v <= 4; ++v) layer.sources[v] = voiceSources[v - 1];
+  return SetVoiceSoundLayer(&layer);
+}
+
 namespace {
 struct Rgb {
   int r, g, b;
@@ -97,11 +105,7 @@ void EarLessonTest::SetUp() {
   const std::string clip = BuiltClip();
   if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
   testsupport::EnsureTestWindow();
-  StartNullOpenAl();
-  static ALuint voiceSources[4] = {0, 0, 0, 0};
-  if (voiceSources[0] == 0) alGenSources(4, voiceSources);
-  for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
-  previousLayer_ = SetVoiceSoundLayer(&layer_);
+  previousLayer_ = UseRecordingLayer(layer_);
   FreshRun();
 }
 

@@ -63,6 +63,11 @@ class RecordingLayer : public VoiceSoundLayer {
   }
 };
 
+// OpenAL on its null device, the four voice sources every lesson test
+// shares given to the layer, and the layer put in place; returns the layer
+// it replaced.
+VoiceSoundLayer* UseRecordingLayer(RecordingLayer& layer);
+
 struct PartLine {
   int32_t first, last, mode, low, high, base;
 };

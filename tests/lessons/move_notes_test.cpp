@@ -45,11 +45,7 @@ class MoveNotesTest : public ::testing::Test {
     const std::string clip = lessontest::BuiltClip();
     if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip";
     testsupport::EnsureTestWindow();
-    lessontest::StartNullOpenAl();
-    static ALuint voiceSources[4] = {0, 0, 0, 0};
-    if (voiceSources[0] == 0) alGenSources(4, voiceSources);
-    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
-    previous_ = SetVoiceSoundLayer(&layer_);
+    previous_ = lessontest::UseRecordingLayer(layer_);
 
     DataFolder = dir_.path() + "/";
     std::filesystem::create_directories(DataFolder + "Sounds");

@@ -148,6 +148,18 @@ void CentreVoices() {
   for (int32_t k = 1; k <= 4; ++k) SetSourcePan(layer->VoiceSource(k), 0, LiveVoices[k].SourcePosition);
 }
 
+// One of the three sounding play modes clicked: its switch toggles and the
+// other two go off; a whole chord or the arpeggio sounds from the middle.
+void ChoosePlayMode(ButtonRecord& button, uint8_t& cell, ArpeggioPlayMode mode) {
+  ToggleOption(button, cell);
+  C.PlayMode = mode;
+  if (&cell != &C.PlayFirstNote) SetOption(C.FirstNoteButton, C.PlayFirstNote, false);
+  if (&cell != &C.PlaySimultaneous) SetOption(C.SimultaneousButton, C.PlaySimultaneous, false);
+  if (&cell != &C.PlayArpeggiated) SetOption(C.ArpeggiatedButton, C.PlayArpeggiated, false);
+  if (mode != ArpeggioFirstNote) CentreVoices();
+  Recompute();
+}
+
 void AllOptionsOff() {
   SetOption(C.FirstNoteButton, C.PlayFirstNote, false);
   SetOption(C.SimultaneousButton, C.PlaySimultaneous, false);
@@ -185,12 +197,7 @@ void HandleAction() {
       }
       break;
     case kArpeggioSimultaneous:
-      ToggleOption(C.SimultaneousButton, C.PlaySimultaneous);
-      C.PlayMode = ArpeggioTogether;
-      SetOption(C.FirstNoteButton, C.PlayFirstNote, false);
-      SetOption(C.ArpeggiatedButton, C.PlayArpeggiated, false);
-      CentreVoices();
-      Recompute();
+      ChoosePlayMode(C.SimultaneousButton, C.PlaySimultaneous, ArpeggioTogether);
       break;
     case kArpeggioNoSound:
       C.NoSoundButton.On = C.NoSoundButton.On != 0 ? 0 : 1;
@@ -205,19 +212,10 @@ void HandleAction() {
       C.HelpMultiplier = 5;
       break;
     case kArpeggioFirstNote:
-      ToggleOption(C.FirstNoteButton, C.PlayFirstNote);
-      C.PlayMode = ArpeggioFirstNote;
-      SetOption(C.SimultaneousButton, C.PlaySimultaneous, false);
-      SetOption(C.ArpeggiatedButton, C.PlayArpeggiated, false);
-      Recompute();
+      ChoosePlayMode(C.FirstNoteButton, C.PlayFirstNote, ArpeggioFirstNote);
       break;
     case kArpeggioArpeggiated:
-      ToggleOption(C.ArpeggiatedButton, C.PlayArpeggiated);
-      C.PlayMode = ArpeggioOnBeats;
-      SetOption(C.SimultaneousButton, C.PlaySimultaneous, false);
-      SetOption(C.FirstNoteButton, C.PlayFirstNote, false);
-      CentreVoices();
-      Recompute();
+      ChoosePlayMode(C.ArpeggiatedButton, C.PlayArpeggiated, ArpeggioOnBeats);
       break;
     case kArpeggioShowFirstNote:
     case kArpeggioNotesOnStaff: {
