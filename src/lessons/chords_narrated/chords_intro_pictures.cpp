@@ -3,6 +3,7 @@
 #include "gui/buttons.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "lessons/chords_narrated/chords_intro_frame.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "media/image_sets.h"
 #include "music/chord_player.h"
@@ -390,12 +391,7 @@ void DrawQualityQuizPage() {
   DrawPitchesAtX(896, 0, 27, 30, 33, 0);
   DrawPitchesAtX(1009, 0, 27, 31, 35, 0);
   DrawPointsToEarn();
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(0, 0, 0.8f, 0.4f);
-  OutlineRect(705, 130, 1095, 420, -6);
-  glColor4f(0, 0, 0, 0.4f);
-  DrawBitmapText(TextFont, "Which of the three displayed", 710, 405);
-  DrawBitmapText(TextFont, "C Major chords was played?", 710, 385);
+  chords_intro_frame::DrawQuestionBox("Which of the three displayed", "C Major chords was played?", nullptr);
   DrawBitmapText(TextFont, "Play:", 76, 109);
   DrawChordsIntroLessonQualityButtons();
 }
@@ -675,12 +671,7 @@ void DrawInversionQuizPage() {
   DrawPitchesAtX(800, 0, 31, 34, 39, 0);
   DrawPitchesAtX(865, 0, 34, 39, 43, 0);
   DrawPointsToEarn();
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(0, 0, 0.8f, 0.4f);
-  OutlineRect(705, 130, 1095, 420, -6);
-  glColor4f(0, 0, 0, 0.4f);
-  DrawBitmapText(TextFont, "Which of the three displayed", 710, 405);
-  DrawBitmapText(TextFont, "C Major chords was played?", 710, 385);
+  chords_intro_frame::DrawQuestionBox("Which of the three displayed", "C Major chords was played?", nullptr);
   DrawBitmapText(TextFont, "Play:", 76, 109);
   DrawChordsIntroLessonInversionButtons();
 }
