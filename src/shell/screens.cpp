@@ -67,7 +67,9 @@ void DisplayCallback() {
     DisplayTable[state]();
   }
   DrawingInProgress = outer;
-  TraceScreenState(ScreenState);
+  // A new screen is reported once it has drawn: its records then exist.
+  TraceScreenState(static_cast<int32_t>(state));
+  TraceProgressName(ProgressName);
 }
 
 // While the save box is open it takes the keys and the pointer is ignored.
