@@ -235,21 +235,37 @@ MonitorRecording::MonitorRecording(const std::string& path) : path_(path) {
   pid_ = Spawn({"/usr/bin/parec", "-d", monitor ? monitor : "testout.monitor", "--format=s16le", "--rate=44100",
                 "--channels=1", "--latency-msec=20"},
                1, path, O_WRONLY | O_CREAT | O_TRUNC);
-  // The recorder must be connected before anything plays.
+  // The recorder must be connected before anything plays; on a loaded
+  // machine that can take a while.
   const std::string self = "application.process.id = \"" + std::to_string(pid_) + "\"";
-  for (int i = 0; i < 100 && pid_ != 0; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (pid_ != 0 && std::chrono::steady_clock::now() < deadline) {
     if (CommandOutput({"/usr/bin/pactl", "list", "source-outputs"}, path + ".pactl").find(self) != std::string::npos)
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  connected_ = std::chrono::steady_clock::now();
 }
 
 MonitorRecording::~MonitorRecording() { Stop(); }
 
+double MonitorRecording::RecordedSeconds() const {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(path_, ec);
+  return ec ? 0.0 : static_cast<double>(bytes) / (2 * 44100.0);
+}
+
 void MonitorRecording::Stop() {
-  // The recorder drops what it has not written out when it is stopped: give
-  // it time to write the whole run first (the silent stream keeps it fed).
-  if (pid_ != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The recorder drops what it has not written out when it is stopped: wait
+  // until the file holds the whole run (the silent stream keeps the monitor
+  // delivering, so the file grows with the clock).
+  if (pid_ != 0) {
+    const double wanted =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - connected_).count() - 0.5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (RecordedSeconds() < wanted && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   for (int* p : {&pid_, &silence_}) {
     if (*p == 0) continue;
     ::kill(*p, SIGINT);

@@ -1,6 +1,7 @@
 // Fixture makers for the media tests: texture packs written byte by byte,
 // WAV files and Ogg Vorbis files (made with sox).
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ class MonitorRecording {
   MonitorRecording(const MonitorRecording&) = delete;
   MonitorRecording& operator=(const MonitorRecording&) = delete;
   bool started() const { return pid_ != 0; }
+  // Seconds of sound written to the file so far.
+  double RecordedSeconds() const;
   // Stops recording; the loudest 100 ms window's RMS relative to full scale.
   double LoudestRms();
   // Stops recording; the samples recorded (16-bit mono, 44,100 Hz).
@@ -89,6 +92,7 @@ class MonitorRecording {
   std::string path_;
   int pid_ = 0;
   int silence_ = 0;
+  std::chrono::steady_clock::time_point connected_;
 };
 }  // namespace mediatest
 

@@ -2,6 +2,7 @@
 // a display of the test's own, following its trace lines and giving it
 // pointer and keyboard input through xdotool.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,9 +16,16 @@ namespace testsupport {
 // child's own descriptor.
 std::string TraceSoFar(int pid);
 
-// Waits for a trace line; gives up at once when the program stopped or, with
-// failOnTerminate, went to the terminate screen.
-bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate = true);
+// Waits for a trace line written at or after position from of the trace
+// (TraceSoFar(pid).size() taken before the step that should lead to it);
+// gives up at once when the program stopped or, with failOnTerminate, went
+// to the terminate screen.
+bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate = true,
+                  std::size_t from = 0);
+
+// Looks every 100 ms until seen() holds; gives up at once when the program
+// has ended or stopped.
+bool WaitUntil(int pid, int timeoutMs, const std::function<bool()>& seen);
 
 // xdotool on the display, started with an argument vector.
 bool Xdo(const std::string& display, const std::vector<std::string>& args);
