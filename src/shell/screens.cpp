@@ -19,8 +19,10 @@ void (*MouseTable[kInputTableSize])(int, int, int, int) = {};
 void (*MotionTable[kInputTableSize])(int, int) = {};
 void (*PassiveMotionTable[kInputTableSize])(int, int) = {};
 
-// The quit state: close the log and end normally.
+// The quit state: close the log and end normally. It never finishes a
+// draw, so it is reported here.
 void QuitDisplay() {
+  TraceScreenState(ScreenQuit);
   CloseLogFile();
   StopProgram(0, 0);
 }
