@@ -497,6 +497,29 @@ TEST_F(IntroLessonTest, TheRatioSliderRevealsARatioOnlyWhenReleasedInItsWindow) 
   EXPECT_EQ(Frame(), 15407);
 }
 
+// A slow tick: the learner lets go in one window, moves on and presses in
+// another before the release is performed. The release still counts where
+// it let go, and the later press is a drag of its own.
+TEST_F(IntroLessonTest, ASliderReleaseCountsWhereItWasLetGoWhenThePointerMovesOnBeforeTheTick) {
+  Prepare();
+  StartTopic(6, false);
+  Tick();  // entry
+  const ButtonRecord& s = IntroLesson.RatioSlider;
+  const int32_t x = (s.X1 + s.X2) / 2;
+  const int32_t windows[3] = {206 - 158 + s.Y1, 296 - 158 + s.Y1, 316 - 158 + s.Y1};
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - windows[0]);
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - windows[0]);
+  IntroLessonPassiveMotion(x, 775 - windows[1]);
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - windows[2]);
+  Tick();
+  EXPECT_TRUE(IntroLesson.RatioFound[0]);
+  EXPECT_FALSE(IntroLesson.RatioFound[1] || IntroLesson.RatioFound[2]);
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - windows[2]);
+  Tick();
+  EXPECT_TRUE(IntroLesson.RatioFound[2]);
+  EXPECT_FALSE(IntroLesson.RatioFound[1]);
+}
+
 // --- the reference-frequency field ----------------------------------------------------
 
 TEST_F(IntroLessonTest, TheReferenceFieldTakesOnlyWholeNumbersInRange) {

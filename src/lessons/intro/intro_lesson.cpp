@@ -469,7 +469,7 @@ void RatioDrag() {
 }
 
 void RatioRelease() {
-  L.RatioMarkerY = IntroRatioMarkerY(L.RatioSlider.RelY);
+  L.RatioMarkerY = IntroRatioMarkerY(L.RatioReleaseRelY);
   const int32_t w = IntroRatioWindow(L.RatioMarkerY);
   if (w >= 0) L.RatioFound[w] = true;
   PlaySineTone(2000, L.RatioSliderHz);
@@ -884,6 +884,10 @@ int32_t IntroLessonButtonHit(ButtonRecord& rec) {
 
 void IntroLessonMouse(int button, int state, int x, int y) {
   TemplateMouse(Template(), button, state, x, y);
+  // The release is performed on the next tick; by then a move or a new press
+  // may have moved the slider's pointer, so the place it was let go is kept.
+  if (state == GLUT_UP && L.Actions.QueuedAction == IntroRatioSliderRelease && PointerInside(L.RatioSlider, x, y))
+    L.RatioReleaseRelY = L.RatioSlider.RelY;
   // A list opener's code waits in the queued cell, where a hover cannot clear it.
   if (L.Actions.PendingAction == IntroInstrumentList) {
     L.Actions.QueuedAction = IntroInstrumentList;
