@@ -274,6 +274,13 @@ void MonitorRecording::Stop() {
   }
 }
 
+std::vector<int16_t> MonitorRecording::SamplesSoFar() const {
+  const std::string bytes = testsupport::ReadFile(path_);
+  std::vector<int16_t> s(bytes.size() / 2);
+  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  return s;
+}
+
 std::vector<int16_t> MonitorRecording::Samples() {
   Stop();
   const std::string bytes = testsupport::ReadFile(path_);

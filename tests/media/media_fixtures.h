@@ -80,8 +80,10 @@ class MonitorRecording {
   MonitorRecording(const MonitorRecording&) = delete;
   MonitorRecording& operator=(const MonitorRecording&) = delete;
   bool started() const { return pid_ != 0; }
-  // Seconds of sound written to the file so far.
+  // Seconds of sound written to the file so far, and those samples (the
+  // recording goes on).
   double RecordedSeconds() const;
+  std::vector<int16_t> SamplesSoFar() const;
   // Stops recording; the loudest 100 ms window's RMS relative to full scale.
   double LoudestRms();
   // Stops recording; the samples recorded (16-bit mono, 44,100 Hz).
