@@ -72,21 +72,10 @@ double Rms(const std::vector<int16_t>& samples, double fromS, double toS) {
   return std::sqrt(sum / double(b - a)) / 32768.0;
 }
 
-// The chapters by their progress names, as the trace reports them.
-const char* const kChapters[13] = {"",
-                                   "Major and minor chords",
-                                   "Number of combinations for 2 thirds",
-                                   "Triad qualities",
-                                   "Triad quality name?",
-                                   "Inversions",
-                                   "Prepare yourself to identify inversions",
-                                   "Which inversion",
-                                   "Adding to the triad",
-                                   "Number of combinations for 3 thirds",
-                                   "Seventh chords",
-                                   "Complete the Seventh chord",
-                                   "Beyond seventh chords"};
-std::string ChapterLine(int chapter) { return std::string("progress ") + kChapters[chapter] + "\n"; }
+// Chapter c's progress line in the trace.
+std::string ChapterLine(int chapter) {
+  return std::string("progress ") + ChordsIntroLessonProgressName(chapter + 1) + "\n";
+}
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool ChapterSince(const Session& s, int chapter, std::size_t mark, int timeoutMs = kStepMs) {
   return testsupport::WaitForTrace(s.pid, ChapterLine(chapter), timeoutMs, false, mark);

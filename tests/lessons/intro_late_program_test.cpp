@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "lessons/intro/intro_rules.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
 #include "support/helpers.h"
@@ -61,24 +62,8 @@ bool IdleButton(int r, int g, int b) { return r > 130 && r < 175 && g > 185 && g
 
 bool WaitFor(const Session& s, const std::function<bool()>& seen) { return testsupport::WaitUntil(s.pid, kStepMs, seen); }
 
-// The topics by their progress names, as the trace reports them.
-const char* const kTopics[16] = {"",
-                                 "Welcome",
-                                 "GetAnswerNoOfSounds",
-                                 "GetAnswerNoOfSoundsFeedBack",
-                                 "GetAnswerStringLength",
-                                 "GetAnswerStringLengthFeedback",
-                                 "RevealNaturalStringLengthRatios",
-                                 "RevealNaturalStringLengthRatiosFeedback",
-                                 "GetAnswerHowManyFrets",
-                                 "GetAnswerHowManyFretsFeedback",
-                                 "FindBMajorChord",
-                                 "FindBMajorChordFeedback",
-                                 "ListeningExerciseIntro",
-                                 "ListeningExerciseIntroFeedback",
-                                 "smallestDifferenceExercise",
-                                 "smallestDifferenceFeedback"};
-std::string TopicLine(int topic) { return std::string("progress ") + kTopics[topic] + "\n"; }
+// Topic t's progress line in the trace.
+std::string TopicLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool TopicSince(const Session& s, int topic, std::size_t mark) {
   return testsupport::WaitForTrace(s.pid, TopicLine(topic), kStepMs, false, mark);
