@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+
+#include "support/x11.h"
 
 namespace testsupport {
 
@@ -56,6 +59,17 @@ bool WaitUntil(int pid, int timeoutMs, const std::function<bool()>& seen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return seen();
+}
+
+bool WaitForColour(int pid, const std::string& display, unsigned long window, int x, int yUp, Rgb c, int timeoutMs) {
+  return WaitUntil(pid, timeoutMs, [&] {
+    for (int dx = 0; dx < 3; ++dx) {
+      const unsigned long p = WindowPixel(display, window, x + dx, 775 - yUp);
+      const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
+      if (std::abs(r - c.r) <= 3 && std::abs(g - c.g) <= 3 && std::abs(b - c.b) <= 3) return true;
+    }
+    return false;
+  });
 }
 
 bool Xdo(const std::string& display, const std::vector<std::string>& args) {
