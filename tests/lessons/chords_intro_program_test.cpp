@@ -31,9 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A step waits this long at most for what it needs: a loaded machine can
-// take many seconds for a chapter that loads its pictures at once.
-constexpr int kStepMs = 180000;
+using testsupport::kProgramStepMs;
 // The whole run's limit, once its steps are through: the program's own end.
 constexpr int kRunMs = 60000;
 
@@ -77,7 +75,7 @@ std::string ChapterLine(int chapter) {
   return std::string("progress ") + ChordsIntroLessonProgressName(chapter + 1) + "\n";
 }
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
-bool ChapterSince(const Session& s, int chapter, std::size_t mark, int timeoutMs = kStepMs) {
+bool ChapterSince(const Session& s, int chapter, std::size_t mark, int timeoutMs = kProgramStepMs) {
   return testsupport::WaitForTrace(s.pid, ChapterLine(chapter), timeoutMs, false, mark);
 }
 
@@ -116,7 +114,7 @@ int Answer(const Session& s, const Quiz& q, int x, int yUp) {
   if (!ChapterSince(s, q.chapter + 1, mark)) return 0;
   const std::size_t judged = TraceMark(s);
   bool right = false, back = false, tryAgainShot = false;
-  testsupport::WaitUntil(s.pid, kStepMs, [&] {
+  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] {
     right = Pixels(s, x - 35, x + 35, yUp - 6, yUp + 6, AnswerGreen) > 20 || NarrowShown(s, q.box);
     back = testsupport::TraceSoFar(s.pid).find(ChapterLine(q.chapter), judged) != std::string::npos;
     if (!right && !back && !tryAgainShot && WideShown(s, q.box)) {
@@ -130,19 +128,19 @@ int Answer(const Session& s, const Quiz& q, int x, int yUp) {
 
 // The window and the user selection, the learner's row, the lesson menu.
 bool ToLessonMenu(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kStepMs, 0, s.display);
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return (s.failure = "no window"), false;
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kStepMs, false)) return (s.failure = "no user selection"), false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return (s.failure = "no user selection"), false;
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kStepMs, false)) return (s.failure = "no lesson menu"), false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return (s.failure = "no lesson menu"), false;
   return true;
 }
 
 // Lesson 2 from the menu: its loading page with the bar, then chapter 1.
 bool EnterLesson(Session& s) {
   ClickAt(s, 160, 555);  // lesson 2, its introduction skipped
-  if (!testsupport::WaitForTrace(s.pid, "-> 9\n", kStepMs, false)) return (s.failure = "the lesson did not start"), false;
-  if (!testsupport::WaitUntil(s.pid, kStepMs, [&] { return Pixels(s, 617, 700, 102, 118, BarRed) > 20; }))
+  if (!testsupport::WaitForTrace(s.pid, "-> 9\n", kProgramStepMs, false)) return (s.failure = "the lesson did not start"), false;
+  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return Pixels(s, 617, 700, 102, 118, BarRed) > 20; }))
     return (s.failure = "no loading bar"), false;
   Shot(s, "chords_intro_loading");
   if (!ChapterSince(s, 1, 0)) return (s.failure = "chapter 1 did not begin"), false;
@@ -162,7 +160,7 @@ void LessonSteps(Session& s) {
   if (!EnterLesson(s)) return;
   const double start = std::chrono::duration<double>(Clock::now() - recording).count();
   // The narration after the opening chord, once it is on the recording.
-  if (!testsupport::WaitUntil(s.pid, kStepMs, [&] { return monitor.RecordedSeconds() > start + 9; }))
+  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return monitor.RecordedSeconds() > start + 9; }))
     return void(s.failure = "the sound server's output was not recorded");
   Shot(s, "chords_intro_chapter1_ladder");
   const std::vector<int16_t> samples = monitor.Samples();
@@ -187,7 +185,7 @@ void LessonSteps(Session& s) {
   if (!NextPage(s, 6)) return void(s.failure = "NextPage did not lead past chapter 5");
   const std::size_t mark = TraceMark(s);
   ClickAt(s, 834, 37);  // Quit
-  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, false, mark))
     return void(s.failure = "Quit did not return to the lesson menu");
   Shot(s, "chords_intro_back_in_menu");
   testsupport::RequestWindowClose(s.window.id, s.display);
@@ -222,7 +220,7 @@ void LaterChaptersSteps(Session& s) {
 
   // Chapter 6: the augmented root position on C4 gets the longer name.
   ClickAt(s, 270, 209);
-  const bool named = testsupport::WaitUntil(s.pid, kStepMs, [&] { return Pixels(s, 840, 900, 490, 515, Dark) > 20; });
+  const bool named = testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return Pixels(s, 840, 900, 490, 515, Dark) > 20; });
   Shot(s, "chords_intro_explore");
   if (!named) return void(s.failure = "the explore page did not name the augmented chord");
 
@@ -257,7 +255,7 @@ void LaterChaptersSteps(Session& s) {
   // Chapter 11: "C5" is never right; then the left-out place's notes until "Good".
   if (!NextPage(s, 11)) return void(s.failure = "NextPage did not lead to the missing-note quiz");
   std::vector<int32_t> candidates;
-  testsupport::WaitUntil(s.pid, kStepMs, [&] { return !(candidates = MissingNoteCandidates(s)).empty(); });
+  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return !(candidates = MissingNoteCandidates(s)).empty(); });
   Shot(s, "chords_intro_missing_note");
   if (candidates.empty()) return void(s.failure = "the missing-note question shows no three notes");
   if (Answer(s, kMissingNoteQuiz, 830, 418) >= 0) return void(s.failure = "C5 was not judged wrong");  // "C5"
@@ -274,7 +272,7 @@ void LaterChaptersSteps(Session& s) {
   s.scoresBefore = testsupport::ReadFile(ScoreFilePath());
   const std::size_t mark = TraceMark(s);
   ClickAt(s, 995, 59);
-  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, false, mark))
     return void(s.failure = "NextPage from the last chapter did not return to the lesson menu");
   Shot(s, "chords_intro_menu_after_last_chapter");
   testsupport::RequestWindowClose(s.window.id, s.display);

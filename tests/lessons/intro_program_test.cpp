@@ -31,9 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A step waits this long at most for what it needs: on a loaded machine a
-// topic that loads its pictures at once takes many seconds.
-constexpr int kStepMs = 180000;
+using testsupport::kProgramStepMs;
 
 struct Session {
   int pid = 0;
@@ -75,7 +73,7 @@ bool MarkerRed(int r, int g, int b) { return r > 180 && g < 80 && b < 80; }
 bool Green(int r, int g, int b) { return g > 100 && r < 100 && b < 100; }
 bool Yellow(int r, int g, int b) { return r > 180 && g > 180 && b < 100; }
 
-bool WaitFor(const Session& s, const std::function<bool()>& seen) { return testsupport::WaitUntil(s.pid, kStepMs, seen); }
+bool WaitFor(const Session& s, const std::function<bool()>& seen) { return testsupport::WaitUntil(s.pid, kProgramStepMs, seen); }
 
 // The loading bar's frame and fill (615..865 x 100..120).
 bool LoadingBarShown(const Session& s) { return Pixels(s, 617, 700, 102, 118, BarRed) > 20; }
@@ -128,7 +126,7 @@ void Fail(Session& s, const std::string& what, const std::string& shot) {
 std::string TopicLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool TopicSince(const Session& s, int topic, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kStepMs, false, mark);
+  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kProgramStepMs, false, mark);
 }
 bool TopicSeenSince(const Session& s, int topic, std::size_t mark) {
   return testsupport::TraceSoFar(s.pid).find(TopicLine(topic), mark) != std::string::npos;
@@ -150,13 +148,13 @@ bool AnswerTo(const Session& s, int x, int yUp, int feedbackTopic, std::size_t& 
 
 // Lesson 1 from the menu through its loading into topic 1, listening.
 void LoadAndListen(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kStepMs, 0, s.display);
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kStepMs, false)) return void(s.failure = "no user selection");
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return void(s.failure = "no user selection");
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kStepMs, false)) return void(s.failure = "no lesson menu");
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return void(s.failure = "no lesson menu");
   ClickAt(s, 160, 577);  // lesson 1, its overview skipped
-  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kStepMs, false))
+  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs, false))
     return Fail(s, "lesson 1 did not start", "intro_e2e_failure");
   // The preparation: the page, the song, the bar filling as the pictures and
   // then the nine batches of clips arrive.
@@ -302,7 +300,7 @@ void LessonSteps(Session& s) {
   if (!s.failure.empty()) return;
   const std::size_t mark = TraceMark(s);
   ClickAt(s, kQuit[0], kQuit[1]);
-  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, false, mark))
     return Fail(s, "Quit did not return to the lesson menu", "quit_failure");
   s.rssAfterQuitKb = ResidentKb(s.pid);
   Shot(s, "back_in_menu");
