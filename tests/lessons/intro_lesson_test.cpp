@@ -449,6 +449,25 @@ TEST_F(IntroLessonTest, HowManyNotesHelpsCapThePointsAndVerdictsLeadOnOrBack) {
   EXPECT_EQ(IntroLesson.Progress, 4);
 }
 
+// The count verdict begins with the chime. Its first frame is drawn twice
+// (the answered question hands over without advancing the film): the chime
+// is started once, nothing stops it, and the verdict's "Good" follows its end.
+TEST_F(IntroLessonTest, TheCountVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks) {
+  Prepare();
+  IntroLesson.NoteCount = 3;
+  StartTopic(3, true);  // the question answered rightly: frame 2794 held
+  lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
+  ASSERT_TRUE(run.RunUntil(3067, 30000));
+  const auto chimes = run.ClipsOf(IntroLesson.ClipBuffers[33]);
+  const auto good = run.ClipsOf(IntroLesson.ClipBuffers[34]);
+  ASSERT_EQ(chimes.size(), 1u) << "the chime was started again";
+  EXPECT_EQ(chimes[0].frame, 2794);
+  EXPECT_LT(chimes[0].playedMs, 0) << "the chime was stopped at " << chimes[0].playedMs << " ms";
+  ASSERT_EQ(good.size(), 1u);
+  EXPECT_GE(good[0].startMs, chimes[0].startMs + chimes[0].lengthMs - 30) << "\"Good\" began over the chime";
+  StopFilmClip();
+}
+
 // --- the ratio slider -----------------------------------------------------------------
 
 TEST_F(IntroLessonTest, TheRatioSliderRevealsARatioOnlyWhenReleasedInItsWindow) {

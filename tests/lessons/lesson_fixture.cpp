@@ -2,10 +2,13 @@
 
 #include <AL/al.h>
 #include <AL/alut.h>
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "course/abc_reader.h"
 #include "course/exercise_reader.h"
@@ -18,6 +21,7 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
+#include "shell/glut_guard.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
@@ -35,6 +39,90 @@ void StartNullOpenAl() {
   alGenSources(kSourceCount, Sources);
   ASSERT_EQ(alGetError(), AL_NO_ERROR);
   started = true;
+}
+
+namespace {
+// What the clip source holds at a moment.
+struct ClipSource {
+  bool playing = false;
+  ALuint buffer = 0;
+  double playedMs = 0;
+};
+ClipSource ReadClipSource() {
+  ALint state = 0, buffer = 0;
+  ALfloat seconds = 0;
+  alGetSourcei(Sources[1], AL_SOURCE_STATE, &state);
+  alGetSourcei(Sources[1], AL_BUFFER, &buffer);
+  alGetSourcef(Sources[1], AL_SEC_OFFSET, &seconds);
+  alGetError();  // a query's error must not be taken for the lesson's own
+  return {state == AL_PLAYING, static_cast<ALuint>(buffer), 1000.0 * seconds};
+}
+double BufferMs(ALuint buffer) {
+  if (buffer == 0) return 0;
+  ALint size = 0, channels = 1, bits = 16, rate = 44100;
+  alGetBufferi(buffer, AL_SIZE, &size);
+  alGetBufferi(buffer, AL_CHANNELS, &channels);
+  alGetBufferi(buffer, AL_BITS, &bits);
+  alGetBufferi(buffer, AL_FREQUENCY, &rate);
+  alGetError();
+  return channels * bits > 0 && rate > 0 ? 1000.0 * (size / (channels * bits / 8)) / rate : 0.0;
+}
+int32_t ClockMs() { return SafeGlutGet(GLUT_ELAPSED_TIME); }
+}  // namespace
+
+struct FilmWorld final : TimerWorld {
+  explicit FilmWorld(FilmRun& r) : run(r) {}
+  int32_t ElapsedMs() override { return ClockMs(); }
+  int32_t CapturedSamplesWaiting() override { return 0; }
+  void Display() override { run.Draw(); }
+  bool WindowExists() override { return true; }
+  void WindowGone() override {}
+  void Arm(int32_t delayMs) override { run.delay_ = delayMs; }
+  FilmRun& run;
+};
+
+void FilmRun::Draw() {
+  const int32_t frame = *frame_;
+  for (auto it = slow_.begin(); it != slow_.end(); ++it)
+    if (it->first == frame) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(it->second));
+      slow_.erase(it);
+      break;
+    }
+  const ClipSource before = ReadClipSource();
+  const int32_t drawn = ClockMs();
+  display_();
+  const ClipSource after = ReadClipSource();
+  const bool restarted = after.buffer == before.buffer && after.playedMs + 1 < before.playedMs;
+  // A clip so near its end that it ran out while the frame was drawn was not stopped.
+  const bool ranOut = before.playing && before.playedMs + (ClockMs() - drawn) + 5 >= BufferMs(before.buffer);
+  if (before.playing && !ranOut && (!after.playing || after.buffer != before.buffer || restarted))
+    for (auto it = clips_.rbegin(); it != clips_.rend(); ++it)
+      if (it->buffer == before.buffer && it->playedMs < 0) {
+        it->playedMs = before.playedMs;
+        break;
+      }
+  if (after.playing && (!before.playing || after.buffer != before.buffer || restarted))
+    clips_.push_back({after.buffer, frame, static_cast<double>(ClockMs()), BufferMs(after.buffer), -1});
+}
+
+bool FilmRun::RunUntil(int32_t frame, int maxMs) {
+  FilmWorld world(*this);
+  const int32_t deadline = ClockMs() + maxMs;
+  LastTimerArm = ClockMs();
+  while (*frame_ < frame) {
+    if (ClockMs() > deadline) return false;
+    RunTimerTick(world);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_));
+  }
+  return true;
+}
+
+std::vector<FilmRun::Clip> FilmRun::ClipsOf(uint32_t buffer) const {
+  std::vector<Clip> of;
+  for (const Clip& c : clips_)
+    if (c.buffer == buffer) of.push_back(c);
+  return of;
 }
 
 VoiceSoundLayer* UseRecordingLayer(RecordingLayer& layer) {

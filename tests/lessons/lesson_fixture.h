@@ -111,6 +111,38 @@ LoadingPagePixels ReadLoadingPage();
 
 // Starts OpenAL on the null device once per process and makes the 12 shared sources.
 void StartNullOpenAl();
+
+// A narrated lesson's film run through the program's timer in real time,
+// the narrator's clip source (Sources[1]) read back around every display
+// call: which frame started which clip, and where a display stopped or
+// replaced one. A frame can be made slow, as a busy machine makes it.
+class FilmRun {
+ public:
+  struct Clip {
+    uint32_t buffer = 0;
+    int32_t frame = 0;     // the frame whose display started it
+    double startMs = 0;    // the clock at that display
+    double lengthMs = 0;
+    double playedMs = -1;  // where a display stopped or replaced it; -1: it ran out or sounds on
+  };
+  FilmRun(void (*display)(), const int32_t* frame) : display_(display), frame_(frame) {}
+  // The display of this frame comes ms late, once.
+  void SlowFrame(int32_t frame, int ms) { slow_.push_back({frame, ms}); }
+  // Runs the timer's ticks until the frame counter reaches the frame; false
+  // when maxMs pass first.
+  bool RunUntil(int32_t frame, int maxMs);
+  // The starts of one buffer's clip, in order.
+  std::vector<Clip> ClipsOf(uint32_t buffer) const;
+
+ private:
+  friend struct FilmWorld;
+  void Draw();
+  void (*display_)();
+  const int32_t* frame_;
+  std::vector<std::pair<int32_t, int>> slow_;
+  std::vector<Clip> clips_;
+  int32_t delay_ = 0;
+};
 // The built data folder's ding-dong clip, or empty when the data folder is not built.
 std::string BuiltClip();
 

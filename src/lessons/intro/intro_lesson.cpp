@@ -285,10 +285,13 @@ void SetIntroLessonFrame(bool restart, int32_t frame) {
   }
 }
 
-void AdvanceIntroLessonFrame() { L.Frame.Advance(); }
+void AdvanceIntroLessonFrame() {
+  L.Frame.Advance();
+  TimeFilmByClip(L.Frame.value);
+}
 
 void StartIntroLessonTopic(bool preset) {
-  StopSource(Sources[1]);
+  StopFilmClip();
   StopSource(Sources[6]);
   if (L.Topic < 1 || L.Topic > kIntroTopicCount) StopProgram(L.Topic, kStopIntroTopic);
   const IntroTopicStart& t = kIntroTopics[L.Topic];
@@ -304,7 +307,7 @@ void StartIntroLessonTopic(bool preset) {
     }
   }
   if (t.stopsSong) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     StopSource(Sources[4]);
   }
   if (t.question) L.TopicPrepared = false;
@@ -332,8 +335,8 @@ void BuildNarratorClipPaths() {
 const std::string& IntroLessonClipPath(int32_t k) { return ClipPaths[k >= 1 && k <= kIntroClipCount ? k : 0]; }
 
 void PlayIntroLessonClip(int32_t k) {
-  StopSource(Sources[1]);
-  if (L.ClipBuffersMade) PlayBufferOnSource(Sources[1], L.ClipBuffers[k]);
+  if (!L.ClipBuffersMade) return StopFilmClip();
+  StartFilmClip(L.ClipBuffers[k], L.Frame.value);
 }
 
 // --- resources ------------------------------------------------------------------------
@@ -346,6 +349,7 @@ void FreeIntroLessonResources() {
   alSourcei(Sources[4], AL_BUFFER, 0);
   CheckAl(kStopIntroFreeSongDetach);
   if (L.ClipBuffersMade) {
+    StopFilmClip();  // a waiting clip must not start from a deleted buffer
     alSourceStop(Sources[1]);
     CheckAl(kStopIntroFreeStop);
     alSourcei(Sources[1], AL_BUFFER, 0);
@@ -564,7 +568,7 @@ void HandleIntroLessonAction() {
       }
       break;
     case IntroQuit:
-      StopSource(Sources[1]);
+      StopFilmClip();
       alSourceStop(Sources[4]);
       CheckAl(kStopIntroQuitStop);
       alSourcei(Sources[4], AL_BUFFER, 0);
@@ -871,6 +875,7 @@ void IntroLessonDisplay() {
     return;
   }
   if (L.Progress >= 17) StopProgram(L.Progress, kStopIntroUnbuiltProgress);
+  StartWaitingFilmClip();
   RunIntroLessonTopicState();
 }
 

@@ -21,6 +21,7 @@
 #include "lessons/intro/intro_rules.h"
 #include "lessons/intro/intro_scenes.h"
 #include "lessons/intro/intro_topic_pieces.h"
+#include "lessons/narrated/narrated_film.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -129,7 +130,7 @@ void SceneClip(const Scene* s, int32_t frame) {
   if (s->clip > 0)
     PlayIntroLessonClip(s->clip);
   else if (s->clip < 0)
-    StopSource(Sources[1]);
+    StopFilmClip();
 }
 
 int32_t LineCount(const Scene* s) {
@@ -376,7 +377,7 @@ void Welcome() {
   DrawIntroLessonFrameHead(title);
   if (f >= 1 && f <= 136) {
     if (f == 1) {
-      StopSource(Sources[1]);
+      StopFilmClip();
       StopSource(Sources[4]);
     }
     if (f == 2)
@@ -443,9 +444,9 @@ constexpr Opening kOpening8{15407, 19, kRel8, kWin8, 15622, 219, 1000, 15627, fa
 
 // The opening's frame steps; true while the loading bar is to be drawn.
 bool introtopic::RunOpening(const Opening& o, int32_t f, ButtonRecord* given) {
+  // The chime sounds whole: nothing stops it, and the next clip waits for it.
   if (f == o.f0) {
     L.FeedbackStartMs = Elapsed();
-    StopSource(Sources[1]);
     if (o.f0 != 2794) StopSource(Sources[4]);
     PlayIntroLessonClip(33);
     if (o.atOnce != 0) LoadIntroLessonImagesAtOnce(o.atOnce);
@@ -717,7 +718,7 @@ void LectureSounds(int32_t f) {
   if (f == 8837) PlaySineTone(4000, 880.0);
   if (f == 7934) {
     StartChordPlayback(1, 0);
-    StopSource(Sources[1]);
+    StopFilmClip();
     L.InstrumentChoice = 1;
     L.NoteCount = 2;
     ResetVoices(27);
@@ -846,7 +847,6 @@ void NoOfSoundsFeedback() {
       bar = RunOpening(kOpening4, f, given);
       QuestionPicture(L.PlayModes[2].On == 1, true);
     } else if (f < 3065) {
-      if (f == 2973) StopSource(Sources[1]);
       for (int32_t set : {11, 12, 13, 15, 17}) LoadIntroLessonImagesAtOnce(set);
       RunOpening(kOpening4, f, given);
       QuestionPicture(true, true);
@@ -854,7 +854,6 @@ void NoOfSoundsFeedback() {
     } else if (f < 3215) {
       if (f == 3065) {
         L.FeedbackStartMs = Elapsed();
-        StopSource(Sources[1]);
         PlayIntroLessonClip(right ? 34 : 35);
         if (right) L.Counts[L.NoteCount - 1].Kind = GreenFilledButton;
       }
@@ -1074,7 +1073,6 @@ void StringLengthFeedback() {
   if (f < 10149) {
     ButtonRecord* given = L.StringLengthAnswer >= 1 ? &L.Ratios[L.StringLengthAnswer - 1] : nullptr;
     const bool bar = RunOpening(kOpening6, f, given);
-    if (f == 10109) StopSource(Sources[1]);
     DrawIntroLessonQuizPicture();
     DrawIntroLessonRatioButtons();
     if (f < 10108) {
@@ -1247,7 +1245,7 @@ ScaleNote ScaleNoteOf(int32_t n) {
 void ScaleStep(int32_t f, int32_t start, double factor) {
   if (f < start || f > start + 175 || (f - start) % 25 != 0) return;
   const ScaleNote n = ScaleNoteOf((f - start) / 25);
-  StopSource(Sources[1]);
+  StopFilmClip();
   StartChordPlayback(1, 0);
   PlaySineTone(4000, n.hz * factor);
   L.RatioMarkerX = n.markerX;
@@ -1272,7 +1270,6 @@ void RatioFeedback() {
     return;
   }
   const Scene* s = SceneAt(kRatioScenes, f);
-  if (s != nullptr && f == s->first && s->clip > 0) StopSource(Sources[1]);
   SceneClip(s, f);
   ScaleStep(f, 18254, 1.0);
   ScaleStep(f, 19357, 0.5);

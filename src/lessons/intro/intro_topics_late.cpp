@@ -20,6 +20,7 @@
 #include "lessons/intro/intro_rules.h"
 #include "lessons/intro/intro_scenes.h"
 #include "lessons/intro/intro_topic_pieces.h"
+#include "lessons/narrated/narrated_film.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/arrows.h"
@@ -474,7 +475,7 @@ Place BMajorMascotAt(int32_t f) {
 // The sine triads: the first ladder's A major, the moved-up ladder's B major,
 // each tone at the frequency of its step.
 void SineTriad(int32_t root, double f1, double f2, double f3) {
-  StopSource(Sources[1]);
+  StopFilmClip();
   ResetVoices(root);
   for (int32_t v = 1; v <= 4; ++v) LiveVoices[v].Active = v <= 3 ? 1 : 0;
   for (int32_t v = 1; v <= 4; ++v) PlayedVoices[v] = LiveVoices[v];
@@ -508,7 +509,7 @@ void BMajorSounds(int32_t f) {
   if (f == 24886) SineTriad(12, 110.0, 137.5, 165.0);
   if (f == 25090) SineTriad(14, IntroLadderStepHz(1), IntroLadderStepHz(5), IntroLadderStepHz(8));
   if (f == 31940) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     L.ReferenceToneHz = 440.0;
     TwoTonesInSequence(196.0, 207.65, 1100, 50, 20);
   }
@@ -697,7 +698,7 @@ void HearingEntry() {
   FreeSetsOf(13);
   L.TopicPrepared = true;
   StopSource(Sources[4]);
-  StopSource(Sources[1]);
+  StopFilmClip();
   LoadIntroLessonImagesAtOnce(25);
   L.HearingAnswer = 0;
   for (ButtonRecord& b : L.Hearing) b.Kind = PushButton;
@@ -927,7 +928,7 @@ void IntroHearingFeedback() {
   }
   FrameTail(3, kLearn);
   if (f >= 36040) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     L.TopicPrepared = false;
     MoveOn();
   }
@@ -1192,10 +1193,10 @@ void ClosingPicture(int32_t f) {
 
 // The lesson's end: everything released and the learner's place moved on.
 void EndOfLesson() {
-  StopSource(Sources[1]);
+  StopFilmClip();
   SummaryScene(45580);
   DrawIntroLessonDifferenceMascot(750, 460, 45580);
-  StopSource(Sources[1]);
+  StopFilmClip();
   FreeAllIntroLessonSets();
   SetIntroLessonFrame(true, 0);
   SetUserLesson(CurrentUserId, 2);
