@@ -214,6 +214,12 @@ class Schedule : public ChordLessonTest {
   std::vector<Event> Run(int32_t s, bool right) {
     SetParts({{0, 0, 3, 15, 39, 27}});
     ReachQuestion(s);
+    // Every inversion of a chord that sounds alike in all of them is right:
+    // a wrong answer needs another chord.
+    for (int32_t i = 0; i < 100 && !right && SoundsAlikeInEveryInversion(C().GeneratedQuality, Row().notes); ++i) {
+      C().Frame.QuestionReady = 0;
+      Frame();
+    }
     std::vector<Event> events;
     events.push_back({"GetExerciseAnswer", 0, "question chord"});  // checked below
     EXPECT_FALSE(layer_.StartedIn(0).empty()) << "the question's chord sounds at once";
@@ -361,7 +367,7 @@ const JudgeCase kJudgeCases[] = {
     {kTriadQualityScreen, 3, 0, 30, 140, -1, false, {6, 1, 0, 0, 0}},
     {kTriadQualityScreen, 3, 2, 30, 141, -1, true, {6, 1, 0, 1, 0}},  // counted in inversion 0 whatever the chord
     {kTriadQualityInversionScreen, 4, 2, 29, 148, -1, true, {5, 2, 2, 2, 2}},
-    {kTriadQualityInversionScreen, 4, 2, 29, 146, -1, false, {5, 2, 2, 2, 0}},
+    {kTriadQualityInversionScreen, 4, 2, 29, 145, -1, false, {5, 2, 2, 1, 2}},
     {kSeventhInversionScreen, 6, 3, 27, 143, -1, true, {3, 0, 3, 0, 3}},
     {kSeventhInversionScreen, 6, 3, 27, 142, -1, false, {3, 0, 3, 0, 2}},
     {kSeventhQualityScreen, 7, 0, 29, 145, -1, true, {5, 5, 0, 5, 0}},
@@ -407,6 +413,80 @@ TEST_F(ChordLessonTest, JudgingCountsAndScoresByTheTable) {
     }
     if (jc.screen == kSeventhQualityInversionScreen) {
       EXPECT_EQ(C().InversionList.Kind, jc.right ? GreenFilledButton : YellowFilledButton);
+    }
+  }
+}
+
+// An augmented triad or a diminished seventh divides the octave equally, so
+// an ear cannot tell its inversions apart. Asked in any inversion, such a
+// chord is judged right for every inversion the learner names with its
+// quality: the label turns green, the question's points are added and the
+// statistics count it right under the chord asked. The feedback still shows
+// which inversion was meant: its button ends green and the learner's other
+// one stays yellow. A major chord answered in another inversion stays wrong.
+TEST_F(ChordLessonTest, ChordsThatSoundAlikeInEveryInversionAreRightInEachOne) {
+  struct Case {
+    int32_t screen;
+    int32_t quality;
+    bool sameSound;
+  } cases[] = {
+      {kTriadInversionScreen, Augmented, true},          {kTriadQualityInversionScreen, Augmented, true},
+      {kSeventhInversionScreen, Diminished, true},       {kSeventhQualityInversionScreen, Diminished, true},
+      {kTriadInversionScreen, Major, false},             {kSeventhQualityInversionScreen, Dominant, false},
+  };
+  for (const Case& c : cases) {
+    const int32_t n = kChordScreens[c.screen].notes;
+    for (int32_t meant = 0; meant < n; ++meant) {
+      const int32_t given = (meant + 1) % n;
+      SCOPED_TRACE(std::string(kChordScreens[c.screen].word) + " quality " + std::to_string(c.quality) + " meant " +
+                   std::to_string(meant) + " given " + std::to_string(given));
+      ResetUserStatistics(CurrentUserIndex);
+      SetParts({{0, 0, 3, 15, 39, 27}});  // random quality and inversion
+      ReachQuestion(c.screen);
+      // The question generated until it falls on the chord of the case.
+      for (int32_t i = 0; i < 500 && !(C().GeneratedQuality == c.quality && C().GeneratedInversion == meant); ++i) {
+        C().Frame.QuestionReady = 0;
+        Frame();
+      }
+      ASSERT_EQ(C().GeneratedQuality, c.quality);
+      ASSERT_EQ(C().GeneratedInversion, meant);
+      const int32_t root = ChordRootClass(C().RootVoice.Pitch, 0);
+      switch (Row().ask) {
+        case ChordAsk::Inversion: Act(kChordAnswerBase + given); break;
+        case ChordAsk::QualityInversion: Act(kChordAnswerBase + (c.quality - 2) * 3 + given); break;
+        default:
+          ChooseListItem(kChordAnswerList, given + 1);
+          Act(kChordAnswerBase + c.quality - 2);
+          break;
+      }
+      EXPECT_EQ(ChordAnswerRight(screen_), c.sameSound);
+      if (c.sameSound && meant == 1) {
+        lessontest::LoadBuiltStaffPictures();
+        while (!(Step() == LessonStep::ExerciseFeedback && C().Frame.Frame.value > 200)) Frame();
+        Save(std::string("same_sound_") + kShotNames[c.screen]);
+      }
+      ASSERT_TRUE(RunUntil(LessonStep::LetUserRehear));
+      EXPECT_EQ(Points(), c.sameSound ? 20 : 0);
+      ReadUsersFile();
+      const UserRecord& r = Users[CurrentUserIndex];
+      const int32_t askedQuality = Row().ask == ChordAsk::Inversion ? 0 : c.quality - 2;
+      if (n == 3) {
+        const TriadStats& t = r.TriadStats[root * 12 + askedQuality * 3 + meant];
+        EXPECT_EQ(t.Asked, 1);
+        EXPECT_EQ(t.Right, c.sameSound ? 1 : 0);
+      } else {
+        const SeventhStats& t = r.SeventhStats[root * 12 + askedQuality * 7 + meant];
+        EXPECT_EQ(t.Asked, 1);
+        EXPECT_EQ(t.Right, c.sameSound ? 1 : 0);
+      }
+      // The inversion meant is the one marked correct; the learner's stays yellow.
+      if (Row().ask == ChordAsk::QualityAndList) {
+        EXPECT_EQ(C().InversionList.Kind, YellowFilledButton);
+      } else {
+        EXPECT_EQ(ChordCorrectButton(screen_), ChordGivenButton(screen_) + meant - given);
+        EXPECT_EQ(C().AnswerButtons[ChordCorrectButton(screen_)].Kind, GreenFilledButton);
+        EXPECT_EQ(C().AnswerButtons[ChordGivenButton(screen_)].Kind, YellowFilledButton);
+      }
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "singing/take_cells.h"
+#include "media/image_sets.h"
 #include "media/sample_bank.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
@@ -35,6 +36,17 @@ void StartNullOpenAl() {
   alGenSources(kSourceCount, Sources);
   ASSERT_EQ(alGetError(), AL_NO_ERROR);
   started = true;
+}
+
+void LoadBuiltStaffPictures() {
+  static bool loaded = false;
+  const std::string root = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
+  if (loaded || !std::filesystem::exists(root + "images.prod/Images7")) return;
+  const std::string own = DataFolder;
+  DataFolder = root;
+  for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
+  DataFolder = own;
+  loaded = true;
 }
 
 VoiceSoundLayer* UseRecordingLayer(RecordingLayer& layer) {

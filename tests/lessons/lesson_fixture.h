@@ -111,6 +111,9 @@ LoadingPagePixels ReadLoadingPage();
 
 // Starts OpenAL on the null device once per process and makes the 12 shared sources.
 void StartNullOpenAl();
+// The staff pictures (clefs, notes, accidentals) of the built data folder,
+// once per process; nothing when the folder is not built.
+void LoadBuiltStaffPictures();
 
 // The least points a perfectly sung arpeggio take earns without help: five
 // times every whole block of its notes but one per note (the block across a
