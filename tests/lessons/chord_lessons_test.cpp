@@ -5,6 +5,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -22,6 +23,11 @@
 #include "music/chord_player.h"
 #include "music/generator.h"
 #include "music/points_panel.h"
+#include "gui/picture.h"
+#include "music/made_up_pictures.h"
+#include "music/pitch.h"
+#include "music/playback.h"
+#include "music/voice_drawing.h"
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
@@ -488,6 +494,72 @@ TEST_F(ChordLessonTest, ChordsThatSoundAlikeInEveryInversionAreRightInEachOne) {
         EXPECT_EQ(C().AnswerButtons[ChordGivenButton(screen_)].Kind, YellowFilledButton);
       }
     }
+  }
+}
+
+// In the inversion lessons (15 and 21), after a wrong answer, "Your Answer"
+// sounds the question's chord in the inversion the learner chose and
+// "Correct Answer" in the one asked, and the rehear's staff shows the
+// chosen inversion in the "Your Answer" column (x 252) and the asked one in
+// the "Correct Answer" column (x 392). C major and its major seventh: every
+// note a natural, so each stands on the line of its pitch.
+TEST_F(ChordLessonTest, YourAnswerSoundsAndShowsTheChosenInversionCorrectAnswerTheAskedOne) {
+  // The chord of an inversion on the question's root, as the lesson builds
+  // it: the root moves an octave between root position and an inversion.
+  const auto chordIn = [](int32_t inversion, int32_t asked, int32_t root, int32_t notes) {
+    if (inversion == 0 && asked != 0) root -= 12;
+    if (inversion != 0 && asked == 0) root += 12;
+    std::vector<int32_t> p = {root, root + 4 - (inversion == 1 ? 12 : 0),
+                              root + 7 - (inversion == 1 || inversion == 2 ? 12 : 0)};
+    if (notes == 4) p.push_back(root + 11 - (inversion >= 1 ? 12 : 0));
+    std::sort(p.begin(), p.end());
+    return p;
+  };
+  const auto slots = [](const std::vector<int32_t>& pitches) {
+    std::vector<int32_t> v;
+    for (int32_t p : pitches) v.push_back(FluteSampleSlot(p));
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  for (const int32_t screen : {kTriadInversionScreen, kSeventhInversionScreen}) {
+    SCOPED_TRACE(kShotNames[screen]);
+    drawtest::InstallMadeUpPictures();
+    SetParts({{0, 0, 2, 26, 27, 27}});  // C major in a random inversion
+    ReachQuestion(screen);
+    const int32_t n = Row().notes, asked = C().CorrectAnswer, given = (asked + 1) % n;
+    ASSERT_EQ(C().GeneratedQuality, Major);
+    const int32_t root = C().RootVoice.Pitch;
+    ASSERT_EQ(root % 12, 3) << "a C";
+    Act(kChordAnswerBase + given);
+    ASSERT_TRUE(RunUntil(LessonStep::LetUserRehear));
+    Frames(2);
+    for (const bool yours : {true, false}) {
+      SCOPED_TRACE(yours ? "Your Answer" : "Correct Answer");
+      layer_.starts.clear();
+      const int32_t f = C().Frame.Frame.value;
+      Act(yours ? Row().codes.yourAnswer : Row().codes.correctAnswer);
+      std::vector<int32_t> heard;
+      for (int32_t v : layer_.StartedIn(f)) heard.push_back(VoiceSampleSlot[v]);
+      std::sort(heard.begin(), heard.end());
+      EXPECT_EQ(heard, slots(chordIn(yours ? given : asked, asked, root, n)));
+    }
+    Frame();
+    const guitest::Picture p = guitest::Picture::Read();
+    // A head (of any voice's colour) on the note's line, in its column or, as
+    // the upper note of a second, a head's width right of it.
+    const auto headAt = [&](int32_t x, int32_t pitch) {
+      const int32_t y = SemitoneToStaffCode(pitch) + 280;
+      for (int32_t dx : {14, 14 + kSecondHeadShift}) {
+        const unsigned char* q = p.At(x + dx, y);
+        for (const drawtest::Rgb& c : drawtest::kHeadColour)
+          if (q[0] == c.r && q[1] == c.g && q[2] == c.b) return true;
+      }
+      return false;
+    };
+    for (int32_t pitch : chordIn(given, asked, root, n)) EXPECT_TRUE(headAt(252, pitch)) << "your note " << pitch;
+    for (int32_t pitch : chordIn(asked, asked, root, n)) EXPECT_TRUE(headAt(392, pitch)) << "asked note " << pitch;
+    Save(std::string("your_and_correct_") + kShotNames[screen]);
+    lessontest::LoadBuiltStaffPictures();
   }
 }
 
