@@ -14,10 +14,13 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
+#include "gui/picture.h"
 #include "lesson_fixture.h"
 #include "lessons/chords/describe_sound.h"
 #include "music/chord_player.h"
 #include "music/generator.h"
+#include "music/made_up_pictures.h"
+#include "music/voice_drawing.h"
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
@@ -317,6 +320,35 @@ TEST_F(DescribeSoundScreenTest, ALearnerDescribesFourSoundsToTheResultScreen) {
   EXPECT_EQ(C.ExercisesToDo, 0);
   EXPECT_EQ(SeventhChordPoints, 300 + partial);
   EXPECT_EQ(C.ClipBuffersMade, 0);
+}
+
+// The feedback draws the learner's description on the staff as engraved
+// chords are set: a dominant seventh on B3 in third inversion (A3 B3 D#4 F#4)
+// stands with B3 beside A3, a head's width right, not on top of it.
+TEST_F(DescribeSoundScreenTest, TheFeedbackSetsASecondsUpperNoteBesideTheLowerOne) {
+  drawtest::InstallMadeUpPictures();
+  ReachQuestion();
+  Give({SoundSeventhChord, 11, 2, Dominant, 3});
+  ASSERT_TRUE(CheckGiven()) << AlertLines[0] << " / " << AlertLines[1];
+  ASSERT_TRUE(RunToFrame(120));
+  F();  // the learner's chord at x 252
+  const guitest::Picture p = guitest::Picture::Read();
+  int a3 = 0, b3 = 0;
+  for (int n = 1; n <= 4; ++n) {
+    if (LiveVoices[n].Pitch == 24) a3 = n;
+    if (LiveVoices[n].Pitch == 26) b3 = n;
+  }
+  ASSERT_NE(a3, 0);
+  ASSERT_NE(b3, 0);
+  const auto headAt = [&](int x, int staffCode, int voice) {
+    const unsigned char* q = p.At(x, staffCode + 280);
+    const drawtest::Rgb c = drawtest::kHeadColour[voice - 1];
+    return q[0] == c.r && q[1] == c.g && q[2] == c.b;
+  };
+  EXPECT_TRUE(headAt(252 + 14, 160, a3)) << "A3 in the column";
+  EXPECT_TRUE(headAt(252 + 14 + kSecondHeadShift, 170, b3)) << "B3 beside it";
+  EXPECT_FALSE(headAt(252 + 14, 171, b3)) << "nothing of B3 over A3";
+  lessontest::LoadBuiltStaffPictures();
 }
 
 TEST_F(DescribeSoundScreenTest, HelpsLowerThePointsOnceToTheirCaps) {

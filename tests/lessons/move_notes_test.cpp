@@ -5,6 +5,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
+#include "gui/picture.h"
 #include "lesson_fixture.h"
 #include "lessons/chord_intro/move_notes.h"
 #include "media/sample_bank.h"
@@ -186,6 +188,50 @@ TEST_F(MoveNotesTest, RightAndWrongAnswersEndOnTheResultScreen) {
   EXPECT_EQ(MoveNotesPoints, 20);
   EXPECT_EQ(M.Progress, MoveNotesPreparation);
   for (uint32_t b : buffers) EXPECT_FALSE(alIsBuffer(b)) << "buffer " << b << " kept after the lesson";
+}
+
+// Asked to build C E G, a learner who places every note but the highest
+// right (C E G# or C E A) hears that chord before the right one, is told it
+// is wrong (the "Your Chord" panel turns yellow, not green) and earns
+// nothing; a wrong lowest or middle note is wrong too, and the right notes an
+// octave lower are right.
+TEST_F(MoveNotesTest, EveryNoteOfATriadIsJudgedTheHighestToo) {
+  struct Case {
+    std::vector<int32_t> notes;
+    bool right;
+  } cases[] = {
+      {{27, 31, 35}, false},  // C E G#
+      {{27, 31, 36}, false},  // C E A
+      {{27, 30, 34}, false},  // C Eb G
+      {{28, 31, 34}, false},  // C# E G
+      {{15, 19, 22}, true},   // C E G an octave lower
+  };
+  SetParts({{0, 4, 0, 26, 27, 27}});  // five questions of C major around middle C
+  int32_t points = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.notes[0] << " " << c.notes[1] << " " << c.notes[2]);
+    ASSERT_TRUE(RunUntil(MoveNotesGetExerciseAnswer));
+    Frame();
+    ASSERT_EQ(M.CorrectChord[1].Pitch, 27);
+    ASSERT_EQ(M.CorrectChord[3].Pitch, 34);
+    Answer(c.notes);
+    Act(kMoveNotesCheckAnswer);
+    while (!(M.Progress == MoveNotesExerciseFeedback && M.Frame.value > 96)) Frame();
+    // The chord heard first is the learner's.
+    std::vector<int32_t> heard;
+    for (int32_t k = 1; k <= 4; ++k)
+      if (LiveVoices[k].Active && LiveVoices[k].Sounding) heard.push_back(LiveVoices[k].Pitch);
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, c.notes);
+    const guitest::Picture p = guitest::Picture::Read();
+    const unsigned char* panel = p.At(1040, 230);
+    EXPECT_EQ(panel[0] > 200 && panel[1] > 200 && panel[2] < 60, !c.right) << "yellow: wrong";
+    EXPECT_EQ(panel[0] < 60 && panel[1] > 150 && panel[2] < 60, c.right) << "green: right";
+    EXPECT_EQ(M.AnswerRight, c.right);
+    ASSERT_TRUE(RunUntil(MoveNotesLetUserRehear));
+    points += c.right ? 20 : 0;
+    EXPECT_EQ(MoveNotesPoints, points);
+  }
 }
 
 TEST_F(MoveNotesTest, FourNotesMustStandExactly) {

@@ -644,6 +644,19 @@ void DrawHalfSteps(const PlayedNote notes[5], int32_t tonic) {
   }
 }
 
+}  // namespace
+
+ExplorerNoteName ExplorerNoteNameOf(int32_t voice) {
+  const VoiceRecord& v = LiveVoices[voice];
+  ExplorerNoteName name;
+  name.written = WrittenNoteName(v.Pitch, v.DrawnStaffCode);
+  int32_t suggested = E.Key;
+  if (!AccidentalFitsKey(E.Key, v, suggested)) KeyNoteName(E.Key, v.Pitch, name.inKey);
+  return name;
+}
+
+namespace {
+
 void DrawNoteNames(const PlayedNote notes[5]) {
   Outline(620, 312, 1005, 453, 0.0f, 0.0f, 1.0f);
   Text("Note Names    in KeySignature", 630, 428);
@@ -653,18 +666,10 @@ void DrawNoteNames(const PlayedNote notes[5]) {
     const int32_t y = 428 - 25 * (n - i);
     const int32_t kind = notes[i].index - 1;
     DrawNoteSprite(64, kind, 0, 630, y, 100);
-    int32_t suggested = E.Key;
-    std::string name;
     glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
-    if (AccidentalFitsKey(E.Key, LiveVoices[notes[i].index], suggested)) {
-      KeyNoteName(E.Key, notes[i].pitch, name);
-      DrawLargeText(E.Font, "= " + name, 670, y - 27);
-    } else {
-      KeyNoteName(suggested, notes[i].pitch, name);
-      DrawLargeText(E.Font, "= " + name, 670, y - 27);
-      KeyNoteName(E.Key, notes[i].pitch, name);
-      DrawLargeText(E.Font, "= " + name, 755, y - 27);
-    }
+    const ExplorerNoteName name = ExplorerNoteNameOf(notes[i].index);
+    DrawLargeText(E.Font, "= " + name.written, 670, y - 27);
+    if (!name.inKey.empty()) DrawLargeText(E.Font, "= " + name.inKey, 755, y - 27);
   }
 }
 

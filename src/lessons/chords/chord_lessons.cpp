@@ -18,6 +18,7 @@
 #include "media/sound.h"
 #include "music/chord_player.h"
 #include "music/generator.h"
+#include "music/recognition.h"
 #include "music/note_panel.h"
 #include "music/pitch.h"
 #include "music/playback.h"
@@ -487,10 +488,29 @@ bool ChordAnswerRight(int32_t s) {
   const ChordLessonCells& c = CellsOf(s);
   const bool first = c.Frame.GivenAnswer == c.CorrectAnswer;
   switch (RowOf(s).ask) {
-    case ChordAsk::QualityInversion: return first && c.GivenQuality == c.CorrectQuality;
-    case ChordAsk::QualityAndList: return first && c.GivenInversion == c.CorrectInversion;
+    case ChordAsk::Inversion: return first || ChordAnswerNamesTheSound(s);
+    case ChordAsk::QualityInversion: return c.GivenQuality == c.CorrectQuality && (first || ChordAnswerNamesTheSound(s));
+    case ChordAsk::QualityAndList:
+      return first && (c.GivenInversion == c.CorrectInversion || ChordAnswerNamesTheSound(s));
     default: return first;
   }
+}
+
+bool ChordAnswerNamesTheSound(int32_t s) {
+  const ChordScreenRow& row = RowOf(s);
+  const ChordLessonCells& c = CellsOf(s);
+  if (!SoundsAlikeInEveryInversion(c.GeneratedQuality, row.notes)) return false;
+  int32_t given = -1;
+  switch (row.ask) {
+    case ChordAsk::Inversion:
+    case ChordAsk::QualityInversion: given = c.Frame.GivenAnswer; break;
+    case ChordAsk::QualityAndList: given = c.GivenInversion; break;
+    case ChordAsk::Quality: return false;
+  }
+  const int32_t quality = row.ask == ChordAsk::Inversion ? c.GeneratedQuality
+                          : row.ask == ChordAsk::QualityInversion ? c.GivenQuality
+                                                                  : c.Frame.GivenAnswer;
+  return quality == c.GeneratedQuality && given >= 0 && given < row.notes;
 }
 
 namespace {
@@ -564,6 +584,8 @@ void CountChordAnswer(int32_t s) {
       givenInversion = c.GivenInversion;
       break;
   }
+  // An inversion that names the same sound is counted as the one asked.
+  if (ChordAnswerNamesTheSound(s)) givenInversion = askedInversion;
   if (IsSeventh(row))
     CountSeventhAnswer(root, askedQuality, askedInversion, givenQuality, givenInversion);
   else
@@ -1452,7 +1474,11 @@ void AnsweringStep(int32_t s) {
     HandleChordLessonAction(s);
     return;
   }
-  DrawAnsweringScreen(s);
+  {
+    // Chords that sound alike in every inversion are named on the question's root.
+    const NamedChordRootScope named(c.RootVoice.Pitch);
+    DrawAnsweringScreen(s);
+  }
   FrameTail(c, true);
   if (row.ask == ChordAsk::QualityAndList && c.Frame.GivenAnswer != 0 && c.GivenInversion == 4) {
     // A quality without an inversion is no answer yet.
@@ -1472,6 +1498,7 @@ void FeedbackStep(int32_t s) {
     return;
   }
   const int32_t f = c.Frame.Frame.value;
+  const NamedChordRootScope named(c.RootVoice.Pitch);
   const FeedbackMoment moment = EarFeedbackFrameWork(row.unit, c.Frame, ChordAnswerRight(s));
   if (moment == FeedbackMoment::Left) return;
   if (f == 60) {
@@ -1515,7 +1542,10 @@ void RehearStep(int32_t s) {
     HandleChordLessonAction(s);
     return;
   }
-  DrawRehearScreen(s);
+  {
+    const NamedChordRootScope named(c.RootVoice.Pitch);
+    DrawRehearScreen(s);
+  }
   FrameTail(c, false);
   if (ChordPlaybackCountdown == 0) ClearVoicesSounding();
   bool movedOn = false;
