@@ -179,6 +179,41 @@ TEST_F(DrawingTest, AnAlertTurnsTheFullBarRedAndHidesItsText) {
   ClearAlertLines();
 }
 
+// Pose 0 shows the four alert rows in every bar; the frame keeps off them: no
+// row of a text line is crossed by a horizontal edge, and the box reaches past
+// the longest line.
+TEST_F(DrawingTest, TheAlertLayoutsFrameRunsAroundItsLines) {
+  const struct {
+    const char* name;
+    void (*draw)(int32_t, const std::string&);
+    bool alert;
+  } bars[] = {
+      {"lesson bar", DrawLessonHintBar, true},
+      {"narrow bar", DrawHintBarNarrow, true},
+      {"medium bar", DrawHintBarMedium, true},
+      {"full bar, hint lines only", DrawHintBar, false},
+  };
+  for (const auto& bar : bars) {
+    SCOPED_TRACE(bar.name);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SetAlertLines(bar.alert ? "The number of Notes" : "", "must be at least one!", "and a third line of text");
+    bar.draw(0, "");
+    const Picture p = Picture::Read();
+    const int ys[] = {68, 53, 38, 23};
+    for (int y : ys) {
+      for (int row = y + 12 - 3; row < y + 12 + 12; ++row) {
+        // A text row never darkens more than half of the line it stands on.
+        EXPECT_LT(p.Dark(141, row, 141 + 9 * 32, row + 1), 9 * 16) << "row " << row << " of the line at " << y;
+      }
+    }
+    EXPECT_GT(Rows(p, 53), 20);                         // the second line is drawn
+    EXPECT_GT(Rows(p, 23), 50);                         // "Click anywhere to dismiss Alert>"
+    EXPECT_GT(p.Dark(140, 92, 141 + 9 * 32, 97), 200);  // the top edge
+    EXPECT_GT(p.Dark(140, 10, 141 + 9 * 32, 15), 200);  // the bottom edge
+  }
+  ClearAlertLines();
+}
+
 TEST_F(DrawingTest, TheCaretIsDrawnOnceWhereShowEditFieldPutIt) {
   ButtonRecord field;
   CreateButton(1, field, TextField, 100, 300, 400, 418, IdleState, 1, "abc", nullptr);
