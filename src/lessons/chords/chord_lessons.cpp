@@ -1340,7 +1340,7 @@ void DrawAnsweringScreen(int32_t s) {
   const ChordScreenRow& row = RowOf(s);
   ChordLessonCells& c = CellsOf(s);
   BeginScreenFrame();
-  DrawTitle(std::string(row.titlePrefix) + ProgressName, 25);
+  DrawTitle(std::string(row.titlePrefix) + ProgressWords(ProgressName), 25);
   DrawStaffFrame();
   DrawStaff();
   DrawAnsweringStaff(s);

@@ -1137,7 +1137,7 @@ void DrawAnsweringStaffContents() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawTitle("Describe the sound: " + ProgressName, 25);
+  DrawTitle("Describe the sound: " + ProgressWords(ProgressName), 25);
   DrawStaffFrame();
   DrawStaff();
   DrawAnsweringStaffContents();

@@ -53,7 +53,7 @@ void DrawTitle(const char* prefix, int32_t x, int32_t underlineEnd, int32_t unde
   glDisable(GL_TEXTURE_2D);
   if (prefix != nullptr) {
     glColor4f(0, 0, 0, 0.4f);
-    DrawBitmapText(TextFont, std::string(prefix) + ProgressName, x, 702);
+    DrawBitmapText(TextFont, std::string(prefix) + ProgressWords(ProgressName), x, 702);
     glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
     DrawLine(underlineStart >= 0 ? underlineStart : (x == 600 ? 595 : 25), 697, underlineEnd, 697, -6);
   }

@@ -330,7 +330,7 @@ void SoundStep() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawEarTitle("How many Notes: " + ProgressName);
+  DrawEarTitle("How many Notes: " + ProgressWords(ProgressName));
   DrawEarStaffBox();
   DrawEarStaff();
   if (H.ShowNotes == 1)

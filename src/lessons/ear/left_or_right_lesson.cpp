@@ -426,7 +426,7 @@ void SoundStep() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawEarTitle("Intervals " + ProgressName);
+  DrawEarTitle("Intervals: " + ProgressWords(ProgressName));
   DrawEarStaffBox();
   DrawEarStaff();
   if (L.ShowNotes)

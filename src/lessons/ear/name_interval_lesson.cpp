@@ -807,7 +807,7 @@ void DrawAnsweringNotes() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawEarTitle("Intervals " + ProgressName);
+  DrawEarTitle("Intervals: " + ProgressWords(ProgressName));
   DrawEarStaffBox();
   DrawEarStaff();
   DrawAnsweringNotes();
@@ -830,7 +830,7 @@ void DrawAnsweringScreen() {
 
 void DrawFeedbackScreen(int32_t f) {
   BeginScreenFrame();
-  DrawEarTitle("Intervals ExerciseFeedback");
+  DrawEarTitle("Intervals: Feedback");
   DrawEarStaffBox();
   DrawEarStaff();
   DrawNameIntervalLessonScorePanel();

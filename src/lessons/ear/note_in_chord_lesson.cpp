@@ -430,7 +430,7 @@ void SoundStep() {
 
 void DrawQuestionScreen(bool answering, const char* hint, int32_t hintPose) {
   BeginScreenFrame();
-  DrawEarTitle((answering ? "Single Note in Chord?: " : "single note in chord?: ") + ProgressName);
+  DrawEarTitle((answering ? "Single Note in Chord?: " : "single note in chord?: ") + ProgressWords(ProgressName));
   DrawFrames();
   DrawEarStaff();
   MarkChordStaff();

@@ -385,7 +385,7 @@ void DrawVoicesAt(int32_t x, int32_t only, bool sounding) {
 }
 
 void DrawCommon() {
-  DrawEarTitle("Which Note? " + ProgressName);
+  DrawEarTitle("Which Note? " + ProgressWords(ProgressName));
   DrawEarStaffBox();
 }
 

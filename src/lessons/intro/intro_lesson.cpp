@@ -797,7 +797,7 @@ void Preparation() {
     return;
   }
   BeginScreenFrame();
-  Title(std::string("Introduction: ") + ProgressName);
+  Title(std::string("Introduction: ") + ProgressWords(ProgressName));
   DrawIntroLessonHintBarLine();
   DrawMascotFrame(frame < 142 ? frame / 5 : frame);
   glColor4f(1, 1, 1, 0.5f);

@@ -462,7 +462,7 @@ void StepWait() {
     return;
   }
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Exercise Sing the note: " + ProgressName);
+  DrawEarTitle("Exercise Sing the note: " + ProgressWords(ProgressName));
   BottomRule(1);
   DrawSingLessonNavigationLegend();
   DrawButtons();
@@ -483,7 +483,7 @@ void StepSelections() {
   }
   for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Sing the notes options: " + ProgressName);
+  DrawEarTitle("Sing the notes options: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawScore();
   DrawOptionTexts();
@@ -536,7 +536,7 @@ void StepPrepareChord() {
     return;
   }
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Prepare to sing the chord: " + ProgressName);
+  DrawEarTitle("Prepare to sing the chord: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawInfoPanel();
   DrawScore();
@@ -572,7 +572,7 @@ void StepPrepareCountOff() {
   PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
   LoadPart(C.Part);
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Prepare to sing: " + ProgressName);
+  DrawEarTitle("Prepare to sing: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawInfoPanel();
   DrawScore();
@@ -631,7 +631,7 @@ void StepCountOff() {
   ConsumedSampleCount += kCaptureBlockSamples;
   DrawSingingScreenBase(0, 0, 0);
   DrawConductor();
-  DrawEarTitle("Synchronize with beat: " + ProgressName);
+  DrawEarTitle("Synchronize with beat: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawInfoPanel();
   DrawScore();
@@ -732,7 +732,7 @@ void StepTake() {
   BuildCountCurve();
   if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
     DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
-    DrawEarTitle("Sing the note: " + ProgressName);
+    DrawEarTitle("Sing the note: " + ProgressWords(ProgressName));
     DrawStaffBlock(false);
     PointsToEarn = PitchPoints;
     DrawInfoPanel();
@@ -778,7 +778,7 @@ void StepFeedback() {
   DrawSingingScreen(C.EndClock, 0, 0);
   BlindExercise = blind;
   SongNoteIndex = noteIndex;
-  DrawEarTitle("See Feedback: " + ProgressName);
+  DrawEarTitle("See Feedback: " + ProgressWords(ProgressName));
   DrawStaffBlock(true);
   DrawScore();
   DrawInfoPanel();

@@ -475,7 +475,7 @@ void StepWait(const SingLessonScreen& s) {
   } else {
     DrawSingingScreenBase(0, 0, 0);
   }
-  DrawEarTitle(s.waitTitle + ProgressName);
+  DrawEarTitle(s.waitTitle + ProgressWords(ProgressName));
   DrawEarLineAt120();
   DrawNavigation();
   DrawButtons(c);
@@ -493,7 +493,7 @@ void StepSelections() {
     HandleAction<S>();
   } else {
     DrawSingingScreenBase(0, 0, 0);
-    DrawEarTitle(S.selectTitle + ProgressName);
+    DrawEarTitle(S.selectTitle + ProgressWords(ProgressName));
     DrawStaffArea();
     for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
     DrawChordOrIcon(S, c.ShowNotes != 0, 0);
@@ -590,7 +590,7 @@ void StepPrepareChord() {
   }
   int32_t duration = 130;
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Listen to the chord: " + ProgressName);
+  DrawEarTitle("Listen to the chord: " + ProgressWords(ProgressName));
   DrawStaffArea();
   if (S.missingNote) {
     DrawChordOrIcon(S, c.ShowNotes != 0, c.MissingVoice);
@@ -719,7 +719,7 @@ void StepTake() {
   BuildCountCurve();
   if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
     DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
-    DrawEarTitle(S.takeTitle + ProgressName);
+    DrawEarTitle(S.takeTitle + ProgressWords(ProgressName));
     DrawStaffArea();
     if (S.missingNote) {
       DrawChordOrIcon(S, c.ShowNotes != 0, c.MissingVoice);
@@ -766,7 +766,7 @@ void StepFeedback() {
   BlindExercise = 0;
   DrawSingingScreen(c.EndClock, NoteTrackIndex, ChordTrackIndex);
   BlindExercise = blind;
-  DrawEarTitle("See Feedback: " + ProgressName);
+  DrawEarTitle("See Feedback: " + ProgressWords(ProgressName));
   DrawStaffArea();
   DrawChordOrIcon(S, true, 0);
   if (S.missingNote) DrawInfoPanel(c, c.NoteCount);
