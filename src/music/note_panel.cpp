@@ -177,10 +177,10 @@ std::vector<std::string> IntervalNameLines(int32_t pitch1, int32_t pitch2, const
   const std::string name = base->name;
   if (o == 0) return {name};
   const std::string octaves = o == 1 ? "One octave" : std::string(kOctaveWords[o]) + " Octaves";
-  if (s == 0) return {o == 1 ? (d == 0 ? "Perfect Octave" : "Augemented Seventh") : octaves};
+  if (s == 0) return {o == 1 ? (d == 0 ? "Perfect Octave" : "Augmented Seventh") : octaves};
   const std::string prefix = octaves + " plus ";
   if (s == 6) return {prefix + "a Tritone", d == 3 ? "          or an Augmented Fourth" : "          or a Diminished Fifth"};
-  if (s == 10 && d == 5 && o == 4) return {"Four Octaves plus an Augmented Sixthh"};
+  if (s == 10 && d == 5 && o == 4) return {"Four Octaves plus an Augmented Sixth"};
   return {prefix + (name.rfind("Augmented", 0) == 0 ? "an " : "a ") + name};
 }
 

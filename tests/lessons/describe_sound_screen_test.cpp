@@ -339,7 +339,7 @@ TEST_F(DescribeSoundScreenTest, HelpsLowerThePointsOnceToTheirCaps) {
   EXPECT_EQ(D.ShowOnStaff, 1);
   EXPECT_EQ(D.SpatialButton.Kind, ToggleButton);
   EXPECT_EQ(D.SpatialButton.On, 0);
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(LiveVoices[k].X, 332) << "Simultanious centres the voices";
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(LiveVoices[k].X, 332) << "Simultaneous centres the voices";
 
   // The next question starts afresh at 100.
   D.AnswerKind = SoundNoKind;
@@ -390,7 +390,7 @@ TEST_F(DescribeSoundScreenTest, ListsKeepTheReleasedItemAndTheItemsOfEachKind) {
     int count;
     const char* last;
   };
-  for (const Offer& o : {Offer{SoundInterval, 14, "unknown"}, Offer{SoundTriad, 11, "augmentedWithDuoble"}}) {
+  for (const Offer& o : {Offer{SoundInterval, 14, "unknown"}, Offer{SoundTriad, 11, "augmentedWithDouble"}}) {
     Choose(D.SoundKindList, o.kind);
     Press(D.QualityList);
     F();
@@ -411,7 +411,7 @@ TEST_F(DescribeSoundScreenTest, ListsKeepTheReleasedItemAndTheItemsOfEachKind) {
   Choose(D.InversionList, 2);
   Choose(D.SoundKindList, SoundSingleNote);
   EXPECT_EQ(D.NoteNameList.Caption, "unknown");
-  EXPECT_EQ(D.OctaveList.Caption, "unkmown");
+  EXPECT_EQ(D.OctaveList.Caption, "unknown");
   Choose(D.SoundKindList, SoundTriad);
   EXPECT_EQ((std::vector<std::string>{D.NoteNameList.Caption, D.OctaveList.Caption, D.QualityList.Caption,
                                       D.InversionList.Caption}),
@@ -486,9 +486,9 @@ TEST_F(DescribeSoundScreenTest, PointerInputFollowsTheProgressAndShowsEachRecord
   };
   const Hint hints[] = {
       {&D.QuitButton, "Click to return to the lessons choice menu", "Release Button to return to the lessons choice menu"},
-      {&D.OnStaffButton, "Click to see the notes on the staff", "Release Button to see the notes on ste staff"},
+      {&D.OnStaffButton, "Click to see the notes on the staff", "Release Button to see the notes on the staff"},
       {&D.SpatialButton, "Click to hear the notes spatially distributed",
-       "Release Button to hear the notes spacially distributed"},
+       "Release Button to hear the notes spatially distributed"},
       {&D.CheckAnswerButton, "Click to check your answer", "Release Button to check your answer"},
       {&D.QualityList, "Click for Quality menu", ""},
       {&D.InstrumentList, "Click for instrument menu", ""},

@@ -404,7 +404,7 @@ void RunChapter2() {
   DrawCountQuestion();
   DrawChordsIntroLessonPageButtons();
   DrawChordsIntroLessonCountButtons();
-  DrawHintBarMedium(4, "Click the number of possibe combinations");
+  DrawHintBarMedium(4, "Click the number of possible combinations");
   SwapAndTick();
   if (L.CountAnswer != 0)
     NextChapter();

@@ -96,7 +96,7 @@ bool ExploreChordCaption(std::string& name, const char*& position, int32_t& key)
 
 namespace {
 constexpr MissingNoteRow kMissingNoteRows[8] = {
-    {7, SetHalfDim7VoicesInv, "C halfdiminished seventh chord", {2, 5, 8, 12}},
+    {7, SetHalfDim7VoicesInv, "C half-diminished seventh chord", {2, 5, 8, 12}},
     {3, SetMinor7VoicesInv, "C minor seventh chord", {2, 5, 9, 12}},
     {6, SetDominant7VoicesInv, "C dominant seventh chord", {2, 6, 9, 12}},
     {2, SetMajor7VoicesInv, "C major seventh chord", {2, 6, 9, 1}},
@@ -508,7 +508,7 @@ void RunChordsIntroSeventhCountQuiz() {
   DrawSeventhCountQuestion();
   DrawChordsIntroLessonPageButtons();
   DrawChordsIntroLessonSeventhCountButtons();
-  DrawHintBarMedium(4, "Click the number of possibe combinations");
+  DrawHintBarMedium(4, "Click the number of possible combinations");
   SwapAndTick();
   if (L.SeventhCountAnswer != 0)
     NextChapter();
@@ -1096,7 +1096,7 @@ void RunChordsIntroBeyondSeventh() {
   if (HandOverPendingAction()) return;
   const int32_t f = Frame();
   if (f >= 23265)
-    DrawTitle("Summery: ", 600, 1100, 595);
+    DrawTitle("Summary: ", 600, 1100, 595);
   else if (f >= 21660 && f <= 22885)
     DrawTitle(nullptr, 300);
   else

@@ -596,11 +596,11 @@ void DrawStackedThirdsTable() {
       "No of    No of                 from lowest note     inversions    combinations",
       "thirds   notes   chord name    to highest note      possible      possible    "};
   static constexpr const char* kRows[9] = {
-      " 0         1     single note   ---                  0              0  (no rhird)",
+      " 0         1     single note   ---                  0              0  (no third)",
       " 1         2     Interval      third                1              2  (minor/Major)",
       " 2         3     triad         fifth                2              4",
       " 3         4     seventh       seventh              3              8",
-      " 4         5     nineth        nineth               4              16",
+      " 4         5     ninth         ninth                4              16",
       " 5         6     eleventh      eleventh             5              32",
       " 6         7     thirteenth    thirteenth           6              64",
       " 7         8     fifteenth     fifteenth            7              128",

@@ -64,12 +64,12 @@ const std::array<EarButtonSpec, 10> kSpecs = {{
      "Release Button to quit exercise"},
     {&C.InstrumentButton, "Flute", DropDownButton, 290, 410, 190, 208, kArpeggioInstrumentList,
      "Click to choose instrument", nullptr},
-    {&C.SimultaneousButton, "Simultanious", PushButton, 375, 490, 255, 273, kArpeggioSimultaneous,
+    {&C.SimultaneousButton, "Simultaneous", PushButton, 375, 490, 255, 273, kArpeggioSimultaneous,
      "Click to hear the chord", "Release Button to hear the chord"},
     {&C.NoSoundButton, "No Sound", PushButton, 135, 250, 255, 273, kArpeggioNoSound, "Click to reset all options",
      "Release Button to reset all options"},
     {&C.FirstNoteButton, "First Note", PushButton, 255, 370, 255, 273, kArpeggioFirstNote,
-     "Click click to hear the first note", "Release Button to hear the first note"},
+     "Click to hear the first note", "Release Button to hear the first note"},
     {&C.ArpeggiatedButton, "Arpeggiated", PushButton, 495, 610, 255, 273, kArpeggioArpeggiated,
      "Click to hear the chord", "Release Button to hear the chord"},
     {&C.ShowFirstNoteButton, "First Note", PushButton, 135, 250, 233, 251, kArpeggioShowFirstNote,
@@ -640,7 +640,7 @@ void StepCountOff() {
   DrawSingLessonNavigationLegend();
   DrawCountOffBar();
   DrawButtons();
-  DrawLessonHintBar(6, "Synchronize with beat,imagine note");
+  DrawLessonHintBar(6, "Synchronize with beat, imagine note");
   EndFrame();
   if (C.Frame >= C.CountOffTicks) {
     StopAllVoices();
@@ -782,7 +782,7 @@ void StepFeedback() {
   DrawStaffBlock(true);
   DrawScore();
   DrawInfoPanel();
-  DrawChordBox({{250, "See chord plqyed "}, {230, "and pitch curve"}});
+  DrawChordBox({{250, "See chord played "}, {230, "and pitch curve"}});
   DrawLessonHintBar(3, "See Notes and Pitch Curve");
   BottomRule(1);
   DrawSingLessonNavigationLegend();

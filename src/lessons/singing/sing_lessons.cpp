@@ -103,12 +103,12 @@ std::array<EarButtonSpec, 8> ButtonSpecs(SingLessonCells& c) {
        "Release Button to quit exercise"},
       {&c.InstrumentButton, "Flute", DropDownButton, 290, 410, 190, 208, kSingInstrumentList,
        "Click to choose instrument", nullptr},
-      {&c.SimultaneousButton, "Simultanious", PushButton, 135, 250, 255, 273, kSingResetOptions,
+      {&c.SimultaneousButton, "Simultaneous", PushButton, 135, 250, 255, 273, kSingResetOptions,
        "Click to reset all options", "Release Button to reset all options"},
       {&c.SpatialButton, "Spatial", PushButton, 255, 370, 255, 273, kSingSpatial,
-       "Click to hear the notes spacially distributed", "Release Button to hear the notes spatially distributed"},
+       "Click to hear the notes spatially distributed", "Release Button to hear the notes spatially distributed"},
       {&c.ArpeggiatedButton, "Arpeggiated", PushButton, 375, 490, 255, 273, kSingArpeggiated,
-       "Click click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
+       "Click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
       {&c.NotesOnStaffButton, "NotesOnStaff", PushButton, 135, 250, 233, 251, kSingNotesOnStaff,
        "Click to see the notes on the staff", "Release button to see the notes on the staff"},
       {&c.GoButton, "Go", PushButton, 762, 877, 153, 171, kSingGo, "Click to start exercise",
@@ -503,13 +503,13 @@ void StepSelections() {
     if (S.missingNote)
       DrawMessageBox(S, 270,
                      {{248, "Select Options:"},
-                      {228, "Clicking Simultanious clears all options"},
+                      {228, "Clicking Simultaneous clears all options"},
                       {208, "When ready, click \"Go\""},
                       {188, "The chord to complete will be displayed here."}});
     else
       DrawMessageBox(S, 270,
                      {{248, "Select Options:"},
-                      {228, "Clicking Simultanious clears"},
+                      {228, "Clicking Simultaneous clears"},
                       {208, "all options "},
                       {188, "When ready, click \"Go\""}});
     DrawEarLineAt120();
