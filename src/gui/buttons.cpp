@@ -215,8 +215,10 @@ void DrawButton(ButtonRecord& r) {
       DrawLine(r.X1 + r.RelX, r.Y1 - 3, r.X1 + r.RelX, r.Y2 + 3, -5);
       break;
     case VerticalSlider:
-      glColor4f(0.3f, 0.3f, 0.3f, 0.4f);
-      DrawLine(r.X1 - 3, r.Y1 + r.RelY, r.X2 + 3, r.Y1 + r.RelY, -5);
+      // A handle, not a hairline: a one-pixel line at this alpha vanishes on
+      // the slider's own face.
+      glColor4f(0.3f, 0.3f, 0.3f, 0.9f);
+      FillRect(r.X1 - 3, r.Y1 + r.RelY - 2, r.X2 + 3, r.Y1 + r.RelY + 3, -5);
       break;
     case LevelSlider: {
       const int32_t level = PressedButton == r.Self ? r.PointerX : r.X1 + r.RelX;
