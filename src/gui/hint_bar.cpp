@@ -75,10 +75,12 @@ void DrawBar(int32_t pose, const std::string& text, int32_t right, bool alertMod
     glVertex3f(edge, 0, -6);
     glVertex3f(124, 0, -6);
   } else {
+    // The first line's box reaches past a text longer than the bar.
+    const int32_t edge = std::max<int32_t>(right, kTextX + kCharWidth * static_cast<int32_t>(text.size()) + 4);
     glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
     glVertex3f(124, 82, -6);
-    glVertex3f(right, 82, -6);
-    glVertex3f(right, 62, -6);
+    glVertex3f(edge, 82, -6);
+    glVertex3f(edge, 62, -6);
     glVertex3f(124, 62, -6);
     glVertex3f(124, 0, -6);
   }

@@ -3,6 +3,8 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gui/buttons.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
@@ -212,6 +214,20 @@ TEST_F(DrawingTest, TheAlertLayoutsFrameRunsAroundItsLines) {
     EXPECT_GT(p.Dark(140, 10, 141 + 9 * 32, 15), 200);  // the bottom edge
   }
   ClearAlertLines();
+}
+
+// A text longer than a narrow bar's first box widens the box instead of
+// having its right edge drawn through the text.
+TEST_F(DrawingTest, TheFirstLinesBoxHoldsItsText) {
+  const std::string text = "When Frequencies match, click \"Check\"";  // 37 characters
+  DrawLessonHintBar(1, text);
+  const Picture p = Picture::Read();
+  // The darkest pixel column next to x (a line lands on x - 1 or x).
+  const auto column = [&](int x) { return std::max(p.Dark(x - 1, 75, x, 94), p.Dark(x, 75, x + 1, 94)); };
+  const int edge = 12 + 129 + 9 * static_cast<int>(text.size()) + 4;
+  EXPECT_GE(column(edge), 17);      // the box's right edge after the text
+  EXPECT_LT(column(12 + 439), 14);  // not the bar's own edge inside the text
+  EXPECT_GT(Rows(p, 68), 20);
 }
 
 TEST_F(DrawingTest, TheCaretIsDrawnOnceWhereShowEditFieldPutIt) {
