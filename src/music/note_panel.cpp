@@ -252,7 +252,11 @@ void DrawNoteInfoPanel(int32_t colourKind, bool minorKey, uint8_t, int32_t left,
   glVertex3d(right, top, -11);
   glVertex3d(left, top, -11);
   glEnd();
-  glColor4f(0, 0, 0, 0.4f);
+  // Black on the red panel reads at only 3.6:1; white reads at 5.9:1.
+  if (colourKind == 1)
+    glColor4f(1, 1, 1, 0.4f);
+  else
+    glColor4f(0, 0, 0, 0.4f);
   const NoteInfoCells cells{&rootKey, &pattern, &inversion, &step1, &step2, &step3,
                             &rootPitch, &thirdHint, &fifthHint, &seventhHint};
   for (const PanelText& t : NoteInfoPanelTexts(minorKey, left, bottom, top, noteCount, key, cells)) {
