@@ -244,7 +244,11 @@ void DrawButton(ButtonRecord& r) {
   }
 
   if (!r.Caption.empty()) {
-    glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
+    // Dark grey on the green fill reads at 3.8:1; white reads at 4.6:1.
+    if (r.Kind == GreenFilledButton)
+      glColor4f(1.0f, 1.0f, 1.0f, 0.4f);
+    else
+      glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
     DrawBitmapText(ButtonFont, r.Caption, r.X1 + 4, r.Y1 + 4);
   }
 }

@@ -117,6 +117,30 @@ TEST_F(DrawingTest, TextsInsideTheOpenListBoxAreLeftOut) {
   ListOpen = 0;
 }
 
+// A list lifted above a floor covers its opener: the box and the left-out
+// texts follow the items up.
+TEST_F(DrawingTest, ALiftedListKeepsAboveItsFloorAndCoversItsOpener) {
+  ButtonRecord opener;
+  CreateButton(0, opener, DropDownButton, 400, 500, 200, 218, IdleState, 1, "Pick", nullptr);
+  OpenDropDownList(1, opener, 5);
+  for (int i = 0; i < 5; ++i) SetListItem(i, PushButton, 400, 500, 200, 218, IdleState, 1, "item");
+  EXPECT_EQ(OpenListBottom(), 200 - 22 * 5);
+  KeepOpenListAbove(150);
+  EXPECT_EQ(OpenListBottom(), 150);
+  EXPECT_EQ(ListItems[0].Y1, 150 + 22 * 4);
+  EXPECT_EQ(OpenListTop(), ListItems[0].Y2);
+  EXPECT_TRUE(InsideOpenListBox(420, 205));   // the opener's row, now under the items
+  EXPECT_TRUE(InsideOpenListBox(420, 235));   // above the opener
+  EXPECT_FALSE(InsideOpenListBox(420, 145));  // below the floor
+  DrawOpenList();
+  const Picture p = Picture::Read();
+  EXPECT_EQ(p.Near(398, 120, 502, 147, 0.6f, 0.3f, 0.5f), 0);   // nothing below the floor
+  EXPECT_GT(p.Near(399, 148, 401, 258, 0.6f, 0.3f, 0.5f), 100);  // the box's margin up to the first item
+  KeepOpenListAbove(100);  // a list that fits stays where it is
+  EXPECT_EQ(OpenListBottom(), 150);
+  ListOpen = 0;
+}
+
 TEST_F(DrawingTest, LargeTextIsAlwaysTheTwentyFourPointFont) {
   glColor4f(0, 0, 0, 0.4f);
   DrawLargeText(2, "Hello", 100, 300);

@@ -14,6 +14,7 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
+#include "gui/picture.h"
 #include "lesson_fixture.h"
 #include "lessons/chords/describe_sound.h"
 #include "music/chord_player.h"
@@ -443,6 +444,64 @@ TEST_F(DescribeSoundScreenTest, ListsKeepTheReleasedItemAndTheItemsOfEachKind) {
   EXPECT_EQ(FocusedButton, nullptr);
   DescribeSoundLessonKeyboard(13, 0, 0);
   EXPECT_EQ(AlertLines[0], "Click \"Quit\" to return");
+}
+
+// The answers panel spans x 695..1067, y 130..540. Its lists open inside it,
+// whatever their length, their longest entries fit their rows, and the
+// verdict's colours keep the texts readable.
+TEST_F(DescribeSoundScreenTest, ListsFitTheirPanelAndTheirVerdictsStayReadable) {
+  ReachQuestion();
+  guitest::Picture closed = guitest::Picture::Read();
+  const auto legend = [](const guitest::Picture& p) { return p.Near(615, 76, 725, 96, 0.1f, 0.5f, 0.1f); };
+  const int legendPixels = legend(closed);
+  ASSERT_GT(legendPixels, 20) << "\"Navigation:\"";
+  for (int kind : {SoundInterval, SoundTriad}) {
+    SCOPED_TRACE(kind == SoundInterval ? "interval names" : "chord qualities");
+    Choose(D.SoundKindList, kind);
+    Press(D.QualityList);
+    F();
+    ASSERT_EQ(ListOpen, 1);
+    for (int i = 0; i < ListItemCount; ++i) {
+      const ButtonRecord& it = ListItems[i];
+      EXPECT_GE(it.Y1, 132) << it.Caption;
+      EXPECT_LE(it.Y2, 538) << it.Caption;
+      EXPECT_LE(it.X1 + 4 + 9 * static_cast<int>(it.Caption.size()), it.X2 - 2) << it.Caption;
+    }
+    F();  // the frame that opened the list drew the screen before it
+    const guitest::Picture open = guitest::Picture::Read();
+    if (kind == SoundTriad) Save("answering_quality_list_open");
+    EXPECT_GT(open.Near(700, 300, 890, 340, 0.6f, 0.8f, 0.5f), 1000) << "the open list's items";
+    EXPECT_EQ(legend(open), legendPixels) << "the list covers \"Navigation:\"";
+    EXPECT_EQ(open.Near(690, 96, 900, 128, 0.6f, 0.3f, 0.5f), 0) << "the list's box below the panel";
+    EXPECT_EQ(open.Near(690, 96, 900, 128, 0.6f, 0.8f, 0.5f), 0) << "an item below the panel";
+    Release(D.QualityList);
+    Press(D.QualityList);
+    F();
+    ASSERT_EQ(ListOpen, 0);
+  }
+  // The longest entry chosen still fits its opener, left of the drop-down arrow.
+  Choose(D.QualityList, 10);
+  EXPECT_EQ(D.QualityList.Caption, "augmentedWithDouble");
+  EXPECT_LE(D.QualityList.X1 + 4 + 9 * static_cast<int>(D.QualityList.Caption.size()), D.QualityList.X2 - 12);
+
+  // A wholly right description: every list turns green, its text readable on it.
+  Give(RightDescription());
+  ASSERT_TRUE(CheckGiven()) << AlertLines[0];
+  ASSERT_TRUE(RunToFrame(61));
+  F();
+  const guitest::Picture given = guitest::Picture::Read();
+  for (ButtonRecord* l : {&D.SoundKindList, &D.NoteNameList, &D.OctaveList, &D.QualityList, &D.InversionList}) {
+    ASSERT_TRUE(Yellow(*l)) << l->Caption;
+    EXPECT_GE(given.TextContrast(l->X1 + 2, l->Y1 + 2, l->X2 - 2, l->Y2 - 2), 4.5) << l->Caption << " on yellow";
+  }
+  ASSERT_TRUE(RunToFrame(160));
+  F();
+  const guitest::Picture reveal = guitest::Picture::Read();
+  Save("feedback_right_lists");
+  for (ButtonRecord* l : {&D.SoundKindList, &D.NoteNameList, &D.OctaveList, &D.QualityList, &D.InversionList}) {
+    ASSERT_TRUE(Green(*l)) << l->Caption;
+    EXPECT_GE(reveal.TextContrast(l->X1 + 2, l->Y1 + 2, l->X2 - 2, l->Y2 - 2), 4.5) << l->Caption << " on green";
+  }
 }
 
 TEST_F(DescribeSoundScreenTest, CodesNoButtonPostsAreDroppedAndTheScreenDrawsOn) {

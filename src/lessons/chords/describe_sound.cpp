@@ -133,15 +133,15 @@ constexpr ButtonSpec kButtons[] = {
      "Click to see the notes on the staff", "Release Button to see the notes on the staff"},
     {&DescribeSoundLessonCells::CheckAnswerButton, PushButton, 713, 853, 216, 234, "Check Answer",
      kDescribeSoundCheckAnswer, "Click to check your answer", "Release Button to check your answer"},
-    {&DescribeSoundLessonCells::InversionList, DropDownButton, 713, 861, 285, 303, "unknown",
+    {&DescribeSoundLessonCells::InversionList, DropDownButton, 700, 890, 285, 303, "unknown",
      kDescribeSoundInversionList, "Click for Inversion menu", nullptr},
-    {&DescribeSoundLessonCells::SoundKindList, DropDownButton, 713, 861, 469, 487, "Unknown",
+    {&DescribeSoundLessonCells::SoundKindList, DropDownButton, 700, 890, 469, 487, "Unknown",
      kDescribeSoundSoundKindList, "Click for Sound kind menu", nullptr},
-    {&DescribeSoundLessonCells::NoteNameList, DropDownButton, 713, 861, 423, 441, "unknown",
+    {&DescribeSoundLessonCells::NoteNameList, DropDownButton, 700, 890, 423, 441, "unknown",
      kDescribeSoundNoteNameList, "Click for Note name menu", nullptr},
-    {&DescribeSoundLessonCells::OctaveList, DropDownButton, 713, 861, 377, 395, "unknown", kDescribeSoundOctaveList,
+    {&DescribeSoundLessonCells::OctaveList, DropDownButton, 700, 890, 377, 395, "unknown", kDescribeSoundOctaveList,
      "Click for Octave menu", nullptr},
-    {&DescribeSoundLessonCells::QualityList, DropDownButton, 713, 861, 331, 349, "unknown",
+    {&DescribeSoundLessonCells::QualityList, DropDownButton, 700, 890, 331, 349, "unknown",
      kDescribeSoundQualityList, "Click for Quality menu", nullptr},
     {&DescribeSoundLessonCells::HearOctaveList, DropDownButton, 220, 250, 190, 208, "4",
      kDescribeSoundHearOctaveList, "Click for HearOctave menu", nullptr},
@@ -599,6 +599,10 @@ constexpr ListSpec kLists[] = {
     {kDescribeSoundHearOctaveList, 7, &DescribeSoundLessonCells::HearOctaveList, "Choose Octave"},
 };
 
+// The lowest an open list reaches: the panels' bottom edge (y 130) and the
+// box's margin, above the magenta rule and the navigation legend.
+constexpr int32_t kListFloor = 134;
+
 void OpenList(const ListSpec& spec) {
   const ButtonRecord& opener = D.*(spec.record);
   static constexpr const char* kInversionItems[5] = {"unknown", "RootPosition", "FirstInversion", "SecondInversion",
@@ -628,6 +632,7 @@ void OpenList(const ListSpec& spec) {
   OpenDropDownList(spec.listId, opener, count);
   for (int32_t i = 0; i < count; ++i)
     SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, items[i]);
+  KeepOpenListAbove(kListFloor);
   PromptLine = prompt;
 }
 
@@ -1026,22 +1031,22 @@ void DrawPanels() {
 
 void DrawDescription() {
   const int32_t k = D.QuestionKind;
-  if (k >= 0 && k <= 3) Large(kSoundKindNames[k], 867, 470);
+  if (k >= 0 && k <= 3) Large(kSoundKindNames[k], 894, 470);
   std::string name;
   KeyNoteName(0, D.RootVoice.Pitch, name);
   if (name.size() == 3) {
-    Large(name.substr(0, 2), 867, 424);
-    Large(name.substr(2, 1), 867, 378);
+    Large(name.substr(0, 2), 894, 424);
+    Large(name.substr(2, 1), 894, 378);
   } else if (name.size() >= 2) {
-    Large(name.substr(0, 1), 867, 424);
-    Large(name.substr(1, 1), 867, 378);
+    Large(name.substr(0, 1), 894, 424);
+    Large(name.substr(1, 1), 894, 378);
   }
   if (k == SoundInterval) {
-    if (D.QuestionInterval >= 0 && D.QuestionInterval <= 12) Large(kIntervalDescriptions[D.QuestionInterval], 867, 332);
+    if (D.QuestionInterval >= 0 && D.QuestionInterval <= 12) Large(kIntervalDescriptions[D.QuestionInterval], 894, 332);
   } else if (k >= SoundTriad) {
-    if (D.QuestionQuality >= 2 && D.QuestionQuality <= 9) Large(kQualityDescriptions[D.QuestionQuality], 867, 332);
+    if (D.QuestionQuality >= 2 && D.QuestionQuality <= 9) Large(kQualityDescriptions[D.QuestionQuality], 894, 332);
     if (D.QuestionInversion >= 0 && D.QuestionInversion <= 4)
-      Large(kInversionDescriptions[D.QuestionInversion], 867, 286);
+      Large(kInversionDescriptions[D.QuestionInversion], 894, 286);
   }
 }
 
