@@ -35,7 +35,8 @@ struct Rect {
 constexpr const char* kPlayRowCaptionsQuality[4] = {"Simultaneous", "Arpeggiated", "Major", "ShowOnLadder"};
 constexpr const char* kPlayRowCaptionsInversion[4] = {"Simultaneous", "Arpeggiated", "RootPosition", "ShowOnLadder"};
 constexpr const char* kPlayRowCaptionsNotes[4] = {"Simultaneous", "Arpeggiated", "showIntervals", "showOnStaff"};
-constexpr int32_t kPlayRowX[4][2] = {{130, 250}, {255, 375}, {380, 500}, {505, 625}};
+// The third button is wide enough for "showIntervals" inside its outline.
+constexpr int32_t kPlayRowX[4][2] = {{130, 250}, {255, 375}, {380, 506}, {511, 631}};
 constexpr const char* kQualityCaptions[4] = {"C minor", "C Major", "C diminished", "C augmented"};
 constexpr int32_t kQualityOfAnswer[4] = {3, 2, 5, 4};
 constexpr int32_t kMatrixX[3][2] = {{205, 335}, {344, 474}, {488, 618}};
