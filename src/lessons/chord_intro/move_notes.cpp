@@ -602,7 +602,11 @@ void DrawChordAt(const VoiceRecord chord[5], int32_t x, int32_t key, bool marked
     MarkAllVoicesSounding();
   else
     ClearVoicesSounding();
+  // The panels name their chords in C and leave C's accidentals behind;
+  // the chord is written against its own key.
+  SetKeyAccidentals(key);
   DrawVoicesOnStaff(false, key, 0, 0, 0);
+  SetKeyAccidentals(CurrentKey);
   if (connectors) DrawChordStepConnectors(CountActive());
   RestoreVoicesC();
 }
