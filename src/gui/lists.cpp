@@ -55,9 +55,14 @@ int32_t OpenListTop() {
 }
 
 void KeepOpenListAbove(int32_t floorY) {
-  const int32_t lift = floorY - OpenListBottom();
-  if (lift <= 0) return;
-  for (int32_t i = 0; i < BoundedItemCount(); ++i) {
+  const int32_t n = BoundedItemCount();
+  const int32_t shortfall = floorY - OpenListBottom();
+  if (n == 0 || shortfall <= 0) return;
+  // Whole rows up; the rows that come to the opener's row or above it pass
+  // over it, so that a release on the opener still chooses nothing.
+  const int32_t rows = std::min(n, (shortfall + 21) / 22);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t lift = 22 * rows + (i < rows ? 22 : 0);
     ListItems[i].Y1 += lift;
     ListItems[i].Y2 += lift;
   }

@@ -117,27 +117,30 @@ TEST_F(DrawingTest, TextsInsideTheOpenListBoxAreLeftOut) {
   ListOpen = 0;
 }
 
-// A list lifted above a floor covers its opener: the box and the left-out
-// texts follow the items up.
-TEST_F(DrawingTest, ALiftedListKeepsAboveItsFloorAndCoversItsOpener) {
+// A list lifted above a floor runs on above its opener, leaving the opener's
+// row to the opener: the box and the left-out texts follow the items up.
+TEST_F(DrawingTest, ALiftedListKeepsAboveItsFloorAndLeavesItsOpenersRow) {
   ButtonRecord opener;
   CreateButton(0, opener, DropDownButton, 400, 500, 200, 218, IdleState, 1, "Pick", nullptr);
   OpenDropDownList(1, opener, 5);
   for (int i = 0; i < 5; ++i) SetListItem(i, PushButton, 400, 500, 200, 218, IdleState, 1, "item");
   EXPECT_EQ(OpenListBottom(), 200 - 22 * 5);
   KeepOpenListAbove(150);
-  EXPECT_EQ(OpenListBottom(), 150);
-  EXPECT_EQ(ListItems[0].Y1, 150 + 22 * 4);
-  EXPECT_EQ(OpenListTop(), ListItems[0].Y2);
-  EXPECT_TRUE(InsideOpenListBox(420, 205));   // the opener's row, now under the items
+  // Three rows up: items 0 to 2 above the opener, 3 and 4 below it.
+  const int y1[5] = {266, 244, 222, 178, 156};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ListItems[i].Y1, y1[i]) << "item " << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(ListItems[i].Y2 <= opener.Y1 || ListItems[i].Y1 >= opener.Y2) << "item " << i << " on the opener";
+  EXPECT_EQ(OpenListTop(), 284);
   EXPECT_TRUE(InsideOpenListBox(420, 235));   // above the opener
-  EXPECT_FALSE(InsideOpenListBox(420, 145));  // below the floor
+  EXPECT_TRUE(InsideOpenListBox(420, 205));   // the opener's row, inside the box now
+  EXPECT_FALSE(InsideOpenListBox(420, 150));  // below the last item
   DrawOpenList();
   const Picture p = Picture::Read();
-  EXPECT_EQ(p.Near(398, 120, 502, 147, 0.6f, 0.3f, 0.5f), 0);   // nothing below the floor
-  EXPECT_GT(p.Near(399, 148, 401, 258, 0.6f, 0.3f, 0.5f), 100);  // the box's margin up to the first item
+  EXPECT_EQ(p.Near(398, 120, 502, 152, 0.6f, 0.3f, 0.5f), 0);   // nothing below the last item
+  EXPECT_GT(p.Near(399, 156, 401, 284, 0.6f, 0.3f, 0.5f), 100);  // the box's margin up to the first item
   KeepOpenListAbove(100);  // a list that fits stays where it is
-  EXPECT_EQ(OpenListBottom(), 150);
+  EXPECT_EQ(OpenListBottom(), 156);
   ListOpen = 0;
 }
 

@@ -8,7 +8,6 @@
 // lists' colours, and the score file must hold 20 points per green list.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -37,11 +36,13 @@ constexpr Rect kOctave{700, 890, 377, 395, 6};
 constexpr Rect kQuality{700, 890, 331, 349, 11};
 constexpr Rect kInversion{700, 890, 285, 303, 5};
 constexpr Rect kCheck{713, 853, 216, 234};
-// An open list keeps above the panels' bottom: one longer than the room below
-// its opener is lifted as a whole until its last item stands on y 134.
+// An open list keeps above the panels' bottom (y 134): one longer than the
+// room below its opener goes up by whole rows, the first rows passing over
+// the opener's row.
 int ItemCentre(const Rect& opener, int item) {
-  const int lift = std::max(0, 134 - (opener.y1 - 22 * opener.items));
-  return (opener.y1 + opener.y2) / 2 - 22 * (item + 1) + lift;
+  const int shortfall = 134 - (opener.y1 - 22 * opener.items);
+  const int rows = shortfall > 0 ? (shortfall + 21) / 22 : 0;
+  return (opener.y1 + opener.y2) / 2 - 22 * (item + 1) + 22 * rows + (item < rows ? 22 : 0);
 }
 constexpr Rect kLists[5] = {kSoundKind, kNoteName, kOctave, kQuality, kInversion};
 constexpr int kQuestions = 5;

@@ -474,7 +474,15 @@ TEST_F(DescribeSoundScreenTest, ListsFitTheirPanelAndTheirVerdictsStayReadable) 
     EXPECT_EQ(legend(open), legendPixels) << "the list covers \"Navigation:\"";
     EXPECT_EQ(open.Near(690, 96, 900, 128, 0.6f, 0.3f, 0.5f), 0) << "the list's box below the panel";
     EXPECT_EQ(open.Near(690, 96, 900, 128, 0.6f, 0.8f, 0.5f), 0) << "an item below the panel";
+    for (int i = 0; i < ListItemCount; ++i)
+      EXPECT_TRUE(ListItems[i].Y2 <= D.QualityList.Y1 || ListItems[i].Y1 >= D.QualityList.Y2)
+          << ListItems[i].Caption << " lies on the opener";
+    // The release that ends the opening click chooses nothing.
+    const std::string caption = D.QualityList.Caption;
     Release(D.QualityList);
+    F();
+    EXPECT_EQ(ListOpen, 1);
+    EXPECT_EQ(D.QualityList.Caption, caption);
     Press(D.QualityList);
     F();
     ASSERT_EQ(ListOpen, 0);
