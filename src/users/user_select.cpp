@@ -138,7 +138,7 @@ void OpenTessituraList(int32_t listId, ButtonRecord& opener, ButtonRecord& focus
   for (int32_t k = 0; k < 3; ++k)
     SetListItem(k, PushButton, 500, 572, opener.Y1, opener.Y2, IdleState, 1, kTessituraItems[k]);
   GiveKeyboardFocus(focus);
-  PromptLine = "Choose your tesitura from the menu";
+  PromptLine = "Choose your tessitura from the menu";
 }
 
 void SelectLearner(int32_t r) {
@@ -245,7 +245,7 @@ void DrawTexts() {
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "Sonoptra ............................ ", 130, 680);
   DrawRule(25, 985, 675);
-  DrawTitledFrame(S.Font, "User Management: Ckick your Name from the list or add a new user", 25, 610, 983, 338);
+  DrawTitledFrame(S.Font, "User Management: Click your Name from the list or add a new user", 25, 610, 983, 338);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "User Name: ", 130, 590);
   DrawBitmapText(S.Font, "Tessitura: ", 500, 590);

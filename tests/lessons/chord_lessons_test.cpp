@@ -599,7 +599,7 @@ TEST_F(ChordLessonTest, EachHelpCapsThePointsOnceByTheCapsTable) {
       {"Half Choices", {154, 154, 154, 154, 155, 155}, {2, 2, 6, 2, 3, 3}},
       {"1/4 Choices", {0, 0, 157, 0, 156, 156}, {0, 0, 3, 0, 2, 2}},
       {"On Staff", {156, 156, 156, 156, 157, 157}, {1, 1, 1, 1, 1, 1}},
-      {"Simultanious", {128, 128, 128, 128, 128, 128}, {20, 20, 20, 20, 20, 20}},
+      {"Simultaneous", {128, 128, 128, 128, 128, 128}, {20, 20, 20, 20, 20, 20}},
   };
   for (int32_t s = 0; s < kChordScreenCount; ++s) {
     for (const Cap& cap : kCaps) {

@@ -264,7 +264,7 @@ TEST_F(EarLessonTest, HelpsLowerThePointsOfTheQuestionOnlyAndTheNextQuestionFres
   EXPECT_EQ(CountNameIntervalLessonChoices(), 3);
   Act(kNameIntervalSimultanious);
   EXPECT_EQ(PointsToEarn, 2);
-  EXPECT_EQ(NameInterval.Simultanious.Kind, PushButton) << "Simultanious has no cap";
+  EXPECT_EQ(NameInterval.Simultanious.Kind, PushButton) << "Simultaneous has no cap";
   Act(152 - NameInterval.CorrectAnswer);
   ASSERT_TRUE(RunUntilStep(LessonStep::LetUserRehear));
   EXPECT_EQ(NameIntervalPoints, 2);
@@ -289,7 +289,7 @@ TEST_F(EarLessonTest, EachHelpAloneOnAFreshQuestionLowersThePointsToItsCap) {
       {"From C", kNameIntervalFromC, 8},             {"Hear Buttons", kNameIntervalHearButtons, 6},
       {"Root Note", kNameIntervalRootNote, 5},
       {"1/2 Choices", kNameIntervalHalfChoices, 4},  {"1/4 Choices", kNameIntervalQuarterChoices, 2},
-      {"NotesOnStaff", kNameIntervalNotesOnStaff, 1}, {"Simultanious", kNameIntervalSimultanious, 20},
+      {"NotesOnStaff", kNameIntervalNotesOnStaff, 1}, {"Simultaneous", kNameIntervalSimultanious, 20},
   };
   for (const Help& h : helps) {
     SCOPED_TRACE(h.name);

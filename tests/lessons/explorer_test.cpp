@@ -12,6 +12,7 @@
 
 #include "course/abc_reader.h"
 #include "gui/fields.h"
+#include "gui/picture.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "lesson_fixture.h"
@@ -187,6 +188,17 @@ TEST_F(ExplorerTest, ADraggedNoteLandsOnTheNearerNatural) {
   EXPECT_EQ(LiveVoices[1].StaffCode, 200);
   EXPECT_EQ(LiveVoices[1].Pitch, 31);
   EXPECT_EQ(E.NoteHandles[1].Y1, 470);
+}
+
+// The chord-name panel is red: its label and the chord's name stay readable
+// on it (contrast at least 4.5:1).
+TEST_F(ExplorerTest, TheChordNamePanelsTextsAreReadable) {
+  Frame();
+  ASSERT_EQ(E.VoiceCount, 3);
+  const guitest::Picture p = guitest::Picture::Read();
+  EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/chord_explorer.png"));
+  EXPECT_GE(p.TextContrast(628, 535, 732, 553), 4.5) << "\"Chord Name:\"";
+  EXPECT_GE(p.TextContrast(638, 493, 900, 520), 4.5) << "the chord's name";
 }
 
 TEST_F(ExplorerTest, QuitPutsTheLearnerOnLessonFour) {

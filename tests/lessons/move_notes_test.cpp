@@ -17,7 +17,10 @@
 #include "gui/lists.h"
 #include "gui/picture.h"
 #include "lesson_fixture.h"
+#include "gui/picture.h"
 #include "lessons/chord_intro/move_notes.h"
+#include "lessons/chord_intro/note_handles.h"
+#include "media/image_sets.h"
 #include "media/sample_bank.h"
 #include "music/chord_player.h"
 #include "music/pitch.h"
@@ -356,6 +359,81 @@ TEST_F(MoveNotesTest, DraggingANoteWithThePointer) {
   ASSERT_EQ(M.Progress, MoveNotesExerciseFeedback);
   MoveNotesLessonMouse(0, 0, x + 1, down(180 + 280));
   EXPECT_EQ(M.Actions.PendingAction, 0) << "a handle answered in the feedback";
+}
+
+// Every note starts inside the drag box, so the first drag of any of them
+// carries it: the rightmost note too, at x 428.
+TEST_F(MoveNotesTest, EveryNoteMovesOnItsFirstDrag) {
+  const struct {
+    const char* name;
+    std::vector<Part> parts;
+    int32_t notes;
+  } courses[] = {{"triads", {{0, 0, 0, 26, 27, 27}, {1, 1, 0, 26, 27, 27}}, 3},
+                 {"seventh chords", {{0, 0, 0, 26, 27, 30}, {1, 1, 0, 26, 27, 30}}, 4}};
+  auto down = [](int yUp) { return WindowHeight - yUp; };
+  for (const auto& course : courses) {
+    SCOPED_TRACE(course.name);
+    SetParts(course.parts);
+    M.Progress = MoveNotesPreparation;
+    M.Frame = LessonFrameCounter{};
+    ReachQuestion();
+    ASSERT_EQ(M.VoiceCount, course.notes);
+    for (int32_t place = 1; place <= course.notes; ++place) {
+      const int32_t n = M.CorrectChord[place].Number;
+      const ButtonRecord h = M.NoteHandles[n];
+      EXPECT_GE(h.X1, kHandleLeft) << "place " << place;
+      EXPECT_LE(h.X1, kHandleRight) << "place " << place;
+      const int x = h.X1 + 10, y = h.Y1 + 10;
+      const int32_t before = LiveVoices[n].StaffCode;
+      HeldMouseButton = 1;
+      MoveNotesLessonMouse(0, 0, x, down(y));
+      Frame();
+      ASSERT_EQ(M.DragActive, n) << "place " << place;
+      MoveNotesLessonMotion(x, down(y + 40));
+      Frame();
+      EXPECT_EQ(M.DragActive, n) << "place " << place << ": the drag ended at once";
+      EXPECT_GT(LiveVoices[n].StaffCode, before) << "place " << place;
+      MoveNotesLessonMouse(0, 1, x, down(y + 40));
+      Frame();
+      EXPECT_EQ(M.DragActive, 0);
+    }
+  }
+}
+
+// In the feedback the learner's chord is written in the key the learner
+// chose: E major's G sharp needs no sign beside the note.
+TEST_F(MoveNotesTest, YourAnswerIsWrittenInTheChosenKey) {
+  static bool symbols = false;
+  if (!symbols) {
+    const std::string own = DataFolder;
+    DataFolder = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
+    if (!std::filesystem::exists(DataFolder + "images.prod/Images7")) {
+      DataFolder = own;
+      GTEST_SKIP() << "needs the built staff symbols";
+    }
+    for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
+    DataFolder = own;
+    symbols = true;
+  }
+  ReachQuestion();
+  Act(kMoveNotesKeyList);
+  ASSERT_EQ(ListOpen, 1);
+  ASSERT_EQ(ListItems[3].Caption, "E-Major / cis-Minor");
+  const ButtonRecord e = ListItems[3];
+  MoveNotesLessonMouse(0, 0, (e.X1 + e.X2) / 2, WindowHeight - (e.Y1 + e.Y2) / 2);
+  MoveNotesLessonMouse(0, 1, (e.X1 + e.X2) / 2, WindowHeight - (e.Y1 + e.Y2) / 2);
+  Frame();
+  ASSERT_EQ(ListOpen, 0);
+  ASSERT_EQ(M.Key, 3);
+  Answer({31, 35, 38});  // E4 G#4 B4
+  Act(kMoveNotesCheckAnswer);
+  for (int i = 0; i < 200 && M.Frame.value < 100; ++i) Frame();
+  ASSERT_EQ(M.Progress, MoveNotesExerciseFeedback);
+  const guitest::Picture p = guitest::Picture::Read();
+  EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/move_notes_feedback_e_major.png"));
+  const auto coloured = [](int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 60; };
+  EXPECT_GT(p.Count(252, 315, 300, 600, coloured), 100) << "the learner's notes are drawn";
+  EXPECT_EQ(p.Count(236, 315, 250, 600, coloured), 0) << "a sign beside the learner's notes";
 }
 
 }  // namespace

@@ -509,9 +509,12 @@ TEST_F(StaffPictures, NoteInformationPanel) {
   EXPECT_TRUE(Is(p, 1000, 472, {204, 0, 0}));
   EXPECT_TRUE(Is(p, 1000, 204, {255, 255, 0}));
   EXPECT_TRUE(Is(p, 470, 104, {0, 204, 0}));
-  EXPECT_GT(p.Dark(630, 538, 740, 552), 20) << "the heading of the tall panel";
-  EXPECT_GT(p.Dark(640, 500, 800, 522), 60) << "C Major Triad";
-  EXPECT_GT(p.Dark(640, 475, 800, 497), 60) << "the label";
+  // The red panel writes in white, which reads on it (black does not).
+  const auto white = [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; };
+  EXPECT_GT(p.Count(630, 538, 740, 552, white), 20) << "the heading of the tall panel";
+  EXPECT_GT(p.Count(640, 500, 800, 522, white), 60) << "C Major Triad";
+  EXPECT_GT(p.Count(640, 475, 800, 497, white), 60) << "the label";
+  EXPECT_EQ(p.Dark(630, 475, 1000, 552), 0) << "no black text on the red panel";
   EXPECT_GT(p.Dark(120, 130, 400, 152), 60) << "the interval name";
   EXPECT_EQ(p.Dark(110, 160 - 4, 470, 162), 0) << "no heading on a 62-pixel panel";
 }

@@ -86,7 +86,7 @@ TEST_F(UserSelectTest, TheTessituraListsSetTheRowOrTheNextLearner) {
   ClickOn(S.Rows[0].Tessitura);  // a drop-down opens on the press
   ASSERT_EQ(ListOpen, 1);
   EXPECT_EQ(OpenListId, 1);
-  EXPECT_EQ(PromptLine, "Choose your tesitura from the menu");
+  EXPECT_EQ(PromptLine, "Choose your tessitura from the menu");
   ClickOn(ListItems[2]);  // "low"
   EXPECT_EQ(ListOpen, 0);
   EXPECT_EQ(Users[0].Tessitura, 1);

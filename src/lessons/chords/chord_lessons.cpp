@@ -49,11 +49,11 @@ constexpr const char* kAnswerInversionItems[5] = {"unknown", "RootPosition", "Fi
 
 constexpr ChordButtonSpec kTriadInversionAnswers[3] = {
     {"RootPosition", {775, 920, 409, 427}, "Click if you think the chord is played in root position",
-     "Release Button if you think the cord is in root position"},
+     "Release Button if you think the chord is in root position"},
     {"FirstInversion", {775, 920, 386, 404}, "Click if you think the chord is played in first inversion",
-     "Release Button if you think the cord is in first inversion"},
+     "Release Button if you think the chord is in first inversion"},
     {"SecondInversion", {775, 920, 363, 381}, "Click if you think the chord is played in second inversion",
-     "Release Button if you think the cord is in second inversion"},
+     "Release Button if you think the chord is in second inversion"},
 };
 
 constexpr ChordButtonSpec kTriadInversionHears[3] = {
@@ -70,7 +70,7 @@ constexpr ChordButtonSpec kSeventhInversionAnswers[4] = {
     kTriadInversionAnswers[1],
     kTriadInversionAnswers[2],
     {"ThirdInversion", {775, 920, 340, 358}, "Click if you think the chord is played in third inversion",
-     "Release Button if you think the cord is in third inversion"},
+     "Release Button if you think the chord is in third inversion"},
 };
 
 constexpr ChordButtonSpec kSeventhInversionHears[4] = {
@@ -268,7 +268,7 @@ const ChordScreenRow kChordScreens[kChordScreenCount] = {
      .onStaff = {615, 730, 233, 251}, .yourAnswer = {930, 1065, 248, 266}, .correctAnswer = {930, 1065, 225, 243},
      .halfCaption = "1/2 Choices", .hearButtonsClick = kH2Click, .hearButtonsHeld = kH2Held,
      .halfClick = "Click to reduce the choices to 6", .halfHeld = "Release Button to reduce choices to 6",
-     .quarterClick = "Click to reduce the choices to 3", .quarterHeld = "Release Button reduce choices to 3",
+     .quarterClick = "Click to reduce the choices to 3", .quarterHeld = "Release Button to reduce choices to 3",
      .answers = kTriadQualityInversionAnswers, .hears = kTriadQualityHears,
      .inversionList = {0, 0, 0, 0}, .hearInversionList = {272, 410, 165, 183}, .hearInversionCode = 193,
      .hearInversionClickAnswering = "Click for Inversion menu", .hearInversionClickRehear = "Click for inversion menu",
@@ -611,7 +611,7 @@ void CreateChordLessonButtons(int32_t s) {
   make(c.InstrumentList, DropDownButton, {290, 410, row.instrumentY, row.instrumentY + 18}, InstrumentNames[1], quit);
   if (HasHearInversionList(row) && !HasInversionList(row))
     make(c.HearInversionList, DropDownButton, row.hearInversionList, "RootPosition", quit);
-  make(c.SimultaniousButton, PushButton, {135, 250, r1, r1 + 18}, "Simultanious", quit);
+  make(c.SimultaniousButton, PushButton, {135, 250, r1, r1 + 18}, "Simultaneous", quit);
   make(c.SpatialButton, PushButton, {255, 370, r1, r1 + 18}, "Spatial", quit);
   make(c.ArpeggiatedButton, PushButton, {375, 490, r1, r1 + 18}, "Arpeggiated", quit);
   make(c.SetRootCButton, PushButton, {495, 610, r1, r1 + 18}, "Set Root C", quit);
@@ -640,7 +640,7 @@ void CreateChordLessonButtons(int32_t s) {
   auto& a = c.AnsweringOrder;
   add(a, c.SimultaniousButton, kChordSimultanious, "Click to hear the chord", "Release Button to hear the chord");
   add(a, c.SpatialButton, kChordSpatial, "Click to hear the notes spatially distributed",
-      "Release Button to hear the notes spacially distributed");
+      "Release Button to hear the notes spatially distributed");
   add(a, c.ArpeggiatedButton, kChordArpeggiated, "Click to hear one note after the other",
       "Release Button to hear one note after the other");
   add(a, c.SetRootCButton, kChordSetRootC, "Click to set the root note to C",
@@ -650,7 +650,7 @@ void CreateChordLessonButtons(int32_t s) {
   add(a, c.HalfChoicesButton, k.halfChoices, row.halfClick, row.halfHeld);
   if (HasQuarter(row)) add(a, c.QuarterChoicesButton, k.quarterChoices, row.quarterClick, row.quarterHeld);
   add(a, c.OnStaffButton, k.onStaff, "Click to see the notes on the staff",
-      "Release Button to see the notes on ste staff");
+      "Release Button to see the notes on the staff");
   a[i++] = {&c.InstrumentList, kChordInstrumentList, 0, "Click for instrument menu", nullptr};
   for (int32_t n = 0; n < row.answerCount; ++n)
     add(a, c.AnswerButtons[n], kChordAnswerBase + n, row.answers[n].click, row.answers[n].held);
@@ -1362,7 +1362,7 @@ void DrawAnsweringScreen(int32_t s) {
   const ChordScreenRow& row = RowOf(s);
   ChordLessonCells& c = CellsOf(s);
   BeginScreenFrame();
-  DrawTitle(std::string(row.titlePrefix) + ProgressName, 25);
+  DrawTitle(std::string(row.titlePrefix) + ProgressWords(ProgressName), 25);
   DrawStaffFrame();
   DrawStaff();
   DrawAnsweringStaff(s);
