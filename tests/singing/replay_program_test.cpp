@@ -2,9 +2,11 @@
 // sings a take of lesson 8 into the pipe microphone (notes rendered from the
 // sung samples), replays it from the result screen, replays it again with a
 // wider pitch sensitivity, pauses, seeks and resumes, and exports the take
-// through the save box. The program's trace tells where the replay's sound
+// through the save box after two refused names (the data folder, a folder
+// no one may write). The program's trace tells where the replay's sound
 // (its OpenAL source's sample offset) and its score (the song's block)
-// stand. Pictures: build/replay_options_program.png, build/replay_player_program.png.
+// stand. Pictures: build/replay_options_program.png, build/replay_player_program.png,
+// build/replay_save_box_program.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,7 +77,8 @@ Judged JudgedLine(int pid, int n) {
 struct Session {
   std::string display;
   testsupport::WindowInfo window;
-  std::string exportPath;
+  std::string usersFile;
+  std::string exportTyped, exportPath;
   Judged first, wider;
   std::vector<Position> paused, resumed;
   Position seek;
@@ -83,6 +86,20 @@ struct Session {
 };
 
 bool Click(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
+
+bool IsWhite(int r, int g, int b) { return r > 245 && g > 245 && b > 245; }
+bool IsRed(int r, int g, int b) { return r > 150 && g < 80 && b < 80; }
+
+// Waits until a part of the save box shows (or no longer shows) pixels of a colour.
+bool WaitForBoxPixels(const Session& s, int x1, int x2, int y1, int y2, bool (*colour)(int, int, int), bool shown) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline) {
+    const int n = testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1, y2, 1, colour);
+    if ((n > 20) == shown) return true;
+    Sleep(50);
+  }
+  return false;
+}
 
 void Screenshot(const Session& s, const std::string& name) {
   testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name);
@@ -150,12 +167,22 @@ std::string Steps(int pid, Session& s) {
   s.resumed.push_back(PositionLine(pid, "resumed", 2));
   if (!WaitForNth(pid, "137 -> 136\n", 2, 60000)) return "the second replay did not end";
 
-  // Export: the save box's preset name replaced by a path of the test's own.
+  // Export. The save box refuses the users file (the data folder) and a
+  // folder no one may write, each time with its reason in red in the box;
+  // then a name with ".." and no extension is written as a .wav where it leads.
   Sleep(800);
   Click(s, 810, 125);
-  Sleep(800);
+  if (!WaitForBoxPixels(s, 182, 942, 372, 390, IsWhite, true)) return "no save box";
+  for (const std::string& refused : {s.usersFile, std::string("/sys/take")}) {
+    testsupport::Xdo(s.display, {"key", "--delay", "2", "--repeat", "300", "BackSpace"});
+    testsupport::TypeText(s.display, refused);
+    if (!WaitForBoxPixels(s, 182, 900, 336, 354, IsRed, false)) return "a reason stayed while typing";
+    testsupport::PressReturn(s.display);
+    if (!WaitForBoxPixels(s, 182, 900, 336, 354, IsRed, true)) return "no reason shown for " + refused;
+  }
+  Screenshot(s, "replay_save_box_program.png");
   testsupport::Xdo(s.display, {"key", "--delay", "2", "--repeat", "300", "BackSpace"});
-  testsupport::TypeText(s.display, s.exportPath);
+  testsupport::TypeText(s.display, s.exportTyped);
   testsupport::PressReturn(s.display);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (!std::filesystem::exists(s.exportPath) && Clock::now() < deadline) Sleep(50);
@@ -199,6 +226,8 @@ TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
 
   Session s;
   s.display = display.Name();
+  s.usersFile = DataFolder + "ResourceFiles/UsersFile";
+  s.exportTyped = dir / "Quarvelt/../take";
   s.exportPath = dir / "take.wav";
   std::string failure;
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
@@ -241,6 +270,9 @@ TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
                 (p.sound - p.block * 2048) / 44.1);
   }
 
+  const std::string users = testsupport::ReadFile(s.usersFile);
+  EXPECT_EQ(users.size(), static_cast<std::size_t>(UsersFileSize)) << "the learners' records were not replaced";
+  EXPECT_NE(users.substr(0, 4), "RIFF");
   // The exported take: header and length, samples equal to the take's raw
   // file, and sox reads it.
   const std::string wav = testsupport::ReadFile(s.exportPath);
