@@ -5,8 +5,11 @@
 #include <GL/freeglut.h>
 #include <signal.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
+#include "media/terminate_screen.h"
 #include "platform/clock.h"
 #include "platform/fpu.h"
 #include "platform/media_layer.h"
@@ -91,6 +94,8 @@ void CheckStartFailures() {
     StartFailure = 2;
     ScreenState = ScreenTerminate;
   }
+  // The window explains it too, but a terminal should not stay silent.
+  std::fputs(StartFailureAccount(StartFailure, alcGetCurrentContext() != nullptr).c_str(), stderr);
 }
 
 void CloseSoundDevices() {
@@ -115,10 +120,11 @@ void ProgramMain(int argc, char** argv) {
 
   // 1. The log file, before anything else can fail.
   const std::string root = AppDataRoot();
-  if (root.empty()) std::exit(7);
+  if (root.empty()) EndBeforeLog(7, NoDataFolderAccount());
   const std::string resourceFolder = root + "/Quarvelt/Sonoptra/ResourceFiles/";
-  if (!MakeFolders(resourceFolder)) std::exit(8);
-  if (!CreateLogFile(resourceFolder + "debug.txt")) std::exit(8);
+  if (!MakeFolders(resourceFolder)) EndBeforeLog(8, UnwritableFileAccount(resourceFolder, errno));
+  if (!CreateLogFile(resourceFolder + "debug.txt"))
+    EndBeforeLog(8, UnwritableFileAccount(resourceFolder + "debug.txt", errno));
 
   // 2. Sound output on the default device.
   alutInit(nullptr, nullptr);
