@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <AL/al.h>
+#include <AL/alext.h>
 #include <AL/alut.h>
 #include <GL/freeglut.h>
 #include <signal.h>
@@ -98,15 +99,29 @@ void CheckStartFailures() {
   std::fputs(StartFailureAccount(StartFailure, alcGetCurrentContext() != nullptr).c_str(), stderr);
 }
 
+namespace {
+// A device whose sound server has gone is left to the system: closing it
+// would wait for an answer that never comes.
+bool StillConnected(ALCdevice* device) {
+  if (alcIsExtensionPresent(device, "ALC_EXT_disconnect") != ALC_TRUE) return true;
+  ALCint connected = ALC_TRUE;
+  alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+  return connected != ALC_FALSE;
+}
+}  // namespace
+
 void CloseSoundDevices() {
   if (CaptureDevice != nullptr) {
-    alcCaptureStop(CaptureDevice);
-    alcCaptureCloseDevice(CaptureDevice);
+    if (StillConnected(CaptureDevice)) {
+      alcCaptureStop(CaptureDevice);
+      alcCaptureCloseDevice(CaptureDevice);
+    }
     CaptureDevice = nullptr;
   }
   ALCcontext* context = alcGetCurrentContext();
   if (context == nullptr) return;
   ALCdevice* output = alcGetContextsDevice(context);
+  if (output != nullptr && !StillConnected(output)) return;
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(context);
   if (output != nullptr) alcCloseDevice(output);
@@ -152,6 +167,7 @@ void ProgramMain(int argc, char** argv) {
   SafeGlutInitWindowSize(WindowWidth, WindowHeight);
   SafeGlutCreateWindow("sonoptra");
   WatchWindowClose();
+  WatchDisplayConnection(EndAfterDisplayLost);
 
   // 10, 11.
   InitProjection();

@@ -268,6 +268,17 @@ void EndAfterWindowClosed() {
   std::_Exit(0);
 }
 
+void EndAfterDisplayLost(const char* display) {
+  const std::string account = kLead + std::string("the connection to the display ") + (display ? display : "") +
+                              " was lost.\nStart the program again once your desktop is back; what was saved "
+                              "before is kept.\n";
+  std::fputs(account.c_str(), stderr);
+  if (LogFile != nullptr) std::fclose(LogFile);
+  LogFile = nullptr;
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 void UnhandledError(const char* where) {
   std::fprintf(stderr, "Error: An unhandled exception occurred at $%p (%s)\n",
                static_cast<const void*>(where), where);
