@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <initializer_list>
 
@@ -389,6 +390,21 @@ int32_t AddUser(const std::string& name) {
 int32_t FindUserIndex(int32_t id) {
   for (int32_t k = 0; k < LearnerRecordCount; ++k)
     if (Users[k].Id == id) return k;
+  return -1;
+}
+
+bool SameUserName(const std::string& a, const std::string& b) {
+  auto significant = [](const std::string& s) { return s.find_last_not_of(' ') + 1; };
+  const std::size_t n = significant(a);
+  if (n != significant(b)) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+int32_t FindUserByName(const std::string& name) {
+  for (int32_t k = 0; k < LearnerRecordCount; ++k)
+    if (IsLearnerId(Users[k].Id) && SameUserName(UserName(Users[k]), name)) return k;
   return -1;
 }
 
