@@ -38,7 +38,7 @@ std::string NameOf(const std::string& path) {
 // The program's data folder, resolved as a target is.
 std::string ResolvedDataFolder() {
   const std::string folder = !DataFolder.empty() ? DataFolder : AppDataRoot() + "/Quarvelt/Sonoptra/";
-  return ResolvedAbsolutePath(folder, "/");
+  return ResolvedAbsolutePath(folder, CurrentFolder());
 }
 
 bool InDataFolder(const std::string& target) {
