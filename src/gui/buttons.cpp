@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "gui/fields.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "shell/startup.h"
@@ -249,6 +250,7 @@ void DrawButton(ButtonRecord& r) {
       glColor4f(1.0f, 1.0f, 1.0f, 0.4f);
     else
       glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
-    DrawBitmapText(ButtonFont, r.Caption, r.X1 + 4, r.Y1 + 4);
+    const bool field = r.Kind == TextField || r.Kind == PasswordField;
+    DrawBitmapText(ButtonFont, field ? FieldShownCaption(r) : r.Caption, r.X1 + 4, r.Y1 + 4);
   }
 }

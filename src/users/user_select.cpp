@@ -178,6 +178,11 @@ void AddLearner() {
     ShowAlertLine("UserName must have at most 40 characters", kFollowEditName);
     return;
   }
+  if (FindUserByName(name) >= 0) {
+    // Two rows that read alike could not be told apart at selection.
+    ShowAlertLine("UserName exists already, please choose another one", kFollowEditName);
+    return;
+  }
   const int32_t id = AddUser(name);
   CurrentUserId = id;
   if (id == 0) {
