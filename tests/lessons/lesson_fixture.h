@@ -143,6 +143,16 @@ class FilmRun {
   std::vector<Clip> clips_;
   int32_t delay_ = 0;
 };
+// The staff pictures (clefs, notes, accidentals) of the built data folder,
+// once per process; nothing when the folder is not built.
+void LoadBuiltStaffPictures();
+
+// The least points a perfectly sung arpeggio take earns without help: five
+// times every whole block of its notes but one per note (the block across a
+// note boundary may hold two pitches).
+inline int32_t PerfectArpeggioPointsAtLeast(int32_t notes, double msPerBeat) {
+  return 5 * (static_cast<int32_t>(notes * msPerBeat / (2048 * 1000.0 / 44100)) - notes);
+}
 // The built data folder's ding-dong clip, or empty when the data folder is not built.
 std::string BuiltClip();
 
