@@ -131,8 +131,12 @@ constexpr double kAperiodicGap = 0.1;
 // A longer period's fundamental weaker than this share of the strongest of
 // the shorter one's first harmonics (-30 dB) is not there.
 constexpr double kFundamentalShare = 0.0316;
-// ... or not twice its noisy neighbours.
+// ... or not twice its noisy neighbours. A line ten times its neighbours
+// (no chance peak of noise) counts down to -40 dB: a voice's fundamental
+// may lie that far below the formant on its second harmonic.
 constexpr double kLineOverNoise = 2;
+constexpr double kClearFundamentalShare = 0.01;
+constexpr double kClearLineOverNoise = 10;
 // A period's multiples, measured at the full rate, lie within this share of
 // their lag of a whole number of periods, and within more as the noise
 // (1 - correlation) moves the repeats' peaks.
@@ -322,7 +326,8 @@ bool HasFundamental(const PitchDetectorState& st, double longer, double shorter)
     strongest = std::max(strongest, Amplitude(st, k * kPitchDecimation / shorter));
   const double f = kPitchDecimation / longer, line = Amplitude(st, f);
   const double noise = std::max(Amplitude(st, 0.5 * f), Amplitude(st, 1.5 * f));
-  return line >= kFundamentalShare * strongest && line >= kLineOverNoise * noise;
+  return (line >= kFundamentalShare * strongest && line >= kLineOverNoise * noise) ||
+         (line >= kClearFundamentalShare * strongest && line >= kClearLineOverNoise * noise);
 }
 
 // Whether a lag is a whole multiple of a period, to a tolerance in samples.

@@ -144,9 +144,12 @@ TEST(PitchDetect, SungVowelsAreHeardAtTheirPitch) {
   jitter.voice.jitter = jitter.voice.shimmer = 0.01;
   Case weak{"first harmonic -12 dB", spec(testsupport::kU), -10, {40, 47, 49, 61, 68}, 10};
   weak.voice.fundamentalDb = -12;
+  // At F4 the "a" formant lies on the second harmonic, 33 dB above this first one.
+  Case weaker{"first harmonic -20 dB", spec(testsupport::kA), -10, {53, 65, 77}, 10};
+  weaker.voice.fundamentalDb = -20;
   Case glide{"glide from a minor third below", spec(testsupport::kA), -10, {45, 57, 69}, 50};
   glide.voice.glideCents = -300;
-  cases.insert(cases.end(), {breathy, jitter, weak, glide});
+  cases.insert(cases.end(), {breathy, jitter, weak, weaker, glide});
   for (const Case& c : cases) {
     for (const int32_t key : c.keys) {
       const std::vector<Heard> heard = SingAndDetect(c.voice, key, c.peakDbfs);
