@@ -38,14 +38,16 @@ std::vector<int16_t> DecodeBuiltSample(const std::string& name) {
 
 namespace {
 
-// Where the sample is sung on pitch, from 20 ms on in 10 ms steps: the first
-// place whose next 30 ms repeat best at a lag within 20 cents of the note's
-// period. Some syllables glide into their note (the "r" of "ray" from half a
-// semitone above); a singer with a clear attack starts on it.
+// Where the sample is sung on pitch, from 20 ms on in 5 ms steps: the first
+// place whose next 30 ms repeat almost perfectly (0.98) at the lag nearest
+// the note's period or within 10 cents of it. Some syllables open sharp and
+// glide down into their note over the first 40 ms; a singer with a clear
+// attack starts on it.
 int32_t OnPitchStart(const std::vector<int16_t>& s, double hz) {
-  const int32_t span = kRate * 30 / 1000, period = static_cast<int32_t>(kRate / hz);
-  const int32_t low = period * 9 / 10, high = period * 11 / 10 + 1;
-  for (int32_t from = kRate / 50; from <= kRate * 3 / 10; from += kRate / 100) {
+  const double exact = kRate / hz;
+  const int32_t span = kRate * 30 / 1000, nearest = static_cast<int32_t>(std::lround(exact));
+  const int32_t low = static_cast<int32_t>(exact * 0.9), high = static_cast<int32_t>(exact * 1.1) + 1;
+  for (int32_t from = kRate / 50; from <= kRate * 3 / 10; from += kRate / 200) {
     if (from + span + high >= static_cast<int32_t>(s.size())) break;
     double best = -2;
     int32_t bestLag = 0;
@@ -59,7 +61,7 @@ int32_t OnPitchStart(const std::vector<int16_t>& s, double hz) {
       const double c = a > 0 && b > 0 ? r / std::sqrt(a * b) : -1;
       if (c > best) best = c, bestLag = lag;
     }
-    if (std::fabs(1200 * std::log2(kRate / hz / bestLag)) <= 20) return from;
+    if (best >= 0.98 && (bestLag == nearest || std::fabs(1200 * std::log2(exact / bestLag)) <= 10)) return from;
   }
   return kRate / 50;
 }
