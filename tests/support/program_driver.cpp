@@ -108,6 +108,10 @@ ProcessResult RunProgramSession(const std::string& appData, const std::string& d
   SessionContext context{&session, &failure};
   std::map<std::string, std::string> env = {{"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}};
   env.insert(extraEnv.begin(), extraEnv.end());
+  // In-process tests of the same test process choose OpenAL's null driver
+  // for themselves; the program gets the sound server unless a test asks
+  // otherwise (an empty value leaves the variable out).
+  env.emplace("ALSOFT_DRIVERS", "");
   return RunProcess({ProgramPath()}, env, timeoutMs, RunSession, &context);
 }
 
