@@ -97,12 +97,16 @@ void FilmRun::Draw() {
   display_();
   const ClipSource after = ReadClipSource();
   const bool restarted = after.buffer == before.buffer && after.playedMs + 1 < before.playedMs;
-  // A clip so near its end that it ran out while the frame was drawn was not stopped.
-  const bool ranOut = before.playing && before.playedMs + (ClockMs() - drawn) + 5 >= BufferMs(before.buffer);
-  if (before.playing && !ranOut && (!after.playing || after.buffer != before.buffer || restarted))
+  if (before.playing && (!after.playing || after.buffer != before.buffer || restarted))
     for (auto it = clips_.rbegin(); it != clips_.rend(); ++it)
       if (it->buffer == before.buffer && it->playedMs < 0) {
-        it->playedMs = before.playedMs;
+        // A clip that ran out while the frame was drawn was not stopped: its
+        // reported position may lag the clock when the mixer is starved and
+        // then catches up, so the time since its start counts as well.
+        const double now = ClockMs();
+        const bool ranOut =
+            before.playedMs + (now - drawn) + 5 >= it->lengthMs || now - it->startMs + 5 >= it->lengthMs;
+        if (!ranOut) it->playedMs = before.playedMs;
         break;
       }
   if (after.playing && (!before.playing || after.buffer != before.buffer || restarted))
