@@ -356,13 +356,16 @@ std::vector<PackImage> Images20() {
     set.push_back(p.Take(std::to_string(k + 1) + " the string swinging"));
   }
   {
-    // The clamp that shortens the string, its top where the string ends.
+    // The clamp that shortens the string, its top where the string ends. It
+    // is slim and reaches out to the left only: right of a string's end, and
+    // just below the next string's end, stand the ratio tags (from 8 pixels
+    // right of a string), which the clamp must leave readable.
     WindowPicture p(0, 0, 512, 512);
     cairo_t* cr = p.cr();
-    RoundedRect(cr, kSliderStringX - 22, 30, 44, 14, 4);
+    RoundedRect(cr, kSliderStringX - 38, 38, 43, 7, 3);
     SetColour(cr, Bytes(60, 64, 80));
     cairo_fill(cr);
-    RoundedRect(cr, kSliderStringX - 16, 33, 32, 4, 2);
+    RoundedRect(cr, kSliderStringX - 32, 40, 32, 3, 1.5);
     SetColour(cr, Bytes(160, 166, 180));
     cairo_fill(cr);
     set.push_back(p.Take("8 the clamp"));
@@ -570,7 +573,7 @@ std::vector<PackImage> Images17() {
 // ---- groups --------------------------------------------------------------------------
 
 bool Write(const BuildContext& ctx, const std::string& name, const std::vector<PackImage>& set, WindowOrigin o) {
-  return WritePictureSet(ctx, name, set) && WriteWindowPreviews(ctx, name, set, {o});
+  return WritePictureSet(ctx, name, set) && WriteWindowPreviews(ctx, name, set, {o}, false);
 }
 
 const bool registered17 = RegisterGroup(
@@ -626,7 +629,7 @@ const bool registered20 = RegisterGroup({"images20", Version(), {}, [](const Bui
   // Shown at the fundamental's place: the string at (-96, 171), its clamp and mark there too.
   const auto set = Images20();
   std::vector<WindowOrigin> o(9, {-96, 171});
-  return WritePictureSet(ctx, "Images20", set) && WriteWindowPreviews(ctx, "Images20", set, o) &&
+  return WritePictureSet(ctx, "Images20", set) && WriteWindowPreviews(ctx, "Images20", set, o, false) &&
          WriteSliderReview(ctx, set);
 }});
 const bool registered21 = RegisterGroup(
