@@ -170,7 +170,7 @@ void LessonSteps(Session& s) {
   Shot(s, "bmajor_steps");
   // "Good" once the feedback's second has passed.
   if (!TopicSince(s, 11, 0)) return void(s.failure = "the B major steps did not lead on");
-  if (!WaitFor(s, [&] { return Pixels(s, 795, 834, 680, 700, White) > 15; }))
+  if (!WaitFor(s, [&] { return Pixels(s, 505, 544, 520, 540, White) > 15; }))
     return void(s.failure = "the B major triad was not answered with \"Good\"");
   Shot(s, "bmajor_good");
 
@@ -180,7 +180,7 @@ void LessonSteps(Session& s) {
   if (!AnswerTo(s, 820, 389, 13, judged)) return void(s.failure = "\"lower\" was not taken");  // "lower"
   bool nope = false;
   WaitFor(s, [&] {
-    if (!nope && BubbleShown(s, 740, 630, 240, 50)) {
+    if (!nope && BubbleShown(s, 860, 530, 240, 50)) {
       nope = true;
       Shot(s, "ear_training_no");
     }

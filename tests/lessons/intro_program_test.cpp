@@ -186,7 +186,7 @@ void HowManyNotes(Session& s) {
     return Fail(s, "the answer 5 was not taken", "question_how_many_notes_failure");
   bool tryAgain = false;
   WaitFor(s, [&] {
-    if (!tryAgain && Pixels(s, 742, 766, 424, 446, White) > 20) {
+    if (!tryAgain && Pixels(s, 902, 926, 359, 381, White) > 20) {
       tryAgain = true;
       Shot(s, "feedback_try_again");
     }
