@@ -41,8 +41,6 @@ int32_t CountOffTicks = 0;
 
 namespace {
 constexpr double kBlockMs = 2048 / 44.1;
-// The most blocks one replay frame takes beyond its own (about half a second).
-constexpr int32_t kCatchUpBlocks = 10;
 int32_t ReplayTimeMark = 0;
 
 // The song position kept over the count-off.
@@ -471,7 +469,7 @@ void StepReplay() {
   // A frame that took longer than a block leaves the next blocks waiting
   // while the sound plays on: the score takes them now, drawing once, so
   // it stays with the sound on a slow or busy machine.
-  for (int32_t extra = 0; more && extra < kCatchUpBlocks && CaptureBlockWaiting(); ++extra) {
+  for (int32_t extra = 0; more && extra < kCaptureCatchUpBlocks && CaptureBlockWaiting(); ++extra) {
     if (!DrainReplayPlayerCaptureBlock()) {
       LeaveForOptions();
       return;
