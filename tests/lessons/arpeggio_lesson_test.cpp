@@ -85,6 +85,7 @@ TEST(ArpeggioRules, CountOffLengthForMetersAndCountIns) {
 
 // A microphone that sings, for every sample it gives, the tone the test's
 // function names for the sample's place in the take (amplitude 0: silence).
+// A block arrives with every tick, and while the program waits for one.
 struct Tone {
   double frequency = 0, amplitude = 0;
 };
@@ -93,20 +94,26 @@ class ArpeggioMicrophone : public CaptureDeviceIo {
   std::function<Tone(int64_t)> toneAt = [](int64_t) { return Tone{}; };
   void Start() override {}
   void Stop() override {}
-  int32_t Waiting() override { return kCaptureBlockSamples; }
+  void Arrive() { waiting_ = std::max(waiting_, kCaptureBlockSamples); }
+  int32_t Waiting() override { return waiting_; }
   void Read(int16_t* destination, int32_t count) override {
     for (int32_t i = 0; i < count; ++i) {
       const Tone t = toneAt(static_cast<int64_t>(ConsumedSampleCount) + i);
       destination[i] = static_cast<int16_t>(t.amplitude * std::sin(phase_));
       phase_ += 2 * std::numbers::pi * t.frequency / 44100.0;
     }
+    waiting_ = std::max(0, waiting_ - count);
   }
-  void Sleep1Ms() override { ++now_; }
+  void Sleep1Ms() override {
+    ++now_;
+    Arrive();
+  }
   int32_t NowMs() override { return now_; }
 
  private:
   double phase_ = 0;
   int32_t now_ = 0;
+  int32_t waiting_ = kCaptureBlockSamples;
 };
 
 using testsupport::SilentSong;
@@ -170,6 +177,7 @@ class ArpeggioLessonTest : public ::testing::Test {
   // click is due (the ticks that hand the notes on).
   void Frame() {
     ++tick_;
+    microphone_.Arrive();
     TickTime = SafeGlutGet(GLUT_ELAPSED_TIME) + tick_ * 47;
     AudioClock = Round(ConsumedSampleCount / 44.1);
     layer_.frame = tick_;

@@ -718,17 +718,25 @@ void StepTake() {
     HandleAction();
     return;
   }
-  if (!SongTimingTick(C.Part)) {
-    C.Frame = 0;
-    C.Progress = 9;
-    return;
+  // A tick that came late finds more blocks waiting: they are taken in now,
+  // so the take keeps pace with its sound and ends when its last note does.
+  for (int32_t extra = 0;; ++extra) {
+    if (!SongTimingTick(C.Part)) {
+      C.Frame = 0;
+      C.Progress = 9;
+      return;
+    }
+    if (!CaptureArpeggiateChordLessonBlock()) {
+      // The device went silent: the take is saved; leave as Quit does.
+      Quit();
+      return;
+    }
+    AnalyseArpeggiateChordLessonBlock();
+    if (extra == kCaptureCatchUpBlocks || !CaptureBlockWaiting()) break;
+    ArpeggiateChordLessonStartPageTurn(nullptr, NoteTrackIndex);
+    EndOfPart();
+    if (C.Progress != 6) return;
   }
-  if (!CaptureArpeggiateChordLessonBlock()) {
-    // The device went silent: the take is saved; leave as Quit does.
-    Quit();
-    return;
-  }
-  AnalyseArpeggiateChordLessonBlock();
   BuildCountCurve();
   if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
     DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
