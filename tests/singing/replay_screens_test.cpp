@@ -596,8 +596,14 @@ TEST_F(ReplayScreensTest, OnABusyMachineTheScoreFollowsTheSoundPlayedAndEndsWith
   StopCapture();
   ScreenState = ScreenReplayPlayer;
   ReplayPlayerProgress = 0;
-  testsupport::BusyTimer timer(5, {40, 300, 10});
+  // The player is entered as the options screen leaves it: its tick count
+  // begins afresh. The load comes once the sound plays.
+  TickNumber = 0;
+  TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME);
+  testsupport::BusyTimer timer(5, {5, 0, 0});
   timer.waiting = [&] { return CaptureRunning ? microphone.Waiting() : 0; };
+  ASSERT_TRUE(timer.RunUntil([] { return ReplayStarted != 0; }, 20000));
+  timer.SetLoad({40, 300, 10});
 
   int32_t aheadTicks = 0, ticks = 0;
   const auto watch = [&](int32_t) {
