@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "course/abc_reader.h"
+#include "course/exercise_options.h"
 #include "course/lesson_loader.h"
 #include "course/lesson_tables.h"
 #include "course/song_events.h"
@@ -169,6 +170,7 @@ struct TakeResult {
 class SungTakeTest : public SoundServerTakeTest {
  protected:
   static constexpr int32_t kNotes = 4;
+  int32_t notes_ = kNotes;  // the notes sung, from the song's first
 
   void LoadLessonSong() {
     const std::string lesson = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Lesson21/";
@@ -186,7 +188,7 @@ class SungTakeTest : public SoundServerTakeTest {
     ASSERT_GE(NoteCount, kNotes + 1);
     for (int32_t i = 0; i < kNotes; ++i) ASSERT_NE(SongNotes[i].Letter, 'r');
     for (int32_t slot = 220; slot <= 247; ++slot) LoadSlot(slot);
-    for (int32_t i = 0; i < kNotes; ++i) LoadSlot(SongNotes[i].Pitch - 2);
+    for (int32_t i = 0; i < NoteCount; ++i) LoadSlot(SongNotes[i].Pitch - 2);
     for (int32_t i = 0; i < ChordCount; ++i) LoadSlot(SongChords[i].ChordCode);
     BeatClicks = 1;
     AssistanceClick = 1;
@@ -227,7 +229,7 @@ class SungTakeTest : public SoundServerTakeTest {
         const int32_t delay = markerFound - kMarkerAt;
         result.microphoneDelayMs = delay * 1000.0 / kRate;
         const int32_t takeStart = countOffBlocks * kCaptureBlockSamples;
-        for (int32_t n = 0; n < kNotes; ++n) {
+        for (int32_t n = 0; n < notes_; ++n) {
           const SongEvent& e = SongNotes[n];
           const int64_t at = takeStart + int64_t(e.StartMs + lateMs) * kRate / 1000 - delay;
           EXPECT_GT(at, static_cast<int64_t>(microphone.Written()) + kRate / 10) << "placed too late";
@@ -242,7 +244,7 @@ class SungTakeTest : public SoundServerTakeTest {
     NextCountTime = NextNoteTime = NextChordTime = 0;
     CountTrackIndex = 0;
     AudioClock = 0;
-    while (SongNoteIndex < kNotes) {
+    while (SongNoteIndex < notes_) {
       WaitForBlock(ConsumedSampleCount, [] {
         BeatClicksTick(AudioClock, CountTrackIndex);
         SongPartVoiceTick(AudioClock, NoteTrackIndex);
@@ -264,7 +266,7 @@ class SungTakeTest : public SoundServerTakeTest {
     result.rhythmPoints = RhythmPoints;
     result.noteOkPoints = NoteOkPoints;
     // Per note: the blocks whose window lies wholly inside the sung note.
-    for (int32_t n = 0; n < kNotes; ++n) {
+    for (int32_t n = 0; n < notes_; ++n) {
       const SongEvent& e = SongNotes[n];
       int32_t inside = 0, judged = 0;
       for (int32_t b = 0; b < RecordedBlockCount; ++b) {
@@ -380,6 +382,37 @@ TEST_F(SungTakeTest, AQuietVoiceIsJudgedOnPitch) {
     EXPECT_GE(quiet.insideBlocks[n], quiet.judgedBlocks[n] - 1);
   }
   EXPECT_EQ(quiet.noteOkPoints, kNotes);
+}
+
+// A pitch sensitivity typed on the options page widens the window of every
+// note of the song, the last one included: the whole song sung a semitone
+// sharp is off pitch at 50 cents and on pitch at 150.
+TEST_F(SungTakeTest, ASensitivityChangedOnTheOptionsPageJudgesEveryNote) {
+  LoadLessonSong();
+  notes_ = NoteCount;
+  ASSERT_NE(SongNotes[notes_ - 1].Letter, 'r');
+  ASSERT_EQ(SongNotes[notes_].Letter, 'r') << "the song's notes end before the table's last row";
+  struct Case {
+    const char* typed;
+    bool onPitch;
+  };
+  for (const Case& c : {Case{"50", false}, Case{"150", true}}) {
+    SCOPED_TRACE(c.typed);
+    ButtonRecord field;
+    field.Caption = c.typed;
+    CommitPitchSensitivityField(field);
+    const TakeResult sharp = RunTake(1, 0);
+    std::printf("a semitone sharp at %s cents: %s\n", c.typed, Describe(sharp).c_str());
+    for (int32_t n = 0; n < notes_; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_GE(sharp.judgedBlocks[n], 4);
+      if (c.onPitch)
+        EXPECT_GT(2 * sharp.insideBlocks[n], sharp.judgedBlocks[n]);
+      else
+        EXPECT_EQ(sharp.insideBlocks[n], 0);
+    }
+    EXPECT_EQ(sharp.noteOkPoints, c.onPitch ? notes_ : 0);
+  }
 }
 
 // --- the round trip -------------------------------------------------------------
