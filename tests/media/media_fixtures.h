@@ -83,12 +83,33 @@ class MonitorRecording {
   double LoudestRms();
   // Stops recording; the samples recorded (16-bit mono, 44,100 Hz).
   std::vector<int16_t> Samples();
+  // What has been recorded so far; the recording goes on.
+  std::vector<int16_t> SamplesSoFar() const;
 
  private:
   void Stop();
   std::string path_;
   int pid_ = 0;
   int silence_ = 0;
+};
+}  // namespace mediatest
+
+namespace mediatest {
+// A null sink of the test's own on the test sound server, for a test that
+// listens to what it plays: other tests' sound on the shared sink would mix
+// in. While it lives, new sound streams of this process and of the programs
+// it starts go to it, and MonitorRecording records its monitor.
+class PrivateSink {
+ public:
+  explicit PrivateSink(const std::string& scratch);
+  ~PrivateSink();
+  PrivateSink(const PrivateSink&) = delete;
+  PrivateSink& operator=(const PrivateSink&) = delete;
+  bool ok() const { return !module_.empty(); }
+
+ private:
+  std::string module_;
+  std::string oldMonitor_;
 };
 }  // namespace mediatest
 
