@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "gui/save_box.h"
+#include "media/image_sets.h"
 #include "platform/trace.h"
 #include "shell/stop.h"
 
@@ -26,6 +27,25 @@ void QuitDisplay() {
 }
 
 bool InputState(uint32_t state) { return state < static_cast<uint32_t>(kInputTableSize); }
+
+// The screens up to the lesson menu draw no notation and no song mascot, so
+// those pictures are read before the first frame of a screen that may.
+void LoadScreenPictures(uint32_t state) {
+  switch (state) {
+    case ScreenStart: case ScreenTerminate: case ScreenInstall: case ScreenUserSelect: case ScreenAbout:
+    case ScreenLessonMenu: case ScreenQuit:
+      return;
+    case ScreenIntroLesson:
+      LoadIntroScenePicture();
+      break;
+    case ScreenArpeggiateChordLesson: case ScreenReplayPlayer:
+      LoadSongMascotPictures();
+      break;
+    default:
+      break;
+  }
+  LoadNotationPictures();
+}
 }  // namespace
 
 void ClearScreenTables() {
@@ -63,6 +83,7 @@ void DisplayCallback() {
   DrawingInProgress = 1;
   const uint32_t state = static_cast<uint32_t>(ScreenState);
   if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
+    LoadScreenPictures(state);
     glClear(GL_DEPTH_BUFFER_BIT);
     DisplayTable[state]();
   }
