@@ -35,6 +35,7 @@ namespace {
 // ---- reading state -------------------------------------------------------
 
 struct Reading {
+  std::string path;  // the file being read, for the account of a stop
   AbcEvent* ev = nullptr;
   int32_t capacity = 0;
   int32_t count = 0;
@@ -59,6 +60,9 @@ struct Reading {
 
 Reading R;
 
+// What the file holds cannot be read as a tune.
+[[noreturn]] void AbcDamaged(int32_t stopNumber) { StopOnDamagedFile(0, stopNumber, R.path); }
+
 char At(int32_t p) { return p >= 0 && p < kCourseLineSize ? R.line[p] : ' '; }
 char Cur() { return At(R.pos); }
 AbcEvent& Pending() { return R.ev[R.count]; }
@@ -73,7 +77,7 @@ int32_t ReadAbcNumberDigits(bool& digits) {
   int32_t value = 0;
   int32_t n = 0;
   while (R.pos < R.length && IsDigit(Cur())) {
-    if (++n > 9) StopProgram(0, kStopAbcNumber);
+    if (++n > 9) AbcDamaged(kStopAbcNumber);
     value = value * 10 + (Cur() - '0');
     ++R.pos;
   }
@@ -271,7 +275,7 @@ int32_t ParseNoteLength() {
     bool digits;
     d = ReadAbcNumberDigits(digits);
     if (digits) {
-      if (d == 0) StopProgram(0, kStopAbcNoteLength);
+      if (d == 0) AbcDamaged(kStopAbcNoteLength);
     } else {
       d = 2;
       while (R.pos < R.length && Cur() == '/') {
@@ -283,7 +287,7 @@ int32_t ParseNoteLength() {
   const int64_t units = (static_cast<int64_t>(64 / R.unitDenominator) * m) / d;
   // Refused here, every later sum of lengths and every time in milliseconds
   // stays far inside 32 bits.
-  if (units > kAbcLongestNoteUnits) StopProgram(0, kStopAbcLongNote);
+  if (units > kAbcLongestNoteUnits) AbcDamaged(kStopAbcLongNote);
   int32_t v = static_cast<int32_t>(units);
   char state = 0;
   if (R.pos < R.length && Cur() == '>') {
@@ -303,7 +307,7 @@ int32_t ParseNoteLength() {
 
 void ParseNote() {
   AbcEvent& e = Pending();
-  if (e.ChordStyle != ' ') StopProgram(0, kStopAbcStyleTwice);
+  if (e.ChordStyle != ' ') AbcDamaged(kStopAbcStyleTwice);
   if (R.tiePending) {
     e.SlurState = 3;
     CloseSlur(R.count, R.count - 1);
@@ -326,7 +330,7 @@ void ParseNote() {
     }
     R.tiePending = true;
   }
-  if (R.count >= R.capacity) StopProgram(0, kStopAbcTooManyEvents);
+  if (R.count >= R.capacity) AbcDamaged(kStopAbcTooManyEvents);
   ++R.count;
 }
 
@@ -536,7 +540,7 @@ void ParseHeader(char field) {
       ReadAbcNumber();
       ++R.pos;
       const int32_t d = ReadAbcNumber();
-      if (d <= 0 || d > 64 || 64 % d != 0) StopProgram(0, kStopAbcUnitLength);
+      if (d <= 0 || d > 64 || 64 % d != 0) AbcDamaged(kStopAbcUnitLength);
       R.unitDenominator = d;
       break;
     }
@@ -552,7 +556,7 @@ void ParseHeader(char field) {
       const int32_t unit = ReadAbcNumber();
       // The count track steps by 16 / unit: only units that give whole steps.
       if (beats < 1 || beats > kAbcMostMeterBeats || !(unit == 1 || unit == 2 || unit == 4 || unit == 8 || unit == 16))
-        StopProgram(0, kStopAbcMeter);
+        AbcDamaged(kStopAbcMeter);
       *R.meterBeats = beats;
       *R.meterUnit = unit;
       break;
@@ -568,13 +572,13 @@ void ParseHeader(char field) {
         ++R.pos;
         SkipPlainBlanks();
         const int32_t t = ReadAbcNumber();
-        if (d == 0) StopProgram(0, kStopAbcTempo);
+        if (d == 0) AbcDamaged(kStopAbcTempo);
         tempo = t != 0 ? Round64(t * 4.0 / d) : 0;
       } else {
         tempo = Round64(number * 4.0 / R.unitDenominator);
       }
       // Every time of the song is divided by the tempo.
-      if (tempo < kAbcSlowestTempo || tempo > kAbcFastestTempo) StopProgram(0, kStopAbcTempo);
+      if (tempo < kAbcSlowestTempo || tempo > kAbcFastestTempo) AbcDamaged(kStopAbcTempo);
       *R.tempo = static_cast<int32_t>(tempo);
       break;
     }
@@ -693,7 +697,7 @@ void BuildCountTrack(CountEvent* track, int32_t capacity, int32_t& trackCount, i
   int32_t T = 0;
   double X = 0;
   auto entry = [&]() -> CountEvent& {
-    if (k > capacity) StopProgram(0, kStopAbcCountTrackFull);
+    if (k > capacity) AbcDamaged(kStopAbcCountTrackFull);
     return track[k];
   };
   auto kindAt = [&](CountEvent& c, int32_t q, int32_t beatFrom) {
@@ -809,10 +813,11 @@ bool ReadAbcFile(const std::string& path, AbcEvent* events, int32_t capacity, in
                  std::string& composer, std::string& source) {
   if (path.empty() || path.size() > 2047) StopProgram(0, kStopAbcName);
   CourseTextFile file;
-  if (!file.Open(ResolvePath(path))) StopProgram(0, kStopAbcOpen);
+  if (!file.Open(ResolvePath(path))) StopOnUnreadableFile(0, kStopAbcOpen, ResolvePath(path));
   if (capacity > kAbcEventCapacity) capacity = kAbcEventCapacity;
   for (int32_t i = 0; i <= kAbcEventCapacity; ++i) events[i] = AbcEvent{};
   R = Reading{};
+  R.path = file.Path();
   R.ev = events;
   R.capacity = capacity;
   R.key = &key;
@@ -831,7 +836,7 @@ bool ReadAbcFile(const std::string& path, AbcEvent* events, int32_t capacity, in
     ParseAbcLine();
     R.previousLineFirst = R.currentLineFirst;
   }
-  if (R.count == 0) StopProgram(0, kStopAbcEmpty);
+  if (R.count == 0) AbcDamaged(kStopAbcEmpty);
   const int32_t scoreX = events[R.count - 1].ScoreX;
   events[R.count] = AbcEvent{};
   events[R.count].ScoreX = scoreX;

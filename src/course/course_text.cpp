@@ -8,6 +8,7 @@ CourseTextFile::~CourseTextFile() { Close(); }
 
 bool CourseTextFile::Open(const std::string& path) {
   Close();
+  path_ = path;
   file_ = std::fopen(path.c_str(), "rb");
   return file_ != nullptr;
 }
@@ -57,7 +58,7 @@ int32_t CourseTextFile::ReadJoinedLine(char (&line)[kCourseLineSize], int32_t to
   int32_t pos = 0;
   for (;;) {
     // Room for the character and the line-end character after it.
-    if (pos + 1 >= kCourseLineSize) StopProgram(0, tooLongStop);
+    if (pos + 1 >= kCourseLineSize) StopOnDamagedFile(0, tooLongStop, path_);
     line[pos] = Read();
     if (!AtLineEnd()) {
       ++pos;

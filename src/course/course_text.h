@@ -30,9 +30,11 @@ class CourseTextFile {
   std::string ReadLine(std::size_t keep);
   // Reads one joined line into line (filled with blanks first); returns the
   // number of characters before the line-end character. A line that would not
-  // fit the buffer calls StopProgram(0, tooLongStop).
+  // fit the buffer stops the program with tooLongStop (a damaged file).
   int32_t ReadJoinedLine(char (&line)[kCourseLineSize], int32_t tooLongStop);
+  const std::string& Path() const { return path_; }
 
  private:
   FILE* file_ = nullptr;
+  std::string path_;
 };

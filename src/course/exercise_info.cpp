@@ -25,7 +25,7 @@ struct InfoText {
 constexpr InfoText kSolfege = {
     12,
     {"This is a Pitch Exercise. Go up a scale with solfege syllables.",
-     "You get aquainted with the solfege system. The solfege system uses ",
+     "You get acquainted with the solfege system. The solfege system uses ",
      "a syllable for every step of the scale: Do, Re, Mi, Fa, So, La, Ti, Do.",
      "Do is the first step of the scale, Re the second, Mi the third, and so on.",
      "The syllables name the place of a note in the scale, not its absolute pitch.",
@@ -46,15 +46,15 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
     kSolfege,
     kSolfege,
     {3,
-     {"Traditionl Solfage Exercise to remember a note.",
+     {"Traditional Solfege Exercise to remember a note.",
       "By hearing two notes, you have to remember the first and the second note", "by your inner ear."}},
     {4,
      {"By randomizing the notes, the notes not always go up, sometimes they go down.",
-      "By keeping the notes in in a small interval, the mechanical producing of the pitch",
+      "By keeping the notes in a small interval, the mechanical producing of the pitch",
       "should be easier to accomplish.",
       "This gives you confidence to hit a pitch, when it is not in an upgoing pattern."}},
     {4,
-     {"This is a rhythm exercise and inroduces you to the art of counting rhythm.",
+     {"This is a rhythm exercise and introduces you to the art of counting rhythm.",
       "The microphone sensitivity should be set so, that no noise is recorded during",
       "the silent phases. The claps or snaps should be short. Counting aloud",
       "may not work, since the duration of the sounds is too long."}},
@@ -62,7 +62,7 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
      {"The goal of this exercise is to improve your aural memory.",
       "This time you have to listen to three notes, before you start", "echoing them."}},
     {4,
-     {"Mary ad a liile lamb is anursery rhyme of the 19th century with American origin.",
+     {"Mary had a little lamb is a nursery rhyme of the 19th century with American origin.",
       "The poem was first published in 1830 in a small book of verses for children,",
       "and a few years later it was set to music as a song for schools.",
       "Source: general reference works on nursery rhymes."}},
@@ -75,7 +75,7 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
       "The tune was first published in 1811, in a collection of rounds.",
       "Words and music appeared together in Paris in 1869.",
       "Its true origin is uncertain. Source: general reference works on folk songs."}},
-    {1, {"This exercise broadens your ability to sing notes which are futher apart."}},
+    {1, {"This exercise broadens your ability to sing notes which are further apart."}},
     {1, {"This exercise pushes your aural memory to five notes."}},
     {2,
      {"One theory says the London Bridge rhyme tells of the bridge's destruction in 1014.",
@@ -94,9 +94,9 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
       "An opera published in 1719-1720 holds a tune with a farmyard verse,",
       "which may be an early source of the song.", "Source: general reference works on folk songs."}},
     {3,
-     {"This exericse intoduces the chromatic scale, which consists of half steps.",
+     {"This exercise introduces the chromatic scale, which consists of half steps.",
       "To depict a note which has a pitch half a step higher than the original note,",
-      "a sharp (symbol \"#\") is placed in front af the note."}},
+      "a sharp (symbol \"#\") is placed in front of the note."}},
     {5,
      {"The melody of Happy Birthday to You comes from the song Good Morning to All,",
       "which was published in 1893 as a song for kindergarten children.",
@@ -105,7 +105,7 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
       "Source: general reference works on popular songs."}},
     {3,
      {"This is a rhythm exercise, which teaches you dotted notes.",
-      "the duration of a otted note is the duration of itself plus", "half of this duration."}},
+      "the duration of a dotted note is the duration of itself plus", "half of this duration."}},
     {5,
      {"When The Saints is a United States gospel hymn.",
       "Over time it took on aspects of folk music and became a jazz standard.",
@@ -119,9 +119,9 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
      {"Amazing Grace is a well-known Christian hymn.", "Its words were first printed in 1779.",
       "Source: general reference works on hymns."}},
     {3,
-     {"This lesson introduces the sixteenth note, which has half the duration of an eigth",
+     {"This lesson introduces the sixteenth note, which has half the duration of an eighth",
       "note. The rhythms get faster, you have to concentrate on counting, until you master",
-      "it easely. If necessary set the tempo to a lower value."}},
+      "it easily. If necessary set the tempo to a lower value."}},
     {4,
      {"Oh My Darling, Clementine is an American western folk ballad from 1884.",
       "It is believed to be based on an earlier song from 1863",
@@ -139,7 +139,7 @@ std::vector<std::string> ExerciseInfoLines(int32_t lesson) {
     const InfoText& t = kInfo[lesson];
     return std::vector<std::string>(t.lines, t.lines + t.count);
   }
-  return {"No Introdutory Informaion available yet", std::string("for this Lesson:") + FolderName(lesson)};
+  return {"No Introductory Information available yet", std::string("for this Lesson:") + FolderName(lesson)};
 }
 
 // ---- learner header -------------------------------------------------------------

@@ -58,16 +58,16 @@ constexpr ControlSpec kControls[kExerciseOptionsControlCount] = {
      "Click to display Information about the song/exercise",
      "Release Button to display Information about the song/exercise"},
     {&Controls::Go, PushButton, 750, 813, 160, 178, OptionsGo, 0,
-     "Click to start the exercice with the selected options",
-     "Release Button to start the exercice with the selected options"},
+     "Click to start the exercise with the selected options",
+     "Release Button to start the exercise with the selected options"},
     {&Controls::NoteAssistance, DropDownButton, 330, 450, 458, 476, OptionsNoteAssistance, 0,
-     "Click to choose from the Note Assistnace Possibilities",
-     "Release Button to choose from the Note Assistnace Possibilities"},
+     "Click to choose from the Note Assistance Possibilities",
+     "Release Button to choose from the Note Assistance Possibilities"},
     {&Controls::AssistanceVoice, DropDownButton, 330, 450, 436, 454, OptionsAssistanceVoice, 0,
      "Click to choose the voice of the Assistant", "Release Button to choose the voice of the Assistant"},
     {&Controls::AssistanceClick, DropDownButton, 330, 450, 414, 432, OptionsAssistanceClick, 0,
-     "Click to choose from the click possibilities for the assitant",
-     "Release Button to choose from the click possibilities for the assitant"},
+     "Click to choose from the click possibilities for the assistant",
+     "Release Button to choose from the click possibilities for the assistant"},
     {&Controls::RhythmKick, ToggleButton, 330, 355, 392, 410, OptionsRhythmKick, 0,
      "Click to set Purrlo kicking the baton when a new note starts",
      "Release Button to set Purrlo kicking the baton when a new note starts"},
@@ -78,8 +78,8 @@ constexpr ControlSpec kControls[kExerciseOptionsControlCount] = {
      "Click to tell Purrlo to wait until you have matched the pitch of a note",
      "Release Button to tell Purrlo to wait until you have matched the pitch of a note"},
     {&Controls::RepeatPartOnMiss, ToggleButton, 330, 355, 326, 344, OptionsRepeatPartOnMiss, 0,
-     "Click to activate the repetion of the last part, if there were errors during the part",
-     "Release Button to activate the repetion of the last part, if there were errors during the part"},
+     "Click to activate the repetition of the last part, if there were errors during the part",
+     "Release Button to activate the repetition of the last part, if there were errors during the part"},
     {&Controls::CountOff, DropDownButton, 330, 450, 304, 322, OptionsCountOff, 0,
      "Click to choose from the count off possibilities", "Release Button to choose from the count off possibilities"},
     {&Controls::SongPartVoice, DropDownButton, 750, 830, 370, 388, OptionsSongPartVoice, 0,
@@ -93,8 +93,8 @@ constexpr ControlSpec kControls[kExerciseOptionsControlCount] = {
      "Click to have an accompaniment playing along with you",
      "Release Button to have an accompaniment playing along with you"},
     {&Controls::TransposeField, TextField, 330, 370, 260, 278, OptionsTransposeField, 2,
-     "Click to set a new base tone (+: shift melody up / -: shift melody down; maximum 12 halfsteps)",
-     "Release Button to set a new base tone (+: shift melody up / -: shift melody down; maximum 12 halfsteps)"},
+     "Click to set a new base tone (+: shift melody up / -: shift melody down; maximum 12 half steps)",
+     "Release Button to set a new base tone (+: shift melody up / -: shift melody down; maximum 12 half steps)"},
     {&Controls::TempoField, TextField, 330, 370, 282, 300, OptionsTempoField, 1,
      "Click to set a new tempo (between 30 and 200 beats per minute)",
      "Release Button to set a new tempo (between 30 and 200 beats per minute)"},
@@ -183,7 +183,7 @@ const ListSpec kLists[] = {
     {4, OptionsAssistanceVoice, &Controls::AssistanceVoice, &AssistanceVoice, VoiceNames, 4,
      "Choose Assistance voice"},
     {5, OptionsAssistanceClick, &Controls::AssistanceClick, &AssistanceClick, ClickNames, 6,
-     "Choose Assitance Clicks"},
+     "Choose Assistance Clicks"},
     {6, OptionsCountOff, &Controls::CountOff, &CountOff, CountOffNames, 5, "Choose the Count-Off type"},
 };
 
@@ -360,7 +360,8 @@ void TakeTranspose(ButtonRecord& field) {
   if (reset)
     ShowHint("-- !!! No transpose made !!!! --");
   else
-    ShowHint("Composition transposed " + std::to_string(Transpose) + "halfsteps", "from original");
+    ShowHint("Composition transposed " + std::to_string(Transpose) + " half steps",
+             "from original");
 }
 
 void TakeFieldText(int32_t editFieldCode, const std::string&) {
@@ -498,7 +499,7 @@ void HandleExerciseOptionsAction() {
     case OptionsBeatAccuracyField: {
       static constexpr const char* kPrompts[] = {
           "Enter the new tempo (beats per minute)",
-          "Type the number of halfsteps you would like to transpose the arrangement (a negative number transposes "
+          "Type the number of half steps you would like to transpose the arrangement (a negative number transposes "
           "down)",
           "Enter the new pitch sensitivity", "Enter the new BeatAccuracy"};
       ButtonRecord* fields[] = {&c.TempoField, &c.TransposeField, &c.PitchSensitivityField, &c.BeatAccuracyField};
@@ -653,7 +654,7 @@ constexpr OptionsPageLabel kLabels[] = {
     {470, 370, "SongPart Voice ................ ", false},
     {470, 348, "Play GuitarChords ............. ", false},
     {470, 326, "BeatClicks .................... ", false},
-    {470, 304, "Play Accompaignment ........... ", false},
+    {470, 304, "Play Accompaniment ........... ", false},
     {470, 187, "Control:", true},
     {470, 160, "Start Exercise ................ ", false},
     {470, 138, "Quit the program............... ", false},

@@ -23,6 +23,12 @@ constexpr const char* kKeywords[22] = {
     "MoveNotes",   "LearningBox",     "SingleNoteRecognition", "IntervalRecognition",
 };
 
+// The file being read, for the account of a stop.
+std::string PartsPath;
+
+// What the file holds does not make exercise parts for this lesson.
+[[noreturn]] void PartsDamaged(int32_t stopNumber) { StopOnDamagedFile(0, stopNumber, PartsPath); }
+
 struct PartLine {
   char text[kCourseLineSize];
   int32_t pos = 0;
@@ -35,7 +41,7 @@ struct PartLine {
     int32_t value = 0;
     int32_t digits = 0;
     while (pos < kCourseLineSize && Cur() >= '0' && Cur() <= '9') {
-      if (++digits > 9) StopProgram(0, kStopPartsNumber);
+      if (++digits > 9) PartsDamaged(kStopPartsNumber);
       value = value * 10 + (Cur() - '0');
       ++pos;
     }
@@ -81,18 +87,19 @@ int32_t ExerciseTypeForKeyword(const std::string& keyword) {
 void ReadExerciseParts(const std::string& path, int32_t& count, double& cents) {
   if (path.empty() || path.size() > 255) StopProgram(0, kStopPartsName);
   CourseTextFile file;
-  if (!file.Open(ResolvePath(path))) StopProgram(0, kStopPartsOpen);
+  PartsPath = ResolvePath(path);
+  if (!file.Open(PartsPath)) StopOnUnreadableFile(0, kStopPartsOpen, PartsPath);
   const std::string keyword = file.ReadLine(255);
   const int32_t type = ExerciseTypeForKeyword(keyword);
   if (type < 0) {
     CurrentExerciseType = 22;
-    StopProgram(0, kStopPartsKeyword);
+    PartsDamaged(kStopPartsKeyword);
   }
   CurrentExerciseType = type;
   cents = ParseDecimalText(file.ReadLine(255));
   // The value is both a pitch difference and the score's zoom: a tiny one
   // would make the visible span of the score overflow.
-  if (!(cents >= kSmallestCents && cents <= kLargestCents)) StopProgram(0, kStopPartsCents);
+  if (!(cents >= kSmallestCents && cents <= kLargestCents)) PartsDamaged(kStopPartsCents);
   CentsSetting = cents;
 
   // Slots beyond the new parts keep what an earlier lesson left; the end entry
@@ -107,16 +114,16 @@ void ReadExerciseParts(const std::string& path, int32_t& count, double& cents) {
     line.SkipPartBlanks();
     const char first = line.Cur();
     if (!((first >= '0' && first <= '9') || first == ' ' || first == '\t')) break;
-    if (n >= kMaxExerciseParts) StopProgram(0, kStopPartsTooMany);
+    if (n >= kMaxExerciseParts) PartsDamaged(kStopPartsTooMany);
     ExercisePart p = ExerciseParts[n];
     p.FirstNote = line.ReadPartNumber();
-    if (p.FirstNote != 0 && p.FirstNote != previousLast + 1) StopProgram(0, kStopPartsFirstNote);
-    if (p.FirstNote > NoteCount) StopProgram(0, kStopPartsFirstBeyond);
+    if (p.FirstNote != 0 && p.FirstNote != previousLast + 1) PartsDamaged(kStopPartsFirstNote);
+    if (p.FirstNote > NoteCount) PartsDamaged(kStopPartsFirstBeyond);
     line.Expect(';');
     line.SkipPartBlanks();
     p.LastNote = line.ReadPartNumber();
-    if (p.LastNote >= NoteCount) StopProgram(0, kStopPartsLastNote);
-    if (p.LastNote < p.FirstNote) StopProgram(0, kStopPartsBackwards);
+    if (p.LastNote >= NoteCount) PartsDamaged(kStopPartsLastNote);
+    if (p.LastNote < p.FirstNote) PartsDamaged(kStopPartsBackwards);
     line.Expect(';');
     p.Mode = line.Letter("fscrh");
     line.Expect(';');
@@ -125,15 +132,15 @@ void ReadExerciseParts(const std::string& path, int32_t& count, double& cents) {
     ++line.pos;  // exactly one separator of any kind
     line.SkipPartBlanks();
     p.HighNote = line.ReadPartNumber();
-    if (p.LowNote < 0) StopProgram(0, kStopPartsLowNote);
-    if (p.HighNote > 51) StopProgram(0, kStopPartsHighNote);
-    if (p.HighNote < p.LowNote) StopProgram(0, kStopPartsRange);
+    if (p.LowNote < 0) PartsDamaged(kStopPartsLowNote);
+    if (p.HighNote > 51) PartsDamaged(kStopPartsHighNote);
+    if (p.HighNote < p.LowNote) PartsDamaged(kStopPartsRange);
     line.Expect(';');
     p.Assist = line.Letter("abcxr");
     line.Expect(';');
     line.SkipPartBlanks();
     p.BaseNote = line.ReadPartNumber();
-    if (p.BaseNote < 0 || p.BaseNote > 50) StopProgram(0, kStopPartsBaseNote);
+    if (p.BaseNote < 0 || p.BaseNote > 50) PartsDamaged(kStopPartsBaseNote);
     line.Expect(';');
     line.SkipPartBlanks();
     const char t = line.Cur();
@@ -144,7 +151,7 @@ void ReadExerciseParts(const std::string& path, int32_t& count, double& cents) {
       line.SkipPartBlanks();
       const int32_t k = line.ReadPartNumber();
       if (k > 12) {
-        StopProgram(0, t == 'u' ? kStopPartsUp : t == 'd' ? kStopPartsDown : t == 'r' ? kStopPartsRandom
+        PartsDamaged(t == 'u' ? kStopPartsUp : t == 'd' ? kStopPartsDown : t == 'r' ? kStopPartsRandom
                                                                                     : kStopPartsRandomWide);
       }
       if (k == 0)
@@ -161,13 +168,13 @@ void ReadExerciseParts(const std::string& path, int32_t& count, double& cents) {
       line.faulty = true;
     }
     line.Expect('.');
-    if (line.faulty) StopProgram(0, kStopPartsSyntax);
+    if (line.faulty) PartsDamaged(kStopPartsSyntax);
     p.RandomNote = p.LowNote + RandomBelow(p.HighNote - p.LowNote + 1);
     if (p.Mode == 2) {
       bool white = false;
       for (int32_t q = p.LowNote; q <= p.HighNote; ++q)
         if (!IsBlackKey(q)) white = true;
-      if (!white) StopProgram(0, kStopPartsNoWhiteKey);
+      if (!white) PartsDamaged(kStopPartsNoWhiteKey);
       while (IsBlackKey(p.RandomNote)) p.RandomNote = p.LowNote + RandomBelow(p.HighNote - p.LowNote + 1);
     }
     p.Kind = 5;
@@ -175,7 +182,7 @@ void ReadExerciseParts(const std::string& path, int32_t& count, double& cents) {
     previousLast = p.LastNote;
     ++n;
   }
-  if (n == 0) StopProgram(0, kStopPartsNone);
+  if (n == 0) PartsDamaged(kStopPartsNone);
   count = n;
   ExerciseParts[n - 1].Kind = 9;
   ExercisePart end;

@@ -101,7 +101,7 @@ SampleDescription ExerciseSampleDescription(int32_t lesson) {
     const SampleRow& r = kSamples[lesson - 4];
     return {r.lengthMs, r.line1, r.line2};
   }
-  return {3000, "No Informaion available yet", std::string("for this Lesson:") + FolderName(lesson)};
+  return {3000, "No Information available yet", std::string("for this Lesson:") + FolderName(lesson)};
 }
 
 double ExerciseSampleCycleFrames(int32_t lesson) {
@@ -248,7 +248,7 @@ void ExerciseSampleDisplay() {
   glColor4f(0, 0, 0, 0.5f);
   DrawBitmapText(font, "start lesson", 130, 290);
   DrawExerciseSampleButtons();
-  EndScreenFrame(3, "Listen to Song/Exercisesample");
+  EndScreenFrame(3, "Listen to Song/Exercise sample");
   ++c.FrameCounter;
   if (c.FrameCounter >= ExerciseSampleCycleFrames(CurrentLesson)) c.FrameCounter = 0;
 }

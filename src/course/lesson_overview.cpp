@@ -134,14 +134,14 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "Take your time: it helps to close your eyes while you listen.", ""}},
     // 15
     {5,
-     {"To recognize a triad s position is very easy, since the frequency range goes up with",
+     {"To recognize a triad's position is very easy, since the frequency range goes up with",
       "each inversion.", "A triad in root position has its root at the bottom, in the first inversion",
       "the third, in the second inversion the fifth.",
       "Listen to the lowest note and to the space between the notes."}},
     // 16
     {4,
      {"There are four qualities, and the sound patterns are closer together than with",
-      "inversion. This makes thee task a little bit more difficult, but it should not take",
+      "inversion. This makes the task a little bit more difficult, but it should not take",
       "too long, to get a feeling for the qualities. After a while you should score", "very well."}},
     // 17
     {4,
@@ -179,7 +179,7 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
     {3,
      {"Seventh chords consist of four notes. So the difficulty level rises a little bit.",
       "But we start simple again: With easy to distinguishable inversions.",
-      "There are now four positions possible, you will have mastered the very fast."}},
+      "There are now four positions possible, you will have mastered them very fast."}},
     // 22
     {3,
      {"Seventh chord qualities are more difficult to distinguish than triad qualities, since",
@@ -190,7 +190,7 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
      {"To identify the quality and position of a seventh chord is a challenging task.",
       "However, there are no new skills required, the same principles as for triads apply.",
       "If necessary, you might make a short repetition of the triads and refresh the methods",
-      "used in the recognition process or triads."}},
+      "used in the recognition process of triads."}},
     // 24
     {2,
      {"To find the missing note is now a little bit more complicated, since the seventh chords",
@@ -364,7 +364,7 @@ void DrawFrame() {
   if (const LessonDescription* d = LessonDescriptionFor(CurrentLesson)) {
     for (int32_t i = 1; i <= d->count; ++i) DrawBitmapText(font, d->lines[i - 1], 130, 560 - 20 * i);
   } else {
-    DrawBitmapText(font, "No Introdutory Informaion available yet", 130, 420);
+    DrawBitmapText(font, "No Introductory Information available yet", 130, 420);
     DrawBitmapText(font, std::string("for this Lesson:") + FolderName(CurrentLesson), 130, 400);
   }
 

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "gui/fields.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "shell/startup.h"
@@ -215,8 +216,10 @@ void DrawButton(ButtonRecord& r) {
       DrawLine(r.X1 + r.RelX, r.Y1 - 3, r.X1 + r.RelX, r.Y2 + 3, -5);
       break;
     case VerticalSlider:
-      glColor4f(0.3f, 0.3f, 0.3f, 0.4f);
-      DrawLine(r.X1 - 3, r.Y1 + r.RelY, r.X2 + 3, r.Y1 + r.RelY, -5);
+      // A handle, not a hairline: a one-pixel line at this alpha vanishes on
+      // the slider's own face.
+      glColor4f(0.3f, 0.3f, 0.3f, 0.9f);
+      FillRect(r.X1 - 3, r.Y1 + r.RelY - 2, r.X2 + 3, r.Y1 + r.RelY + 3, -5);
       break;
     case LevelSlider: {
       const int32_t level = PressedButton == r.Self ? r.PointerX : r.X1 + r.RelX;
@@ -242,7 +245,12 @@ void DrawButton(ButtonRecord& r) {
   }
 
   if (!r.Caption.empty()) {
-    glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
-    DrawBitmapText(ButtonFont, r.Caption, r.X1 + 4, r.Y1 + 4);
+    // Dark grey on the green fill reads at 3.8:1; white reads at 4.6:1.
+    if (r.Kind == GreenFilledButton)
+      glColor4f(1.0f, 1.0f, 1.0f, 0.4f);
+    else
+      glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
+    const bool field = r.Kind == TextField || r.Kind == PasswordField;
+    DrawBitmapText(ButtonFont, field ? FieldShownCaption(r) : r.Caption, r.X1 + 4, r.Y1 + 4);
   }
 }

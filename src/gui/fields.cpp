@@ -22,6 +22,12 @@ int32_t CaretX = 0;
 int32_t CaretY1 = 0;
 int32_t CaretY2 = 0;
 
+namespace {
+// The first character the edited field shows; it moves only as far as the
+// caret needs, so the text does not jump while the caret moves inside it.
+int32_t EditScroll = 0;
+}  // namespace
+
 void ButtonUnitInit() {
   EditText[0] = 0;
   EditLength = 0;
@@ -64,7 +70,27 @@ void GiveKeyboardFocus(ButtonRecord& rec) {
 }
 
 int32_t EditCursorFromPointer(int32_t relX) {
-  return std::clamp(Round((relX - 4) / 9.0), 0, std::max(EditLength, 0));
+  // The pointer points at what the field shows now.
+  const int32_t first = EditingActive != 0 && EditField != nullptr ? EditScroll : 0;
+  return std::clamp(first + Round((relX - 4) / 9.0), 0, std::max(EditLength, 0));
+}
+
+int32_t FieldVisibleChars(const ButtonRecord& field) { return std::max((field.X2 - field.X1 - 4) / 9, 1); }
+
+int32_t FieldFirstShownChar(const ButtonRecord& field) {
+  if (EditingActive == 0 || EditField != &field) return 0;
+  const int32_t visible = FieldVisibleChars(field);
+  const int32_t length = std::clamp(EditLength, 0, kEditTextLimit);
+  const int32_t cursor = std::clamp(EditCursor, 0, length);
+  EditScroll = std::clamp(EditScroll, cursor - visible, cursor);
+  EditScroll = std::clamp(EditScroll, 0, std::max(length - visible, 0));
+  return EditScroll;
+}
+
+std::string FieldShownCaption(const ButtonRecord& field) {
+  const std::size_t first = static_cast<std::size_t>(FieldFirstShownChar(field));
+  if (first >= field.Caption.size()) return "";
+  return field.Caption.substr(first, static_cast<std::size_t>(FieldVisibleChars(field)));
 }
 
 int32_t StartEditField(ButtonRecord& field, bool startEmpty) {
@@ -72,6 +98,7 @@ int32_t StartEditField(ButtonRecord& field, bool startEmpty) {
   EditSavedText = field.Caption;
   EditFieldCode = field.EditCode;
   EditField = &field;
+  EditScroll = 0;
   if (startEmpty || field.Kind == PasswordField)
     LoadEditText("");
   else
@@ -175,7 +202,7 @@ void ShowEditField(ButtonRecord& rec, int32_t frameCounter) {
   rec.Caption = EditShownText(&rec);
   const int32_t phase = ((frameCounter % 8) + 8) % 8;
   if (phase / 4 == 1) {
-    CaretX = rec.X1 + 4 + 9 * EditCursor;
+    CaretX = rec.X1 + 4 + 9 * (EditCursor - FieldFirstShownChar(rec));
     CaretY1 = rec.Y1;
     CaretY2 = rec.Y2;
   } else {

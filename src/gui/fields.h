@@ -49,8 +49,18 @@ void DropKeyboardFocus();
 void GiveKeyboardFocus(ButtonRecord& rec);
 
 // The caret position for a pointer RelX inside a field: (RelX - 4) / 9 to the
-// nearest integer (halves to even), between 0 and EditLength.
+// nearest integer (halves to even), counted from the first character the
+// field shows, between 0 and EditLength.
 int32_t EditCursorFromPointer(int32_t relX);
+
+// A text or password field shows only the characters that fit between its
+// left margin and its right edge (9 pixels each); a longer text scrolls so
+// that the caret of the field being edited stays in view.
+int32_t FieldVisibleChars(const ButtonRecord& field);
+// The first character the field shows: 0 unless it is being edited.
+int32_t FieldFirstShownChar(const ButtonRecord& field);
+// The part of the caption the field shows.
+std::string FieldShownCaption(const ButtonRecord& field);
 
 // Starts editing a field at the place it was clicked (its RelX). The text
 // starts from the caption, or empty when startEmpty is set (a field whose

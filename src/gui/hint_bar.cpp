@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "shell/util.h"
@@ -28,6 +31,8 @@ bool AlertShown() { return !AlertLines[0].empty(); }
 
 namespace {
 constexpr int32_t kTextX = 129;
+constexpr int32_t kCharWidth = 9;  // the 9 by 15 font
+constexpr const char* kDismissText = "Click anywhere to dismiss Alert>";
 
 void DrawPortrait(int32_t pose) {
   glColor4f(1.0f, 1.0f, 1.0f, 0.4f);
@@ -58,11 +63,24 @@ void DrawBar(int32_t pose, const std::string& text, int32_t right, bool alertMod
     glVertex3f(973, 82, -6);
     glVertex3f(973, 0, -6);
     glVertex3f(124, 0, -6);
-  } else {
+  } else if (pose == 0) {
+    // The alert layout fills all four rows: one box around them, wide enough
+    // for its longest line, so that no edge runs through a line.
+    std::size_t widest = std::string_view(kDismissText).size();
+    for (const std::string& line : AlertLines) widest = std::max(widest, line.size());
+    const int32_t edge = std::max<int32_t>(right, kTextX + kCharWidth * static_cast<int32_t>(widest) + 4);
     glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
     glVertex3f(124, 82, -6);
-    glVertex3f(right, 82, -6);
-    glVertex3f(right, 62, -6);
+    glVertex3f(edge, 82, -6);
+    glVertex3f(edge, 0, -6);
+    glVertex3f(124, 0, -6);
+  } else {
+    // The first line's box reaches past a text longer than the bar.
+    const int32_t edge = std::max<int32_t>(right, kTextX + kCharWidth * static_cast<int32_t>(text.size()) + 4);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+    glVertex3f(124, 82, -6);
+    glVertex3f(edge, 82, -6);
+    glVertex3f(edge, 62, -6);
     glVertex3f(124, 62, -6);
     glVertex3f(124, 0, -6);
   }
@@ -75,7 +93,7 @@ void DrawBar(int32_t pose, const std::string& text, int32_t right, bool alertMod
     DrawBitmapText(2, AlertLines[0], kTextX, 68);
     DrawBitmapText(2, AlertLines[1], kTextX, 53);
     DrawBitmapText(2, AlertLines[2], kTextX, 38);
-    DrawBitmapText(2, "Click anywhere to dismiss Alert>", kTextX, 23);
+    DrawBitmapText(2, kDismissText, kTextX, 23);
   } else {
     DrawBitmapText(2, text, kTextX, 68);
     constexpr int32_t slots[] = {48, 33, 18, 3};

@@ -50,6 +50,24 @@ int32_t OpenListBottom() {
   return n > 0 ? ListItems[n - 1].Y1 : ListFrame.Y1;
 }
 
+int32_t OpenListTop() {
+  return BoundedItemCount() > 0 ? std::max(ListFrame.Y2, ListItems[0].Y2) : ListFrame.Y2;
+}
+
+void KeepOpenListAbove(int32_t floorY) {
+  const int32_t n = BoundedItemCount();
+  const int32_t shortfall = floorY - OpenListBottom();
+  if (n == 0 || shortfall <= 0) return;
+  // Whole rows up; the rows that come to the opener's row or above it pass
+  // over it, so that a release on the opener still chooses nothing.
+  const int32_t rows = std::min(n, (shortfall + 21) / 22);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t lift = 22 * rows + (i < rows ? 22 : 0);
+    ListItems[i].Y1 += lift;
+    ListItems[i].Y2 += lift;
+  }
+}
+
 void DrawListItem(ButtonRecord& item) {
   glDisable(GL_TEXTURE_2D);
   const ButtonColour c = BackgroundColour(item.VisualState);
@@ -68,7 +86,7 @@ void DrawOpenList() {
   glDisable(GL_TEXTURE_2D);
   glColor4f(0.6f, 0.3f, 0.5f, 0.4f);
   const float x1 = ListFrame.X1 - 2, x2 = ListFrame.X2 + 2;
-  const float y1 = OpenListBottom() - 2, y2 = ListFrame.Y2 + 2;
+  const float y1 = OpenListBottom() - 2, y2 = OpenListTop() + 2;
   FillRect(x1, y1, x2, y2, -4);
   if (!ListFrame.Caption.empty()) {
     glColor4f(0.1f, 0.1f, 0.1f, 0.4f);

@@ -38,6 +38,14 @@ void SetListItem(int32_t index, int32_t kind, int32_t x1, int32_t x2, int32_t y1
 
 // Bottom edge (Y1) of the open list's last item; ListFrame.Y1 without items.
 int32_t OpenListBottom();
+// Top edge (Y2) of the open list's highest row: the opener's, or the first
+// item's when items were moved above the opener.
+int32_t OpenListTop();
+// Moves the open list's items up by whole rows so that the last one stands on
+// or above floorY: a list longer than the room below its opener then runs on
+// above it instead of out of its panel. The items that pass the opener skip
+// its row, which stays the opener's. A list that fits stays where it is.
+void KeepOpenListAbove(int32_t floorY);
 
 // Draws the open list, if any: the box at depth -4, the opener's caption and
 // the items (depth -3 and -2), in front of everything else.

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "shell/glut_guard.h"
+#include "shell/startup.h"
 
 SaveBoxCells SaveBox;
 
@@ -20,30 +21,51 @@ constexpr int32_t kCharWidth = 9;
 // Characters of the path the field shows; a longer path scrolls with the caret.
 constexpr int32_t kFieldChars = (kFieldX2 - kFieldX1 - 8) / kCharWidth;
 
-enum class PathKind { Missing, File, Folder };
+enum class PathKind { Missing, File, Folder, Other };
 
 PathKind KindOf(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return PathKind::Missing;
-  return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
+  if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+  return S_ISREG(st.st_mode) ? PathKind::File : PathKind::Other;
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The program's data folder, resolved as a target is.
+std::string ResolvedDataFolder() {
+  const std::string folder = !DataFolder.empty() ? DataFolder : AppDataRoot() + "/Quarvelt/Sonoptra/";
+  return ResolvedAbsolutePath(folder, CurrentFolder());
+}
+
+bool InDataFolder(const std::string& target) {
+  const std::string data = ResolvedDataFolder();
+  return target == data || target.starts_with(data + "/");
 }
 
 void TrySave() {
-  const std::string& path = SaveBox.Text;
-  const std::size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) {
+  const std::string target = SaveBoxTarget(SaveBox.Text);
+  if (target.empty()) {
     SaveBox.Message = "Type a file name after the folder";
-  } else if (!FolderOfFileExists(path)) {
+  } else if (NameOf(target).size() > static_cast<std::size_t>(kFileNameLimit)) {
+    SaveBox.Message = "The file name is longer than 255 characters";
+  } else if (InDataFolder(target)) {
+    SaveBox.Message = "Recordings cannot be saved in the program's data folder";
+  } else if (KindOf(target.substr(0, target.find_last_of('/') + 1)) != PathKind::Folder) {
     SaveBox.Message = "This folder does not exist";
-  } else if (KindOf(path) == PathKind::Folder) {
+  } else if (KindOf(target) == PathKind::Folder) {
     SaveBox.Message = "This name is a folder";
-  } else if (KindOf(path) == PathKind::File) {
-    SaveBox.Message.clear();
-    SaveBox.Phase = SaveBoxPhase::ConfirmReplace;
+  } else if (KindOf(target) == PathKind::Other) {
+    SaveBox.Message = "This name is not a plain file";
   } else {
     SaveBox.Message.clear();
-    SaveBox.Phase = SaveBoxPhase::Saved;
+    SaveBox.Phase = KindOf(target) == PathKind::File ? SaveBoxPhase::ConfirmReplace : SaveBoxPhase::Saved;
+    // The learner sees where the recording goes before anything is written.
+    SaveBox.Text = target;
+    SaveBox.Cursor = static_cast<int32_t>(target.size());
   }
 }
 
@@ -60,7 +82,11 @@ void EditKey(unsigned char key) {
       if (c < static_cast<int32_t>(t.size())) t.erase(static_cast<std::size_t>(c), 1);
       break;
     default:
-      if (key < 32 || key > 126 || static_cast<int32_t>(t.size()) >= kSaveBoxTextLimit) return;
+      if (key < 32 || key > 126) return;
+      if (static_cast<int32_t>(t.size()) >= kSaveBoxTextLimit) {
+        SaveBox.Message = "The name cannot be longer than 255 characters";
+        return;
+      }
       t.insert(static_cast<std::size_t>(c++), 1, static_cast<char>(key));
       break;
   }
@@ -75,8 +101,18 @@ int32_t FirstShownChar() {
 
 }  // namespace
 
+std::string SaveBoxTarget(const std::string& text) {
+  std::string name = NameOf(text);
+  if (name.empty() || name == "." || name == "..") return {};
+  std::string path = text;
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) path += ".wav";
+  return ResolvedAbsolutePath(path, !WorkingFolder.empty() ? WorkingFolder : CurrentFolder());
+}
+
 void OpenSaveBox(const std::string& preset) {
-  SaveBox.Text = preset.substr(0, kSaveBoxTextLimit);
+  // A longer preset stays whole; only typing is held to the limit.
+  SaveBox.Text = preset;
   SaveBox.Cursor = static_cast<int32_t>(SaveBox.Text.size());
   SaveBox.Phase = SaveBoxPhase::Editing;
   SaveBox.Message.clear();
@@ -144,10 +180,8 @@ void RealPump() {
   glutMainLoopEvent();
   usleep(10000);
 }
-}  // namespace
 
-void ChooseWavSaveFile(const std::string& initialFolder, std::string& path, void (*pump)()) {
-  OpenSaveBox(initialFolder + "soundout.wav");
+void RunSaveBox(std::string& path, void (*pump)()) {
   // The window's callbacks hand the keys to the box while it is open.
   while (SaveBoxOpen()) {
     DrawSaveBox();
@@ -157,4 +191,16 @@ void ChooseWavSaveFile(const std::string& initialFolder, std::string& path, void
     if (!ProgramWindowExists()) SaveBox.Phase = SaveBoxPhase::Cancelled;
   }
   path = SaveBox.Phase == SaveBoxPhase::Saved ? SaveBox.Text : std::string();
+}
+}  // namespace
+
+void ChooseWavSaveFile(const std::string& initialFolder, std::string& path, void (*pump)()) {
+  OpenSaveBox(initialFolder + "soundout.wav");
+  RunSaveBox(path, pump);
+}
+
+void ReturnToSaveBox(const std::string& reason, std::string& path, void (*pump)()) {
+  OpenSaveBox(path);
+  SaveBox.Message = reason;
+  RunSaveBox(path, pump);
 }

@@ -1,8 +1,14 @@
 // The save box: the program's own window for choosing the file a recording
-// is saved to. It shows one text field holding the full path, which the
-// learner types or edits; Return saves, Escape cancels. The file may be new,
-// but its folder must exist; an existing file is replaced only after the
-// learner confirms it (Return or "y"; Escape or "n" goes back to editing).
+// is saved to. It shows one text field holding the path, which the learner
+// types or edits; Return saves, Escape cancels. The file may be new, but its
+// folder must exist; an existing file is replaced only after the learner
+// confirms it (Return or "y"; Escape or "n" goes back to editing).
+//
+// Return checks the name before anything is written: a relative name is
+// taken in the working folder, ".wav" is added to a name without an
+// extension, links and ".." are resolved, and the program's data folder is
+// refused (a recording must never replace the learners' records). The field
+// then holds the full resolved path. Every refusal is a line in the box.
 //
 // ChooseWavSaveFile runs the box modally inside the caller's display call;
 // while it is open the window's key callbacks pass every key to SaveBoxKey
@@ -11,7 +17,10 @@
 #include <cstdint>
 #include <string>
 
+// Characters the learner can type into the field.
 constexpr int32_t kSaveBoxTextLimit = 255;
+// Bytes of one name in a folder (the system's limit).
+constexpr int32_t kFileNameLimit = 255;
 
 enum class SaveBoxPhase : int32_t { Editing, ConfirmReplace, Saved, Cancelled };
 
@@ -31,8 +40,17 @@ void SaveBoxKey(unsigned char key);
 void SaveBoxSpecialKey(int key);
 void DrawSaveBox();
 
+// The full path a name in the box stands for: absolute (a relative name is
+// taken in WorkingFolder), ".wav" added when the name has no extension,
+// links and ".." resolved. Empty when the text names no file.
+std::string SaveBoxTarget(const std::string& text);
+
 // Shows the box over the current screen until the learner saves or cancels;
-// path is the chosen full path, or empty when the box was cancelled (or the
-// window was closed). The box opens with initialFolder + "soundout.wav".
-// pump, when given, replaces one round of the window's event loop (tests).
+// path is the chosen full resolved path, or empty when the box was cancelled
+// (or the window was closed). The box opens with initialFolder +
+// "soundout.wav". pump, when given, replaces one round of the window's event
+// loop (tests).
 void ChooseWavSaveFile(const std::string& initialFolder, std::string& path, void (*pump)() = nullptr);
+// Opens the box again after the chosen file could not be written: the path
+// stays in the field and the reason is shown, so another name can be tried.
+void ReturnToSaveBox(const std::string& reason, std::string& path, void (*pump)() = nullptr);

@@ -23,7 +23,10 @@ void* GlutBitmapFont(int32_t font) {
 bool InsideOpenListBox(double x, double y) {
   if (!ListOpen) return false;
   const double bottom = OpenListBottom();
-  return ListFrame.X1 - 2 < x && x < ListFrame.X2 + 2 && bottom - 2 < y && y < ListFrame.Y1 - 2;
+  // Items moved above the opener take its row into the box.
+  const bool lifted = ListItemCount > 0 && ListItems[0].Y2 > ListFrame.Y1;
+  const double top = lifted ? ListItems[0].Y2 + 2 : ListFrame.Y1 - 2;
+  return ListFrame.X1 - 2 < x && x < ListFrame.X2 + 2 && bottom - 2 < y && y < top;
 }
 
 namespace {

@@ -59,7 +59,7 @@ bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop)
   const std::string name = LoaderPath(path);
   // ALUT's loader does not tell a missing file from a bad one; both are the
   // caller's stop.
-  if (FileSize(name) <= 0) StopProgram(0, failStop);
+  if (FileSize(name) <= 0) StopOnUnreadableFile(0, failStop, name);
   std::string text = name;
   ALenum format = 0;
   void* data = nullptr;
@@ -71,7 +71,7 @@ bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop)
   alutLoadWAVFile(reinterpret_cast<ALbyte*>(text.data()), &format, &data, &size, &frequency, &loop);
   if (data == nullptr || size <= 0 || frequency <= 0) {
     if (data != nullptr) alutUnloadWAV(format, data, size, frequency);
-    StopProgram(0, failStop);
+    StopOnDamagedFile(0, failStop, name);
   }
   CheckAl(4001);
   alBufferData(buffer, format, data, size, frequency);
@@ -96,7 +96,8 @@ bool LoadOggIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop)
 bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei& size, ALsizei& rate,
                  int32_t failStop) {
   if (data == nullptr) StopProgram(0, 4008);
-  if (!DecodeOggFile(path, data, kPcmWorkBufferSize, format, rate, size)) StopProgram(0, failStop);
+  if (!DecodeOggFile(path, data, kPcmWorkBufferSize, format, rate, size))
+    StopOnUnreadableFile(0, failStop, LoaderPath(path));
   return true;
 }
 
@@ -141,12 +142,13 @@ OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm
 }
 
 void DecodeOggAhead(const std::string& path, DecodedOgg& decoded) {
+  decoded.path = LoaderPath(path);
   decoded.result = DecodeOggInto(path, decoded.pcm, kPcmWorkBufferSize, decoded.format, decoded.rate);
 }
 
 void BufferDecodedOgg(const DecodedOgg& decoded, ALuint buffer, int32_t failStop) {
-  if (decoded.result == OggDecodeResult::TooLarge) StopProgram(0, 4007);
-  if (decoded.result == OggDecodeResult::Failed) StopProgram(0, failStop);
+  if (decoded.result == OggDecodeResult::TooLarge) StopOnDamagedFile(0, 4007, decoded.path);
+  if (decoded.result == OggDecodeResult::Failed) StopOnUnreadableFile(0, failStop, decoded.path);
   CheckAl(4009);
   alBufferData(buffer, decoded.format, decoded.pcm.data(), static_cast<ALsizei>(decoded.pcm.size()), decoded.rate);
   CheckAl(4010);
@@ -160,7 +162,7 @@ bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capaci
     case OggDecodeResult::Failed:
       return false;
     case OggDecodeResult::TooLarge:
-      StopProgram(0, 4007);
+      StopOnDamagedFile(0, 4007, LoaderPath(path));
     case OggDecodeResult::Decoded:
       break;
   }

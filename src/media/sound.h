@@ -47,6 +47,7 @@ OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm
 // the stops LoadOggIntoBuffer would have made at that point: failStop for a
 // missing or undecodable file, 4007 too large, 4009 and 4010 AL errors.
 struct DecodedOgg {
+  std::string path;  // the file, for the account of a stop
   std::vector<uint8_t> pcm;
   ALenum format = 0;
   ALsizei rate = 0;

@@ -104,10 +104,12 @@ void DecodeLoadingTuneAhead() {
 void StartLoadingTune() {
   StartScreenCells& s = StartScreen;
   alGetError();
+  // The first sound the program makes: without an output device it fails here.
+  const std::string account = alcGetCurrentContext() == nullptr ? NoSoundOutputAccount() : "";
   alGenBuffers(2, s.LoadingTuneBuffers);
-  if (alGetError() != AL_NO_ERROR) StopProgram(0, 5252);
+  if (alGetError() != AL_NO_ERROR) StopWithAccount(0, 5252, account);
   alGenSources(2, s.LoadingTuneSources);
-  if (alGetError() != AL_NO_ERROR) StopProgram(0, 5253);
+  if (alGetError() != AL_NO_ERROR) StopWithAccount(0, 5253, account);
   ResetSource(s.LoadingTuneSources[0]);
   s.LoadingTunePath = DataFolder + kLoadingTunes[s.TuneChoice];
   if (Tune != nullptr && Tune->path == s.LoadingTunePath) {

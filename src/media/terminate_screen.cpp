@@ -2,11 +2,14 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "platform/media_layer.h"
 #include "shell/startup.h"
 
 TerminateScreenCells TerminateScreen;
@@ -58,6 +61,31 @@ const ScreenTemplate kTerminate = {
     .frameWrap = 190,
 };
 }  // namespace
+
+std::string StartFailureAccount(int32_t startFailure, bool soundOutput) {
+  const std::string lead = "Sonoptra cannot work here: ";
+  if (startFailure == 1 && !soundOutput) {
+    return lead + "no sound device could be opened, neither to play nor to listen.\nConnect speakers and a "
+                  "microphone, or check your desktop's sound settings, and start the program again.\n";
+  }
+  if (startFailure == 1) {
+    return lead + "no microphone (sound input device) could be opened.\nConnect a microphone, or choose an input "
+                  "in your desktop's sound settings (Input), and start the program again.\n";
+  }
+  if (startFailure != 2) return "";
+  const char* chosen = std::getenv("SONOPTRA_SOUNDFONT");
+  if (chosen != nullptr && *chosen != 0 && FindSoundFont().empty()) {
+    return lead + "the SoundFont " + chosen + " named by SONOPTRA_SOUNDFONT cannot be read.\nSet SONOPTRA_SOUNDFONT "
+                  "to a General MIDI SoundFont file, or unset it to use Debian's, and start the program again.\n";
+  }
+  if (FindSoundFont().empty()) {
+    return lead + "no General MIDI SoundFont was found for the accompaniments.\nInstall the Debian package "
+                  "fluid-soundfont-gm, or set SONOPTRA_SOUNDFONT to a SoundFont file, and start the program "
+                  "again.\n";
+  }
+  return lead + "FluidSynth could not start with the SoundFont " + FindSoundFont() +
+         ".\nInstall the Debian packages libfluidsynth3 and fluid-soundfont-gm again, and start the program again.\n";
+}
 
 TerminateTexts TerminateScreenTexts(int32_t startFailure) {
   if (startFailure >= 0 && startFailure <= 2) return kTexts[startFailure];

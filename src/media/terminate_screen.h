@@ -4,6 +4,7 @@
 // fault by StartFailure and offers only Close, which ends the program.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "gui/buttons.h"
 #include "shell/screens.h"
@@ -36,3 +37,7 @@ struct TerminateTexts {
   const char* line2;
 };
 TerminateTexts TerminateScreenTexts(int32_t startFailure);
+
+// The same fault said for standard error, with the device or SoundFont
+// concerned and what to do; soundOutput tells whether sound can be played.
+std::string StartFailureAccount(int32_t startFailure, bool soundOutput);

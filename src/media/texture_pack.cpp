@@ -16,6 +16,12 @@ uint8_t PackRecord[kPackRecordSize];
 int32_t PackReadPos = 0;
 uint8_t PackCompressed[kPackCompressedSize];
 uint8_t PackPixels[kPackPixelsSize];
+std::string PackPath;
+
+// What the pack holds cannot be read as pictures.
+[[noreturn]] void PackDamaged(int32_t errorHint, int32_t stopNumber) {
+  StopOnDamagedFile(errorHint, stopNumber, PackPath);
+}
 
 // A pack consists of whole records; a short read means the file ends early.
 bool ReadPackRecord(uint8_t* destination) {
@@ -28,17 +34,17 @@ void TakeFieldCharacters(int32_t from, int32_t to, std::string& digits, int32_t 
   for (int32_t i = from; i < to; ++i) {
     const uint8_t c = PackRecord[i];
     if (c == ' ') continue;
-    if (c < '0' || c > '9') StopProgram(1, stopNumber);
+    if (c < '0' || c > '9') PackDamaged(1, stopNumber);
     digits.push_back(static_cast<char>(c));
   }
 }
 
 int32_t FieldValue(const std::string& digits) {
-  if (digits.empty()) StopProgram(1, 4267);
+  if (digits.empty()) PackDamaged(1, 4267);
   int64_t value = 0;
   for (char c : digits) {
     value = value * 10 + (c - '0');
-    if (value > INT32_MAX) StopProgram(1, 4267);
+    if (value > INT32_MAX) PackDamaged(1, 4267);
   }
   return static_cast<int32_t>(value);
 }
@@ -47,12 +53,13 @@ int32_t FieldValue(const std::string& digits) {
 void OpenTexturePack(const std::string& path) {
   if (PackFile != nullptr) CloseTexturePack();
   if (path.empty()) StopProgram(0, 4252);
-  PackFile = std::fopen(ResolvePath(path).c_str(), "rb");
-  if (PackFile == nullptr) StopProgram(0, 4253);
-  if (!ReadPackRecord(PackRecord)) StopProgram(0, 4254);
+  PackPath = ResolvePath(path);
+  PackFile = std::fopen(PackPath.c_str(), "rb");
+  if (PackFile == nullptr) StopOnUnreadableFile(0, 4253, PackPath);
+  if (!ReadPackRecord(PackRecord)) PackDamaged(0, 4254);
   static constexpr char kTag[] = "ZOMBRA";
   for (int32_t i = 0; i < 6; ++i)
-    if (PackRecord[i] != static_cast<uint8_t>(kTag[i])) StopProgram(0, 4261 + i);
+    if (PackRecord[i] != static_cast<uint8_t>(kTag[i])) PackDamaged(0, 4261 + i);
   PackReadPos = 6;
 }
 
@@ -60,7 +67,7 @@ namespace {
 // Steps 1 to 4: the next picture's stream into PackCompressed; its length.
 int64_t ReadPackedStream(int32_t width, int32_t height) {
   // 1. A record boundary was reached at the end of the previous picture.
-  if (PackReadPos == 0 && !ReadPackRecord(PackRecord)) StopProgram(0, 4269);
+  if (PackReadPos == 0 && !ReadPackRecord(PackRecord)) PackDamaged(0, 4269);
 
   // 2. The length field, possibly cut by a record boundary.
   std::string digits;
@@ -70,7 +77,7 @@ int64_t ReadPackedStream(int32_t width, int32_t height) {
   } else {
     const int32_t here = kPackRecordSize - PackReadPos;
     TakeFieldCharacters(PackReadPos, kPackRecordSize, digits, 4271);
-    if (!ReadPackRecord(PackRecord)) StopProgram(0, 4273);
+    if (!ReadPackRecord(PackRecord)) PackDamaged(0, 4273);
     PackReadPos = 0;
     TakeFieldCharacters(0, 8 - here, digits, 4272);
     PackReadPos = 8 - here;
@@ -80,7 +87,7 @@ int64_t ReadPackedStream(int32_t width, int32_t height) {
   const int64_t area = static_cast<int64_t>(width) * height;
   if (width <= 0 || height <= 0 || area * 4 > kPackPixelsSize) StopProgram(0, 4256);
   const int64_t n = static_cast<int64_t>(FieldValue(digits)) - area;
-  if (n <= 0 || n > kPackCompressedSize) StopProgram(0, 4255);
+  if (n <= 0 || n > kPackCompressedSize) PackDamaged(0, 4255);
 
   // 4. The stream, possibly running over several records.
   const int32_t left = kPackRecordSize - PackReadPos;
@@ -88,12 +95,12 @@ int64_t ReadPackedStream(int32_t width, int32_t height) {
     std::memcpy(PackCompressed, PackRecord + PackReadPos, static_cast<std::size_t>(left));
     int64_t copied = left;
     while (n - copied >= kPackRecordSize) {
-      if (!ReadPackRecord(PackCompressed + copied)) StopProgram(0, 4274);
+      if (!ReadPackRecord(PackCompressed + copied)) PackDamaged(0, 4274);
       copied += kPackRecordSize;
     }
     PackReadPos = 0;
     if (n > copied) {
-      if (!ReadPackRecord(PackRecord)) StopProgram(0, 4275);
+      if (!ReadPackRecord(PackRecord)) PackDamaged(0, 4275);
       const int32_t rest = static_cast<int32_t>(n - copied);
       std::memcpy(PackCompressed + copied, PackRecord, static_cast<std::size_t>(rest));
       PackReadPos = rest;
@@ -114,8 +121,8 @@ void ReadPackedPixels(int32_t width, int32_t height) {
   // 5. A broken stream or one of the wrong size would leave stale pixels of
   // an earlier picture in the texture.
   uLongf produced = kPackPixelsSize;
-  if (uncompress(PackPixels, &produced, PackCompressed, static_cast<uLong>(n)) != Z_OK) StopProgram(0, 4257);
-  if (static_cast<int64_t>(produced) != area * 4) StopProgram(0, 4258);
+  if (uncompress(PackPixels, &produced, PackCompressed, static_cast<uLong>(n)) != Z_OK) PackDamaged(0, 4257);
+  if (static_cast<int64_t>(produced) != area * 4) PackDamaged(0, 4258);
 }
 
 // Step 6: a new texture of the pixels read, bound while it is filled.

@@ -21,6 +21,13 @@ enum ChordQuality : int32_t {
 
 enum ChordKind : int32_t { SingleNote = 0, Interval = 1, Triad = 2, FourNoteChord = 3 };
 
+// An augmented triad and a diminished seventh divide the octave into equal
+// steps: every inversion is the same sound on another of its notes, so no ear
+// can tell which inversion was played.
+constexpr bool SoundsAlikeInEveryInversion(int32_t quality, int32_t noteCount) {
+  return (noteCount == 3 && quality == Augmented) || (noteCount == 4 && quality == Diminished);
+}
+
 // The lowest and highest pitch of the voice samples.
 constexpr int32_t kLowestSampledPitch = 3;
 constexpr int32_t kHighestSampledPitch = 51;

@@ -177,10 +177,10 @@ std::vector<std::string> IntervalNameLines(int32_t pitch1, int32_t pitch2, const
   const std::string name = base->name;
   if (o == 0) return {name};
   const std::string octaves = o == 1 ? "One octave" : std::string(kOctaveWords[o]) + " Octaves";
-  if (s == 0) return {o == 1 ? (d == 0 ? "Perfect Octave" : "Augemented Seventh") : octaves};
+  if (s == 0) return {o == 1 ? (d == 0 ? "Perfect Octave" : "Augmented Seventh") : octaves};
   const std::string prefix = octaves + " plus ";
   if (s == 6) return {prefix + "a Tritone", d == 3 ? "          or an Augmented Fourth" : "          or a Diminished Fifth"};
-  if (s == 10 && d == 5 && o == 4) return {"Four Octaves plus an Augmented Sixthh"};
+  if (s == 10 && d == 5 && o == 4) return {"Four Octaves plus an Augmented Sixth"};
   return {prefix + (name.rfind("Augmented", 0) == 0 ? "an " : "a ") + name};
 }
 
@@ -252,7 +252,11 @@ void DrawNoteInfoPanel(int32_t colourKind, bool minorKey, uint8_t, int32_t left,
   glVertex3d(right, top, -11);
   glVertex3d(left, top, -11);
   glEnd();
-  glColor4f(0, 0, 0, 0.4f);
+  // Black on the red panel reads at only 3.6:1; white reads at 5.9:1.
+  if (colourKind == 1)
+    glColor4f(1, 1, 1, 0.4f);
+  else
+    glColor4f(0, 0, 0, 0.4f);
   const NoteInfoCells cells{&rootKey, &pattern, &inversion, &step1, &step2, &step3,
                             &rootPitch, &thirdHint, &fifthHint, &seventhHint};
   for (const PanelText& t : NoteInfoPanelTexts(minorKey, left, bottom, top, noteCount, key, cells)) {

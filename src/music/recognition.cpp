@@ -129,6 +129,8 @@ int32_t FindStepPattern(int32_t noteCount, int32_t step1, int32_t step2, int32_t
   return 0;
 }
 
+int32_t NamedChordRoot = -1;
+
 bool AnalyseVoiceChord(int32_t key, int32_t& rootKey, int32_t& pattern, int32_t& quality, int32_t& inversion,
                        int32_t& step1, int32_t& step2, int32_t& step3, int32_t& rootPitch, int32_t& thirdHint,
                        int32_t& fifthHint, int32_t& seventhHint) {
@@ -178,6 +180,16 @@ bool AnalyseVoiceChord(int32_t key, int32_t& rootKey, int32_t& pattern, int32_t&
   static constexpr Candidate kTriadOrder[3] = {{0, 1}, {1, 3}, {2, 2}};
   static constexpr Candidate kSeventhOrder[4] = {{0, 1}, {1, 4}, {2, 3}, {3, 2}};
   const Candidate* candidates = n == 3 ? kTriadOrder : kSeventhOrder;
+  if (NamedChordRoot >= 0) {
+    for (int i = 0; i < n; ++i) {
+      const int32_t p = sorted(candidates[i].position);
+      if (p % 12 != NamedChordRoot % 12) continue;
+      inversion = candidates[i].inversion;
+      rootPitch = p;
+      rootKey = RootFitsKey(p, key) ? key : TonicKeySharp(p);
+      return true;
+    }
+  }
   for (int i = 0; i < n; ++i) {
     if (RootFitsKey(sorted(candidates[i].position), key)) {
       inversion = candidates[i].inversion;
@@ -316,7 +328,9 @@ void WriteChordTone(Role role, int32_t rootLetter, int32_t key, int32_t staffCod
 
 // Of the root's spellings with at most one accidental, the one that puts the
 // most tones on their own letters and then needs the fewest accidentals on
-// the staff; the key's own spelling of the root on a tie.
+// the staff; the key's own spelling of the root on a tie, and also, when the
+// key writes the root without a mark, where it would only lose by tones that
+// need a double accidental.
 int32_t ChooseRootLetter(const ChordTones& tones, int32_t rootPitch, int32_t key) {
   const int32_t rootCode = SemitoneToStaffCode(rootPitch);
   int32_t keyDrawn = 0, ledgers = 0, base = 0;
@@ -338,7 +352,11 @@ int32_t ChooseRootLetter(const ChordTones& tones, int32_t rootPitch, int32_t key
       if (StaffCodeLetter(drawn) - 'A' != wanted) ++offLetter;
       if (mark != ' ') ++marks;
     }
-    const int32_t cost = offLetter * 8 + marks;  // a tone off its letter outweighs any accidentals
+    // A tone off its letter outweighs any accidentals, except where the key
+    // writes the root plainly: tones written enharmonically there keep the
+    // chord on the root it is named by (C Eb Gb A, not B# D# F# A).
+    const bool plainRoot = step == 0 && keyMark == ' ';
+    const int32_t cost = (plainRoot ? 0 : offLetter * 8) + marks;
     if (first || cost < bestCost) {
       best = letter;
       bestCost = cost;

@@ -43,6 +43,23 @@ int32_t PlayedVoicePitch(int32_t n);
 // no entry spells them all), or 0 for a note count other than 3 or 4.
 int32_t FindStepPattern(int32_t noteCount, int32_t step1, int32_t step2, int32_t step3);
 
+// The root a screen names for the chord it shows (a pitch), -1 for none. An
+// augmented triad or a diminished seventh is the same sound on each of its
+// notes, so the analysis takes this root when it is one of the chord's notes
+// and falls back to the key's tonic otherwise.
+extern int32_t NamedChordRoot;
+// Names the root for the analyses made while it lives.
+class NamedChordRootScope {
+ public:
+  explicit NamedChordRootScope(int32_t rootPitch) : saved_(NamedChordRoot) { NamedChordRoot = rootPitch; }
+  ~NamedChordRootScope() { NamedChordRoot = saved_; }
+  NamedChordRootScope(const NamedChordRootScope&) = delete;
+  NamedChordRootScope& operator=(const NamedChordRootScope&) = delete;
+
+ private:
+  int32_t saved_;
+};
+
 bool AnalyseVoiceChord(int32_t key, int32_t& rootKey, int32_t& pattern, int32_t& quality, int32_t& inversion,
                        int32_t& step1, int32_t& step2, int32_t& step3, int32_t& rootPitch, int32_t& thirdHint,
                        int32_t& fifthHint, int32_t& seventhHint);
@@ -56,7 +73,9 @@ void DecodeStepPattern(int32_t pattern, int32_t inversion, int32_t rootPitch, ch
 // spelling stays; the root takes whichever of its spellings with at most one
 // accidental puts the most tones on their letters and then leaves the chord
 // the fewest accidentals under the current KeyAccidentals (the key's
-// spelling on a tie).
+// spelling on a tie). A root the key writes without a mark keeps its letter
+// where another one would only avoid a double accidental: that tone is
+// written by the key instead.
 void SpellNoteByStepPattern(int32_t pattern, int32_t inversion, int32_t rootPitch, int32_t thirdHint,
                             int32_t fifthHint, int32_t seventhHint, int32_t key, int32_t staffCode,
                             int32_t& drawnStaffCode, char& mark, int32_t& ledgerCount, int32_t& ledgerBase);

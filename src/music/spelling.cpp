@@ -31,6 +31,16 @@ const char* SemitoneNameInKey(int32_t key, int32_t pitch) {
   }
 }
 
+std::string WrittenNoteName(int32_t pitch, int32_t drawnStaffCode) {
+  const int32_t natural = StaffCodeToSemitone(drawnStaffCode);
+  std::string name(1, StaffCodeLetter(drawnStaffCode));
+  const int32_t accidental = pitch - natural;
+  if (accidental > 0) name.append(static_cast<std::size_t>(accidental), '#');
+  if (accidental < 0) name.append(static_cast<std::size_t>(-accidental), 'b');
+  // Octaves change at C, counted from the letter's own pitch.
+  return name + std::to_string((natural + 9) / 12 + 1);
+}
+
 void LedgerLinesForDrawnCode(int32_t d, int32_t& ledgerCount, int32_t& ledgerBase) {
   ledgerCount = 0;
   if (d == 180) {

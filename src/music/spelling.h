@@ -2,6 +2,7 @@
 // signature, and the nearest scale tone of a key.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "music/voices.h"
 
@@ -12,6 +13,11 @@ const char* SemitoneNameInKey(int32_t key, int32_t pitch);
 // caller has set for the same key): staff position, mark and ledger lines.
 void SpellNoteInKey(bool alwaysFlat, int32_t key, int32_t staffCode, int32_t& drawnStaffCode, char& mark,
                     int32_t& ledgerCount, int32_t& ledgerBase);
+
+// The name of a note as the staff writes it: the letter of its written staff
+// code, the accidental that takes that letter to the pitch, and the octave of
+// the letter ("Fb4" for E4 written on the F line, "B#3" for C4 on the B line).
+std::string WrittenNoteName(int32_t pitch, int32_t drawnStaffCode);
 
 // Ledger lines of a drawn note (count and the code 20 below the lowest line).
 void LedgerLinesForDrawnCode(int32_t drawnStaffCode, int32_t& ledgerCount, int32_t& ledgerBase);

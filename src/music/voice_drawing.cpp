@@ -42,36 +42,117 @@ ChordWriting AnalyseForDrawing(int32_t key) {
 // Sign pattern of each voice's wobble: 1 (+x, +y), 2 (-x, -y), 3 (-x, +y), 4 (+x, -y).
 constexpr int32_t kWobbleSign[5][2] = {{0, 0}, {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
 
-// Draws one voice at x in colour kind k; returns its written staff code.
-int32_t DrawOneVoice(const VoiceRecord& v, int32_t n, int32_t x, int32_t k, const ChordWriting& c, bool alwaysFlat,
-                     int32_t key) {
-  int32_t w = 0, ledgerCount = 0, ledgerBase = 0;
-  char mark = ' ';
-  if (c.byRole)
-    SpellNoteByStepPattern(c.pattern, c.inversion, c.rootPitch, c.thirdHint, c.fifthHint, c.seventhHint, key,
-                           v.StaffCode, w, mark, ledgerCount, ledgerBase);
-  else
-    SpellNoteInKey(alwaysFlat, key, v.StaffCode, w, mark, ledgerCount, ledgerBase);
-  DrawStaffLedgerLines(ledgerCount, x, ledgerBase + 300);
+bool HasAccidental(const WrittenNote& w) { return w.Mark == '^' || w.Mark == '_' || w.Mark == '='; }
+
+// Where each voice of a set drawn together is written and placed.
+struct VoiceLayout {
+  bool drawn[5] = {false, false, false, false, false};
+  int32_t x[5] = {0, 0, 0, 0, 0};
+  WrittenNote note[5];
+};
+
+VoiceLayout LayOut(const ChordWriting& c, bool alwaysFlat, int32_t key, const int32_t x[5], const bool drawn[5]) {
+  VoiceLayout l;
+  for (int32_t n = 1; n <= 4; ++n) {
+    l.drawn[n] = drawn[n];
+    l.x[n] = x[n];
+    if (!drawn[n]) continue;
+    WrittenNote& w = l.note[n];
+    if (c.byRole)
+      SpellNoteByStepPattern(c.pattern, c.inversion, c.rootPitch, c.thirdHint, c.fifthHint, c.seventhHint, key,
+                             LiveVoices[n].StaffCode, w.DrawnStaffCode, w.Mark, w.LedgerCount, w.LedgerBase);
+    else
+      SpellNoteInKey(alwaysFlat, key, LiveVoices[n].StaffCode, w.DrawnStaffCode, w.Mark, w.LedgerCount,
+                     w.LedgerBase);
+  }
+  ArrangeChordColumns(l.note, l.drawn, l.x);
+  return l;
+}
+
+// Draws voice n as laid out, in colour kind k.
+void DrawLaidOutVoice(const VoiceLayout& l, int32_t n, int32_t k) {
+  const VoiceRecord& v = LiveVoices[n];
+  const WrittenNote& w = l.note[n];
+  const int32_t x = l.x[n] + w.HeadShift;
+  DrawStaffLedgerLines(w.LedgerCount, x, w.LedgerBase + 300);
   int32_t dx = 0, dy = 0;
   if (v.Sounding == 1) {
     dx = kWobbleSign[n][0] * WobbleOffsetX;
     dy = kWobbleSign[n][1] * WobbleOffsetY;
   }
-  DrawNoteSprite(64, k, 0, x + dx, w + 300 + dy, v.Gain);
-  DrawAccidentalSprite(x + dx, w + 300 + dy, mark, k);
+  DrawNoteSprite(64, k, 0, x + dx, w.DrawnStaffCode + 300 + dy, v.Gain);
+  DrawAccidentalSprite(l.x[n] + w.AccidentalShift + dx, w.DrawnStaffCode + 300 + dy, w.Mark, k);
   DrawVoiceDot(x, v.StaffCode + 300, v.DotKind);
-  return w;
+}
+
+void ActiveVoices(int32_t skip1, int32_t skip2, int32_t skip3, bool drawn[5]) {
+  drawn[0] = false;
+  for (int32_t n = 1; n <= 4; ++n) drawn[n] = LiveVoices[n].Active && n != skip1 && n != skip2 && n != skip3;
 }
 
 }  // namespace
 
-void DrawVoicesOnStaff(bool alwaysFlat, int32_t key, int32_t skip1, int32_t skip2, int32_t skip3) {
-  const ChordWriting c = AnalyseForDrawing(key);
+void ArrangeChordColumns(WrittenNote notes[5], const bool drawn[5], const int32_t x[5]) {
+  // The notes of a column (drawn at one x), from the lowest written up.
+  int32_t order[4];
+  int32_t count = 0;
   for (int32_t n = 1; n <= 4; ++n) {
-    VoiceRecord& v = LiveVoices[n];
-    if (!v.Active || n == skip1 || n == skip2 || n == skip3) continue;
-    v.DrawnStaffCode = DrawOneVoice(v, n, v.X, n - 1, c, alwaysFlat, key);
+    notes[n].HeadShift = 0;
+    notes[n].AccidentalShift = 0;
+    if (drawn[n]) order[count++] = n;
+  }
+  for (int32_t i = 1; i < count; ++i)
+    for (int32_t j = i; j > 0 && notes[order[j - 1]].DrawnStaffCode > notes[order[j]].DrawnStaffCode; --j)
+      std::swap(order[j - 1], order[j]);
+  // The upper note of a second (or of two notes on one line) stands on the
+  // other side of the stem, unless the note below it already does.
+  for (int32_t i = 1; i < count; ++i) {
+    for (int32_t j = i - 1; j >= 0; --j) {
+      if (x[order[j]] != x[order[i]]) continue;
+      const WrittenNote& below = notes[order[j]];
+      if (notes[order[i]].DrawnStaffCode - below.DrawnStaffCode <= 10 && below.HeadShift == 0)
+        notes[order[i]].HeadShift = kSecondHeadShift;
+      break;
+    }
+  }
+  // Accidentals as engravers set them: the highest, the lowest, the next
+  // highest, the next lowest ..., each in the column nearest the notes that
+  // holds no accidental of its chord less than a sixth away.
+  int32_t marked[4];
+  int32_t marks = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (HasAccidental(notes[order[i]])) marked[marks++] = order[i];
+  int32_t placed[4];
+  int32_t done = 0;
+  for (int32_t top = marks - 1, bottom = 0; bottom <= top;) {
+    const int32_t n = done % 2 == 0 ? marked[top--] : marked[bottom++];
+    for (int32_t column = 0;; ++column) {
+      const int32_t shift = -kAccidentalColumnWidth * column;
+      bool free = true;
+      for (int32_t j = 0; j < done; ++j) {
+        const WrittenNote& other = notes[placed[j]];
+        if (x[placed[j]] == x[n] && other.AccidentalShift == shift &&
+            std::abs(other.DrawnStaffCode - notes[n].DrawnStaffCode) < kAccidentalClearance)
+          free = false;
+      }
+      if (free) {
+        notes[n].AccidentalShift = shift;
+        break;
+      }
+    }
+    placed[done++] = n;
+  }
+}
+
+void DrawVoicesOnStaff(bool alwaysFlat, int32_t key, int32_t skip1, int32_t skip2, int32_t skip3) {
+  bool drawn[5];
+  ActiveVoices(skip1, skip2, skip3, drawn);
+  const int32_t x[5] = {0, LiveVoices[1].X, LiveVoices[2].X, LiveVoices[3].X, LiveVoices[4].X};
+  const VoiceLayout l = LayOut(AnalyseForDrawing(key), alwaysFlat, key, x, drawn);
+  for (int32_t n = 1; n <= 4; ++n) {
+    if (!drawn[n]) continue;
+    LiveVoices[n].DrawnStaffCode = l.note[n].DrawnStaffCode;
+    DrawLaidOutVoice(l, n, n - 1);
   }
 }
 
@@ -85,14 +166,21 @@ void DrawVoicesByChordRole(int32_t key) {
   const ChordWriting c = AnalyseForDrawing(key);
   int32_t kinds[4];
   ChordRoleColourKinds(c.recognised, c.inversion, kinds);
+  bool drawn[5];
+  ActiveVoices(0, 0, 0, drawn);
+  const int32_t x[5] = {0, LiveVoices[1].X, LiveVoices[2].X, LiveVoices[3].X, LiveVoices[4].X};
+  const VoiceLayout l = LayOut(c, false, key, x, drawn);
   for (int32_t n = 1; n <= 4; ++n)
-    if (LiveVoices[n].Active) DrawOneVoice(LiveVoices[n], n, LiveVoices[n].X, kinds[n - 1], c, false, key);
+    if (drawn[n]) DrawLaidOutVoice(l, n, kinds[n - 1]);
 }
 
 void DrawVoicesAtX(int32_t x, int32_t key) {
-  const ChordWriting c = AnalyseForDrawing(key);
+  bool drawn[5];
+  ActiveVoices(0, 0, 0, drawn);
+  const int32_t at[5] = {0, x, x, x, x};
+  const VoiceLayout l = LayOut(AnalyseForDrawing(key), false, key, at, drawn);
   for (int32_t n = 1; n <= 4; ++n)
-    if (LiveVoices[n].Active) DrawOneVoice(LiveVoices[n], n, x, n - 1, c, false, key);
+    if (drawn[n]) DrawLaidOutVoice(l, n, n - 1);
 }
 
 void DrawPitchesAtX(int32_t x, int32_t key, int32_t pitch1, int32_t pitch2, int32_t pitch3, int32_t pitch4) {

@@ -12,6 +12,25 @@
 // Colours of the step connectors by colour kind 0..4 (RGBA).
 extern const float ConnectorColours[5][4];
 
+// The written form and place of one note of a set drawn together.
+struct WrittenNote {
+  int32_t DrawnStaffCode = 0;
+  char Mark = ' ';
+  int32_t LedgerCount = 0, LedgerBase = 0;
+  int32_t HeadShift = 0;        // added to the note's x
+  int32_t AccidentalShift = 0;  // added to the x of its accidental (0 or less)
+};
+// A head beside a second's lower one: a note head's width.
+constexpr int32_t kSecondHeadShift = 18;
+// Accidental columns step left by this much, and accidentals less than a
+// sixth apart never share one.
+constexpr int32_t kAccidentalColumnWidth = 14;
+constexpr int32_t kAccidentalClearance = 50;
+// Places the written notes drawn[1..4] at x[1..4] as engraved chords are
+// set: among notes at one x the upper note of a second moves beside the lower
+// one, and their accidentals step into columns so that none touch.
+void ArrangeChordColumns(WrittenNote notes[5], const bool drawn[5], const int32_t x[5]);
+
 void DrawVoicesOnStaff(bool alwaysFlat, int32_t key, int32_t skip1, int32_t skip2, int32_t skip3);
 void DrawVoicesByChordRole(int32_t key);
 void DrawVoicesAtX(int32_t x, int32_t key);

@@ -152,46 +152,91 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 const FileSystemCalls RealFileSystemCalls = {OpenFile, ::write, ::fsync, ::close, ::rename, ::unlink};
 FileSystemCalls AtomicWriteCalls = RealFileSystemCalls;
 
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size) {
   const FileSystemCalls& sys = AtomicWriteCalls;
-  const std::string target = ResolvePath(path);
-  const std::string temp = target + ".tmp";
-  int fd = sys.open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  // Whatever the clean-up does to errno, the caller learns the first cause.
+  auto fail = [&](int fd) {
+    const int error = errno != 0 ? errno : EIO;
+    if (fd >= 0) sys.close(fd);
+    sys.unlink(temp.c_str());
+    return error;
+  };
+  errno = 0;
+  const int fd = sys.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno != 0 ? errno : EIO;
   const char* p = static_cast<const char*>(data);
   std::size_t left = size;
   while (left > 0) {
-    ssize_t n = sys.write(fd, p, left);
+    const ssize_t n = sys.write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      sys.close(fd);
-      sys.unlink(temp.c_str());
-      return false;
+      return fail(fd);
+    }
+    if (n == 0) {
+      errno = EIO;
+      return fail(fd);
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
   // The bytes reach the disk before the name does: a crash after the rename
   // must never find a renamed file that is still empty.
-  if (sys.fsync(fd) != 0) {
-    sys.close(fd);
-    sys.unlink(temp.c_str());
-    return false;
-  }
-  if (sys.close(fd) != 0) {
-    sys.unlink(temp.c_str());
-    return false;
-  }
-  if (sys.rename(temp.c_str(), target.c_str()) != 0) {
-    sys.unlink(temp.c_str());
-    return false;
-  }
+  if (sys.fsync(fd) != 0) return fail(fd);
+  if (sys.close(fd) != 0) return fail(-1);
+  if (sys.rename(temp.c_str(), target.c_str()) != 0) return fail(-1);
   // Make the rename itself durable.
-  std::string folder = target.substr(0, target.find_last_of('/') + 1);
-  int dfd = sys.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const std::string folder = target.substr(0, target.find_last_of('/') + 1);
+  const int dfd = sys.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dfd >= 0) {
     sys.fsync(dfd);
     sys.close(dfd);
   }
-  return true;
+  return 0;
+}
+
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
+  const std::string target = ResolvePath(path);
+  const std::string temp = target + ".tmp";
+  // A temporary file left by a killed run is the program's own: start afresh.
+  struct stat st;
+  if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) AtomicWriteCalls.unlink(temp.c_str());
+  const int error = WriteFileThroughTemp(target, temp, data, size);
+  errno = error;
+  return error == 0;
+}
+
+std::string ResolvedAbsolutePath(const std::string& path, const std::string& base) {
+  std::string whole = !path.empty() && path[0] == '/' ? path : base + "/" + path;
+  // Split into names; the deepest part that exists is resolved by the system.
+  std::vector<std::string> names;
+  for (std::size_t pos = 0; pos <= whole.size();) {
+    std::size_t next = whole.find('/', pos);
+    if (next == std::string::npos) next = whole.size();
+    if (next > pos) names.push_back(whole.substr(pos, next - pos));
+    pos = next + 1;
+  }
+  std::string resolved = "/";
+  std::size_t used = 0;
+  for (std::size_t k = names.size() + 1; k-- > 0;) {
+    std::string prefix = "/";
+    for (std::size_t i = 0; i < k; ++i) prefix += (i ? "/" : "") + names[i];
+    char* real = ::realpath(prefix.c_str(), nullptr);
+    if (real != nullptr) {
+      resolved = real;
+      std::free(real);
+      used = k;
+      break;
+    }
+  }
+  for (std::size_t i = used; i < names.size(); ++i) {
+    if (names[i] == ".") continue;
+    if (names[i] == "..") {
+      const std::size_t slash = resolved.find_last_of('/');
+      resolved.erase(slash == 0 ? 1 : slash);
+      continue;
+    }
+    if (resolved.back() != '/') resolved += '/';
+    resolved += names[i];
+  }
+  return resolved;
 }

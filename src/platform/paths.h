@@ -43,8 +43,18 @@ FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t 
 // Writes a whole file safely: the bytes go to a temporary file in the same
 // folder, are flushed to disk and renamed over the old file, so a crash or a
 // failed write leaves the previous file whole. Returns false on any failure
-// (the old file is then untouched).
+// (the old file is then untouched), with errno telling why.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
+
+// The same with the target taken exactly as given (no letter-case matching)
+// and the temporary name chosen by the caller, which must not exist yet.
+// Returns 0, or the errno of the step that failed.
+int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size);
+
+// The path made absolute (against base when relative), with every link and
+// "." or ".." resolved in the part that exists; the rest, which does not
+// exist yet, follows with its "." and ".." applied by name.
+std::string ResolvedAbsolutePath(const std::string& path, const std::string& base);
 
 // The system calls WriteFileAtomically makes, in one place so that tests can
 // watch their order and make one of them fail.

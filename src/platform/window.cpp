@@ -1,10 +1,17 @@
 #include "platform/window.h"
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
 
 namespace {
 bool WindowClosed = false;
 void OnClose() { WindowClosed = true; }
+
+void (*DisplayLost)(const char*) = nullptr;
+int OnDisplayLost(Display* display) {
+  DisplayLost(DisplayString(display));
+  return 0;
+}
 }  // namespace
 
 void WatchWindowClose() {
@@ -13,3 +20,8 @@ void WatchWindowClose() {
 }
 
 bool ProgramWindowExists() { return !WindowClosed && glutGetWindow() != 0; }
+
+void WatchDisplayConnection(void (*lost)(const char* display)) {
+  DisplayLost = lost;
+  XSetIOErrorHandler(OnDisplayLost);
+}

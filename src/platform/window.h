@@ -5,3 +5,8 @@
 // Sets the library to keep running when the window is closed and watches for it.
 void WatchWindowClose();
 bool ProgramWindowExists();
+
+// Calls lost, which must not return, when the connection to the display
+// breaks (the display's server went away). Without it the window library
+// ends the program through its exit handlers.
+void WatchDisplayConnection(void (*lost)(const char* display));

@@ -12,6 +12,35 @@ uint8_t DrawingInProgress = 0;
 uint8_t AllowNestedDrawing = 0;
 std::string ProgressName;
 
+std::string ProgressWords(const std::string& name) {
+  static constexpr struct {
+    const char* name;
+    const char* words;
+  } kWords[] = {
+      {"preparation", "Loading"},
+      {"waitInitialisation", "Loading"},
+      {"prepareExercise", "Next question"},
+      {"GetExerciseAnswer", "Your answer"},
+      {"ExerciseFeedback", "Feedback"},
+      {"letUserRehear", "Rehear"},
+      {"prepareBarCountOff", "Get ready"},
+      {"BarCountOff", "Count-in"},
+      {"MakeSelections", "Options"},
+      {"PrepareChord", "Get ready"},
+      {"animation1", "Your turn"},
+      {"showPitchCurve", "Your pitch curve"},
+      {"DemoExercisePart1", "Demonstration"},
+      {"DemoExercisePart2", "Demonstration"},
+      {"DemoExercisePart3", "Demonstration"},
+      {"ExercisePart1", "Exercise"},
+      {"statistics", "Results"},
+      {"finish", "Done"},
+  };
+  for (const auto& w : kWords)
+    if (name == w.name) return w.words;
+  return name;
+}
+
 namespace {
 void (*DisplayTable[kDisplayTableSize])() = {};
 void (*KeyboardTable[kInputTableSize])(unsigned char, int, int) = {};

@@ -60,6 +60,10 @@ extern uint8_t DrawingInProgress;
 extern uint8_t AllowNestedDrawing;
 // Name of the current lesson progress value, rewritten by lesson displays.
 extern std::string ProgressName;
+// What a heading shows for a progress value's name: the names are the
+// routines' own and mean nothing to a learner. Names that are already plain
+// words (the narrated chapters' titles) come back as they are.
+std::string ProgressWords(const std::string& name);
 
 // The routine set one screen registers; a null entry does nothing.
 struct ScreenRoutines {

@@ -1,12 +1,16 @@
 #include "shell/startup.h"
 
 #include <AL/al.h>
+#include <AL/alext.h>
 #include <AL/alut.h>
 #include <GL/freeglut.h>
 #include <signal.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
+#include "media/terminate_screen.h"
 #include "platform/clock.h"
 #include "platform/fpu.h"
 #include "platform/media_layer.h"
@@ -95,17 +99,33 @@ void CheckStartFailures() {
     StartFailure = 2;
     ScreenState = ScreenTerminate;
   }
+  // The window explains it too, but a terminal should not stay silent.
+  std::fputs(StartFailureAccount(StartFailure, alcGetCurrentContext() != nullptr).c_str(), stderr);
 }
+
+namespace {
+// A device whose sound server has gone is left to the system: closing it
+// would wait for an answer that never comes.
+bool StillConnected(ALCdevice* device) {
+  if (alcIsExtensionPresent(device, "ALC_EXT_disconnect") != ALC_TRUE) return true;
+  ALCint connected = ALC_TRUE;
+  alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+  return connected != ALC_FALSE;
+}
+}  // namespace
 
 void CloseSoundDevices() {
   if (CaptureDevice != nullptr) {
-    alcCaptureStop(CaptureDevice);
-    alcCaptureCloseDevice(CaptureDevice);
+    if (StillConnected(CaptureDevice)) {
+      alcCaptureStop(CaptureDevice);
+      alcCaptureCloseDevice(CaptureDevice);
+    }
     CaptureDevice = nullptr;
   }
   ALCcontext* context = alcGetCurrentContext();
   if (context == nullptr) return;
   ALCdevice* output = alcGetContextsDevice(context);
+  if (output != nullptr && !StillConnected(output)) return;
   alcMakeContextCurrent(nullptr);
   alcDestroyContext(context);
   if (output != nullptr) alcCloseDevice(output);
@@ -119,10 +139,11 @@ void ProgramMain(int argc, char** argv) {
 
   // 1. The log file, before anything else can fail.
   const std::string root = AppDataRoot();
-  if (root.empty()) std::exit(7);
+  if (root.empty()) EndBeforeLog(7, NoDataFolderAccount());
   const std::string resourceFolder = root + "/Quarvelt/Sonoptra/ResourceFiles/";
-  if (!MakeFolders(resourceFolder)) std::exit(8);
-  if (!CreateLogFile(resourceFolder + "debug.txt")) std::exit(8);
+  if (!MakeFolders(resourceFolder)) EndBeforeLog(8, UnwritableFileAccount(resourceFolder, errno));
+  if (!CreateLogFile(resourceFolder + "debug.txt"))
+    EndBeforeLog(8, UnwritableFileAccount(resourceFolder + "debug.txt", errno));
 
   // 2. Sound output on the default device, buffered and scheduled so that a
   // busy machine does not break its tones.
@@ -155,6 +176,7 @@ void ProgramMain(int argc, char** argv) {
   SafeGlutInitWindowSize(WindowWidth, WindowHeight);
   SafeGlutCreateWindow("sonoptra");
   WatchWindowClose();
+  WatchDisplayConnection(EndAfterDisplayLost);
 
   // 10, 11.
   InitProjection();

@@ -26,6 +26,32 @@ void WriteLogNote(const std::string& line);
 // that is 0; 0 for stop number 0), even when the log cannot take the line.
 [[noreturn]] void StopProgram(int32_t errorHint, int32_t stopNumber);
 
+// The stops a person can act on say first, on standard error and in plain
+// words, what happened, to which file, and what to do; the log line and the
+// exit code stay those of StopProgram. The account goes out before the log
+// is touched, so a full disk cannot swallow it.
+[[noreturn]] void StopWithAccount(int32_t errorHint, int32_t stopNumber, const std::string& account);
+// A file the program needs could not be opened or read whole: the account
+// says whether it is missing, may not be read or is damaged.
+[[noreturn]] void StopOnUnreadableFile(int32_t errorHint, int32_t stopNumber, const std::string& path);
+// A file was read but what it holds cannot be used.
+[[noreturn]] void StopOnDamagedFile(int32_t errorHint, int32_t stopNumber, const std::string& path);
+// A file could not be written; error is the errno of the call that failed
+// (a full disk, no right to write, a missing folder ...).
+[[noreturn]] void StopOnUnwritableFile(int32_t errorHint, int32_t stopNumber, const std::string& path, int error);
+
+// The accounts themselves: a line saying what happened and a line saying
+// what to do, each ending with a line feed.
+std::string UnreadableFileAccount(const std::string& path);
+std::string DamagedFileAccount(const std::string& path);
+std::string UnwritableFileAccount(const std::string& path, int error);
+std::string NoSoundOutputAccount();
+std::string NoDataFolderAccount();
+
+// Ends the program before its log exists (no application-data folder, 7;
+// the log cannot be created, 8), with the account on standard error.
+[[noreturn]] void EndBeforeLog(int exitCode, const std::string& account);
+
 // The exit code StopProgram uses for a stop number.
 int StopExitCode(int32_t stopNumber);
 
@@ -36,6 +62,12 @@ std::string StopLogLine(int32_t errorHint, int32_t stopNumber);
 // the process ends with exit code 0 at once, without the library clean-up
 // that would talk to a window system whose window is gone.
 [[noreturn]] void EndAfterWindowClosed();
+
+// Ends the program when its display has gone: the account on standard
+// error, the log closed, exit code 1 as the window system's own ending gives,
+// and the sound devices left to the system, since a sound server that went
+// with the display may never answer their closing.
+[[noreturn]] void EndAfterDisplayLost(const char* display);
 
 // An error that no check catches: the message on standard error, exit code 217.
 [[noreturn]] void UnhandledError(const char* where);

@@ -1,6 +1,7 @@
 #include "singing/aiff_to_wav.h"
 
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -52,18 +53,19 @@ std::string WavFileHeader(uint32_t dataBytes) {
 void ConvertAiffToWav(const std::string& aiffPath, const std::string& wavPath) {
   if (aiffPath.empty() || aiffPath.size() > 2047) StopProgram(0, kStopAiffName);
   File in;
-  in.f = std::fopen(ResolvePath(aiffPath).c_str(), "rb");
-  if (in.f == nullptr) StopProgram(0, kStopAiffOpen);
+  const std::string aiff = ResolvePath(aiffPath);
+  in.f = std::fopen(aiff.c_str(), "rb");
+  if (in.f == nullptr) StopOnUnreadableFile(0, kStopAiffOpen, aiff);
   uint8_t form[12], comm[26], ssnd[16];
-  if (!ReadRecords(in.f, form, 6)) StopProgram(0, kStopAiffForm);
-  if (!ReadRecords(in.f, comm, 13)) StopProgram(0, kStopAiffComm);
-  if (std::memcmp(comm, "COMM", 4) != 0) StopProgram(0, kStopAiffNotComm);
-  if (!ReadRecords(in.f, ssnd, 8)) StopProgram(0, kStopAiffSsnd);
-  if (std::memcmp(ssnd, "SSND", 4) != 0) StopProgram(0, kStopAiffNotSsnd);
+  if (!ReadRecords(in.f, form, 6)) StopOnDamagedFile(0, kStopAiffForm, aiff);
+  if (!ReadRecords(in.f, comm, 13)) StopOnDamagedFile(0, kStopAiffComm, aiff);
+  if (std::memcmp(comm, "COMM", 4) != 0) StopOnDamagedFile(0, kStopAiffNotComm, aiff);
+  if (!ReadRecords(in.f, ssnd, 8)) StopOnDamagedFile(0, kStopAiffSsnd, aiff);
+  if (std::memcmp(ssnd, "SSND", 4) != 0) StopOnDamagedFile(0, kStopAiffNotSsnd, aiff);
   const uint32_t size = (uint32_t{ssnd[4]} << 24) | (uint32_t{ssnd[5]} << 16) | (uint32_t{ssnd[6]} << 8) | ssnd[7];
   // The chunk's size counts its 8-byte offset and block fields; less than
   // that is no sound chunk (and would make the WAV claim four gigabytes).
-  if (size < 8) StopProgram(0, kStopAiffShortSsnd);
+  if (size < 8) StopOnDamagedFile(0, kStopAiffShortSsnd, aiff);
   const uint32_t n = (size - 8) / 2;
   if (wavPath.empty() || wavPath.size() > 2047) StopProgram(0, kStopAiffWav);
 
@@ -73,7 +75,7 @@ void ConvertAiffToWav(const std::string& aiffPath, const std::string& wavPath) {
   std::vector<uint8_t> work(static_cast<std::size_t>(AiffReadRecords) * 2);
   for (;;) {
     const std::size_t got = std::fread(work.data(), 2, static_cast<std::size_t>(AiffReadRecords), in.f);
-    if (std::ferror(in.f)) StopProgram(0, kStopAiffWav);
+    if (std::ferror(in.f)) StopOnUnreadableFile(0, kStopAiffWav, aiff);
     for (std::size_t i = 0; i < got / 2; ++i) {
       const int16_t left = static_cast<int16_t>((work[4 * i] << 8) | work[4 * i + 1]);
       const int16_t right = static_cast<int16_t>((work[4 * i + 2] << 8) | work[4 * i + 3]);
@@ -82,7 +84,8 @@ void ConvertAiffToWav(const std::string& aiffPath, const std::string& wavPath) {
     }
     if (got < static_cast<std::size_t>(AiffReadRecords)) break;
   }
-  if (!WriteFileAtomically(wavPath, out.data(), out.size())) StopProgram(0, kStopAiffWav);
+  if (!WriteFileAtomically(wavPath, out.data(), out.size()))
+    StopOnUnwritableFile(0, kStopAiffWav, ResolvePath(wavPath), errno);
 }
 
 bool WavCacheUsable(const std::string& wavPath) {

@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -149,7 +150,7 @@ void SaveTakeRecording(const TakeCells& take) {
   if (DataFolder.empty()) StopProgram(0, 8003);
   const int32_t count = TakeSampleExtent(take);
   if (!WriteFileAtomically(WriterName(), RecordingBuffer, static_cast<std::size_t>(count) * sizeof(int16_t)))
-    StopProgram(0, 8004);
+    StopOnUnwritableFile(0, 8004, ResolvePath(WriterName()), errno);
 }
 
 void StopTakeSinging(TakeCells& take) {
@@ -206,13 +207,14 @@ void SaveArpeggiateChordLessonRecording() { SaveTakeRecording(ArpeggiateChordLes
 
 void LoadRecordingRaw() {
   if (DataFolder.empty()) StopProgram(0, 9251);
-  FILE* f = std::fopen(ResolvePath(ReaderName()).c_str(), "rb");
-  if (f == nullptr) StopProgram(0, 9252);
+  const std::string path = ResolvePath(ReaderName());
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) StopOnUnreadableFile(0, 9252, path);
   // Bounded by the buffer: a longer file fills it and the rest is left.
   const std::size_t read = std::fread(RecordingBuffer, sizeof(int16_t), kRecordingBufferSamples, f);
   if (read < kRecordingBufferSamples && std::ferror(f)) {
     std::fclose(f);
-    StopProgram(0, 9253);
+    StopOnUnreadableFile(0, 9253, path);
   }
   if (std::fclose(f) != 0) StopProgram(0, 9254);
 }

@@ -7,6 +7,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -325,9 +326,10 @@ void RunQtExport(const std::string& inputPath, const std::string& outputPath) {
   if (options.ExporterSubtype != MakeFourCharCode("AIFF") || options.ExporterManufacturer != MakeFourCharCode("musi"))
     StopProgram(0, kStopExportNoExporter);
   const std::string input = ResolvePath(options.InputPath);
-  if (!FileExists(input) || fluid_is_midifile(input.c_str()) == 0) StopProgram(0, kStopExportNoMovie);
+  if (!FileExists(input) || fluid_is_midifile(input.c_str()) == 0) StopOnUnreadableFile(0, kStopExportNoMovie, input);
   std::vector<int16_t> frames;
   if (!RenderMidiToFrames(input, frames)) StopProgram(0, kStopExportFailed);
   const std::string aiff = BuildAiffFile(frames);
-  if (!WriteFileAtomically(options.OutputPath, aiff.data(), aiff.size())) StopProgram(0, kStopExportWrite);
+  if (!WriteFileAtomically(options.OutputPath, aiff.data(), aiff.size()))
+    StopOnUnwritableFile(0, kStopExportWrite, ResolvePath(options.OutputPath), errno);
 }

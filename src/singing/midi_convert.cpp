@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,12 @@ int32_t MidiTempo = 500000;
 
 namespace {
 
+// The file being read, for the account of a stop.
+std::string MidiPath;
+
+// What the file holds cannot be read as MIDI.
+[[noreturn]] void MidiDamaged(int32_t stopNumber) { StopOnDamagedFile(0, stopNumber, MidiPath); }
+
 // The whole input file; every read is checked against its real size.
 struct MidiInput {
   std::vector<uint8_t> bytes;
@@ -21,21 +28,21 @@ struct MidiInput {
 };
 
 int32_t ReadBigEndian32(MidiInput& in) {
-  if (!in.Has(4)) StopProgram(0, kStopMidiBeyondFile);
+  if (!in.Has(4)) MidiDamaged(kStopMidiBeyondFile);
   const uint8_t* p = &in.bytes[in.pos];
   in.pos += 4;
   return static_cast<int32_t>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]);
 }
 
 int32_t ReadBigEndian16(MidiInput& in) {
-  if (!in.Has(2)) StopProgram(0, kStopMidiBeyondFile);
+  if (!in.Has(2)) MidiDamaged(kStopMidiBeyondFile);
   const uint8_t* p = &in.bytes[in.pos];
   in.pos += 2;
   return static_cast<int16_t>((p[0] << 8) | p[1]);
 }
 
 void ReadId(MidiInput& in, char (&id)[4]) {
-  if (!in.Has(4)) StopProgram(0, kStopMidiBeyondFile);
+  if (!in.Has(4)) MidiDamaged(kStopMidiBeyondFile);
   std::memcpy(id, &in.bytes[in.pos], 4);
   in.pos += 4;
 }
@@ -43,7 +50,7 @@ void ReadId(MidiInput& in, char (&id)[4]) {
 void ReadMidiHeader(MidiInput& in, MidiHeader& header) {
   ReadId(in, header.Id);
   header.Length = ReadBigEndian32(in);
-  if (header.Length != 6) StopProgram(0, kStopMidiHeaderLength);
+  if (header.Length != 6) MidiDamaged(kStopMidiHeaderLength);
   header.Format = ReadBigEndian16(in);
   header.TrackCount = ReadBigEndian16(in);
   header.Division = ReadBigEndian16(in);
@@ -105,7 +112,7 @@ class TrackCopy {
         const uint8_t type = Take();
         if (type == 0x51) {
           // The tempo goes into the first three data bytes of the event.
-          if (PeekVarLen(p_, left_) < 3) StopProgram(0, kStopMidiShortTempo);
+          if (PeekVarLen(p_, left_) < 3) MidiDamaged(kStopMidiShortTempo);
           int32_t lengthBytes = 0;
           while (lengthBytes < left_ && (p_[lengthBytes] & 0x80)) ++lengthBytes;
           ++lengthBytes;
@@ -171,19 +178,20 @@ void SetMidiTransposeAndTempo(int32_t transpose, double msPerBeat) {
 void ConvertMidiFile(const std::string& inName, const std::string& outName) {
   if (inName.empty() || inName.size() > 2047) StopProgram(0, kStopMidiInName);
   const std::string inPath = ResolvePath(inName);
+  MidiPath = inPath;
   MidiInput in;
   {
     FILE* f = std::fopen(inPath.c_str(), "rb");
-    if (f == nullptr) StopProgram(0, kStopMidiInOpen);
+    if (f == nullptr) StopOnUnreadableFile(0, kStopMidiInOpen, inPath);
     const long long size = FileSize(inPath);
     if (size < 0) {
       std::fclose(f);
-      StopProgram(0, kStopMidiInOpen);
+      StopOnUnreadableFile(0, kStopMidiInOpen, inPath);
     }
     in.bytes.resize(static_cast<std::size_t>(size));
     const std::size_t got = size > 0 ? std::fread(in.bytes.data(), 1, in.bytes.size(), f) : 0;
     std::fclose(f);
-    if (got != in.bytes.size()) StopProgram(0, kStopMidiInOpen);
+    if (got != in.bytes.size()) StopOnUnreadableFile(0, kStopMidiInOpen, inPath);
   }
   if (outName.empty() || outName.size() > 2047) StopProgram(0, kStopMidiOutName);
 
@@ -195,14 +203,14 @@ void ConvertMidiFile(const std::string& inName, const std::string& outName) {
   Put16(out, static_cast<uint32_t>(header.Format));
   Put16(out, static_cast<uint32_t>(header.TrackCount));
   Put16(out, static_cast<uint32_t>(header.Division));
-  if (std::memcmp(header.Id, "MThd", 4) != 0) StopProgram(0, kStopMidiNotMThd);
+  if (std::memcmp(header.Id, "MThd", 4) != 0) MidiDamaged(kStopMidiNotMThd);
   for (int32_t t = 0; t < header.TrackCount; ++t) {
     MidiChunkHeader chunk;
     ReadMidiChunkHeader(in, chunk);
     out.insert(out.end(), chunk.Id, chunk.Id + 4);
     Put32(out, static_cast<uint32_t>(chunk.Length));
-    if (std::memcmp(chunk.Id, "MTrk", 4) != 0) StopProgram(0, kStopMidiNotMTrk);
-    if (chunk.Length < 0 || !in.Has(static_cast<std::size_t>(chunk.Length))) StopProgram(0, kStopMidiBeyondFile);
+    if (std::memcmp(chunk.Id, "MTrk", 4) != 0) MidiDamaged(kStopMidiNotMTrk);
+    if (chunk.Length < 0 || !in.Has(static_cast<std::size_t>(chunk.Length))) MidiDamaged(kStopMidiBeyondFile);
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(chunk.Length > 0 ? chunk.Length : 1));
     if (buffer == nullptr) StopProgram(0, kStopMidiNoBuffer);
     std::memcpy(buffer, &in.bytes[in.pos], static_cast<std::size_t>(chunk.Length));
@@ -210,5 +218,6 @@ void ConvertMidiFile(const std::string& inName, const std::string& outName) {
     TrackCopy(buffer, chunk.Length, out).Run();
     std::free(buffer);
   }
-  if (!WriteFileAtomically(outName, out.data(), out.size())) StopProgram(0, kStopMidiOutCreate);
+  if (!WriteFileAtomically(outName, out.data(), out.size()))
+    StopOnUnwritableFile(0, kStopMidiOutCreate, ResolvePath(outName), errno);
 }

@@ -47,8 +47,8 @@ struct ControlSpec {
 // In the hit-test (and drawing) order.
 constexpr ControlSpec kControls[kReplayOptionsControlCount] = {
     {&Controls::Replay, PushButton, 750, 813, 160, 178, ReplayOptionsReplay, 0, "Replay",
-     "Click to start the exercice with the selected options",
-     "Release Button to start the exercice with the selected options"},
+     "Click to start the exercise with the selected options",
+     "Release Button to start the exercise with the selected options"},
     {&Controls::RhythmKick, ToggleButton, 330, 355, 414, 432, ReplayOptionsRhythmKick, 0, "",
      "Click to set Purrlo kicking the baton when a new note starts",
      "Release Button to set Purrlo kicking the baton when a new note starts"},
@@ -390,7 +390,7 @@ constexpr OptionsPageLabel kLabels[] = {
     {470, 370, "SongPart Voice ................", false},
     {470, 348, "Play GuitarChords .............", false},
     {470, 326, "BeatClicks ....................", false},
-    {470, 304, "Play Accompaignment ...........", false},
+    {470, 304, "Play Accompaniment ...........", false},
     {470, 187, "Control:", true},
     {470, 160, "Replay Exercise ...............", false},
     {470, 138, "Exit Replay ...................", false},

@@ -1,5 +1,13 @@
 #include "singing/wav_export.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
 #include "gui/hint_bar.h"
 #include "gui/save_box.h"
 #include "platform/paths.h"
@@ -8,10 +16,90 @@
 #include "singing/aiff_to_wav.h"
 #include "singing/capture.h"
 
-void ExportRecordingWav(const std::string& path) {
+namespace {
+
+constexpr const char* kTempMark = ".sonoptra-tmp-";
+constexpr std::size_t kTempMarkLength = 14;
+constexpr std::size_t kTempRandomLength = 6;
+constexpr const char kTempCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Characters of one alert line in the hint bar.
+constexpr std::size_t kAlertLineChars = 93;
+
+// Temporaries of an export that was killed before its rename; only names of
+// the program's own pattern, and only plain files, are touched.
+void RemoveStaleTemps(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* e = ::readdir(dir)) {
+    if (!IsExportTempName(e->d_name)) continue;
+    const std::string path = folder + e->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
+std::string ReasonFor(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "The disk is full: free some space or choose another folder";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "You may not write in this folder: choose another one";
+    case EFBIG: return "The file would be too big here: choose another folder";
+    case ENAMETOOLONG: return "This name is too long for the system";
+    case ENOENT:
+    case ENOTDIR: return "This folder does not exist";
+    case EISDIR: return "This name is a folder";
+    default: return std::string("The file could not be written (") + std::strerror(error) + ")";
+  }
+}
+
+// "File exported successfully to " and the path, the path going on in the
+// next lines when it does not fit in the first.
+void ShowExported(const std::string& path) {
+  const std::string lead = "File exported successfully to ";
+  if (lead.size() + path.size() <= kAlertLineChars) {
+    SetAlertLines(lead + path, "", "");
+  } else if (path.size() <= 2 * kAlertLineChars) {
+    SetAlertLines(lead, path.substr(0, kAlertLineChars), path.substr(std::min(path.size(), kAlertLineChars)));
+  } else {
+    // The folder's middle gives way; the name and the folder's start stay.
+    const std::size_t tail = kAlertLineChars - 3;
+    SetAlertLines(lead, path.substr(0, kAlertLineChars), "..." + path.substr(path.size() - tail));
+  }
+  AlertFollowUp = 0;
+}
+
+}  // namespace
+
+std::string ExportTempName(const std::string& name) {
+  static std::mt19937 random{std::random_device{}()};
+  std::string suffix = kTempMark;
+  for (std::size_t i = 0; i < kTempRandomLength; ++i)
+    suffix += kTempCharacters[random() % (sizeof kTempCharacters - 1)];
+  const std::size_t room = static_cast<std::size_t>(kFileNameLimit) - 1 - suffix.size();
+  return "." + name.substr(0, room) + suffix;
+}
+
+bool IsExportTempName(const std::string& name) {
+  const std::size_t tail = kTempMarkLength + kTempRandomLength;
+  if (name.size() < 1 + tail || name[0] != '.') return false;
+  if (name.compare(name.size() - tail, kTempMarkLength, kTempMark) != 0) return false;
+  for (std::size_t i = name.size() - kTempRandomLength; i < name.size(); ++i)
+    if (std::strchr(kTempCharacters, name[i]) == nullptr) return false;
+  return true;
+}
+
+std::string ExportRecordingWav(const std::string& path) {
   const int32_t n = RecordedSampleCount;
   if (n < 0 || n > kRecordingBufferSamples) StopProgram(0, kStopExportWavLength);
-  if (path.empty() || !FolderOfFileExists(path)) StopProgram(0, kStopExportWavName);
+  if (path.empty()) StopProgram(0, kStopExportWavName);
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  RemoveStaleTemps(folder);
+
   std::string bytes = WavFileHeader(static_cast<uint32_t>(n) * 2);
   bytes.reserve(bytes.size() + static_cast<std::size_t>(n) * 2);
   for (int32_t i = 0; i < n; ++i) {
@@ -19,13 +107,20 @@ void ExportRecordingWav(const std::string& path) {
     bytes += static_cast<char>(s & 0xFF);
     bytes += static_cast<char>(s >> 8);
   }
-  if (!WriteFileAtomically(path, bytes.data(), bytes.size())) StopProgram(0, kStopExportWavWrite);
-  SetAlertLines("File exported successfully to " + path, "", "");
-  AlertFollowUp = 0;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt)
+    error = WriteFileThroughTemp(path, folder + ExportTempName(name), bytes.data(), bytes.size());
+  if (error != 0) return ReasonFor(error);
+  ShowExported(path);
+  return "";
 }
 
 void ExportRecording(void (*pump)()) {
   std::string path;
   ChooseWavSaveFile(WorkingFolder, path, pump);
-  if (!path.empty()) ExportRecordingWav(path);
+  while (!path.empty()) {
+    const std::string reason = ExportRecordingWav(path);
+    if (reason.empty()) return;
+    ReturnToSaveBox(reason, path, pump);
+  }
 }

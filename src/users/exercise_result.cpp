@@ -51,16 +51,16 @@ const ScreenTemplate kResult = {
 
 // Lines by grade (rows) and outcome 1..3 (columns).
 constexpr const char* kResultLines[5][3] = {
-    {"Low score: try again -- Okay ?", "You updated your Peronal Record: try again -- Okay ?",
+    {"Low score: try again -- Okay ?", "You updated your Personal Record: try again -- Okay ?",
      "You set a new HighScore: try again -- Okay ?"},
     {"Okay -- I am pretty sure you can improve that score",
-     "You updated your Peronal Record: Okay -- I am pretty sure you can improve that score",
+     "You updated your Personal Record: Okay -- I am pretty sure you can improve that score",
      "You set a new HighScore: Okay -- I am pretty sure you can improve that score"},
-    {"First Threshold reached: Good -- Thumbs up", "You updated your Peronal Record: Getting better -- Thumbs up",
+    {"First Threshold reached: Good -- Thumbs up", "You updated your Personal Record: Getting better -- Thumbs up",
      "You set a new HighScore: Getting better -- Thumbs up"},
-    {"Very good -- Clapping", "You updated your Peronal Record: Very good -- Clapping",
+    {"Very good -- Clapping", "You updated your Personal Record: Very good -- Clapping",
      "You set a new HighScore: Very good -- Clapping"},
-    {"Excellent -- Screaming and jumping", "You updated your Peronal Record: Excellent -- Screaming and jumping",
+    {"Excellent -- Screaming and jumping", "You updated your Personal Record: Excellent -- Screaming and jumping",
      "You set a new HighScore: Excellent -- Screaming and jumping"},
 };
 
@@ -145,11 +145,11 @@ const char* ResultLine(int32_t outcome, int32_t grade) {
 
 EvaluationLines EvaluationText(int32_t points, int32_t p) {
   const std::string ps = std::to_string(p), now = std::to_string(points);
-  if (points > p) return {"You updated your personalHighScore from " + ps + " to " + now, "Congratulations!"};
-  if (points == p) return {"Your old personalHighScore was " + ps + " no improvement this time " + now,
+  if (points > p) return {"You updated your personal high score from " + ps + " to " + now, "Congratulations!"};
+  if (points == p) return {"Your old personal high score was " + ps + " no improvement this time " + now,
                            "Try to beat your score"};
-  return {"Your old personalHighScore was " + ps + " This Time you reached " + now,
-          "Dont let you down, you can do it! Keep trying!"};
+  return {"Your old personal high score was " + ps + " This Time you reached " + now,
+          "Don't let you down, you can do it! Keep trying!"};
 }
 
 void CountNoteSingingStatistics(UserRecord& record) {

@@ -72,7 +72,7 @@ void DrawFrame(bool firstFrame) {
   DrawBitmapText(S.Font, firstFrame ? "Admin User: " : "New User: ", 130, 410);
   DrawBitmapText(S.Font, PasswordLabel(firstFrame ? "Admin Password" : "Set Teacher Admin Password"), 130, 370);
   DrawBitmapText(S.Font, "Finish Initialisation", 130, 330);
-  DrawBitmapText(S.Font, firstFrame ? "Quit Program" : "quit Programm", 130, 290);
+  DrawBitmapText(S.Font, firstFrame ? "Quit Program" : "quit Program", 130, 290);
   DrawInstallScreenButtons();
   EndScreenFrame(2, firstFrame ? "First Time Use: Finishing installation" : "First Time Use: Finish installation",
                  !firstFrame);

@@ -46,7 +46,7 @@ const ScreenButton kButtons[] = {
      "Release Button to select previous lessons"},
     {&LessonMenu.NextPageButton, 0, kMenuNextPageAction, "Click to select further lessons",
      "Release Button to select further lessons"},
-    {&LessonMenu.ExitButton, 0, kMenuExitAction, "Click to ext program", "Release Button to exit the program"},
+    {&LessonMenu.ExitButton, 0, kMenuExitAction, "Click to exit program", "Release Button to exit the program"},
     {&LessonMenu.ChangeUserButton, 0, kMenuChangeUserAction, "Click to return to the User selection dialog",
      "Release Button to select another User"},
 };
@@ -192,7 +192,7 @@ void LessonMenuKeyboard(unsigned char key, int, int) {
   else if (FocusedButton == &S.NextPageButton)
     S.Cells.PendingAction = kMenuNextPageAction;
   else
-    ShowKeyAlert("Click a leeson");
+    ShowKeyAlert("Click a lesson");
 }
 
 void LessonMenuSpecialKey(int key, int, int) {

@@ -1,6 +1,7 @@
 #include "users/score_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "platform/paths.h"
@@ -39,10 +40,10 @@ ScoreEntry& Entry(int32_t n, int32_t u) { return Scores[n - 1].Entries[u - 1]; }
 
 void WriteImage(int32_t createStop, int32_t writeStop) {
   const std::string path = ScoreFilePath();
-  if (!FolderOfFileExists(path)) StopProgram(0, createStop);
+  if (!FolderOfFileExists(path)) StopOnUnwritableFile(0, createStop, path, ENOENT);
   for (int32_t k = 0; k < ExerciseCount; ++k)
     EncodeScoreRecord(Scores[k], FileImage.data() + static_cast<std::size_t>(k) * ScoreRecordSize);
-  if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopProgram(0, writeStop);
+  if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopOnUnwritableFile(0, writeStop, path, errno);
 }
 
 bool ValidTessitura(int32_t t) { return t >= 0 && t <= 3; }
@@ -89,11 +90,12 @@ void CreateScoreFile() {
 
 void ReadScoreFile() {
   if (DataFolder.empty()) StopProgram(0, 3263);
-  switch (ReadFileStart(ScoreFilePath(), FileImage.data(), FileImage.size())) {
+  const std::string path = ScoreFilePath();
+  switch (ReadFileStart(path, FileImage.data(), FileImage.size())) {
     case FileReadResult::CannotOpen:
-      StopProgram(0, 3264);
+      StopOnUnreadableFile(0, 3264, path);
     case FileReadResult::TooShort:
-      StopProgram(0, 3265);
+      StopOnDamagedFile(0, 3265, path);
     case FileReadResult::Read:
       break;
   }
@@ -103,7 +105,7 @@ void ReadScoreFile() {
     // Tessituras index the shown names and the holder id indexes the entries.
     bool sane = ValidTessitura(r.BestTessitura) && r.BestUserId >= 0 && r.BestUserId <= ScoreLearnerCount;
     for (const ScoreEntry& e : r.Entries) sane = sane && ValidTessitura(e.Tessitura);
-    if (!sane) StopProgram(k + 1, 3279);
+    if (!sane) StopOnDamagedFile(k + 1, 3279, path);
   }
 }
 

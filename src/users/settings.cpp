@@ -33,9 +33,11 @@ bool FindSetting(const std::string& text, const std::string& key, std::string& v
   return false;
 }
 
+std::string SettingsFilePath() { return ResolvePath(DataFolder + "Sonoptra.conf"); }
+
 bool ReadSetting(const std::string& key, std::string& value) {
   if (DataFolder.empty()) return false;
-  const std::string path = ResolvePath(DataFolder + "Sonoptra.conf");
+  const std::string path = SettingsFilePath();
   const long long size = FileSize(path);
   if (size < 0 || size > kMaxSettingsBytes) return false;
   FILE* f = std::fopen(path.c_str(), "rb");

@@ -9,3 +9,6 @@ bool ReadSetting(const std::string& key, std::string& value);
 
 // The same lookup in the given text, for callers that already hold it.
 bool FindSetting(const std::string& text, const std::string& key, std::string& value);
+
+// The settings file's path below DataFolder.
+std::string SettingsFilePath();

@@ -103,7 +103,7 @@ void DrawPage() {
   DrawTitledFrame(f, "Navigation:", 465, 202, 983, 250);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(f, "Change Page ........", 470, 230);
-  DrawBitmapText(f, "Quit Statistcs .....", 470, 208);
+  DrawBitmapText(f, "Quit Statistics .....", 470, 208);
 }
 
 void DrawContent() {

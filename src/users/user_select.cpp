@@ -138,7 +138,7 @@ void OpenTessituraList(int32_t listId, ButtonRecord& opener, ButtonRecord& focus
   for (int32_t k = 0; k < 3; ++k)
     SetListItem(k, PushButton, 500, 572, opener.Y1, opener.Y2, IdleState, 1, kTessituraItems[k]);
   GiveKeyboardFocus(focus);
-  PromptLine = "Choose your tesitura from the menu";
+  PromptLine = "Choose your tessitura from the menu";
 }
 
 void SelectLearner(int32_t r) {
@@ -176,6 +176,11 @@ void AddLearner() {
   if (!UserTextFits(name)) {
     // A record holds 40 bytes of name.
     ShowAlertLine("UserName must have at most 40 characters", kFollowEditName);
+    return;
+  }
+  if (FindUserByName(name) >= 0) {
+    // Two rows that read alike could not be told apart at selection.
+    ShowAlertLine("UserName exists already, please choose another one", kFollowEditName);
     return;
   }
   const int32_t id = AddUser(name);
@@ -245,7 +250,7 @@ void DrawTexts() {
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "Sonoptra ............................ ", 130, 680);
   DrawRule(25, 985, 675);
-  DrawTitledFrame(S.Font, "User Management: Ckick your Name from the list or add a new user", 25, 610, 983, 338);
+  DrawTitledFrame(S.Font, "User Management: Click your Name from the list or add a new user", 25, 610, 983, 338);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(S.Font, "User Name: ", 130, 590);
   DrawBitmapText(S.Font, "Tessitura: ", 500, 590);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <initializer_list>
 
 #include "platform/paths.h"
@@ -58,10 +60,10 @@ std::string PitchName(int32_t pitch) {
 
 void WriteImage(int32_t createStop, int32_t writeStop) {
   const std::string path = UsersFilePath();
-  if (!FolderOfFileExists(path)) StopProgram(0, createStop);
+  if (!FolderOfFileExists(path)) StopOnUnwritableFile(0, createStop, path, ENOENT);
   for (int32_t k = 0; k < UserRecordCount; ++k)
     EncodeUserRecord(Users[k], FileImage.data() + static_cast<std::size_t>(k) * UserRecordSize);
-  if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopProgram(0, writeStop);
+  if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopOnUnwritableFile(0, writeStop, path, errno);
 }
 
 // More answers than a learner could give in years of daily practice; a count
@@ -292,8 +294,8 @@ bool CheckAdminPassword(const std::string& typed) {
 
 std::string DefaultAdminPassword() {
   std::string value;
-  if (!ReadSetting("DefaultAdminPassword", value) || value.empty()) StopProgram(0, 3273);
-  if (!UserTextFits(value)) StopProgram(1, 3273);
+  if (!ReadSetting("DefaultAdminPassword", value) || value.empty()) StopOnUnreadableFile(0, 3273, SettingsFilePath());
+  if (!UserTextFits(value)) StopOnDamagedFile(1, 3273, SettingsFilePath());
   return value;
 }
 
@@ -328,10 +330,10 @@ void ReadUsersFile() {
   const std::string path = UsersFilePath();
   switch (ReadFileStart(path, FileImage.data(), FileImage.size())) {
     case FileReadResult::CannotOpen:
-      StopProgram(0, 3255);
+      StopOnUnreadableFile(0, 3255, path);
     case FileReadResult::TooShort:
       // A file shorter than the 20 records (an empty one too) is damaged, never a first run.
-      StopProgram(0, 3256);
+      StopOnDamagedFile(0, 3256, path);
     case FileReadResult::Read:
       break;
   }
@@ -350,7 +352,7 @@ void ReadUsersFile() {
     for (const IntervalStats& e : r.IntervalStats) sane = sane && PlausibleAnswerRow(e);
     for (const TriadStats& e : r.TriadStats) sane = sane && PlausibleAnswerRow(e);
     for (const SeventhStats& e : r.SeventhStats) sane = sane && PlausibleCounts({e.Asked, e.Right}) && e.Right <= e.Asked;
-    if (!sane) StopProgram(k + 1, 3278);
+    if (!sane) StopOnDamagedFile(k + 1, 3278, path);
   }
   for (const UserRecord& r : Users)
     if (IsLearnerId(r.Id)) UsedUserIdMask |= IdBit(r.Id);
@@ -388,6 +390,21 @@ int32_t AddUser(const std::string& name) {
 int32_t FindUserIndex(int32_t id) {
   for (int32_t k = 0; k < LearnerRecordCount; ++k)
     if (Users[k].Id == id) return k;
+  return -1;
+}
+
+bool SameUserName(const std::string& a, const std::string& b) {
+  auto significant = [](const std::string& s) { return s.find_last_not_of(' ') + 1; };
+  const std::size_t n = significant(a);
+  if (n != significant(b)) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+int32_t FindUserByName(const std::string& name) {
+  for (int32_t k = 0; k < LearnerRecordCount; ++k)
+    if (IsLearnerId(Users[k].Id) && SameUserName(UserName(Users[k]), name)) return k;
   return -1;
 }
 

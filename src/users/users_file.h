@@ -170,6 +170,11 @@ void WriteUsersFile();
 int32_t AddUser(const std::string& name);
 // Index 0..9 of the first record among 0..9 holding id, else -1.
 int32_t FindUserIndex(int32_t id);
+// Whether two names read alike in the user selection's rows: trailing
+// blanks (the administrator's name is padded to ten) and letter case aside.
+bool SameUserName(const std::string& a, const std::string& b);
+// Index 0..9 of the first learner whose name reads like name, else -1.
+int32_t FindUserByName(const std::string& name);
 bool SetUserTessitura(int32_t id, int32_t tessitura);
 // Removes the learner: the rows below it move up, so learners stay within
 // the shown records 0..5 and the last shown record becomes free.

@@ -30,12 +30,13 @@ TEST(ExerciseInfoLines, EveryLessonHasItsLinesWithinThePanel) {
   }
   EXPECT_EQ(ExerciseInfoLines(1), std::vector<std::string>{"Not Possible"});
   EXPECT_EQ(ExerciseInfoLines(3)[1], "for this Lesson:ChordExplorer");
-  EXPECT_EQ(ExerciseInfoLines(2)[0], "No Introdutory Informaion available yet");
+  EXPECT_EQ(ExerciseInfoLines(2)[0], "No Introductory Information available yet");
   EXPECT_EQ(ExerciseInfoLines(4), ExerciseInfoLines(5));
-  EXPECT_EQ(ExerciseInfoLines(4)[1], "You get aquainted with the solfege system. The solfege system uses ");
+  EXPECT_EQ(ExerciseInfoLines(4)[1], "You get acquainted with the solfege system. The solfege system uses ");
   EXPECT_EQ(ExerciseInfoLines(4)[11], "fit in a particular harmony or music system.");
-  EXPECT_EQ(ExerciseInfoLines(8)[0], "This is a rhythm exercise and inroduces you to the art of counting rhythm.");
-  EXPECT_EQ(ExerciseInfoLines(10)[0], "Mary ad a liile lamb is anursery rhyme of the 19th century with American origin.");
+  EXPECT_EQ(ExerciseInfoLines(8)[0], "This is a rhythm exercise and introduces you to the art of counting rhythm.");
+  EXPECT_EQ(ExerciseInfoLines(10)[0],
+            "Mary had a little lamb is a nursery rhyme of the 19th century with American origin.");
 }
 
 TEST(ExerciseInfoScreen, CloseGoesToTheLessonOrBackThroughTheOptions) {

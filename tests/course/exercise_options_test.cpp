@@ -254,7 +254,7 @@ TEST(ExerciseOptionsScreen, ListsAndSwitches) {
   } lists[] = {{&Controls::BeatClicks, 2, 6, 5, "Choose Beat Clicks", &BeatClicks, "RhythmClickVoice"},
                {&Controls::NoteAssistance, 3, 6, 2, "Choose Note Assistance", &NoteAssistance, "FirstNoteOnly"},
                {&Controls::AssistanceVoice, 4, 4, 1, "Choose Assistance voice", &AssistanceVoice, "flute"},
-               {&Controls::AssistanceClick, 5, 6, 4, "Choose Assitance Clicks", &AssistanceClick, "RhythmClick"},
+               {&Controls::AssistanceClick, 5, 6, 4, "Choose Assistance Clicks", &AssistanceClick, "RhythmClick"},
                {&Controls::CountOff, 6, 5, 3, "Choose the Count-Off type", &CountOff, "withRefNote"}};
   for (const ListCase& l : lists) {
     SCOPED_TRACE(l.prompt);
@@ -348,8 +348,8 @@ TEST(ExerciseOptionsFields, CommittedAndRefused) {
       {"tempo letters ignored", &Controls::TempoField, "\b\b2x0a0\r", &Tempo, 200, "200", "Tempo set to 200", ""},
       {"transpose 13", &Controls::TransposeField, "\b13\r", &Transpose, 0, "0", noTranspose, ""},
       {"transpose - alone", &Controls::TransposeField, "\b-\r", &Transpose, 0, "0", noTranspose, ""},
-      {"transpose emptied", &Controls::TransposeField, "\b\r", &Transpose, 0, "0", "Composition transposed 0halfsteps",
-       "from original"},
+      {"transpose emptied", &Controls::TransposeField, "\b\r", &Transpose, 0, "0",
+       "Composition transposed 0 half steps", "from original"},
       {"transpose -99999999999", &Controls::TransposeField, "\b-99999999999\r", &Transpose, 0, "0", noTranspose, ""},
       {"pitch emptied", &Controls::PitchSensitivityField, "\b\b\r", &PitchSensitivity, 10, "10",
        "pitch sensitivity changed to 10", ""},
@@ -408,7 +408,7 @@ TEST(ExerciseOptionsFields, PromptsEscapeTabAndAClickOutside) {
     const char* prompt;
   } prompts[] = {{&Controls::TempoField, "Enter the new tempo (beats per minute)"},
                  {&Controls::TransposeField,
-                  "Type the number of halfsteps you would like to transpose the arrangement (a negative number "
+                  "Type the number of half steps you would like to transpose the arrangement (a negative number "
                   "transposes down)"},
                  {&Controls::PitchSensitivityField, "Enter the new pitch sensitivity"},
                  {&Controls::BeatAccuracyField, "Enter the new BeatAccuracy"}};
@@ -497,7 +497,7 @@ TEST(ExerciseOptionsAccompaniment, ATranspositionRendersItsNamedWav) {
   ExportProgressObserver = nullptr;
 
   EXPECT_EQ(Transpose, -5);
-  EXPECT_EQ(AlertLines[1], "Composition transposed -5halfsteps");
+  EXPECT_EQ(AlertLines[1], "Composition transposed -5 half steps");
   EXPECT_EQ(AlertLines[2], "from original");
   const std::string wav = data.folder + "/A070_0-5_Accompaniment.wav";
   ASSERT_TRUE(FileExists(wav));

@@ -53,7 +53,7 @@ TEST(ExerciseSampleTable, LinesLengthsAndCycles) {
   EXPECT_EQ(ExerciseSampleDescription(29).line1, "No Sample recorded");
   EXPECT_EQ(ExerciseSampleDescription(29).line2, "");
   EXPECT_EQ(ExerciseSampleDescription(1).line1, "Not Possible");
-  EXPECT_EQ(ExerciseSampleDescription(3).line1, "No Informaion available yet");
+  EXPECT_EQ(ExerciseSampleDescription(3).line1, "No Information available yet");
   EXPECT_EQ(ExerciseSampleDescription(3).line2, "for this Lesson:ChordExplorer");
   EXPECT_EQ(ExerciseSampleDescription(0).lengthMs, 3000);
   EXPECT_EQ(ExerciseSampleDescription(28).lengthMs, 2900);

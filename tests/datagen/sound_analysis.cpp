@@ -365,4 +365,16 @@ double PitchedOnset(const std::vector<float>& x, int rate, double nominal) {
   return -1;
 }
 
+double PartialLevel(const std::vector<float>& x, int rate, double frequency, size_t from, size_t n) {
+  if (n == 0 || from + n > x.size()) return 0;
+  std::complex<double> sum = 0;
+  double weights = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / n);
+    sum += w * x[from + i] * std::polar(1.0, -2 * M_PI * frequency * double(i) / rate);
+    weights += w;
+  }
+  return 2 * std::abs(sum) / weights;
+}
+
 }  // namespace soundcheck

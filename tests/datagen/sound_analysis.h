@@ -62,4 +62,9 @@ size_t ReleaseFrame(const std::vector<float>& x, int rate, double fraction);
 // consonant (noise or a burst) does neither. -1 when nothing is pitched.
 double PitchedOnset(const std::vector<float>& x, int rate, double nominal);
 
+// Amplitude of the partial at `frequency` Hz in the Hann-windowed frames
+// [from, from + n): the level of a note at its pitch, as a pitch detector
+// hears it (a full-scale sine gives 1).
+double PartialLevel(const std::vector<float>& x, int rate, double frequency, size_t from, size_t n);
+
 }  // namespace soundcheck

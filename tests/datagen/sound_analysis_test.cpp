@@ -63,6 +63,27 @@ TEST(SoundAnalysis, PitchClassEnergyTellsMajorFromMinor) {
   EXPECT_GT(energy[7], 10 * energy[6]);
 }
 
+// The level of a note at its pitch: the partial's own amplitude, whatever the
+// window's length, and nothing between the partials.
+TEST(SoundAnalysis, PartialLevelMeasuresOnePartial) {
+  auto x = Tone(110, 1.0);
+  for (size_t i = 0; i < x.size() / 2; ++i) x[i] *= 0.25f;  // a note that swells late
+  const struct {
+    double frequency;
+    size_t from, n;
+    double level;
+  } cases[] = {
+      {110, 30000, 1323, 0.2},          // the fundamental: 0.4 * 0.5
+      {220, 30000, 1323, 0.1},          // the second partial
+      {110, 30000, 4410, 0.2},          // a longer window
+      {165, 30000, 4410, 0.0},          // between the partials
+      {110, 5000, 1323, 0.05},          // the quiet first half, 12 dB down
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(soundcheck::PartialLevel(x, kRate, c.frequency, c.from, c.n), c.level, 0.01) << c.frequency << " at " << c.from;
+  EXPECT_EQ(soundcheck::PartialLevel(x, kRate, 110, x.size() - 100, 1323), 0.0);  // beyond the end
+}
+
 // The loudness measure against the standard's reference points and its gates.
 TEST(SoundAnalysis, IntegratedLoudnessFollowsTheStandard) {
   // Interleaved sine pieces: {frequency, dBFS amplitude, seconds} one after the other.

@@ -306,6 +306,34 @@ TEST_F(SoundBank, SungNotesBeginWithTheirVowel) {
   }
 }
 
+// ... and sounds in full at once: from 80 ms after the file's start through
+// its first second, the note's fundamental stays within 12 dB of its loudest.
+// A note whose vowel opens weak and swells a quarter second later sounds late
+// in a melody, and the singing lessons' pitch detector hears it late too.
+TEST_F(SoundBank, SungNotesReachTheirLevelAtOnce) {
+  for (const auto& e : BankEntries()) {
+    if (e.kind != Kind::Male) continue;
+    const auto& d = Load(e.name);
+    ASSERT_EQ(d.error, "") << e.name;
+    const double f = KeyFrequency(e.key);
+    // At least 30 ms and three periods, so the lowest notes are measured too.
+    const size_t n = std::max<size_t>(d.rate * 3 / 100, static_cast<size_t>(3 * d.rate / f));
+    const size_t hop = d.rate / 200, by = d.rate * 8 / 100;
+    ASSERT_GT(d.mono.size(), static_cast<size_t>(d.rate) + n) << e.name;
+    std::vector<double> levels;  // windows ending at 80 ms, 85 ms, ... one second
+    double loudest = 0;
+    for (size_t end = n; end + hop <= d.mono.size(); end += hop) {
+      const double level = soundcheck::PartialLevel(d.mono, d.rate, f, end - n, n);
+      loudest = std::max(loudest, level);
+      if (end >= by && end <= static_cast<size_t>(d.rate)) levels.push_back(level);
+    }
+    ASSERT_GT(loudest, 0) << e.name;
+    const auto weakest = std::min_element(levels.begin(), levels.end());
+    const double ms = 1000.0 * (by + (weakest - levels.begin()) * hop) / d.rate;
+    EXPECT_GE(20 * std::log10(*weakest / loudest), -12.0) << e.name << ": weakest in the window ending at " << ms << " ms";
+  }
+}
+
 TEST_F(SoundBank, LoadingTunesStartAtOnce) {
   for (const auto& name : kExtraOggFiles) {
     if (name.rfind("MyBonnie", 0) != 0) continue;

@@ -3,6 +3,8 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gui/buttons.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
@@ -115,6 +117,33 @@ TEST_F(DrawingTest, TextsInsideTheOpenListBoxAreLeftOut) {
   ListOpen = 0;
 }
 
+// A list lifted above a floor runs on above its opener, leaving the opener's
+// row to the opener: the box and the left-out texts follow the items up.
+TEST_F(DrawingTest, ALiftedListKeepsAboveItsFloorAndLeavesItsOpenersRow) {
+  ButtonRecord opener;
+  CreateButton(0, opener, DropDownButton, 400, 500, 200, 218, IdleState, 1, "Pick", nullptr);
+  OpenDropDownList(1, opener, 5);
+  for (int i = 0; i < 5; ++i) SetListItem(i, PushButton, 400, 500, 200, 218, IdleState, 1, "item");
+  EXPECT_EQ(OpenListBottom(), 200 - 22 * 5);
+  KeepOpenListAbove(150);
+  // Three rows up: items 0 to 2 above the opener, 3 and 4 below it.
+  const int y1[5] = {266, 244, 222, 178, 156};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(ListItems[i].Y1, y1[i]) << "item " << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(ListItems[i].Y2 <= opener.Y1 || ListItems[i].Y1 >= opener.Y2) << "item " << i << " on the opener";
+  EXPECT_EQ(OpenListTop(), 284);
+  EXPECT_TRUE(InsideOpenListBox(420, 235));   // above the opener
+  EXPECT_TRUE(InsideOpenListBox(420, 205));   // the opener's row, inside the box now
+  EXPECT_FALSE(InsideOpenListBox(420, 150));  // below the last item
+  DrawOpenList();
+  const Picture p = Picture::Read();
+  EXPECT_EQ(p.Near(398, 120, 502, 152, 0.6f, 0.3f, 0.5f), 0);   // nothing below the last item
+  EXPECT_GT(p.Near(399, 156, 401, 284, 0.6f, 0.3f, 0.5f), 100);  // the box's margin up to the first item
+  KeepOpenListAbove(100);  // a list that fits stays where it is
+  EXPECT_EQ(OpenListBottom(), 156);
+  ListOpen = 0;
+}
+
 TEST_F(DrawingTest, LargeTextIsAlwaysTheTwentyFourPointFont) {
   glColor4f(0, 0, 0, 0.4f);
   DrawLargeText(2, "Hello", 100, 300);
@@ -177,6 +206,55 @@ TEST_F(DrawingTest, AnAlertTurnsTheFullBarRedAndHidesItsText) {
   EXPECT_GT(Rows(p, 68), 20);
   EXPECT_GT(Rows(p, 48), 10);  // line 2 in the first free slot
   ClearAlertLines();
+}
+
+// Pose 0 shows the four alert rows in every bar; the frame keeps off them: no
+// row of a text line is crossed by a horizontal edge, and the box reaches past
+// the longest line.
+TEST_F(DrawingTest, TheAlertLayoutsFrameRunsAroundItsLines) {
+  const struct {
+    const char* name;
+    void (*draw)(int32_t, const std::string&);
+    bool alert;
+  } bars[] = {
+      {"lesson bar", DrawLessonHintBar, true},
+      {"narrow bar", DrawHintBarNarrow, true},
+      {"medium bar", DrawHintBarMedium, true},
+      {"full bar, hint lines only", DrawHintBar, false},
+  };
+  for (const auto& bar : bars) {
+    SCOPED_TRACE(bar.name);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SetAlertLines(bar.alert ? "The number of Notes" : "", "must be at least one!", "and a third line of text");
+    bar.draw(0, "");
+    const Picture p = Picture::Read();
+    const int ys[] = {68, 53, 38, 23};
+    for (int y : ys) {
+      for (int row = y + 12 - 3; row < y + 12 + 12; ++row) {
+        // A text row never darkens more than half of the line it stands on.
+        EXPECT_LT(p.Dark(141, row, 141 + 9 * 32, row + 1), 9 * 16) << "row " << row << " of the line at " << y;
+      }
+    }
+    EXPECT_GT(Rows(p, 53), 20);                         // the second line is drawn
+    EXPECT_GT(Rows(p, 23), 50);                         // "Click anywhere to dismiss Alert>"
+    EXPECT_GT(p.Dark(140, 92, 141 + 9 * 32, 97), 200);  // the top edge
+    EXPECT_GT(p.Dark(140, 10, 141 + 9 * 32, 15), 200);  // the bottom edge
+  }
+  ClearAlertLines();
+}
+
+// A text longer than a narrow bar's first box widens the box instead of
+// having its right edge drawn through the text.
+TEST_F(DrawingTest, TheFirstLinesBoxHoldsItsText) {
+  const std::string text = "When Frequencies match, click \"Check\"";  // 37 characters
+  DrawLessonHintBar(1, text);
+  const Picture p = Picture::Read();
+  // The darkest pixel column next to x (a line lands on x - 1 or x).
+  const auto column = [&](int x) { return std::max(p.Dark(x - 1, 75, x, 94), p.Dark(x, 75, x + 1, 94)); };
+  const int edge = 12 + 129 + 9 * static_cast<int>(text.size()) + 4;
+  EXPECT_GE(column(edge), 17);      // the box's right edge after the text
+  EXPECT_LT(column(12 + 439), 14);  // not the bar's own edge inside the text
+  EXPECT_GT(Rows(p, 68), 20);
 }
 
 TEST_F(DrawingTest, TheCaretIsDrawnOnceWhereShowEditFieldPutIt) {

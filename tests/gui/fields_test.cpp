@@ -145,6 +145,51 @@ TEST_F(FieldsTest, ALongCaptionIsCutToTheEditBuffer) {
 
 // The caption of a password field shows stars; an edit starting from it
 // would make the stars the password.
+// Field 100..300 shows 21 characters; a longer text scrolls only as far as
+// the caret needs, the caret stays inside the field, and a click picks the
+// character under the pointer in the part shown.
+TEST_F(FieldsTest, ALongTextScrollsInsideItsField) {
+  ASSERT_EQ(FieldVisibleChars(field), 21);
+  const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40
+  field.Caption = text;
+  EXPECT_EQ(FieldShownCaption(field), text.substr(0, 21)) << "not edited: the start";
+  Start(field, text, 0);
+  struct Step {
+    std::string keys;  // \x01 left, \x02 right
+    int32_t cursor, first;
+  } steps[] = {
+      {std::string(40, '\x02'), 40, 19},  // to the end: the last 21 shown
+      {std::string(5, '\x01'), 35, 19},   // inside the shown part: no scrolling
+      {std::string(20, '\x01'), 15, 15},  // past its start: scrolls with the caret
+      {std::string(15, '\x01'), 0, 0},
+      {"XY", 2, 0},
+  };
+  for (const Step& st : steps) {
+    for (char k : st.keys) {
+      if (k == '\x01' || k == '\x02')
+        PassSpecialKeyToEditField(k == '\x01' ? 100 : 102);
+      else
+        PassKeyToEditField(static_cast<unsigned char>(k));
+    }
+    EXPECT_EQ(EditCursor, st.cursor);
+    EXPECT_EQ(FieldFirstShownChar(field), st.first);
+    const std::string shown = FieldShownCaption(field);
+    EXPECT_LE(shown.size(), 21u);
+    EXPECT_EQ(shown, field.Caption.substr(static_cast<std::size_t>(st.first), 21));
+    ShowEditField(field, 4);  // a frame with the caret
+    EXPECT_GE(CaretX, field.X1 + 4);
+    EXPECT_LE(CaretX, field.X2);
+  }
+  for (int i = 0; i < 42; ++i) PassSpecialKeyToEditField(102);
+  ASSERT_EQ(FieldFirstShownChar(field), 21);
+  field.RelX = 4 + 9 * 3;  // the fourth character shown
+  EXPECT_EQ(EditCursorFromPointer(field.RelX), 24);
+  // Short texts and the short number fields stay as they are.
+  ButtonRecord number;
+  CreateButton(3, number, TextField, 330, 370, 260, 278, IdleState, 1, "+150", nullptr);
+  EXPECT_EQ(FieldShownCaption(number), "+150");
+}
+
 TEST_F(FieldsTest, APasswordFieldIsEditedFromAnEmptyTextAndShownAsStars) {
   Start(second, "", 0);
   Keys("secret");

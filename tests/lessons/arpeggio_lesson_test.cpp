@@ -205,13 +205,13 @@ class ArpeggioLessonTest : public ::testing::Test {
   }
   // The microphone sings the arpeggio's notes, each on its beat shifted by
   // lateMs, as a singer with a clear attack: loud for 40 ms, then held softer.
-  void SingArpeggio(int32_t lateMs) {
-    microphone_.toneAt = [lateMs](int64_t sample) {
+  void SingArpeggio(int32_t lateMs, int32_t breathMs = 30) {
+    microphone_.toneAt = [lateMs, breathMs](int64_t sample) {
       if (C.Progress != 6) return Tone{};
       const double ms = sample / 44.1 - lateMs;
       for (int32_t i = 0; i < NoteCount; ++i) {
         const SongEvent& n = SongNotes[i];
-        if (ms >= n.StartMs && ms < n.StartMs + n.LengthMs - 30)
+        if (ms >= n.StartMs && ms < n.StartMs + n.LengthMs - breathMs)
           return Tone{55.0 * std::pow(2.0, n.Pitch / 12.0), ms < n.StartMs + 40 ? 20000.0 : 5500.0};
       }
       return Tone{};
@@ -293,6 +293,24 @@ TEST_F(ArpeggioLessonTest, OnTheBeatsScoresHighAndABeatLateScoresLower) {
   EXPECT_LT(results[1].points, results[0].points / 3) << results[1].points;
   EXPECT_GT(results[0].rhythm, results[1].rhythm) << results[0].rhythm << " " << results[1].rhythm;
   std::printf("points on the beats %d, a beat late %d\n", results[0].points, results[1].points);
+}
+
+// A learner who sings every note of the arpeggio in tune from its beat to the
+// next, at the lesson's own tempo, earns at least five points for every block
+// of the take but the one across each note boundary: the least the course's
+// grade counts on.
+TEST_F(ArpeggioLessonTest, ATakeSungInTuneThroughoutEarnsEveryBlockButTheBoundaries) {
+  MsPerBeat = 60000.0 / LessonOptionTable[25].Tempo;
+  SetParts({false, true});
+  SingArpeggio(0, 0);
+  EXPECT_TRUE(RunUntil(4));
+  Act(kArpeggioGo);
+  ASSERT_TRUE(RunToResult(12000));
+  const int32_t least =
+      lessontest::PerfectArpeggioPointsAtLeast(3, MsPerBeat) + lessontest::PerfectArpeggioPointsAtLeast(4, MsPerBeat);
+  EXPECT_GE(SingleChordNotePoints, least);
+  std::printf("a triad and a seventh chord sung in tune at %.0f ms a beat: %d points (at least %d)\n", MsPerBeat,
+              SingleChordNotePoints, least);
 }
 
 // The result screen counts the last take sung: each of the arpeggio's notes

@@ -5,6 +5,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -22,6 +23,11 @@
 #include "music/chord_player.h"
 #include "music/generator.h"
 #include "music/points_panel.h"
+#include "gui/picture.h"
+#include "music/made_up_pictures.h"
+#include "music/pitch.h"
+#include "music/playback.h"
+#include "music/voice_drawing.h"
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
@@ -214,6 +220,12 @@ class Schedule : public ChordLessonTest {
   std::vector<Event> Run(int32_t s, bool right) {
     SetParts({{0, 0, 3, 15, 39, 27}});
     ReachQuestion(s);
+    // Every inversion of a chord that sounds alike in all of them is right:
+    // a wrong answer needs another chord.
+    for (int32_t i = 0; i < 100 && !right && SoundsAlikeInEveryInversion(C().GeneratedQuality, Row().notes); ++i) {
+      C().Frame.QuestionReady = 0;
+      Frame();
+    }
     std::vector<Event> events;
     events.push_back({"GetExerciseAnswer", 0, "question chord"});  // checked below
     EXPECT_FALSE(layer_.StartedIn(0).empty()) << "the question's chord sounds at once";
@@ -361,7 +373,7 @@ const JudgeCase kJudgeCases[] = {
     {kTriadQualityScreen, 3, 0, 30, 140, -1, false, {6, 1, 0, 0, 0}},
     {kTriadQualityScreen, 3, 2, 30, 141, -1, true, {6, 1, 0, 1, 0}},  // counted in inversion 0 whatever the chord
     {kTriadQualityInversionScreen, 4, 2, 29, 148, -1, true, {5, 2, 2, 2, 2}},
-    {kTriadQualityInversionScreen, 4, 2, 29, 146, -1, false, {5, 2, 2, 2, 0}},
+    {kTriadQualityInversionScreen, 4, 2, 29, 145, -1, false, {5, 2, 2, 1, 2}},
     {kSeventhInversionScreen, 6, 3, 27, 143, -1, true, {3, 0, 3, 0, 3}},
     {kSeventhInversionScreen, 6, 3, 27, 142, -1, false, {3, 0, 3, 0, 2}},
     {kSeventhQualityScreen, 7, 0, 29, 145, -1, true, {5, 5, 0, 5, 0}},
@@ -411,6 +423,146 @@ TEST_F(ChordLessonTest, JudgingCountsAndScoresByTheTable) {
   }
 }
 
+// An augmented triad or a diminished seventh divides the octave equally, so
+// an ear cannot tell its inversions apart. Asked in any inversion, such a
+// chord is judged right for every inversion the learner names with its
+// quality: the label turns green, the question's points are added and the
+// statistics count it right under the chord asked. The feedback still shows
+// which inversion was meant: its button ends green and the learner's other
+// one stays yellow. A major chord answered in another inversion stays wrong.
+TEST_F(ChordLessonTest, ChordsThatSoundAlikeInEveryInversionAreRightInEachOne) {
+  struct Case {
+    int32_t screen;
+    int32_t quality;
+    bool sameSound;
+  } cases[] = {
+      {kTriadInversionScreen, Augmented, true},          {kTriadQualityInversionScreen, Augmented, true},
+      {kSeventhInversionScreen, Diminished, true},       {kSeventhQualityInversionScreen, Diminished, true},
+      {kTriadInversionScreen, Major, false},             {kSeventhQualityInversionScreen, Dominant, false},
+  };
+  for (const Case& c : cases) {
+    const int32_t n = kChordScreens[c.screen].notes;
+    for (int32_t meant = 0; meant < n; ++meant) {
+      const int32_t given = (meant + 1) % n;
+      SCOPED_TRACE(std::string(kChordScreens[c.screen].word) + " quality " + std::to_string(c.quality) + " meant " +
+                   std::to_string(meant) + " given " + std::to_string(given));
+      ResetUserStatistics(CurrentUserIndex);
+      SetParts({{0, 0, 3, 15, 39, 27}});  // random quality and inversion
+      ReachQuestion(c.screen);
+      // The question generated until it falls on the chord of the case.
+      for (int32_t i = 0; i < 500 && !(C().GeneratedQuality == c.quality && C().GeneratedInversion == meant); ++i) {
+        C().Frame.QuestionReady = 0;
+        Frame();
+      }
+      ASSERT_EQ(C().GeneratedQuality, c.quality);
+      ASSERT_EQ(C().GeneratedInversion, meant);
+      const int32_t root = ChordRootClass(C().RootVoice.Pitch, 0);
+      switch (Row().ask) {
+        case ChordAsk::Inversion: Act(kChordAnswerBase + given); break;
+        case ChordAsk::QualityInversion: Act(kChordAnswerBase + (c.quality - 2) * 3 + given); break;
+        default:
+          ChooseListItem(kChordAnswerList, given + 1);
+          Act(kChordAnswerBase + c.quality - 2);
+          break;
+      }
+      EXPECT_EQ(ChordAnswerRight(screen_), c.sameSound);
+      if (c.sameSound && meant == 1) {
+        lessontest::LoadBuiltStaffPictures();
+        while (!(Step() == LessonStep::ExerciseFeedback && C().Frame.Frame.value > 200)) Frame();
+        Save(std::string("same_sound_") + kShotNames[c.screen]);
+      }
+      ASSERT_TRUE(RunUntil(LessonStep::LetUserRehear));
+      EXPECT_EQ(Points(), c.sameSound ? 20 : 0);
+      ReadUsersFile();
+      const UserRecord& r = Users[CurrentUserIndex];
+      const int32_t askedQuality = Row().ask == ChordAsk::Inversion ? 0 : c.quality - 2;
+      if (n == 3) {
+        const TriadStats& t = r.TriadStats[root * 12 + askedQuality * 3 + meant];
+        EXPECT_EQ(t.Asked, 1);
+        EXPECT_EQ(t.Right, c.sameSound ? 1 : 0);
+      } else {
+        const SeventhStats& t = r.SeventhStats[root * 12 + askedQuality * 7 + meant];
+        EXPECT_EQ(t.Asked, 1);
+        EXPECT_EQ(t.Right, c.sameSound ? 1 : 0);
+      }
+      // The inversion meant is the one marked correct; the learner's stays yellow.
+      if (Row().ask == ChordAsk::QualityAndList) {
+        EXPECT_EQ(C().InversionList.Kind, YellowFilledButton);
+      } else {
+        EXPECT_EQ(ChordCorrectButton(screen_), ChordGivenButton(screen_) + meant - given);
+        EXPECT_EQ(C().AnswerButtons[ChordCorrectButton(screen_)].Kind, GreenFilledButton);
+        EXPECT_EQ(C().AnswerButtons[ChordGivenButton(screen_)].Kind, YellowFilledButton);
+      }
+    }
+  }
+}
+
+// In the inversion lessons (15 and 21), after a wrong answer, "Your Answer"
+// sounds the question's chord in the inversion the learner chose and
+// "Correct Answer" in the one asked, and the rehear's staff shows the
+// chosen inversion in the "Your Answer" column (x 252) and the asked one in
+// the "Correct Answer" column (x 392). C major and its major seventh: every
+// note a natural, so each stands on the line of its pitch.
+TEST_F(ChordLessonTest, YourAnswerSoundsAndShowsTheChosenInversionCorrectAnswerTheAskedOne) {
+  // The chord of an inversion on the question's root, as the lesson builds
+  // it: the root moves an octave between root position and an inversion.
+  const auto chordIn = [](int32_t inversion, int32_t asked, int32_t root, int32_t notes) {
+    if (inversion == 0 && asked != 0) root -= 12;
+    if (inversion != 0 && asked == 0) root += 12;
+    std::vector<int32_t> p = {root, root + 4 - (inversion == 1 ? 12 : 0),
+                              root + 7 - (inversion == 1 || inversion == 2 ? 12 : 0)};
+    if (notes == 4) p.push_back(root + 11 - (inversion >= 1 ? 12 : 0));
+    std::sort(p.begin(), p.end());
+    return p;
+  };
+  const auto slots = [](const std::vector<int32_t>& pitches) {
+    std::vector<int32_t> v;
+    for (int32_t p : pitches) v.push_back(FluteSampleSlot(p));
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  for (const int32_t screen : {kTriadInversionScreen, kSeventhInversionScreen}) {
+    SCOPED_TRACE(kShotNames[screen]);
+    drawtest::InstallMadeUpPictures();
+    SetParts({{0, 0, 2, 26, 27, 27}});  // C major in a random inversion
+    ReachQuestion(screen);
+    const int32_t n = Row().notes, asked = C().CorrectAnswer, given = (asked + 1) % n;
+    ASSERT_EQ(C().GeneratedQuality, Major);
+    const int32_t root = C().RootVoice.Pitch;
+    ASSERT_EQ(root % 12, 3) << "a C";
+    Act(kChordAnswerBase + given);
+    ASSERT_TRUE(RunUntil(LessonStep::LetUserRehear));
+    Frames(2);
+    for (const bool yours : {true, false}) {
+      SCOPED_TRACE(yours ? "Your Answer" : "Correct Answer");
+      layer_.starts.clear();
+      const int32_t f = C().Frame.Frame.value;
+      Act(yours ? Row().codes.yourAnswer : Row().codes.correctAnswer);
+      std::vector<int32_t> heard;
+      for (int32_t v : layer_.StartedIn(f)) heard.push_back(VoiceSampleSlot[v]);
+      std::sort(heard.begin(), heard.end());
+      EXPECT_EQ(heard, slots(chordIn(yours ? given : asked, asked, root, n)));
+    }
+    Frame();
+    const guitest::Picture p = guitest::Picture::Read();
+    // A head (of any voice's colour) on the note's line, in its column or, as
+    // the upper note of a second, a head's width right of it.
+    const auto headAt = [&](int32_t x, int32_t pitch) {
+      const int32_t y = SemitoneToStaffCode(pitch) + 280;
+      for (int32_t dx : {14, 14 + kSecondHeadShift}) {
+        const unsigned char* q = p.At(x + dx, y);
+        for (const drawtest::Rgb& c : drawtest::kHeadColour)
+          if (q[0] == c.r && q[1] == c.g && q[2] == c.b) return true;
+      }
+      return false;
+    };
+    for (int32_t pitch : chordIn(given, asked, root, n)) EXPECT_TRUE(headAt(252, pitch)) << "your note " << pitch;
+    for (int32_t pitch : chordIn(asked, asked, root, n)) EXPECT_TRUE(headAt(392, pitch)) << "asked note " << pitch;
+    Save(std::string("your_and_correct_") + kShotNames[screen]);
+    lessontest::LoadBuiltStaffPictures();
+  }
+}
+
 TEST_F(ChordLessonTest, AQualityWithoutAnInversionIsRefusedWithAnAlert) {
   ReachQuestion(kSeventhQualityInversionScreen);
   Act(RightCode(screen_));
@@ -447,7 +599,7 @@ TEST_F(ChordLessonTest, EachHelpCapsThePointsOnceByTheCapsTable) {
       {"Half Choices", {154, 154, 154, 154, 155, 155}, {2, 2, 6, 2, 3, 3}},
       {"1/4 Choices", {0, 0, 157, 0, 156, 156}, {0, 0, 3, 0, 2, 2}},
       {"On Staff", {156, 156, 156, 156, 157, 157}, {1, 1, 1, 1, 1, 1}},
-      {"Simultanious", {128, 128, 128, 128, 128, 128}, {20, 20, 20, 20, 20, 20}},
+      {"Simultaneous", {128, 128, 128, 128, 128, 128}, {20, 20, 20, 20, 20, 20}},
   };
   for (int32_t s = 0; s < kChordScreenCount; ++s) {
     for (const Cap& cap : kCaps) {

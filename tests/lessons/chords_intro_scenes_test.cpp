@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
+#include "gui/picture.h"
 #include "lesson_fixture.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "media/image_sets.h"
@@ -207,6 +209,78 @@ TEST_F(ChordsIntroScenes, MissingNoteAndTheClosingChapter) {
   Scene("12_summary_qualities", 13, 23590, 23590);
   Scene("12_summary_seventh", 13, 23660, 23750);
   Scene("12_summary_end", 13, 24200, 24200);
+}
+
+// --- the quiz pages' layout ------------------------------------------------------------------
+
+// Where the ladder stands at the left, the title stands right of it at x 600,
+// not under the ladder with its tail showing beside it.
+TEST_F(ChordsIntroScenes, TitlesStandClearOfTheLadder) {
+  const auto titleBeside = [](const guitest::Picture& p) { return p.Dark(345, 699, 598, 716); };
+  const auto titleAt600 = [](const guitest::Picture& p) { return p.Dark(600, 699, 690, 716); };
+  L.ChapterPrepared = true;
+  L.CountAnswer = 0;
+  Scene("2_count_quiz", 3, 10, 10);
+  guitest::Picture p = guitest::Picture::Read();
+  EXPECT_EQ(titleBeside(p), 0) << "the count quiz";
+  EXPECT_GT(titleAt600(p), 30) << "the count quiz";
+  L.QuizQuality = 5;
+  L.ChapterPrepared = false;
+  Scene("4_quality_setup", 5, 0, 0);
+  Scene("4_quality_quiz", 5, 10, 10);
+  p = guitest::Picture::Read();
+  EXPECT_EQ(titleBeside(p), 0) << "the quality quiz";
+  EXPECT_GT(titleAt600(p), 30) << "the quality quiz";
+  L.ChapterPrepared = false;
+  L.InversionQuizPlayed = 1;
+  Scene("7_inversion_setup", 8, 0, 0);
+  Scene("7_inversion_quiz", 8, 10, 10);
+  p = guitest::Picture::Read();
+  EXPECT_EQ(titleBeside(p), 0) << "the inversion quiz";
+  EXPECT_GT(titleAt600(p), 30) << "the inversion quiz";
+  // Without the ladder the title keeps its place.
+  L.ChapterPrepared = false;
+  L.MissingNoteQuality = 6;
+  L.MissingNoteTone = 3;
+  L.MissingNoteCorrect = 9;
+  Scene("11_missing_setup", 12, 0, 0);
+  p = guitest::Picture::Read();
+  EXPECT_GT(p.Dark(300, 699, 390, 716), 30) << "the missing-note quiz";
+}
+
+// The names over the four triads keep out of the points panel (x 920..1065,
+// y 565..620) that the quality quiz draws over them.
+TEST_F(ChordsIntroScenes, TheTriadNamesLeaveThePointsPanelFree) {
+  glClear(GL_COLOR_BUFFER_BIT);
+  DrawChordsIntroLessonPicture(16);
+  const guitest::Picture p = guitest::Picture::Read();
+  const auto ink = [](int r, int g, int b) { return r < 200 || g < 200 || b < 200; };
+  EXPECT_GT(p.Count(700, 560, 920, 680, ink), 200) << "the names are drawn";
+  EXPECT_EQ(p.Count(918, 563, 1067, 622, ink), 0);
+}
+
+// The missing-note question's box is closed all round: the C5 button
+// (y 409..427) stands below its bottom edge, not on it.
+TEST_F(ChordsIntroScenes, TheTopNoteButtonStandsBelowTheQuestionBox) {
+  L.ChapterPrepared = false;
+  L.MissingNoteQuality = 6;
+  L.MissingNoteTone = 3;
+  L.MissingNoteCorrect = 9;
+  Scene("11_missing_setup", 12, 0, 0);
+  const guitest::Picture p = guitest::Picture::Read();
+  int longest = 0;
+  for (int y = 400; y < 450; ++y) longest = std::max(longest, p.Near(705, y, 1095, y + 1, 0.0f, 0.0f, 0.8f));
+  EXPECT_GE(longest, 385) << "the box's bottom edge runs unbroken";
+  const ButtonRecord& c5 = L.NoteAnswers[0];
+  EXPECT_EQ(c5.Caption, "C5");
+  EXPECT_EQ(p.Near(c5.X1, c5.Y1, c5.X2, c5.Y2 + 3, 0.0f, 0.0f, 0.8f), 0);
+}
+
+// A caption ends inside its button's outline (drawn 3 pixels in from X2).
+TEST_F(ChordsIntroScenes, PlayRowCaptionsFitTheirButtons) {
+  for (const ButtonRecord* row : {L.QualityPlay, L.InversionPlay, L.NotePlay})
+    for (int k = 0; k < 4; ++k)
+      EXPECT_LE(row[k].X1 + 4 + 9 * static_cast<int>(row[k].Caption.size()), row[k].X2 - 3) << row[k].Caption;
 }
 
 // --- the clip table against the data folder ---------------------------------------------------

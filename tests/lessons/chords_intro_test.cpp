@@ -613,7 +613,7 @@ TEST_F(ChordsIntroTest, MissingNoteAnswersAreTheLeftOutToneOfEachQuality) {
     const char* name;
     int32_t seventh;
   };
-  for (const Case c : {Case{0, 7, "C halfdiminished seventh chord", 12}, {3, 2, "C major seventh chord", 1},
+  for (const Case c : {Case{0, 7, "C half-diminished seventh chord", 12}, {3, 2, "C major seventh chord", 1},
                        {5, 9, "C augmented Major seventh chord", 1}, {6, 5, "C diminished seventh chord", 11}}) {
     EXPECT_EQ(MissingNoteRowOfDraw(c.draw).quality, c.quality);
     EXPECT_STREQ(MissingNoteRowOfDraw(c.draw).name, c.name);

@@ -27,14 +27,23 @@ using Clock = std::chrono::steady_clock;
 
 struct Rect {
   int x1, x2, y1, y2;
+  int items = 0;  // a list's items (the chord qualities for the quality list)
 };
 // The answer lists (window pixels, y upwards) and Check Answer.
-constexpr Rect kSoundKind{713, 861, 469, 487};
-constexpr Rect kNoteName{713, 861, 423, 441};
-constexpr Rect kOctave{713, 861, 377, 395};
-constexpr Rect kQuality{713, 861, 331, 349};
-constexpr Rect kInversion{713, 861, 285, 303};
+constexpr Rect kSoundKind{700, 890, 469, 487, 5};
+constexpr Rect kNoteName{700, 890, 423, 441, 13};
+constexpr Rect kOctave{700, 890, 377, 395, 6};
+constexpr Rect kQuality{700, 890, 331, 349, 11};
+constexpr Rect kInversion{700, 890, 285, 303, 5};
 constexpr Rect kCheck{713, 853, 216, 234};
+// An open list keeps above the panels' bottom (y 134): one longer than the
+// room below its opener goes up by whole rows, the first rows passing over
+// the opener's row.
+int ItemCentre(const Rect& opener, int item) {
+  const int shortfall = 134 - (opener.y1 - 22 * opener.items);
+  const int rows = shortfall > 0 ? (shortfall + 21) / 22 : 0;
+  return (opener.y1 + opener.y2) / 2 - 22 * (item + 1) + 22 * rows + (item < rows ? 22 : 0);
+}
 constexpr Rect kLists[5] = {kSoundKind, kNoteName, kOctave, kQuality, kInversion};
 constexpr int kQuestions = 5;
 
@@ -61,7 +70,7 @@ void Choose(const Session& s, const Rect& opener, int item) {
   Pause(200);
   testsupport::Xdo(s.display, {"mouseup", "1"});
   Pause(150);
-  testsupport::ClickAt(s.display, s.window.id, x, (opener.y1 + opener.y2) / 2 - 22 * (item + 1));
+  testsupport::ClickAt(s.display, s.window.id, x, ItemCentre(opener, item));
   Pause(200);
 }
 

@@ -14,10 +14,13 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
+#include "gui/picture.h"
 #include "lesson_fixture.h"
 #include "lessons/chords/describe_sound.h"
 #include "music/chord_player.h"
 #include "music/generator.h"
+#include "music/made_up_pictures.h"
+#include "music/voice_drawing.h"
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
@@ -319,6 +322,35 @@ TEST_F(DescribeSoundScreenTest, ALearnerDescribesFourSoundsToTheResultScreen) {
   EXPECT_EQ(C.ClipBuffersMade, 0);
 }
 
+// The feedback draws the learner's description on the staff as engraved
+// chords are set: a dominant seventh on B3 in third inversion (A3 B3 D#4 F#4)
+// stands with B3 beside A3, a head's width right, not on top of it.
+TEST_F(DescribeSoundScreenTest, TheFeedbackSetsASecondsUpperNoteBesideTheLowerOne) {
+  drawtest::InstallMadeUpPictures();
+  ReachQuestion();
+  Give({SoundSeventhChord, 11, 2, Dominant, 3});
+  ASSERT_TRUE(CheckGiven()) << AlertLines[0] << " / " << AlertLines[1];
+  ASSERT_TRUE(RunToFrame(120));
+  F();  // the learner's chord at x 252
+  const guitest::Picture p = guitest::Picture::Read();
+  int a3 = 0, b3 = 0;
+  for (int n = 1; n <= 4; ++n) {
+    if (LiveVoices[n].Pitch == 24) a3 = n;
+    if (LiveVoices[n].Pitch == 26) b3 = n;
+  }
+  ASSERT_NE(a3, 0);
+  ASSERT_NE(b3, 0);
+  const auto headAt = [&](int x, int staffCode, int voice) {
+    const unsigned char* q = p.At(x, staffCode + 280);
+    const drawtest::Rgb c = drawtest::kHeadColour[voice - 1];
+    return q[0] == c.r && q[1] == c.g && q[2] == c.b;
+  };
+  EXPECT_TRUE(headAt(252 + 14, 160, a3)) << "A3 in the column";
+  EXPECT_TRUE(headAt(252 + 14 + kSecondHeadShift, 170, b3)) << "B3 beside it";
+  EXPECT_FALSE(headAt(252 + 14, 171, b3)) << "nothing of B3 over A3";
+  lessontest::LoadBuiltStaffPictures();
+}
+
 TEST_F(DescribeSoundScreenTest, HelpsLowerThePointsOnceToTheirCaps) {
   ReachQuestion();
   struct Step {
@@ -339,7 +371,7 @@ TEST_F(DescribeSoundScreenTest, HelpsLowerThePointsOnceToTheirCaps) {
   EXPECT_EQ(D.ShowOnStaff, 1);
   EXPECT_EQ(D.SpatialButton.Kind, ToggleButton);
   EXPECT_EQ(D.SpatialButton.On, 0);
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(LiveVoices[k].X, 332) << "Simultanious centres the voices";
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(LiveVoices[k].X, 332) << "Simultaneous centres the voices";
 
   // The next question starts afresh at 100.
   D.AnswerKind = SoundNoKind;
@@ -390,7 +422,7 @@ TEST_F(DescribeSoundScreenTest, ListsKeepTheReleasedItemAndTheItemsOfEachKind) {
     int count;
     const char* last;
   };
-  for (const Offer& o : {Offer{SoundInterval, 14, "unknown"}, Offer{SoundTriad, 11, "augmentedWithDuoble"}}) {
+  for (const Offer& o : {Offer{SoundInterval, 14, "unknown"}, Offer{SoundTriad, 11, "augmentedWithDouble"}}) {
     Choose(D.SoundKindList, o.kind);
     Press(D.QualityList);
     F();
@@ -411,7 +443,7 @@ TEST_F(DescribeSoundScreenTest, ListsKeepTheReleasedItemAndTheItemsOfEachKind) {
   Choose(D.InversionList, 2);
   Choose(D.SoundKindList, SoundSingleNote);
   EXPECT_EQ(D.NoteNameList.Caption, "unknown");
-  EXPECT_EQ(D.OctaveList.Caption, "unkmown");
+  EXPECT_EQ(D.OctaveList.Caption, "unknown");
   Choose(D.SoundKindList, SoundTriad);
   EXPECT_EQ((std::vector<std::string>{D.NoteNameList.Caption, D.OctaveList.Caption, D.QualityList.Caption,
                                       D.InversionList.Caption}),
@@ -443,6 +475,72 @@ TEST_F(DescribeSoundScreenTest, ListsKeepTheReleasedItemAndTheItemsOfEachKind) {
   EXPECT_EQ(FocusedButton, nullptr);
   DescribeSoundLessonKeyboard(13, 0, 0);
   EXPECT_EQ(AlertLines[0], "Click \"Quit\" to return");
+}
+
+// The answers panel spans x 695..1067, y 130..540. Its lists open inside it,
+// whatever their length, their longest entries fit their rows, and the
+// verdict's colours keep the texts readable.
+TEST_F(DescribeSoundScreenTest, ListsFitTheirPanelAndTheirVerdictsStayReadable) {
+  ReachQuestion();
+  guitest::Picture closed = guitest::Picture::Read();
+  const auto legend = [](const guitest::Picture& p) { return p.Near(615, 76, 725, 96, 0.1f, 0.5f, 0.1f); };
+  const int legendPixels = legend(closed);
+  ASSERT_GT(legendPixels, 20) << "\"Navigation:\"";
+  for (int kind : {SoundInterval, SoundTriad}) {
+    SCOPED_TRACE(kind == SoundInterval ? "interval names" : "chord qualities");
+    Choose(D.SoundKindList, kind);
+    Press(D.QualityList);
+    F();
+    ASSERT_EQ(ListOpen, 1);
+    for (int i = 0; i < ListItemCount; ++i) {
+      const ButtonRecord& it = ListItems[i];
+      EXPECT_GE(it.Y1, 132) << it.Caption;
+      EXPECT_LE(it.Y2, 538) << it.Caption;
+      EXPECT_LE(it.X1 + 4 + 9 * static_cast<int>(it.Caption.size()), it.X2 - 2) << it.Caption;
+    }
+    F();  // the frame that opened the list drew the screen before it
+    const guitest::Picture open = guitest::Picture::Read();
+    if (kind == SoundTriad) Save("answering_quality_list_open");
+    EXPECT_GT(open.Near(700, 300, 890, 340, 0.6f, 0.8f, 0.5f), 1000) << "the open list's items";
+    EXPECT_EQ(legend(open), legendPixels) << "the list covers \"Navigation:\"";
+    EXPECT_EQ(open.Near(690, 96, 900, 128, 0.6f, 0.3f, 0.5f), 0) << "the list's box below the panel";
+    EXPECT_EQ(open.Near(690, 96, 900, 128, 0.6f, 0.8f, 0.5f), 0) << "an item below the panel";
+    for (int i = 0; i < ListItemCount; ++i)
+      EXPECT_TRUE(ListItems[i].Y2 <= D.QualityList.Y1 || ListItems[i].Y1 >= D.QualityList.Y2)
+          << ListItems[i].Caption << " lies on the opener";
+    // The release that ends the opening click chooses nothing.
+    const std::string caption = D.QualityList.Caption;
+    Release(D.QualityList);
+    F();
+    EXPECT_EQ(ListOpen, 1);
+    EXPECT_EQ(D.QualityList.Caption, caption);
+    Press(D.QualityList);
+    F();
+    ASSERT_EQ(ListOpen, 0);
+  }
+  // The longest entry chosen still fits its opener, left of the drop-down arrow.
+  Choose(D.QualityList, 10);
+  EXPECT_EQ(D.QualityList.Caption, "augmentedWithDouble");
+  EXPECT_LE(D.QualityList.X1 + 4 + 9 * static_cast<int>(D.QualityList.Caption.size()), D.QualityList.X2 - 12);
+
+  // A wholly right description: every list turns green, its text readable on it.
+  Give(RightDescription());
+  ASSERT_TRUE(CheckGiven()) << AlertLines[0];
+  ASSERT_TRUE(RunToFrame(61));
+  F();
+  const guitest::Picture given = guitest::Picture::Read();
+  for (ButtonRecord* l : {&D.SoundKindList, &D.NoteNameList, &D.OctaveList, &D.QualityList, &D.InversionList}) {
+    ASSERT_TRUE(Yellow(*l)) << l->Caption;
+    EXPECT_GE(given.TextContrast(l->X1 + 2, l->Y1 + 2, l->X2 - 2, l->Y2 - 2), 4.5) << l->Caption << " on yellow";
+  }
+  ASSERT_TRUE(RunToFrame(160));
+  F();
+  const guitest::Picture reveal = guitest::Picture::Read();
+  Save("feedback_right_lists");
+  for (ButtonRecord* l : {&D.SoundKindList, &D.NoteNameList, &D.OctaveList, &D.QualityList, &D.InversionList}) {
+    ASSERT_TRUE(Green(*l)) << l->Caption;
+    EXPECT_GE(reveal.TextContrast(l->X1 + 2, l->Y1 + 2, l->X2 - 2, l->Y2 - 2), 4.5) << l->Caption << " on green";
+  }
 }
 
 TEST_F(DescribeSoundScreenTest, CodesNoButtonPostsAreDroppedAndTheScreenDrawsOn) {
@@ -486,9 +584,9 @@ TEST_F(DescribeSoundScreenTest, PointerInputFollowsTheProgressAndShowsEachRecord
   };
   const Hint hints[] = {
       {&D.QuitButton, "Click to return to the lessons choice menu", "Release Button to return to the lessons choice menu"},
-      {&D.OnStaffButton, "Click to see the notes on the staff", "Release Button to see the notes on ste staff"},
+      {&D.OnStaffButton, "Click to see the notes on the staff", "Release Button to see the notes on the staff"},
       {&D.SpatialButton, "Click to hear the notes spatially distributed",
-       "Release Button to hear the notes spacially distributed"},
+       "Release Button to hear the notes spatially distributed"},
       {&D.CheckAnswerButton, "Click to check your answer", "Release Button to check your answer"},
       {&D.QualityList, "Click for Quality menu", ""},
       {&D.InstrumentList, "Click for instrument menu", ""},

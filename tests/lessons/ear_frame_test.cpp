@@ -20,6 +20,7 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
 #include "music/note_panel.h"
+#include "music/playback.h"
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
@@ -263,7 +264,7 @@ TEST_F(EarLessonTest, HelpsLowerThePointsOfTheQuestionOnlyAndTheNextQuestionFres
   EXPECT_EQ(CountNameIntervalLessonChoices(), 3);
   Act(kNameIntervalSimultanious);
   EXPECT_EQ(PointsToEarn, 2);
-  EXPECT_EQ(NameInterval.Simultanious.Kind, PushButton) << "Simultanious has no cap";
+  EXPECT_EQ(NameInterval.Simultanious.Kind, PushButton) << "Simultaneous has no cap";
   Act(152 - NameInterval.CorrectAnswer);
   ASSERT_TRUE(RunUntilStep(LessonStep::LetUserRehear));
   EXPECT_EQ(NameIntervalPoints, 2);
@@ -288,7 +289,7 @@ TEST_F(EarLessonTest, EachHelpAloneOnAFreshQuestionLowersThePointsToItsCap) {
       {"From C", kNameIntervalFromC, 8},             {"Hear Buttons", kNameIntervalHearButtons, 6},
       {"Root Note", kNameIntervalRootNote, 5},
       {"1/2 Choices", kNameIntervalHalfChoices, 4},  {"1/4 Choices", kNameIntervalQuarterChoices, 2},
-      {"NotesOnStaff", kNameIntervalNotesOnStaff, 1}, {"Simultanious", kNameIntervalSimultanious, 20},
+      {"NotesOnStaff", kNameIntervalNotesOnStaff, 1}, {"Simultaneous", kNameIntervalSimultanious, 20},
   };
   for (const Help& h : helps) {
     SCOPED_TRACE(h.name);
@@ -403,6 +404,37 @@ TEST_F(EarLessonTest, RehearMovesOnAfterAHundredRunningFramesAndPausesOnRequest)
   EXPECT_EQ(NameInterval.Pause.On, 0);
   EXPECT_EQ(LiveVoices[2].Pitch - LiveVoices[1].Pitch, NameInterval.CorrectAnswer)
       << "the question's voices are drawn again while the heard interval plays";
+}
+
+// The hear buttons ("Hear Perfect 5th" and the others) sound the question's
+// low note and the note that interval above it, while the learner answers
+// and while the answer is reheard; the question's two notes stay on the staff.
+TEST_F(EarLessonTest, HearButtonsSoundTheLowNoteAndTheIntervalAboveIt) {
+  SetParts({{0, 0, 3, 15, 22, 27}});  // one question of a random interval
+  EnterAndReachQuestion();
+  const int32_t low = LiveVoices[1].Pitch, high = LiveVoices[2].Pitch;
+  ASSERT_LT(low, high);
+  Act(kNameIntervalHearButtons);
+  for (const bool rehearing : {false, true}) {
+    if (rehearing) {
+      Act(kNameIntervalAnswerBase - (NameInterval.CorrectAnswer + 1) % 13);  // a wrong answer
+      ASSERT_TRUE(RunUntilStep(LessonStep::LetUserRehear));
+      Frames(2);
+    }
+    for (int32_t k = 0; k <= 12; ++k) {
+      SCOPED_TRACE(testing::Message() << (rehearing ? "rehear" : "answering") << ", " << k << " semitones");
+      layer_.starts.clear();
+      const int32_t f = C().Frame.value;
+      Act(kNameIntervalHearBase + k);
+      std::vector<int32_t> started = layer_.StartedIn(f);
+      std::sort(started.begin(), started.end());
+      EXPECT_EQ(started, (std::vector<int32_t>{1, 2}));
+      EXPECT_EQ(VoiceSampleSlot[1], FluteSampleSlot(low)) << "the question's low note";
+      EXPECT_EQ(VoiceSampleSlot[2], FluteSampleSlot(low + k)) << "the interval above it";
+      EXPECT_EQ(LiveVoices[1].Pitch, low);
+      EXPECT_EQ(LiveVoices[2].Pitch, high);
+    }
+  }
 }
 
 TEST_F(EarLessonTest, QuitAtSeveralMomentsKeepsOnlyThePointsScoredSoFar) {

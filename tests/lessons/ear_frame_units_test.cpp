@@ -32,7 +32,7 @@ const EarLessonUnit kP2Unit = {
     .loadingPanel = true,
     .loadingQuitLabel = "Quit Exercise ... ",
     .loadingQuitLabelY = 48,
-    .alert = {"Click \"Quit\" to return", "to the lesons choice menu", ""},
+    .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
     .stops = kStops,
 };
 

@@ -404,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CapCase{"LeftOrRightArpeggiatedThenNotes", 5, {{129, 10, 14}, {156, 1, 13}, {129, 1, 12}}},
         CapCase{"LeftOrRightNotesThenArpeggiated", 5, {{156, 1, 13}, {129, 1, 12}, {130, 1, 11}}},
-        CapCase{"LeftOrRightSimultaniousNeverLowers", 5, {{128, 20, 11}, {128, 20, 11}, {130, 5, 13}}},
+        CapCase{"LeftOrRightSimultaneousNeverLowers", 5, {{128, 20, 11}, {128, 20, 11}, {130, 5, 13}}},
         CapCase{"HowManyFromCThenArpeggiated", 6, {{130, 6, 13}, {129, 2, 14}, {59, 2, 11}}},
         CapCase{"HowManySpatialAfterFromC", 6, {{130, 6, 13}, {59, 6, 11}, {156, 1, 13}}},
         CapCase{"HowManySpatialTwice", 6, {{59, 14, 13}, {59, 14, 11}, {128, 14, 11}}},

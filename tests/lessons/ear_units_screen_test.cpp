@@ -148,19 +148,8 @@ class EarUnitScreen : public lessontest::EarLessonTest, public ::testing::WithPa
     UnitFrame();
     ASSERT_EQ(c->Actions.PendingAction, 0) << "code " << code << " was not performed";
   }
-  // The staff pictures (clefs, notes) of the built data folder, once per process.
-  static void LoadStaffPictures() {
-    static bool loaded = false;
-    const std::string root = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
-    if (loaded || !std::filesystem::exists(root + "images.prod/Images7")) return;
-    const std::string own = DataFolder;
-    DataFolder = root;
-    for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
-    DataFolder = own;
-    loaded = true;
-  }
   void Picture(const std::string& view) {
-    LoadStaffPictures();
+    lessontest::LoadBuiltStaffPictures();
     UnitFrame();
     EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/ear_lesson_" + GetParam().name + "_" +
                                            view + ".png"));

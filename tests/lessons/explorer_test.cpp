@@ -4,16 +4,25 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "course/abc_reader.h"
 #include "gui/fields.h"
+#include "gui/picture.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "lesson_fixture.h"
 #include "lessons/chord_intro/explorer.h"
+#include "gui/picture.h"
+#include "music/made_up_pictures.h"
+#include "music/generator.h"
+#include "music/pitch.h"
+#include "music/voice_drawing.h"
+#include "music/spelling.h"
 #include "music/voices.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
@@ -79,6 +88,10 @@ class ExplorerTest : public ::testing::Test {
     for (int32_t k = 1; k <= 4; ++k)
       if (LiveVoices[k].Active) p.push_back(LiveVoices[k].Pitch);
     return p;
+  }
+
+  void SaveExplorer(const std::string& name) {
+    ASSERT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/explorer_" + name + ".png"));
   }
 
   lessontest::RecordingLayer layer_;
@@ -177,6 +190,17 @@ TEST_F(ExplorerTest, ADraggedNoteLandsOnTheNearerNatural) {
   EXPECT_EQ(E.NoteHandles[1].Y1, 470);
 }
 
+// The chord-name panel is red: its label and the chord's name stay readable
+// on it (contrast at least 4.5:1).
+TEST_F(ExplorerTest, TheChordNamePanelsTextsAreReadable) {
+  Frame();
+  ASSERT_EQ(E.VoiceCount, 3);
+  const guitest::Picture p = guitest::Picture::Read();
+  EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/chord_explorer.png"));
+  EXPECT_GE(p.TextContrast(628, 535, 732, 553), 4.5) << "\"Chord Name:\"";
+  EXPECT_GE(p.TextContrast(638, 493, 900, 520), 4.5) << "the chord's name";
+}
+
 TEST_F(ExplorerTest, QuitPutsTheLearnerOnLessonFour) {
   SetUserLesson(CurrentUserId, 12);
   Click(E.Quit);
@@ -192,6 +216,135 @@ TEST_F(ExplorerTest, QuitPutsTheLearnerOnLessonFour) {
   Frame();
   EXPECT_EQ(GetUserLesson(CurrentUserId), 4);
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
+}
+
+// The note names panel names each note as the staff writes it: the letter
+// of the line or space the note stands on, the accidental that takes that
+// letter to the note's pitch, and the letter's octave. "Bbdim" shows Bb3 Db4
+// Fb4 on the staff and in the panel (not "E4").
+TEST_F(ExplorerTest, TheNoteNamesAreThoseTheStaffWrites) {
+  E.Inversion = 0;
+  EnterName("Bbdim");
+  Click(E.ShowMe);
+  Frame();
+  Frame();
+  std::vector<std::string> names;
+  for (int32_t i = 1; i <= E.VoiceCount; ++i) names.push_back(ExplorerNoteNameOf(PlayedVoices[i].Number).written);
+  EXPECT_EQ(names, (std::vector<std::string>{"Bb3", "Db4", "Fb4"}));
+  EXPECT_EQ(ExplorerNoteNameOf(PlayedVoices[3].Number).inKey, "") << "a flat fits the key of B flat";
+  SaveExplorer("bbdim");
+
+  // Every recognised chord on every root in every key.
+  const int32_t letterPitch[7] = {0, 2, 3, 5, 7, 8, 10};  // A .. G from A
+  int32_t checked = 0;
+  for (int32_t key = 0; key < 15; ++key) {
+    E.Key = key;
+    for (int32_t root = 24; root < 36; ++root) {
+      for (int32_t notes = 3; notes <= 4; ++notes) {
+        for (int32_t quality = 2; quality <= (notes == 3 ? 5 : 9); ++quality) {
+          for (int32_t inversion = 0; inversion < notes; ++inversion) {
+            VoiceRecord rootVoice = LiveVoices[1];
+            rootVoice.Pitch = root + (inversion != 0 ? 12 : 0);
+            rootVoice.StaffCode = SemitoneToStaffCode(rootVoice.Pitch);
+            BuildChordFromRootVoice(false, key, true, notes - 1, inversion, rootVoice, quality, inversion);
+            for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Active = k <= notes ? 1 : 0;
+            PackActiveVoices();
+            SetKeyAccidentals(key);
+            DrawVoicesOnStaff(false, key, 0, 0, 0);
+            for (int32_t k = 1; k <= notes; ++k) {
+              const VoiceRecord& v = LiveVoices[k];
+              const std::string name = ExplorerNoteNameOf(k).written;
+              SCOPED_TRACE(testing::Message() << "key " << key << " root " << root << " quality " << quality
+                                              << " inversion " << inversion << " pitch " << v.Pitch << " " << name);
+              ASSERT_GE(name.size(), 2u);
+              // The name's letter and octave are the staff's line or space ...
+              const int32_t written = v.DrawnStaffCode;
+              EXPECT_EQ(name[0], StaffCodeLetter(written));
+              const int32_t natural = StaffCodeToSemitone(written);
+              EXPECT_EQ(natural % 12, letterPitch[name[0] - 'A']) << "the staff writes a natural's place";
+              // ... and the name's sound is the note's.
+              std::size_t i = 1;
+              int32_t accidental = 0;
+              for (; i < name.size() && (name[i] == '#' || name[i] == 'b'); ++i) accidental += name[i] == '#' ? 1 : -1;
+              EXPECT_EQ(natural + accidental, v.Pitch);
+              EXPECT_EQ(std::stoi(name.substr(i)), (natural + 9) / 12 + 1) << "the octave of the written letter";
+              ++checked;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 15 * 12 * (4 * 3 * 3 + 8 * 4 * 4));
+}
+
+// Where the explorer showed notes on top of each other: G7 in second
+// inversion (D5 F5 G5 B5) sets G5 beside F5, a head's width right; and B
+// diminished seventh in B major sets its flat and two naturals in three
+// columns that do not touch. Read from the window with made-up pictures; the
+// same chords are saved with the data folder's pictures for review.
+TEST_F(ExplorerTest, SecondsStandBesideAndAccidentalsInColumns) {
+  struct Shown {
+    const char* name;
+    int32_t inversion;
+  };
+  for (const bool madeUp : {true, false}) {
+    if (madeUp)
+      drawtest::InstallMadeUpPictures();
+    else
+      lessontest::LoadBuiltStaffPictures();
+    for (const Shown& shown : {Shown{"G7", 2}, Shown{"Bdim7", 0}}) {
+      SCOPED_TRACE(shown.name);
+      E.Inversion = shown.inversion;
+      EnterName(shown.name);
+      Click(E.ShowMe);
+      // The new notes sound and wobble; read them once they are still.
+      auto sounding = [] {
+        for (int32_t k = 1; k <= 4; ++k)
+          if (LiveVoices[k].Sounding) return true;
+        return false;
+      };
+      Frame();
+      for (int32_t i = 0; i < 300 && sounding(); ++i) Frame();
+      ASSERT_FALSE(sounding());
+      if (!madeUp) {
+        SaveExplorer(std::string(shown.name) + "_inversion" + std::to_string(shown.inversion));
+        continue;
+      }
+      const guitest::Picture p = guitest::Picture::Read();
+      auto is = [&](int x, int y, drawtest::Rgb c) {
+        const unsigned char* q = p.At(x, y);
+        return std::abs(q[0] - c.r) <= 3 && std::abs(q[1] - c.g) <= 3 && std::abs(q[2] - c.b) <= 3;
+      };
+      if (shown.inversion == 2) {
+        // G5 is voice 1 (kind 0), F5 voice 4 (kind 3), both at x 332.
+        ASSERT_EQ(LiveVoices[1].DrawnStaffCode, 290);
+        ASSERT_EQ(LiveVoices[4].DrawnStaffCode, 280);
+        EXPECT_TRUE(is(346, 560, drawtest::kHeadColour[3])) << "F5 in the column";
+        EXPECT_TRUE(is(346 + 18, 570, drawtest::kHeadColour[0])) << "G5 beside it";
+        EXPECT_FALSE(is(346, 571, drawtest::kHeadColour[0])) << "nothing of G5 over F5";
+      } else {
+        // B3 D4 F4 Ab4: Ab's flat nearest the notes, D's natural a column
+        // further, F's a column further still.
+        EXPECT_TRUE(is(327, 511, drawtest::kFlatColour));
+        EXPECT_TRUE(is(327 - 14, 471, drawtest::kNaturalColour));
+        EXPECT_TRUE(is(327 - 28, 491, drawtest::kNaturalColour));
+        // The columns of accidentals that stand side by side leave a clear gap.
+        auto extent = [&](int y1, int y2, drawtest::Rgb c) {
+          int left = 10000, right = -1;
+          for (int y = y1; y < y2; ++y)
+            for (int x = 250; x < 340; ++x)
+              if (is(x, y, c)) left = std::min(left, x), right = std::max(right, x);
+          return std::pair{left, right};
+        };
+        const auto ab = extent(503, 520, drawtest::kFlatColour);
+        const auto f = extent(483, 500, drawtest::kNaturalColour);
+        const auto d = extent(463, 480, drawtest::kNaturalColour);
+        EXPECT_LT(f.second + 1, d.first) << "F's natural beside D's";
+        EXPECT_LT(d.second + 1, ab.first) << "D's natural beside A flat's flat";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -111,6 +111,16 @@ LoadingPagePixels ReadLoadingPage();
 
 // Starts OpenAL on the null device once per process and makes the 12 shared sources.
 void StartNullOpenAl();
+// The staff pictures (clefs, notes, accidentals) of the built data folder,
+// once per process; nothing when the folder is not built.
+void LoadBuiltStaffPictures();
+
+// The least points a perfectly sung arpeggio take earns without help: five
+// times every whole block of its notes but one per note (the block across a
+// note boundary may hold two pitches).
+inline int32_t PerfectArpeggioPointsAtLeast(int32_t notes, double msPerBeat) {
+  return 5 * (static_cast<int32_t>(notes * msPerBeat / (2048 * 1000.0 / 44100)) - notes);
+}
 // The built data folder's ding-dong clip, or empty when the data folder is not built.
 std::string BuiltClip();
 

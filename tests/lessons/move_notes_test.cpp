@@ -5,6 +5,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -14,8 +15,12 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
+#include "gui/picture.h"
 #include "lesson_fixture.h"
+#include "gui/picture.h"
 #include "lessons/chord_intro/move_notes.h"
+#include "lessons/chord_intro/note_handles.h"
+#include "media/image_sets.h"
 #include "media/sample_bank.h"
 #include "music/chord_player.h"
 #include "music/pitch.h"
@@ -188,6 +193,50 @@ TEST_F(MoveNotesTest, RightAndWrongAnswersEndOnTheResultScreen) {
   for (uint32_t b : buffers) EXPECT_FALSE(alIsBuffer(b)) << "buffer " << b << " kept after the lesson";
 }
 
+// Asked to build C E G, a learner who places every note but the highest
+// right (C E G# or C E A) hears that chord before the right one, is told it
+// is wrong (the "Your Chord" panel turns yellow, not green) and earns
+// nothing; a wrong lowest or middle note is wrong too, and the right notes an
+// octave lower are right.
+TEST_F(MoveNotesTest, EveryNoteOfATriadIsJudgedTheHighestToo) {
+  struct Case {
+    std::vector<int32_t> notes;
+    bool right;
+  } cases[] = {
+      {{27, 31, 35}, false},  // C E G#
+      {{27, 31, 36}, false},  // C E A
+      {{27, 30, 34}, false},  // C Eb G
+      {{28, 31, 34}, false},  // C# E G
+      {{15, 19, 22}, true},   // C E G an octave lower
+  };
+  SetParts({{0, 4, 0, 26, 27, 27}});  // five questions of C major around middle C
+  int32_t points = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.notes[0] << " " << c.notes[1] << " " << c.notes[2]);
+    ASSERT_TRUE(RunUntil(MoveNotesGetExerciseAnswer));
+    Frame();
+    ASSERT_EQ(M.CorrectChord[1].Pitch, 27);
+    ASSERT_EQ(M.CorrectChord[3].Pitch, 34);
+    Answer(c.notes);
+    Act(kMoveNotesCheckAnswer);
+    while (!(M.Progress == MoveNotesExerciseFeedback && M.Frame.value > 96)) Frame();
+    // The chord heard first is the learner's.
+    std::vector<int32_t> heard;
+    for (int32_t k = 1; k <= 4; ++k)
+      if (LiveVoices[k].Active && LiveVoices[k].Sounding) heard.push_back(LiveVoices[k].Pitch);
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, c.notes);
+    const guitest::Picture p = guitest::Picture::Read();
+    const unsigned char* panel = p.At(1040, 230);
+    EXPECT_EQ(panel[0] > 200 && panel[1] > 200 && panel[2] < 60, !c.right) << "yellow: wrong";
+    EXPECT_EQ(panel[0] < 60 && panel[1] > 150 && panel[2] < 60, c.right) << "green: right";
+    EXPECT_EQ(M.AnswerRight, c.right);
+    ASSERT_TRUE(RunUntil(MoveNotesLetUserRehear));
+    points += c.right ? 20 : 0;
+    EXPECT_EQ(MoveNotesPoints, points);
+  }
+}
+
 TEST_F(MoveNotesTest, FourNotesMustStandExactly) {
   SetParts({{0, 0, 0, 26, 27, 30}, {1, 1, 0, 26, 27, 30}});
   ReachQuestion();
@@ -310,6 +359,81 @@ TEST_F(MoveNotesTest, DraggingANoteWithThePointer) {
   ASSERT_EQ(M.Progress, MoveNotesExerciseFeedback);
   MoveNotesLessonMouse(0, 0, x + 1, down(180 + 280));
   EXPECT_EQ(M.Actions.PendingAction, 0) << "a handle answered in the feedback";
+}
+
+// Every note starts inside the drag box, so the first drag of any of them
+// carries it: the rightmost note too, at x 428.
+TEST_F(MoveNotesTest, EveryNoteMovesOnItsFirstDrag) {
+  const struct {
+    const char* name;
+    std::vector<Part> parts;
+    int32_t notes;
+  } courses[] = {{"triads", {{0, 0, 0, 26, 27, 27}, {1, 1, 0, 26, 27, 27}}, 3},
+                 {"seventh chords", {{0, 0, 0, 26, 27, 30}, {1, 1, 0, 26, 27, 30}}, 4}};
+  auto down = [](int yUp) { return WindowHeight - yUp; };
+  for (const auto& course : courses) {
+    SCOPED_TRACE(course.name);
+    SetParts(course.parts);
+    M.Progress = MoveNotesPreparation;
+    M.Frame = LessonFrameCounter{};
+    ReachQuestion();
+    ASSERT_EQ(M.VoiceCount, course.notes);
+    for (int32_t place = 1; place <= course.notes; ++place) {
+      const int32_t n = M.CorrectChord[place].Number;
+      const ButtonRecord h = M.NoteHandles[n];
+      EXPECT_GE(h.X1, kHandleLeft) << "place " << place;
+      EXPECT_LE(h.X1, kHandleRight) << "place " << place;
+      const int x = h.X1 + 10, y = h.Y1 + 10;
+      const int32_t before = LiveVoices[n].StaffCode;
+      HeldMouseButton = 1;
+      MoveNotesLessonMouse(0, 0, x, down(y));
+      Frame();
+      ASSERT_EQ(M.DragActive, n) << "place " << place;
+      MoveNotesLessonMotion(x, down(y + 40));
+      Frame();
+      EXPECT_EQ(M.DragActive, n) << "place " << place << ": the drag ended at once";
+      EXPECT_GT(LiveVoices[n].StaffCode, before) << "place " << place;
+      MoveNotesLessonMouse(0, 1, x, down(y + 40));
+      Frame();
+      EXPECT_EQ(M.DragActive, 0);
+    }
+  }
+}
+
+// In the feedback the learner's chord is written in the key the learner
+// chose: E major's G sharp needs no sign beside the note.
+TEST_F(MoveNotesTest, YourAnswerIsWrittenInTheChosenKey) {
+  static bool symbols = false;
+  if (!symbols) {
+    const std::string own = DataFolder;
+    DataFolder = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
+    if (!std::filesystem::exists(DataFolder + "images.prod/Images7")) {
+      DataFolder = own;
+      GTEST_SKIP() << "needs the built staff symbols";
+    }
+    for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
+    DataFolder = own;
+    symbols = true;
+  }
+  ReachQuestion();
+  Act(kMoveNotesKeyList);
+  ASSERT_EQ(ListOpen, 1);
+  ASSERT_EQ(ListItems[3].Caption, "E-Major / cis-Minor");
+  const ButtonRecord e = ListItems[3];
+  MoveNotesLessonMouse(0, 0, (e.X1 + e.X2) / 2, WindowHeight - (e.Y1 + e.Y2) / 2);
+  MoveNotesLessonMouse(0, 1, (e.X1 + e.X2) / 2, WindowHeight - (e.Y1 + e.Y2) / 2);
+  Frame();
+  ASSERT_EQ(ListOpen, 0);
+  ASSERT_EQ(M.Key, 3);
+  Answer({31, 35, 38});  // E4 G#4 B4
+  Act(kMoveNotesCheckAnswer);
+  for (int i = 0; i < 200 && M.Frame.value < 100; ++i) Frame();
+  ASSERT_EQ(M.Progress, MoveNotesExerciseFeedback);
+  const guitest::Picture p = guitest::Picture::Read();
+  EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/move_notes_feedback_e_major.png"));
+  const auto coloured = [](int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 60; };
+  EXPECT_GT(p.Count(252, 315, 300, 600, coloured), 100) << "the learner's notes are drawn";
+  EXPECT_EQ(p.Count(236, 315, 250, 600, coloured), 0) << "a sign beside the learner's notes";
 }
 
 }  // namespace

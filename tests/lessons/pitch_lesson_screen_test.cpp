@@ -12,9 +12,11 @@
 #include "gui/hint_bar.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/ear_training_lesson.h"
+#include "lessons/ear/match_note_lesson.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
+#include "gui/picture.h"
 #include "support/helpers.h"
 
 namespace {
@@ -110,6 +112,50 @@ TEST_F(PitchLessonScreen, KeysShowTheHintAndReturnOnQuitLeaves) {
   for (int i = 0; i < 3 && ScreenState == ScreenEarTraining50CentsLesson; ++i) Show();
   EXPECT_EQ(ScreenState, ScreenExerciseResult);
   EXPECT_EQ(EarTrainingPoints, 0);
+}
+
+// Lesson 28's answering view: the heading names the lesson, and the
+// frequency slider's knob shows where the learner's tone stands.
+class MatchNoteScreen : public lessontest::EarLessonTest {
+ protected:
+  void SetUp() override {
+    EarLessonTest::SetUp();
+    if (IsSkipped()) return;
+    const std::string built = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod/Images29";
+    if (!std::filesystem::exists(built)) GTEST_SKIP() << "needs the built pitch pictures (scripts/test.sh builds them)";
+    std::filesystem::create_directories(data_ + "images.prod");
+    std::filesystem::copy_file(built, data_ + "images.prod/Images29", std::filesystem::copy_options::overwrite_existing);
+    SetParts({{0, 1, 0, 36, 36, 36}});
+    CreateMatchNoteLessonButtons();
+    MatchNote.Pitch.Frame.Actions = ScreenCells{};
+    MatchNote.Pitch.Frame.Frame = LessonFrameCounter{};
+    MatchNote.Pitch.ImagesLoaded = 0;
+    CurrentLesson = 28;
+    ScreenState = ScreenMatchNoteLesson;
+  }
+  bool RunUntil(LessonStep step) {
+    for (int i = 0; i < 300; ++i) {
+      if (EarProgressStep(ProgressList::P3, MatchNote.Pitch.Frame.Progress) == step) return true;
+      MatchNoteLessonDisplay();
+    }
+    return false;
+  }
+};
+
+TEST_F(MatchNoteScreen, TheAnsweringViewShowsItsHeadingAndTheSlidersKnob) {
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  MatchNoteLessonDisplay();
+  const guitest::Picture p = guitest::Picture::Read();
+  EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/match_note_answering.png"));
+  const auto ink = [](int r, int g, int b) { return r < 180 && g < 180 && b < 180; };
+  // Words after "Ear Training: " (which ends at x 426).
+  EXPECT_GT(p.Count(428, 700, 560, 714, ink), 40);
+  // The knob stands at the question's note, 222 above the slider's foot (y 205).
+  const int knobY = 205 + MatchNote.FrequencyKnob;
+  ASSERT_EQ(MatchNote.FrequencyKnob, kMatchNoteCentrePlace);
+  const auto handle = [](int r, int g, int b) { return r < 110 && g < 110 && b < 110; };
+  EXPECT_GT(p.Count(770, knobY - 2, 795, knobY + 3, handle), 80);
+  EXPECT_EQ(p.Count(774, knobY + 8, 791, knobY + 40, handle), 0) << "the handle is one place, not the slider";
 }
 
 }  // namespace

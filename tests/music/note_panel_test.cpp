@@ -103,7 +103,7 @@ TEST(NoteInfoPanel, IntervalNames) {
       {26, 32, ' ', ' ', {"Tritone or Diminished Fifth@20,32"}},
       {26, 56, ' ', ' ', {"Two Octaves plus a Tritone@20,32", "          or a Diminished Fifth@20,7"}},
       {28, 28, '#', 'b', {"Diminished Second@20,32"}},
-      {28, 40, '#', 'b', {"Augemented Seventh@20,32"}},
+      {28, 40, '#', 'b', {"Augmented Seventh@20,32"}},
       {28, 40, 'b', '#', {"Incorrect Accidental Combination@20,32"}},
       {28, 33, '#', 'b', {"Incorrect Accidental Combination@20,32"}},
       {27, 27, ' ', ' ', {"Perfect Unison@20,32"}},
@@ -111,7 +111,7 @@ TEST(NoteInfoPanel, IntervalNames) {
       {27, 63, ' ', ' ', {"Three Octaves@20,32"}},
       {27, 28 + 12, ' ', '#', {"One octave plus an Augmented Unison@20,32"}},
       {27, 34 + 36, ' ', ' ', {"Three Octaves plus a Perfect Fifth@20,32"}},
-      {3, 13 + 48, ' ', '#', {"Four Octaves plus an Augmented Sixthh@20,32"}},
+      {3, 13 + 48, ' ', '#', {"Four Octaves plus an Augmented Sixth@20,32"}},
   };
   for (const Case& c : cases) {
     drawtest::SetVoicePitches({c.low, c.high});
@@ -120,7 +120,7 @@ TEST(NoteInfoPanel, IntervalNames) {
     if (c.highAs != ' ') WriteAs(2, c.highAs);
     EXPECT_EQ(Body(false, 2, 0, cells), c.lines) << c.low << " " << c.high;
   }
-  EXPECT_EQ(IntervalNameLines(3, 3 + 58, "C2", "A#6"), (Lines{"Four Octaves plus an Augmented Sixthh"}));
+  EXPECT_EQ(IntervalNameLines(3, 3 + 58, "C2", "A#6"), (Lines{"Four Octaves plus an Augmented Sixth"}));
   // Beyond six octaves nothing is named, but a wrong spelling is reported whatever the octaves.
   EXPECT_EQ(IntervalNameLines(3, 3 + 84 + 10, "C2", "A#9"), Lines{});
   EXPECT_EQ(IntervalNameLines(3, 3 + 96 + 1, "C2", "G10"), (Lines{"Incorrect Accidental Combination"}));

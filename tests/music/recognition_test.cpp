@@ -399,11 +399,15 @@ TEST(Recognition, ChordSpellingsInCMajorMatchAnIndependentTable) {
             rootLetters.insert(rootLetters.begin(), letter);
           else if (std::abs(accidentalOn(rootClass, letter)) <= 1)
             rootLetters.push_back(letter);
+        // A natural root keeps its letter where another would only avoid a
+        // double accidental (C Eb Gb A, not B# D# F# A).
         std::vector<std::string> expected;
         std::pair<int32_t, int32_t> best = {99, 99};
+        const bool plainRoot = std::string(kCMajorNames[rootClass]).size() == 1;
         for (int32_t letter : rootLetters) {
           int32_t offLetter = 0, accidentals = 0;
           std::vector<std::string> names = spell(rootClass, letter, q, offLetter, accidentals);
+          if (plainRoot && letter == rootLetters.front()) offLetter = 0;
           if (std::make_pair(offLetter, accidentals) < best) {
             best = {offLetter, accidentals};
             expected = names;
@@ -465,6 +469,16 @@ TEST(Recognition, SpellingWorkedExamples) {
       // The diminished seventh's seventh six letters above its root.
       {{28, 31, 34, 37}, 0, 37, 240, '_'},   // C sharp: C# E G B flat
       {{29, 32, 35, 38}, 0, 38, 250, '_'},   // D: D F A flat C flat
+      // A root the key writes plainly keeps its letter; the tone that would
+      // need a double accidental is written by the key.
+      {{27, 30, 33, 36}, 0, 27, 180, ' '},   // C diminished seventh: C, not B sharp
+      {{27, 30, 33, 36}, 0, 30, 200, '_'},   // E flat, not D sharp
+      {{27, 30, 33, 36}, 0, 36, 230, ' '},   // A for B double flat
+      {{28, 32, 36}, 12, 28, 180, ' '},      // C sharp augmented in C sharp major: C sharp, not D flat
+      {{28, 32, 36}, 12, 32, 200, ' '},      // E sharp
+      {{28, 32, 36}, 12, 36, 230, '='},      // A for G double sharp
+      {{23, 26, 29, 32}, 9, 23, 160, ' '},   // A flat diminished seventh in A flat: A flat, not G sharp
+      {{23, 26, 29, 32}, 9, 26, 180, '_'},   // C flat
   };
   for (const auto& c : cases) {
     SetChord(c.pitches);
@@ -475,6 +489,47 @@ TEST(Recognition, SpellingWorkedExamples) {
     EXPECT_EQ(w.code, c.code);
     EXPECT_EQ(w.mark, c.mark);
   }
+  SetKeyAccidentals(0);
+}
+
+// An augmented triad and a diminished seventh are the same sound on each of
+// their notes: a screen that names the chord's root (a question's root) has
+// it analysed, named and written on that root; a named root that is none of
+// the chord's notes leaves the key's choice.
+TEST(Recognition, ASymmetricChordTakesTheNamedRoot) {
+  struct Case {
+    std::vector<int32_t> pitches;
+    int32_t named;  // -1: none
+    int32_t rootPitch, inversion;
+    const char* rootName;
+    std::vector<std::pair<int32_t, char>> written;  // drawn code and mark of each pitch
+  } cases[] = {
+      // E4 G#4 C5 in C major: C's first inversion unless E or G# is named.
+      {{31, 35, 39}, -1, 39, 1, "C", {{200, ' '}, {220, '^'}, {250, ' '}}},
+      {{31, 35, 39}, 31, 31, 0, "E", {{200, ' '}, {220, '^'}, {240, '^'}}},  // E G# B#
+      {{31, 35, 39}, 23, 35, 2, "Ab", {{200, ' '}, {230, '_'}, {250, ' '}}},  // any octave: E Ab C
+      {{31, 35, 39}, 29, 39, 1, "C", {{200, ' '}, {220, '^'}, {250, ' '}}},   // D is not a chord tone
+      // C# E G Bb: C sharp's own root position unless E or G is named.
+      {{28, 31, 34, 37}, -1, 28, 0, "C#", {{180, '^'}, {200, ' '}, {220, ' '}, {240, '_'}}},
+      {{28, 31, 34, 37}, 31, 31, 3, "E", {{190, '_'}, {200, ' '}, {220, ' '}, {240, '_'}}},  // Db E G Bb
+      {{28, 31, 34, 37}, 34, 34, 2, "G", {{190, '_'}, {210, '_'}, {220, ' '}, {240, '_'}}},  // Db Fb G Bb
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "named " << c.named << " root " << c.rootPitch);
+    SetChord(c.pitches);
+    const NamedChordRootScope named(c.named);
+    const Analysis a = Analyse(0);
+    ASSERT_TRUE(a.recognised);
+    EXPECT_EQ(a.rootPitch, c.rootPitch);
+    EXPECT_EQ(a.inversion, c.inversion);
+    EXPECT_EQ(ChordRootName(a.pattern, a.inversion, a.rootPitch, 0), c.rootName);
+    for (std::size_t i = 0; i < c.pitches.size(); ++i) {
+      const Written w = SpellByRole(a, 0, SemitoneToStaffCode(c.pitches[i]));
+      EXPECT_EQ(w.code, c.written[i].first) << "pitch " << c.pitches[i];
+      EXPECT_EQ(w.mark, c.written[i].second) << "pitch " << c.pitches[i];
+    }
+  }
+  EXPECT_EQ(NamedChordRoot, -1) << "the scope gives the cell back";
   SetKeyAccidentals(0);
 }
 

@@ -19,6 +19,7 @@
 #include "music/arrows.h"
 #include "music/chord_player.h"
 #include "music/drawing_voices.h"
+#include "music/made_up_pictures.h"
 #include "media/image_sets.h"
 #include "music/note_panel.h"
 #include "music/pitch_graph.h"
@@ -38,75 +39,7 @@
 
 namespace {
 using guitest::Picture;
-
-struct Rgb {
-  unsigned char r, g, b;
-};
-// Note-head colours of the made-up note pictures by colour kind.
-constexpr Rgb kHeadColour[4] = {{0, 0, 0}, {0, 160, 0}, {0, 0, 200}, {160, 0, 160}};
-constexpr Rgb kSharpColour = {220, 0, 0}, kFlatColour = {0, 120, 255}, kNaturalColour = {255, 140, 0};
-constexpr Rgb kClefColour = {100, 100, 100};
-constexpr Rgb kMeterColour = {200, 100, 0}, kCoverColour = {90, 90, 160};
-Rgb KeySignatureColour(int i) { return {static_cast<unsigned char>(10 * i), 200, 50}; }
-
-// A w x h picture (top row first), transparent but for the pixels inside.
-template <typename Inside>
-uint32_t MakeTexture(int w, int h, Rgb colour, Inside inside) {
-  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (inside(x, y)) {
-        unsigned char* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
-        p[0] = colour.r, p[1] = colour.g, p[2] = colour.b, p[3] = 255;
-      }
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  return name;
-}
-
-// Made-up pictures: a note head centred 20 from the picture's left edge and
-// 14 above its bottom (so at the reference point's (x + 18, y - 20)); filled
-// accidentals and signatures.
-void InstallMadeUpPictures() {
-  static bool made = false;
-  static uint32_t notes[4], sharp, flat, natural, treble, bass, keys[15], meter, cover;
-  if (!made) {
-    made = true;
-    for (int k = 0; k < 4; ++k)
-      notes[k] = MakeTexture(50, 67, kHeadColour[k], [](int x, int y) {
-        const double dx = (x + 0.5 - 20) / 8.5, dy = (y + 0.5 - 53) / 6.5;
-        return dx * dx + dy * dy <= 1.0;
-      });
-    auto box = [](int x, int y) { return x >= 4 && x < 16 && y >= 4 && y < 24; };
-    sharp = MakeTexture(20, 28, kSharpColour, box);
-    flat = MakeTexture(20, 28, kFlatColour, box);
-    natural = MakeTexture(20, 28, kNaturalColour, box);
-    treble = MakeTexture(86, 144, kClefColour, [](int x, int y) { return x >= 30 && x < 56 && y >= 20 && y < 124; });
-    bass = MakeTexture(70, 70, kClefColour, [](int x, int y) { return x >= 20 && x < 50 && y >= 20 && y < 50; });
-    meter = MakeTexture(60, 140, kMeterColour, [](int x, int y) { return x >= 10 && x < 50 && y >= 10 && y < 130; });
-    cover = MakeTexture(50, 199, kCoverColour, [](int x, int y) { return x >= 5 && x < 45 && y >= 5 && y < 194; });
-    for (int i = 0; i < 15; ++i)
-      keys[i] = MakeTexture(95, 115, KeySignatureColour(i), [](int x, int y) { return x >= 10 && x < 85 && y >= 10 && y < 105; });
-  }
-  for (int e = 0; e < 28; ++e) NoteTextures[e] = e == 4 || e == 5 ? 0 : notes[e == 27 ? 3 : e % 3];
-  for (int k = 0; k < 3; ++k) {
-    SymbolTextures[k] = sharp;
-    SymbolTextures[3 + k] = flat;
-    SymbolTextures[6 + k] = natural;
-  }
-  TrebleClefTexture = treble;
-  BassClefTexture = bass;
-  for (int i = 0; i < 15; ++i) KeySignatureTextures[i] = keys[i];
-  ColumnCoverTextures[0] = ColumnCoverTextures[1] = cover;
-  for (int i = 0; i < 21; ++i) TimeSignatureTextures[i] = i == 7 ? meter : 0;
-}
+using namespace drawtest;
 
 bool Is(const Picture& p, int x, int y, Rgb c, int tolerance = 3) {
   const unsigned char* q = p.At(x, y);
@@ -179,15 +112,17 @@ TEST_F(StaffPictures, CMajorAndFSharpMajorInC) {
   // The middle C ledger line shows on both sides of its head.
   EXPECT_GT(p.Dark(254, 459, 259, 462), 0);
   EXPECT_GT(p.Dark(279, 459, 284, 462), 0);
-  // F#, A#, C# on F4 (490), A4 (510), C5 (530), each with a sharp to its left,
-  // centred at (x - 5, written code + 281).
+  // F#, A#, C# on F4 (490), A4 (510), C5 (530), each with a sharp to its
+  // left at written code + 281: the top one's centred at x - 5, the bottom
+  // one's a column further left and the middle one's a column further still.
   EXPECT_TRUE(Is(p, 384, 490, kHeadColour[0]));
   EXPECT_TRUE(Is(p, 384, 510, kHeadColour[1]));
   EXPECT_TRUE(Is(p, 384, 530, kHeadColour[2]));
-  EXPECT_TRUE(Is(p, 365, 491, kSharpColour));
   EXPECT_TRUE(Is(p, 365, 531, kSharpColour));
+  EXPECT_TRUE(Is(p, 365 - kAccidentalColumnWidth, 491, kSharpColour));
+  EXPECT_TRUE(Is(p, 365 - 2 * kAccidentalColumnWidth, 511, kSharpColour));
   EXPECT_FALSE(Is(p, 365, 545, kSharpColour));
-  EXPECT_GT(p.Near(350, 400, 372, 580, 220 / 255.f, 0, 0), 600);
+  EXPECT_GT(p.Near(320, 400, 372, 580, 220 / 255.f, 0, 0), 600);
   // C major needs no accidental and C has no signature.
   EXPECT_EQ(p.Near(230, 400, 252, 560, 220 / 255.f, 0, 0), 0);
   EXPECT_EQ(p.Near(100, 340, 200, 610, 0, 200 / 255.f, 50 / 255.f), 0);
@@ -215,13 +150,14 @@ TEST_F(StaffPictures, FSharpMajorAndCMajorInFSharp) {
   EXPECT_TRUE(Is(p, 264, 530, kHeadColour[2]));
   EXPECT_EQ(p.Near(230, 400, 252, 600, 220 / 255.f, 0, 0), 0);
   EXPECT_EQ(p.Near(230, 400, 252, 600, 1, 140 / 255.f, 0), 0);
-  // C, E and G are raised in F sharp major, so C major needs three naturals.
+  // C, E and G are raised in F sharp major, so C major needs three naturals,
+  // in three columns (G's nearest, then C's, then E's).
   EXPECT_TRUE(Is(p, 384, 460, kHeadColour[0]));
   EXPECT_TRUE(Is(p, 384, 480, kHeadColour[1]));
   EXPECT_TRUE(Is(p, 384, 500, kHeadColour[2]));
-  EXPECT_TRUE(Is(p, 365, 461, kNaturalColour));
-  EXPECT_TRUE(Is(p, 365, 481, kNaturalColour));
   EXPECT_TRUE(Is(p, 365, 501, kNaturalColour));
+  EXPECT_TRUE(Is(p, 365 - kAccidentalColumnWidth, 461, kNaturalColour));
+  EXPECT_TRUE(Is(p, 365 - 2 * kAccidentalColumnWidth, 481, kNaturalColour));
 }
 
 TEST_F(StaffPictures, KeySignaturePicturesByKey) {
@@ -288,6 +224,112 @@ TEST_F(StaffPictures, ChordsAreWrittenByRoleWhateverTheirRoot) {
     const Picture p = Picture::Read();
     EXPECT_TRUE(Is(p, 189, 475, kFlatColour));
     EXPECT_FALSE(Is(p, 189, 465, kSharpColour));
+  }
+}
+
+// Two notes a second apart in one chord do not overlap: the upper head stands
+// beside the lower one, a head's width to the right, as engraved chords are
+// set (G7 in second inversion: F5 and G5; A3 and B3 below middle C). Only the
+// note above the second moves; with voices spread apart nothing moves.
+TEST_F(StaffPictures, TheUpperNoteOfASecondStandsBesideTheLowerOne) {
+  struct Case {
+    const char* name;
+    std::vector<int> pitches;
+    int key;
+    int lower, upper;  // voice numbers of the second
+  } cases[] = {
+      {"G7 in second inversion", {41, 44, 46, 50}, 6, 2, 3},  // D5 F5 G5 B5: F5 and G5
+      {"A3 and B3", {30, 24, 26}, 0, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Staff(c.key);
+    if (c.pitches.size() == 4)
+      drawtest::SetVoicePitches({c.pitches[0], c.pitches[1], c.pitches[2], c.pitches[3]}, 250);
+    else
+      drawtest::SetVoicePitches({c.pitches[0], c.pitches[1], c.pitches[2]}, 250);
+    DrawVoicesOnStaff(false, c.key, 0, 0, 0);
+    testsupport::SaveWindowPng(ReviewPath(std::string("staff_second_") + (c.key ? "g7" : "a3b3")));
+    const Picture p = Picture::Read();
+    const int lowerY = LiveVoices[c.lower].DrawnStaffCode + 280, upperY = LiveVoices[c.upper].DrawnStaffCode + 280;
+    ASSERT_EQ(upperY - lowerY, 10);
+    const Rgb lower = kHeadColour[c.lower - 1], upper = kHeadColour[c.upper - 1];
+    // The lower head at the chord's place, the upper one a head's width right.
+    const auto [lx, ly] = Centroid(p, 230, lowerY - 8, 320, lowerY + 8, lower);
+    const auto [ux, uy] = Centroid(p, 230, upperY - 8, 320, upperY + 8, upper);
+    EXPECT_NEAR(lx, 250 + 18, 1.0);
+    EXPECT_NEAR(ux, 250 + 18 + kSecondHeadShift, 1.0);
+    // No pixel of the upper head lies over the lower head's place.
+    EXPECT_EQ(p.Count(258, upperY - 7, 278, upperY + 7,
+                      [&](int r, int g, int b) { return r == upper.r && g == upper.g && b == upper.b; }),
+              0);
+    // The other notes stay in the column.
+    for (int n = 1; n <= static_cast<int>(c.pitches.size()); ++n)
+      if (n != c.upper) {
+        EXPECT_TRUE(Is(p, 264, LiveVoices[n].DrawnStaffCode + 280, kHeadColour[n - 1])) << "voice " << n;
+      }
+  }
+  // Spread voices stand apart already: none moves.
+  glClear(GL_COLOR_BUFFER_BIT);
+  drawtest::SetVoicePitches({24, 26}, 250);
+  LiveVoices[2].X = 350;
+  SetKeyAccidentals(0);
+  DrawVoicesOnStaff(false, 0, 0, 0, 0);
+  const Picture p = Picture::Read();
+  EXPECT_TRUE(Is(p, 364, 170 + 280, kHeadColour[1]));
+}
+
+// A chord's accidentals stand in columns so that none touch: the highest,
+// the lowest, the next highest ... each in the column nearest the notes that
+// holds no accidental less than a sixth away (B diminished seventh in B
+// major: a flat and two naturals within a fifth take three columns; two
+// sharps an octave apart share the first).
+TEST_F(StaffPictures, AChordsAccidentalsStandInColumnsThatDoNotTouch) {
+  struct Accidental {
+    int voice;
+    Rgb colour;
+    int column;
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> pitches;
+    int key;
+    std::vector<Accidental> accidentals;
+  } cases[] = {
+      {"B diminished seventh", {26, 29, 32, 35}, 10,
+       {{4, kFlatColour, 0}, {2, kNaturalColour, 1}, {3, kNaturalColour, 2}}},  // B D= F= Ab
+      {"D sharp, F sharp, A sharp and D sharp", {30, 33, 37, 42}, 0,
+       {{4, kSharpColour, 0}, {1, kSharpColour, 0}, {3, kSharpColour, 1}, {2, kSharpColour, 2}}},  // D# F# A# D#
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Staff(c.key);
+    drawtest::SetVoicePitches({c.pitches[0], c.pitches[1], c.pitches[2], c.pitches[3]}, 250);
+    DrawVoicesOnStaff(false, c.key, 0, 0, 0);
+    testsupport::SaveWindowPng(ReviewPath(std::string("staff_accidental_columns_key") + std::to_string(c.key)));
+    const Picture p = Picture::Read();
+    // A made-up accidental is a box 12 wide, right edge 4 left of the head's
+    // picture: column k spans x 239 - 14 k .. 251 - 14 k.
+    for (const Accidental& a : c.accidentals) {
+      const int y = LiveVoices[a.voice].DrawnStaffCode + 281;
+      const int right = 251 - kAccidentalColumnWidth * a.column;
+      EXPECT_TRUE(Is(p, right - 6, y, a.colour)) << "voice " << a.voice << " in column " << a.column;
+      EXPECT_FALSE(Is(p, right + 1, y, a.colour)) << "voice " << a.voice;
+      EXPECT_FALSE(Is(p, right - 13, y, a.colour)) << "voice " << a.voice;
+    }
+    // Between the columns every row stays clear: no two accidentals touch.
+    for (int column = 0; column < 3; ++column) {
+      const int gap = 251 - kAccidentalColumnWidth * column - 14;
+      EXPECT_EQ(p.Count(gap, 400, gap + 2, 600,
+                        [](int r, int g, int b) {
+                          return (r == 220 && g == 0 && b == 0) || (r == 0 && g == 120 && b == 255) ||
+                                 (r == 255 && g == 140 && b == 0);
+                        }),
+                0)
+          << "gap left of column " << column;
+    }
   }
 }
 
@@ -467,9 +509,12 @@ TEST_F(StaffPictures, NoteInformationPanel) {
   EXPECT_TRUE(Is(p, 1000, 472, {204, 0, 0}));
   EXPECT_TRUE(Is(p, 1000, 204, {255, 255, 0}));
   EXPECT_TRUE(Is(p, 470, 104, {0, 204, 0}));
-  EXPECT_GT(p.Dark(630, 538, 740, 552), 20) << "the heading of the tall panel";
-  EXPECT_GT(p.Dark(640, 500, 800, 522), 60) << "C Major Triad";
-  EXPECT_GT(p.Dark(640, 475, 800, 497), 60) << "the label";
+  // The red panel writes in white, which reads on it (black does not).
+  const auto white = [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; };
+  EXPECT_GT(p.Count(630, 538, 740, 552, white), 20) << "the heading of the tall panel";
+  EXPECT_GT(p.Count(640, 500, 800, 522, white), 60) << "C Major Triad";
+  EXPECT_GT(p.Count(640, 475, 800, 497, white), 60) << "the label";
+  EXPECT_EQ(p.Dark(630, 475, 1000, 552), 0) << "no black text on the red panel";
   EXPECT_GT(p.Dark(120, 130, 400, 152), 60) << "the interval name";
   EXPECT_EQ(p.Dark(110, 160 - 4, 470, 162), 0) << "no heading on a 62-pixel panel";
 }

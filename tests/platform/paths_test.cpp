@@ -162,6 +162,56 @@ TEST_F(AtomicWriteOrder, AFailingFsyncKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(std::count(Calls.calls.begin(), Calls.calls.end(), "close file"), 1) << "the descriptor is not leaked";
 }
 
+TEST_F(AtomicWriteOrder, TheReasonIsTheFailingCallsAndAStaleTemporaryIsReplaced) {
+  const std::string path = dir / "ScoreFile";
+  testsupport::WriteFile(path, "old contents");
+  testsupport::WriteFile(path + ".tmp", "left by a killed run");
+  Calls.failFsyncNumber = 1;
+  errno = 0;
+  EXPECT_FALSE(WriteFileAtomically(path, "new contents", 12));
+  EXPECT_EQ(errno, EIO) << "the clean-up does not hide why the write failed";
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_TRUE(WriteFileAtomically(path, "new contents", 12));
+  EXPECT_EQ(testsupport::ReadFile(path), "new contents");
+}
+
+TEST(WriteFileThroughTemp, WritesTheTargetExactlyThroughTheGivenTemporary) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "Take.wav", "the learner's other file");
+  EXPECT_EQ(WriteFileThroughTemp(dir / "take.wav", dir / ".take.wav.part", "new", 3), 0);
+  EXPECT_EQ(testsupport::ReadFile(dir / "take.wav"), "new");
+  EXPECT_EQ(testsupport::ReadFile(dir / "Take.wav"), "the learner's other file") << "no letter-case matching";
+  EXPECT_FALSE(fs::exists(dir / ".take.wav.part"));
+  // A temporary name that exists is never written through (it may be a link).
+  testsupport::WriteFile(dir / "busy", "someone's");
+  EXPECT_EQ(WriteFileThroughTemp(dir / "take.wav", dir / "busy", "x", 1), EEXIST);
+  EXPECT_EQ(testsupport::ReadFile(dir / "busy"), "someone's");
+  EXPECT_EQ(WriteFileThroughTemp(dir / "missing/take.wav", dir / "missing/.t", "x", 1), ENOENT);
+}
+
+TEST(ResolvedAbsolutePath, LinksAndDotsOfTheExistingPartAndNamesOfTheRest) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "real/inner");
+  fs::create_symlink(dir / "real", dir / "link");
+  fs::create_symlink(dir / "real/inner/file", dir / "filelink");
+  testsupport::WriteFile(dir / "real/inner/file", "x");
+  const std::string real = fs::canonical(dir / "real").string();
+  struct Case {
+    std::string path, base, expected;
+  } cases[] = {
+      {dir / "link/inner", "/", real + "/inner"},
+      {dir / "link/inner/../inner/./file", "/", real + "/inner/file"},
+      {dir / "filelink", "/", real + "/inner/file"},
+      {dir / "link/new/deeper/../name.wav", "/", real + "/new/name.wav"},
+      {dir / "link/new/../../../x", "/", fs::canonical(dir.path()).parent_path().string() + "/x"},
+      {"inner/file", dir / "link", real + "/inner/file"},
+      {"../link/x.wav", dir / "real/", real + "/x.wav"},
+      {"/../..", "/", "/"},
+      {"/", "/anything", "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolvedAbsolutePath(c.path, c.base), c.expected) << c.path << " in " << c.base;
+}
+
 TEST(Paths, MakeFoldersAndSizes) {
   testsupport::TempDir dir;
   EXPECT_TRUE(MakeFolders(dir / "a/b/c"));

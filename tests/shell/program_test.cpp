@@ -59,6 +59,10 @@ TEST_F(Program, ResourceFolderThatCannotBeCreatedEndsWithCode8BeforeAnyWindow) {
   ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 10000);
   EXPECT_EQ(r.exitCode, 8) << r.stderrText;
   EXPECT_EQ(r.stderrText.find("screen"), std::string::npos);  // nothing got as far as a screen
+  EXPECT_NE(r.stderrText.find("Sonoptra stopped: the file " + dir / "blocker" + " is in the way of the folder " +
+                              dir / "blocker/Quarvelt/Sonoptra/ResourceFiles/"),
+            std::string::npos)
+      << r.stderrText;
 }
 
 TEST_F(Program, NoApplicationDataFolderAtAllEndsWithCode7) {
@@ -66,15 +70,23 @@ TEST_F(Program, NoApplicationDataFolderAtAllEndsWithCode7) {
       {"SONOPTRA_APPDATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", ""}, {"SONOPTRA_TRACE", "1"}};
   ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 10000);
   EXPECT_EQ(r.exitCode, 7) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("none of SONOPTRA_APPDATA, XDG_DATA_HOME and HOME is set"), std::string::npos)
+      << r.stderrText;
 }
 
 TEST_F(Program, StartFaultsShowTheTerminateState) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> extra;
+    const char* account;  // what standard error says, in plain words
   } cases[] = {
-      {"no microphone", {{"ALSOFT_DRIVERS", "null"}}},
-      {"no SoundFont", {{"SONOPTRA_SOUNDFONT", "/nonexistent.sf2"}}},
+      {"no microphone", {{"ALSOFT_DRIVERS", "null"}}, "no microphone (sound input device) could be opened"},
+      {"no SoundFont",
+       {{"SONOPTRA_SOUNDFONT", "/nonexistent.sf2"}},
+       "the SoundFont /nonexistent.sf2 named by SONOPTRA_SOUNDFONT cannot be read"},
+      {"no sound device at all",
+       {{"ALSOFT_DRIVERS", "pulse"}, {"PULSE_SERVER", "unix:/nonexistent/socket"}},
+       "no sound device could be opened, neither to play nor to listen"},
   };
   for (const auto& c : cases) {
     auto env = Env();
@@ -82,6 +94,8 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
     CloseContext ctx{display.Name(), {}};
     ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 90000, FindAndCloseWindow, &ctx);
     EXPECT_NE(r.stderrText.find("screen 0 -> 1\n"), std::string::npos) << c.what << ": " << r.stderrText;
+    EXPECT_NE(r.stderrText.find(std::string("Sonoptra cannot work here: ") + c.account), std::string::npos)
+        << c.what << ": " << r.stderrText;
     EXPECT_EQ(r.exitCode, 0) << c.what;
   }
 }

@@ -2,10 +2,13 @@
 // sings a take of lesson 8 into the pipe microphone (notes rendered from the
 // sung samples), replays it from the result screen, replays it again with a
 // wider pitch sensitivity, pauses, seeks and resumes, and exports the take
-// through the save box. The program's trace tells where the replay's sound
+// through the save box after refused names (the data folder, a folder no one
+// may write, a full disk). The program's trace tells where the replay's sound
 // (its OpenAL source's sample offset) and its score (the song's block)
-// stand. Pictures: build/replay_options_program.png, build/replay_player_program.png.
+// stand. Pictures: build/replay_options_program.png, build/replay_player_program.png,
+// build/replay_save_box_program.png.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -75,7 +78,9 @@ Judged JudgedLine(int pid, int n) {
 struct Session {
   std::string display;
   testsupport::WindowInfo window;
-  std::string exportPath;
+  std::string usersFile;
+  std::string fullFolder;  // a small disk of the program's own, when one can be made here
+  std::string exportTyped, exportPath;
   Judged first, wider;
   std::vector<Position> paused, resumed;
   Position seek;
@@ -83,6 +88,20 @@ struct Session {
 };
 
 bool Click(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
+
+bool IsWhite(int r, int g, int b) { return r > 245 && g > 245 && b > 245; }
+bool IsRed(int r, int g, int b) { return r > 150 && g < 80 && b < 80; }
+
+// Waits until a part of the save box shows (or no longer shows) pixels of a colour.
+bool WaitForBoxPixels(const Session& s, int x1, int x2, int y1, int y2, bool (*colour)(int, int, int), bool shown) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline) {
+    const int n = testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1, y2, 1, colour);
+    if ((n > 20) == shown) return true;
+    Sleep(50);
+  }
+  return false;
+}
 
 void Screenshot(const Session& s, const std::string& name) {
   testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name);
@@ -150,12 +169,36 @@ std::string Steps(int pid, Session& s) {
   s.resumed.push_back(PositionLine(pid, "resumed", 2));
   if (!WaitForNth(pid, "137 -> 136\n", 2, 60000)) return "the second replay did not end";
 
-  // Export: the save box's preset name replaced by a path of the test's own.
+  // Export. The save box refuses the users file (the data folder), a folder
+  // no one may write and a full disk, each time with its reason in red in
+  // the box (told apart by where the line ends); then a name with ".." and
+  // no extension is written as a .wav where it leads.
   Sleep(800);
   Click(s, 810, 125);
-  Sleep(800);
+  if (!WaitForBoxPixels(s, 182, 942, 372, 390, IsWhite, true)) return "no save box";
+  struct Refusal {
+    std::string typed;
+    std::size_t reasonLength;
+  };
+  std::vector<Refusal> refusals = {
+      {s.usersFile, std::string("Recordings cannot be saved in the program's data folder").size()},
+      {"/sys/take", std::string("You may not write in this folder: choose another one").size()}};
+  if (!s.fullFolder.empty())
+    refusals.push_back({s.fullFolder + "/take", std::string("The disk is full: free some space or choose another folder").size()});
+  for (const Refusal& refusal : refusals) {
+    testsupport::Xdo(s.display, {"key", "--delay", "2", "--repeat", "300", "BackSpace"});
+    testsupport::TypeText(s.display, refusal.typed);
+    if (!WaitForBoxPixels(s, 182, 900, 336, 354, IsRed, false)) return "a reason stayed while typing";
+    testsupport::PressReturn(s.display);
+    if (!WaitForBoxPixels(s, 182, 900, 336, 354, IsRed, true)) return "no reason shown for " + refusal.typed;
+    const int end = 182 + 9 * static_cast<int>(refusal.reasonLength);
+    if (testsupport::CountWindowPixels(s.display, s.window.id, end - 18, end, 336, 354, 1, IsRed) == 0 ||
+        testsupport::CountWindowPixels(s.display, s.window.id, end + 2, end + 60, 336, 354, 1, IsRed) != 0)
+      return "another reason than expected for " + refusal.typed;
+  }
+  Screenshot(s, "replay_save_box_program.png");
   testsupport::Xdo(s.display, {"key", "--delay", "2", "--repeat", "300", "BackSpace"});
-  testsupport::TypeText(s.display, s.exportPath);
+  testsupport::TypeText(s.display, s.exportTyped);
   testsupport::PressReturn(s.display);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (!std::filesystem::exists(s.exportPath) && Clock::now() < deadline) Sleep(50);
@@ -199,10 +242,33 @@ TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
 
   Session s;
   s.display = display.Name();
+  s.usersFile = DataFolder + "ResourceFiles/UsersFile";
+  s.exportTyped = dir / "Quarvelt/../take";
   s.exportPath = dir / "take.wav";
   std::string failure;
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 140000, [&](int pid) { return Steps(pid, s); }, failure, {{"SONOPTRA_SEED", "31"}});
+  // The program runs with a full small disk of its own where the learner
+  // tries to save once, when such a disk can be made here.
+  std::vector<std::string> argv;
+  if (testsupport::SmallDisksWork()) {
+    s.fullFolder = dir / "full";
+    std::filesystem::create_directory(s.fullFolder);
+    argv = testsupport::OnSmallDisk(s.fullFolder, 65536);
+  }
+  argv.push_back(testsupport::ProgramPath());
+  struct Run {
+    Session* session;
+    std::string* failure;
+  } run{&s, &failure};
+  const testsupport::ProcessResult r = testsupport::RunProcess(
+      argv,
+      {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}, {"SONOPTRA_SEED", "31"}},
+      140000,
+      [](int pid, void* context) {
+        Run& c = *static_cast<Run*>(context);
+        *c.failure = Steps(pid, *c.session);
+        if (!c.failure->empty()) ::kill(pid, SIGKILL);
+      },
+      &run);
   microphone.Stop();
   testsupport::DrainMicrophonePipe();
   // The sound server needs a few seconds after the program has gone before
@@ -241,6 +307,9 @@ TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
                 (p.sound - p.block * 2048) / 44.1);
   }
 
+  const std::string users = testsupport::ReadFile(s.usersFile);
+  EXPECT_EQ(users.size(), static_cast<std::size_t>(UsersFileSize)) << "the learners' records were not replaced";
+  EXPECT_NE(users.substr(0, 4), "RIFF");
   // The exported take: header and length, samples equal to the take's raw
   // file, and sox reads it.
   const std::string wav = testsupport::ReadFile(s.exportPath);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -355,10 +356,12 @@ void PressBoxKey() {
 }
 
 TEST_F(ReplayScreensTest, ExportWritesTheTakeThroughTheSaveBox) {
-  WorkingFolder = dir_.path() + "/";
+  // The working folder lies outside the data folder, where recordings go.
+  testsupport::TempDir home;
+  WorkingFolder = home.path() + "/";
   ReplayExportPump = PressBoxKey;
   Options();
-  const std::string file = WorkingFolder + "soundout.wav";
+  const std::string file = std::filesystem::canonical(home.path()).string() + "/soundout.wav";
   auto exportNow = [] {
     ReplayOptions.Cells.PendingAction = ReplayOptions.Cells.QueuedAction = ReplayOptionsExport;
     Options();
@@ -377,6 +380,55 @@ TEST_F(ReplayScreensTest, ExportWritesTheTakeThroughTheSaveBox) {
   BoxKeys = {13, 'y'};  // replaced after the confirmation
   exportNow();
   EXPECT_EQ(std::filesystem::file_size(file), 44u + 2u * 4096);
+  EXPECT_EQ(ScreenState, ScreenReplayOptions);
+}
+
+// What the learner does at the box, one step per round of the window's loop.
+std::vector<std::function<void()>> BoxSteps;
+std::size_t BoxStepAt = 0;
+void TakeBoxStep() {
+  if (BoxStepAt >= BoxSteps.size()) return SaveBoxKey(27);
+  BoxSteps[BoxStepAt++]();
+}
+void ReplaceBoxText(const std::string& text) {
+  const std::size_t old = SaveBox.Text.size();
+  for (std::size_t i = 0; i < old; ++i) KeyboardCallback(8, 0, 0);
+  for (char c : text) KeyboardCallback(static_cast<unsigned char>(c), 0, 0);
+  KeyboardCallback(13, 0, 0);
+}
+
+TEST_F(ReplayScreensTest, TheExportRefusesTheDataFolderAndTriesAgainAfterAFailedWrite) {
+  testsupport::TempDir away;
+  std::filesystem::create_directories(away.path() + "/work");
+  WorkingFolder = away.path() + "/work/";
+  const std::string raw = DataFolder + "ResourceFiles/soundout.raw";
+  const std::string rawBefore = testsupport::ReadFile(raw);
+  const std::vector<int16_t> take(RecordingBuffer, RecordingBuffer + kSungSamples);
+  ReplayExportPump = TakeBoxStep;
+  Options();
+  BoxSteps = {
+      [&] { ReplaceBoxText(raw); },
+      [&] {
+        EXPECT_EQ(SaveBox.Message, "Recordings cannot be saved in the program's data folder");
+        ReplaceBoxText("/sys/take");  // a folder no one may write
+      },
+      [&] {
+        EXPECT_EQ(SaveBox.Message, "You may not write in this folder: choose another one");
+        EXPECT_EQ(SaveBox.Text, "/sys/take.wav");
+        ReplaceBoxText("../escape");
+      },
+  };
+  BoxStepAt = 0;
+  ReplayOptions.Cells.PendingAction = ReplayOptions.Cells.QueuedAction = ReplayOptionsExport;
+  Options();
+  EXPECT_EQ(BoxStepAt, BoxSteps.size());
+  EXPECT_FALSE(SaveBoxOpen());
+  EXPECT_EQ(testsupport::ReadFile(raw), rawBefore) << "the data folder untouched";
+  const std::string escape = std::filesystem::canonical(away.path()).string() + "/escape.wav";
+  ASSERT_TRUE(std::filesystem::exists(escape));
+  EXPECT_EQ(std::filesystem::file_size(escape), 44u + 2u * kSungSamples);
+  EXPECT_EQ(AlertLines[0], "File exported successfully to " + escape);
+  EXPECT_TRUE(std::equal(take.begin(), take.end(), RecordingBuffer)) << "the take stays";
   EXPECT_EQ(ScreenState, ScreenReplayOptions);
 }
 

@@ -1,10 +1,15 @@
 // The exported WAV file of a take: header and length, the samples, the safe
-// replacement of an old file, sox reading it back, the stops, and the export
-// flow through the save box (a cancelled box writes nothing).
+// replacement of an old file, sox reading it back, the stops, the failures
+// that go back to the save box, the hidden temporaries and their clean-up,
+// and the export flow through the save box (a cancelled box writes nothing).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "gui/picture.h"
 #include "shell/screens.h"
 #include "gui/save_box.h"
+#include "platform/paths.h"
 #include "shell/startup.h"
 #include "singing/capture.h"
 #include "singing/wav_export.h"
@@ -41,7 +47,7 @@ TEST(WavExport, HeaderLengthAndSamples) {
     SCOPED_TRACE(n);
     MakeTake(n);
     const std::string path = dir / ("take" + std::to_string(n) + ".wav");
-    ExportRecordingWav(path);
+    EXPECT_EQ(ExportRecordingWav(path), "");
     const std::string b = testsupport::ReadFile(path);
     ASSERT_EQ(b.size(), 44u + 2u * n);
     EXPECT_EQ(b.substr(0, 4), "RIFF");
@@ -90,16 +96,149 @@ TEST(WavExport, ReplacesAnOldFileWholeAndLeavesNoTemporaryFile) {
   ClearAlertLines();
 }
 
-TEST(WavExportDeathTest, NoNameOrNoFolderStops) {
+// Only a fault of the program itself stops it: no path at all, or a take
+// longer than the recording buffer.
+TEST(WavExportDeathTest, OnlyTheProgramsOwnFaultsStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testsupport::TempDir dir;
   MakeTake(10);
   EXPECT_STOP(kStopExportWavName, ExportRecordingWav(""));
-  EXPECT_STOP(kStopExportWavName, ExportRecordingWav(dir / "missing/take.wav"));
-  EXPECT_STOP(kStopExportWavWrite, ExportRecordingWav(dir.path()));  // a folder is no file
   RecordedSampleCount = kRecordingBufferSamples + 1;
   EXPECT_STOP(kStopExportWavLength, ExportRecordingWav(dir / "take.wav"));
   RecordedSampleCount = 0;
+}
+
+// One system call of the export made to fail with an error, the others real.
+struct InjectedFault {
+  const char* call;  // "open", "write", "fsync" or "rename"
+  int error;
+};
+InjectedFault Fault{"", 0};
+std::vector<std::string> TempsOpened;
+
+int FailOrReal(const char* call) {
+  if (std::strcmp(Fault.call, call) != 0) return 0;
+  errno = Fault.error;
+  return -1;
+}
+
+const FileSystemCalls kFaultyCalls = {
+    [](const char* path, int flags, mode_t mode) {
+      if (!(flags & O_DIRECTORY)) {
+        TempsOpened.push_back(path);
+        if (FailOrReal("open") != 0) return -1;
+      }
+      return RealFileSystemCalls.open(path, flags, mode);
+    },
+    [](int fd, const void* data, std::size_t size) -> ssize_t {
+      if (FailOrReal("write") != 0) return -1;
+      return RealFileSystemCalls.write(fd, data, size);
+    },
+    [](int fd) { return FailOrReal("fsync") != 0 ? -1 : RealFileSystemCalls.fsync(fd); },
+    RealFileSystemCalls.close,
+    [](const char* from, const char* to) { return FailOrReal("rename") != 0 ? -1 : RealFileSystemCalls.rename(from, to); },
+    RealFileSystemCalls.unlink,
+};
+
+class WavExportFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AtomicWriteCalls = kFaultyCalls;
+    Fault = {"", 0};
+    TempsOpened.clear();
+  }
+  void TearDown() override {
+    AtomicWriteCalls = RealFileSystemCalls;
+    ClearAlertLines();
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  testsupport::TempDir dir_;
+};
+
+TEST_F(WavExportFaults, AFailedWriteIsAReasonTheTakeAndTheOldFileStay) {
+  struct Case {
+    InjectedFault fault;
+    const char* reason;
+  } cases[] = {
+      {{"write", ENOSPC}, "The disk is full: free some space or choose another folder"},
+      {{"write", EDQUOT}, "The disk is full: free some space or choose another folder"},
+      {{"fsync", ENOSPC}, "The disk is full: free some space or choose another folder"},
+      {{"open", EACCES}, "You may not write in this folder: choose another one"},
+      {{"open", EROFS}, "You may not write in this folder: choose another one"},
+      {{"write", EFBIG}, "The file would be too big here: choose another folder"},
+      {{"open", ENAMETOOLONG}, "This name is too long for the system"},
+      {{"rename", EIO}, "The file could not be written (Input/output error)"},
+  };
+  testsupport::WriteFile(dir_ / "old.wav", "the old take");
+  MakeTake(5000);
+  const std::vector<int16_t> take(RecordingBuffer, RecordingBuffer + 5000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault.call) + " " + std::strerror(c.fault.error));
+    Fault = c.fault;
+    EXPECT_EQ(ExportRecordingWav(dir_ / "old.wav"), c.reason);
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "old.wav"), "the old take");
+    EXPECT_EQ(Names(), std::vector<std::string>{"old.wav"}) << "no temporary left";
+    EXPECT_EQ(AlertLines[0], "") << "no success reported";
+  }
+  EXPECT_EQ(RecordedSampleCount, 5000);
+  EXPECT_TRUE(std::equal(take.begin(), take.end(), RecordingBuffer));
+  Fault = {"", 0};
+  EXPECT_EQ(ExportRecordingWav(dir_ / "old.wav"), "") << "the same take written once the fault is gone";
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "old.wav").size(), 44u + 10000u);
+}
+
+TEST_F(WavExportFaults, RealFoldersThatCannotTakeTheFile) {
+  MakeTake(100);
+  std::filesystem::create_directory(dir_ / "take.wav");
+  EXPECT_EQ(ExportRecordingWav(dir_ / "missing/take.wav"), "This folder does not exist");
+  EXPECT_EQ(ExportRecordingWav(dir_ / "take.wav"), "This name is a folder");
+  // No one may create files in the kernel's own folder, whoever runs the test.
+  const std::string reason = ExportRecordingWav("/sys/take.wav");
+  EXPECT_TRUE(reason == "You may not write in this folder: choose another one") << reason;
+}
+
+TEST_F(WavExportFaults, TemporariesAreHiddenRecognisableAndFitTheNameLimit) {
+  MakeTake(10);
+  for (std::size_t length : {5u, 200u, 251u, 252u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'L') + ".wav";
+    TempsOpened.clear();
+    ASSERT_EQ(ExportRecordingWav(dir_ / name), "");
+    ASSERT_FALSE(TempsOpened.empty());
+    const std::string temp = std::filesystem::path(TempsOpened[0]).filename();
+    EXPECT_LE(temp.size(), 255u);
+    EXPECT_EQ(temp[0], '.');
+    EXPECT_TRUE(IsExportTempName(temp)) << temp;
+    EXPECT_EQ(std::filesystem::path(TempsOpened[0]).parent_path(), dir_.path()) << "in the file's own folder";
+    EXPECT_EQ(testsupport::ReadFile(dir_ / name).size(), 64u);
+    std::filesystem::remove(dir_ / name);
+  }
+  EXPECT_NE(ExportTempName("a.wav"), ExportTempName("a.wav")) << "two exports never share a temporary";
+}
+
+TEST_F(WavExportFaults, AnExportRemovesOnlyTheProgramsOwnStaleTemporariesInItsFolder) {
+  std::filesystem::create_directories(dir_ / "other");
+  const std::string stale = "." + std::string("old.wav") + ".sonoptra-tmp-Ab12Cd";
+  testsupport::WriteFile(dir_ / stale, "a killed export");
+  testsupport::WriteFile(dir_ / ".x.sonoptra-tmp-ABCDEF", "another killed export");
+  testsupport::WriteFile(dir_ / ("other/" + stale), "another folder");
+  testsupport::WriteFile(dir_ / "notes.sonoptra-tmp-ABCDEF", "not hidden: the learner's");
+  testsupport::WriteFile(dir_ / ".old.wav.sonoptra-tmp-Ab1", "not the pattern");
+  testsupport::WriteFile(dir_ / ".old.wav.tmp", "not the pattern");
+  std::filesystem::create_directory(dir_ / ".d.sonoptra-tmp-ABCDEF");
+  MakeTake(10);
+  ASSERT_EQ(ExportRecordingWav(dir_ / "take.wav"), "");
+  EXPECT_EQ(Names(), (std::vector<std::string>{".d.sonoptra-tmp-ABCDEF", ".old.wav.sonoptra-tmp-Ab1", ".old.wav.tmp",
+                                               "notes.sonoptra-tmp-ABCDEF", "other", "take.wav"}));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / ("other/" + stale)));
+  for (const char* name : {".a.sonoptra-tmp-abcdef", ".a.wav.sonoptra-tmp-A1b2C3"}) EXPECT_TRUE(IsExportTempName(name));
+  for (const char* name : {"a.sonoptra-tmp-abcdef", ".a.sonoptra-tmp-abc", ".a.sonoptra-tmp-abc-ef", ".sonoptra-tmp-"})
+    EXPECT_FALSE(IsExportTempName(name)) << name;
 }
 
 // The save box's keys, one per round of the window's loop.
@@ -141,6 +280,45 @@ TEST(WavExport, ExportThroughTheSaveBox) {
   ExportRecording(ScriptedPump);
   EXPECT_EQ(testsupport::ReadFile(dir / "soundout.wav").size(), 44u + 5000u) << "replaced after the confirmation";
   ClearAlertLines();
+  WorkingFolder = saved;
+}
+
+// Steps of the learner at the box, one per round of the window's loop.
+std::vector<std::function<void()>> Steps;
+std::size_t StepAt = 0;
+void StepPump() {
+  ASSERT_LT(StepAt, Steps.size()) << "the box asked for more steps than the learner takes";
+  Steps[StepAt++]();
+}
+void Type(const std::string& keys) {
+  for (char c : keys) KeyboardCallback(static_cast<unsigned char>(c), 0, 0);
+}
+
+TEST_F(WavExportFaults, AFailedExportGoesBackToTheBoxAndAnotherNameIsWritten) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  guitest::EnsureMappedWindow();
+  const std::string saved = WorkingFolder;
+  WorkingFolder = dir_.path() + "/";
+  const std::string folder = std::filesystem::canonical(dir_.path()).string();
+  MakeTake(3000);
+  Fault = {"write", ENOSPC};
+  Steps = {
+      [] { Type(std::string(12, '\b') + "full\r"); },
+      [&] {
+        EXPECT_TRUE(SaveBoxOpen()) << "back in the box";
+        EXPECT_EQ(SaveBox.Message, "The disk is full: free some space or choose another folder");
+        EXPECT_EQ(SaveBox.Text, folder + "/full.wav");
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+        Fault = {"", 0};
+        Type(std::string(8, '\b') + "other\r");
+      },
+  };
+  StepAt = 0;
+  ExportRecording(StepPump);
+  EXPECT_EQ(StepAt, Steps.size());
+  EXPECT_EQ(Names(), std::vector<std::string>{"other.wav"});
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "other.wav").size(), 44u + 6000u) << "the take was kept for the second name";
+  EXPECT_EQ(AlertLines[0], "File exported successfully to " + folder + "/other.wav");
   WorkingFolder = saved;
 }
 

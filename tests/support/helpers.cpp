@@ -158,6 +158,17 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
 std::string ProgramPath() { return SONOPTRA_BINARY; }
 std::string BuiltDataRoot() { return std::string(SONOPTRA_BUILD_DIR) + "/data"; }
 
+std::vector<std::string> OnSmallDisk(const std::string& folder, int bytes) {
+  return {SONOPTRA_SMALL_DISK, folder, std::to_string(bytes)};
+}
+
+bool SmallDisksWork() {
+  TempDir dir;
+  std::vector<std::string> argv = OnSmallDisk(dir.path(), 4096);
+  argv.push_back("/bin/true");
+  return RunProcess(argv, {}, 10000).exitCode == 0;
+}
+
 bool CopyBuiltData(const std::string& root) {
   std::error_code ec;
   const std::string source = BuiltDataRoot() + "/Quarvelt";

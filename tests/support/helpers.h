@@ -41,6 +41,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
 // The built program and the built data folder (build/data), for end-to-end tests.
 std::string ProgramPath();
 std::string BuiltDataRoot();  // the folder that holds "Quarvelt/Sonoptra"
+// The runner that gives a program a small disk of its own on a folder
+// (tests/support/small_disk_main.cpp): {runner, folder, bytes} comes before
+// the program's arguments. SmallDisksWork tells whether it can make one here.
+std::vector<std::string> OnSmallDisk(const std::string& folder, int bytes);
+bool SmallDisksWork();
 // Copies the built data folder below root (as an application-data folder).
 bool CopyBuiltData(const std::string& root);
 

@@ -20,6 +20,7 @@ class PrivateDisplay {
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
   const std::string& Name() const { return name_; }
+  int Pid() const { return pid_; }  // the Xvfb process, for a test that takes its display away
 
  private:
   int pid_ = 0;

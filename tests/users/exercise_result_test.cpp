@@ -81,18 +81,20 @@ TEST_F(ExerciseResultTest, OutcomeGradeTextsAndFeedbackClip) {
     const char* line;
     const char* evaluation;
   } cases[] = {
-      {0, 0, 0, 1, 0, "Low score: try again -- Okay ?", "Your old personalHighScore was 0 no improvement this time 0"},
+      {0, 0, 0, 1, 0, "Low score: try again -- Okay ?",
+       "Your old personal high score was 0 no improvement this time 0"},
       {0, 0, 100, 3, 1, "You set a new HighScore: Okay -- I am pretty sure you can improve that score",
-       "You updated your personalHighScore from 0 to 100"},
-      {0, 390, 300, 2, 3, "You updated your Peronal Record: Very good -- Clapping",
-       "You updated your personalHighScore from 0 to 300"},
-      {300, 390, 300, 1, 3, "Very good -- Clapping", "Your old personalHighScore was 300 no improvement this time 300"},
+       "You updated your personal high score from 0 to 100"},
+      {0, 390, 300, 2, 3, "You updated your Personal Record: Very good -- Clapping",
+       "You updated your personal high score from 0 to 300"},
+      {300, 390, 300, 1, 3, "Very good -- Clapping",
+       "Your old personal high score was 300 no improvement this time 300"},
       {380, 390, 200, 1, 2, "First Threshold reached: Good -- Thumbs up",
-       "Your old personalHighScore was 380 This Time you reached 200"},
+       "Your old personal high score was 380 This Time you reached 200"},
       {0, 0, 133, 3, 2, "You set a new HighScore: Getting better -- Thumbs up",
-       "You updated your personalHighScore from 0 to 133"},
-      {100, 390, 360, 2, 4, "You updated your Peronal Record: Excellent -- Screaming and jumping",
-       "You updated your personalHighScore from 100 to 360"},
+       "You updated your personal high score from 0 to 133"},
+      {100, 390, 360, 2, 4, "You updated your Personal Record: Excellent -- Screaming and jumping",
+       "You updated your personal high score from 100 to 360"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.points);
@@ -133,7 +135,7 @@ TEST_F(ExerciseResultTest, OutcomeGradeTextsAndFeedbackClip) {
 TEST_F(ExerciseResultTest, EvaluationTexts) {
   EXPECT_EQ(EvaluationText(5, 3).second, "Congratulations!");
   EXPECT_EQ(EvaluationText(3, 3).second, "Try to beat your score");
-  EXPECT_EQ(EvaluationText(2, 3).second, "Dont let you down, you can do it! Keep trying!");
+  EXPECT_EQ(EvaluationText(2, 3).second, "Don't let you down, you can do it! Keep trying!");
   EXPECT_STREQ(ExerciseTypeLine(3), "Exercise Type: NoteOk");
   EXPECT_STREQ(ExerciseTypeLine(17), "Exercise Type: Seventh");
   EXPECT_STREQ(ExerciseTypeLine(18), "Exercise Type: Move Notes");

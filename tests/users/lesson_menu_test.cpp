@@ -44,7 +44,7 @@ TEST_F(LessonMenuTest, PlaceThirtyFocusesARowWithoutALessonAndReturnSelectsNothi
   Enter(30);
   EXPECT_EQ(S.LessonButtons[4].Caption, "Describe the sound");
   Key(13);
-  EXPECT_EQ(AlertLines[0], "Click a leeson");
+  EXPECT_EQ(AlertLines[0], "Click a lesson");
   EXPECT_EQ(AlertLines[1], "to start the lesson");
   EXPECT_EQ(AlertLines[2], "or \"Quit\" to return");
   EXPECT_EQ(ScreenState, ScreenLessonMenu);

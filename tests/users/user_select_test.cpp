@@ -82,11 +82,65 @@ TEST_F(UserSelectTest, LearnersAreAddedIntoTheFreeRowsUntilNoMoreArePossible) {
   EXPECT_EQ(AlertLines[0], "No more Users possible") << "a whole 40-character name is taken";
 }
 
+// A name that reads like one in the rows is refused: letter case and the
+// blanks after a name (the administrator's is padded to ten) aside.
+TEST_F(UserSelectTest, ANameThatIsTakenIsRefusedWithItsAlert) {
+  AddLearner("Mira");
+  ASSERT_FALSE(AlertShown()) << AlertLines[0];
+  Click(900, 650);
+  for (const char* taken : {"Mira", "mira", "MIRA", "Mira ", "Admin", "admin  "}) {
+    SCOPED_TRACE(taken);
+    AddLearner(taken);
+    EXPECT_EQ(AlertLines[0], "UserName exists already, please choose another one");
+    Click(900, 650);
+    Tick();
+    EXPECT_EQ(EditFieldCode, kUserSelectNameField) << "the follow-up opens the field for another name";
+    Key(27);
+    Tick();
+  }
+  EXPECT_EQ(Users[2].Id, 0) << "no second learner of that name";
+  Restart();
+  EXPECT_EQ(FindUserIndex(3), -1);
+  // Other names still go in, also one that only begins like a taken one.
+  for (const char* other : {"Mirabel", "Mir", "Mi ra"}) {
+    SCOPED_TRACE(other);
+    AddLearner(other);
+    EXPECT_FALSE(AlertShown()) << AlertLines[0];
+  }
+  EXPECT_EQ(UserName(Users[4]), "Mi ra");
+}
+
+// The new-user field is 260 pixels wide: a 40-character name scrolls inside
+// it while it is typed and stays inside it afterwards; nothing is drawn
+// between the field and the tessitura column.
+TEST_F(UserSelectTest, ALongNameStaysInsideItsField) {
+  const std::string name = "Maximiliane-Konstanze Hohenberg-Wittgens";
+  ASSERT_EQ(name.size(), 40u);
+  ClickOn(S.NewUserField);
+  Type(name);
+  Tick(8);  // a whole blink: the caret is drawn in one of the frames
+  for (int frame = 0; frame < 8; ++frame) {
+    Tick();
+    const guitest::Picture p = Picture();
+    EXPECT_EQ(p.Dark(S.NewUserField.X2 + 2, 388, 498, 407), 0) << "frame " << frame;
+    EXPECT_GT(p.Dark(S.NewUserField.X2 - 60, 390, S.NewUserField.X2 - 2, 404), 10) << "the name's end is shown";
+  }
+  SavePicture("user_select_long_name");
+  Type("\r");
+  Tick();
+  const guitest::Picture committed = Picture();
+  EXPECT_EQ(committed.Dark(S.NewUserField.X2 + 2, 388, 498, 407), 0);
+  EXPECT_EQ(S.NewUserField.Caption, name) << "the whole name is kept";
+  Key(13);
+  Tick();
+  EXPECT_EQ(UserName(Users[1]), name);
+}
+
 TEST_F(UserSelectTest, TheTessituraListsSetTheRowOrTheNextLearner) {
   ClickOn(S.Rows[0].Tessitura);  // a drop-down opens on the press
   ASSERT_EQ(ListOpen, 1);
   EXPECT_EQ(OpenListId, 1);
-  EXPECT_EQ(PromptLine, "Choose your tesitura from the menu");
+  EXPECT_EQ(PromptLine, "Choose your tessitura from the menu");
   ClickOn(ListItems[2]);  // "low"
   EXPECT_EQ(ListOpen, 0);
   EXPECT_EQ(Users[0].Tessitura, 1);

@@ -80,7 +80,7 @@ void FillHitOrder() {
   HitOrder[i++] = {&E.InversionList, kExplorerInversionList, 0, "Click for inversion menu",
                    "Release Button for inversion menu"};
   HitOrder[i++] = {&E.KeyList, kExplorerKeyList, 0, "Click to select a key signature",
-                   "Release Button to select Keysignature"};
+                   "Release Button to select Key signature"};
   for (int32_t k = 1; k <= 4; ++k)
     HitOrder[i++] = {&E.LoudnessSliders[k], HandleCode(kExplorerSliderPressed, k),
                      HandleCode(kExplorerSliderReleased, k), "Click to set loudness", "Release Button to set loudness"};
@@ -90,8 +90,8 @@ void FillHitOrder() {
   for (int32_t k = 1; k <= 4; ++k)
     HitOrder[i++] = {&E.NoteHandles[k], HandleCode(kExplorerHandlePressed, k), HandleCode(kExplorerHandleReleased, k),
                      kHandleHover, kHandleHeld};
-  HitOrder[i++] = {&E.Simultanious, 0, kExplorerSimultanious, "Click to Play all notes simultaniously",
-                   "Release Button to Play all notes simultaniously"};
+  HitOrder[i++] = {&E.Simultanious, 0, kExplorerSimultanious, "Click to Play all notes simultaneously",
+                   "Release Button to Play all notes simultaneously"};
   HitOrder[i++] = {&E.Arpeggiated, 0, kExplorerArpeggiated, "Click to Play the notes arpeggiated",
                    "Release Button to Play the notes arpeggiated"};
   HitOrder[i++] = {&E.Quit, 0, kExplorerQuit, "Click to Return to Select-Lesson Dialog",
@@ -190,7 +190,7 @@ void CreateChordExplorerButtons() {
     make(E.LoudnessSliders[k], 0, LevelSlider, 90, 240, kVoiceRowY1[k], kVoiceRowY1[k] + 18, "");
   for (int32_t k = 1; k <= 4; ++k)
     make(E.InstrumentLists[k], 0, DropDownButton, 260, 380, kVoiceRowY1[k], kVoiceRowY1[k] + 18, "Flute");
-  make(E.Simultanious, 0, PushButton, 215, 335, 290, 308, "Simultanious");
+  make(E.Simultanious, 0, PushButton, 215, 335, 290, 308, "Simultaneous");
   make(E.Arpeggiated, 0, PushButton, 351, 471, 290, 308, "Arpeggiated");
   make(E.Quit, 0, PushButton, 780, 840, 160, 178, "Quit");
   FillHitOrder();
@@ -316,7 +316,7 @@ void CommitChordName() {
     // Escape: the caption was restored.
     FocusNextEditField();
     PromptLine.clear();
-    SetAlertLines("", "Click \"PlaySimultanious\" to hear all notes",
+    SetAlertLines("", "Click \"Simultaneous\" to hear all notes",
                   "or click \"Quit\" to return to the Select-Lesson Dialog");
     E.Actions.PendingAction = 0;
     return;
@@ -644,6 +644,19 @@ void DrawHalfSteps(const PlayedNote notes[5], int32_t tonic) {
   }
 }
 
+}  // namespace
+
+ExplorerNoteName ExplorerNoteNameOf(int32_t voice) {
+  const VoiceRecord& v = LiveVoices[voice];
+  ExplorerNoteName name;
+  name.written = WrittenNoteName(v.Pitch, v.DrawnStaffCode);
+  int32_t suggested = E.Key;
+  if (!AccidentalFitsKey(E.Key, v, suggested)) KeyNoteName(E.Key, v.Pitch, name.inKey);
+  return name;
+}
+
+namespace {
+
 void DrawNoteNames(const PlayedNote notes[5]) {
   Outline(620, 312, 1005, 453, 0.0f, 0.0f, 1.0f);
   Text("Note Names    in KeySignature", 630, 428);
@@ -653,18 +666,10 @@ void DrawNoteNames(const PlayedNote notes[5]) {
     const int32_t y = 428 - 25 * (n - i);
     const int32_t kind = notes[i].index - 1;
     DrawNoteSprite(64, kind, 0, 630, y, 100);
-    int32_t suggested = E.Key;
-    std::string name;
     glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
-    if (AccidentalFitsKey(E.Key, LiveVoices[notes[i].index], suggested)) {
-      KeyNoteName(E.Key, notes[i].pitch, name);
-      DrawLargeText(E.Font, "= " + name, 670, y - 27);
-    } else {
-      KeyNoteName(suggested, notes[i].pitch, name);
-      DrawLargeText(E.Font, "= " + name, 670, y - 27);
-      KeyNoteName(E.Key, notes[i].pitch, name);
-      DrawLargeText(E.Font, "= " + name, 755, y - 27);
-    }
+    const ExplorerNoteName name = ExplorerNoteNameOf(notes[i].index);
+    DrawLargeText(E.Font, "= " + name.written, 670, y - 27);
+    if (!name.inKey.empty()) DrawLargeText(E.Font, "= " + name.inKey, 755, y - 27);
   }
 }
 

@@ -83,3 +83,12 @@ void ChordExplorerDisplay();
 // Which live voice goes to played voice 1..4 after "ShowMe", the bass first,
 // for an inversion 0..3 and a chord of voiceCount notes.
 void ExplorerPlayedOrder(int32_t inversion, int32_t voiceCount, int32_t order[4]);
+
+// What the note names panel shows for a live voice: its name as the staff
+// last wrote it and, when that spelling does not fit the key signature, its
+// name in the key (else empty).
+struct ExplorerNoteName {
+  std::string written;
+  std::string inKey;
+};
+ExplorerNoteName ExplorerNoteNameOf(int32_t voice);

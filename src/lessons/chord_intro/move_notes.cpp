@@ -82,14 +82,14 @@ void FillOrders() {
                       "Release Button to choose Favorite Lesson"};
   for (int32_t k = 1; k <= 4; ++k)
     AnswerOrder[i++] = {&M.NoteHandles[k], HandleCode(kMoveNotesHandlePressed, k),
-                        HandleCode(kMoveNotesHandleReleased, k), "Click to PlaySimultanious the selected Midi-File",
-                        "Release Button to PlaySimultanious Chord"};
-  AnswerOrder[i++] = {&M.Simultanious, 0, kMoveNotesSimultanious, "Click to PlaySimultanious the selected Midi-File",
-                      "Release Button to PlaySimultanious Chord"};
-  AnswerOrder[i++] = {&M.Arpeggiated, 0, kMoveNotesArpeggiated, "Click to PlayArpeggiated the selected Midi-File",
-                      "Release Button to PlayArpeggiated Chord"};
-  AnswerOrder[i++] = {&M.HalfSteps, 0, kMoveNotesHalfSteps, "Click to showHalfSteps the selected Midi-File",
-                      "Release Button to showHalfSteps Chord"};
+                        HandleCode(kMoveNotesHandleReleased, k), "Click to hear the notes together",
+                        "Release Button to hear the notes together"};
+  AnswerOrder[i++] = {&M.Simultanious, 0, kMoveNotesSimultanious, "Click to hear the notes together",
+                      "Release Button to hear the notes together"};
+  AnswerOrder[i++] = {&M.Arpeggiated, 0, kMoveNotesArpeggiated, "Click to hear the notes one after the other",
+                      "Release Button to hear the notes one after the other"};
+  AnswerOrder[i++] = {&M.HalfSteps, 0, kMoveNotesHalfSteps, "Click to show the half steps between the notes",
+                      "Release Button to show the half steps between the notes"};
   AnswerOrder[i++] = {&M.Quit, 0, kMoveNotesQuit, "Click to Return to Select-Lesson Dialog",
                       "Release Button to return to Select-Lesson Dialog"};
   RehearOrder = {ScreenButton{&M.YourAnswer, 0, kMoveNotesYourAnswer, "", ""},
@@ -199,7 +199,7 @@ void CreateMoveNotesLessonButtons() {
   make(M.MinorKeyCheckBox, ToggleButton, 90, 108, 652, 670, " ", previous);
   make(M.KeyList, DropDownButton, 90, 290, 675, 693, kKeyItems[0], previous);
   make(M.InstrumentList, DropDownButton, 290, 410, 190, 208, "Flute", previous);
-  make(M.Simultanious, PushButton, 135, 250, 255, 273, "Simultanious", previous);
+  make(M.Simultanious, PushButton, 135, 250, 255, 273, "Simultaneous", previous);
   make(M.Arpeggiated, PushButton, 255, 370, 255, 273, "Arpeggiated", previous);
   make(M.HalfSteps, PushButton, 135, 250, 233, 251, "Half Steps", previous);
   make(M.Quit, PushButton, 920, 1005, 28, 48, "Quit", previous);
@@ -602,7 +602,11 @@ void DrawChordAt(const VoiceRecord chord[5], int32_t x, int32_t key, bool marked
     MarkAllVoicesSounding();
   else
     ClearVoicesSounding();
+  // The panels name their chords in C and leave C's accidentals behind;
+  // the chord is written against its own key.
+  SetKeyAccidentals(key);
   DrawVoicesOnStaff(false, key, 0, 0, 0);
+  SetKeyAccidentals(CurrentKey);
   if (connectors) DrawChordStepConnectors(CountActive());
   RestoreVoicesC();
 }
@@ -1026,7 +1030,7 @@ void MoveNotesLessonMotion(int x, int y) {
       const int32_t k = M.DragActive;
       if (ButtonMotion(x, y, M.NoteHandles[k], HandleCode(kMoveNotesHandleDragged, k), 0)) {
         M.Actions.PendingAction = MoveNotesLessonButtonHit(M.NoteHandles[k]);
-        HelpLine = "Release Button to PlaySimultanious Chord";
+        HelpLine = "Release Button to hear the notes together";
       } else {
         ClearAlertLines();
         HelpLine.clear();

@@ -12,9 +12,11 @@
 #include "gui/buttons.h"
 
 constexpr int32_t kHandleMargin = 150;
-// The drag box of a handle's left and bottom edge (the red note area).
-constexpr int32_t kHandleLeft = 236;
-constexpr int32_t kHandleRight = 428;
+// The drag box of a handle's left and bottom edge (the red note area). A
+// handle stands 4 right of its note, so a note reaches from x 236 to 428,
+// the far left and right places where the lessons set their notes.
+constexpr int32_t kHandleLeft = 240;
+constexpr int32_t kHandleRight = 432;
 constexpr int32_t kHandleTop = 610;
 constexpr int32_t kHandleBottom = 312;
 

@@ -18,6 +18,7 @@
 #include "media/sound.h"
 #include "music/chord_player.h"
 #include "music/generator.h"
+#include "music/recognition.h"
 #include "music/note_panel.h"
 #include "music/pitch.h"
 #include "music/playback.h"
@@ -48,11 +49,11 @@ constexpr const char* kAnswerInversionItems[5] = {"unknown", "RootPosition", "Fi
 
 constexpr ChordButtonSpec kTriadInversionAnswers[3] = {
     {"RootPosition", {775, 920, 409, 427}, "Click if you think the chord is played in root position",
-     "Release Button if you think the cord is in root position"},
+     "Release Button if you think the chord is in root position"},
     {"FirstInversion", {775, 920, 386, 404}, "Click if you think the chord is played in first inversion",
-     "Release Button if you think the cord is in first inversion"},
+     "Release Button if you think the chord is in first inversion"},
     {"SecondInversion", {775, 920, 363, 381}, "Click if you think the chord is played in second inversion",
-     "Release Button if you think the cord is in second inversion"},
+     "Release Button if you think the chord is in second inversion"},
 };
 
 constexpr ChordButtonSpec kTriadInversionHears[3] = {
@@ -69,7 +70,7 @@ constexpr ChordButtonSpec kSeventhInversionAnswers[4] = {
     kTriadInversionAnswers[1],
     kTriadInversionAnswers[2],
     {"ThirdInversion", {775, 920, 340, 358}, "Click if you think the chord is played in third inversion",
-     "Release Button if you think the cord is in third inversion"},
+     "Release Button if you think the chord is in third inversion"},
 };
 
 constexpr ChordButtonSpec kSeventhInversionHears[4] = {
@@ -267,7 +268,7 @@ const ChordScreenRow kChordScreens[kChordScreenCount] = {
      .onStaff = {615, 730, 233, 251}, .yourAnswer = {930, 1065, 248, 266}, .correctAnswer = {930, 1065, 225, 243},
      .halfCaption = "1/2 Choices", .hearButtonsClick = kH2Click, .hearButtonsHeld = kH2Held,
      .halfClick = "Click to reduce the choices to 6", .halfHeld = "Release Button to reduce choices to 6",
-     .quarterClick = "Click to reduce the choices to 3", .quarterHeld = "Release Button reduce choices to 3",
+     .quarterClick = "Click to reduce the choices to 3", .quarterHeld = "Release Button to reduce choices to 3",
      .answers = kTriadQualityInversionAnswers, .hears = kTriadQualityHears,
      .inversionList = {0, 0, 0, 0}, .hearInversionList = {272, 410, 165, 183}, .hearInversionCode = 193,
      .hearInversionClickAnswering = "Click for Inversion menu", .hearInversionClickRehear = "Click for inversion menu",
@@ -487,10 +488,29 @@ bool ChordAnswerRight(int32_t s) {
   const ChordLessonCells& c = CellsOf(s);
   const bool first = c.Frame.GivenAnswer == c.CorrectAnswer;
   switch (RowOf(s).ask) {
-    case ChordAsk::QualityInversion: return first && c.GivenQuality == c.CorrectQuality;
-    case ChordAsk::QualityAndList: return first && c.GivenInversion == c.CorrectInversion;
+    case ChordAsk::Inversion: return first || ChordAnswerNamesTheSound(s);
+    case ChordAsk::QualityInversion: return c.GivenQuality == c.CorrectQuality && (first || ChordAnswerNamesTheSound(s));
+    case ChordAsk::QualityAndList:
+      return first && (c.GivenInversion == c.CorrectInversion || ChordAnswerNamesTheSound(s));
     default: return first;
   }
+}
+
+bool ChordAnswerNamesTheSound(int32_t s) {
+  const ChordScreenRow& row = RowOf(s);
+  const ChordLessonCells& c = CellsOf(s);
+  if (!SoundsAlikeInEveryInversion(c.GeneratedQuality, row.notes)) return false;
+  int32_t given = -1;
+  switch (row.ask) {
+    case ChordAsk::Inversion:
+    case ChordAsk::QualityInversion: given = c.Frame.GivenAnswer; break;
+    case ChordAsk::QualityAndList: given = c.GivenInversion; break;
+    case ChordAsk::Quality: return false;
+  }
+  const int32_t quality = row.ask == ChordAsk::Inversion ? c.GeneratedQuality
+                          : row.ask == ChordAsk::QualityInversion ? c.GivenQuality
+                                                                  : c.Frame.GivenAnswer;
+  return quality == c.GeneratedQuality && given >= 0 && given < row.notes;
 }
 
 namespace {
@@ -564,6 +584,8 @@ void CountChordAnswer(int32_t s) {
       givenInversion = c.GivenInversion;
       break;
   }
+  // An inversion that names the same sound is counted as the one asked.
+  if (ChordAnswerNamesTheSound(s)) givenInversion = askedInversion;
   if (IsSeventh(row))
     CountSeventhAnswer(root, askedQuality, askedInversion, givenQuality, givenInversion);
   else
@@ -589,7 +611,7 @@ void CreateChordLessonButtons(int32_t s) {
   make(c.InstrumentList, DropDownButton, {290, 410, row.instrumentY, row.instrumentY + 18}, InstrumentNames[1], quit);
   if (HasHearInversionList(row) && !HasInversionList(row))
     make(c.HearInversionList, DropDownButton, row.hearInversionList, "RootPosition", quit);
-  make(c.SimultaniousButton, PushButton, {135, 250, r1, r1 + 18}, "Simultanious", quit);
+  make(c.SimultaniousButton, PushButton, {135, 250, r1, r1 + 18}, "Simultaneous", quit);
   make(c.SpatialButton, PushButton, {255, 370, r1, r1 + 18}, "Spatial", quit);
   make(c.ArpeggiatedButton, PushButton, {375, 490, r1, r1 + 18}, "Arpeggiated", quit);
   make(c.SetRootCButton, PushButton, {495, 610, r1, r1 + 18}, "Set Root C", quit);
@@ -618,7 +640,7 @@ void CreateChordLessonButtons(int32_t s) {
   auto& a = c.AnsweringOrder;
   add(a, c.SimultaniousButton, kChordSimultanious, "Click to hear the chord", "Release Button to hear the chord");
   add(a, c.SpatialButton, kChordSpatial, "Click to hear the notes spatially distributed",
-      "Release Button to hear the notes spacially distributed");
+      "Release Button to hear the notes spatially distributed");
   add(a, c.ArpeggiatedButton, kChordArpeggiated, "Click to hear one note after the other",
       "Release Button to hear one note after the other");
   add(a, c.SetRootCButton, kChordSetRootC, "Click to set the root note to C",
@@ -628,7 +650,7 @@ void CreateChordLessonButtons(int32_t s) {
   add(a, c.HalfChoicesButton, k.halfChoices, row.halfClick, row.halfHeld);
   if (HasQuarter(row)) add(a, c.QuarterChoicesButton, k.quarterChoices, row.quarterClick, row.quarterHeld);
   add(a, c.OnStaffButton, k.onStaff, "Click to see the notes on the staff",
-      "Release Button to see the notes on ste staff");
+      "Release Button to see the notes on the staff");
   a[i++] = {&c.InstrumentList, kChordInstrumentList, 0, "Click for instrument menu", nullptr};
   for (int32_t n = 0; n < row.answerCount; ++n)
     add(a, c.AnswerButtons[n], kChordAnswerBase + n, row.answers[n].click, row.answers[n].held);
@@ -1340,7 +1362,7 @@ void DrawAnsweringScreen(int32_t s) {
   const ChordScreenRow& row = RowOf(s);
   ChordLessonCells& c = CellsOf(s);
   BeginScreenFrame();
-  DrawTitle(std::string(row.titlePrefix) + ProgressName, 25);
+  DrawTitle(std::string(row.titlePrefix) + ProgressWords(ProgressName), 25);
   DrawStaffFrame();
   DrawStaff();
   DrawAnsweringStaff(s);
@@ -1452,7 +1474,11 @@ void AnsweringStep(int32_t s) {
     HandleChordLessonAction(s);
     return;
   }
-  DrawAnsweringScreen(s);
+  {
+    // Chords that sound alike in every inversion are named on the question's root.
+    const NamedChordRootScope named(c.RootVoice.Pitch);
+    DrawAnsweringScreen(s);
+  }
   FrameTail(c, true);
   if (row.ask == ChordAsk::QualityAndList && c.Frame.GivenAnswer != 0 && c.GivenInversion == 4) {
     // A quality without an inversion is no answer yet.
@@ -1472,6 +1498,7 @@ void FeedbackStep(int32_t s) {
     return;
   }
   const int32_t f = c.Frame.Frame.value;
+  const NamedChordRootScope named(c.RootVoice.Pitch);
   const FeedbackMoment moment = EarFeedbackFrameWork(row.unit, c.Frame, ChordAnswerRight(s));
   if (moment == FeedbackMoment::Left) return;
   if (f == 60) {
@@ -1515,7 +1542,10 @@ void RehearStep(int32_t s) {
     HandleChordLessonAction(s);
     return;
   }
-  DrawRehearScreen(s);
+  {
+    const NamedChordRootScope named(c.RootVoice.Pitch);
+    DrawRehearScreen(s);
+  }
   FrameTail(c, false);
   if (ChordPlaybackCountdown == 0) ClearVoicesSounding();
   bool movedOn = false;

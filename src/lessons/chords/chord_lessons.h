@@ -209,6 +209,10 @@ void DrawChordLessonScorePanel(int32_t screen);
 // Judging: whether the given cells hold an answer, whether it is right.
 bool ChordAnswerGiven(int32_t screen);
 bool ChordAnswerRight(int32_t screen);
+// True when the question's chord sounds alike in every inversion (an augmented
+// triad, a diminished seventh) and the answer names its quality with any
+// inversion: the same sound, right whichever inversion was meant.
+bool ChordAnswerNamesTheSound(int32_t screen);
 // The index of the correct answer's button.
 int32_t ChordCorrectButton(int32_t screen);
 // The index of the given answer's button; -1 when no button stands for it.

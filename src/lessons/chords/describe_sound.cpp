@@ -78,13 +78,13 @@ EarLessonCells& C = DescribeSound.Frame;
 constexpr const char* kSoundKindNames[5] = {"Single Note", "Interval", "Triad", "Seventh Chord", "Unknown"};
 constexpr const char* kPitchClassNames[13] = {"C",     "C#/Db", "D", "D#/Eb", "E",     "F",      "F#/Gb",
                                               "G",     "G#/Ab", "A", "A#/Bb", "B",     "unknown"};
-constexpr const char* kOctaveDigits[8] = {"1", "2", "3", "4", "5", "6", "7", "unkmown"};
+constexpr const char* kOctaveDigits[8] = {"1", "2", "3", "4", "5", "6", "7", "unknown"};
 constexpr const char* kIntervalNames[14] = {"Unison",   "Minor2", "Major2", "Minor3", "Major3",
                                             "Perfect4", "Tritone", "Perfect5", "Minor6", "Major6",
                                             "Minor7",   "Major7", "Octave", "unknown"};
 constexpr const char* kChordQualityNames[11] = {"unknown",        "BassNote",   "major",    "minor",
                                                 "augmented",      "diminished", "dominant", "halfDiminished",
-                                                "minorMajor",     "augmentedMajor", "augmentedWithDuoble"};
+                                                "minorMajor",     "augmentedMajor", "augmentedWithDouble"};
 constexpr const char* kInversionNames[5] = {"RootPosition", "FirstInversion", "SecondInversion", "ThirdInversion",
                                             "unknown"};
 // The names the judging accepts for a pitch class (sharp and flat).
@@ -118,10 +118,10 @@ constexpr ButtonSpec kButtons[] = {
      "Click to return to the lessons choice menu", "Release Button to return to the lessons choice menu"},
     {&DescribeSoundLessonCells::InstrumentList, DropDownButton, 290, 410, 224, 242, "Flute",
      kDescribeSoundInstrumentList, "Click for instrument menu", nullptr},
-    {&DescribeSoundLessonCells::SimultaniousButton, PushButton, 135, 250, 279, 297, "Simultanious",
+    {&DescribeSoundLessonCells::SimultaniousButton, PushButton, 135, 250, 279, 297, "Simultaneous",
      kDescribeSoundSimultanious, "Click to hear the chord", "Release Button to hear the chord"},
     {&DescribeSoundLessonCells::SpatialButton, PushButton, 255, 370, 279, 297, "Spatial", kDescribeSoundSpatial,
-     "Click to hear the notes spatially distributed", "Release Button to hear the notes spacially distributed"},
+     "Click to hear the notes spatially distributed", "Release Button to hear the notes spatially distributed"},
     {&DescribeSoundLessonCells::ArpeggiatedButton, PushButton, 375, 490, 279, 297, "Arpeggiated",
      kDescribeSoundArpeggiated, "Click to hear one note after the other",
      "Release Button to hear one note after the other"},
@@ -130,18 +130,18 @@ constexpr ButtonSpec kButtons[] = {
     {&DescribeSoundLessonCells::HearButtonsButton, PushButton, 135, 250, 257, 275, "Hear Buttons",
      kDescribeSoundHearButtons, "Click to see the hear buttons", "Release Button to see the hear buttons"},
     {&DescribeSoundLessonCells::OnStaffButton, PushButton, 375, 490, 257, 275, "On Staff", kDescribeSoundOnStaff,
-     "Click to see the notes on the staff", "Release Button to see the notes on ste staff"},
+     "Click to see the notes on the staff", "Release Button to see the notes on the staff"},
     {&DescribeSoundLessonCells::CheckAnswerButton, PushButton, 713, 853, 216, 234, "Check Answer",
      kDescribeSoundCheckAnswer, "Click to check your answer", "Release Button to check your answer"},
-    {&DescribeSoundLessonCells::InversionList, DropDownButton, 713, 861, 285, 303, "unknown",
+    {&DescribeSoundLessonCells::InversionList, DropDownButton, 700, 890, 285, 303, "unknown",
      kDescribeSoundInversionList, "Click for Inversion menu", nullptr},
-    {&DescribeSoundLessonCells::SoundKindList, DropDownButton, 713, 861, 469, 487, "Unknown",
+    {&DescribeSoundLessonCells::SoundKindList, DropDownButton, 700, 890, 469, 487, "Unknown",
      kDescribeSoundSoundKindList, "Click for Sound kind menu", nullptr},
-    {&DescribeSoundLessonCells::NoteNameList, DropDownButton, 713, 861, 423, 441, "unknown",
+    {&DescribeSoundLessonCells::NoteNameList, DropDownButton, 700, 890, 423, 441, "unknown",
      kDescribeSoundNoteNameList, "Click for Note name menu", nullptr},
-    {&DescribeSoundLessonCells::OctaveList, DropDownButton, 713, 861, 377, 395, "unkmown", kDescribeSoundOctaveList,
+    {&DescribeSoundLessonCells::OctaveList, DropDownButton, 700, 890, 377, 395, "unknown", kDescribeSoundOctaveList,
      "Click for Octave menu", nullptr},
-    {&DescribeSoundLessonCells::QualityList, DropDownButton, 713, 861, 331, 349, "unknown",
+    {&DescribeSoundLessonCells::QualityList, DropDownButton, 700, 890, 331, 349, "unknown",
      kDescribeSoundQualityList, "Click for Quality menu", nullptr},
     {&DescribeSoundLessonCells::HearOctaveList, DropDownButton, 220, 250, 190, 208, "4",
      kDescribeSoundHearOctaveList, "Click for HearOctave menu", nullptr},
@@ -427,7 +427,7 @@ void ResetAnswerControls() {
   D.InversionList.Caption = "unknown";
   D.SoundKindList.Caption = "Unknown";
   D.NoteNameList.Caption = "unknown";
-  D.OctaveList.Caption = "unkmown";
+  D.OctaveList.Caption = "unknown";
   D.QualityList.Caption = "unknown";
   for (ButtonRecord* list : AnswerLists) list->Kind = DropDownButton;
   D.AnswerKind = SoundNoKind;
@@ -548,7 +548,7 @@ bool CheckDescribeSoundAnswer() {
       if (quality == kNoQuality) return refuse("Seventh chords have a quality", "", "");
       // No seventh chord is built on these two entries of the list.
       if (quality < Major || quality > augmentedMajor)
-        return refuse("Seventh chords have a quality", "BassNote and augmentedWithDuoble", "are no seventh chords");
+        return refuse("Seventh chords have a quality", "BassNote and augmentedWithDouble", "are no seventh chords");
       if (inversion < 0 || inversion > 3) return refuse("Chords have a position", "", "");
       break;
   }
@@ -599,11 +599,15 @@ constexpr ListSpec kLists[] = {
     {kDescribeSoundHearOctaveList, 7, &DescribeSoundLessonCells::HearOctaveList, "Choose Octave"},
 };
 
+// The lowest an open list reaches: the panels' bottom edge (y 130) and the
+// box's margin, above the magenta rule and the navigation legend.
+constexpr int32_t kListFloor = 134;
+
 void OpenList(const ListSpec& spec) {
   const ButtonRecord& opener = D.*(spec.record);
   static constexpr const char* kInversionItems[5] = {"unknown", "RootPosition", "FirstInversion", "SecondInversion",
                                                      "ThirdInversion"};
-  static constexpr const char* kOctaveItems[6] = {"2", "3", "4", "5", "6", "unkmown"};
+  static constexpr const char* kOctaveItems[6] = {"2", "3", "4", "5", "6", "unknown"};
   const char* const* items = nullptr;
   int32_t count = 0;
   const char* prompt = spec.prompt;
@@ -628,6 +632,7 @@ void OpenList(const ListSpec& spec) {
   OpenDropDownList(spec.listId, opener, count);
   for (int32_t i = 0; i < count; ++i)
     SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, items[i]);
+  KeepOpenListAbove(kListFloor);
   PromptLine = prompt;
 }
 
@@ -1026,22 +1031,22 @@ void DrawPanels() {
 
 void DrawDescription() {
   const int32_t k = D.QuestionKind;
-  if (k >= 0 && k <= 3) Large(kSoundKindNames[k], 867, 470);
+  if (k >= 0 && k <= 3) Large(kSoundKindNames[k], 894, 470);
   std::string name;
   KeyNoteName(0, D.RootVoice.Pitch, name);
   if (name.size() == 3) {
-    Large(name.substr(0, 2), 867, 424);
-    Large(name.substr(2, 1), 867, 378);
+    Large(name.substr(0, 2), 894, 424);
+    Large(name.substr(2, 1), 894, 378);
   } else if (name.size() >= 2) {
-    Large(name.substr(0, 1), 867, 424);
-    Large(name.substr(1, 1), 867, 378);
+    Large(name.substr(0, 1), 894, 424);
+    Large(name.substr(1, 1), 894, 378);
   }
   if (k == SoundInterval) {
-    if (D.QuestionInterval >= 0 && D.QuestionInterval <= 12) Large(kIntervalDescriptions[D.QuestionInterval], 867, 332);
+    if (D.QuestionInterval >= 0 && D.QuestionInterval <= 12) Large(kIntervalDescriptions[D.QuestionInterval], 894, 332);
   } else if (k >= SoundTriad) {
-    if (D.QuestionQuality >= 2 && D.QuestionQuality <= 9) Large(kQualityDescriptions[D.QuestionQuality], 867, 332);
+    if (D.QuestionQuality >= 2 && D.QuestionQuality <= 9) Large(kQualityDescriptions[D.QuestionQuality], 894, 332);
     if (D.QuestionInversion >= 0 && D.QuestionInversion <= 4)
-      Large(kInversionDescriptions[D.QuestionInversion], 867, 286);
+      Large(kInversionDescriptions[D.QuestionInversion], 894, 286);
   }
 }
 
@@ -1137,7 +1142,7 @@ void DrawAnsweringStaffContents() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawTitle("Describe the sound: " + ProgressName, 25);
+  DrawTitle("Describe the sound: " + ProgressWords(ProgressName), 25);
   DrawStaffFrame();
   DrawStaff();
   DrawAnsweringStaffContents();

@@ -46,16 +46,50 @@ bool HandOverPendingAction() {
   return true;
 }
 
+namespace {
+// The title of the frame being drawn. It is drawn last, when the frame knows
+// whether the ladder stands at the left, where the ladder would cover it.
+struct FrameTitle {
+  bool pending = false;
+  bool leftPicture = false;
+  std::string text;
+  int32_t x = 300, underlineStart = 25, underlineEnd = 1100;
+} Title;
+
+// Right edge of the ladder's panel at the title's height.
+constexpr int32_t kLadderRight = 345;
+
+void DrawFrameTitle() {
+  if (!Title.pending) return;
+  Title.pending = false;
+  int32_t x = Title.x, start = Title.underlineStart, end = Title.underlineEnd;
+  if (Title.leftPicture && x < kLadderRight) {
+    x = 600;
+    start = 595;
+    end = 1100;
+  }
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0, 0, 0, 0.4f);
+  DrawBitmapText(TextFont, Title.text, x, 702);
+  glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
+  DrawLine(start, 697, end, 697, -6);
+}
+}  // namespace
+
+void NoteLeftPicture() { Title.leftPicture = true; }
+
 void DrawTitle(const char* prefix, int32_t x, int32_t underlineEnd, int32_t underlineStart) {
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_TEXTURE_2D);
+  Title.pending = prefix != nullptr;
+  Title.leftPicture = false;
   if (prefix != nullptr) {
-    glColor4f(0, 0, 0, 0.4f);
-    DrawBitmapText(TextFont, std::string(prefix) + ProgressName, x, 702);
-    glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
-    DrawLine(underlineStart >= 0 ? underlineStart : (x == 600 ? 595 : 25), 697, underlineEnd, 697, -6);
+    Title.text = std::string(prefix) + ProgressWords(ProgressName);
+    Title.x = x;
+    Title.underlineStart = underlineStart >= 0 ? underlineStart : (x == 600 ? 595 : 25);
+    Title.underlineEnd = underlineEnd;
   }
   glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
   DrawBitmapText(TextFont, "Navigation:", 620, 77);
@@ -82,6 +116,7 @@ void FinishNarratedFrame() {
   glDisable(GL_TEXTURE_2D);
   DrawHintBarMedium(3, "Learn how the program works");
   DrawChordsIntroLessonPageButtons();
+  DrawFrameTitle();
   glFlush();
   SafeGlutSwapBuffers();
   RunPlayerTick();
@@ -90,6 +125,7 @@ void FinishNarratedFrame() {
 
 // The quiz tails: hint bar and buttons drawn by the caller, then this.
 void SwapAndTick() {
+  DrawFrameTitle();
   glFlush();
   SafeGlutSwapBuffers();
   RunPlayerTick();
@@ -124,10 +160,12 @@ struct Column {
   int32_t quality, x;
   int32_t p1, p2, p3, p4;
 };
+// All four columns, with their names and leaders over the staff, stand left of
+// the points panel (x 920 to 1065) that the quality quiz shows.
 constexpr Column kColumns[4] = {{kMinor, 735, 27, 30, 34, 39},
                                 {kMajor, 784, 27, 31, 34, 39},
-                                {kDiminished, 896, 27, 30, 33, 39},
-                                {kAugmented, 1009, 27, 31, 35, 39}};
+                                {kDiminished, 845, 27, 30, 33, 39},
+                                {kAugmented, 900, 27, 31, 35, 39}};
 
 // Draws the columns of the qualities in the mask (bit per quality), the
 // sounding one wobbling.
@@ -404,7 +442,7 @@ void RunChapter2() {
   DrawCountQuestion();
   DrawChordsIntroLessonPageButtons();
   DrawChordsIntroLessonCountButtons();
-  DrawHintBarMedium(4, "Click the number of possibe combinations");
+  DrawHintBarMedium(4, "Click the number of possible combinations");
   SwapAndTick();
   if (L.CountAnswer != 0)
     NextChapter();
@@ -580,7 +618,7 @@ void DrawQualityQuestion(int32_t soundingQuality) {
   DrawChordsIntroLessonStaff(600, false);
   DrawColumns(Bit(kMinor) | Bit(kMajor) | Bit(kDiminished) | Bit(kAugmented), soundingQuality);
   DrawPointsToEarn();
-  DrawQuestionBox("Which of the three displayed", "C Major chords was played?", nullptr);
+  DrawQuestionBox("Which of the four displayed", "C chords was played?", nullptr);
   DrawBitmapText(TextFont, "Play:", 76, 109);
 }
 
@@ -683,7 +721,7 @@ void RunQualityVerdict(int32_t f) {
     DrawChordsIntroLessonStaff(600, false);
     DrawColumns(Bit(kMinor) | Bit(kMajor) | Bit(kDiminished) | Bit(kAugmented), L.QualityAnswer);
     DrawPointsToEarn();
-    DrawQuestionBox("Which of the three displayed", "C Major chords was played?", nullptr);
+    DrawQuestionBox("Which of the four displayed", "C chords was played?", nullptr);
     DrawBitmapText(TextFont, "Play:", 76, 109);
     if (f <= 5505) DrawNarratedLoadingBar((f - 5468) / 37.0);
     QualityAnswerMarks(false);

@@ -6,8 +6,12 @@
 namespace chords_intro_frame {
 // Step 1 of every chapter tick: a pending code is all this tick does.
 bool HandOverPendingAction();
-// Clears the frame, draws the title line (none for a null prefix) and the navigation box.
+// Clears the frame, draws the navigation box and takes the title line (none
+// for a null prefix), which the frame's swap draws last.
 void DrawTitle(const char* prefix, int32_t x, int32_t underlineEnd = 1100, int32_t underlineStart = -1);
+// A picture at the window's left, the ladder, was drawn in this frame: a
+// title that would start under it stands at x 600 instead.
+void NoteLeftPicture();
 // The bracketed chord-player tick.
 void RunPlayerTick();
 // Hint, page buttons, swap, tick and frame advance of a narrated tick.

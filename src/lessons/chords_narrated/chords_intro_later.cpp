@@ -96,7 +96,7 @@ bool ExploreChordCaption(std::string& name, const char*& position, int32_t& key)
 
 namespace {
 constexpr MissingNoteRow kMissingNoteRows[8] = {
-    {7, SetHalfDim7VoicesInv, "C halfdiminished seventh chord", {2, 5, 8, 12}},
+    {7, SetHalfDim7VoicesInv, "C half-diminished seventh chord", {2, 5, 8, 12}},
     {3, SetMinor7VoicesInv, "C minor seventh chord", {2, 5, 9, 12}},
     {6, SetDominant7VoicesInv, "C dominant seventh chord", {2, 6, 9, 12}},
     {2, SetMajor7VoicesInv, "C major seventh chord", {2, 6, 9, 1}},
@@ -508,7 +508,7 @@ void RunChordsIntroSeventhCountQuiz() {
   DrawSeventhCountQuestion();
   DrawChordsIntroLessonPageButtons();
   DrawChordsIntroLessonSeventhCountButtons();
-  DrawHintBarMedium(4, "Click the number of possibe combinations");
+  DrawHintBarMedium(4, "Click the number of possible combinations");
   SwapAndTick();
   if (L.SeventhCountAnswer != 0)
     NextChapter();
@@ -790,13 +790,14 @@ void DrawMissingNotePage(bool feedback) {
   DrawPointsToEarn();
   const MissingNoteRow* row = MissingNoteRowOfQuality(L.MissingNoteQuality);
   glDisable(GL_TEXTURE_2D);
+  // The box stands clear above the top note button (C5, y 409..427).
   glColor4f(0, 0, 0.8f, 0.4f);
-  OutlineRect(705, 420, 1095, 520, -6);
+  OutlineRect(705, 432, 1095, 532, -6);
   glColor4f(0, 0, 0, 0.5f);
-  DrawBitmapText(TextFont, feedback ? "click the missing note" : "Click the missing note", 710, 495);
-  DrawBitmapText(TextFont, "to complete the ", 710, 475);
-  DrawBitmapText(TextFont, row != nullptr ? row->name : "", 710, 455);
-  DrawBitmapText(TextFont, "in root position", 710, 435);
+  DrawBitmapText(TextFont, feedback ? "click the missing note" : "Click the missing note", 710, 507);
+  DrawBitmapText(TextFont, "to complete the ", 710, 487);
+  DrawBitmapText(TextFont, row != nullptr ? row->name : "", 710, 467);
+  DrawBitmapText(TextFont, "in root position", 710, 447);
 }
 }  // namespace
 
@@ -995,8 +996,8 @@ void DrawSummaryFigures(int32_t f) {
       DrawChordsIntroLessonStaff(600, false);
       DrawPitchesAtX(735, 0, 27, 30, 34, 0);
       DrawPitchesAtX(784, 0, 27, 31, 34, 0);
-      DrawPitchesAtX(896, 0, 27, 30, 33, 0);
-      DrawPitchesAtX(1009, 0, 27, 31, 35, 0);
+      DrawPitchesAtX(845, 0, 27, 30, 33, 0);
+      DrawPitchesAtX(900, 0, 27, 31, 35, 0);
     }
   } else if (f <= 23871) {
     DrawChordsIntroLessonSet28Picture(29);
@@ -1021,11 +1022,12 @@ void DrawSummaryFigures(int32_t f) {
   }
 }
 
+// The mascot stands at each triad's column in turn (columns at 735, 784, 845, 900).
 int32_t SummaryMascotX(int32_t f) {
   if (f <= 23582) return 704;
   if (f <= 23600) return 759;
-  if (f <= 23616) return 869;
-  return 974;
+  if (f <= 23616) return 818;
+  return 865;
 }
 
 void RunMissingNoteVerdict(int32_t f) {
@@ -1096,7 +1098,7 @@ void RunChordsIntroBeyondSeventh() {
   if (HandOverPendingAction()) return;
   const int32_t f = Frame();
   if (f >= 23265)
-    DrawTitle("Summery: ", 600, 1100, 595);
+    DrawTitle("Summary: ", 600, 1100, 595);
   else if (f >= 21660 && f <= 22885)
     DrawTitle(nullptr, 300);
   else

@@ -32,10 +32,11 @@ constexpr int32_t kRootListId = 2;
 struct Rect {
   int32_t x1, x2, y1;
 };
-constexpr const char* kPlayRowCaptionsQuality[4] = {"Simultanious", "Arpeggiated", "Major", "ShowOnLadder"};
-constexpr const char* kPlayRowCaptionsInversion[4] = {"Simultanious", "Arpeggiated", "RootPosition", "ShowOnLadder"};
-constexpr const char* kPlayRowCaptionsNotes[4] = {"Simultanious", "Arpeggiated", "showIntervals", "showOnStaff"};
-constexpr int32_t kPlayRowX[4][2] = {{130, 250}, {255, 375}, {380, 500}, {505, 625}};
+constexpr const char* kPlayRowCaptionsQuality[4] = {"Simultaneous", "Arpeggiated", "Major", "ShowOnLadder"};
+constexpr const char* kPlayRowCaptionsInversion[4] = {"Simultaneous", "Arpeggiated", "RootPosition", "ShowOnLadder"};
+constexpr const char* kPlayRowCaptionsNotes[4] = {"Simultaneous", "Arpeggiated", "showIntervals", "showOnStaff"};
+// The third button is wide enough for "showIntervals" inside its outline.
+constexpr int32_t kPlayRowX[4][2] = {{130, 250}, {255, 375}, {380, 506}, {511, 631}};
 constexpr const char* kQualityCaptions[4] = {"C minor", "C Major", "C diminished", "C augmented"};
 constexpr int32_t kQualityOfAnswer[4] = {3, 2, 5, 4};
 constexpr int32_t kMatrixX[3][2] = {{205, 335}, {344, 474}, {488, 618}};
@@ -50,7 +51,7 @@ constexpr const char* kCountHover[5] = {
     "Click if you think 1 combination is possible", "Click if you think 2 combinations are possible",
     "Click if you think 3 combinations are possible", "Click if you think 4 combinations are possible",
     "Click if you think 5 combinations are possible"};
-constexpr const char* kCountHeld[5] = {"Release Button if you think 1 combinations is possible",
+constexpr const char* kCountHeld[5] = {"Release Button if you think 1 combination is possible",
                                        "Release Button if you think 2 combinations are possible",
                                        "Release Button if you think 3 combinations are possible",
                                        "Release Button if you think 4 combinations are possible",
@@ -64,11 +65,11 @@ constexpr const char* kSeventhCountHeld[5] = {"Release Button if you think 5 com
                                               "Release Button if you think 7 combinations are possible",
                                               "Release Button if you think 8 combinations are possible",
                                               "Release Button if you think 9 combinations are possible"};
-constexpr const char* kQualityPlayHover[4] = {"Click to rehear notes simultaniously",
+constexpr const char* kQualityPlayHover[4] = {"Click to rehear notes simultaneously",
                                               "Click to hear each note after the other", "Click to hear the major chord",
                                               "Click to display the notes on the ladder"};
 constexpr const char* kQualityPlayHeld[4] = {
-    "Release Button to rehear notes simultaniously", "Release Button to hear each note after the other",
+    "Release Button to rehear notes simultaneously", "Release Button to hear each note after the other",
     "Release Button to hear the Major chord", "Release Button to display the notes on the ladder"};
 constexpr const char* kQualityAnswerHover[4] = {"Click to hear a minor chord", "Click to hear a Major chord",
                                                 "Click to hear a diminished chord", "Click to hear an augmented chord"};
@@ -95,23 +96,23 @@ constexpr const char* kMatrixHeld[12] = {"Release Button to hear the minor chord
                                          "Release Button to hear the augmented chord in first inversion",
                                          "Release Button to hear the augmented chord in second inversion"};
 constexpr const char* kInversionPlayHover[4] = {
-    "Click to rehear the notes simultaniously", "Click to play the notes each after the other",
+    "Click to rehear the notes simultaneously", "Click to play the notes each after the other",
     "Click to hear the chord in root position", "Click to see the notes displayed on the ladder"};
 constexpr const char* kInversionPlayHeld[4] = {
-    "Release Button to rehear notes simultaniously", "Release Button to hear each note after the other",
-    "Release Button the chord in root position", "Release Button to display the notes on the ladder"};
+    "Release Button to rehear notes simultaneously", "Release Button to hear each note after the other",
+    "Release Button to hear the chord in root position", "Release Button to display the notes on the ladder"};
 constexpr const char* kInversionAnswerHover[3] = {"Click to hear the chord in root position",
                                                   "Click to hear the chord in first inversion",
                                                   "Click to hear the chord in second inversion"};
 constexpr const char* kInversionAnswerHeld[3] = {"Release Button to hear the chord in root position",
                                                  "Release Button to hear the chord in first inversion",
                                                  "Release Button to hear the chord in second inversion"};
-constexpr const char* kNotePlayHover[4] = {"Click to rehear the notes simultaniously",
-                                           "to play the notes each after the other", "Click to see the intervals",
+constexpr const char* kNotePlayHover[4] = {"Click to rehear the notes simultaneously",
+                                           "Click to play the notes each after the other", "Click to see the intervals",
                                            "Click to see the notes displayed on the staff"};
 constexpr const char* kNotePlayHeld[4] = {
-    "Release Button to rehear notes simultaniously", "Release Button to hear each note after the other",
-    "Release Button to show the Intervals", "Release Button to showthe notes on the Staff"};
+    "Release Button to rehear notes simultaneously", "Release Button to hear each note after the other",
+    "Release Button to show the Intervals", "Release Button to show the notes on the Staff"};
 
 // Hover and held texts of the note buttons are built from their captions.
 std::array<std::string, 13> NoteHover, NoteHeld;

@@ -98,14 +98,14 @@ struct ChordsIntroLessonCells {
   // Buttons.
   ButtonRecord PreviousPage, NextPage, Quit;
   ButtonRecord Counts[5];           // "1" .. "5"
-  ButtonRecord QualityPlay[4];      // "Simultanious", "Arpeggiated", "Major", "ShowOnLadder"
+  ButtonRecord QualityPlay[4];      // "Simultaneous", "Arpeggiated", "Major", "ShowOnLadder"
   ButtonRecord QualityAnswers[4];   // "C minor", "C Major", "C diminished", "C augmented"
   ButtonRecord RootList;            // caption "C4"
   ButtonRecord Matrix[12];          // row r (minor, Major, diminished, augmented), column c
-  ButtonRecord InversionPlay[4];    // "Simultanious", "Arpeggiated", "RootPosition", "ShowOnLadder"
+  ButtonRecord InversionPlay[4];    // "Simultaneous", "Arpeggiated", "RootPosition", "ShowOnLadder"
   ButtonRecord InversionAnswers[3]; // "Root Position", "1st Inversion", "2nd Inversion"
   ButtonRecord SeventhCounts[5];    // "5" .. "9"
-  ButtonRecord NotePlay[4];         // "Simultanious", "Arpeggiated", "showIntervals", "showOnStaff"
+  ButtonRecord NotePlay[4];         // "Simultaneous", "Arpeggiated", "showIntervals", "showOnStaff"
   ButtonRecord NoteAnswers[13];     // "C5" .. "C4"
 
   // Pictures and narrator clips.

@@ -22,6 +22,7 @@ namespace {
 ChordsIntroLessonCells& L = ChordsIntroLesson;
 
 void FullPicture(uint32_t texture, double x, double y, double width, double height, double z) {
+  if (x < 0) chords_intro_frame::NoteLeftPicture();
   glPushMatrix();
   glTranslated(x, y, 0);
   glColor4f(1, 1, 1, 1);
@@ -388,10 +389,10 @@ void DrawQualityQuizPage() {
   StopAllVoices();
   DrawPitchesAtX(735, 0, 27, 30, 34, 0);
   DrawPitchesAtX(784, 0, 27, 31, 34, 0);
-  DrawPitchesAtX(896, 0, 27, 30, 33, 0);
-  DrawPitchesAtX(1009, 0, 27, 31, 35, 0);
+  DrawPitchesAtX(845, 0, 27, 30, 33, 0);
+  DrawPitchesAtX(900, 0, 27, 31, 35, 0);
   DrawPointsToEarn();
-  chords_intro_frame::DrawQuestionBox("Which of the three displayed", "C Major chords was played?", nullptr);
+  chords_intro_frame::DrawQuestionBox("Which of the four displayed", "C chords was played?", nullptr);
   DrawBitmapText(TextFont, "Play:", 76, 109);
   DrawChordsIntroLessonQualityButtons();
 }
@@ -596,11 +597,11 @@ void DrawStackedThirdsTable() {
       "No of    No of                 from lowest note     inversions    combinations",
       "thirds   notes   chord name    to highest note      possible      possible    "};
   static constexpr const char* kRows[9] = {
-      " 0         1     single note   ---                  0              0  (no rhird)",
+      " 0         1     single note   ---                  0              0  (no third)",
       " 1         2     Interval      third                1              2  (minor/Major)",
       " 2         3     triad         fifth                2              4",
       " 3         4     seventh       seventh              3              8",
-      " 4         5     nineth        nineth               4              16",
+      " 4         5     ninth         ninth                4              16",
       " 5         6     eleventh      eleventh             5              32",
       " 6         7     thirteenth    thirteenth           6              64",
       " 7         8     fifteenth     fifteenth            7              128",

@@ -266,7 +266,7 @@ void RunChordsIntroLessonPreparation() {
   glDepthFunc(GL_LESS);
   DrawMascotFrame(frame < 123 ? frame / 5 : frame);
   glColor4f(0, 0, 0, 0.5f);
-  DrawBitmapText(TextFont, "Vocoptra ", 130, 680);
+  DrawBitmapText(TextFont, "Sonoptra ", 130, 680);
   glColor4f(0.5f, 0.5f, 0.1f, 0.4f);
   DrawLine(25, 675, 1105, 675, -11);
   glColor4f(1, 1, 1, 0.5f);

@@ -100,7 +100,7 @@ const std::array<HelpTexts, kButtonCount> kHelps = {{
     {&P.Frequence, 0, kPitchFrequence, "Click to see the frequencies", "Release Button to see the frequencies",
      "Release Button to see the frequencies"},
     {&P.ReferenceField, 0, kPitchReferenceField, "Click to set Reference Frequency",
-     "Release Button change the reference frequency", nullptr},
+     "Release Button to change the reference frequency", nullptr},
     {&P.DelaySlider, kPitchDelayPressed, kPitchDelayReleased, "Click to set the time between the notes",
      "Release Button to set the time between the notes", "Release Button to set the time between the notes"},
     {&P.Quit, 0, kPitchQuit, "Click to return to the lessons choice menu",

@@ -42,7 +42,7 @@ const EarLessonUnit kHowManyNotesUnit = {
     .loadingPanel = true,
     .loadingQuitLabel = "Quit Exercise ... ",
     .loadingQuitLabelY = 48,
-    .alert = {"Click \"Quit\" to return", "to the lesons choice menu", ""},
+    .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
     .stops = {.narrator = 18501,
               .phase = 18505,
               .quitStop = 18506,
@@ -69,10 +69,10 @@ constexpr EarButtonSpec kButtons[] = {
      "Click to return to the lessons choice menu", "Release Button to return to the lessons choice menu"},
     {&HowManyNotes.InstrumentList, "Flute", DropDownButton, 290, 410, 190, 208, kHowManyNotesInstrumentList,
      "Click to display the instrument menu", nullptr},
-    {&HowManyNotes.Simultanious, "Simultanious", PushButton, 135, 250, 255, 273, kHowManyNotesSimultanious,
+    {&HowManyNotes.Simultanious, "Simultaneous", PushButton, 135, 250, 255, 273, kHowManyNotesSimultanious,
      "Click to hear the notes", "Release Button to hear the notes"},
     {&HowManyNotes.Spatial, "Spatial", PushButton, 255, 370, 255, 273, kHowManyNotesSpatial,
-     "Click to hear the notes spacially distributed", "Release Button to hear the notes spatially distributed"},
+     "Click to hear the notes spatially distributed", "Release Button to hear the notes spatially distributed"},
     {&HowManyNotes.FromC, "From C", PushButton, 375, 490, 255, 273, kHowManyNotesFromC,
      "Click to move the lowest note to C", "Release Button to move the lowest note to C"},
     {&HowManyNotes.Arpeggiated, "Arpeggiated", PushButton, 495, 610, 255, 273, kHowManyNotesArpeggiated,
@@ -330,7 +330,7 @@ void SoundStep() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawEarTitle("How many Notes: " + ProgressName);
+  DrawEarTitle("How many Notes: " + ProgressWords(ProgressName));
   DrawEarStaffBox();
   DrawEarStaff();
   if (H.ShowNotes == 1)

@@ -71,12 +71,12 @@ constexpr EarButtonSpec kButtons[] = {
      "Click to return to the lessons choice menu", "Release Button to return to the lessons choice menu"},
     {&LeftOrRight.InstrumentList, "Flute", DropDownButton, 290, 410, 190, 208, kLeftOrRightInstrumentList,
      "Click to choose instrument", nullptr},
-    {&LeftOrRight.Simultanious, "Simultanious", PushButton, 135, 250, 255, 273, kLeftOrRightSimultanious,
-     "Click if to hear the notes", "Release Button to hear the notes"},
+    {&LeftOrRight.Simultanious, "Simultaneous", PushButton, 135, 250, 255, 273, kLeftOrRightSimultanious,
+     "Click to hear the notes", "Release Button to hear the notes"},
     {&LeftOrRight.Arpeggiated, "Arpeggiated", PushButton, 255, 370, 255, 273, kLeftOrRightArpeggiated,
-     "Click click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
+     "Click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
     {&LeftOrRight.FromC, "From C", PushButton, 375, 490, 255, 273, kLeftOrRightFromC,
-     "Click if to move the lower note to C", "Release Button to move the lower note to C"},
+     "Click to move the lower note to C", "Release Button to move the lower note to C"},
     {&LeftOrRight.NotesOnStaff, "NotesOnStaff", PushButton, 135, 250, 233, 251, kLeftOrRightNotesOnStaff,
      "Click to show the notes", "Release Button to display the notes on staff"},
     {&LeftOrRight.Left, "Left", PushButton, 775, 865, 409, 427, kLeftOrRightLeft,
@@ -426,7 +426,7 @@ void SoundStep() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawEarTitle("Intervals " + ProgressName);
+  DrawEarTitle("Intervals: " + ProgressWords(ProgressName));
   DrawEarStaffBox();
   DrawEarStaff();
   if (L.ShowNotes)
@@ -442,7 +442,7 @@ void DrawAnsweringScreen() {
   DrawLeftOrRightLessonQuitButton();
   DrawLeftOrRightLessonButtons();
   DrawOpenList();
-  DrawLessonHintBar(4, "Click the Letf- or Right-Button");
+  DrawLessonHintBar(4, "Click the Left- or Right-Button");
 }
 
 // "Your"/"Correct" and "Answer" at a side: (410, 650) on the right, (225, 650) on the left.

@@ -288,7 +288,7 @@ void RecomputePoints() {
 }
 
 void DrawHead(int32_t lineEnd) {
-  DrawPitchHead("Ear Training: ", lineEnd);
+  DrawPitchHead("Ear Training: Match the note", lineEnd);
   glColor4f(0.0f, 0.0f, 0.8f, 0.4f);
   OutlineRect(756, 192, 905, 620, -6);
   static constexpr struct {

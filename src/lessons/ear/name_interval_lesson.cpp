@@ -91,10 +91,10 @@ constexpr ButtonSpec kPlainButtons[] = {
      "Click to return to the lessons choice menu", "Release Button to return to the lessons choice menu"},
     {&NameIntervalLessonCells::InstrumentList, "Flute", DropDownButton, 290, 410, 190, 208, 186,
      "Click to display instrument menu", nullptr},
-    {&NameIntervalLessonCells::Simultanious, "Simultanious", PushButton, 135, 250, 255, 273, 128,
-     "Click to hear the interval", "Release Button hear the interval"},
+    {&NameIntervalLessonCells::Simultanious, "Simultaneous", PushButton, 135, 250, 255, 273, 128,
+     "Click to hear the interval", "Release Button to hear the interval"},
     {&NameIntervalLessonCells::Spatial, "Spatial", PushButton, 255, 370, 255, 273, 59,
-     "Click to hear the notes spacially distributed", "Release Button to hear the notes spacially distributed"},
+     "Click to hear the notes spatially distributed", "Release Button to hear the notes spatially distributed"},
     {&NameIntervalLessonCells::Arpeggiated, "Arpeggiated", PushButton, 375, 490, 255, 273, 129,
      "Click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
     {&NameIntervalLessonCells::FromC, "From C", PushButton, 495, 610, 255, 273, 130,
@@ -153,7 +153,7 @@ struct HearSpec {
 
 constexpr HearSpec kHearSpecs[kIntervalCount] = {
     {"Unison", 171, 253, 166, 184, "Click to hear a Unison", "Release Button to hear a unison",
-     "Release Button to hear a Ubison"},
+     "Release Button to hear a Unison"},
     {"Minor2", 258, 340, 166, 184, "Click to hear a minor 2nd", "Release Button to hear a minor 2nd",
      "Release Button to hear minor 2nd"},
     {"Major2", 345, 427, 166, 184, "Click to hear a Major 2nd", "Release Button to hear a Major 2nd",
@@ -162,7 +162,7 @@ constexpr HearSpec kHearSpecs[kIntervalCount] = {
      "Release Button to hear minor 3rd"},
     {"Major3", 519, 601, 166, 184, "Click to hear a Major 3rd", "Release Button to hear a Major 3rd",
      "Release Button to hear a Major 3rd"},
-    {"Perfect4", 606, 688, 166, 184, "Click to hear a Perfect 4th", "Release Button to hear 4 Perfect 4th",
+    {"Perfect4", 606, 688, 166, 184, "Click to hear a Perfect 4th", "Release Button to hear a Perfect 4th",
      "Release Button to hear a Perfect 4th"},
     {"Tritone", 171, 253, 143, 161, "Click to hear a TriTone", "Release Button to hear a TriTone",
      "Release Button to hear a TriTone"},
@@ -807,7 +807,7 @@ void DrawAnsweringNotes() {
 
 void DrawAnsweringScreen() {
   BeginScreenFrame();
-  DrawEarTitle("Intervals " + ProgressName);
+  DrawEarTitle("Intervals: " + ProgressWords(ProgressName));
   DrawEarStaffBox();
   DrawEarStaff();
   DrawAnsweringNotes();
@@ -830,7 +830,7 @@ void DrawAnsweringScreen() {
 
 void DrawFeedbackScreen(int32_t f) {
   BeginScreenFrame();
-  DrawEarTitle("Intervals ExerciseFeedback");
+  DrawEarTitle("Intervals: Feedback");
   DrawEarStaffBox();
   DrawEarStaff();
   DrawNameIntervalLessonScorePanel();

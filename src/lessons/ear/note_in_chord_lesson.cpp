@@ -74,16 +74,16 @@ constexpr EarButtonSpec kButtons[] = {
      "Click to return to the lessons choice menu", "Release Button to return to the lessons choice menu"},
     {&NoteInChord.InstrumentList, "Flute", DropDownButton, 290, 410, 190, 208, kNoteInChordInstrumentList,
      "Click for Instrument menu", nullptr},
-    {&NoteInChord.HearChord, "Simultanious", PushButton, 135, 250, 255, 273, kNoteInChordSimultanious,
+    {&NoteInChord.HearChord, "Simultaneous", PushButton, 135, 250, 255, 273, kNoteInChordSimultanious,
      "Click to hear the chord", "Release Button to hear the chord"},
     {&NoteInChord.HearSingle, "SingleNote", PushButton, 255, 370, 255, 273, kNoteInChordHearSingle,
      "Click to hear the single note", "Release Button to hear the single note"},
     {&NoteInChord.Spatial, "Spatial", PushButton, 375, 490, 255, 273, kNoteInChordSpatial,
      "Click to hear the notes spatially distributed", "Release Button to hear the notes spatially distributed"},
     {&NoteInChord.FromC, "From C", PushButton, 495, 610, 255, 273, kNoteInChordFromC,
-     "Click to move the lowest note to C", "Release Button to move the lowest noze to C"},
+     "Click to move the lowest note to C", "Release Button to move the lowest note to C"},
     {&NoteInChord.Arpeggiated, "Arpeggiated", PushButton, 615, 730, 255, 273, kNoteInChordArpeggiated,
-     "Click to hear one note after the other", "Release Button to hear the notes one afteer the other"},
+     "Click to hear one note after the other", "Release Button to hear the notes one after the other"},
     {&NoteInChord.ShowChord, "Chord", PushButton, 135, 250, 233, 251, kNoteInChordShowChord,
      "Click to see the chord on the staff", "Release Button to see the chord on the staff"},
     {&NoteInChord.ShowSingle, "SingleNote", PushButton, 255, 370, 233, 251, kNoteInChordShowSingle,
@@ -430,7 +430,7 @@ void SoundStep() {
 
 void DrawQuestionScreen(bool answering, const char* hint, int32_t hintPose) {
   BeginScreenFrame();
-  DrawEarTitle((answering ? "Single Note in Chord?: " : "single note in chord?: ") + ProgressName);
+  DrawEarTitle((answering ? "Single Note in Chord?: " : "single note in chord?: ") + ProgressWords(ProgressName));
   DrawFrames();
   DrawEarStaff();
   MarkChordStaff();
@@ -448,7 +448,7 @@ void DrawQuestionScreen(bool answering, const char* hint, int32_t hintPose) {
   DrawPointsToEarn();
   DrawQuestionBox();
   DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
-  DrawEarNavigationBox(C, answering ? "Quit Exercisse ... " : "Quit Exercise ... ", 28);
+  DrawEarNavigationBox(C, answering ? "Quit Exercise ... " : "Quit Exercise ... ", 28);
   DrawEarLineAt120();
   DrawNoteInChordLessonQuitButton();
   DrawNoteInChordLessonButtons();

@@ -73,12 +73,12 @@ constexpr EarButtonSpec kButtons[] = {
      "Release Button to return to the lessons choice menu"},
     {&WhichNote.InstrumentList, "Flute", DropDownButton, 290, 410, 190, 208, kWhichNoteInstrumentList,
      "Click for instrument menu", nullptr},
-    {&WhichNote.Simultanious, "Simultanious", PushButton, 135, 250, 255, 273, kWhichNoteSimultanious,
+    {&WhichNote.Simultanious, "Simultaneous", PushButton, 135, 250, 255, 273, kWhichNoteSimultanious,
      "Click to hear the notes", "Release Button to hear the notes"},
     {&WhichNote.Spatial, "Spatial", PushButton, 255, 370, 255, 273, kWhichNoteSpatial,
-     "Click click to hear the notes spatially distributed", "Release Button to hear the notes spatially distributed"},
+     "Click to hear the notes spatially distributed", "Release Button to hear the notes spatially distributed"},
     {&WhichNote.FromC, "From C", PushButton, 375, 490, 255, 273, kWhichNoteFromC, "Click to move the lowest note to C",
-     "Release Button to move the loweest note to C"},
+     "Release Button to move the lowest note to C"},
     {&WhichNote.Arpeggiated, "Arpeggiated", PushButton, 495, 610, 255, 273, kWhichNoteArpeggiated,
      "Click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
     {&WhichNote.FiftyFifty, "50/50", PushButton, 135, 250, 233, 251, kWhichNoteFiftyFifty,
@@ -385,7 +385,7 @@ void DrawVoicesAt(int32_t x, int32_t only, bool sounding) {
 }
 
 void DrawCommon() {
-  DrawEarTitle("Which Note? " + ProgressName);
+  DrawEarTitle("Which Note? " + ProgressWords(ProgressName));
   DrawEarStaffBox();
 }
 

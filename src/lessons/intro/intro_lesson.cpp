@@ -55,7 +55,7 @@ struct Caption {
 };
 
 constexpr Caption kPlayModes[4] = {
-    {"Simultanious", "Click to rehear the notes simultaniously", "Release Button to rehear the notes simultaniously"},
+    {"Simultaneous", "Click to rehear the notes simultaneously", "Release Button to rehear the notes simultaneously"},
     {"Arpeggiated", "Click to play the notes each after the other",
      "Release Button to hear the notes played each after the other"},
     {"ShowNotes", "Click to display the notes on the staff", "Release Button to display the notes on the staff"},
@@ -73,16 +73,16 @@ constexpr Caption kCounts[5] = {
 };
 
 constexpr Caption kRatios[5] = {
-    {"  3/5", "Click if you think the length should be ThreeFifth",
-     "Release Button if you think the length should be ThreeFifth"},
-    {"  2/3", "Click if you think the length should be TwoThitrds",
-     "Release Button if you think the length should be TwoThitrds"},
-    {"  3/4", "Click if you think the length should be ThreeQuarter",
-     "Release Button if you think the length shouöd be ThreeQuarter"},
-    {"  4/5", "Click if you think the length should be FourFifth",
-     "Release Button if you think the length should be FourFifth"},
-    {"  3/2", "Click if you think the length should be ThreeHalfs",
-     "Release Button if you think the length should be ThreeHalfs"},
+    {"  3/5", "Click if you think the length should be three fifths",
+     "Release Button if you think the length should be three fifths"},
+    {"  2/3", "Click if you think the length should be two thirds",
+     "Release Button if you think the length should be two thirds"},
+    {"  3/4", "Click if you think the length should be three quarters",
+     "Release Button if you think the length should be three quarters"},
+    {"  4/5", "Click if you think the length should be four fifths",
+     "Release Button if you think the length should be four fifths"},
+    {"  3/2", "Click if you think the length should be three halves",
+     "Release Button if you think the length should be three halves"},
 };
 
 constexpr Caption kFrets[5] = {
@@ -96,24 +96,19 @@ constexpr Caption kFrets[5] = {
 constexpr int32_t kLadderY[13] = {227, 259, 289, 319, 344, 378, 406, 439, 471, 496, 529, 557, 590};
 
 constexpr Caption kHearing[3] = {
-    {"higher", "Click if you think a higher is playing the melody",
-     "Release Button if you think a higher is playing the melody"},
-    {"same", "Click if you think a same is playing the melody",
-     "Release Button if you think a same is playing the melody"},
-    {"lower", "Click if you think a lower is playing the melody",
-     "Release Button if you think a lower is playing the melody"},
+    {"higher", "Click if you think the second note is higher", "Release Button if you think the second note is higher"},
+    {"same", "Click if you think the second note is the same",
+     "Release Button if you think the second note is the same"},
+    {"lower", "Click if you think the second note is lower", "Release Button if you think the second note is lower"},
 };
 constexpr int32_t kHearingY[3] = {460, 420, 380};
 
 constexpr Caption kHearingModes[4] = {
-    {"Sequential", "Click if you think a PlaySequential is playing the melody",
-     "Release Button if you think a PlaySequential is playing the melody"},
-    {"Together", "Click if you think a PlayBoth is playing the melody",
-     "Release Button if you think a PlayBoth is playing the melody"},
-    {"WithReference", "Click if you think a PlayWithReference is playing the melody",
-     "Release Button if you think a PlayWithReference is playing the melody"},
-    {"ShowFrequence", "Click if you think a ShowFrequence is playing the melody",
-     "Release Button if you think a ShowFrequence is playing the melody"},
+    {"Sequential", "Click to hear the notes sequentially", "Release Button to hear the notes sequentially"},
+    {"Together", "Click to hear the notes together", "Release Button to hear the notes together"},
+    {"WithReference", "Click to hear the notes with the reference note",
+     "Release Button to hear the notes with the reference note"},
+    {"ShowFrequence", "Click to see the frequencies", "Release Button to see the frequencies"},
 };
 
 constexpr const char* kIntervals[13] = {"Octave",  "Major7",   "minor7", "Major6", "minor6", "Perfect5", "augmented4",
@@ -797,7 +792,7 @@ void Preparation() {
     return;
   }
   BeginScreenFrame();
-  Title(std::string("Introduction: ") + ProgressName);
+  Title(std::string("Introduction: ") + ProgressWords(ProgressName));
   DrawIntroLessonHintBarLine();
   DrawMascotFrame(frame < 142 ? frame / 5 : frame);
   glColor4f(1, 1, 1, 0.5f);

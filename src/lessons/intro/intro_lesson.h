@@ -93,7 +93,7 @@ struct IntroLessonCells {
 
   // The 59 records, in creation order.
   ButtonRecord PreviousPage, NextPage, Quit;
-  ButtonRecord PlayModes[4];  // "Simultanious", "Arpeggiated", "ShowNotes", "Spatial"
+  ButtonRecord PlayModes[4];  // "Simultaneous", "Arpeggiated", "ShowNotes", "Spatial"
   ButtonRecord Counts[5];     // "1" .. "5"
   ButtonRecord Instrument;
   ButtonRecord Ratios[5];     // "  3/5" .. "  3/2"

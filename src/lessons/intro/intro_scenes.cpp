@@ -296,7 +296,7 @@ void DrawIntroLessonOctaveMark(int32_t count) {
 void DrawIntroLessonScaleLabels() {
   Colour(0, 0, 0, 0.4f);
   DrawLargeText(TextFont, "Equal Tempered Scale", 190, 110);
-  DrawLargeText(TextFont, "Just Intontion Scale", 738, 110);
+  DrawLargeText(TextFont, "Just Intonation Scale", 738, 110);
 }
 
 void DrawIntroLessonABLabels(int32_t n) {

@@ -940,7 +940,7 @@ void StringLengthQuestion() {
     HandleIntroLessonAction();
     return;
   }
-  DrawIntroLessonFrameHead("Exercise: Stringlength");
+  DrawIntroLessonFrameHead("Exercise: String length");
   DrawIntroLessonTextBox(80, 106, 870, 147, 95, 110,
                          "How long in relation to the fundamental has the string to be, to swing with 330 Hz?");
   DrawIntroLessonQuizPicture();
@@ -1065,7 +1065,7 @@ void StringLengthFeedback() {
     return;
   }
   const int32_t f = Frame();
-  const char* title = f < 11119   ? "Answer: Stringlength"
+  const char* title = f < 11119   ? "Answer: String length"
                       : f < 12086 ? "Introduction: Logarithmic scale (times 2 = octave)"
                                   : "Introduction: the most dominant Overtones";
   DrawIntroLessonFrameHead(title);
@@ -1157,7 +1157,7 @@ void RatioExercise() {
   const int32_t f = Frame();
   DrawIntroLessonFrameHead("Exercise: Discover a just intonation scale");
   DrawIntroLessonTextBox(585, 105, 995, 190, 590, 165, "If you discover a ratio", "release the slider button.",
-                         "Continue until you have foud all 3 ratios");
+                         "Continue until you have found all 3 ratios");
   RatioRevealAsFound();
   RatioSliderPictures(f);
   DrawIntroLessonPageButtons();
@@ -1305,7 +1305,7 @@ void RatioFeedback() {
 void DrawIntroLessonRatioExercise() {
   DrawIntroLessonFrameHead("Exercise: Discover a just intonation scale");
   DrawIntroLessonTextBox(585, 105, 995, 190, 590, 165, "If you discover a ratio", "release the slider button.",
-                         "Continue until you have foud all 3 ratios");
+                         "Continue until you have found all 3 ratios");
   RatioRevealAsFound();
   glDisable(GL_TEXTURE_2D);
   DrawIntroLessonRatioSliderPicture(L.Frame.value % 7 + 1, L.RatioMarkerX, L.RatioMarkerY);

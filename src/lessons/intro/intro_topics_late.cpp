@@ -130,7 +130,7 @@ void IntroFretQuestion() {
     return;
   }
   DrawIntroLessonFrameHead("Exercise: How many unused frets");
-  DrawIntroLessonTextBox(740, 120, 1103, 185, 745, 160, "How many frets did we skip", "in the first octvave?");
+  DrawIntroLessonTextBox(740, 120, 1103, 185, 745, 160, "How many frets did we skip", "in the first octave?");
   DrawIntroLessonGuitarPicture(11);
   glDisable(GL_TEXTURE_2D);
   DrawIntroLessonPageButtons();
@@ -395,7 +395,7 @@ void IntroBMajorExercise() {
   FirstLadderAtRest();
   OrangeLine(616);
   DrawIntroLessonTextBox(615, 130, 1025, 185, 620, 160, "Click all three steps on the above ladder",
-                         "which are necesary to build a B Major chord");
+                         "which are necessary to build a B Major chord");
   glDisable(GL_TEXTURE_2D);
   DrawIntroLessonPageButtons();
   DrawLessonHintBar(4, "Click the steps on the right ladder");
@@ -877,7 +877,7 @@ void IntroHearingFeedback() {
     return;
   }
   const int32_t f = Frame();
-  const char* title = f < 33042   ? "Answer: eartraining"
+  const char* title = f < 33042   ? "Answer: Ear training"
                       : f < 35423 ? "Introduction: Listening Tips"
                                   : "Introduction: Take a look at the frequency deviations";
   DrawIntroLessonFrameHead(title);

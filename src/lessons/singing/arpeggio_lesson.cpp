@@ -64,12 +64,12 @@ const std::array<EarButtonSpec, 10> kSpecs = {{
      "Release Button to quit exercise"},
     {&C.InstrumentButton, "Flute", DropDownButton, 290, 410, 190, 208, kArpeggioInstrumentList,
      "Click to choose instrument", nullptr},
-    {&C.SimultaneousButton, "Simultanious", PushButton, 375, 490, 255, 273, kArpeggioSimultaneous,
+    {&C.SimultaneousButton, "Simultaneous", PushButton, 375, 490, 255, 273, kArpeggioSimultaneous,
      "Click to hear the chord", "Release Button to hear the chord"},
     {&C.NoSoundButton, "No Sound", PushButton, 135, 250, 255, 273, kArpeggioNoSound, "Click to reset all options",
      "Release Button to reset all options"},
     {&C.FirstNoteButton, "First Note", PushButton, 255, 370, 255, 273, kArpeggioFirstNote,
-     "Click click to hear the first note", "Release Button to hear the first note"},
+     "Click to hear the first note", "Release Button to hear the first note"},
     {&C.ArpeggiatedButton, "Arpeggiated", PushButton, 495, 610, 255, 273, kArpeggioArpeggiated,
      "Click to hear the chord", "Release Button to hear the chord"},
     {&C.ShowFirstNoteButton, "First Note", PushButton, 135, 250, 233, 251, kArpeggioShowFirstNote,
@@ -462,7 +462,7 @@ void StepWait() {
     return;
   }
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Exercise Sing the note: " + ProgressName);
+  DrawEarTitle("Exercise Sing the note: " + ProgressWords(ProgressName));
   BottomRule(1);
   DrawSingLessonNavigationLegend();
   DrawButtons();
@@ -483,7 +483,7 @@ void StepSelections() {
   }
   for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Sing the notes options: " + ProgressName);
+  DrawEarTitle("Sing the notes options: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawScore();
   DrawOptionTexts();
@@ -536,7 +536,7 @@ void StepPrepareChord() {
     return;
   }
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Prepare to sing the chord: " + ProgressName);
+  DrawEarTitle("Prepare to sing the chord: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawInfoPanel();
   DrawScore();
@@ -572,7 +572,7 @@ void StepPrepareCountOff() {
   PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
   LoadPart(C.Part);
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Prepare to sing: " + ProgressName);
+  DrawEarTitle("Prepare to sing: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawInfoPanel();
   DrawScore();
@@ -631,7 +631,7 @@ void StepCountOff() {
   ConsumedSampleCount += kCaptureBlockSamples;
   DrawSingingScreenBase(0, 0, 0);
   DrawConductor();
-  DrawEarTitle("Synchronize with beat: " + ProgressName);
+  DrawEarTitle("Synchronize with beat: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawInfoPanel();
   DrawScore();
@@ -640,7 +640,7 @@ void StepCountOff() {
   DrawSingLessonNavigationLegend();
   DrawCountOffBar();
   DrawButtons();
-  DrawLessonHintBar(6, "Synchronize with beat,imagine note");
+  DrawLessonHintBar(6, "Synchronize with beat, imagine note");
   EndFrame();
   if (C.Frame >= C.CountOffTicks) {
     StopAllVoices();
@@ -732,7 +732,7 @@ void StepTake() {
   BuildCountCurve();
   if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
     DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
-    DrawEarTitle("Sing the note: " + ProgressName);
+    DrawEarTitle("Sing the note: " + ProgressWords(ProgressName));
     DrawStaffBlock(false);
     PointsToEarn = PitchPoints;
     DrawInfoPanel();
@@ -778,11 +778,11 @@ void StepFeedback() {
   DrawSingingScreen(C.EndClock, 0, 0);
   BlindExercise = blind;
   SongNoteIndex = noteIndex;
-  DrawEarTitle("See Feedback: " + ProgressName);
+  DrawEarTitle("See Feedback: " + ProgressWords(ProgressName));
   DrawStaffBlock(true);
   DrawScore();
   DrawInfoPanel();
-  DrawChordBox({{250, "See chord plqyed "}, {230, "and pitch curve"}});
+  DrawChordBox({{250, "See chord played "}, {230, "and pitch curve"}});
   DrawLessonHintBar(3, "See Notes and Pitch Curve");
   BottomRule(1);
   DrawSingLessonNavigationLegend();

@@ -103,12 +103,12 @@ std::array<EarButtonSpec, 8> ButtonSpecs(SingLessonCells& c) {
        "Release Button to quit exercise"},
       {&c.InstrumentButton, "Flute", DropDownButton, 290, 410, 190, 208, kSingInstrumentList,
        "Click to choose instrument", nullptr},
-      {&c.SimultaneousButton, "Simultanious", PushButton, 135, 250, 255, 273, kSingResetOptions,
+      {&c.SimultaneousButton, "Simultaneous", PushButton, 135, 250, 255, 273, kSingResetOptions,
        "Click to reset all options", "Release Button to reset all options"},
       {&c.SpatialButton, "Spatial", PushButton, 255, 370, 255, 273, kSingSpatial,
-       "Click to hear the notes spacially distributed", "Release Button to hear the notes spatially distributed"},
+       "Click to hear the notes spatially distributed", "Release Button to hear the notes spatially distributed"},
       {&c.ArpeggiatedButton, "Arpeggiated", PushButton, 375, 490, 255, 273, kSingArpeggiated,
-       "Click click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
+       "Click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
       {&c.NotesOnStaffButton, "NotesOnStaff", PushButton, 135, 250, 233, 251, kSingNotesOnStaff,
        "Click to see the notes on the staff", "Release button to see the notes on the staff"},
       {&c.GoButton, "Go", PushButton, 762, 877, 153, 171, kSingGo, "Click to start exercise",
@@ -475,7 +475,7 @@ void StepWait(const SingLessonScreen& s) {
   } else {
     DrawSingingScreenBase(0, 0, 0);
   }
-  DrawEarTitle(s.waitTitle + ProgressName);
+  DrawEarTitle(s.waitTitle + ProgressWords(ProgressName));
   DrawEarLineAt120();
   DrawNavigation();
   DrawButtons(c);
@@ -493,7 +493,7 @@ void StepSelections() {
     HandleAction<S>();
   } else {
     DrawSingingScreenBase(0, 0, 0);
-    DrawEarTitle(S.selectTitle + ProgressName);
+    DrawEarTitle(S.selectTitle + ProgressWords(ProgressName));
     DrawStaffArea();
     for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
     DrawChordOrIcon(S, c.ShowNotes != 0, 0);
@@ -503,13 +503,13 @@ void StepSelections() {
     if (S.missingNote)
       DrawMessageBox(S, 270,
                      {{248, "Select Options:"},
-                      {228, "Clicking Simultanious clears all options"},
+                      {228, "Clicking Simultaneous clears all options"},
                       {208, "When ready, click \"Go\""},
                       {188, "The chord to complete will be displayed here."}});
     else
       DrawMessageBox(S, 270,
                      {{248, "Select Options:"},
-                      {228, "Clicking Simultanious clears"},
+                      {228, "Clicking Simultaneous clears"},
                       {208, "all options "},
                       {188, "When ready, click \"Go\""}});
     DrawEarLineAt120();
@@ -590,7 +590,7 @@ void StepPrepareChord() {
   }
   int32_t duration = 130;
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Listen to the chord: " + ProgressName);
+  DrawEarTitle("Listen to the chord: " + ProgressWords(ProgressName));
   DrawStaffArea();
   if (S.missingNote) {
     DrawChordOrIcon(S, c.ShowNotes != 0, c.MissingVoice);
@@ -719,7 +719,7 @@ void StepTake() {
   BuildCountCurve();
   if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
     DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
-    DrawEarTitle(S.takeTitle + ProgressName);
+    DrawEarTitle(S.takeTitle + ProgressWords(ProgressName));
     DrawStaffArea();
     if (S.missingNote) {
       DrawChordOrIcon(S, c.ShowNotes != 0, c.MissingVoice);
@@ -766,7 +766,7 @@ void StepFeedback() {
   BlindExercise = 0;
   DrawSingingScreen(c.EndClock, NoteTrackIndex, ChordTrackIndex);
   BlindExercise = blind;
-  DrawEarTitle("See Feedback: " + ProgressName);
+  DrawEarTitle("See Feedback: " + ProgressWords(ProgressName));
   DrawStaffArea();
   DrawChordOrIcon(S, true, 0);
   if (S.missingNote) DrawInfoPanel(c, c.NoteCount);

@@ -202,9 +202,10 @@ void ColumnNames(cairo_t* cr, const std::vector<std::pair<double, std::string>>&
   }
 }
 
+// The columns stand left of the lesson's points panel (x 920 to 1065, y 565 to 620).
 PackImage QualityNames() {
   WindowPicture p(kRightX, kY);
-  ColumnNames(p.cr(), {{735, "C minor"}, {784, "C Major"}, {896, "C diminished"}, {1009, "C augmented"}}, kInkDark);
+  ColumnNames(p.cr(), {{735, "C minor"}, {784, "C Major"}, {845, "C diminished"}, {900, "C augmented"}}, kInkDark);
   return p.Take("names of the four triads");
 }
 

@@ -455,6 +455,12 @@ double EstimateFrequency(const Pcm& mono, double guess, size_t from, size_t to, 
   return RefineFrequency(mono, guess, from, to, {0.5, 2.0, 4.0, 4.0}, partials);
 }
 
+double PartialLevel(const Pcm& mono, double frequency, size_t at, size_t n) {
+  if (n == 0 || at + n > mono.Frames()) return 0;
+  // The Hann window's samples sum to n / 2.
+  return 4 * std::abs(Probe(mono, at, n, frequency)) / n;
+}
+
 void BoostBand(Pcm& mono, double frequency, double gain) {
   const double w0 = 2 * M_PI * frequency / mono.rate, q = 3.0;
   const double alpha = std::sin(w0) / (2 * q);

@@ -69,6 +69,9 @@ void MixInto(Pcm& a, const Pcm& b, size_t offset, double gain = 1.0);
 // [from, to). Returns 0 when the tone is too weak to measure.
 // With partials = 1 only the fundamental counts.
 double EstimateFrequency(const Pcm& mono, double guess, size_t from, size_t to, int partials = 4);
+// Amplitude of the partial at `frequency` in the Hann-windowed frames
+// [at, at + n) of a mono block (a full-scale sine gives 1).
+double PartialLevel(const Pcm& mono, double frequency, size_t at, size_t n);
 // Adds `gain` times a band around frequency (a resonant band-pass, Q 3) to the
 // signal: a fuller fundamental for voices whose first partial is thin.
 void BoostBand(Pcm& mono, double frequency, double gain);

@@ -76,6 +76,65 @@ size_t VowelStart(const Pcm& note, double frequency) {
   return 0;
 }
 
+// festival's singer holds a long vowel as a row of pieces, and on some notes
+// the first pieces carry the note's fundamental 10 to 30 dB below the rest:
+// such a note swells a quarter to half a second late, in a melody and for the
+// pitch detector alike. The opening (the consonant and the vowel's first
+// 10 ms) is then joined onto the stretch whose following second holds the
+// fundamental best, with a short crossfade laid in phase with the period.
+void JoinOpeningToBody(Pcm& note, double frequency, size_t vowel, size_t bodyTo) {
+  const size_t period = static_cast<size_t>(std::lround(kRate / frequency));
+  const size_t window = std::max<size_t>(kRate * 3 / 100, 3 * period), hop = kRate / 200;
+  const size_t keep = vowel + kRate / 100, fade = kRate * 15 / 1000;
+  const size_t held = kRate / hop;  // a second held, found within the first 1.5 s
+  std::vector<double> levels;
+  for (size_t at = keep; at + window <= bodyTo && levels.size() < held + kRate * 3 / 2 / hop; at += hop)
+    levels.push_back(PartialLevel(note, frequency, at, window));
+  if (levels.size() <= held) return;
+  const size_t search = levels.size() - held;
+  std::vector<double> sorted = levels;
+  std::sort(sorted.begin(), sorted.end());
+  const double reference = sorted[sorted.size() * 9 / 10];
+  auto weakest = [&](size_t from) { return *std::min_element(levels.begin() + from, levels.begin() + from + held); };
+  if (weakest(0) >= reference * 0.35) return;  // within 9 dB from the start: nothing to mend
+  // The earliest stretch within 6 dB, else within 9 dB, else the best one:
+  // as much of the held vowel as possible stays.
+  size_t best = 0;
+  for (size_t k = 1; k < search; ++k)
+    if (weakest(k) > weakest(best)) best = k;
+  for (double within : {0.5, 0.35}) {
+    size_t k = 0;
+    while (k < best && weakest(k) < within * reference) ++k;
+    if (k < best) {
+      best = k;
+      break;
+    }
+  }
+  const size_t from = keep + best * hop;
+  if (from <= keep + fade) return;
+  // The body's period that lines up best with the opening where they meet.
+  const auto& x = note.samples;
+  size_t join = from;
+  double match = -2;
+  for (size_t s = from; s < from + period; ++s) {
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = 0; i < fade; ++i) {
+      xy += double(x[keep + i]) * x[s + i];
+      xx += double(x[keep + i]) * x[keep + i];
+      yy += double(x[s + i]) * x[s + i];
+    }
+    const double c = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : -1;
+    if (c > match) match = c, join = s;
+  }
+  std::vector<float> out(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(keep));
+  for (size_t i = 0; i < fade; ++i) {
+    const double g = 0.5 - 0.5 * std::cos(M_PI * (i + 0.5) / fade);
+    out.push_back(static_cast<float>((1 - g) * x[keep + i] + g * x[join + i]));
+  }
+  out.insert(out.end(), x.begin() + static_cast<std::ptrdiff_t>(join + fade), x.end());
+  note.samples = std::move(out);
+}
+
 bool BuildSungNote(const BuildContext& ctx, const ScratchFolder& scratch, const std::string& syllable, int key,
                    const std::string& fileName) {
   const int sungKey = std::clamp(key, kLowestSung, kHighestSung);
@@ -96,15 +155,29 @@ bool BuildSungNote(const BuildContext& ctx, const ScratchFolder& scratch, const 
     return false;
   }
   Pcm note = ShiftPitch(voice, measured, target);
-  // High notes of an "ee" carry little fundamental and could be heard an octave up.
+  // High notes of an "ee" carry little fundamental and could be heard an
+  // octave up, and the pieces the singer strings together differ in how
+  // much of it they carry: the fundamental is raised block by block.
   {
     Pcm band = note;
     BoostBand(band, target, 1.0);
     for (size_t i = 0; i < band.samples.size(); ++i) band.samples[i] -= note.samples[i];
-    const double share = Rms(band, from, to) / std::max(1e-9, Rms(note, from, to));
-    // Enough fundamental that it carries well over half of the level, yet
-    // not so much that the vowel fades into a plain tone.
-    BoostBand(note, target, std::clamp(0.65 / std::max(share, 0.02) - 1.0, 1.0, 8.0));
+    const size_t block = kRate / 20, blocks = note.Frames() / block + 1;
+    std::vector<double> gain(blocks);
+    for (size_t b = 0; b < blocks; ++b) {
+      const size_t lo = b * block, hi = std::min(note.Frames(), lo + block);
+      const double share = Rms(band, lo, hi) / std::max(1e-9, Rms(note, lo, hi));
+      // Enough fundamental that it carries well over half of the level, yet
+      // not so much that the vowel fades into a plain tone.
+      gain[b] = std::clamp(0.65 / std::max(share, 0.02) - 1.0, 1.0, 8.0);
+    }
+    for (size_t i = 0; i < note.Frames(); ++i) {
+      const double pos = static_cast<double>(i) / block - 0.5;
+      const size_t b0 = static_cast<size_t>(std::max(0.0, std::floor(pos)));
+      const size_t b1 = std::min(blocks - 1, b0 + 1);
+      const double t = std::clamp(pos - std::floor(pos), 0.0, 1.0);
+      note.samples[i] += static_cast<float>(((1 - t) * gain[b0] + t * gain[b1]) * band.samples[i]);
+    }
   }
   // The shift leaves a small offset where the engine's pitch was not quite
   // steady; the fundamental is measured and the note resampled onto pitch.
@@ -128,6 +201,7 @@ bool BuildSungNote(const BuildContext& ctx, const ScratchFolder& scratch, const 
   // A melody sung from these notes must not lag: the vowel starts the note,
   // with no more than 30 ms of its consonant before it.
   const size_t vowel = VowelStart(note, target);
+  JoinOpeningToBody(note, target, vowel, bodyTo);
   const size_t cut = vowel > kRate * 3 / 100 ? vowel - kRate * 3 / 100 : 0;
   note.samples.erase(note.samples.begin(), note.samples.begin() + static_cast<std::ptrdiff_t>(cut));
   FadeIn(note, 0.01);
@@ -155,10 +229,10 @@ bool BuildSung(const BuildContext& ctx, int firstOctave, int lastOctave, bool wi
   return ok;
 }
 
-const bool registeredLow = RegisterGroup({"sound_sung_low", "2", {}, [](const BuildContext& ctx) {
+const bool registeredLow = RegisterGroup({"sound_sung_low", "3", {}, [](const BuildContext& ctx) {
                                             return BuildSung(ctx, 2, 3, false);
                                           }});
-const bool registeredHigh = RegisterGroup({"sound_sung_high", "2", {}, [](const BuildContext& ctx) {
+const bool registeredHigh = RegisterGroup({"sound_sung_high", "3", {}, [](const BuildContext& ctx) {
                                              return BuildSung(ctx, 4, 5, true);
                                            }});
 
