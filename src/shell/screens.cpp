@@ -5,6 +5,7 @@
 #include "gui/save_box.h"
 #include "media/image_sets.h"
 #include "platform/trace.h"
+#include "shell/frame_record.h"
 #include "shell/stop.h"
 
 int32_t ScreenState = ScreenStart;
@@ -104,8 +105,10 @@ bool ScreenHasDisplay(int32_t state) {
   return state >= 0 && state < kDisplayTableSize && DisplayTable[state] != nullptr;
 }
 
-void DisplayCallback() {
+namespace {
+void Display(bool mayKeepFrame) {
   if (DrawingInProgress && !AllowNestedDrawing) return;
+  const RecordedDisplay recording(mayKeepFrame);
   // A nested draw (allowed during a long modal job) must not clear the flag
   // of the draw it interrupts, so the flag is restored rather than cleared.
   const uint8_t outer = DrawingInProgress;
@@ -119,6 +122,12 @@ void DisplayCallback() {
   DrawingInProgress = outer;
   TraceScreenState(ScreenState);
 }
+}  // namespace
+
+// The window's own redraw (exposed, resized) shows its frame.
+void DisplayCallback() { Display(false); }
+// A tick's frame is drawn only when it differs from the one on show.
+void TimerDisplayCallback() { Display(true); }
 
 // While the save box is open it takes the keys and the pointer is ignored.
 void KeyboardCallback(unsigned char key, int x, int y) {
