@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/generator.h"
+#include "music/pitch.h"
 #include "platform/paths.h"
 #include "shell/learner.h"
 #include "shell/startup.h"
@@ -43,6 +45,7 @@
 #include "singing/sung_judging.h"
 #include "support/helpers.h"
 #include "support/sung_notes.h"
+#include "support/synthetic_voice.h"
 
 extern char** environ;
 
@@ -196,8 +199,9 @@ class SungTakeTest : public SoundServerTakeTest {
 
   // One take: a bar of count-off (in which a quiet marker written into the
   // microphone finds the pipe's delay), then the song's first notes sung
-  // shifted by semitones and late by lateMs.
-  TakeResult RunTake(int32_t semitones, int32_t lateMs) {
+  // shifted by semitones and late by lateMs, each as sing renders it.
+  using Singer = std::function<std::vector<int16_t>(int32_t pitch, int32_t lengthMs)>;
+  TakeResult RunTake(int32_t semitones, int32_t lateMs, const Singer& sing = SungNote) {
     TakeResult result;
     constexpr int32_t kMarkerAt = kRate * 3 / 10;
     std::vector<int16_t> script(kRate * 20, 0);
@@ -227,7 +231,7 @@ class SungTakeTest : public SoundServerTakeTest {
           const SongEvent& e = SongNotes[n];
           const int64_t at = takeStart + int64_t(e.StartMs + lateMs) * kRate / 1000 - delay;
           EXPECT_GT(at, static_cast<int64_t>(microphone.Written()) + kRate / 10) << "placed too late";
-          microphone.Place(static_cast<std::size_t>(at), SungNote(e.Pitch + semitones, e.LengthMs - 10));
+          microphone.Place(static_cast<std::size_t>(at), sing(e.Pitch + semitones, e.LengthMs - 10));
         }
       }
     }
@@ -345,6 +349,37 @@ TEST_F(SungTakeTest, RightNotesOnTimeScoreAndFlatOrLateNotesScoreLower) {
   // still earn more than the flat ones where they overlap their notes.
   EXPECT_EQ(late.rhythmPoints, 0);
   EXPECT_GT(late.pitchPoints, flat.pitchPoints);
+}
+
+// A vowel whose harmonics lie in random phase, as a voice's do, sung quietly
+// (its loudest sample at -30 dBFS, where a laptop microphone at normal gain
+// puts a soft singer), fading in and out over 20 ms.
+std::vector<int16_t> QuietVowel(int32_t pitch, int32_t lengthMs) {
+  testsupport::VoiceSpec spec;
+  spec.hz = FrequencyTable[pitch];
+  spec.vowel = testsupport::kA;
+  spec.seed = static_cast<uint32_t>(pitch);
+  testsupport::Voice v = testsupport::SingVowel(spec, kRate * lengthMs / 1000);
+  testsupport::ScaleToPeak(v.s, -30);
+  const int32_t fade = kRate / 50, n = static_cast<int32_t>(v.s.size());
+  std::vector<int16_t> note(v.s.size());
+  for (int32_t i = 0; i < n; ++i) {
+    const double gain = std::min({1.0, double(i) / fade, double(n - 1 - i) / fade});
+    note[i] = static_cast<int16_t>(std::lround(v.s[i] * gain * 32767));
+  }
+  return note;
+}
+
+TEST_F(SungTakeTest, AQuietVoiceIsJudgedOnPitch) {
+  LoadLessonSong();
+  const TakeResult quiet = RunTake(0, 0, QuietVowel);
+  std::printf("quiet vowel: %s\n", Describe(quiet).c_str());
+  for (int32_t n = 0; n < kNotes; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_GE(quiet.judgedBlocks[n], 4);
+    EXPECT_GE(quiet.insideBlocks[n], quiet.judgedBlocks[n] - 1);
+  }
+  EXPECT_EQ(quiet.noteOkPoints, kNotes);
 }
 
 // --- the round trip -------------------------------------------------------------
