@@ -129,7 +129,7 @@ void LessonSteps(int pid, Session& s) {
   if (!WaitFor(20000, [&] { return BubbleShown(s, 740, 620, 360, 70); }))
     return void(s.failure = "no \"No.\" after 3 frets");
   Shot(s, "fret_no");
-  if (!WaitFor(12000, [&] { return Pixels(s, 332, 418, 127, 141, Yellow) == 0 && !BubbleShown(s, 740, 630, 200, 50); }))
+  if (!WaitFor(12000, [&] { return Pixels(s, 332, 418, 127, 141, Yellow) == 0 && !BubbleShown(s, 840, 630, 200, 50); }))
     return void(s.failure = "the fret question did not come back");
   Pause(500);
   ClickAt(s, 615, 134);  // "    5"
@@ -153,7 +153,7 @@ void LessonSteps(int pid, Session& s) {
   }
   Shot(s, "bmajor_steps");
   // "Good" once the feedback's second has passed.
-  if (!WaitFor(15000, [&] { return Pixels(s, 795, 834, 680, 700, White) > 15; }))
+  if (!WaitFor(15000, [&] { return Pixels(s, 505, 544, 520, 540, White) > 15; }))
     return void(s.failure = "the B major triad was not answered with \"Good\"");
   Shot(s, "bmajor_good");
 
@@ -162,10 +162,10 @@ void LessonSteps(int pid, Session& s) {
   Pause(300);
   Shot(s, "ear_training");
   ClickAt(s, 820, 389);  // "lower"
-  if (!WaitFor(15000, [&] { return BubbleShown(s, 740, 630, 240, 50); }))
+  if (!WaitFor(15000, [&] { return BubbleShown(s, 860, 530, 240, 50); }))
     return void(s.failure = "no \"No\" / \"try again\" after \"lower\"");
   Shot(s, "ear_training_no");
-  if (!WaitFor(8000, [&] { return !BubbleShown(s, 740, 630, 240, 50); }))
+  if (!WaitFor(8000, [&] { return !BubbleShown(s, 860, 530, 240, 50); }))
     return void(s.failure = "the ear-training question did not come back");
   Pause(800);
   ClickAt(s, 820, 469);  // "higher"

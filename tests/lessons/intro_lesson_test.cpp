@@ -27,6 +27,7 @@
 #include "media/sample_bank.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
+#include "scene_cover.h"
 #include "shell/learner.h"
 #include "shell/screens.h"
 #include "shell/startup.h"
@@ -897,3 +898,83 @@ TEST_F(IntroLateTopicsTest, TheLeastDeviationsNeedAllThreeAndOnlyTheNaturalEndMo
 }
 
 }  // namespace
+
+// --- what the scenes leave visible ----------------------------------------------------
+
+namespace {
+
+using scenecover::Rect;
+using scenecover::Subject;
+
+// The words of a page of the small text whose first line stands at (x, y),
+// one line every 20 pixels downwards: a loop circling some words of a line
+// has its round ends in the blanks beside them.
+std::vector<Rect> PageWords(int x, int y, std::initializer_list<std::string> lines) {
+  std::vector<Rect> words;
+  for (const std::string& line : lines) {
+    for (size_t from = line.find_first_not_of(' '); from != std::string::npos;
+         from = line.find_first_not_of(' ', from)) {
+      const size_t to = std::min(line.find(' ', from), line.size());
+      words.push_back(scenecover::TextLine(x + 9 * static_cast<int>(from), y, line.substr(from, to - from)));
+      from = to;
+    }
+    y -= 20;
+  }
+  return words;
+}
+
+// The mascot's pictures (every pose with its mouths, the quiet poses and the
+// welcome's arrival) and the marks that circle or point at the words.
+void PaintMascotAndMarks() {
+  for (int32_t k = 2; k <= 31; ++k) scenecover::PaintTexture(IntroImage(27, k), scenecover::kMascotColour);
+  for (int32_t k = 1; k <= 3; ++k) scenecover::PaintTexture(IntroImage(14, k), scenecover::kMascotColour);
+  for (int32_t k = 1; k <= 46; ++k) scenecover::PaintTexture(IntroImage(1, k), scenecover::kMascotColour);
+  for (int32_t k : {1, 34, 35, 37}) scenecover::PaintTexture(IntroImage(27, k), scenecover::kMarkColour);
+}
+
+}  // namespace
+
+TEST_F(IntroLessonTest, TheMascotAndTheMarksLeaveWhatTheNarrationTalksAboutVisible) {
+  const std::string images = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod";
+  ASSERT_TRUE(std::filesystem::exists(images + "/Images1")) << "the data folder is not built (build/data)";
+  std::filesystem::create_directory_symlink(images, data_ + "images.prod");
+  NarratedPacks = RealNarratedPackReader();
+  Prepare();
+  const uint32_t startScreenMascot = IntroSceneTexture;
+  IntroSceneTexture = IntroImage(27, 31);
+  // The definition page while it is read and its words are circled; the
+  // string's attributes; the scales page and the staff whose notes are
+  // numbered while the mascot climbs the ladder beside them.
+  const std::vector<Subject> subjects = {
+      {556, 1831, {{120, 400, 610, 580}}, PageWords(125, 560,
+                 {"Wikipedia", "  In music and music theory, a chord is any set", "  of three or more different notes",
+                  "  from a specific key", "  that sound simultaneously.", "  Chords constructed of three notes",
+                  "  are described as triads", "  and consist of two intervals."})},
+      {7379, 8016, {{830, 220, 1095, 395}}},
+      {41726, 43943, {{565, 130, 1115, 420}, {600, 440, 1100, 600}}},
+  };
+  struct Span {
+    int32_t topic, settled, from, to;
+  };
+  const Span spans[] = {{1, 137, 556, 1831}, {3, 2973, 7379, 8016}, {15, 36194, 41726, 43943}};
+  std::vector<std::string> faults;
+  int32_t looked = 0;
+  for (const Span& s : spans) {
+    StartTopic(s.topic, true);
+    for (int32_t i = 0; i < 1500 && Frame() < s.settled; ++i) Tick();
+    PaintMascotAndMarks();
+    for (int32_t f = s.from; f <= s.to; f += 9) {
+      JumpTo(f);
+      Tick();
+      ASSERT_EQ(IntroLesson.Progress, s.topic + 1) << "frame " << f;
+      for (const std::string& fault : scenecover::CheckFrame(scenecover::Window(), f, subjects)) {
+        if (faults.empty()) Shot("covered_" + std::to_string(f));
+        faults.push_back(fault);
+      }
+      ++looked;
+    }
+  }
+  IntroSceneTexture = startScreenMascot;
+  EXPECT_GT(looked, 400);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+}

@@ -167,12 +167,12 @@ void HowManyNotes(Session& s) {
   ClickAt(s, 615, CountY(5));
   if (!WaitFor(4000, [&] { return ButtonFilled(s, 615, CountY(5), Yellow); }))
     return Fail(s, "the answer 5 was not taken", "question_how_many_notes_failure");
-  if (!WaitFor(15000, [&] { return Pixels(s, 742, 766, 424, 446, White) > 20; }))
+  if (!WaitFor(15000, [&] { return Pixels(s, 902, 926, 359, 381, White) > 20; }))
     return Fail(s, "no \"Try again!\" for 5 notes", "feedback_try_again_failure");
   Shot(s, "feedback_try_again");
   for (int k : {2, 3, 4, 1}) {  // one note is the rarest draw
     // Back at the question, the same chord again.
-    if (!WaitFor(8000, [&] { return !ButtonFilled(s, 615, CountY(5), Yellow) && Pixels(s, 742, 766, 424, 446, White) < 5; }))
+    if (!WaitFor(8000, [&] { return !ButtonFilled(s, 615, CountY(5), Yellow) && Pixels(s, 902, 926, 359, 381, White) < 5; }))
       return Fail(s, "the question did not come back", "question_again_failure");
     Pause(800);
     ClickAt(s, 615, CountY(k));
