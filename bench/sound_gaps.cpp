@@ -1,10 +1,11 @@
 // Holes in the program's tones: lesson 10 (ear training, 50 cents) plays its
 // first question's two 2-second sine tones; the bench records them from the
 // monitor of a sound-server sink of its own and reports every stretch of
-// silence inside them. Run it on a loaded machine (for example beside
-// `stress-ng --cpu 16`) to see whether the sound output holds up.
+// silence inside them. The goal is no hole over 5 ms with the machine loaded
+// by twice as many busy processes as it has cores: --load N starts N of them
+// for the bench's run (or run it beside `stress-ng --cpu N`).
 //
-//   bench_sound_gaps [--baseline PROGRAM] [runs]
+//   bench_sound_gaps [--baseline PROGRAM] [--load N] [runs]
 //
 // Each program runs on the data folder built next to it; with --baseline the
 // two take turns run by run. Needs the test sound server (scripts/test-env.sh).
@@ -134,19 +135,50 @@ Gaps RecordLessonTen(const std::string& program) {
 }
 
 struct Tally {
-  int runs = 0, gapsOver5 = 0;
-  double longest = 0;
+  int runs = 0, gaps = 0, gapsOver5 = 0;
+  double longest = 0, shortestFirstTone = 1e9;
   void Add(const Gaps& g) {
     ++runs;
+    if (!g.toneMs.empty()) shortestFirstTone = std::min(shortestFirstTone, g.toneMs[0]);
     for (double ms : g.gapsMs) {
+      ++gaps;
       if (ms > 5) ++gapsOver5;
       longest = std::max(longest, ms);
     }
   }
   void Print(const char* who) const {
-    std::printf("%s: %d runs, %d gaps over 5 ms, longest gap %.1f ms\n", who, runs, gapsOver5, longest);
+    std::printf("| %-10s | %4d | %4d | %11d | %16.1f | %22.0f |\n", who, runs, gaps, gapsOver5, longest,
+                shortestFirstTone);
   }
 };
+
+// Busy processes that load every core while the bench runs.
+struct Load {
+  std::vector<pid_t> pids;
+  explicit Load(int n) {
+    for (int i = 0; i < n; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        for (unsigned long x = 0;; ++x) asm volatile("" : : "r"(x));
+      }
+      if (pid > 0) pids.push_back(pid);
+    }
+  }
+  ~Load() {
+    for (pid_t pid : pids) ::kill(pid, SIGKILL);
+    for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+  }
+};
+
+int TakeLoad(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--load") continue;
+    const int n = std::max(0, std::atoi(args[i + 1].c_str()));
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    return n;
+  }
+  return 0;
+}
 
 void PrintRun(int run, const char* who, const Gaps& g) {
   // A starved output also loses sound: the first tone is meant to last 2 s;
@@ -164,26 +196,33 @@ void PrintRun(int run, const char* who, const Gaps& g) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string baseline = TakeBaseline(args);
+  const int busy = TakeLoad(args);
   const std::string program = ProgramNextTo(argv[0]);
   const int runs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 5;
   Tally mine, base;
-  for (int i = 0; i < runs; ++i) {
-    if (!baseline.empty()) {
-      const Gaps b = RecordLessonTen(baseline);
-      if (!b.ok) return 1;
-      PrintRun(i + 1, "baseline ", b);
-      base.Add(b);
+  {
+    const Load load(busy);
+    for (int i = 0; i < runs; ++i) {
+      if (!baseline.empty()) {
+        const Gaps b = RecordLessonTen(baseline);
+        if (!b.ok) return 1;
+        PrintRun(i + 1, "baseline ", b);
+        base.Add(b);
+      }
+      const Gaps g = RecordLessonTen(program);
+      if (!g.ok) return 1;
+      PrintRun(i + 1, "", g);
+      mine.Add(g);
     }
-    const Gaps g = RecordLessonTen(program);
-    if (!g.ok) return 1;
-    PrintRun(i + 1, "", g);
-    mine.Add(g);
   }
+  std::printf("\nholes inside lesson 10's two tones, %d busy processes beside the bench (goal: none over 5 ms)\n", busy);
+  std::printf("| build      | runs | gaps | over 5 ms   | longest gap (ms) | shortest first tone (ms) |\n");
+  std::printf("|------------|------|------|-------------|------------------|--------------------------|\n");
   mine.Print("this build");
   if (!baseline.empty()) {
     base.Print("baseline");
     if (base.longest > 0)
-      std::printf("longest gap of this build: %.0f%% of the baseline's\n", 100.0 * mine.longest / base.longest);
+      std::printf("longest gap of this build: %.2f of the baseline's\n", mine.longest / base.longest);
   }
   return 0;
 }
