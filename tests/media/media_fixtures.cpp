@@ -271,8 +271,9 @@ std::vector<int16_t> MonitorRecording::SamplesSoFar() const {
   return s;
 }
 
-double MonitorRecording::LoudestRms() {
-  const std::vector<int16_t> samples = Samples();
+double MonitorRecording::LoudestRms() { return LoudestRmsOf(Samples()); }
+
+double LoudestRmsOf(const std::vector<int16_t>& samples) {
   const int16_t* s = samples.data();
   const std::size_t n = samples.size();
   double best = 0;

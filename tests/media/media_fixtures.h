@@ -72,6 +72,9 @@ std::string CommandOutput(std::vector<std::string> args, const std::string& scra
 // Records the test sink's monitor as raw 16-bit mono samples into a file,
 // with a silent stream keeping the sink running so the monitor delivers the
 // whole time and not only its last moments.
+// The loudest 100 ms window's RMS of a recording, relative to full scale.
+double LoudestRmsOf(const std::vector<int16_t>& samples);
+
 class MonitorRecording {
  public:
   explicit MonitorRecording(const std::string& path);

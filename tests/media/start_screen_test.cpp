@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "gui/hint_bar.h"
 #include "gui/mascot.h"
@@ -297,6 +299,12 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
       alGetSourcei(StartScreen.LoadingTuneSources[0], AL_SOURCE_STATE, &state);
       EXPECT_EQ(state, AL_PLAYING) << "the loading tune plays";
       EXPECT_EQ(AlertLines[1], "Please wait while I load pictures and sounds");
+      // With the fixture's few small files the loading is over in moments; the
+      // tune, stopped with it, must first reach the monitor through the sound
+      // server, however slowly a loaded machine lets it get there.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (mediatest::LoudestRmsOf(recording.SamplesSoFar()) < 0.1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!sawMiddleBar && StartScreen.DrawnStep >= 180 && StartScreen.DrawnStep < 200) {
       sawMiddleBar = true;
