@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 
 #include "gui/save_box.h"
+#include "media/image_sets.h"
 #include "platform/trace.h"
+#include "shell/frame_record.h"
 #include "shell/stop.h"
 
 int32_t ScreenState = ScreenStart;
@@ -57,6 +59,25 @@ void QuitDisplay() {
 }
 
 bool InputState(uint32_t state) { return state < static_cast<uint32_t>(kInputTableSize); }
+
+// The screens up to the lesson menu draw no notation and no song mascot, so
+// those pictures are read before the first frame of a screen that may.
+void LoadScreenPictures(uint32_t state) {
+  switch (state) {
+    case ScreenStart: case ScreenTerminate: case ScreenInstall: case ScreenUserSelect: case ScreenAbout:
+    case ScreenLessonMenu: case ScreenQuit:
+      return;
+    case ScreenIntroLesson:
+      LoadIntroScenePicture();
+      break;
+    case ScreenArpeggiateChordLesson: case ScreenReplayPlayer:
+      LoadSongMascotPictures();
+      break;
+    default:
+      break;
+  }
+  LoadNotationPictures();
+}
 }  // namespace
 
 void ClearScreenTables() {
@@ -86,14 +107,17 @@ bool ScreenHasDisplay(int32_t state) {
   return state >= 0 && state < kDisplayTableSize && DisplayTable[state] != nullptr;
 }
 
-void DisplayCallback() {
+namespace {
+void Display(bool mayKeepFrame) {
   if (DrawingInProgress && !AllowNestedDrawing) return;
+  const RecordedDisplay recording(mayKeepFrame);
   // A nested draw (allowed during a long modal job) must not clear the flag
   // of the draw it interrupts, so the flag is restored rather than cleared.
   const uint8_t outer = DrawingInProgress;
   DrawingInProgress = 1;
   const uint32_t state = static_cast<uint32_t>(ScreenState);
   if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
+    LoadScreenPictures(state);
     glClear(GL_DEPTH_BUFFER_BIT);
     DisplayTable[state]();
   }
@@ -102,6 +126,12 @@ void DisplayCallback() {
   TraceScreenState(static_cast<int32_t>(state));
   TraceProgressName(ProgressName);
 }
+}  // namespace
+
+// The window's own redraw (exposed, resized) shows its frame.
+void DisplayCallback() { Display(false); }
+// A tick's frame is drawn only when it differs from the one on show.
+void TimerDisplayCallback() { Display(true); }
 
 // While the save box is open it takes the keys and the pointer is ignored.
 void KeyboardCallback(unsigned char key, int x, int y) {

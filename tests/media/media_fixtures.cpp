@@ -201,6 +201,7 @@ bool WriteFixtureSounds(const std::string& dataFolder) {
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -283,14 +284,19 @@ std::vector<int16_t> MonitorRecording::SamplesSoFar() const {
 
 std::vector<int16_t> MonitorRecording::Samples() {
   Stop();
+  return SamplesSoFar();
+}
+
+std::vector<int16_t> MonitorRecording::SamplesSoFar() const {
   const std::string bytes = testsupport::ReadFile(path_);
   std::vector<int16_t> s(bytes.size() / 2);
   std::memcpy(s.data(), bytes.data(), s.size() * 2);
   return s;
 }
 
-double MonitorRecording::LoudestRms() {
-  const std::vector<int16_t> samples = Samples();
+double MonitorRecording::LoudestRms() { return LoudestRmsOf(Samples()); }
+
+double LoudestRmsOf(const std::vector<int16_t>& samples) {
   const int16_t* s = samples.data();
   const std::size_t n = samples.size();
   double best = 0;
@@ -300,6 +306,29 @@ double MonitorRecording::LoudestRms() {
     best = std::max(best, std::sqrt(sum / 4410) / 32768.0);
   }
   return best;
+}
+
+PrivateSink::PrivateSink(const std::string& scratch) {
+  const std::string name = "private" + std::to_string(::getpid());
+  // pactl prints the new module's index, which unloads it again.
+  module_ = CommandOutput({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=44100"},
+                          scratch);
+  while (!module_.empty() && (module_.back() == '\n' || module_.back() == ' ')) module_.pop_back();
+  if (module_.empty()) return;
+  if (const char* m = std::getenv("SONOPTRA_NULL_MONITOR")) oldMonitor_ = m;
+  ::setenv("PULSE_SINK", name.c_str(), 1);
+  ::setenv("SONOPTRA_NULL_MONITOR", (name + ".monitor").c_str(), 1);
+}
+
+PrivateSink::~PrivateSink() {
+  if (module_.empty()) return;
+  ::unsetenv("PULSE_SINK");
+  if (oldMonitor_.empty())
+    ::unsetenv("SONOPTRA_NULL_MONITOR");
+  else
+    ::setenv("SONOPTRA_NULL_MONITOR", oldMonitor_.c_str(), 1);
+  const pid_t pid = Spawn({"/usr/bin/pactl", "unload-module", module_}, 1, "/dev/null", O_WRONLY);
+  if (pid != 0) ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace mediatest

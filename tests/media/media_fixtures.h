@@ -73,6 +73,9 @@ std::string CommandOutput(std::vector<std::string> args, const std::string& scra
 // Records the test sink's monitor as raw 16-bit mono samples into a file,
 // with a silent stream keeping the sink running so the monitor delivers the
 // whole time and not only its last moments.
+// The loudest 100 ms window's RMS of a recording, relative to full scale.
+double LoudestRmsOf(const std::vector<int16_t>& samples);
+
 class MonitorRecording {
  public:
   explicit MonitorRecording(const std::string& path);
@@ -88,6 +91,8 @@ class MonitorRecording {
   double LoudestRms();
   // Stops recording; the samples recorded (16-bit mono, 44,100 Hz).
   std::vector<int16_t> Samples();
+  // What has been recorded so far; the recording goes on.
+  std::vector<int16_t> SamplesSoFar() const;
 
  private:
   void Stop();
@@ -95,6 +100,25 @@ class MonitorRecording {
   int pid_ = 0;
   int silence_ = 0;
   std::chrono::steady_clock::time_point connected_;
+};
+}  // namespace mediatest
+
+namespace mediatest {
+// A null sink of the test's own on the test sound server, for a test that
+// listens to what it plays: other tests' sound on the shared sink would mix
+// in. While it lives, new sound streams of this process and of the programs
+// it starts go to it, and MonitorRecording records its monitor.
+class PrivateSink {
+ public:
+  explicit PrivateSink(const std::string& scratch);
+  ~PrivateSink();
+  PrivateSink(const PrivateSink&) = delete;
+  PrivateSink& operator=(const PrivateSink&) = delete;
+  bool ok() const { return !module_.empty(); }
+
+ private:
+  std::string module_;
+  std::string oldMonitor_;
 };
 }  // namespace mediatest
 
