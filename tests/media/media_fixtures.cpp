@@ -287,13 +287,6 @@ std::vector<int16_t> MonitorRecording::Samples() {
   return SamplesSoFar();
 }
 
-std::vector<int16_t> MonitorRecording::SamplesSoFar() const {
-  const std::string bytes = testsupport::ReadFile(path_);
-  std::vector<int16_t> s(bytes.size() / 2);
-  std::memcpy(s.data(), bytes.data(), s.size() * 2);
-  return s;
-}
-
 double MonitorRecording::LoudestRms() { return LoudestRmsOf(Samples()); }
 
 double LoudestRmsOf(const std::vector<int16_t>& samples) {

@@ -91,8 +91,6 @@ class MonitorRecording {
   double LoudestRms();
   // Stops recording; the samples recorded (16-bit mono, 44,100 Hz).
   std::vector<int16_t> Samples();
-  // What has been recorded so far; the recording goes on.
-  std::vector<int16_t> SamplesSoFar() const;
 
  private:
   void Stop();
