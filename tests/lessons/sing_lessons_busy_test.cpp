@@ -37,6 +37,7 @@
 #include "support/helpers.h"
 #include "support/singing_fixture.h"
 #include "support/sung_notes.h"
+#include "support/picture_packs.h"
 #include "users/exercise_result.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
@@ -83,6 +84,7 @@ class SingLessonBusy : public ::testing::Test {
     SetCaptureDeviceIo(nullptr);
     SetSongSoundIo(nullptr);
     RegisterAllScreens();
+    testsupport::ReadBuiltPicturePacks();
     std::filesystem::create_directories(dir_.path() + "/ResourceFiles");
     DataFolder = dir_.path() + "/";
     CreateUsersFile("Admin", "HushCode42");

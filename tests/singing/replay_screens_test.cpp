@@ -44,6 +44,7 @@
 #include "support/singing_fixture.h"
 #include "support/busy_timer.h"
 #include "support/stop_check.h"
+#include "support/picture_packs.h"
 #include "users/lesson_menu.h"
 
 namespace {
@@ -219,6 +220,7 @@ class ReplayScreensTest : public ::testing::Test {
     SetCaptureDeviceIo(&microphone_);
     SetSongSoundIo(&song_);
     SetReplaySoundIo(&source_);
+    testsupport::ReadBuiltPicturePacks();
     std::filesystem::create_directories(dir_.path() + "/ResourceFiles");
     DataFolder = dir_.path() + "/";
     SetTake();

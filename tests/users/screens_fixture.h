@@ -17,6 +17,7 @@
 #include "shell/screens.h"
 #include "users/lesson_menu.h"
 #include "shell/startup.h"
+#include "support/picture_packs.h"
 #include "support/toolkit_state.h"
 #include "users/user_select.h"
 #include "users/users_fixture.h"
@@ -27,6 +28,7 @@ class ScreensTest : public UsersFilesTest {
     if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
     UsersFilesTest::SetUp();
     guitest::EnsureMappedWindow();
+    testsupport::ReadBuiltPicturePacks();
     RegisterAllScreens();
     testsupport::ResetToolkitState();
     CreateLoadedScreenButtons();
