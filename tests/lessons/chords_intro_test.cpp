@@ -559,6 +559,7 @@ TEST_F(ChordsIntroTest, AVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks) 
     Act(c.answerCode);
     lessontest::FilmRun run(ChordsIntroLessonDisplay, &L.Frame.value);
     ASSERT_TRUE(run.RunUntil(c.verdict + 6, 20000));
+    ASSERT_TRUE(run.RunUntilStarted(ClipBuffer("Good"), 20000)) << "\"Good\" never began";
     const auto chimes = run.ClipsOf(ClipBuffer("DingDong"));
     const auto good = run.ClipsOf(ClipBuffer("Good"));
     ASSERT_EQ(chimes.size(), 1u) << "the chime was started again";
@@ -573,8 +574,10 @@ TEST_F(ChordsIntroTest, AVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks) 
 
 // A stall just before a clip's first frame starts the clip late; the film
 // then keeps its scenes on the clip's clock instead of catching up with the
-// timer's grid, so the next scene's clip still comes as many frames into
-// the clip as the scene lasts, and the late clip is heard whole.
+// timer's grid, so the film is still within the clip's scene when the clip
+// ends (never past it), the next scene's clip still comes at its own frame,
+// and the late clip is heard whole. Judged on the sound's clock: a starved
+// mixer plays a clip faster or slower than the wall clock.
 TEST_F(ChordsIntroTest, AfterAStallTheScenesFollowTheirClipAndNoClipIsCut) {
   AllPresent();
   LoadClips(1, 10);
@@ -590,8 +593,11 @@ TEST_F(ChordsIntroTest, AfterAStallTheScenesFollowTheirClipAndNoClipIsCut) {
   ASSERT_EQ(ladder.size(), 1u);
   EXPECT_EQ(staff[0].frame, 159);
   EXPECT_LT(staff[0].playedMs, 0) << "the late clip was cut at " << staff[0].playedMs << " ms";
-  EXPECT_GE(ladder[0].startMs - staff[0].startMs, (212 - 159) * kTickPeriodMs - 60)
-      << "the film caught up past the late clip";
+  EXPECT_EQ(ladder[0].frame, 212);
+  // The clip ends within its last frame; the next drawn frame finds it ended.
+  const int32_t lastClipFrame = 159 + static_cast<int32_t>(staff[0].lengthMs / kTickPeriodMs);
+  EXPECT_GE(staff[0].endFrame, 159);
+  EXPECT_LE(staff[0].endFrame, lastClipFrame + 2) << "the film caught up past the late clip";
   StopFilmClip();
   ReleaseClips();
 }

@@ -459,6 +459,7 @@ TEST_F(IntroLessonTest, TheCountVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictS
   StartTopic(3, true);  // the question answered rightly: frame 2794 held
   lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
   ASSERT_TRUE(run.RunUntil(3067, 30000));
+  ASSERT_TRUE(run.RunUntilStarted(IntroLesson.ClipBuffers[34], 20000)) << "\"Good\" never began";
   const auto chimes = run.ClipsOf(IntroLesson.ClipBuffers[33]);
   const auto good = run.ClipsOf(IntroLesson.ClipBuffers[34]);
   ASSERT_EQ(chimes.size(), 1u) << "the chime was started again";

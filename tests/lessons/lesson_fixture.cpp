@@ -45,31 +45,6 @@ void StartNullOpenAl() {
 }
 
 namespace {
-// What the clip source holds at a moment.
-struct ClipSource {
-  bool playing = false;
-  ALuint buffer = 0;
-  double playedMs = 0;
-};
-ClipSource ReadClipSource() {
-  ALint state = 0, buffer = 0;
-  ALfloat seconds = 0;
-  alGetSourcei(Sources[1], AL_SOURCE_STATE, &state);
-  alGetSourcei(Sources[1], AL_BUFFER, &buffer);
-  alGetSourcef(Sources[1], AL_SEC_OFFSET, &seconds);
-  alGetError();  // a query's error must not be taken for the lesson's own
-  return {state == AL_PLAYING, static_cast<ALuint>(buffer), 1000.0 * seconds};
-}
-double BufferMs(ALuint buffer) {
-  if (buffer == 0) return 0;
-  ALint size = 0, channels = 1, bits = 16, rate = 44100;
-  alGetBufferi(buffer, AL_SIZE, &size);
-  alGetBufferi(buffer, AL_CHANNELS, &channels);
-  alGetBufferi(buffer, AL_BITS, &bits);
-  alGetBufferi(buffer, AL_FREQUENCY, &rate);
-  alGetError();
-  return channels * bits > 0 && rate > 0 ? 1000.0 * (size / (channels * bits / 8)) / rate : 0.0;
-}
 int32_t ClockMs() { return SafeGlutGet(GLUT_ELAPSED_TIME); }
 }  // namespace
 
@@ -92,25 +67,16 @@ void FilmRun::Draw() {
       slow_.erase(it);
       break;
     }
-  const ClipSource before = ReadClipSource();
-  const int32_t drawn = ClockMs();
+  const auto records = FilmClipRecords();
+  endFrames_.resize(records.size(), -1);
+  if (!records.empty() && endFrames_.back() < 0) {
+    ALint state = 0, buffer = 0;
+    alGetSourcei(Sources[1], AL_SOURCE_STATE, &state);
+    alGetSourcei(Sources[1], AL_BUFFER, &buffer);
+    alGetError();  // a query's error must not be taken for the lesson's own
+    if (state != AL_PLAYING || static_cast<ALuint>(buffer) != records.back().buffer) endFrames_.back() = frame;
+  }
   display_();
-  const ClipSource after = ReadClipSource();
-  const bool restarted = after.buffer == before.buffer && after.playedMs + 1 < before.playedMs;
-  if (before.playing && (!after.playing || after.buffer != before.buffer || restarted))
-    for (auto it = clips_.rbegin(); it != clips_.rend(); ++it)
-      if (it->buffer == before.buffer && it->playedMs < 0) {
-        // A clip that ran out while the frame was drawn was not stopped: its
-        // reported position may lag the clock when the mixer is starved and
-        // then catches up, so the time since its start counts as well.
-        const double now = ClockMs();
-        const bool ranOut =
-            before.playedMs + (now - drawn) + 5 >= it->lengthMs || now - it->startMs + 5 >= it->lengthMs;
-        if (!ranOut) it->playedMs = before.playedMs;
-        break;
-      }
-  if (after.playing && (!before.playing || after.buffer != before.buffer || restarted))
-    clips_.push_back({after.buffer, frame, static_cast<double>(ClockMs()), BufferMs(after.buffer), -1});
 }
 
 bool FilmRun::RunUntil(int32_t frame, int maxMs) {
@@ -125,10 +91,27 @@ bool FilmRun::RunUntil(int32_t frame, int maxMs) {
   return true;
 }
 
+bool FilmRun::RunUntilStarted(uint32_t buffer, int maxMs) {
+  FilmWorld world(*this);
+  const int32_t deadline = ClockMs() + maxMs;
+  LastTimerArm = ClockMs();
+  while (ClipsOf(buffer).empty()) {
+    if (ClockMs() > deadline) return false;
+    RunTimerTick(world);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_));
+  }
+  return true;
+}
+
 std::vector<FilmRun::Clip> FilmRun::ClipsOf(uint32_t buffer) const {
   std::vector<Clip> of;
-  for (const Clip& c : clips_)
-    if (c.buffer == buffer) of.push_back(c);
+  const auto records = FilmClipRecords();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const FilmClipRecord& c = records[i];
+    const int32_t end = i < endFrames_.size() ? endFrames_[i] : -1;
+    if (c.buffer == buffer)
+      of.push_back({c.buffer, c.frame, static_cast<double>(c.startMs), c.lengthMs, c.cutAtMs, end});
+  }
   return of;
 }
 

@@ -177,10 +177,28 @@ double LengthMs(ALuint buffer) {
   return frameBytes > 0 && rate > 0 ? 1000.0 * (size / frameBytes) / rate : 0.0;
 }
 
-void Play(const FilmClip& clip) {
+std::vector<FilmClipRecord> Records;
+constexpr std::size_t kRecordsKept = 256;
+
+// Stops the clip source, noting a film clip cut while it still sounds.
+void StopClipSource() {
+  if (FilmClipSounding()) {
+    const double played = PlayedMs();
+    for (auto it = Records.rbegin(); it != Records.rend(); ++it)
+      if (it->buffer == Sounding.buffer) {
+        if (it->cutAtMs < 0) it->cutAtMs = played;
+        break;
+      }
+  }
   StopSource(Sources[1]);
+}
+
+void Play(const FilmClip& clip) {
+  StopClipSource();
   PlayBufferOnSource(Sources[1], clip.buffer);
   Sounding = clip;
+  if (Records.size() >= kRecordsKept) Records.erase(Records.begin());
+  Records.push_back({clip.buffer, clip.frame, SafeGlutGet(GLUT_ELAPSED_TIME), LengthMs(clip.buffer), -1});
 }
 
 // The next tick delay ms from now, as the timer's grid.
@@ -205,8 +223,11 @@ void StartFilmClip(ALuint buffer, int32_t frame) {
 
 void StopFilmClip() {
   Waiting = {};
-  StopSource(Sources[1]);
+  StopClipSource();
 }
+
+std::span<const FilmClipRecord> FilmClipRecords() { return Records; }
+void ClearFilmClipRecords() { Records.clear(); }
 
 void StartWaitingFilmClip() {
   if (Waiting.buffer == 0 || FilmClipSounding()) return;

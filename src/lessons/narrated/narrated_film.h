@@ -133,6 +133,20 @@ void StartWaitingFilmClip();
 // ends. Other ticks keep the timer's grid.
 void TimeFilmByClip(int32_t nextFrame);
 
+// The film's own record of its clips, oldest first (the last 256): each
+// clip it started, and where a stop or a new clip cut one still sounding.
+// It is taken where the film acts, since a starved mixer reports a source's
+// state and position late.
+struct FilmClipRecord {
+  ALuint buffer = 0;
+  int32_t frame = 0;     // the frame whose scene asked for it
+  int32_t startMs = 0;   // the clock when it started
+  double lengthMs = 0;
+  double cutAtMs = -1;   // its play position when cut; -1: not cut
+};
+std::span<const FilmClipRecord> FilmClipRecords();
+void ClearFilmClipRecords();
+
 // --- mascot -------------------------------------------------------------------------------
 
 // The mascot's pictures of one lesson: Images27 (poses 0..4 as a body and
