@@ -446,9 +446,7 @@ std::vector<std::string> Recognize(const std::vector<NarrationLine>& lines) {
   testsupport::TempDir dir;
   for (size_t i = 0; i < lines.size(); ++i) {
     // The recognizer's rate, with the quiet lead-in and tail it expects around an utterance.
-    // No dither: sox dithers with fresh noise each run, and a clip near the
-    // recognizer's edge would then be heard differently from run to run.
-    const auto r = testsupport::RunProcess({"/usr/bin/sox", "-D", SoundsFolder() + lines[i].file, "-r", "16000", "-c", "1", "-b",
+    const auto r = testsupport::RunProcess({"/usr/bin/sox", SoundsFolder() + lines[i].file, "-r", "16000", "-c", "1", "-b",
                                             "16", dir / (std::to_string(i) + ".wav"), "pad", "0.4", "0.4"},
                                            {}, 60000);
     EXPECT_EQ(r.exitCode, 0) << lines[i].file << ": " << r.stderrText;
