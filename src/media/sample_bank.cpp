@@ -354,8 +354,20 @@ class BankDecoder {
     for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
   }
   ~BankDecoder() {
-    for (std::thread& t : threads_) t.join();
+    Finish();
     if (context_ != nullptr) alcDestroyContext(context_);
+  }
+
+  // Ends the work early: each worker finishes the sample in hand and stops.
+  // A program that ends during the loading calls it before its sound devices
+  // and OpenAL itself are torn down, which the workers are still using.
+  void Finish() {
+    next_ = order_.size();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+    std::lock_guard<std::mutex> hold(lock_);
+    finished_ = true;
+    ready_.notify_all();
   }
 
   // The buffers exist: samples decoded from now on go into them.
@@ -371,7 +383,8 @@ class BankDecoder {
     if (k < 1 || k > kSampleFileCount || slots_[k].path.empty() || slots_[k].path != path) return false;
     Slot& slot = slots_[k];
     std::unique_lock<std::mutex> hold(lock_);
-    ready_.wait(hold, [&] { return slot.done; });
+    ready_.wait(hold, [&] { return slot.done || finished_; });
+    if (!slot.done) return false;  // left undecoded when the work ended early
     std::swap(decoded, slot.decoded);
     slot.decoded = DecodedOgg();
     buffered = slot.buffered;
@@ -425,13 +438,15 @@ class BankDecoder {
   std::mutex lock_;
   std::condition_variable ready_;
   bool buffersMade_ = false;
+  bool finished_ = false;  // the workers have stopped
   ALCboolean (*setThreadContext_)(ALCcontext*) = nullptr;
   ALCcontext* context_ = nullptr;
   std::vector<std::thread> threads_;
 };
 
 // Never destroyed while its threads may run: a program that ends during the
-// loading leaves it to the system.
+// loading stops its workers (FinishSampleBankDecoding) and leaves the rest to
+// the system.
 BankDecoder* Decoder = nullptr;
 
 void LoadDecodedOgg(int32_t k, int32_t stop) {
@@ -493,6 +508,10 @@ void LoadSampleBankStep(int32_t step) {
 
 void StartSampleBankDecoding() {
   if (Decoder == nullptr) Decoder = new BankDecoder(DataFolder);
+}
+
+void FinishSampleBankDecoding() {
+  if (Decoder != nullptr) Decoder->Finish();
 }
 
 void ResourceUnitInit() {}

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "media/sample_bank.h"
 #include "media/terminate_screen.h"
 #include "platform/clock.h"
 #include "platform/fpu.h"
@@ -115,6 +116,7 @@ bool StillConnected(ALCdevice* device) {
 }  // namespace
 
 void CloseSoundDevices() {
+  FinishSampleBankDecoding();
   if (CaptureDevice != nullptr) {
     if (StillConnected(CaptureDevice)) {
       alcCaptureStop(CaptureDevice);
