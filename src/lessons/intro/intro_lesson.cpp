@@ -707,16 +707,7 @@ void Title(const std::string& title, int32_t x = 20, int32_t lineFrom = 15, int3
 
 // The spoken length of a decoded clip in frames.
 int32_t MeasureClipFrames(ALuint buffer) {
-  ALint size = 0, channels = 1, bits = 16, rate = 44100;
-  alGetBufferi(buffer, AL_SIZE, &size);
-  alGetBufferi(buffer, AL_CHANNELS, &channels);
-  alGetBufferi(buffer, AL_BITS, &bits);
-  alGetBufferi(buffer, AL_FREQUENCY, &rate);
-  alGetError();
-  const int32_t bytesPerSample = std::max(1, channels * bits / 8);
-  if (rate <= 0) return 0;
-  const double ms = 1000.0 * (size / bytesPerSample) / rate;
-  return static_cast<int32_t>(std::ceil(ms / kTickMs));
+  return static_cast<int32_t>(std::ceil(ClipLengthMs(buffer) / kTickMs));
 }
 
 // Where a clip's words are heard, from its samples: the loader has just

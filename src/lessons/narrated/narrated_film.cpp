@@ -138,6 +138,17 @@ void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop) {
 
 // --- the film's clip and its clock ----------------------------------------------------------
 
+double ClipLengthMs(ALuint buffer) {
+  ALint size = 0, channels = 1, bits = 16, rate = 44100;
+  alGetBufferi(buffer, AL_SIZE, &size);
+  alGetBufferi(buffer, AL_CHANNELS, &channels);
+  alGetBufferi(buffer, AL_BITS, &bits);
+  alGetBufferi(buffer, AL_FREQUENCY, &rate);
+  alGetError();
+  const int32_t frameBytes = channels * bits / 8;
+  return frameBytes > 0 && rate > 0 ? 1000.0 * (size / frameBytes) / rate : 0.0;
+}
+
 namespace {
 struct FilmClip {
   ALuint buffer = 0;
@@ -166,17 +177,6 @@ double PlayedMs() {
   return 1000.0 * seconds;
 }
 
-double LengthMs(ALuint buffer) {
-  ALint size = 0, channels = 1, bits = 16, rate = 44100;
-  alGetBufferi(buffer, AL_SIZE, &size);
-  alGetBufferi(buffer, AL_CHANNELS, &channels);
-  alGetBufferi(buffer, AL_BITS, &bits);
-  alGetBufferi(buffer, AL_FREQUENCY, &rate);
-  alGetError();
-  const int32_t frameBytes = channels * bits / 8;
-  return frameBytes > 0 && rate > 0 ? 1000.0 * (size / frameBytes) / rate : 0.0;
-}
-
 std::vector<FilmClipRecord> Records;
 constexpr std::size_t kRecordsKept = 256;
 
@@ -198,7 +198,7 @@ void Play(const FilmClip& clip) {
   PlayBufferOnSource(Sources[1], clip.buffer);
   Sounding = clip;
   if (Records.size() >= kRecordsKept) Records.erase(Records.begin());
-  Records.push_back({clip.buffer, clip.frame, SafeGlutGet(GLUT_ELAPSED_TIME), LengthMs(clip.buffer), -1});
+  Records.push_back({clip.buffer, clip.frame, SafeGlutGet(GLUT_ELAPSED_TIME), ClipLengthMs(clip.buffer), -1});
 }
 
 // The next tick delay ms from now, as the timer's grid.
@@ -238,11 +238,11 @@ void StartWaitingFilmClip() {
 void TimeFilmByClip(int32_t nextFrame) {
   if (!FilmClipSounding()) return;
   const double played = PlayedMs();
-  if (Waiting.buffer != 0) return NextTickIn(LengthMs(Sounding.buffer) - played);
+  if (Waiting.buffer != 0) return NextTickIn(ClipLengthMs(Sounding.buffer) - played);
   const double due = (nextFrame - Sounding.frame) * kTickPeriodMs;
   // A frame set far from the clip's scene (a jump over a loading range) is
   // not the clip's to time.
-  if (due < 0 || due > LengthMs(Sounding.buffer) + kTickPeriodMs) return;
+  if (due < 0 || due > ClipLengthMs(Sounding.buffer) + kTickPeriodMs) return;
   NextTickIn(due - played);
 }
 

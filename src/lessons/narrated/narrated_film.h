@@ -22,6 +22,8 @@
 // Starts the timer's 46.44 ms grid again at this moment, so that the ticks do
 // not hurry to catch up with time spent loading.
 void RestartTickGrid();
+// The length of the sound in an OpenAL buffer, in ms (0 for an empty one).
+double ClipLengthMs(ALuint buffer);
 
 // --- image sets -------------------------------------------------------------------------
 
