@@ -1,3 +1,6 @@
+// Folder gui: buttons, fields, lists, text, shapes, mascot, hint bar, save box and the screen template.
+// May use: platform, core.
+
 // The interface toolkit every screen draws and is driven with. Index:
 //
 //   gui/buttons.h          ButtonRecord, ButtonKind, ButtonVisualState, the toolkit

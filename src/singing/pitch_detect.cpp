@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "shell/stop.h"
+#include "core/stop.h"
 #include "singing/capture.h"
 
 PitchDetectorState PitchDetection;
