@@ -26,7 +26,7 @@
 //                          TemplateMouse / Motion / PassiveMotion, TemplateButtonHit,
 //                          TemplateKeyboardAlert, RunToolkitActions,
 //                          RunSimpleScreenDisplay, BeginScreenFrame, EndScreenFrame,
-//                          LeaveScreen. media/terminate_screen.cpp is the
+//                          LeaveScreen. app/terminate_screen.cpp is the
 //                          smallest screen built on it.
 //
 // Conventions: window pixels with y upwards (GLUT's pointer y is flipped with
