@@ -1,22 +1,29 @@
-// Pitch benchmark: the program's pitch-period detector beside aubio's yin and
-// yinfft on one sung test set made here, scored window by window against the
-// exact pitch.
+// Pitch benchmark: the program's pitch detector beside the detector it
+// replaced ("before") and aubio's yin and yinfft, on test sets made here,
+// scored window by window against the exact pitch.
 //
-// Test set (every semitone C2..C6, 0.6 s per clip, 44,100 Hz):
+// First set (every semitone C2..C6, 0.6 s per clip, 44,100 Hz):
 //   sung vowels of the sample bank's male voice (data folder "Sounds/male*.ogg")
 //   and of a second voice (espeak-ng's "ah", one of its pitch periods laid
 //   down at the exact period), each steady, with vibrato (5.5 Hz, +-35 cents)
 //   and gliding (two semitones over the clip); sines and sawtooths;
 //   all clean and at 20, 10 and 0 dB signal-to-noise in white and pink noise;
 //   silence and noise alone.
+// Second set, voices as a microphone hears them (every semitone C2..C6):
+//   vowels (a, e, i, o, u) of harmonics in random phase under their formants:
+//   steady, with a weak fundamental, with vibrato, at peak levels -40..0 dBFS,
+//   with jitter and shimmer, breathy, gliding into the note, two voices a
+//   fifth apart; and white and pink noise alone at several levels.
 // Each 4096-sample window (hop 2048, the analysis' own windows) is scored:
 //   RPA: detected within 50 cents of the window's exact pitch;
 //   oct: detected within 50 cents of one or two octaves off;
-//   voiced: windows of silence or noise alone reported with a pitch;
+//   none: given no pitch; voiced: windows of silence or noise alone given one;
 //   us/block: microseconds per window.
-// A second table answers whether the smoothing's offset -(max + min) hurts
-// tones that ride on a DC level or are asymmetric: it runs the detector as
-// written and with the centring offset -(max + min) / 2 on such tones.
+// Every clip and noise comes from fixed seeds: two runs print the same
+// tables but for the microseconds.
+// A last table answers whether the smoothing's offset -(max + min) hurts
+// tones that ride on a DC level or are asymmetric: it runs the detector with
+// the offset as written and with the centring offset -(max + min) / 2.
 //
 // Usage: bench_pitch [data folder]  (default: the built data folder)
 #include <aubio/aubio.h>
@@ -31,14 +38,17 @@
 #include <string>
 #include <vector>
 
+#include "pitch/previous_detector.h"
 #include "singing/pitch_detect.h"
 #include "sound/audio.h"
 #include "sound/names.h"
 #include "sound/speech.h"
+#include "support/synthetic_voice.h"
 
 namespace {
 
 namespace ds = datagen::sound;
+namespace voices = testsupport;
 constexpr int kRate = 44100;
 constexpr int kHop = 2048;
 constexpr int kWindow = 4096;
@@ -141,34 +151,8 @@ void LevelTo(std::vector<float>& s, double rms) {
   for (float& v : s) v = static_cast<float>(v * g);
 }
 
-std::vector<float> Noise(bool pink, size_t n, std::mt19937& rng) {
-  std::normal_distribution<double> g(0, 1);
-  std::vector<float> out(n);
-  double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double w = g(rng);
-    if (!pink) {
-      out[i] = static_cast<float>(w);
-      continue;
-    }
-    // Paul Kellet's pink filter.
-    b0 = 0.99886 * b0 + w * 0.0555179;
-    b1 = 0.99332 * b1 + w * 0.0750759;
-    b2 = 0.96900 * b2 + w * 0.1538520;
-    b3 = 0.86650 * b3 + w * 0.3104856;
-    b4 = 0.55000 * b4 + w * 0.5329522;
-    b5 = -0.7616 * b5 - w * 0.0168980;
-    out[i] = static_cast<float>(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
-    b6 = w * 0.115926;
-  }
-  return out;
-}
-
-double Rms(const std::vector<float>& s) {
-  double sum = 0;
-  for (float v : s) sum += double(v) * v;
-  return std::sqrt(sum / std::max<size_t>(1, s.size()));
-}
+using voices::Noise;
+using voices::Rms;
 
 // The second voice's grain: espeak-ng's "ah", one period from its steadiest part.
 bool SecondVoiceGrain(std::vector<float>& grain, double& grainHz) {
@@ -268,6 +252,9 @@ struct Result {
   double us;
 };
 
+enum Detector { kBefore, kAfter, kYin, kYinfft, kDetectors };
+const char* const kDetectorNames[kDetectors] = {"before", "after", "yin", "yinfft"};
+
 // How the level offset and the peak are taken: as the program does, as
 // first written (-(max + min), the peak as |max| + offset or |min| + offset),
 // the centring offset with that peak rule, or the centring offset with the
@@ -297,12 +284,15 @@ void ApplyOffsetRule(const int16_t* r, OffsetRule rule, int32_t& peak, int32_t& 
   }
 }
 
-// The program's detector over one clip's windows, in order (it keeps the
-// previous period).
-std::vector<Result> RunProgramDetector(const std::vector<int16_t>& x, int windows, OffsetRule rule = kAsProgram) {
+// The program's detector (or the one it replaced) over one clip's windows,
+// in order: each keeps the previous period. The smoothing is timed with it.
+std::vector<Result> RunProgramDetector(const std::vector<int16_t>& x, int windows, bool before,
+                                       OffsetRule rule = kAsProgram) {
   static PitchDetectorState state;
+  static previous::State previousState;
   static int16_t window[kWindow];
   state.ReentryGuard = 0;
+  previousState.ReentryGuard = 0;
   double period = 0;
   std::vector<Result> out;
   for (int w = 0; w < windows; ++w) {
@@ -313,7 +303,10 @@ std::vector<Result> RunProgramDetector(const std::vector<int16_t>& x, int window
     double level = 0, hz = 0;
     SmoothWindowSamples(r, 0, window, peak, position, offset, level);
     if (rule != kAsProgram) ApplyOffsetRule(r, rule, peak, position, offset);
-    DetectPitchPeriods(state, window, hz, level, peak, position, offset, period);
+    if (before)
+      previous::Detect(previousState, window, hz, level, peak, position, offset, period);
+    else
+      DetectPitchPeriods(state, window, hz, level, peak, position, offset, period);
     const auto t1 = std::chrono::steady_clock::now();
     out.push_back({hz >= 10 ? hz : 0, std::chrono::duration<double, std::micro>(t1 - t0).count()});
   }
@@ -344,7 +337,9 @@ std::vector<Result> RunAubio(const char* method, const std::vector<float>& s, in
 struct Score {
   long frames = 0, hits = 0, octaves = 0, voiced = 0, unvoiced = 0;
   double us = 0;
-  void Add(double truth, const Result& r) {
+  std::vector<double> cents;  // errors of the windows given a pitch
+  // truth2: a second voice whose pitch counts as well (0 = none).
+  void Add(double truth, const Result& r, double truth2 = 0) {
     ++frames;
     us += r.us;
     if (truth <= 0) {
@@ -355,20 +350,35 @@ struct Score {
       ++unvoiced;
       return;
     }
-    const double cents = 1200 * std::log2(r.hz / truth);
-    if (std::fabs(cents) < 50) ++hits;
+    double c = 1200 * std::log2(r.hz / truth);
+    if (truth2 > 0) {
+      const double c2 = 1200 * std::log2(r.hz / truth2);
+      if (std::fabs(c2) < std::fabs(c)) c = c2;
+    }
+    cents.push_back(c);
+    if (std::fabs(c) < 50) ++hits;
     for (int k : {-2400, -1200, 1200, 2400})
-      if (std::fabs(cents - k) < 50) ++octaves;
+      if (std::fabs(c - k) < 50) ++octaves;
   }
   double Rpa() const { return frames ? 100.0 * hits / frames : 0; }
   double Oct() const { return frames ? 100.0 * octaves / frames : 0; }
   double Voiced() const { return frames ? 100.0 * voiced / frames : 0; }
   double Unvoiced() const { return frames ? 100.0 * unvoiced / frames : 0; }
   double Us() const { return frames ? us / frames : 0; }
+  // The median error and the 95th percentile of its size, over the windows within 50 cents.
+  void Spread(double& median, double& p95) const {
+    std::vector<double> in, size;
+    for (double c : cents)
+      if (std::fabs(c) < 50) in.push_back(c), size.push_back(std::fabs(c));
+    median = p95 = 0;
+    if (in.empty()) return;
+    std::sort(in.begin(), in.end());
+    std::sort(size.begin(), size.end());
+    median = in[in.size() / 2];
+    p95 = size[std::min(size.size() - 1, static_cast<size_t>(0.95 * size.size()))];
+  }
 };
 
-constexpr int kDetectors = 3;
-const char* kDetectorNames[kDetectors] = {"program", "yin", "yinfft"};
 constexpr int kConditions = 7;
 const char* kConditionNames[kConditions] = {"clean", "white 20dB", "white 10dB", "white 0dB",
                                             "pink 20dB", "pink 10dB", "pink 0dB"};
@@ -388,12 +398,176 @@ std::vector<float> FromInt16(const std::vector<int16_t>& x) {
   return s;
 }
 
-// Exact pitch of window w: the geometric mean of the curve over it.
-double WindowTruth(const Clip& c, int w) {
-  if (c.key == 0) return 0;
+// Every detector over the same 16-bit samples of s.
+std::vector<Result> (&RunAll(const std::vector<float>& s, int windows))[kDetectors] {
+  static std::vector<Result> r[kDetectors];
+  const std::vector<int16_t> x = ToInt16(s);
+  const std::vector<float> heard = FromInt16(x);
+  r[kBefore] = RunProgramDetector(x, windows, true);
+  r[kAfter] = RunProgramDetector(x, windows, false);
+  r[kYin] = RunAubio("yin", heard, windows);
+  r[kYinfft] = RunAubio("yinfft", heard, windows);
+  return r;
+}
+
+// Exact pitch of window w of a pitch curve: its geometric mean over the window.
+double CurveTruth(const std::vector<double>& f0, int w) {
   double sum = 0;
-  for (int i = w * kHop; i < w * kHop + kWindow; ++i) sum += std::log(c.f0[i]);
+  for (int i = w * kHop; i < w * kHop + kWindow; ++i) sum += std::log(f0[i]);
   return std::exp(sum / kWindow);
+}
+
+double WindowTruth(const Clip& c, int w) { return c.key == 0 ? 0 : CurveTruth(c.f0, w); }
+
+// ---------------------------------------------------------------- voices as a microphone hears them
+struct VoiceRow {
+  const char* name;
+  voices::VoiceSpec spec;      // hz and seed are set per note
+  double peakDbfs = -10;
+  int vowel = -1;              // -1: each note another vowel
+  bool allVowels = false;      // every vowel on every note
+  bool fifth = false;          // a second voice a fifth above
+  double fifthDb = 0;          // its level against the first
+  bool spread = false;         // print the median and 95th percentile error
+};
+
+std::vector<VoiceRow> VoiceRows() {
+  std::vector<VoiceRow> rows;
+  auto row = [&rows](const char* name) -> VoiceRow& {
+    rows.push_back({});
+    rows.back().name = name;
+    return rows.back();
+  };
+  row("steady, all vowels").allVowels = true;
+  rows.back().spread = true;
+  row("weak fundamental -20dB").spec.fundamentalDb = -20;
+  rows.back().spread = true;
+  row("weak fundamental -12dB").spec.fundamentalDb = -12;
+  rows.back().spread = true;
+  static const char* const vibratoNames[voices::kVowelCount] = {"vibrato 60c, a", "vibrato 60c, e", "vibrato 60c, i",
+                                                                "vibrato 60c, o", "vibrato 60c, u"};
+  for (int v = 0; v < voices::kVowelCount; ++v) {
+    VoiceRow& r = row(vibratoNames[v]);
+    r.vowel = v;
+    r.spec.vibratoCents = 60;
+  }
+  static const char* const levelNames[5] = {"peak -40dBFS", "peak -30dBFS", "peak -20dBFS", "peak -10dBFS",
+                                            "peak 0dBFS"};
+  for (int l = 0; l < 5; ++l) {
+    VoiceRow& r = row(levelNames[l]);
+    r.peakDbfs = -40 + 10 * l;
+    r.spec.vibratoCents = 30;
+  }
+  row("jitter 1%").spec.jitter = 0.01;
+  row("jitter 10%").spec.jitter = 0.10;
+  row("shimmer 1%").spec.shimmer = 0.01;
+  row("shimmer 10%").spec.shimmer = 0.10;
+  row("breathy, HNR 15dB").spec.breathHnrDb = 15;
+  row("breathy, HNR 5dB").spec.breathHnrDb = 5;
+  row("glide 100ms from -300c").spec.glideCents = -300;
+  row("two voices a fifth, equal").fifth = true;
+  for (const double db : {-10.0, -20.0}) {
+    VoiceRow& quieter = row(db == -10 ? "fifth above at -10dB" : "fifth above at -20dB");
+    quieter.fifth = true;
+    quieter.fifthDb = db;
+  }
+  return rows;
+}
+
+struct VoiceClip {
+  std::vector<float> s;
+  std::vector<double> f0, f0b;  // the voice's pitch; a second voice's that counts as well
+};
+
+VoiceClip MakeVoiceClip(const VoiceRow& row, int rowIndex, int key, int vowel) {
+  voices::VoiceSpec spec = row.spec;
+  spec.hz = KeyHz(key);
+  spec.vowel = static_cast<voices::Vowel>(vowel);
+  spec.seed = static_cast<uint32_t>(1000003u * (rowIndex + 1) + 7919u * key + 31u * vowel);
+  voices::Voice v = voices::SingVowel(spec, kClip);
+  VoiceClip c;
+  c.f0 = v.f0;
+  if (row.fifth) {
+    voices::VoiceSpec second = spec;
+    second.hz = spec.hz * std::pow(2.0, 7 / 12.0);
+    second.vowel = static_cast<voices::Vowel>((vowel + 2) % voices::kVowelCount);
+    second.seed = spec.seed ^ 0x5bd1e995u;
+    voices::Voice u = voices::SingVowel(second, kClip);
+    const double g = Rms(v.s) / Rms(u.s) * std::pow(10.0, row.fifthDb / 20);
+    for (int i = 0; i < kClip; ++i) v.s[i] += static_cast<float>(u.s[i] * g);
+    if (row.fifthDb >= 0) c.f0b = u.f0;
+  }
+  voices::ScaleToPeak(v.s, row.peakDbfs);
+  c.s = std::move(v.s);
+  return c;
+}
+
+void VoiceTable(int windows) {
+  const std::vector<VoiceRow> rows = VoiceRows();
+  std::printf("\nVoices as a microphone hears them: random-phase vowels, every semitone C2..C6, peak -10 dBFS\n");
+  std::printf("unless the row says; a fifth: either voice counts when equal, else the louder; goal: after's RPA\n");
+  std::printf("at least the better of yin and yinfft. cents: after's median error and 95th percentile of its size\n");
+  std::printf("%-26s | before RPA | after  RPA   oct  none | yin    RPA | yinfft RPA | goal | cents med  p95\n", "row");
+  Score cost[kDetectors];
+  for (size_t ri = 0; ri < rows.size(); ++ri) {
+    const VoiceRow& row = rows[ri];
+    Score score[kDetectors];
+    for (int key = kLowKey; key <= kHighKey; ++key) {
+      for (int vowel = 0; vowel < voices::kVowelCount; ++vowel) {
+        const int chosen = row.allVowels ? vowel : row.vowel >= 0 ? row.vowel : key % voices::kVowelCount;
+        if (!row.allVowels && vowel > 0) break;
+        const VoiceClip c = MakeVoiceClip(row, static_cast<int>(ri), key, chosen);
+        const auto& r = RunAll(c.s, windows);
+        for (int w = 0; w < windows; ++w) {
+          const double truth = CurveTruth(c.f0, w), truth2 = c.f0b.empty() ? 0 : CurveTruth(c.f0b, w);
+          for (int d = 0; d < kDetectors; ++d) {
+            score[d].Add(truth, r[d][w], truth2);
+            cost[d].frames += 1;
+            cost[d].us += r[d][w].us;
+          }
+        }
+      }
+    }
+    const bool met = score[kAfter].Rpa() >= std::max(score[kYin].Rpa(), score[kYinfft].Rpa());
+    std::printf("%-26s |      %5.1f |      %5.1f %5.1f %5.1f |      %5.1f |      %5.1f | %-4s |", row.name,
+                score[kBefore].Rpa(), score[kAfter].Rpa(), score[kAfter].Oct(), score[kAfter].Unvoiced(),
+                score[kYin].Rpa(), score[kYinfft].Rpa(), met ? "met" : "NOT");
+    if (row.spread) {
+      double median = 0, p95 = 0;
+      score[kAfter].Spread(median, p95);
+      std::printf(" %+9.2f %4.2f", median, p95);
+    }
+    std::printf("\n");
+  }
+
+  std::printf("\nNoise alone: windows given a pitch (%%); goal: after at most yinfft\n");
+  std::printf("%-26s | before | after  | yin    | yinfft | goal\n", "noise (RMS)");
+  for (int pink = 0; pink <= 1; ++pink) {
+    for (int level = -60; level <= -10; level += 10) {
+      Score score[kDetectors];
+      std::mt19937 rng(static_cast<uint32_t>(4242 + 100 * pink - level));
+      for (int rep = 0; rep < 30; ++rep) {
+        std::vector<float> s = Noise(pink == 1, kClip, rng);
+        const double g = std::pow(10.0, level / 20.0);
+        for (float& v : s) v = static_cast<float>(v * g);
+        const auto& r = RunAll(s, windows);
+        for (int w = 0; w < windows; ++w)
+          for (int d = 0; d < kDetectors; ++d) {
+            score[d].Add(0, r[d][w]);
+            cost[d].frames += 1;
+            cost[d].us += r[d][w].us;
+          }
+      }
+      char name[40];
+      std::snprintf(name, sizeof name, "%s %d dBFS", pink ? "pink" : "white", level);
+      std::printf("%-26s | %6.1f | %6.1f | %6.1f | %6.1f | %s\n", name, score[kBefore].Voiced(), score[kAfter].Voiced(),
+                  score[kYin].Voiced(), score[kYinfft].Voiced(),
+                  score[kAfter].Voiced() <= score[kYinfft].Voiced() ? "met" : "NOT");
+    }
+  }
+  std::printf("\nmicroseconds per block over this set (varies from run to run) |");
+  for (int d = 0; d < kDetectors; ++d) std::printf(" %s %.1f |", kDetectorNames[d], cost[d].Us());
+  std::printf("\n");
 }
 
 }  // namespace
@@ -407,7 +581,6 @@ int main(int argc, char** argv) {
   Score table[kRanges][kConditions][kDetectors];
   Score bySource[kSourceCount][kDetectors];  // clean only
   Score alone[4][kDetectors];                 // silence, faint noise, white, pink
-  std::vector<int16_t> x;
   std::vector<float> s;
 
   for (const Clip& c : clips) {
@@ -421,10 +594,7 @@ int main(int argc, char** argv) {
         const double g = signal / Rms(n) / std::pow(10.0, snr / 20);
         for (size_t i = 0; i < s.size(); ++i) s[i] += static_cast<float>(n[i] * g);
       }
-      x = ToInt16(s);
-      s = FromInt16(x);  // every detector hears the same 16-bit samples
-      const std::vector<Result> r[kDetectors] = {RunProgramDetector(x, windows), RunAubio("yin", s, windows),
-                                                 RunAubio("yinfft", s, windows)};
+      const auto& r = RunAll(s, windows);
       for (int w = 0; w < windows; ++w) {
         const double truth = WindowTruth(c, w);
         for (int d = 0; d < kDetectors; ++d) {
@@ -443,10 +613,7 @@ int main(int argc, char** argv) {
         const double g = (kind == 1 ? 0.001 : 0.12) / Rms(n);
         for (int i = 0; i < kClip; ++i) s[i] = static_cast<float>(n[i] * g);
       }
-      x = ToInt16(s);
-      s = FromInt16(x);
-      const std::vector<Result> r[kDetectors] = {RunProgramDetector(x, windows), RunAubio("yin", s, windows),
-                                                 RunAubio("yinfft", s, windows)};
+      const auto& r = RunAll(s, windows);
       for (int w = 0; w < windows; ++w)
         for (int d = 0; d < kDetectors; ++d) alone[kind][d].Add(0, r[d][w]);
     }
@@ -457,34 +624,33 @@ int main(int argc, char** argv) {
   std::printf("RPA = within 50 cents of the exact pitch, oct = one or two octaves off (%% of windows)\n\n");
   for (int range = 0; range < kRanges; ++range) {
     std::printf("%s\n%-12s |", kRangeNames[range], "condition");
-    for (const char* name : kDetectorNames) std::printf(" %-8s RPA   oct |", name);
-    std::printf("\n");
+    for (const char* name : kDetectorNames) std::printf(" %-8s RPA   oct  none |", name);
+    std::printf(" goal\n");
     for (int cond = 0; cond < kConditions; ++cond) {
       std::printf("%-12s |", kConditionNames[cond]);
-      for (int d = 0; d < kDetectors; ++d)
-        std::printf("        %5.1f %5.1f |", table[range][cond][d].Rpa(), table[range][cond][d].Oct());
-      std::printf("\n");
+      const Score* sc = table[range][cond];
+      for (int d = 0; d < kDetectors; ++d) std::printf("        %5.1f %5.1f %5.1f |", sc[d].Rpa(), sc[d].Oct(), sc[d].Unvoiced());
+      std::printf(" %s\n", sc[kAfter].Rpa() >= std::max(sc[kYin].Rpa(), sc[kYinfft].Rpa()) ? "met" : "NOT");
     }
     std::printf("\n");
   }
   std::printf("clean, by source (all ranges; none = windows given no pitch)\n%-12s |", "source");
   for (const char* name : kDetectorNames) std::printf(" %-8s RPA   oct  none |", name);
-  std::printf("\n");
+  std::printf(" goal\n");
   for (int source = 0; source < kSourceCount; ++source) {
     std::printf("%-12s |", kSourceNames[source]);
-    for (int d = 0; d < kDetectors; ++d)
-      std::printf("        %5.1f %5.1f %5.1f |", bySource[source][d].Rpa(), bySource[source][d].Oct(),
-                  bySource[source][d].Unvoiced());
-    std::printf("\n");
+    const Score* sc = bySource[source];
+    for (int d = 0; d < kDetectors; ++d) std::printf("        %5.1f %5.1f %5.1f |", sc[d].Rpa(), sc[d].Oct(), sc[d].Unvoiced());
+    std::printf(" %s\n", sc[kAfter].Rpa() >= std::max(sc[kYin].Rpa(), sc[kYinfft].Rpa()) ? "met" : "NOT");
   }
   const char* aloneNames[4] = {"silence", "noise -60dB", "white noise", "pink noise"};
   std::printf("\nwindows reported voiced (%%)\n");
   for (int kind = 0; kind < 4; ++kind) {
     std::printf("%-12s |", aloneNames[kind]);
     for (int d = 0; d < kDetectors; ++d) std::printf(" %-8s %5.1f |", kDetectorNames[d], alone[kind][d].Voiced());
-    std::printf("\n");
+    std::printf(" %s\n", alone[kind][kAfter].Voiced() <= alone[kind][kYinfft].Voiced() ? "met" : "NOT");
   }
-  std::printf("\nmicroseconds per block |");
+  std::printf("\nmicroseconds per block (varies from run to run) |");
   for (int d = 0; d < kDetectors; ++d) {
     Score all;
     for (auto& range : table)
@@ -495,6 +661,8 @@ int main(int argc, char** argv) {
     std::printf(" %s %.1f |", kDetectorNames[d], all.Us());
   }
   std::printf("\n");
+
+  VoiceTable(windows);
 
   // The smoothing's offset on tones riding on a DC level or asymmetric.
   std::printf("\nLevel offset and peak rules (clean, RPA %%): W written -(max + min); C centring "
@@ -534,10 +702,10 @@ int main(int argc, char** argv) {
       for (float v : s) peak = std::max(peak, std::fabs(double(v)));
       const double scale = 0.25 / peak;
       for (float& v : s) v = static_cast<float>(v * scale + oc.dc * 0.25);
-      x = ToInt16(s);
+      const std::vector<int16_t> x = ToInt16(s);
       const OffsetRule kinds[3] = {kWritten, kCentring, kCentringPeak};
       for (int k = 0; k < 3; ++k) {
-        const std::vector<Result> r = RunProgramDetector(x, windows, kinds[k]);
+        const std::vector<Result> r = RunProgramDetector(x, windows, false, kinds[k]);
         for (int w = 0; w < windows; ++w) rules[k].Add(WindowTruth(c, w), r[w]);
       }
     }

@@ -50,24 +50,28 @@ class SilentLayer : public VoiceSoundLayer {
   ALuint sources[5] = {0, 0, 0, 0, 0};
 };
 
-// A microphone that sings the take's note, one block always waiting.
+// A microphone that sings the take's note, one block arriving per display
+// call (and while the screen waits for one).
 class SingingMicrophone : public CaptureDeviceIo {
  public:
   void Start() override {}
   void Stop() override {}
-  int32_t Waiting() override { return kCaptureBlockSamples; }
+  void Arrive() { waiting_ = std::max(waiting_, kCaptureBlockSamples); }
+  int32_t Waiting() override { return waiting_; }
   void Read(int16_t* destination, int32_t count) override {
     const double f = 55.0 * std::pow(2.0, SongNotes[0].Pitch / 12.0);
     for (int32_t i = 0; i < count; ++i) {
       destination[i] = static_cast<int16_t>(9000 * std::sin(phase_));
       phase_ += 2 * std::numbers::pi * f / 44100.0;
     }
+    waiting_ = std::max(0, waiting_ - count);
   }
-  void Sleep1Ms() override {}
+  void Sleep1Ms() override { Arrive(); }
   int32_t NowMs() override { return 0; }
 
  private:
   double phase_ = 0;
+  int32_t waiting_ = kCaptureBlockSamples;
 };
 
 class SilentSong : public SongSoundIo {
@@ -147,6 +151,7 @@ int main() {
 
   std::vector<double> take;
   for (int i = 0; i < 20000 && ScreenState == ScreenSingLowestNoteLesson; ++i) {
+    microphone.Arrive();
     if (SingTriadNoteLesson.Progress == 4 && SingTriadNoteLesson.Actions.PendingAction == 0 &&
         SingTriadNoteLesson.GoPressed == 0)
       SingTriadNoteLesson.Actions.PendingAction = kSingGo;

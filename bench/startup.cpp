@@ -1,6 +1,7 @@
 // Start-up time of the real program: from process start to the hand-over of
 // the start screen (the trace line "screen 0 -> 2" or "screen 0 -> 3"), over
-// several runs; prints every run and the median.
+// several runs, as wall time and as the CPU time of the program's main thread
+// (which a loaded machine does not inflate); prints every run and the medians.
 //
 //   bench_startup [--baseline PROGRAM] [application-data root] [runs]
 //
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,10 +40,30 @@ std::string ProgramNextTo(const char* self) {
   return "sonoptra";
 }
 
-// One run: milliseconds until the hand-over line, or -1.
-double TimeOneStart(const std::string& program, const std::string& root) {
+// utime + stime of a /proc stat file, in seconds.
+double StatCpuSeconds(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return -1;
+  char text[1024] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  const char* close = std::strrchr(text, ')');
+  if (n == 0 || close == nullptr) return -1;
+  unsigned long utime = 0, stime = 0;
+  // After the name: state (field 3) ... utime and stime are fields 14 and 15.
+  if (std::sscanf(close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+struct Start {
+  double ms = -1;        // wall time to the hand-over
+  double cpuMs = -1;     // main-thread CPU time to the hand-over
+};
+
+// One run: the times until the hand-over line, or -1.
+Start TimeOneStart(const std::string& program, const std::string& root) {
   int fds[2];
-  if (::pipe(fds) != 0) return -1;
+  if (::pipe(fds) != 0) return {};
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string kv = *e;
@@ -65,10 +87,11 @@ double TimeOneStart(const std::string& program, const std::string& root) {
   ::close(fds[1]);
   if (rc != 0) {
     ::close(fds[0]);
-    return -1;
+    return {};
   }
   std::string text;
-  double ms = -1;
+  Start result;
+  const std::string mainThread = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
   const auto deadline = start + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     pollfd p{fds[0], POLLIN, 0};
@@ -78,7 +101,8 @@ double TimeOneStart(const std::string& program, const std::string& root) {
     if (n <= 0) break;
     text.append(buf, static_cast<std::size_t>(n));
     if (text.find("screen 0 -> 2") != std::string::npos || text.find("screen 0 -> 3") != std::string::npos) {
-      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      result.cpuMs = 1000 * StatCpuSeconds(mainThread);
+      result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       break;
     }
     if (text.find("stop ") != std::string::npos) break;
@@ -86,8 +110,8 @@ double TimeOneStart(const std::string& program, const std::string& root) {
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
   ::close(fds[0]);
-  if (ms < 0) std::fprintf(stderr, "no hand-over; the program said:\n%s\n", text.c_str());
-  return ms;
+  if (result.ms < 0) std::fprintf(stderr, "no hand-over; the program said:\n%s\n", text.c_str());
+  return result;
 }
 
 double Median(std::vector<double> times) {
@@ -121,29 +145,34 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::copy(source + "/Quarvelt", root + "/Quarvelt", fs::copy_options::recursive, ec);
   if (ec) return 1;
-  std::vector<double> times, baseTimes;
+  std::vector<double> times, baseTimes, cpu, baseCpu;
   for (int i = 0; i < runs; ++i) {
     if (!baseline.empty()) {
-      const double ms = TimeOneStart(baseline, root);
-      if (ms < 0) {
+      const Start b = TimeOneStart(baseline, root);
+      if (b.ms < 0) {
         fs::remove_all(root, ec);
         return 1;
       }
-      std::printf("run %d: baseline %.0f ms\n", i + 1, ms);
-      baseTimes.push_back(ms);
+      std::printf("run %d: baseline %.0f ms, main thread %.0f CPU-ms\n", i + 1, b.ms, b.cpuMs);
+      baseTimes.push_back(b.ms);
+      baseCpu.push_back(b.cpuMs);
     }
-    const double ms = TimeOneStart(program, root);
-    if (ms < 0) {
+    const Start s = TimeOneStart(program, root);
+    if (s.ms < 0) {
       fs::remove_all(root, ec);
       return 1;
     }
-    std::printf("run %d: %.0f ms\n", i + 1, ms);
-    times.push_back(ms);
+    std::printf("run %d: %.0f ms, main thread %.0f CPU-ms\n", i + 1, s.ms, s.cpuMs);
+    times.push_back(s.ms);
+    cpu.push_back(s.cpuMs);
   }
-  std::printf("start-up to hand-over, median of %d runs: %.0f ms\n", runs, Median(times));
+  std::printf("start-up to hand-over, median of %d runs: %.0f ms, main thread %.0f CPU-ms\n", runs, Median(times),
+              Median(cpu));
   if (!baseline.empty()) {
-    std::printf("baseline %s, median of %d runs: %.0f ms\n", baseline.c_str(), runs, Median(baseTimes));
-    std::printf("this build takes %.0f%% of the baseline's time\n", 100.0 * Median(times) / Median(baseTimes));
+    std::printf("baseline %s, median of %d runs: %.0f ms, main thread %.0f CPU-ms\n", baseline.c_str(), runs,
+                Median(baseTimes), Median(baseCpu));
+    std::printf("this build takes %.0f%% of the baseline's time and %.0f%% of its main-thread CPU time\n",
+                100.0 * Median(times) / Median(baseTimes), 100.0 * Median(cpu) / Median(baseCpu));
   }
   fs::remove_all(root, ec);
   return 0;

@@ -1,6 +1,10 @@
 // How long the users-file work a learner waits for takes: the administrator
 // password check (meant to stay well under a second) and the full rewrite of
-// the users file after a counted answer (one timer tick is 46 ms).
+// the users file after a counted answer (one timer tick is 46 ms). Each is
+// given as wall time and as the CPU time of the thread doing it, which a busy
+// machine does not inflate.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +17,28 @@
 
 namespace {
 
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Took {
+  double wallMs, cpuMs;
+};
+
 template <typename F>
-double MeanMs(int runs, F&& f) {
+Took Mean(int runs, F&& f) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpu0 = ThreadCpuMs();
   for (int i = 0; i < runs; ++i) f();
+  const double cpu = ThreadCpuMs() - cpu0;
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  return took.count() / runs;
+  return {took.count() / runs, cpu / runs};
+}
+
+void Print(const char* what, Took t) {
+  std::printf("%s: %.1f ms (CPU %.1f ms)\n", what, t.wallMs, t.cpuMs);
 }
 
 }  // namespace
@@ -33,9 +53,8 @@ int main() {
   CurrentUserIndex = 0;
   CurrentUserId = 1;
 
-  std::printf("CheckAdminPassword: %.1f ms\n", MeanMs(10, [] { CheckAdminPassword("HushCode42"); }));
-  std::printf("CountIntervalAnswer (full users-file rewrite): %.1f ms\n",
-              MeanMs(50, [] { CountIntervalAnswer(7, 5); }));
+  Print("CheckAdminPassword", Mean(10, [] { CheckAdminPassword("HushCode42"); }));
+  Print("CountIntervalAnswer (full users-file rewrite)", Mean(50, [] { CountIntervalAnswer(7, 5); }));
 
   const std::string cleanup[] = {DataFolder + "ResourceFiles/UsersFile", DataFolder + "ResourceFiles/ScoreFile"};
   for (const std::string& f : cleanup) std::remove(f.c_str());

@@ -9,7 +9,13 @@ trap sonoptra_env_stop EXIT
 sonoptra_env_start
 
 cd "$here/build"
+log=Testing/Temporary/LastTest.log
+rm -f "$log"
 # A test that fails is run once more before the run counts as failed: the
 # window tests share one X server and a loaded machine can refuse a
-# connection now and then. A real fault fails both times.
-ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@"
+# connection now and then. A real fault fails both times; a test that needed
+# its second run is named at the end all the same.
+status=0
+ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
+"$here/scripts/retried-tests.sh" "$log" || true
+exit "$status"

@@ -76,7 +76,7 @@ constexpr Caption kCaptions[] = {
 
 void LoadMascotFrames() {
   OpenTexturePack(DataFolder + "images.prod/" + "Images8");
-  for (uint32_t& frame : MascotFrames) frame = LoadPackedTexture(230, 100, 0);
+  for (uint32_t& frame : MascotFrames) frame = LoadPackedPicture(230, 100, 0);
   CloseTexturePack();
 }
 
@@ -140,12 +140,6 @@ void DoStepWork(int32_t step) {
     StartLoadingTune();
   } else if (step == 2) {
     CreateFirstRunScreenButtons();
-  } else if (step >= 4 && step <= 85) {
-    LoadImages6Step(step);
-  } else if (step >= 87 && step <= 185) {
-    LoadImages6MoreStep(step);
-  } else if (step >= 187 && step <= 302) {
-    LoadImages7Step(step);
   } else if (step >= 320 && step <= 357) {
     LoadSampleBankStep(step);
   } else if (step == 359) {

@@ -15,6 +15,7 @@
 #include "platform/fpu.h"
 #include "platform/media_layer.h"
 #include "platform/paths.h"
+#include "platform/sound_output.h"
 #include "platform/trace.h"
 #include "platform/window.h"
 #include "core/glut_guard.h"
@@ -64,7 +65,10 @@ void OpenCaptureDevice() {
   StopOnAlError(264);
   alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
   StopOnAlError(265);
-  CaptureDevice = alcCaptureOpenDevice(nullptr, 44100, AL_FORMAT_MONO16, 220500);
+  {
+    SoundThreadPriority realTime;
+    CaptureDevice = alcCaptureOpenDevice(nullptr, 44100, AL_FORMAT_MONO16, 220500);
+  }
   StopOnAlError(266);
   if (CaptureDevice == nullptr) {
     StartFailure = 1;
@@ -105,8 +109,13 @@ void ProgramMain(int argc, char** argv) {
   if (!CreateLogFile(resourceFolder + "debug.txt"))
     EndBeforeLog(8, UnwritableFileAccount(resourceFolder + "debug.txt", errno));
 
-  // 2. Sound output on the default device.
-  alutInit(nullptr, nullptr);
+  // 2. Sound output on the default device, buffered and scheduled so that a
+  // busy machine does not break its tones.
+  UseSoundOutputSettings(root + "/Quarvelt/Sonoptra/alsoft.conf");
+  {
+    SoundThreadPriority realTime;
+    alutInit(nullptr, nullptr);
+  }
   // Every way out (quit, fatal stop) closes the devices; the sound server
   // then sees the program go instead of a dropped connection.
   std::atexit(CloseSoundDevices);

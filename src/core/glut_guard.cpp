@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/fpu.h"
+#include "core/frame_record.h"
 #include "core/stop.h"
 
 namespace {
@@ -51,7 +52,12 @@ void SafeGlutMainLoop() {
   EndAfterWindowClosed();
 }
 void SafeGlutPostRedisplay() { Guard g; glutPostRedisplay(); }
-void SafeGlutSwapBuffers() { Guard g; glutSwapBuffers(); }
+// An unchanged frame recorded in a display call is not drawn nor swapped.
+void SafeGlutSwapBuffers() {
+  if (!FinishRecordedFrame()) return;
+  Guard g;
+  glutSwapBuffers();
+}
 void SafeGlutDisplayFunc(void (*callback)()) { Guard g; glutDisplayFunc(callback); }
 void SafeGlutReshapeFunc(void (*callback)(int, int)) { Guard g; glutReshapeFunc(callback); }
 void SafeGlutKeyboardFunc(void (*callback)(unsigned char, int, int)) { Guard g; glutKeyboardFunc(callback); }
@@ -65,4 +71,9 @@ void SafeGlutTimerFunc(unsigned int delayMs, void (*callback)(int), int value) {
   glutTimerFunc(delayMs, callback, value);
 }
 int32_t SafeGlutGet(int state) { Guard g; return glutGet(static_cast<GLenum>(state)); }
-void SafeGlutBitmapCharacter(void* font, int character) { Guard g; glutBitmapCharacter(font, character); }
+void SafeGlutBitmapCharacter(void* font, int character) {
+  if (RecordBitmapCharacter(font, character)) return;
+  Guard g;
+  glutBitmapCharacter(font, character);
+}
+int SafeGlutBitmapWidth(void* font, int character) { Guard g; return glutBitmapWidth(font, character); }

@@ -28,3 +28,4 @@ void SafeGlutEntryFunc(void (*callback)(int));
 void SafeGlutTimerFunc(unsigned int delayMs, void (*callback)(int), int value);
 int32_t SafeGlutGet(int state);
 void SafeGlutBitmapCharacter(void* font, int character);
+int SafeGlutBitmapWidth(void* font, int character);

@@ -1,5 +1,5 @@
 // Folder core: what every screen shares: screen state and dispatch, timer, fatal stop, util, the guard
-// against nested drawing, the learner's and the window's cells. May use: platform.
+// against nested drawing, the frame recorder, the learner's and the window's cells. May use: platform.
 
 // The window-level cells start-up sets and every floor reads: the data and
 // working folders, the capture device, the start failure and the window size.
@@ -18,5 +18,6 @@ extern int32_t WindowWidth;
 extern int32_t WindowHeight;
 
 // Stops and closes the capture device and closes the output context and
-// device; called on the way out of the program.
+// device; called on the way out of the program. Defined on the media floor
+// (media/sound_devices.cpp), which first lets the sample bank's workers finish.
 void CloseSoundDevices();

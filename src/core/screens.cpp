@@ -2,9 +2,11 @@
 
 #include <GL/gl.h>
 
+#include "core/frame_record.h"
 #include "core/save_box_keys.h"
-#include "platform/trace.h"
+#include "core/screen_pictures.h"
 #include "core/stop.h"
+#include "platform/trace.h"
 
 int32_t ScreenState = ScreenStart;
 uint8_t DrawingInProgress = 0;
@@ -48,8 +50,10 @@ void (*MouseTable[kInputTableSize])(int, int, int, int) = {};
 void (*MotionTable[kInputTableSize])(int, int) = {};
 void (*PassiveMotionTable[kInputTableSize])(int, int) = {};
 
-// The quit state: close the log and end normally.
+// The quit state: close the log and end normally. It never finishes a
+// draw, so it is reported here.
 void QuitDisplay() {
+  TraceScreenState(ScreenQuit);
   CloseLogFile();
   StopProgram(0, 0);
 }
@@ -84,20 +88,31 @@ bool ScreenHasDisplay(int32_t state) {
   return state >= 0 && state < kDisplayTableSize && DisplayTable[state] != nullptr;
 }
 
-void DisplayCallback() {
+namespace {
+void Display(bool mayKeepFrame) {
   if (DrawingInProgress && !AllowNestedDrawing) return;
+  const RecordedDisplay recording(mayKeepFrame);
   // A nested draw (allowed during a long modal job) must not clear the flag
   // of the draw it interrupts, so the flag is restored rather than cleared.
   const uint8_t outer = DrawingInProgress;
   DrawingInProgress = 1;
   const uint32_t state = static_cast<uint32_t>(ScreenState);
   if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
+    LoadScreenPictures(state);
     glClear(GL_DEPTH_BUFFER_BIT);
     DisplayTable[state]();
   }
   DrawingInProgress = outer;
-  TraceScreenState(ScreenState);
+  // A new screen is reported once it has drawn: its records then exist.
+  TraceScreenState(static_cast<int32_t>(state));
+  TraceProgressName(ProgressName);
 }
+}  // namespace
+
+// The window's own redraw (exposed, resized) shows its frame.
+void DisplayCallback() { Display(false); }
+// A tick's frame is drawn only when it differs from the one on show.
+void TimerDisplayCallback() { Display(true); }
 
 // While the save box is open it takes the keys and the pointer is ignored.
 void KeyboardCallback(unsigned char key, int x, int y) {

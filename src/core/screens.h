@@ -89,8 +89,11 @@ void CreateStartupScreenButtons();
 // Creates the buttons of every other screen (the start screen's loading).
 void CreateLoadedScreenButtons();
 
-// Window callbacks.
+// Window callbacks. DisplayCallback shows the frame it draws; the timer's
+// TimerDisplayCallback runs the same display routine but keeps the frame on
+// show when the new one is the same (shell/frame_record.h).
 void DisplayCallback();
+void TimerDisplayCallback();
 void KeyboardCallback(unsigned char key, int x, int y);
 void SpecialKeyCallback(int key, int x, int y);
 void MouseCallback(int button, int state, int x, int y);

@@ -115,7 +115,7 @@ struct ProgramTimerWorld final : TimerWorld {
     // A window closed since the last tick is gone already; drawing into it
     // would be an error of the window system, so end as the window check does.
     if (!ProgramWindowExists()) WindowGone();
-    DisplayCallback();
+    TimerDisplayCallback();
   }
   bool WindowExists() override { return ProgramWindowExists(); }
   void WindowGone() override {

@@ -1,5 +1,6 @@
 #include "media/image_sets.h"
 
+#include <span>
 #include <string>
 
 #include "gui/hint_bar.h"
@@ -25,8 +26,10 @@ uint32_t ColumnCoverTextures[2] = {};
 namespace {
 // One row per run of steps: open a pack, close it, or load pictures of one
 // size into consecutive table entries, one per step. Steps no row names do
-// nothing. The rows are in pack order.
-enum class Act { Open, Close, Load };
+// nothing. The rows are in pack order. Pictures are drawn at their own size
+// (or larger) but for the slurs, which are stretched and squeezed between
+// notes (Scaled).
+enum class Act { Open, Close, Load, Scaled };
 struct ImageStep {
   int32_t first;
   int32_t last;
@@ -57,7 +60,7 @@ constexpr ImageStep kImages7Steps[] = {
     {230, 250, Act::Load, nullptr, NoteTextures + 6, 50, 67},
     {251, 277, Act::Load, nullptr, RestTextures, 50, 67},
     {278, 280, Act::Load, nullptr, ExtraNoteTextures, 50, 67},
-    {281, 283, Act::Load, nullptr, WideScoreTextures, 73, 30},
+    {281, 283, Act::Scaled, nullptr, WideScoreTextures, 73, 30},
     {284, 298, Act::Load, nullptr, SymbolTextures, 20, 28},
     {299, 300, Act::Load, nullptr, ColumnCoverTextures, 50, 199},
     {301, 301, Act::Load, nullptr, NoteTextures + 27, 50, 67},
@@ -82,12 +85,58 @@ void RunImageStep(const ImageStep (&rows)[N], int32_t step, int32_t first, int32
         CloseTexturePack();
         break;
       case Act::Load:
+        row.table[step - row.first] = LoadPackedPicture(row.width, row.height, 0);
+        break;
+      case Act::Scaled:
         row.table[step - row.first] = LoadPackedTexture(row.width, row.height, 0);
         break;
     }
   }
 }
+
+// Reads a pack's rows through: the pictures of the wanted rows that are not
+// loaded yet are loaded, every other picture is read past.
+void LoadWantedPictures(std::span<const ImageStep> rows, bool (*wanted)(const ImageStep&)) {
+  for (const ImageStep& row : rows) {
+    if (row.act == Act::Open) OpenTexturePack(DataFolder + "images.prod/" + row.pack);
+    if (row.act == Act::Close) CloseTexturePack();
+    if (row.act != Act::Load && row.act != Act::Scaled) continue;
+    for (int32_t k = 0; k <= row.last - row.first; ++k) {
+      uint32_t& entry = row.table[k];
+      if (!wanted(row) || entry != 0)
+        SkipPackedPicture(row.width, row.height);
+      else
+        entry = row.act == Act::Scaled ? LoadPackedTexture(row.width, row.height, 0)
+                                       : LoadPackedPicture(row.width, row.height, 0);
+    }
+  }
+}
+
+bool Any(const ImageStep&) { return true; }
+bool IntroScene(const ImageStep& row) { return row.table == &IntroSceneTexture; }
+
+bool notationLoaded = false;
+bool songMascotLoaded = false;
 }  // namespace
+
+void LoadNotationPictures() {
+  if (notationLoaded) return;
+  LoadWantedPictures(kImages7Steps, Any);
+  notationLoaded = true;
+}
+
+void LoadSongMascotPictures() {
+  if (songMascotLoaded) return;
+  LoadWantedPictures(kImages6Steps, Any);
+  LoadWantedPictures(kImages6MoreSteps, Any);
+  songMascotLoaded = true;
+}
+
+void LoadIntroScenePicture() {
+  if (IntroSceneTexture != 0) return;
+  LoadWantedPictures(kImages6Steps, IntroScene);
+  LoadWantedPictures(kImages6MoreSteps, IntroScene);
+}
 
 void LoadImages6Step(int32_t step) { RunImageStep(kImages6Steps, step, 4, 85, 5539); }
 void LoadImages6MoreStep(int32_t step) { RunImageStep(kImages6MoreSteps, step, 87, 185, 5540); }

@@ -1,6 +1,9 @@
 // The shared picture tables, unpacked from the texture packs Images6, Images7
-// and Images9 by the start screen's loading steps (all clamped at the edges).
-// Each table holds OpenGL texture names; 0 means not loaded.
+// and Images9 (all clamped at the edges). Each table holds OpenGL texture
+// names; 0 means not loaded. The start screen loads Images9, which it draws
+// itself. Images6 and Images7 are drawn by no screen up to the lesson menu:
+// they are loaded when a screen that draws them first comes (the routines
+// below), not while the program starts.
 //
 // The mascot's animation frames (MascotFrames, Images8, gui/mascot.h) and
 // portraits (MascotPortraits, Images9, gui/hint_bar.h) are declared with the
@@ -30,6 +33,11 @@ extern uint32_t ExtraNoteTextures[3];       // 50 x 67
 extern uint32_t WideScoreTextures[3];       // 73 x 30
 extern uint32_t SymbolTextures[15];         // 20 x 28, accidentals and small symbols
 extern uint32_t ColumnCoverTextures[2];     // 50 x 199
+
+// Each loads its pictures once; a later call does nothing.
+void LoadNotationPictures();    // all of Images7
+void LoadSongMascotPictures();  // all of Images6
+void LoadIntroScenePicture();   // IntroSceneTexture alone
 
 // The loading steps; the steps of one pack must run in rising order.
 void LoadImages6Step(int32_t step);      // 4 .. 85

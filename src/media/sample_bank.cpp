@@ -1,5 +1,7 @@
 #include "media/sample_bank.h"
 
+#include <AL/alc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -330,9 +332,12 @@ constexpr SampleBatch kSampleBatches[] = {
     {356, 279, 279, Loader::Wav, 5536},
 };
 
-// The Ogg samples are decoded on worker threads while the start screen loads
-// its pictures; the loading steps then hand each one to OpenAL in the same
-// order, with the same stops, as if they had decoded it themselves.
+// The Ogg samples are decoded on worker threads while the start screen loads;
+// the loading steps then take each one in the same order, with the same
+// stops, as if they had decoded it themselves. Once the step that makes the
+// buffers has run, the workers also copy each sample they decode into its
+// OpenAL buffer (the larger part of the work), through an OpenAL context of
+// the bank's own so that the main thread's error state stays its own.
 class BankDecoder {
  public:
   explicit BankDecoder(const std::string& dataFolder) : slots_(kSampleFileCount + 1) {
@@ -340,22 +345,50 @@ class BankDecoder {
       if (batch.loader == Loader::Ogg)
         for (int32_t k = batch.first; k <= batch.last; ++k) order_.push_back(k);
     for (int32_t k : order_) slots_[k].path = dataFolder + "Sounds/" + kSampleFileNames[k - 1];
+    setThreadContext_ = reinterpret_cast<ALCboolean (*)(ALCcontext*)>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+    ALCcontext* current = alcGetCurrentContext();
+    ALCdevice* device = current != nullptr ? alcGetContextsDevice(current) : nullptr;
+    if (setThreadContext_ != nullptr && device != nullptr) context_ = alcCreateContext(device, nullptr);
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
     for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
   }
   ~BankDecoder() {
-    for (std::thread& t : threads_) t.join();
+    Finish();
+    if (context_ != nullptr) alcDestroyContext(context_);
   }
 
-  // Waits for sample k; false when it was not decoded for this path.
-  bool Take(int32_t k, const std::string& path, DecodedOgg& decoded) {
+  // Ends the work early: each worker finishes the sample in hand and stops.
+  // A program that ends during the loading calls it before its sound devices
+  // and OpenAL itself are torn down, which the workers are still using.
+  void Finish() {
+    next_ = order_.size();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+    std::lock_guard<std::mutex> hold(lock_);
+    finished_ = true;
+    ready_.notify_all();
+  }
+
+  // The buffers exist: samples decoded from now on go into them.
+  void BuffersMade() {
+    std::lock_guard<std::mutex> hold(lock_);
+    buffersMade_ = true;
+  }
+
+  // Waits for sample k; false when it was not decoded for this path. When
+  // a worker has put it into its buffer, buffered is set and alError holds
+  // the error that OpenAL reported; else decoded holds the samples.
+  bool Take(int32_t k, const std::string& path, DecodedOgg& decoded, bool& buffered, ALenum& alError) {
     if (k < 1 || k > kSampleFileCount || slots_[k].path.empty() || slots_[k].path != path) return false;
     Slot& slot = slots_[k];
     std::unique_lock<std::mutex> hold(lock_);
-    ready_.wait(hold, [&] { return slot.done; });
+    ready_.wait(hold, [&] { return slot.done || finished_; });
+    if (!slot.done) return false;  // left undecoded when the work ended early
     std::swap(decoded, slot.decoded);
     slot.decoded = DecodedOgg();
+    buffered = slot.buffered;
+    alError = slot.alError;
     return true;
   }
 
@@ -364,37 +397,69 @@ class BankDecoder {
     std::string path;
     DecodedOgg decoded;
     bool done = false;
+    bool buffered = false;
+    ALenum alError = AL_NO_ERROR;
   };
   void Work() {
+    if (context_ != nullptr) setThreadContext_(context_);
     for (std::size_t i; (i = next_++) < order_.size();) {
-      Slot& slot = slots_[order_[i]];
+      const int32_t k = order_[i];
+      Slot& slot = slots_[k];
       DecodedOgg decoded;
       DecodeOggAhead(slot.path, decoded);
+      bool buffered = false;
+      ALenum error = AL_NO_ERROR;
+      bool made = false;
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        made = buffersMade_;
+      }
+      // A sample decoded before the buffers exist is left to the step.
+      if (context_ != nullptr && made && decoded.result == OggDecodeResult::Decoded) {
+        alGetError();
+        alBufferData(SampleBuffers[k], decoded.format, decoded.pcm.data(), static_cast<ALsizei>(decoded.pcm.size()),
+                     decoded.rate);
+        error = alGetError();
+        decoded.pcm = {};
+        buffered = true;
+      }
       std::lock_guard<std::mutex> hold(lock_);
       std::swap(slot.decoded, decoded);
+      slot.buffered = buffered;
+      slot.alError = error;
       slot.done = true;
       ready_.notify_all();
     }
+    if (context_ != nullptr) setThreadContext_(nullptr);
   }
   std::vector<Slot> slots_;
   std::vector<int32_t> order_;  // rising, as the steps take them
   std::atomic<std::size_t> next_{0};
   std::mutex lock_;
   std::condition_variable ready_;
+  bool buffersMade_ = false;
+  bool finished_ = false;  // the workers have stopped
+  ALCboolean (*setThreadContext_)(ALCcontext*) = nullptr;
+  ALCcontext* context_ = nullptr;
   std::vector<std::thread> threads_;
 };
 
 // Never destroyed while its threads may run: a program that ends during the
-// loading leaves it to the system.
+// loading stops its workers (FinishSampleBankDecoding) and leaves the rest to
+// the system.
 BankDecoder* Decoder = nullptr;
 
 void LoadDecodedOgg(int32_t k, int32_t stop) {
   DecodedOgg decoded;
-  if (Decoder == nullptr || !Decoder->Take(k, SamplePaths[k], decoded)) {
+  bool buffered = false;
+  ALenum error = AL_NO_ERROR;
+  if (Decoder == nullptr || !Decoder->Take(k, SamplePaths[k], decoded, buffered, error)) {
     if (!LoadOggIntoBuffer(SamplePaths[k], SampleBuffers[k], stop)) StopProgram(0, stop);
     return;
   }
-  BufferDecodedOgg(decoded, SampleBuffers[k], stop);
+  if (!buffered) return BufferDecodedOgg(decoded, SampleBuffers[k], stop);
+  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4009);
+  if (error != AL_NO_ERROR) StopProgram(0, 4010);
 }
 
 void LoadBatch(const SampleBatch& batch) {
@@ -421,6 +486,7 @@ void LoadSampleBankStep(int32_t step) {
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5501);
     alGenSources(kSourceCount, Sources);
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5502);
+    if (Decoder != nullptr) Decoder->BuffersMade();
     return;
   }
   if (step == 321) {
@@ -442,6 +508,10 @@ void LoadSampleBankStep(int32_t step) {
 
 void StartSampleBankDecoding() {
   if (Decoder == nullptr) Decoder = new BankDecoder(DataFolder);
+}
+
+void FinishSampleBankDecoding() {
+  if (Decoder != nullptr) Decoder->Finish();
 }
 
 void ResourceUnitInit() {}

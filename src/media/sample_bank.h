@@ -34,6 +34,10 @@ const char* SampleFileName(int32_t k);
 // calls it before its first loading step); the loading steps then take the
 // decoded samples in their own order. Without it the steps decode themselves.
 void StartSampleBankDecoding();
+// Stops the decoding workers once each has finished the sample in hand; the
+// steps then decode what is left themselves. Called before the sound devices
+// close, so that no worker is inside OpenAL while it is torn down.
+void FinishSampleBankDecoding();
 // One loading step, 320..357.
 void LoadSampleBankStep(int32_t step);
 void ResourceUnitInit();

@@ -63,7 +63,9 @@ void OpenTexturePack(const std::string& path) {
   PackReadPos = 6;
 }
 
-uint32_t LoadPackedTexture(int32_t width, int32_t height, int32_t wrap) {
+namespace {
+// Steps 1 to 4: the next picture's stream into PackCompressed; its length.
+int64_t ReadPackedStream(int32_t width, int32_t height) {
   // 1. A record boundary was reached at the end of the previous picture.
   if (PackReadPos == 0 && !ReadPackRecord(PackRecord)) PackDamaged(0, 4269);
 
@@ -108,14 +110,23 @@ uint32_t LoadPackedTexture(int32_t width, int32_t height, int32_t wrap) {
     PackReadPos += static_cast<int32_t>(n);
   }
   if (PackReadPos == kPackRecordSize) PackReadPos = 0;
+  return n;
+}
+
+// Steps 1 to 5: the next picture's pixels into PackPixels.
+void ReadPackedPixels(int32_t width, int32_t height) {
+  const int64_t area = static_cast<int64_t>(width) * height;
+  const int64_t n = ReadPackedStream(width, height);
 
   // 5. A broken stream or one of the wrong size would leave stale pixels of
   // an earlier picture in the texture.
   uLongf produced = kPackPixelsSize;
   if (uncompress(PackPixels, &produced, PackCompressed, static_cast<uLong>(n)) != Z_OK) PackDamaged(0, 4257);
   if (static_cast<int64_t>(produced) != area * 4) PackDamaged(0, 4258);
+}
 
-  // 6. The texture with all mipmap levels; filters stay at their defaults.
+// Step 6: a new texture of the pixels read, bound while it is filled.
+uint32_t NewTexture(int32_t wrap) {
   GLuint name = 0;
   glEnable(GL_TEXTURE_2D);
   glGenTextures(1, &name);
@@ -125,7 +136,28 @@ uint32_t LoadPackedTexture(int32_t width, int32_t height, int32_t wrap) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  return name;
+}
+}  // namespace
+
+uint32_t LoadPackedTexture(int32_t width, int32_t height, int32_t wrap) {
+  ReadPackedPixels(width, height);
+  // All mipmap levels; the filters stay at their defaults.
+  const uint32_t name = NewTexture(wrap);
   gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, PackPixels);
+  glDisable(GL_TEXTURE_2D);
+  return name;
+}
+
+void SkipPackedPicture(int32_t width, int32_t height) { ReadPackedStream(width, height); }
+
+uint32_t LoadPackedPicture(int32_t width, int32_t height, int32_t wrap) {
+  ReadPackedPixels(width, height);
+  // Building the levels below would cost more than reading the picture;
+  // without them the texture is complete only with a linear minification.
+  const uint32_t name = NewTexture(wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, PackPixels);
   glDisable(GL_TEXTURE_2D);
   return name;
 }

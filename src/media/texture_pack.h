@@ -1,5 +1,6 @@
 // Texture packs: runs of zlib-compressed RGBA pictures read in 32,768-byte
-// records and turned, in file order, into mipmapped OpenGL textures.
+// records and turned, in file order, into OpenGL textures: mipmapped for a
+// picture drawn smaller than it is, at its own size for one that is not.
 //
 // Stream layout: the tag "ZOMBRA", then per picture an 8-character field of
 // digits and blanks (compressed length + width * height) and the zlib stream.
@@ -28,7 +29,14 @@ constexpr int32_t kPackPixelsSize = 7999999;
 void OpenTexturePack(const std::string& path);
 // Reads the next picture of the open pack into a new texture and returns its
 // name. wrap = 1 repeats the texture, any other value clamps it.
+// The texture has every mipmap level, for a picture drawn scaled.
 uint32_t LoadPackedTexture(int32_t width, int32_t height, int32_t wrap);
+// The same for a picture drawn at its own size (or larger): one level, its
+// pixels as they are, filtered linearly.
+uint32_t LoadPackedPicture(int32_t width, int32_t height, int32_t wrap);
+// Reads past the next picture without unpacking it (its field and stream
+// are checked as for a load).
+void SkipPackedPicture(int32_t width, int32_t height);
 // Closes the open pack.
 void CloseTexturePack();
 

@@ -5,6 +5,7 @@
 
 namespace {
 int32_t LastTracedState = 0;
+std::string LastTracedProgress;
 }
 
 bool TraceEnabled() {
@@ -19,6 +20,14 @@ void TraceScreenState(int32_t state) {
     std::fflush(stderr);
   }
   LastTracedState = state;
+}
+
+void TraceProgressName(const std::string& name) {
+  if (name == LastTracedProgress) return;
+  LastTracedProgress = name;
+  if (!TraceEnabled()) return;
+  std::fprintf(stderr, "progress %s\n", name.c_str());
+  std::fflush(stderr);
 }
 
 void TraceStop(int32_t stopNumber, int32_t errorHint) {

@@ -32,6 +32,9 @@ static_assert(kRecordingRingEnd % kCaptureBlockSamples == 0 &&
               kRecordingRingEnd - kCaptureBlockSamples >= kRecordingLastBlockStart &&
               kRecordingRingEnd - 2 * kCaptureBlockSamples < kRecordingLastBlockStart);
 constexpr int32_t kCaptureWaitLimitMs = 2000;
+// The most blocks one late frame takes in beyond its own (about half a
+// second): enough to catch up soon, few enough that the screen still moves.
+constexpr int32_t kCaptureCatchUpBlocks = 10;
 
 extern int16_t CaptureBlock[kCaptureBlockCapacity];
 extern int16_t RecordingBuffer[kRecordingBufferSamples];

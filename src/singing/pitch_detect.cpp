@@ -1,7 +1,11 @@
 #include "singing/pitch_detect.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/stop.h"
 #include "singing/capture.h"
@@ -9,33 +13,64 @@
 PitchDetectorState PitchDetection;
 int16_t SmoothedWindow[kPitchWindowSize];
 
+namespace {
+
+// Four lanes at once (the compiler's vector types).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+template <typename V, typename T>
+V Load(const T* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+Float4 Load4(const float* p) { return Load<Float4>(p); }
+
+float Sum4(Float4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+}  // namespace
+
 void SmoothWindowSamples(const int16_t* r, int16_t bufferFirst, int16_t* window, int32_t& peak,
                          int32_t& peakPosition, int16_t& offset, double& levelSum) {
   // Moving average over eleven samples, the window's end samples repeated
-  // beyond its ends; the sum is kept running.
-  auto at = [r](int32_t j) -> int32_t { return r[j < 0 ? 0 : (j > kPitchWindowSize - 1 ? kPitchWindowSize - 1 : j)]; };
-  int32_t sum = 0;
-  for (int32_t j = -5; j <= 5; ++j) sum += at(j);
-  for (int32_t i = 0; i < kPitchWindowSize; ++i) {
-    window[i] = static_cast<int16_t>(sum / 11);
-    sum += at(i + 6) - at(i - 5);
+  // beyond its ends: differences of running sums over the window with five
+  // copies of each end sample added, divided by 11 with truncation (the
+  // float quotient of these sums is never close enough to a whole number to
+  // truncate differently).
+  constexpr int32_t last = kPitchWindowSize - 1;
+  int32_t sums[kPitchWindowSize + 11];
+  int32_t sum = 0, p = 0;
+  for (int32_t j = 0; j < 5; ++j) sums[p++] = sum += r[0];
+  for (int32_t j = 0; j <= last; ++j) sums[p++] = sum += r[j];
+  for (int32_t j = 0; j < 5; ++j) sums[p++] = sum += r[last];
+  // sums[p] holds the samples up to extended position p; window[i] spans
+  // extended positions i .. i + 10.
+  for (int32_t i = 0; i < kPitchWindowSize; i += 4) {
+    const Int4 upper = Load<Int4>(sums + i + 10);
+    const Int4 lower = i == 0 ? Int4{0, sums[0], sums[1], sums[2]} : Load<Int4>(sums + i - 1);
+    const Int4 q = __builtin_convertvector(__builtin_convertvector(upper - lower, Float4) / 11.0f, Int4);
+    for (int32_t k = 0; k < 4; ++k) window[i + k] = static_cast<int16_t>(q[k]);
   }
 
-  levelSum = 0;
-  int32_t max = bufferFirst, min = bufferFirst;
-  int32_t maxPos = 0, minPos = 0;
-  for (int32_t i = 0; i < kPitchWindowSize; ++i) {
-    const int32_t c = r[i];
-    levelSum += std::abs(c);
-    if (c > max) {
-      max = c;
-      maxPos = i;
-    }
-    if (c < min) {
-      min = c;
-      minPos = i;
-    }
+  // The extremes start from the buffer's first sample; each keeps the first
+  // position where it occurs, 0 when no sample passes that start.
+  Int4 absolute = {}, high = {bufferFirst, bufferFirst, bufferFirst, bufferFirst}, low = high;
+  for (int32_t j = 0; j < kPitchWindowSize; j += 4) {
+    const Int4 c = {r[j], r[j + 1], r[j + 2], r[j + 3]};
+    absolute += c < 0 ? -c : c;
+    high = c > high ? c : high;
+    low = c < low ? c : low;
   }
+  levelSum = static_cast<double>(absolute[0]) + absolute[1] + absolute[2] + absolute[3];
+  const int32_t max = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+  const int32_t min = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+  int32_t maxPos = 0, minPos = 0;
+  if (max > bufferFirst)
+    while (r[maxPos] != max) ++maxPos;
+  if (min < bufferFirst)
+    while (r[minPos] != min) ++minPos;
 
   // The offset centres the window between its extremes. Twice that (the sum
   // itself) would mirror a DC level instead of removing it, and sung tones
@@ -63,405 +98,462 @@ void SmoothCaptureWindow(int32_t start, int16_t* window, int32_t& peak, int32_t&
   SmoothWindowSamples(RecordingBuffer + start, RecordingBuffer[0], window, peak, peakPosition, offset, levelSum);
 }
 
-int32_t RequiredRun(int32_t period) {
-  if (period > 500) return 3;
-  if (period >= 338) return 4;
-  if (period >= 251) return 6;
-  if (period >= 174) return 7;
-  return 10;
-}
-
 namespace {
 
-int32_t RoundEven(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+// Each lag compares the pairs x[a + j], x[a + j + lag] of a stretch centred
+// in the window, weighted by a triangle over j: the middle of the window
+// counts most, so a pitch moving within the window (vibrato, a glide) blurs
+// the repeat less than with equal weights. The triangle spans 2 half - 1 pairs.
+constexpr int32_t kCoarseHalf = 256;
+constexpr int32_t kCoarseSpan = 2 * kCoarseHalf - 1;
+constexpr int32_t kFineHalf = kCoarseHalf * kPitchDecimation;
+constexpr int32_t kFineSpan = 2 * kFineHalf - 1;
+constexpr int32_t kCoarseShortest = kShortestPitchPeriod / kPitchDecimation;
+constexpr int32_t kCoarseDense = 65;
+static_assert(kPitchCoarseLongest % 2 == 0);
+constexpr int32_t kFineLongest = kLongestPitchPeriod + 4 * kPitchDecimation;
+static_assert(kCoarseSpan + kPitchCoarseLongest + 1 <= kPitchCoarseSize && kFineSpan + kFineLongest + 1 <= kPitchWindowSize);
 
-void Append(CandidateList& list, int32_t position, int32_t value, int32_t strength) {
-  // Each list holds at most one event per window position.
-  if (list.Count >= kPitchEventListCapacity) return;
-  list.Entries[list.Count++] = {position, value, strength, 0.0};
+// Below the lowest notes looked for: slow drift, taken out before the correlation.
+constexpr double kDriftHz = 40;
+// An RMS of the centred, smoothed window below this (-66 dBFS, 12 dB under a
+// sung note peaking at -40 dBFS) is the capture's own noise.
+constexpr double kNoiseFloorRms = 16;
+// A periodic window repeats about as well at two or three periods as at
+// one. The shortest repeat is the period when its aperiodic share
+// (1 - correlation) is at most kAperiodicRatio times the best repeat's plus
+// kAperiodicMargin, and at most kAperiodicGap more: noise through the
+// formants correlates differently at each lag, so in a breathy voice the
+// period itself may repeat a little worse than its multiples.
+constexpr double kAperiodicRatio = 9;
+constexpr double kAperiodicMargin = 0.005;
+constexpr double kAperiodicGap = 0.1;
+// A longer period's fundamental weaker than this share of the strongest of
+// the shorter one's first harmonics (-30 dB) is not there.
+constexpr double kFundamentalShare = 0.0316;
+// ... or not twice its noisy neighbours. A line ten times its neighbours
+// (no chance peak of noise) counts down to -40 dB: a voice's fundamental
+// may lie that far below the formant on its second harmonic.
+constexpr double kLineOverNoise = 2;
+constexpr double kClearFundamentalShare = 0.01;
+constexpr double kClearLineOverNoise = 10;
+// A period's multiples, measured at the full rate, lie within this share of
+// their lag of a whole number of periods, and within more as the noise
+// (1 - correlation) moves the repeats' peaks.
+constexpr double kMultipleTolerance = 0.012;
+constexpr double kNoisyMultipleTolerance = 0.1;
+// At most this many shorter repeats are measured at the full rate.
+constexpr int32_t kMeasuredRepeats = 6;
+// The correlation a voiced window reaches at its period (white noise alone
+// stays below 0.35, pink noise reaches 0.5 in about one window of 3000); a
+// note already held needs less.
+constexpr double kVoiced = 0.5;
+constexpr double kHeldVoiced = 0.4;
+// How far (a share of the period) a held note's period may move per window.
+constexpr double kHeldDrift = 0.06;
+
+int32_t RoundEven(double v) { return static_cast<int32_t>(std::lrint(v)); }
+
+template <int32_t Span>
+struct Triangle {
+  float w[Span + 16] = {};  // zero beyond the span, so sums may run over it in fours
+  constexpr Triangle() {
+    for (int32_t j = 0; j < Span; ++j) w[j] = static_cast<float>(j < (Span + 1) / 2 ? j + 1 : Span - j);
+  }
+};
+constexpr Triangle<kCoarseSpan> kCoarseWeights;
+constexpr Triangle<kFineSpan> kFineWeights;
+
+// Sum of w[j] p[j] q[j] over j < span (a multiple of 16, or w zero from
+// span on); four running vectors keep the adds independent.
+float WeightedDot(const float* w, const float* p, const float* q, int32_t span) {
+  Float4 a = {}, b = {}, c = {}, d = {};
+  for (int32_t j = 0; j < span; j += 16) {
+    a += Load4(w + j) * Load4(p + j) * Load4(q + j);
+    b += Load4(w + j + 4) * Load4(p + j + 4) * Load4(q + j + 4);
+    c += Load4(w + j + 8) * Load4(p + j + 8) * Load4(q + j + 8);
+    d += Load4(w + j + 12) * Load4(p + j + 12) * Load4(q + j + 12);
+  }
+  return Sum4((a + b) + (c + d));
 }
 
-// The scan: maxima with rising crossings, minima with falling crossings.
-void ScanEvents(PitchDetectorState& st, int32_t S, int32_t F, int32_t Q, int32_t D) {
-  const int32_t* w = st.Shifted;
-  // Maximum tracker.
-  int32_t maxState = 0;
-  int32_t a = w[0], M = w[0], Mp = 0, V = w[0], lowA = w[0], lowB = w[0], lowM = w[0];
-  int32_t cz = -1, cz2 = -1, czM = -1;
-  // Minimum tracker.
-  int32_t minState = 0;
-  int32_t b = w[0], m = w[0], mp = 0, X = w[0], highA = w[0], highB = w[0], highM = w[0];
-  int32_t fz = -1, fz2 = -1, fzm = -1;
+// Sum of x[j] squared over j < n, a multiple of 4.
+double Energy(const float* x, int32_t n) {
+  Float4 a = {}, b = {};
+  for (int32_t j = 0; j < n; j += 8) {
+    a += Load4(x + j) * Load4(x + j);
+    b += Load4(x + j + 4) * Load4(x + j + 4);
+  }
+  return double(Sum4(a)) + Sum4(b);
+}
 
-  for (int32_t i = 0; i < kPitchWindowSize; ++i) {
-    const int32_t x = w[i];
-    const int32_t p = i > 0 ? w[i - 1] : w[0];
+// Running sums of running sums of x squared: the triangle-weighted energy of
+// any stretch comes from three of them.
+void SumSquares(const float* x, int32_t n, double* twice) {
+  double once = 0;
+  twice[0] = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    twice[i + 1] = twice[i] + once;
+    once += static_cast<double>(x[i]) * x[i];
+  }
+  twice[n + 1] = twice[n] + once;
+}
 
-    if (maxState == 0) {
-      if (x - a > S) {
-        maxState = 2;
-        M = x;
-        Mp = i;
-        lowM = lowA;
-        lowB = lowA;
-        czM = cz;
-        cz2 = cz;
-      } else if (x < a) {
-        a = x;
-      }
-    } else if (maxState == 2) {
-      if (x < M - S) {
-        const int32_t value = M;
-        if (x < M - F) {
-          Append(st.Maxima, Mp, M, 4);
-          M = x;
-          a = x;
-          maxState = 0;
-        } else {
-          Append(st.Maxima, Mp, M, 3);
-          V = x;
-          maxState = 3;
-        }
-        if (czM != -1 && lowM < -Q && value > Q) Append(st.Rising, czM, 0, lowM < -D && value > D ? 12 : 11);
-        if (cz2 > Mp) {
-          cz = cz2;
-        } else {
-          cz = -1;
-          cz2 = -1;
-        }
-        lowA = lowB;
-      } else if (x > M) {
-        M = x;
-        Mp = i;
-        lowM = lowB;
-        czM = cz2;
-      }
-    } else {  // 3: closed weakly
-      if (x >= V + S) {
-        a = V;
-        maxState = 0;
-      } else if (x < M - F) {
-        if (st.Maxima.Count > 0) st.Maxima.Entries[st.Maxima.Count - 1].Strength = 4;
-        a = x;
-        maxState = 0;
-      }
+double TriangleEnergy(const double* twice, int32_t from, int32_t half) {
+  return twice[from + 2 * half] - 2 * twice[from + half] + twice[from];
+}
+
+// 2 r / (Ea + Eb), triangle-weighted, of the coarse signal with itself lag
+// samples later: 1 for a perfect repeat, about 0 for unrelated stretches.
+double CorrelateCoarse(const PitchDetectorState& st, int32_t lag) {
+  const int32_t a = (kPitchCoarseSize - kCoarseSpan - lag) / 2;
+  const double r = WeightedDot(kCoarseWeights.w, st.Coarse + a, st.Coarse + a + lag, kCoarseSpan);
+  const double e =
+      TriangleEnergy(st.CoarseEnergy, a, kCoarseHalf) + TriangleEnergy(st.CoarseEnergy, a + lag, kCoarseHalf);
+  return e > 0 ? 2 * r / e : 0;
+}
+
+// The same at the full rate, where only a few lags are measured: the
+// energies are summed with the products.
+double CorrelateFine(const PitchDetectorState& st, int32_t lag) {
+  const int32_t a = (kPitchWindowSize - kFineSpan - lag) / 2;
+  const float* w = kFineWeights.w;
+  const float* p = st.Signal + a;
+  const float* q = p + lag;
+  Float4 r0 = {}, r1 = {}, e0 = {}, e1 = {};
+  for (int32_t j = 0; j < kFineSpan; j += 8) {
+    const Float4 w0 = Load4(w + j), w1 = Load4(w + j + 4);
+    const Float4 p0 = Load4(p + j), p1 = Load4(p + j + 4), q0 = Load4(q + j), q1 = Load4(q + j + 4);
+    r0 += w0 * p0 * q0;
+    r1 += w1 * p1 * q1;
+    e0 += w0 * (p0 * p0 + q0 * q0);
+    e1 += w1 * (p1 * p1 + q1 * q1);
+  }
+  const double r = double(Sum4(r0)) + Sum4(r1), e = double(Sum4(e0)) + Sum4(e1);
+  return e > 0 ? 2 * r / e : 0;
+}
+
+// The coarse pass measures every lag up to kCoarseDense and every other
+// one beyond (a long period's repeat is broad enough for that).
+int32_t NextCoarseLag(int32_t lag) { return lag <= kCoarseDense ? lag + 1 : lag + 2; }
+
+// Vertex of the parabola through (-1, y0), (0, y1), (1, y2): offset and value.
+void Parabola(double y0, double y1, double y2, double& offset, double& value) {
+  const double bend = y0 - 2 * y1 + y2;
+  offset = bend < 0 ? 0.5 * (y0 - y2) / bend : 0;
+  if (offset > 0.5) offset = 0.5;
+  if (offset < -0.5) offset = -0.5;
+  value = y1 - 0.25 * (y0 - y2) * offset;
+}
+
+// The local maxima of the coarse correlation past the lobe around lag 0
+// (which every signal has): the highest point of each stretch above zero.
+void FindRepeats(PitchDetectorState& st) {
+  const double* c = st.CoarseCorrelation;
+  constexpr int32_t last = kPitchCoarseLongest;
+  st.RepeatCount = 0;
+  int32_t lag = 1;
+  while (lag <= last && c[lag] >= 0) lag = NextCoarseLag(lag);
+  while (lag <= last && st.RepeatCount < kPitchRepeatCapacity) {
+    while (lag <= last && c[lag] <= 0) lag = NextCoarseLag(lag);
+    if (lag > last) break;
+    int32_t best = lag;
+    while (lag <= last && c[lag] > 0) {
+      if (c[lag] > c[best]) best = lag;
+      lag = NextCoarseLag(lag);
     }
+    if (best < kCoarseShortest || best >= last) continue;
+    const int32_t step = best <= kCoarseDense ? 1 : 2;
+    double offset = 0, value = 0;
+    Parabola(c[best - step], c[best], c[best + step], offset, value);
+    st.Repeats[st.RepeatCount++] = {(best + step * offset) * kPitchDecimation, value};
+  }
+}
 
-    if (minState == 0) {
-      if (x - b < -S) {
-        minState = 6;
-        m = x;
-        mp = i;
-        highM = highA;
-        highB = highA;
-        fzm = fz;
-        fz2 = fz;
-      } else if (x > b) {
-        b = x;
-      }
-    } else if (minState == 6) {
-      if (x > m + S) {
-        const int32_t value = m;
-        if (x > m + F) {
-          Append(st.Minima, mp, m, 8);
-          m = x;
-          b = x;
-          minState = 0;
-        } else {
-          Append(st.Minima, mp, m, 7);
-          X = x;
-          minState = 7;
-        }
-        if (fzm != -1 && highM > Q && value < -Q) Append(st.Falling, fzm, 0, highM > D && value < -D ? 16 : 15);
-        if (fz2 > mp) {
-          fz = fz2;
-        } else {
-          fz = -1;
-          fz2 = -1;
-        }
-        highA = highB;
-      } else if (x < m) {
-        m = x;
-        mp = i;
-        highM = highB;
-        fzm = fz2;
-      }
-    } else {  // 7: closed weakly
-      if (x <= X - S) {
-        b = X;
-        minState = 0;
-      } else if (x > m + F) {
-        if (st.Minima.Count > 0) st.Minima.Entries[st.Minima.Count - 1].Strength = 8;
-        b = x;
-        minState = 0;
-      }
-    }
-
-    // Bookkeeping with the states after the steps.
-    if (maxState == 2) {
-      if (x < lowB) lowB = x;
-      if (p < 0 && x >= 0) cz2 = i;
+// The full-rate correlation's peak nearest a lag: climbs to the local
+// maximum and fits a parabola there.
+void RefinePeriod(const PitchDetectorState& st, double lag, double& period, double& value) {
+  constexpr int32_t low = kShortestPitchPeriod - kPitchDecimation, high = kFineLongest;
+  int32_t m = std::clamp(RoundEven(lag), low + 1, high - 1);
+  double left = CorrelateFine(st, m - 1), mid = CorrelateFine(st, m), right = CorrelateFine(st, m + 1);
+  for (int32_t step = 0; step < 4 * kPitchDecimation; ++step) {
+    if (right > mid && right >= left && m + 2 <= high) {
+      ++m;
+      left = mid;
+      mid = right;
+      right = CorrelateFine(st, m + 1);
+    } else if (left > mid && m - 2 >= low) {
+      --m;
+      right = mid;
+      mid = left;
+      left = CorrelateFine(st, m - 1);
     } else {
-      if (x < lowA) lowA = x;
-      if (p < 0 && x >= 0) cz = i;
-    }
-    if (minState == 6) {
-      if (x > highB) highB = x;
-      if (p > 0 && x <= 0) fz2 = i;
-    } else {
-      if (x > highA) highA = x;
-      if (p > 0 && x <= 0) fz = i;
+      break;
     }
   }
+  double offset = 0;
+  Parabola(left, mid, right, offset, value);
+  period = m + offset;
 }
 
-// Appends the head of a list to the merged list with its exact position.
-void AddEvent(PitchDetectorState& st, const int16_t* window, CandidateEvent& e, int32_t kind) {
-  const int32_t* w = st.Shifted;
-  double exact;
-  if (kind >= 3) {
-    int32_t n = 0;
-    for (int32_t j = e.Position + 1; j < kPitchWindowSize && w[j] == e.Value; ++j) ++n;
-    exact = e.Position + n / 2.0;
-  } else if (e.Position == 0 || w[e.Position] == 0) {
-    exact = e.Position;
-  } else {
-    exact = (e.Position - 1) + static_cast<double>(-w[e.Position - 1]) /
-                                   (static_cast<double>(window[e.Position]) - window[e.Position - 1]);
+// Amplitude of the coarse signal's component at a frequency (cycles per
+// coarse sample), Hann-windowed.
+double Amplitude(const PitchDetectorState& st, double frequency) {
+  static const auto hann = [] {
+    std::array<float, kPitchCoarseSize> h{};
+    for (int32_t k = 0; k < kPitchCoarseSize; ++k) h[k] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * k / kPitchCoarseSize));
+    return h;
+  }();
+  const std::complex<double> step = std::polar(1.0, -2 * M_PI * frequency);
+  std::complex<double> turn = 1, sum = 0;
+  for (int32_t k = 0; k < kPitchCoarseSize; ++k) {
+    sum += static_cast<double>(hann[k] * st.Coarse[k]) * turn;
+    turn *= step;
   }
-  e.ExactPosition = exact;
-  if (st.MergedCount < kPitchMergedCapacity)
-    st.Merged[st.MergedCount++] = {exact, kind >= 3 ? e.Value : 0, kind, e.Strength};
-  const int32_t at = RoundEven(exact);
-  if (at >= 0 && at <= kPitchWindowSize) st.PitchEventMap[at] = kind;
+  return std::abs(sum);
 }
 
-void AddRisingCrossing(PitchDetectorState& st, const int16_t* window, int32_t& head) {
-  AddEvent(st, window, st.Rising.Entries[head++], 1);
-}
-void AddFallingCrossing(PitchDetectorState& st, const int16_t* window, int32_t& head) {
-  AddEvent(st, window, st.Falling.Entries[head++], 2);
-}
-void AddMaximumEvent(PitchDetectorState& st, const int16_t* window, int32_t& head) {
-  AddEvent(st, window, st.Maxima.Entries[head++], 3);
-}
-void AddMinimumEvent(PitchDetectorState& st, const int16_t* window, int32_t& head) {
-  AddEvent(st, window, st.Minima.Entries[head++], 4);
+// Whether the window holds the fundamental of a longer period that is a
+// multiple of a shorter one: a line at its frequency, standing out from
+// the noise halfway to its neighbours and not far below the shorter
+// period's first harmonics. A vowel with a weak first harmonic still has
+// one. Two voices whose periods share that multiple (a fifth: 2 and 3 times
+// theirs) have nothing there, and neither has a voice in noise that
+// happens to repeat better at twice its period.
+bool HasFundamental(const PitchDetectorState& st, double longer, double shorter) {
+  double strongest = 0;
+  for (int32_t k = 1; k <= 4 && k * kPitchDecimation / shorter < 0.5; ++k)
+    strongest = std::max(strongest, Amplitude(st, k * kPitchDecimation / shorter));
+  const double f = kPitchDecimation / longer, line = Amplitude(st, f);
+  const double noise = std::max(Amplitude(st, 0.5 * f), Amplitude(st, 1.5 * f));
+  return (line >= kFundamentalShare * strongest && line >= kLineOverNoise * noise) ||
+         (line >= kClearFundamentalShare * strongest && line >= kClearLineOverNoise * noise);
 }
 
-// Position order; at equal positions crossings before extrema, except that
-// while only the rising list is used up a minimum goes before a falling
-// crossing.
-void MergeEvents(PitchDetectorState& st, const int16_t* window) {
-  st.MergedCount = 0;
-  int32_t hr = 0, hf = 0, hx = 0, hn = 0;
-  constexpr int32_t kNone = 0x7fffffff;
-  for (;;) {
-    const int32_t pr = hr < st.Rising.Count ? st.Rising.Entries[hr].Position : kNone;
-    const int32_t pf = hf < st.Falling.Count ? st.Falling.Entries[hf].Position : kNone;
-    const int32_t px = hx < st.Maxima.Count ? st.Maxima.Entries[hx].Position : kNone;
-    const int32_t pn = hn < st.Minima.Count ? st.Minima.Entries[hn].Position : kNone;
-    int32_t least = pr;
-    if (pf < least) least = pf;
-    if (px < least) least = px;
-    if (pn < least) least = pn;
-    if (least == kNone) break;
-    const bool onlyRisingUsedUp = pr == kNone && pf != kNone && px != kNone && pn != kNone;
-    if (pr == least) {
-      AddRisingCrossing(st, window, hr);
-    } else if (pf == least && !(onlyRisingUsedUp && pn == least)) {
-      AddFallingCrossing(st, window, hf);
-    } else if (px == least) {
-      AddMaximumEvent(st, window, hx);
-    } else {
-      AddMinimumEvent(st, window, hn);
+// Whether a lag is a whole multiple of a period, to a tolerance in samples.
+bool IsMultiple(double lag, double of, double tolerance) {
+  return lag >= of && std::fabs(lag - of * static_cast<double>(std::lrint(lag / of))) <= tolerance;
+}
+
+// Whether a shorter repeat is the period of the longer one and of every
+// repeat the coarse pass rates at least as good: a voice whose formant
+// rings at a harmonic repeats fairly well at lags between its periods too.
+bool Divides(const PitchDetectorState& st, double shorter, double value, double longer) {
+  const double share = kMultipleTolerance + kNoisyMultipleTolerance * (1 - value);
+  if (!IsMultiple(longer, shorter, share * longer)) return false;
+  for (int32_t k = 0; k < st.RepeatCount; ++k) {
+    const PitchRepeat& r = st.Repeats[k];
+    if (r.Lag > shorter && r.Value >= value && !IsMultiple(r.Lag, shorter, std::max(2.0 * kPitchDecimation, share * r.Lag)))
+      return false;
+  }
+  return true;
+}
+
+// The period: the shortest repeat nearly as good as the best one, both
+// measured at the full rate (the coarse pass blurs short periods); or a
+// shorter, voiced repeat when that period is only the common multiple of
+// two voices, the louder of them. Only repeats the coarse pass places near a
+// whole fraction of the best one are measured.
+void ChoosePeriod(const PitchDetectorState& st, double& period, double& value) {
+  // The best repeat: of the coarse pass's two best, the better one measured
+  // at the full rate.
+  int32_t best = 0, second = -1;
+  for (int32_t k = 1; k < st.RepeatCount; ++k) {
+    if (st.Repeats[k].Value > st.Repeats[best].Value) {
+      second = best;
+      best = k;
+    } else if (second < 0 || st.Repeats[k].Value > st.Repeats[second].Value) {
+      second = k;
     }
   }
-  if (hr != st.Rising.Count || hf != st.Falling.Count || hx != st.Maxima.Count || hn != st.Minima.Count) {
-    st.ReentryGuard = 0;
-    StopProgram(0, 3755);
-  }
-}
-
-void BuildHistogram(PitchDetectorState& st) {
-  int32_t* bins = st.PeriodHistogram - kHistogramLow;  // bins[-5 .. 837]
-  for (int32_t& h : st.PeriodHistogram) h = 0;
-  static constexpr int32_t kTriangle[9] = {1, 2, 3, 4, 5, 4, 3, 2, 1};
-  for (const CandidateList* list : {&st.Maxima, &st.Minima, &st.Rising, &st.Falling}) {
-    const int32_t n = list->Count;
-    if (n < 2) continue;
-    const CandidateEvent* e = list->Entries;
-    for (int32_t j = 0; j <= n - 2; ++j) {
-      int32_t k = j + 1;
-      int32_t d = RoundEven(e[k].ExactPosition - e[j].ExactPosition);
-      while (k < n - 1 && d < 832) {
-        // Lists are in position order, so d >= 0; the check keeps the bins safe.
-        if (d >= 0)
-          for (int32_t t = 0; t < 9; ++t) bins[d - 4 + t] += kTriangle[t];
-        ++k;
-        d = RoundEven(e[k].ExactPosition - e[j].ExactPosition);
-      }
+  RefinePeriod(st, st.Repeats[best].Lag, period, value);
+  if (second >= 0) {
+    double other = 0, its = 0;
+    RefinePeriod(st, st.Repeats[second].Lag, other, its);
+    if (its > value) {
+      best = second;
+      period = other;
+      value = its;
     }
   }
+  const double coarseBest = st.Repeats[best].Lag;
+  if (value < kHeldVoiced) return;
+  const double allowed = std::min(kAperiodicRatio * (1 - value) + kAperiodicMargin, 1 - value + kAperiodicGap);
+  PitchRepeat voices[kMeasuredRepeats];
+  int32_t measured = 0, voiced = 0;
+  for (int32_t k = 0; k < best && measured < kMeasuredRepeats; ++k) {
+    const PitchRepeat& r = st.Repeats[k];
+    const double near = std::max(2.0 * kPitchDecimation, (0.03 + kNoisyMultipleTolerance * (1 - value)) * coarseBest);
+    if (r.Value < 0.9 * kVoiced || !IsMultiple(coarseBest, r.Lag, near)) continue;
+    ++measured;
+    double shorter = 0, its = 0;
+    RefinePeriod(st, r.Lag, shorter, its);
+    if (!Divides(st, shorter, its, period)) continue;
+    if (1 - its <= allowed) {
+      // The longer repeat, m periods, places the period more exactly in
+      // noise: the two are weighed by their lags.
+      period = (shorter + period) / (1 + static_cast<double>(std::lrint(period / shorter)));
+      value = its;
+      break;
+    }
+    if (its >= kVoiced) voices[voiced++] = {shorter, its};
+  }
+  // Of the shorter repeats that are voices of their own, the loudest.
+  int32_t louder = -1;
+  for (int32_t k = 0; k < voiced; ++k)
+    if (voices[k].Lag < period && IsMultiple(period, voices[k].Lag, kMultipleTolerance * period) &&
+        !HasFundamental(st, period, voices[k].Lag) && (louder < 0 || voices[k].Value > voices[louder].Value))
+      louder = k;
+  if (louder >= 0) {
+    period = voices[louder].Lag;
+    value = voices[louder].Value;
+  }
 }
 
-int32_t CandidatePeriod(const PitchDetectorState& st, double previousPeriod) {
-  const int32_t* bins = st.PeriodHistogram - kHistogramLow;
-  int32_t top[6] = {}, bin[6] = {};  // slots 1..5
-  auto moveDown = [&](int32_t from, int32_t to) {
-    for (int32_t s = to; s > from; --s) {
-      top[s] = top[s - 1];
-      bin[s] = bin[s - 1];
+// Takes out what lies below the lowest sung notes (a breath on the
+// microphone, rumble): the coarse signal's moving average over a triangle
+// as long as two periods of kDriftHz (twice a running box mean, the ends
+// repeated), subtracted from it and, shared out along straight lines, from
+// the full-rate signal. A thump would otherwise make every short lag repeat.
+void RemoveDrift(PitchDetectorState& st) {
+  constexpr int32_t half = static_cast<int32_t>(44100 / kPitchDecimation / kDriftHz / 2);
+  constexpr int32_t last = kPitchCoarseSize - 1;
+  auto box = [](const float* from, float* to) {
+    auto at = [from](int32_t k) { return from[k < 0 ? 0 : (k > last ? last : k)]; };
+    constexpr double mean = 1.0 / (2 * half + 1);
+    double sum = 0;
+    for (int32_t k = -half; k <= half; ++k) sum += at(k);
+    for (int32_t k = 0; k <= last; ++k) {
+      to[k] = static_cast<float>(sum * mean);
+      sum += at(k + half + 1) - at(k - half);
     }
   };
-  for (int32_t i = 0; i <= 831; ++i) {
-    const int32_t h = bins[i];
-    int32_t slot = 0;
-    if (h > top[1]) {
-      if (top[2] < top[1]) moveDown(1, 5);
-      slot = 1;
-    } else if (h > top[2]) {
-      if (top[3] < top[2]) moveDown(2, 5);
-      slot = 2;
-    } else if (h > top[3]) {
-      if (top[4] < top[3]) moveDown(3, 5);
-      slot = 3;
-    } else if (h > top[4]) {
-      moveDown(4, 5);
-      slot = 4;
-    } else if (h > top[5]) {
-      slot = 5;
-    }
-    if (slot != 0) {
-      top[slot] = h;
-      bin[slot] = i;
-    }
+  float* low = st.Drift;
+  box(st.Coarse, st.DriftOnce);
+  box(st.DriftOnce, low);
+  for (int32_t k = 0; k < kPitchCoarseSize; ++k) st.Coarse[k] -= low[k];
+  // Coarse sample k sums the full-rate samples 4k .. 4k + 3.
+  for (int32_t k = 0; k < kPitchCoarseSize; ++k) {
+    const float before = low[k > 0 ? k - 1 : k], here = low[k], after = low[k < last ? k + 1 : k];
+    float* x = st.Signal + k * kPitchDecimation;
+    x[0] -= (here + 0.375f * (before - here)) / kPitchDecimation;
+    x[1] -= (here + 0.125f * (before - here)) / kPitchDecimation;
+    x[2] -= (here + 0.125f * (after - here)) / kPitchDecimation;
+    x[3] -= (here + 0.375f * (after - here)) / kPitchDecimation;
   }
-  const int32_t previous = RoundEven(previousPeriod);
-  int32_t str[4] = {};
-  for (int32_t k = 1; k <= 3; ++k) {
-    for (int32_t j = bin[k] - 5; j <= bin[k] + 5; ++j) str[k] += bins[j];
-    if (previous > bin[k] - 5 && previous < bin[k] + 5) str[k] += top[k] / 16;
-  }
-  if (str[1] >= str[2] && str[1] >= str[3]) return bin[1];
-  if (str[2] >= str[1] && str[2] >= str[3]) return bin[2];
-  return bin[3];
 }
 
-bool IsWeak(int32_t strength) { return strength == 3 || strength == 7 || strength == 11 || strength == 15; }
+// Marks the window's zero crossings and extremes for the scope: a crossing
+// counts once the signal has swung a third of the window's peak beyond zero
+// on both sides, an extreme is the top (middle of a flat top) between two
+// such swings. The window is walked from swing to swing.
+void MarkEvents(PitchDetectorState& st, int32_t peak) {
+  const int32_t* w = st.Shifted;
+  constexpr int32_t n = kPitchWindowSize;
+  const int32_t h = std::max(1, peak / 3);
+  auto mark = [&st](double exact, int32_t kind) {
+    const int32_t at = RoundEven(exact);
+    if (at >= 0 && at <= n) st.PitchEventMap[at] = kind;
+  };
+  int32_t from = 1;
+  while (from < n && w[from] <= h && w[from] >= -h) ++from;
+  if (from >= n) return;
+  int32_t side = w[from] > h ? 1 : -1;
+  for (;;) {
+    // The next swing to the other side.
+    int32_t to = from + 1;
+    if (side > 0) {
+      while (to < n && w[to] >= -h) ++to;
+    } else {
+      while (to < n && w[to] <= h) ++to;
+    }
+    if (to >= n) return;
+    // This side's extreme: its first sample, and the equal ones right after it.
+    int32_t top = from;
+    for (int32_t k = from + 1; k < to; ++k)
+      if (side > 0 ? w[k] > w[top] : w[k] < w[top]) top = k;
+    int32_t topEnd = top;
+    while (topEnd + 1 < to && w[topEnd + 1] == w[top]) ++topEnd;
+    mark(top + (topEnd - top) / 2.0, side > 0 ? 3 : 4);
+    // The last crossing before the swing.
+    int32_t at = to;
+    if (side > 0) {
+      while (!(w[at - 1] > 0 && w[at] <= 0)) --at;
+    } else {
+      while (!(w[at - 1] < 0 && w[at] >= 0)) --at;
+    }
+    mark(w[at] == 0 ? at : (at - 1) + static_cast<double>(-w[at - 1]) / (w[at] - w[at - 1]), side > 0 ? 2 : 1);
+    side = -side;
+    from = to;
+  }
+}
 
 }  // namespace
 
-bool FindNextMatchingEvent(const PitchDetectorState& st, int32_t index, double& distance, double period) {
-  const PitchEvent* E = st.Merged;
-  const PitchEvent& k = E[index];
-  const double t = k.ExactPosition + period;
-  const double crossingTolerance = 0.11 * period;
-  const double extremumTolerance = 0.09 * period;
-  const int32_t A = st.AmplitudeTolerance;
-  for (int32_t i = index + 1; i < st.MergedCount; ++i) {
-    const double at = E[i].ExactPosition;
-    if (E[i].Kind == k.Kind && (k.Kind == 1 || k.Kind == 2)) {
-      if (t - crossingTolerance < at && at < t + crossingTolerance) {
-        distance = at - k.ExactPosition;
-        return true;
-      }
-      if (at >= t + crossingTolerance) return false;
-    } else if (E[i].Kind == k.Kind) {
-      if (t - extremumTolerance < at && at < t + extremumTolerance && k.Value - A < E[i].Value &&
-          E[i].Value < k.Value + A) {
-        distance = at - k.ExactPosition;
-        return true;
-      }
-      if (at >= t + extremumTolerance) return false;
-    } else if (at >= t + extremumTolerance) {
-      return false;
-    }
-  }
-  return false;
-}
-
-void DetectPitchPeriods(PitchDetectorState& st, const int16_t* window, double& frequency, double levelSum,
+void DetectPitchPeriods(PitchDetectorState& st, const int16_t* window, double& frequency, double /*levelSum*/,
                         int32_t peak, int32_t& peakPosition, int16_t offset, double& period) {
   if (st.ReentryGuard == 1) StopProgram(0, 3754);
   st.ReentryGuard = 1;
   for (int32_t i = 0; i < 2000; ++i) st.PitchEventMap[i] = 0;
+  peakPosition -= 2048;
 
-  if (peak < 4000) {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < kPitchWindowSize; ++i) {
+    st.Shifted[i] = window[i] + offset;
+    sum += st.Shifted[i];
+  }
+  const float mean = static_cast<float>(sum) / kPitchWindowSize;
+  for (int32_t i = 0; i < kPitchWindowSize; ++i) st.Signal[i] = static_cast<float>(st.Shifted[i]) - mean;
+  std::fill(st.Signal + kPitchWindowSize, std::end(st.Signal), 0.0f);
+  std::fill(st.Coarse + kPitchCoarseSize, std::end(st.Coarse), 0.0f);
+  if (Energy(st.Signal, kPitchWindowSize) < kNoiseFloorRms * kNoiseFloorRms * kPitchWindowSize) {
     frequency = 6;
     st.ReentryGuard = 0;
     return;
   }
+  MarkEvents(st, peak);
 
-  const int32_t F = (2 * peak) / 3;
-  const int32_t S = F - 2;
-  const int32_t Q = S / 3;
-  const int32_t D = F / 2;
-  st.AmplitudeTolerance = peak / 3 + 2400;
-
-  for (int32_t i = 0; i < kPitchWindowSize; ++i) st.Shifted[i] = window[i] + offset;
-  st.Maxima.Count = st.Minima.Count = st.Rising.Count = st.Falling.Count = 0;
-  ScanEvents(st, S, F, Q, D);
-
-  peakPosition -= 2048;
-  const double previousPeriod = period;
-
-  if (levelSum <= 50000) {
-    // Quiet: a pitch is kept only while this window's events still repeat
-    // the previous period.
-    MergeEvents(st, window);
-    frequency = 3;
-    if (previousPeriod > 20) {
-      double total = 0, d = 0;
-      int32_t matches = 0, run = 0, bestRun = 0;
-      for (int32_t k = 0; k <= st.MergedCount - 4; ++k) {
-        if (FindNextMatchingEvent(st, k, d, previousPeriod)) {
-          total += d;
-          ++matches;
-          ++run;
-          if (run > bestRun) bestRun = run;
-        } else if (IsWeak(st.Merged[k].Strength)) {
-          run = 0;
-        }
-      }
-      if (bestRun >= 8) {
-        period = total / matches;
-        frequency = 44100.0 / period;
-      }
-    }
-    if (frequency < 10) period = 0;
-    st.ReentryGuard = 0;
-    return;
+  // The coarse pass over every lag, on sums of four samples (the smoothing
+  // has already taken out what would fold back).
+  for (int32_t k = 0; k < kPitchCoarseSize; ++k) {
+    const float* x = st.Signal + k * kPitchDecimation;
+    st.Coarse[k] = (x[0] + x[1]) + (x[2] + x[3]);
   }
-
-  if (st.Maxima.Count < 2 || st.Rising.Count < 2) {
+  RemoveDrift(st);
+  SumSquares(st.Coarse, kPitchCoarseSize, st.CoarseEnergy);
+  for (int32_t lag = 0; lag <= kPitchCoarseLongest; lag = NextCoarseLag(lag))
+    st.CoarseCorrelation[lag] = CorrelateCoarse(st, lag);
+  FindRepeats(st);
+  if (st.RepeatCount == 0) {
     frequency = 5;
     st.ReentryGuard = 0;
     return;
   }
 
-  MergeEvents(st, window);
-  BuildHistogram(st);
-  const int32_t L = CandidatePeriod(st, previousPeriod);
-
-  int32_t bestRun = 0, run = 0;
-  double runSum = 0, bestSum = 0, d = 0;
-  for (int32_t k = 0; k < st.MergedCount; ++k) {
-    if (FindNextMatchingEvent(st, k, d, L)) {
-      ++run;
-      runSum += d;
-      if (run >= bestRun) {
-        bestRun = run;
-        bestSum = runSum;
+  double found = 0, value = 0;
+  ChoosePeriod(st, found, value);
+  bool held = period > 0 && std::fabs(found - period) <= kHeldDrift * period;
+  if (!held && period > 0 && value < kVoiced) {
+    // Too weak a repeat to start a note, but a held note goes on where the
+    // window still repeats near its period.
+    for (int32_t k = 0; k < st.RepeatCount && !held; ++k) {
+      if (std::fabs(st.Repeats[k].Lag - period) > kHeldDrift * period) continue;
+      double near = 0, its = 0;
+      RefinePeriod(st, st.Repeats[k].Lag, near, its);
+      if (std::fabs(near - period) <= kHeldDrift * period) {
+        // As with any period, a longer repeat at its multiple places it more exactly.
+        const double share = kMultipleTolerance + kNoisyMultipleTolerance * (1 - its);
+        if (found > near && IsMultiple(found, near, share * found))
+          near = (near + found) / (1 + static_cast<double>(std::lrint(found / near)));
+        found = near;
+        value = its;
+        held = true;
       }
-    } else if (IsWeak(st.Merged[k].Strength)) {
-      run = 0;
-      runSum = 0;
     }
   }
-  if (bestRun >= RequiredRun(L)) {
-    period = bestSum / bestRun;
-    frequency = 44100.0 / period;
+  if (found >= kShortestPitchPeriod && found <= kLongestPitchPeriod && value >= (held ? kHeldVoiced : kVoiced)) {
+    period = found;
+    frequency = 44100.0 / found;
   } else {
     period = 0;
     frequency = 1;

@@ -1,59 +1,71 @@
-// Pitch of a 4096-sample window, found in the time domain.
+// Pitch of a 4096-sample window.
 //
 // SmoothCaptureWindow smooths the window with an 11-sample moving average and
 // measures its level, extremes, level offset and peak. DetectPitchPeriods
-// marks the smoothed signal's maxima, minima and zero crossings, builds a
-// histogram of the distances between events of one kind, takes the strongest
-// of its three highest peaks as the candidate period and accepts it when
-// enough consecutive events repeat one period later.
+// finds the period at which the smoothed signal best repeats itself: it
+// compares the window with itself one lag later (a normalized correlation,
+// 1 for a perfect repeat, near 0 for noise, its pairs weighted towards the
+// window's middle), first over every lag on a four-fold decimated copy, then
+// at the full rate around the lags chosen, where a parabola through three
+// lags gives the period to a fraction of a sample. Drift below the lowest
+// notes is taken out first. The period is the shortest repeat nearly as
+// good as the best one, so a note is not read at a multiple of its period;
+// when that period is only the common multiple of two voices (nothing
+// sounds at its own fundamental), the louder voice's period is taken.
+// A window is voiced when the repeat at its period is close enough to
+// perfect, that is when its periodic part stands well above the rest,
+// whatever the window's level; a window no louder than the capture's own
+// noise floor has no pitch. The previous period, carried by the caller,
+// lets a held note be followed through a weaker stretch.
 //
 // The result is 44,100 / period in Hz, or a code below 10 meaning no pitch:
-//   6 peak below 4000   5 fewer than two maxima or rising crossings
-//   3 quiet window without a held pitch   1 no run of matches long enough
-// Stops: 3754 a second entry while a detection runs, 3755 the merge check.
+//   6 below the noise floor   5 no repeat at any lag in range
+//   1 not periodic enough
+// The period cell is set to 0 with code 1 and left alone with 6 and 5.
+// The peak position is always made relative to the window's second half.
+// Stops: 3754 a second entry while a detection runs.
 //
 // Pure code: no GL, no AL. All working storage lives in a PitchDetectorState.
 #pragma once
 #include <cstdint>
 
 constexpr int32_t kPitchWindowSize = 4096;
-constexpr int32_t kPitchEventListCapacity = 4096;
-constexpr int32_t kPitchMergedCapacity = 16384;
-constexpr int32_t kHistogramLow = -5;
-constexpr int32_t kHistogramHigh = 837;
+// Periods in samples the detector looks for: about 1380 Hz down to 53 Hz.
+constexpr int32_t kShortestPitchPeriod = 32;
+constexpr int32_t kLongestPitchPeriod = 832;
+// Decimation of the first, coarse pass.
+constexpr int32_t kPitchDecimation = 4;
+constexpr int32_t kPitchCoarseSize = kPitchWindowSize / kPitchDecimation;
+constexpr int32_t kPitchCoarseLongest = kLongestPitchPeriod / kPitchDecimation + 2;
+// At most this many repeats (local maxima of the correlation) are weighed.
+constexpr int32_t kPitchRepeatCapacity = 64;
 
-struct CandidateEvent {
-  int32_t Position;
-  int32_t Value;
-  int32_t Strength;
-  double ExactPosition;
-};
-
-struct PitchEvent {
-  double ExactPosition;
-  int32_t Value;
-  int32_t Kind;  // 1 rising crossing, 2 falling crossing, 3 maximum, 4 minimum
-  int32_t Strength;
-};
-
-struct CandidateList {
-  CandidateEvent Entries[kPitchEventListCapacity];
-  int32_t Count;
+// A local maximum of the coarse correlation: lag in full-rate samples and its value.
+struct PitchRepeat {
+  double Lag;
+  double Value;
 };
 
 struct PitchDetectorState {
-  // Kind of the event at each rounded position; only 0..1999 are cleared
+  // Kind of the event at each rounded position (1 rising crossing, 2 falling
+  // crossing, 3 maximum, 4 minimum) for the scope; only 0..1999 are cleared
   // per detection, so later positions keep marks of earlier windows.
   int32_t PitchEventMap[kPitchWindowSize + 1];
   int32_t ReentryGuard;
 
   // Working storage of one detection.
-  int32_t Shifted[kPitchWindowSize];  // w[i] = window[i] + offset
-  CandidateList Maxima, Minima, Rising, Falling;
-  PitchEvent Merged[kPitchMergedCapacity];
-  int32_t MergedCount;
-  int32_t PeriodHistogram[kHistogramHigh - kHistogramLow + 1];
-  int32_t AmplitudeTolerance;  // A = peak div 3 + 2400
+  int32_t Shifted[kPitchWindowSize];  // the smoothed window with its offset
+  // The same without its mean, and its sums of four; both padded for sums
+  // that run over their ends in fours.
+  float Signal[kPitchWindowSize + 16];
+  float Coarse[kPitchCoarseSize + 16];
+  // The coarse signal's slow drift: after one running mean, after two.
+  float DriftOnce[kPitchCoarseSize], Drift[kPitchCoarseSize];
+  // Running sums of the running sums of the coarse signal's squares.
+  double CoarseEnergy[kPitchCoarseSize + 2];
+  double CoarseCorrelation[kPitchCoarseLongest + 1];
+  PitchRepeat Repeats[kPitchRepeatCapacity];
+  int32_t RepeatCount;
 };
 
 // The detector and the smoothed window the program's analysis shares.
@@ -71,11 +83,9 @@ void SmoothWindowSamples(const int16_t* r, int16_t bufferFirst, int16_t* window,
 void SmoothCaptureWindow(int32_t start, int16_t* window, int32_t& peak, int32_t& peakPosition, int16_t& offset,
                          double& levelSum);
 
+// Detects the pitch of a smoothed window. peakPosition is made relative to
+// the window's second half (minus 2048); period is the previous period in
+// (0 = none) and the period found out.
 void DetectPitchPeriods(PitchDetectorState& state, const int16_t* window, double& frequency, double levelSum,
                         int32_t peak, int32_t& peakPosition, int16_t offset, double& period);
 
-// The match of merged event k one period L later; distance receives the gap.
-bool FindNextMatchingEvent(const PitchDetectorState& state, int32_t index, double& distance, double period);
-
-// The run of matches a candidate period needs.
-int32_t RequiredRun(int32_t period);

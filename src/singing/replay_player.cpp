@@ -42,9 +42,15 @@ struct OpenAlReplaySound final : ReplaySoundIo {
   }
   int32_t SampleOffset() override {
     if (ReplaySource == 0) return -1;
-    ALint offset = -1;
+    // A stopped source stands at 0 whatever it played: it cannot tell.
+    ALint state = AL_STOPPED, offset = -1;
+    alGetSourcei(ReplaySource, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING && state != AL_PAUSED) {
+      alGetError();
+      return -1;
+    }
     alGetSourcei(ReplaySource, AL_SAMPLE_OFFSET, &offset);
-    alGetError();
+    if (alGetError() != AL_NO_ERROR) return -1;
     return offset;
   }
   bool Load(const int16_t* samples, int32_t count) override {
@@ -167,10 +173,26 @@ bool StepReplayBlock() {
   return more;
 }
 
+int32_t ReplaySoundBlock() {
+  const int32_t offset = ReplayIo->SampleOffset();
+  return offset < 0 ? -1 : offset / kCaptureBlockSamples;
+}
+
+bool ReplaySoundPlayedNextBlock(int32_t soundBlock) {
+  const int32_t next = SongBlockCounter + 1;
+  return next < soundBlock || (next == soundBlock && next < RecordedBlockCount);
+}
+
 void FreezeReplay() {
   if (!ReplayRunning) StopProgram(0, 9255);
   ReplayRunning = 0;
   StopReplayPlayerSources();
+  // The frozen score shows where the sound stopped; the take's last block is
+  // left to the running replay, which ends with it.
+  const int32_t sound = ReplaySoundBlock();
+  while (sound >= 0 && SongBlockCounter + 1 < RecordedBlockCount && ReplaySoundPlayedNextBlock(sound))
+    StepReplayBlock();
+  if (sound >= 0) AudioClock = Round(ConsumedSampleCount / 44.1);
   PausedClock = AudioClock;
   PausedNoteTrackIndex = NoteTrackIndex;
   PausedChordTrackIndex = ChordTrackIndex;

@@ -44,12 +44,18 @@ void StartReplaySound();
 // judged with the options in force and the part bookkeeping. False once
 // the take's last block has been played.
 bool StepReplayBlock();
+// The block the replay's source is playing (-1 when it cannot tell).
+int32_t ReplaySoundBlock();
+// Whether the sound has played the score's next block: begun it, or played
+// it through when it is the take's last, so the replay ends with its sound.
+bool ReplaySoundPlayedNextBlock(int32_t soundBlock);
 // The current-part cells from ExerciseParts[part].
 void LoadReplayPart(int32_t part);
 // The replay's sources paused, the song's sounding samples stopped and the
 // capture (the replay's clock) stopped.
 void StopReplayPlayerSources();
-// Pause: the sources stop and the frozen screen shows the position reached.
+// Pause: the sources stop and the frozen screen shows the position the
+// sound reached.
 void FreezeReplay();
 // Resume: the sound and the score clock restart from the same block.
 void ResumeReplay();

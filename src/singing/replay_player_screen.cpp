@@ -41,8 +41,6 @@ int32_t CountOffTicks = 0;
 
 namespace {
 constexpr double kBlockMs = 2048 / 44.1;
-// The most blocks one replay frame takes beyond its own (about half a second).
-constexpr int32_t kCatchUpBlocks = 10;
 int32_t ReplayTimeMark = 0;
 
 // The song position kept over the count-off.
@@ -467,16 +465,33 @@ void StepReplay() {
   int16_t offset = 0;
   double level = 0;
   SmoothCaptureWindow(ReplayAnalysisIndex, SmoothedWindow, peak, position, offset, level);
-  bool more = StepReplayBlock();
-  // A frame that took longer than a block leaves the next blocks waiting
-  // while the sound plays on: the score takes them now, drawing once, so
-  // it stays with the sound on a slow or busy machine.
-  for (int32_t extra = 0; more && extra < kCatchUpBlocks && CaptureBlockWaiting(); ++extra) {
-    if (!DrainReplayPlayerCaptureBlock()) {
-      LeaveForOptions();
-      return;
+  bool more = true;
+  const int32_t sound = ReplaySoundBlock();
+  if (sound >= 0) {
+    // The score follows the sound the source has played, whatever the frame
+    // rate or the capture's pace; the capture only times the frames, so what
+    // it holds is read away. A late frame takes the blocks played meanwhile,
+    // drawing once.
+    while (CaptureBlockWaiting()) {
+      if (!DrainReplayPlayerCaptureBlock()) {
+        LeaveForOptions();
+        return;
+      }
     }
+    for (int32_t n = 0; more && n <= kCaptureCatchUpBlocks && ReplaySoundPlayedNextBlock(sound); ++n)
+      more = StepReplayBlock();
+  } else {
+    // A source that cannot tell its position: the capture is the clock.
     more = StepReplayBlock();
+    // A frame that took longer than a block leaves the next blocks waiting
+    // while the sound plays on: the score takes them now, drawing once.
+    for (int32_t extra = 0; more && extra < kCaptureCatchUpBlocks && CaptureBlockWaiting(); ++extra) {
+      if (!DrainReplayPlayerCaptureBlock()) {
+        LeaveForOptions();
+        return;
+      }
+      more = StepReplayBlock();
+    }
   }
   DrawSongScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
   DrawReplayPlayerNavigation();

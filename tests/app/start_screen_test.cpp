@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "gui/hint_bar.h"
 #include "gui/mascot.h"
 #include "media/image_sets.h"
 #include "media/sample_bank.h"
 #include "media/media_fixtures.h"
+#include "core/screens.h"
 #include "app/startup.h"
 #include "core/stop.h"
 #include "core/timer.h"
@@ -296,6 +299,12 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
       alGetSourcei(StartScreen.LoadingTuneSources[0], AL_SOURCE_STATE, &state);
       EXPECT_EQ(state, AL_PLAYING) << "the loading tune plays";
       EXPECT_EQ(AlertLines[1], "Please wait while I load pictures and sounds");
+      // With the fixture's few small files the loading is over in moments; the
+      // tune, stopped with it, must first reach the monitor through the sound
+      // server, however slowly a loaded machine lets it get there.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (mediatest::LoudestRmsOf(recording.SamplesSoFar()) < 0.1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!sawMiddleBar && StartScreen.DrawnStep >= 180 && StartScreen.DrawnStep < 200) {
       sawMiddleBar = true;
@@ -341,19 +350,10 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
                       StartScreen.LoadingTunePath.substr(DataFolder.size())),
             std::end(kLoadingTunes));
 
-  EXPECT_TRUE(AllLoaded(SongMascotFramesA, 81) && AllLoaded(SongMascotFramesB, 81));
-  EXPECT_NE(IntroSceneTexture, 0u);
-  EXPECT_TRUE(AllLoaded(CursorSpriteTextures, 12));
-  EXPECT_TRUE(TrebleClefTexture && BassClefTexture);
-  EXPECT_TRUE(AllLoaded(KeySignatureTextures, 15) && AllLoaded(TimeSignatureTextures, 21));
-  EXPECT_TRUE(AllLoaded(NoteTextures, 4) && AllLoaded(NoteTextures + 6, 22));
-  EXPECT_EQ(NoteTextures[4], 0u);
-  EXPECT_EQ(NoteTextures[5], 0u);
-  EXPECT_TRUE(AllLoaded(RestTextures, 27) && AllLoaded(ExtraNoteTextures, 3) && AllLoaded(WideScoreTextures, 3));
-  EXPECT_TRUE(AllLoaded(SymbolTextures, 15) && AllLoaded(ColumnCoverTextures, 2));
-  // Pack order: the whole note (last picture of Images7) came after the column covers.
-  EXPECT_GT(NoteTextures[27], ColumnCoverTextures[1]);
-  EXPECT_GT(ColumnCoverTextures[0], SymbolTextures[14]);
+  // The notation and the song mascot are drawn by no screen up to the lesson
+  // menu: they are not read while the program starts.
+  EXPECT_FALSE(SongMascotFramesA[0] || SongMascotFramesB[80] || IntroSceneTexture || CursorSpriteTextures[0]);
+  EXPECT_FALSE(TrebleClefTexture || NoteTextures[27] || WideScoreTextures[0] || ColumnCoverTextures[1]);
 
   for (int k = 0; k < kSampleBufferCount; ++k) {
     ALint size = -1;
@@ -377,6 +377,62 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   // The start screen is never entered again: a further call keeps handing over.
   StartScreenDisplay();
   EXPECT_EQ(ScreenState, ScreenInstall);
+}
+
+// The tables of Images6 and Images7 fill before the first frame of the first
+// screen past the lesson menu that may draw them, each picture once.
+int displays = 0;
+void CountingDisplay() { ++displays; }
+
+std::vector<uint8_t> TexturePixels(uint32_t name, int width, int height) {
+  std::vector<uint8_t> px(static_cast<std::size_t>(width) * height * 4);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  return px;
+}
+
+TEST_F(StartScreenRun, PicturesPastTheMenuComeBeforeTheFirstScreenThatDrawsThem) {
+  for (int32_t state : {ScreenUserSelect, ScreenLessonMenu, ScreenLessonLoader, ScreenIntroLesson, ScreenReplayPlayer})
+    RegisterScreen(state, {.display = CountingDisplay});
+  displays = 0;
+  ScreenState = ScreenLessonMenu;
+  DisplayCallback();
+  EXPECT_FALSE(TrebleClefTexture || IntroSceneTexture || SongMascotFramesA[0]) << "the menu draws none of them";
+
+  ScreenState = ScreenLessonLoader;
+  DisplayCallback();
+  EXPECT_TRUE(TrebleClefTexture && BassClefTexture);
+  EXPECT_TRUE(AllLoaded(KeySignatureTextures, 15) && AllLoaded(TimeSignatureTextures, 21));
+  EXPECT_TRUE(AllLoaded(NoteTextures, 4) && AllLoaded(NoteTextures + 6, 22));
+  EXPECT_EQ(NoteTextures[4], 0u);
+  EXPECT_EQ(NoteTextures[5], 0u);
+  EXPECT_TRUE(AllLoaded(RestTextures, 27) && AllLoaded(ExtraNoteTextures, 3) && AllLoaded(WideScoreTextures, 3));
+  EXPECT_TRUE(AllLoaded(SymbolTextures, 15) && AllLoaded(ColumnCoverTextures, 2));
+  // Pack order: the whole note (last picture of Images7) came after the column covers.
+  EXPECT_GT(NoteTextures[27], ColumnCoverTextures[1]);
+  EXPECT_GT(ColumnCoverTextures[0], SymbolTextures[14]);
+  EXPECT_FALSE(IntroSceneTexture || SongMascotFramesA[0]) << "no lesson screen has come yet";
+  const uint32_t treble = TrebleClefTexture;
+
+  // The introduction draws the one scene picture of Images6 (its 163rd).
+  ScreenState = ScreenIntroLesson;
+  DisplayCallback();
+  ASSERT_NE(IntroSceneTexture, 0u);
+  EXPECT_EQ(TexturePixels(IntroSceneTexture, 190, 210), mediatest::PatternPicture(190, 210, 163).rgba);
+  EXPECT_FALSE(SongMascotFramesA[0] || CursorSpriteTextures[0]);
+  const uint32_t scene = IntroSceneTexture;
+
+  // The song screens draw the rest; what was loaded stays as it was.
+  ScreenState = ScreenReplayPlayer;
+  DisplayCallback();
+  EXPECT_TRUE(AllLoaded(SongMascotFramesA, 81) && AllLoaded(SongMascotFramesB, 81));
+  EXPECT_TRUE(AllLoaded(CursorSpriteTextures, 12));
+  EXPECT_EQ(IntroSceneTexture, scene);
+  EXPECT_EQ(TrebleClefTexture, treble);
+  EXPECT_EQ(TexturePixels(SongMascotFramesB[80], 190, 210), mediatest::PatternPicture(190, 210, 162).rgba);
+  EXPECT_EQ(TexturePixels(CursorSpriteTextures[11], 190, 211), mediatest::PatternPicture(190, 211, 175).rgba);
+  EXPECT_EQ(displays, 4) << "every screen drew its frame";
 }
 
 TEST_F(StartScreenRun, ExitDuringLoadingQuitsWithoutALoadingStep) {

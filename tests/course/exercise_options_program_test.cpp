@@ -6,11 +6,9 @@
 // program's own screen tables and loading sequence.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "core/screens.h"
 #include "support/helpers.h"
@@ -18,91 +16,96 @@
 #include "support/x11.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using testsupport::kProgramStepMs;
+using testsupport::Rgb;
+using testsupport::TraceSoFar;
+using testsupport::WaitForTrace;
 
 struct Session {
+  int pid = 0;
   std::string display;
   std::string data;     // the copied data folder, ends with "/"
   std::string failure;  // what went wrong, for the report
   testsupport::WindowInfo window;
 };
 
-using testsupport::TraceSoFar;
-using testsupport::WaitForTrace;
+constexpr Rgb kEditingField = {153, 153, 229};  // a field being edited
+constexpr Rgb kFocusOutline = {255, 0, 0};      // the outline of the focused record
 
 bool Xdo(const Session& s, const std::vector<std::string>& args) { return testsupport::Xdo(s.display, args); }
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+bool WaitForColour(const Session& s, int x, int yUp, Rgb c) {
+  return testsupport::WaitForColour(s.pid, s.display, s.window.id, x, yUp, c);
+}
 
 // A click at window pixels (x, y upwards).
 void ClickAt(const Session& s, int x, int yUp) { testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
-// A screen takes input from its second frame on, so a step that is not
-// answered by its trace line is given again (a click on a screen that has
-// not moved on does the same thing twice at most once).
-bool Step(int pid, const std::string& line, const std::function<void()>& act) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    act();
-    if (WaitForTrace(pid, line, 3000)) return true;
-    if (TraceSoFar(pid).find("stop ") != std::string::npos) return false;
-  }
-  return false;
+// One action and the screen change it leads to (reported once the new screen has drawn).
+bool Step(const Session& s, const std::string& line, const std::function<void()>& act) {
+  const std::size_t mark = TraceSoFar(s.pid).size();
+  act();
+  return WaitForTrace(s.pid, line, kProgramStepMs, true, mark);
 }
+void Return(const Session& s) { testsupport::PressReturn(s.display); }
 
-void Steps(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+void Steps(Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!WaitForTrace(pid, "screen 0 -> 2\n", 90000)) return void(s.failure = "no installation screen");
+  if (!WaitForTrace(s.pid, "screen 0 -> 2\n", kProgramStepMs)) return void(s.failure = "no installation screen");
+  // The pointer over the window gives it the keyboard on a display without
+  // a window manager; the name field is being edited from the first frame on.
   Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
-  Pause(1000);
+  if (!WaitForColour(s, 300, 398, kEditingField)) return void(s.failure = "the name field is not edited");
   testsupport::TypeText(s.display, "Quinn");
-  if (!Step(pid, "screen 2 -> 3\n", [&] {
-        Xdo(s, {"key", "Return"});
-        Pause(400);
-      }))
-    return void(s.failure = "no user selection");
-  Pause(1000);
+  Return(s);
+  if (!WaitForColour(s, 300, 358, kEditingField)) return void(s.failure = "the password field is not edited");
+  Return(s);  // empty: the configured default; the focus goes to Go
+  if (!WaitForColour(s, 131, 319, kFocusOutline)) return void(s.failure = "Go has no focus");
+  if (!Step(s, "screen 2 -> 3\n", [&] { Return(s); })) return void(s.failure = "no user selection");
   ClickAt(s, 200, 397);  // the new-user field
-  Pause(600);
+  if (!WaitForColour(s, 300, 397, kEditingField)) return void(s.failure = "the new-user field is not edited");
   testsupport::TypeText(s.display, "Rosa");
-  if (!Step(pid, "screen 3 -> 6\n", [&] {
-        Xdo(s, {"key", "Return"});
-        Pause(400);
-      }))
-    return void(s.failure = "no lesson menu");
-  Pause(1000);
-  ClickAt(s, 515, 312);  // ShowOptions on
-  Pause(600);
-  if (!Step(pid, "screen 11 -> 13\n", [&] { ClickAt(s, 160, 425); }))  // lesson 8
+  Return(s);
+  if (!WaitForColour(s, 621, 397, kFocusOutline)) return void(s.failure = "Add has no focus");
+  Return(s);  // Add; the focus goes to the new learner's row
+  if (!WaitForColour(s, 131, 555, kFocusOutline)) return void(s.failure = "the new row has no focus");
+  if (!Step(s, "screen 3 -> 6\n", [&] { Return(s); })) return void(s.failure = "no lesson menu");
+  // ShowOptions on. The toggle is not drawn; its help line is: shown while
+  // the pointer rests on it, gone with the tick that performs the click.
+  auto help = [&] {
+    return testsupport::CountWindowPixels(s.display, s.window.id, 140, 370, 58, 72, 1,
+                                          [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; });
+  };
+  Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "515", std::to_string(775 - 312)});
+  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return help() > 30; }))
+    return void(s.failure = "no help line over ShowOptions");
+  ClickAt(s, 515, 312);
+  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return help() < 5; }))
+    return void(s.failure = "ShowOptions was not switched on");
+  if (!Step(s, "screen 11 -> 13\n", [&] { ClickAt(s, 160, 425); }))  // lesson 8
     return void(s.failure = "no lesson overview");
-  if (!Step(pid, "screen 13 -> 12\n", [&] { Xdo(s, {"key", "Return"}); }))  // Start has the focus
+  if (!Step(s, "screen 13 -> 12\n", [&] { Return(s); }))  // Start has the focus
     return void(s.failure = "no options screen after Start");
-  if (!Step(pid, "screen 12 -> 14\n", [&] { ClickAt(s, 362, 555); }))  // Info
+  if (!Step(s, "screen 12 -> 14\n", [&] { ClickAt(s, 362, 555); }))  // Info
     return void(s.failure = "no information screen");
-  if (!Step(pid, "screen 14 -> 12\n", [&] { Xdo(s, {"key", "Return"}); }))  // Close has the focus
+  if (!Step(s, "screen 14 -> 12\n", [&] { Return(s); }))  // Close has the focus
     return void(s.failure = "information screen not closed");
-  if (!Step(pid, "screen 12 -> 15\n", [&] { ClickAt(s, 362, 577); }))  // Listen
+  if (!Step(s, "screen 12 -> 15\n", [&] { ClickAt(s, 362, 577); }))  // Listen
     return void(s.failure = "no sample screen");
-  if (!Step(pid, "screen 15 -> 12\n", [&] { Xdo(s, {"key", "Return"}); }))
+  if (!Step(s, "screen 15 -> 12\n", [&] { Return(s); }))
     return void(s.failure = "sample screen not closed");
-  Pause(1000);
   ClickAt(s, 350, 291);  // the tempo field, "50"
-  Pause(600);
+  if (!WaitForColour(s, 362, 291, kEditingField)) return void(s.failure = "the tempo field is not edited");
   Xdo(s, {"key", "BackSpace", "BackSpace"});
   Xdo(s, {"type", "80"});
-  Xdo(s, {"key", "Return"});
+  Return(s);
   const std::string wav = s.data + "Lesson5/A080_00_Accompaniment.wav";
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (!std::filesystem::exists(wav) && Clock::now() < deadline) Pause(100);
-  if (!std::filesystem::exists(wav)) return void(s.failure = "no accompaniment for tempo 80");
-  Pause(600);
+  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return std::filesystem::exists(wav); }))
+    return void(s.failure = "no accompaniment for tempo 80");
   // Exit: the program ends (its trace is checked by the test).
-  // An ended program (even before it is reaped) has no descriptors left.
-  const std::string alive = "/proc/" + std::to_string(pid) + "/fd/2";
-  for (int attempt = 0; attempt < 5 && std::filesystem::exists(alive); ++attempt) {
-    ClickAt(s, 780, 147);
-    for (int i = 0; i < 30 && std::filesystem::exists(alive); ++i) Pause(100);
-  }
+  ClickAt(s, 780, 147);
+  const std::string alive = "/proc/" + std::to_string(s.pid) + "/fd/2";
+  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return !std::filesystem::exists(alive); });
 }
 
 TEST(ExerciseOptionsProgram, FromTheLessonMenuThroughTheCourseScreens) {
@@ -110,11 +113,12 @@ TEST(ExerciseOptionsProgram, FromTheLessonMenuThroughTheCourseScreens) {
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   testsupport::PrivateDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
-  Session session{display.Name(), dir / "Quarvelt/Sonoptra/", "", {}};
+  Session session{0, display.Name(), dir / "Quarvelt/Sonoptra/", "", {}};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 240000,
+      dir.path(), display.Name(), 60000,
       [&](int pid) {
-        Steps(pid, session);
+        session.pid = pid;
+        Steps(session);
         return session.failure;
       },
       session.failure);

@@ -27,6 +27,7 @@
 #include "app/startup.h"
 #include "media/aiff_to_wav.h"
 #include "support/helpers.h"
+#include "support/picture_packs.h"
 #include "users/lesson_menu.h"
 
 namespace screentest {
@@ -47,6 +48,7 @@ inline void UseFreshProcessDeathTests() { GTEST_FLAG_SET(death_test_style, "thre
 inline void FreshScreens() {
   UseFreshProcessDeathTests();
   guitest::EnsureMappedWindow();
+  testsupport::ReadBuiltPicturePacks();
   RegisterAllScreens();
   CreateLoadedScreenButtons();
   DrawingInProgress = 0;

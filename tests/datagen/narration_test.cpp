@@ -63,6 +63,61 @@ double WordErrorRate(const std::string& reference, const std::string& heard) {
   return static_cast<double>(row[h.size()]) / r.size();
 }
 
+// Which reference words the recognizer heard: a word counts when a least-edit
+// alignment of the two texts pairs it with the same word.
+std::vector<bool> WordsHeard(const std::vector<std::string>& r, const std::vector<std::string>& h) {
+  std::vector<std::vector<size_t>> d(r.size() + 1, std::vector<size_t>(h.size() + 1));
+  for (size_t i = 0; i <= r.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= h.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= r.size(); ++i)
+    for (size_t j = 1; j <= h.size(); ++j)
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (r[i - 1] == h[j - 1] ? 0 : 1)});
+  std::vector<bool> heard(r.size(), false);
+  for (size_t i = r.size(), j = h.size(); i > 0 && j > 0;) {
+    if (d[i][j] == d[i - 1][j - 1] + (r[i - 1] == h[j - 1] ? 0 : 1)) {
+      heard[i - 1] = r[i - 1] == h[j - 1];
+      --i, --j;
+    } else if (d[i][j] == d[i - 1][j] + 1) {
+      --i;
+    } else {
+      --j;
+    }
+  }
+  return heard;
+}
+
+// The lessons' own terms, the words a learner must catch: each occurrence in
+// the line and whether the recognizer heard it whole. "half step" and a note
+// name with its sharp or flat ("f sharp") count as one term of two words.
+struct TermsHeard {
+  int heard = 0, total = 0;
+};
+
+TermsHeard MusicTermsHeard(const std::string& reference, const std::string& heardText) {
+  static const std::set<std::string> single = {
+      "chord",      "chords",      "triad",  "triads",  "fifth",     "fifths",   "sixth",     "sixths",
+      "seventh",    "sevenths",    "diminished", "augmented", "inversion", "inversions", "transposing", "interval",
+      "intervals",  "octave",      "octaves"};
+  const auto r = Words(reference);
+  const auto ok = WordsHeard(r, Words(heardText));
+  TermsHeard t;
+  for (size_t i = 0; i < r.size(); ++i) {
+    bool term = false, whole = false;
+    if (single.count(r[i])) {
+      term = true, whole = ok[i];
+    } else if (r[i] == "half" && i + 1 < r.size() && (r[i + 1] == "step" || r[i + 1] == "steps")) {
+      term = true, whole = ok[i] && ok[i + 1];
+      ++i;
+    } else if ((r[i] == "sharp" || r[i] == "flat") && i > 0 && r[i - 1].size() == 1 && r[i - 1][0] >= 'a' &&
+               r[i - 1][0] <= 'g') {
+      term = true, whole = ok[i] && ok[i - 1];
+    }
+    t.total += term;
+    t.heard += term && whole;
+  }
+  return t;
+}
+
 TEST(WordErrorRate, CountsSubstitutionsInsertionsAndDeletionsOverTheReference) {
   const struct {
     const char* reference;
@@ -78,6 +133,29 @@ TEST(WordErrorRate, CountsSubstitutionsInsertionsAndDeletionsOverTheReference) {
       {"that's it", "thats it", 0.5},                                 // the apostrophe is part of the word
   };
   for (const auto& c : cases) EXPECT_NEAR(WordErrorRate(c.reference, c.heard), c.rate, 1e-9) << c.reference << " / " << c.heard;
+}
+
+TEST(WordErrorRate, MusicTermsCountOnlyWhenHeardWholeInTheirPlace) {
+  struct Case {
+    const char* reference;
+    const char* heard;
+    int heard_terms, total;
+  } cases[] = {
+      {"An A major chord.", "and he made a card", 0, 1},
+      {"An A major chord.", "an a major chord", 1, 1},
+      {"Four half steps make a major third.", "for hampstead make a major third", 0, 1},
+      {"Four half steps make a major third.", "four half steps make a major third", 1, 1},
+      {"F sharp and B flat", "f sharp and be flat", 1, 2},  // "be" is not the note name
+      {"The fifth and the sixth", "the sixth and the fifth", 0, 2},  // heard, but each in the other's place
+      {"Chords, triads and intervals.", "", 0, 3},
+      {"A major third.", "a major third", 0, 0},  // no term, nothing counted
+      {"Diminished triad", "minister i had", 0, 2},
+  };
+  for (const auto& c : cases) {
+    const auto t = MusicTermsHeard(c.reference, c.heard);
+    EXPECT_EQ(t.heard, c.heard_terms) << c.reference << " / " << c.heard;
+    EXPECT_EQ(t.total, c.total) << c.reference << " / " << c.heard;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -366,35 +444,41 @@ std::vector<std::string> Recognize(const std::vector<NarrationLine>& lines) {
   const std::string model = "/usr/share/pocketsphinx/model/en-us/";
   EXPECT_TRUE(std::filesystem::is_regular_file(model + "en-us.lm.bin")) << "install pocketsphinx-en-us (scripts/deps.sh)";
   testsupport::TempDir dir;
-  std::string control;
   for (size_t i = 0; i < lines.size(); ++i) {
     // The recognizer's rate, with the quiet lead-in and tail it expects around an utterance.
     const auto r = testsupport::RunProcess({"/usr/bin/sox", SoundsFolder() + lines[i].file, "-r", "16000", "-c", "1", "-b",
                                             "16", dir / (std::to_string(i) + ".wav"), "pad", "0.4", "0.4"},
                                            {}, 60000);
     EXPECT_EQ(r.exitCode, 0) << lines[i].file << ": " << r.stderrText;
-    control += std::to_string(i) + "\n";
   }
-  testsupport::WriteFile(dir / "control", control);
-  const auto r = testsupport::RunProcess(
-      {"/usr/bin/pocketsphinx_batch", "-adcin", "yes", "-cepdir", dir.path(), "-cepext", ".wav", "-ctl", dir / "control", "-hyp",
-       dir / "heard", "-hmm", model + "en-us", "-lm", model + "en-us.lm.bin", "-dict", model + "cmudict-en-us.dict",
-       "-dither", "no", "-seed", "1", "-cmn", "batch", "-logfn", "/dev/null"},
-      {}, 280000);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  // One line per utterance: "words (id score)".
+  // A few clips per run of the recognizer, so that a long source on a busy
+  // machine stays well inside each run's time limit.
+  constexpr size_t kClipsPerRun = 12;
   std::map<std::string, std::string> heard;
-  const std::string text = testsupport::ReadFile(dir / "heard");
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    const size_t open = line.rfind(" (");
-    if (open == std::string::npos) continue;
-    const size_t blank = line.find(' ', open + 2);
-    heard[line.substr(open + 2, blank - open - 2)] = line.substr(0, open);
+  for (size_t from = 0; from < lines.size(); from += kClipsPerRun) {
+    std::string control;
+    for (size_t i = from; i < std::min(lines.size(), from + kClipsPerRun); ++i) control += std::to_string(i) + "\n";
+    const std::string part = std::to_string(from);
+    testsupport::WriteFile(dir / ("control" + part), control);
+    const auto r = testsupport::RunProcess(
+        {"/usr/bin/pocketsphinx_batch", "-adcin", "yes", "-cepdir", dir.path(), "-cepext", ".wav", "-ctl",
+         dir / ("control" + part), "-hyp", dir / ("heard" + part), "-hmm", model + "en-us", "-lm", model + "en-us.lm.bin",
+         "-dict", model + "cmudict-en-us.dict", "-dither", "no", "-seed", "1", "-cmn", "batch", "-logfn", "/dev/null"},
+        {}, 280000);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    // One line per utterance: "words (id score)".
+    const std::string text = testsupport::ReadFile(dir / ("heard" + part));
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      const size_t open = line.rfind(" (");
+      if (open == std::string::npos) continue;
+      const size_t blank = line.find(' ', open + 2);
+      heard[line.substr(open + 2, blank - open - 2)] = line.substr(0, open);
+    }
   }
   std::vector<std::string> out;
   for (size_t i = 0; i < lines.size(); ++i) out.push_back(heard[std::to_string(i)]);
@@ -412,6 +496,7 @@ TEST_P(NarrationSource, RecognizerHearsTheAuthoredWords) {
   const auto heard = Recognize(picked);
   std::vector<double> rates;
   double errors = 0, words = 0;
+  TermsHeard terms;
   std::printf("%-44s %6s %6s %6s %5s %5s  heard\n", "clip", "length", "talk", "span", "words", "WER");
   for (size_t i = 0; i < picked.size(); ++i) {
     const auto& line = picked[i];
@@ -420,6 +505,9 @@ TEST_P(NarrationSource, RecognizerHearsTheAuthoredWords) {
     rates.push_back(rate);
     errors += rate * Words(line.words).size();
     words += Words(line.words).size();
+    const auto t = MusicTermsHeard(line.words, heard[i]);
+    terms.heard += t.heard;
+    terms.total += t.total;
     std::printf("%-44s %6.2f %6.2f %6.2f %5zu %4.0f%%  %s\n", line.file.c_str(), static_cast<double>(d.mono.size()) / d.rate,
                 line.talk * datagen::kNarrationFrameSeconds, line.span * datagen::kNarrationFrameSeconds,
                 Words(line.words).size(), 100 * rate, heard[i].c_str());
@@ -431,6 +519,7 @@ TEST_P(NarrationSource, RecognizerHearsTheAuthoredWords) {
   }
   std::printf("%s: %zu clips heard, median WER %.0f%%, total %.0f%% of %.0f words\n", GetParam().c_str(), rates.size(),
               100 * Median(rates), 100 * errors / std::max(1.0, words), words);
+  std::printf("%s: music terms heard %d of %d\n", GetParam().c_str(), terms.heard, terms.total);
   // The whole narration aims at a median of 20 % (scripts/narration_report.sh
   // measures it over every clip); the median of ten clips of one source
   // scatters more, and a source full of words the recognizer's language model

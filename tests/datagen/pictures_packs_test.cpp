@@ -531,19 +531,46 @@ TEST(PicturePacks, SceneAnimationsMoveFrameByFrame) {
   EXPECT_NE(phase[1].rgba, phase[2].rgba);
 }
 
-TEST(PicturePacks, TheSpanRulePointsLeftAtTheSeventhsBracket) {
+TEST(PicturePacks, TheSpanRulePointsLeftAtTheSeventhsLabelAndLeavesItReadable) {
   // The summary lays it at (525, 220) beside the ladder picture, whose "major
-  // seventh" label stands 93 rows below the picture's top: the arrow's tip
-  // must reach the left edge on that row, with the rule's card below it.
+  // seventh" label stands 93 rows below the picture's top and ends 62 pixels
+  // into the picture: the arrow points at the label from the right and stops
+  // short of it, with the rule's card below.
   const auto set27 = LoadPack("Images27");
   ASSERT_EQ(set27.size(), 37u);
-  const Picture& p = set27[31];
+  const Picture& p = set27[35];
   const int row = p.height - 1 - 93;
-  EXPECT_GE(p.Alpha(6, row), 200) << "tip";
-  EXPECT_GE(p.Alpha(100, row), 200) << "shaft";
+  for (int x = 0; x <= 64; ++x) EXPECT_EQ(p.Alpha(x, row), 0) << "the label's row at " << x;
+  EXPECT_GE(p.Alpha(72, row), 200) << "tip";
+  EXPECT_GE(p.Alpha(110, row), 200) << "shaft";
   EXPECT_EQ(p.Alpha(6, row + 25), 0) << "nothing above the arrow";
   EXPECT_EQ(p.Alpha(140, p.height - 10), 0) << "the top right is clear";
   EXPECT_GE(p.Alpha(20, row - 40), 200) << "the card";
+}
+
+TEST(PicturePacks, TheMarksLeaveTheTextAroundThemReadable) {
+  // The loops circle one line of the lessons' text (20 pixels a line): all of
+  // a loop lies within 12 rows of its picture's middle, across the whole
+  // width, and its inside is clear. The pin marks a point with its tip at the
+  // bottom middle and leaves the picture clear above its head.
+  const auto set27 = LoadPack("Images27");
+  ASSERT_EQ(set27.size(), 37u);
+  for (int index : {0, 34}) {
+    SCOPED_TRACE("picture " + std::to_string(index + 1));
+    const Picture& p = set27[index];
+    const Box b = OpaqueBox(p);
+    ASSERT_FALSE(b.Empty());
+    EXPECT_GE(b.top, p.height / 2 - 12);
+    EXPECT_LE(b.bottom, p.height / 2 + 12);
+    EXPECT_LE(b.left, 2);
+    EXPECT_GE(b.right, p.width - 3);
+    for (int x = 20; x < p.width - 20; x += 10) EXPECT_EQ(p.Alpha(x, p.height / 2), 0) << "inside at " << x;
+  }
+  const Picture& pin = set27[31];
+  const Box b = OpaqueBox(pin);
+  EXPECT_GE(pin.Alpha(pin.width / 2, 3), 200) << "tip";
+  EXPECT_GE(b.top, pin.height - 72);
+  EXPECT_NEAR((b.left + b.right) / 2.0, pin.width / 2.0, 2);
 }
 
 namespace {

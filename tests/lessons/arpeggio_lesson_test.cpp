@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <numbers>
@@ -85,28 +86,62 @@ TEST(ArpeggioRules, CountOffLengthForMetersAndCountIns) {
 
 // A microphone that sings, for every sample it gives, the tone the test's
 // function names for the sample's place in the take (amplitude 0: silence).
+// A block arrives with every tick, and while the program waits for one.
 struct Tone {
   double frequency = 0, amplitude = 0;
 };
 class ArpeggioMicrophone : public CaptureDeviceIo {
  public:
   std::function<Tone(int64_t)> toneAt = [](int64_t) { return Tone{}; };
-  void Start() override {}
+  // When set, the tone is named by the sample's place since the device
+  // started (the sound the singer lives in) instead of in the take.
+  std::function<Tone(int64_t)> toneSinceStart;
+  // A device started afresh has delivered nothing yet.
+  void Start() override { read_ = waiting_ = 0; }
   void Stop() override {}
-  int32_t Waiting() override { return kCaptureBlockSamples; }
+  void Arrive() { waiting_ = std::max(waiting_, kCaptureBlockSamples); }
+  // A slow frame: more blocks came meanwhile.
+  void Queue(int32_t blocks) { waiting_ += blocks * kCaptureBlockSamples; }
+  // The samples the device has delivered since it started: now, in its sound.
+  int64_t Delivered() const { return read_ + waiting_; }
+  int32_t Waiting() override { return waiting_; }
   void Read(int16_t* destination, int32_t count) override {
     for (int32_t i = 0; i < count; ++i) {
-      const Tone t = toneAt(static_cast<int64_t>(ConsumedSampleCount) + i);
+      const Tone t = toneSinceStart ? toneSinceStart(read_ + i) : toneAt(static_cast<int64_t>(ConsumedSampleCount) + i);
       destination[i] = static_cast<int16_t>(t.amplitude * std::sin(phase_));
       phase_ += 2 * std::numbers::pi * t.frequency / 44100.0;
     }
+    read_ += count;
+    waiting_ = std::max(0, waiting_ - count);
   }
-  void Sleep1Ms() override { ++now_; }
+  void Sleep1Ms() override {
+    ++now_;
+    Arrive();
+  }
   int32_t NowMs() override { return now_; }
 
  private:
   double phase_ = 0;
   int32_t now_ = 0;
+  int32_t waiting_ = kCaptureBlockSamples;
+  int64_t read_ = 0;
+};
+
+// The song's sources, noting where in the microphone's sound each click of
+// the count-off was played.
+class ClickRecorder final : public SongSoundIo {
+ public:
+  explicit ClickRecorder(const ArpeggioMicrophone& microphone) : microphone_(microphone) {}
+  void Start(int32_t source, int32_t, StartGain) override {
+    if (source == kClickSource && C.Progress == 3) clicks.push_back(microphone_.Delivered());
+  }
+  void Stop(int32_t) override {}
+  void Pause(int32_t) override {}
+  void PlayFrom(int32_t, int32_t) override {}
+  std::vector<int64_t> clicks;
+
+ private:
+  const ArpeggioMicrophone& microphone_;
 };
 
 using testsupport::SilentSong;
@@ -170,6 +205,10 @@ class ArpeggioLessonTest : public ::testing::Test {
   // click is due (the ticks that hand the notes on).
   void Frame() {
     ++tick_;
+    if (slowFrameEvery_ > 0)
+      microphone_.Queue(tick_ % slowFrameEvery_ == 0 ? 3 : 1);
+    else
+      microphone_.Arrive();
     TickTime = SafeGlutGet(GLUT_ELAPSED_TIME) + tick_ * 47;
     AudioClock = Round(ConsumedSampleCount / 44.1);
     layer_.frame = tick_;
@@ -242,6 +281,8 @@ class ArpeggioLessonTest : public ::testing::Test {
   testsupport::TempDir dir_;
   int32_t tick_ = 0;
   bool takeEvents_ = false;
+  // When set, a frame lasts a block of sound, and one in this many lasts three.
+  int32_t slowFrameEvery_ = 0;
 };
 
 // A take sung on the beats scores high, the same notes a beat late lose
@@ -293,6 +334,54 @@ TEST_F(ArpeggioLessonTest, OnTheBeatsScoresHighAndABeatLateScoresLower) {
   EXPECT_LT(results[1].points, results[0].points / 3) << results[1].points;
   EXPECT_GT(results[0].rhythm, results[1].rhythm) << results[0].rhythm << " " << results[1].rhythm;
   std::printf("points on the beats %d, a beat late %d\n", results[0].points, results[1].points);
+}
+
+// At tempo 40 on a busy machine (one frame in three two blocks late), the
+// count-off's clicks keep the beat within a slow frame (and a block) and the take starts
+// where the bar ends in the sound: a singer who takes the beat from the
+// clicks, where they sounded, and sings each note of the arpeggio on its beat
+// scores high, and better than one a beat late.
+TEST_F(ArpeggioLessonTest, OnABusyMachineSingingOnTheCountOffsBeatsScoresBest) {
+  ClickRecorder song(microphone_);
+  SetSongSoundIo(&song);
+  MsPerBeat = 1500;
+  slowFrameEvery_ = 3;
+  std::vector<int32_t> points;
+  for (int32_t late : {0, 1500}) {
+    SCOPED_TRACE("late " + std::to_string(late));
+    SetParts({false});
+    C.Progress = 1;
+    C.Frame = 2;
+    ScreenState = ScreenArpeggiateChordLesson;
+    song.clicks.clear();
+    // The singer keeps the tempo from the count-off's first click, where it
+    // sounded: the take's first beat follows the bar of clicks, and each
+    // note's beat follows from there.
+    microphone_.toneSinceStart = [&song, late](int64_t sample) {
+      const std::vector<int64_t>& k = song.clicks;
+      if (C.Progress == 3 || k.size() < 2) return Tone{};
+      const int64_t first = k[0] + Round(static_cast<double>(k.size()) * MsPerBeat * 44.1);
+      const double ms = (sample - first) / 44.1 - late;
+      for (int32_t i = 0; i < NoteCount; ++i) {
+        const SongEvent& n = SongNotes[i];
+        if (ms >= n.StartMs && ms < n.StartMs + n.LengthMs - 30)
+          return Tone{55.0 * std::pow(2.0, n.Pitch / 12.0), ms < n.StartMs + 40 ? 20000.0 : 5500.0};
+      }
+      return Tone{};
+    };
+    ASSERT_TRUE(RunUntil(4));
+    Act(kArpeggioGo);
+    ASSERT_TRUE(RunToResult(20000));
+    EXPECT_GE(song.clicks.size(), 2u);
+    for (std::size_t i = 1; i < song.clicks.size(); ++i)
+      EXPECT_NEAR((song.clicks[i] - song.clicks[i - 1]) / 44.1, MsPerBeat, 4 * 2048 / 44.1) << "click " << i;
+    points.push_back(SingleChordNotePoints);
+  }
+  microphone_.toneSinceStart = nullptr;
+  // Three notes of 1500 ms: about thirty blocks each inside the note's window, times 5.
+  EXPECT_GT(points[0], 5 * 3 * 25) << points[0];
+  EXPECT_GT(points[0], points[1]);
+  std::printf("points on the count-off's beats %d, a beat late %d\n", points[0], points[1]);
 }
 
 // A learner who sings every note of the arpeggio in tune from its beat to the

@@ -6,10 +6,9 @@
 // Pictures of the screens go to the build folder.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "core/screens.h"
 #include "app/startup.h"
@@ -21,20 +20,29 @@
 
 namespace {
 
+using testsupport::kProgramStepMs;
+
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;
   testsupport::WindowInfo window;
   int learnerRow = 0;
 };
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
-
-bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
-  return testsupport::WaitForTrace(pid, line, timeoutMs, false);
+bool MoveTo(const Session& s, int x, int yUp) {
+  return testsupport::Xdo(s.display, {"mousemove", "--window", std::to_string(s.window.id), std::to_string(x),
+                                      std::to_string(775 - yUp)});
 }
+
+bool WaitForTrace(const Session& s, const std::string& line, std::size_t from = 0) {
+  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, false, from);
+}
+bool WaitFor(const Session& s, const std::function<bool()>& seen) {
+  return testsupport::WaitUntil(s.pid, kProgramStepMs, seen);
+}
+std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 
 void Shot(const Session& s, const std::string& name) {
   testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png");
@@ -42,102 +50,116 @@ void Shot(const Session& s, const std::string& name) {
 
 // Pixels of a window row range that are clearly coloured (not grey, white or black).
 int ColouredPixels(const Session& s, int x1, int x2, int y1Up, int y2Up, bool blueOnly) {
-  int n = 0;
-  for (int y = y1Up; y <= y2Up; y += 2)
-    for (int x = x1; x <= x2; x += 2) {
-      const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x, 775 - y);
-      const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
-      const bool coloured = std::abs(r - g) > 40 || std::abs(g - b) > 40 || std::abs(r - b) > 40;
-      if (blueOnly ? (b > 150 && r < 100 && g < 100) : coloured) ++n;
-    }
-  return n;
+  return testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1Up, y2Up, 2, [&](int r, int g, int b) {
+    const bool coloured = std::abs(r - g) > 40 || std::abs(g - b) > 40 || std::abs(r - b) > 40;
+    return blueOnly ? (b > 150 && r < 100 && g < 100) : coloured;
+  });
+}
+
+// A text line of the hint bar's lower box (the help of the record under the pointer).
+int HelpPixels(const Session& s) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, 140, 500, 58, 72, 1,
+                                        [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; });
 }
 
 // Login and the lesson menu's row of the lesson on the learner's page.
-std::string ToLessonMenuRow(int pid, Session& s, int row) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+std::string ToLessonMenuRow(Session& s, int row) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return "no window";
-  if (!WaitForTrace(pid, "-> 3\n", 90000)) return "no user selection";
-  Pause(500);
+  if (!WaitForTrace(s, "-> 3\n")) return "no user selection";
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!WaitForTrace(pid, "-> 6\n", 10000)) return "no lesson menu";
-  Pause(500);
+  if (!WaitForTrace(s, "-> 6\n")) return "no lesson menu";
   ClickAt(s, 160, 533 - 22 * (row - 2));
   return "";
 }
 
-void ExplorerSteps(int pid, Session& s) {
-  if ((s.failure = ToLessonMenuRow(pid, s, 2)) != "") return;
-  if (!WaitForTrace(pid, "6 -> 13\n", 20000)) return void(s.failure = "no lesson overview");
-  Pause(800);
+constexpr testsupport::Rgb kEditingField = {153, 153, 229};  // a field being edited
+// The chord name field (866..931 x 270..286) right of its text, in the editing colour.
+bool NameFieldEdited(const Session& s) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, 900, 902, 278, 278, 1, [](int r, int g, int b) {
+           return std::abs(r - kEditingField.r) <= 3 && std::abs(g - kEditingField.g) <= 3 &&
+                  std::abs(b - kEditingField.b) <= 3;
+         }) > 0;
+}
+
+void ExplorerSteps(Session& s) {
+  if ((s.failure = ToLessonMenuRow(s, 2)) != "") return;
+  if (!WaitForTrace(s, "6 -> 13\n")) return void(s.failure = "no lesson overview");
   ClickAt(s, 720, 167);  // Start
-  if (!WaitForTrace(pid, "13 -> 10\n", 20000)) return void(s.failure = "the explorer did not start");
-  Pause(1500);
+  if (!WaitForTrace(s, "13 -> 10\n")) return void(s.failure = "the explorer did not start");
+  // The name field, right of its text; edited once the explorer runs.
+  ClickAt(s, 928, 278);
+  if (!WaitFor(s, [&] { return NameFieldEdited(s); })) return void(s.failure = "the chord name field is not edited");
   Shot(s, "chord_explorer_entered");
   const int sevenHeadingBefore = ColouredPixels(s, 760, 840, 634, 652, true);
   const int flatNotesBefore = ColouredPixels(s, 344, 358, 512, 528, false);
 
-  ClickAt(s, 928, 278);  // the name field, right of its text
-  Pause(300);
   testsupport::Xdo(s.display, {"key", "BackSpace"});
   testsupport::TypeText(s.display, "Bb7");
   testsupport::PressReturn(s.display);
-  Pause(500);
+  if (!WaitFor(s, [&] { return !NameFieldEdited(s); })) return void(s.failure = "the chord name was not taken");
   ClickAt(s, 756, 259);  // ShowMe
-  Pause(2000);
-  Shot(s, "chord_explorer_bb7");
   // The heading names a seventh chord (its blue text reaches far right) and
   // a fourth note, A flat, stands on the treble staff above the others.
-  const int sevenHeadingAfter = ColouredPixels(s, 760, 840, 634, 652, true);
-  const int flatNotesAfter = ColouredPixels(s, 344, 358, 512, 528, false);
+  int sevenHeadingAfter = 0, flatNotesAfter = 0;
+  WaitFor(s, [&] {
+    sevenHeadingAfter = ColouredPixels(s, 760, 840, 634, 652, true);
+    flatNotesAfter = ColouredPixels(s, 344, 358, 512, 528, false);
+    return sevenHeadingAfter > 5 && flatNotesAfter > flatNotesBefore + 3;
+  });
+  Shot(s, "chord_explorer_bb7");
   if (!(sevenHeadingBefore == 0 && sevenHeadingAfter > 5))
     return void(s.failure = "no seventh-chord heading (" + std::to_string(sevenHeadingBefore) + " -> " +
                             std::to_string(sevenHeadingAfter) + " blue pixels)");
   if (!(flatNotesAfter > flatNotesBefore + 3))
     return void(s.failure = "no note drawn at A flat (" + std::to_string(flatNotesBefore) + " -> " +
                             std::to_string(flatNotesAfter) + " coloured pixels)");
+  const std::size_t mark = TraceMark(s);
   ClickAt(s, 810, 169);  // Quit
-  if (!WaitForTrace(pid, "10 -> 6\n", 10000)) return void(s.failure = "Quit did not return to the lesson menu");
-  Pause(1000);
+  if (!WaitForTrace(s, "10 -> 6\n", mark)) return void(s.failure = "Quit did not return to the lesson menu");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
 
-// A pointer drag as a person makes it: press, a pause, one move, release.
-void Drag(const Session& s, int x, int yUp, int dy) {
-  const std::string win = std::to_string(s.window.id);
-  testsupport::Xdo(s.display, {"mousemove", "--window", win, std::to_string(x), std::to_string(775 - yUp)});
-  Pause(200);
-  testsupport::Xdo(s.display, {"mousedown", "1"});
-  Pause(250);
-  testsupport::Xdo(s.display, {"mousemove", "--window", win, std::to_string(x), std::to_string(775 - yUp - dy)});
-  Pause(250);
-  testsupport::Xdo(s.display, {"mouseup", "1"});
-  Pause(500);
+// A note head (dark or coloured) around window pixel (x, yUp).
+bool NoteAt(const Session& s, int x, int yUp) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, x - 7, x + 7, yUp - 3, yUp + 3, 1,
+                                        [](int r, int g, int b) {
+                                          const bool dark = r < 100 && g < 100 && b < 100;
+                                          return dark || std::abs(r - g) > 40 || std::abs(g - b) > 40;
+                                        }) > 15;
 }
 
-void MoveNotesSteps(int pid, Session& s) {
-  if ((s.failure = ToLessonMenuRow(pid, s, 2)) != "") return;
-  if (!WaitForTrace(pid, "-> 11\n", 20000)) return void(s.failure = "no lesson loading");
-  if (!WaitForTrace(pid, "-> 12\n", 30000)) return void(s.failure = "no exercise options");
-  if (!WaitForTrace(pid, "-> 39\n", 3000)) {
-    Pause(500);
-    ClickAt(s, 780, 169);  // Go
-    if (!WaitForTrace(pid, "-> 39\n", 20000)) return void(s.failure = "the lesson did not start");
-  }
-  Pause(4000);  // loading frames and the question
+// A pointer drag as a person makes it: press on the note, move until the
+// note follows (the help tells to release), release, and see the help go
+// with the tick that takes the release.
+bool Drag(const Session& s, int x, int yUp, int dy) {
+  MoveTo(s, x, yUp);
+  testsupport::Xdo(s.display, {"mousedown", "1"});
+  int wiggle = 0;
+  const bool followed = WaitFor(s, [&] {
+    MoveTo(s, x + (wiggle++ % 2), yUp + dy);
+    return NoteAt(s, x - 4, yUp + dy) && HelpPixels(s) > 30;
+  });
+  testsupport::Xdo(s.display, {"mouseup", "1"});
+  return followed && WaitFor(s, [&] { return HelpPixels(s) < 5; });
+}
+
+void MoveNotesSteps(Session& s) {
+  if ((s.failure = ToLessonMenuRow(s, 2)) != "") return;
+  if (!WaitForTrace(s, "-> 11\n")) return void(s.failure = "no lesson loading");
+  if (!WaitForTrace(s, "-> 39\n")) return void(s.failure = "the lesson did not start");
+  if (!WaitForTrace(s, "progress GetExerciseAnswer\n")) return void(s.failure = "no question");
   Shot(s, "move_notes_question");
   // The notes start on low E (handles y 330..350) at x 236, 332 and 428 by
   // their place in C major: up to C3, E3 and G3.
-  Drag(s, 252, 340, 50);
-  Drag(s, 348, 340, 70);
-  Drag(s, 444, 340, 90);
-  Pause(500);
+  if (!Drag(s, 252, 340, 50) || !Drag(s, 348, 340, 70) || !Drag(s, 444, 340, 90))
+    return void(s.failure = "a note did not follow the pointer");
   Shot(s, "move_notes_answered");
+  const std::size_t mark = TraceMark(s);
   ClickAt(s, 847, 349);  // CheckAnswer
-  Pause(9000);
+  if (!WaitForTrace(s, "progress ExerciseFeedback\n", mark)) return void(s.failure = "no feedback");
   Shot(s, "move_notes_feedback");
-  if (!WaitForTrace(pid, "39 -> 135\n", 40000)) return void(s.failure = "no exercise result screen");
-  Pause(3000);
+  if (!WaitForTrace(s, "39 -> 135\n", mark)) return void(s.failure = "no exercise result screen");
   Shot(s, "move_notes_result");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
@@ -157,12 +179,13 @@ class ChordIntroProgram : public ::testing::Test {
     SetUserTessitura(id_, 3);
   }
 
-  void Run(void (*steps)(int, Session&)) {
-    Session session{display_.Name(), "", {}, FindUserIndex(id_)};
+  void Run(void (*steps)(Session&)) {
+    Session session{0, display_.Name(), "", {}, FindUserIndex(id_)};
     const testsupport::ProcessResult r = testsupport::RunProgramSession(
-        dir_.path(), display_.Name(), 240000,
+        dir_.path(), display_.Name(), 60000,
         [&](int pid) {
-          steps(pid, session);
+          session.pid = pid;
+          steps(session);
           return session.failure;
         },
         session.failure);

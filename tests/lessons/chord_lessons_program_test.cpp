@@ -7,9 +7,8 @@
 // score file the points of each lesson.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <functional>
 #include <string>
-#include <thread>
 
 #include "core/screens.h"
 #include "app/startup.h"
@@ -20,9 +19,10 @@
 #include "users/users_file.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using testsupport::kProgramStepMs;
 
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;
   testsupport::WindowInfo window;
@@ -30,15 +30,12 @@ struct Session {
 };
 
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
-
-// A press held long enough for a display tick to see it: list openers act on the press.
-bool PressAt(const Session& s, int x, int yUp) {
-  const std::string win = std::to_string(s.window.id);
-  if (!testsupport::Xdo(s.display, {"mousemove", "--window", win, std::to_string(x), std::to_string(775 - yUp)}))
-    return false;
-  testsupport::Xdo(s.display, {"mousedown", "1"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  return testsupport::Xdo(s.display, {"mouseup", "1"});
+bool WaitFor(const Session& s, const std::function<bool()>& seen) {
+  return testsupport::WaitUntil(s.pid, kProgramStepMs, seen);
+}
+std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
+bool ProgressSince(const Session& s, const std::string& name, std::size_t mark) {
+  return testsupport::WaitForTrace(s.pid, "progress " + name + "\n", kProgramStepMs, false, mark);
 }
 
 bool Green(const Session& s, int x, int yUp) {
@@ -47,13 +44,11 @@ bool Green(const Session& s, int x, int yUp) {
   return g > 120 && r < 100 && b < 100;
 }
 
-bool WaitGreen(const Session& s, int x, int yUp, bool green, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    if (Green(s, x, yUp) == green) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  return false;
+// An open list's first row, just below its opener, in the rows' green.
+bool ListRowShown(const Session& s, int x1, int x2, int yUp) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, yUp - 4, yUp + 4, 1, [](int r, int g, int b) {
+           return r > 120 && r < 185 && g > 185 && g < 225 && b > 100 && b < 160;
+         }) > 40;
 }
 
 void Shot(const Session& s, const std::string& name) {
@@ -62,72 +57,66 @@ void Shot(const Session& s, const std::string& name) {
 }
 
 // The way into a lesson: user selection, the menu row of the learner's page.
-bool OpenLesson(int pid, Session& s, int menuRowY, const std::string& state) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+bool OpenLesson(Session& s, int menuRowY, const std::string& state) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return s.failure = "no window", false;
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return s.failure = "no user selection", false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return s.failure = "no user selection", false;
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return s.failure = "no lesson menu", false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return s.failure = "no lesson menu", false;
   ClickAt(s, 160, menuRowY + 9);
-  if (!testsupport::WaitForTrace(pid, "-> " + state + "\n", 30000, false))
+  if (!testsupport::WaitForTrace(s.pid, "-> " + state + "\n", kProgramStepMs, false))
     return s.failure = "lesson screen " + state + " did not start", false;
   return true;
 }
 
 // Lesson 16: the Major button (775..880 x 409..427) turns green in every feedback.
-void TriadQualitySteps(int pid, Session& s) {
-  if (!OpenLesson(pid, s, 416, "28")) return;
+void TriadQualitySteps(Session& s) {
+  if (!OpenLesson(s, 416, "28")) return;
   const int answers[2] = {418, 395};  // Major (right), then Minor (wrong)
+  std::size_t mark = 0;
   for (int q = 0; q < 2; ++q) {
-    if (q > 0 && !WaitGreen(s, 870, 412, false, 20000)) return void(s.failure = "no second question");
-    bool answered = false;
-    for (int attempt = 0; attempt < 6 && !answered; ++attempt) {
-      ClickAt(s, 800, answers[q]);
-      answered = WaitGreen(s, 870, 412, true, 12000);
-    }
-    if (!answered) return Shot(s, "lesson16_failure"), void(s.failure = "lesson 16 question " + std::to_string(q));
+    if (!ProgressSince(s, "GetExerciseAnswer", mark)) return void(s.failure = "no question " + std::to_string(q));
+    mark = TraceMark(s);
+    ClickAt(s, 800, answers[q]);
+    if (!ProgressSince(s, "ExerciseFeedback", mark) || !WaitFor(s, [&] { return Green(s, 870, 412); }))
+      return Shot(s, "lesson16_failure"), void(s.failure = "lesson 16 question " + std::to_string(q));
     Shot(s, "lesson16_feedback" + std::to_string(q));
   }
-  if (!testsupport::WaitForTrace(pid, "28 -> 135\n", 30000, false)) return void(s.failure = "no result screen (16)");
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  if (!testsupport::WaitForTrace(s.pid, "28 -> 135\n", kProgramStepMs, false, mark))
+    return void(s.failure = "no result screen (16)");
   Shot(s, "lesson16_result");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
 
 // Lesson 23: the inversion list (915..1063 x 469..487) first, then Major (763..903 x 469..487).
-void SeventhSteps(int pid, Session& s) {
-  if (!OpenLesson(pid, s, 438, "35")) return;
+void SeventhSteps(Session& s) {
+  if (!OpenLesson(s, 438, "35")) return;
   // The items hang 22 pixels apart below the opener: "unknown" 447..465, then
   // "RootPosition" (right) and "FirstInversion" (wrong).
   const int items[2] = {434, 412};
+  std::size_t mark = 0;
   for (int q = 0; q < 2; ++q) {
-    if (q > 0 && !WaitGreen(s, 893, 472, false, 20000)) return void(s.failure = "no second question (23)");
-    bool answered = false;
-    for (int attempt = 0; attempt < 6 && !answered; ++attempt) {
-      // A click beside everything first: it dismisses the alert an answer
-      // without an inversion leaves (a press would only be taken by it).
-      ClickAt(s, 600, 600);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      PressAt(s, 990, 478);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (q == 0 && attempt == 0) Shot(s, "lesson23_list_open");
-      ClickAt(s, 990, items[q]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ClickAt(s, 800, 478);
-      answered = WaitGreen(s, 893, 472, true, 12000);
-    }
-    if (!answered) return Shot(s, "lesson23_failure"), void(s.failure = "lesson 23 question " + std::to_string(q));
+    if (!ProgressSince(s, "GetExerciseAnswer", mark)) return void(s.failure = "no question " + std::to_string(q) + " (23)");
+    mark = TraceMark(s);
+    // The list opens on the press: the button is held until the list shows.
+    testsupport::Xdo(s.display, {"mousemove", "--window", std::to_string(s.window.id), "990", std::to_string(775 - 478)});
+    testsupport::Xdo(s.display, {"mousedown", "1"});
+    const bool opened = WaitFor(s, [&] { return ListRowShown(s, 950, 1040, 456); });
+    testsupport::Xdo(s.display, {"mouseup", "1"});
+    if (!opened) return Shot(s, "lesson23_failure"), void(s.failure = "the inversion list did not open");
+    if (q == 0) Shot(s, "lesson23_list_open");
+    ClickAt(s, 990, items[q]);
+    if (!WaitFor(s, [&] { return !ListRowShown(s, 950, 1040, 456); }))
+      return void(s.failure = "the inversion list did not take the choice");
+    ClickAt(s, 800, 478);
+    if (!ProgressSince(s, "ExerciseFeedback", mark) || !WaitFor(s, [&] { return Green(s, 893, 472); }))
+      return Shot(s, "lesson23_failure"), void(s.failure = "lesson 23 question " + std::to_string(q));
     Shot(s, "lesson23_feedback" + std::to_string(q));
-    if (q == 1) {
-      // The quality was right, the inversion wrong: the list stays yellow.
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      if (Green(s, 1055, 472)) return void(s.failure = "the inversion list turned green for a wrong inversion");
-    }
+    // The quality was right, the inversion wrong: the list stays yellow.
+    if (q == 1 && Green(s, 1055, 472)) return void(s.failure = "the inversion list turned green for a wrong inversion");
   }
-  if (!testsupport::WaitForTrace(pid, "35 -> 135\n", 30000, false)) return void(s.failure = "no result screen (23)");
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  if (!testsupport::WaitForTrace(s.pid, "35 -> 135\n", kProgramStepMs, false, mark))
+    return void(s.failure = "no result screen (23)");
   Shot(s, "lesson23_result");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
@@ -151,17 +140,18 @@ TEST(ChordLessonsProgram, ALearnerRunsLessonsSixteenAndTwentyThreeToTheResultScr
 
   const struct {
     int32_t lesson;
-    void (*steps)(int, Session&);
+    void (*steps)(Session&);
   } kRuns[] = {{16, TriadQualitySteps}, {23, SeventhSteps}};
   for (const auto& run : kRuns) {
     SCOPED_TRACE(run.lesson);
     ReadUsersFile();
     SetUserLesson(id, run.lesson);
-    Session session{display.Name(), "", {}, FindUserIndex(id)};
+    Session session{0, display.Name(), "", {}, FindUserIndex(id)};
     const testsupport::ProcessResult r = testsupport::RunProgramSession(
-        dir.path(), display.Name(), 200000,
+        dir.path(), display.Name(), 60000,
         [&](int pid) {
-          run.steps(pid, session);
+          session.pid = pid;
+          run.steps(session);
           return session.failure;
         },
         session.failure);

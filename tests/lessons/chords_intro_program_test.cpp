@@ -31,7 +31,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using testsupport::kProgramStepMs;
+// The whole run's limit, once its steps are through: the program's own end.
+constexpr int kRunMs = 60000;
+
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;
   testsupport::WindowInfo window;
@@ -40,8 +45,6 @@ struct Session {
   double narrationRms = 0;
   std::string usersBefore, scoresBefore;
 };
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
@@ -56,6 +59,7 @@ int Pixels(const Session& s, int x1, int x2, int y1Up, int y2Up, const std::func
 bool Dark(int r, int g, int b) { return r < 160 && g < 160 && b < 160; }
 bool BarRed(int r, int g, int b) { return r > 150 && g < 90 && b < 150; }
 bool White(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
+bool AnswerGreen(int r, int g, int b) { return r < 60 && g > 100 && g < 170 && b < 60; }
 
 double Rms(const std::vector<int16_t>& samples, double fromS, double toS) {
   const std::size_t a = static_cast<std::size_t>(std::max(0.0, fromS) * 44100);
@@ -66,105 +70,23 @@ double Rms(const std::vector<int16_t>& samples, double fromS, double toS) {
   return std::sqrt(sum / double(b - a)) / 32768.0;
 }
 
-// The "Try again!" box is twice as wide as the "Good" one.
-bool TryAgainShown(const Session& s) { return Pixels(s, 872, 916, 312, 330, White) > 20; }
-bool GoodShown(const Session& s) { return Pixels(s, 826, 868, 312, 330, White) > 20 && !TryAgainShown(s); }
-
-void LessonSteps(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return void(s.failure = "no user selection");
-  Pause(500);
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return void(s.failure = "no lesson menu");
-  Pause(500);
-  mediatest::MonitorRecording monitor(s.scratch + "/monitor.raw");
-  const Clock::time_point recording = Clock::now();
-  ClickAt(s, 160, 555);  // lesson 2, its introduction skipped
-  if (!testsupport::WaitForTrace(pid, "-> 9\n", 30000, false)) return void(s.failure = "the lesson did not start");
-  Pause(1500);
-  Shot(s, "chords_intro_loading");
-  if (Pixels(s, 617, 700, 102, 118, BarRed) < 20) return void(s.failure = "no loading bar");
-
-  // Chapter 1 has begun when its title stands over the page.
-  Clock::time_point chapter1 = Clock::now();
-  bool titled = false;
-  for (int i = 0; i < 300 && !titled; ++i) {
-    Pause(200);
-    titled = Pixels(s, 600, 900, 700, 712, Dark) > 30;
-    chapter1 = Clock::now();
-  }
-  if (!titled) return void(s.failure = "chapter 1 did not begin");
-  Pause(9000);
-  Shot(s, "chords_intro_chapter1_ladder");
-  const std::vector<int16_t> samples = monitor.Samples();
-  const double start = std::chrono::duration<double>(chapter1 - recording).count();
-  // The narration after the opening chord.
-  s.narrationRms = Rms(samples, start + 5.5, start + 9);
-  if (s.narrationRms < 0.005)
-    return void(s.failure = "no narration heard (rms " + std::to_string(s.narrationRms) + ")");
-
-  ClickAt(s, 995, 59);  // NextPage: the combinations quiz
-  Pause(1500);
-  Shot(s, "chords_intro_count_quiz");
-  ClickAt(s, 765, 209);  // "4"
-  bool good = false;
-  for (int i = 0; i < 40 && !good; ++i) {
-    Pause(200);
-    good = GoodShown(s);
-  }
-  if (!good) return void(s.failure = "the count 4 was not judged right");
-  Shot(s, "chords_intro_count_verdict");
-  Pause(7000);
-  Shot(s, "chords_intro_triad_names");
-
-  ClickAt(s, 995, 59);  // NextPage: the quality quiz
-  Pause(2000);
-  Shot(s, "chords_intro_quality_quiz");
-  bool right = false;
-  for (int answer = 0; answer < 4 && !right; ++answer) {
-    ClickAt(s, 785, 269 - 20 * answer);
-    // The verdict follows the replay and the loading of the next pictures.
-    for (int i = 0; i < 60 && !right && !TryAgainShown(s); ++i) {
-      Pause(250);
-      right = GoodShown(s);
-    }
-    if (!right) Pause(2500);  // back to the question
-  }
-  if (!right) return void(s.failure = "no answer of the quality quiz was judged right");
-  Shot(s, "chords_intro_quality_verdict");
-  Pause(3000);
-  Shot(s, "chords_intro_closing_words");
-  ClickAt(s, 995, 59);  // NextPage: past chapter 5
-  Pause(1000);
-  ClickAt(s, 834, 37);  // Quit
-  if (!testsupport::WaitForTrace(pid, "9 -> 6\n", 10000, false))
-    return void(s.failure = "Quit did not return to the lesson menu");
-  Pause(1000);
-  Shot(s, "chords_intro_back_in_menu");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+// Chapter c's progress line in the trace.
+std::string ChapterLine(int chapter) {
+  return std::string("progress ") + ChordsIntroLessonProgressName(chapter + 1) + "\n";
+}
+std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
+bool ChapterSince(const Session& s, int chapter, std::size_t mark, int timeoutMs = kProgramStepMs) {
+  return testsupport::WaitForTrace(s.pid, ChapterLine(chapter), timeoutMs, false, mark);
 }
 
-// --- chapters 6 to 12 ----------------------------------------------------------------------
-
-bool Saturated(int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 90; }
-
-// Pages on with NextPage and waits until the title line changes; on a loaded
-// machine a click the page did not take is given again.
-bool PageButton(const Session& s, int x) {
-  auto title = [&] { return Pixels(s, 25, 1100, 699, 711, Dark); };
-  const int before = title();
-  for (int t = 0; t < 60; ++t) {
-    if (t % 15 == 0) ClickAt(s, x, 59);
-    Pause(200);
-    if (title() != before) {
-      Pause(400);
-      return true;
-    }
-  }
-  return false;
+// A page button clicked once; true when the given chapter has begun.
+bool PageTo(const Session& s, int x, int chapter) {
+  const std::size_t mark = TraceMark(s);
+  ClickAt(s, x, 59);
+  return ChapterSince(s, chapter, mark);
 }
-bool NextPage(const Session& s) { return PageButton(s, 995); }
+bool NextPage(const Session& s, int chapter) { return PageTo(s, 995, chapter); }
+bool PreviousPage(const Session& s, int chapter) { return PageTo(s, 870, chapter); }
 
 // A verdict box: white at the right half of the wide "Try again" box, or only in the narrow "Good" one.
 struct VerdictBox {
@@ -174,20 +96,104 @@ bool WideShown(const Session& s, VerdictBox b) { return Pixels(s, b.x + 58, b.x 
 bool NarrowShown(const Session& s, VerdictBox b) {
   return Pixels(s, b.x + 4, b.x + 46, b.y + 6, b.y + 22, White) > 20 && !WideShown(s, b);
 }
-// Answers with a click and waits for the verdict: 1 good, -1 try again, 0
-// none. On a loaded machine a click can come before the page answers to it;
-// the click is given again while no verdict shows (the answer buttons are
-// dead while a verdict plays, so a late repeat cannot answer twice).
-int Answer(const Session& s, int x, int yUp, VerdictBox b) {
+
+// A quiz: its chapter, the chapter whose film judges the answer, and the verdict box.
+struct Quiz {
+  int chapter;
+  VerdictBox box;
+};
+
+// An answer button at (x, yUp) clicked once, and its verdict: 1 judged
+// right (the "Good" box, or the answer button turned green), -1 judged
+// wrong (the quiz asked again after its "Try again"), 0 when neither came.
+// A right answer's film goes on past the verdict; a wrong one's comes back
+// to the quiz, so the next answer is only given once the quiz is back.
+int Answer(const Session& s, const Quiz& q, int x, int yUp) {
+  const std::size_t mark = TraceMark(s);
   ClickAt(s, x, yUp);
-  for (int t = 1; t <= 240; ++t) {
-    Pause(150);
-    if (NarrowShown(s, b)) return 1;
-    if (WideShown(s, b)) return -1;
-    if (t % 40 == 0) ClickAt(s, x, yUp);
-  }
-  return 0;
+  if (!ChapterSince(s, q.chapter + 1, mark)) return 0;
+  const std::size_t judged = TraceMark(s);
+  bool right = false, back = false, tryAgainShot = false;
+  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] {
+    right = Pixels(s, x - 35, x + 35, yUp - 6, yUp + 6, AnswerGreen) > 20 || NarrowShown(s, q.box);
+    back = testsupport::TraceSoFar(s.pid).find(ChapterLine(q.chapter), judged) != std::string::npos;
+    if (!right && !back && !tryAgainShot && WideShown(s, q.box)) {
+      Shot(s, "chords_intro_try_again_chapter" + std::to_string(q.chapter));
+      tryAgainShot = true;
+    }
+    return right || back;
+  });
+  return right ? 1 : (back ? -1 : 0);
 }
+
+// The window and the user selection, the learner's row, the lesson menu.
+bool ToLessonMenu(Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
+  if (s.window.id == 0) return (s.failure = "no window"), false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return (s.failure = "no user selection"), false;
+  ClickAt(s, 260, 577 - 22 * s.learnerRow);
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return (s.failure = "no lesson menu"), false;
+  return true;
+}
+
+// Lesson 2 from the menu: its loading page with the bar, then chapter 1.
+bool EnterLesson(Session& s) {
+  ClickAt(s, 160, 555);  // lesson 2, its introduction skipped
+  if (!testsupport::WaitForTrace(s.pid, "-> 9\n", kProgramStepMs, false)) return (s.failure = "the lesson did not start"), false;
+  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return Pixels(s, 617, 700, 102, 118, BarRed) > 20; }))
+    return (s.failure = "no loading bar"), false;
+  Shot(s, "chords_intro_loading");
+  if (!ChapterSince(s, 1, 0)) return (s.failure = "chapter 1 did not begin"), false;
+  return true;
+}
+
+const Quiz kCountQuiz{2, {822, 305}};
+const Quiz kQualityQuiz{4, {822, 305}};
+const Quiz kInversionQuiz{7, {842, 305}};
+const Quiz kSeventhCountQuiz{9, {810, 330}};
+const Quiz kMissingNoteQuiz{11, {905, 330}};
+
+void LessonSteps(Session& s) {
+  if (!ToLessonMenu(s)) return;
+  mediatest::MonitorRecording monitor(s.scratch + "/monitor.raw");
+  const Clock::time_point recording = Clock::now();
+  if (!EnterLesson(s)) return;
+  const double start = std::chrono::duration<double>(Clock::now() - recording).count();
+  // The narration after the opening chord, once it is on the recording.
+  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return monitor.RecordedSeconds() > start + 9; }))
+    return void(s.failure = "the sound server's output was not recorded");
+  Shot(s, "chords_intro_chapter1_ladder");
+  const std::vector<int16_t> samples = monitor.Samples();
+  s.narrationRms = Rms(samples, start + 5.5, start + 9);
+  if (s.narrationRms < 0.005)
+    return void(s.failure = "no narration heard (rms " + std::to_string(s.narrationRms) + ")");
+
+  if (!NextPage(s, 2)) return void(s.failure = "NextPage did not lead to the combinations quiz");
+  Shot(s, "chords_intro_count_quiz");
+  if (Answer(s, kCountQuiz, 765, 209) <= 0) return void(s.failure = "the count 4 was not judged right");  // "4"
+  Shot(s, "chords_intro_count_verdict");
+
+  if (!NextPage(s, 4)) return void(s.failure = "NextPage did not lead to the quality quiz");
+  Shot(s, "chords_intro_quality_quiz");
+  int right = 0;
+  for (int answer = 0; answer < 4 && right <= 0; ++answer) {
+    right = Answer(s, kQualityQuiz, 785, 269 - 20 * answer);
+    if (right == 0) return void(s.failure = "no verdict on a quality answer");
+  }
+  if (right <= 0) return void(s.failure = "no answer of the quality quiz was judged right");
+  Shot(s, "chords_intro_quality_verdict");
+  if (!NextPage(s, 6)) return void(s.failure = "NextPage did not lead past chapter 5");
+  const std::size_t mark = TraceMark(s);
+  ClickAt(s, 834, 37);  // Quit
+  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, false, mark))
+    return void(s.failure = "Quit did not return to the lesson menu");
+  Shot(s, "chords_intro_back_in_menu");
+  testsupport::RequestWindowClose(s.window.id, s.display);
+}
+
+// --- chapters 6 to 12 ----------------------------------------------------------------------
+
+bool Saturated(int r, int g, int b) { return std::max({r, g, b}) - std::min({r, g, b}) > 90; }
 
 // The notes of the missing-note question on the staff at x 332: which of the
 // places C4, E4, G4, A4 and B4 hold a note head (the root is black, the others coloured).
@@ -207,108 +213,67 @@ std::vector<int32_t> MissingNoteCandidates(const Session& s) {
   return {button(36), button(37), button(38)};
 }
 
-void LaterChaptersSteps(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return void(s.failure = "no user selection");
-  Pause(500);
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return void(s.failure = "no lesson menu");
-  Pause(500);
-  ClickAt(s, 160, 555);  // lesson 2
-  if (!testsupport::WaitForTrace(pid, "-> 9\n", 30000, false)) return void(s.failure = "the lesson did not start");
-  bool titled = false;
-  for (int i = 0; i < 300 && !titled; ++i) {
-    Pause(200);
-    titled = Pixels(s, 600, 900, 700, 712, Dark) > 30;
-  }
-  if (!titled) return void(s.failure = "chapter 1 did not begin");
-  for (int k = 0; k < 5; ++k)  // chapters 2 .. 6
-    if (!NextPage(s)) return void(s.failure = "NextPage did not lead to chapter " + std::to_string(k + 2));
+void LaterChaptersSteps(Session& s) {
+  if (!ToLessonMenu(s) || !EnterLesson(s)) return;
+  for (int chapter = 2; chapter <= 6; ++chapter)
+    if (!NextPage(s, chapter)) return void(s.failure = "NextPage did not lead to chapter " + std::to_string(chapter));
 
   // Chapter 6: the augmented root position on C4 gets the longer name.
-  bool named = false;
-  for (int t = 0; t < 40 && !named; ++t) {
-    if (t % 10 == 0) ClickAt(s, 270, 209);
-    Pause(200);
-    named = Pixels(s, 840, 900, 490, 515, Dark) > 20;
-  }
+  ClickAt(s, 270, 209);
+  const bool named = testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return Pixels(s, 840, 900, 490, 515, Dark) > 20; });
   Shot(s, "chords_intro_explore");
   if (!named) return void(s.failure = "the explore page did not name the augmented chord");
 
   // Chapter 7: answers until "Good", with at least one wrong answer on the way.
-  if (!NextPage(s)) return void(s.failure = "NextPage did not lead to the inversion quiz");
+  if (!NextPage(s, 7)) return void(s.failure = "NextPage did not lead to the inversion quiz");
   Shot(s, "chords_intro_inversion_quiz");
-  const VerdictBox inversionBox{842, 305};
   int right = -1;
   bool wrongSeen = false;
   for (int answer = 0; answer < 3 && right < 0; ++answer) {
-    const int v = Answer(s, 787, 269 - 20 * answer, inversionBox);
+    const int v = Answer(s, kInversionQuiz, 787, 269 - 20 * answer);
     if (v == 0) return void(s.failure = "no inversion verdict");
     if (v > 0) right = answer;
-    if (v < 0) {
-      wrongSeen = true;
-      Shot(s, "chords_intro_inversion_try_again");
-      Pause(2500);  // back to the same question
-    }
+    wrongSeen = wrongSeen || v < 0;
   }
   if (right < 0) return void(s.failure = "no inversion answer was judged right");
   if (!wrongSeen) {
-    if (!PageButton(s, 870))  // PreviousPage: the same question again
-      return void(s.failure = "PreviousPage did not lead back to the inversion quiz");
-    if (Answer(s, 787, 269 - 20 * ((right + 1) % 3), inversionBox) >= 0)
+    if (!PreviousPage(s, 7)) return void(s.failure = "PreviousPage did not lead back to the inversion quiz");
+    if (Answer(s, kInversionQuiz, 787, 269 - 20 * ((right + 1) % 3)) >= 0)
       return void(s.failure = "a wrong inversion was not judged wrong");
-    Pause(2500);
-    if (Answer(s, 787, 269 - 20 * right, inversionBox) <= 0)
+    if (Answer(s, kInversionQuiz, 787, 269 - 20 * right) <= 0)
       return void(s.failure = "the right inversion was not judged right twice");
   }
   Shot(s, "chords_intro_inversion_good");
-  Pause(2500);
-  Shot(s, "chords_intro_other_names");
 
   // Chapter 9: "9" is wrong, "8" right.
-  if (!NextPage(s)) return void(s.failure = "NextPage did not lead to the count quiz");
+  if (!NextPage(s, 9)) return void(s.failure = "NextPage did not lead to the count quiz");
   Shot(s, "chords_intro_seventh_count");
-  const VerdictBox countBox{810, 330};
-  if (Answer(s, 765, 189, countBox) >= 0) return void(s.failure = "the count 9 was not judged wrong");
-  Shot(s, "chords_intro_seventh_count_try_again");
-  Pause(3500);
-  if (Answer(s, 765, 209, countBox) <= 0) return void(s.failure = "the count 8 was not judged right");
-  Pause(3500);
+  if (Answer(s, kSeventhCountQuiz, 765, 189) >= 0) return void(s.failure = "the count 9 was not judged wrong");
+  if (Answer(s, kSeventhCountQuiz, 765, 209) <= 0) return void(s.failure = "the count 8 was not judged right");
   Shot(s, "chords_intro_seventh_table");
 
   // Chapter 11: "C5" is never right; then the left-out place's notes until "Good".
-  if (!NextPage(s)) return void(s.failure = "NextPage did not lead to the missing-note quiz");
+  if (!NextPage(s, 11)) return void(s.failure = "NextPage did not lead to the missing-note quiz");
   std::vector<int32_t> candidates;
-  for (int t = 0; t < 50 && candidates.empty(); ++t) {
-    Pause(200);
-    candidates = MissingNoteCandidates(s);
-  }
+  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return !(candidates = MissingNoteCandidates(s)).empty(); });
   Shot(s, "chords_intro_missing_note");
   if (candidates.empty()) return void(s.failure = "the missing-note question shows no three notes");
-  const VerdictBox noteBox{905, 330};
-  if (Answer(s, 830, 418, noteBox) >= 0) return void(s.failure = "C5 was not judged wrong");  // "C5"
-  Shot(s, "chords_intro_missing_note_try_again");
-  Pause(2500);
-  bool good = false;
-  for (std::size_t k = 0; k < candidates.size() && !good; ++k) {
-    const int v = Answer(s, 830, 418 - 23 * candidates[k], noteBox);
-    if (v == 0) return void(s.failure = "no missing-note verdict");
-    good = v > 0;
-    if (!good) Pause(2500);
+  if (Answer(s, kMissingNoteQuiz, 830, 418) >= 0) return void(s.failure = "C5 was not judged wrong");  // "C5"
+  int good = -1;
+  for (std::size_t k = 0; k < candidates.size() && good < 0; ++k) {
+    good = Answer(s, kMissingNoteQuiz, 830, 418 - 23 * candidates[k]);
+    if (good == 0) return void(s.failure = "no missing-note verdict");
   }
-  if (!good) return void(s.failure = "no missing note was judged right");
+  if (good < 0) return void(s.failure = "no missing note was judged right");
   Shot(s, "chords_intro_missing_note_good");
-  Pause(4500);
-  Shot(s, "chords_intro_beyond_seventh");
 
   // NextPage from chapter 12 leaves for the menu and records nothing.
   s.usersBefore = testsupport::ReadFile(UsersFilePath());
   s.scoresBefore = testsupport::ReadFile(ScoreFilePath());
+  const std::size_t mark = TraceMark(s);
   ClickAt(s, 995, 59);
-  if (!testsupport::WaitForTrace(pid, "9 -> 6\n", 10000, false))
+  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, false, mark))
     return void(s.failure = "NextPage from the last chapter did not return to the lesson menu");
-  Pause(1000);
   Shot(s, "chords_intro_menu_after_last_chapter");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
@@ -346,11 +311,12 @@ class ChordsIntroProgram : public ::testing::Test {
 };
 
 TEST_F(ChordsIntroProgram, LoadsNarratesAnswersTheQuizzesAndQuitsToTheMenu) {
-  Session session{display_.Name(), "", {}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
+  Session session{0, display_.Name(), "", {}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir_.path(), display_.Name(), 300000,
+      dir_.path(), display_.Name(), kRunMs,
       [&](int pid) {
-        LessonSteps(pid, session);
+        session.pid = pid;
+        LessonSteps(session);
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", "7"}});
@@ -362,11 +328,12 @@ TEST_F(ChordsIntroProgram, LoadsNarratesAnswersTheQuizzesAndQuitsToTheMenu) {
 }
 
 TEST_F(ChordsIntroProgram, LaterChaptersAnswerEveryQuizWrongAndRightAndTheLastPageRecordsNothing) {
-  Session session{display_.Name(), "", {}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
+  Session session{0, display_.Name(), "", {}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir_.path(), display_.Name(), 300000,
+      dir_.path(), display_.Name(), kRunMs,
       [&](int pid) {
-        LaterChaptersSteps(pid, session);
+        session.pid = pid;
+        LaterChaptersSteps(session);
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", "11"}});

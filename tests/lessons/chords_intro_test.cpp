@@ -26,6 +26,7 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "core/timer.h"
+#include "core/util.h"
 #include "support/helpers.h"
 #include "support/stop_check.h"
 #include "users/users_file.h"
@@ -523,6 +524,82 @@ TEST_F(ChordsIntroTest, SeventhCountVerdictAsksAgainUntilEight) {
       for (const ButtonRecord& b : L.SeventhCounts) EXPECT_EQ(b.Kind, PushButton);
     }
   }
+}
+
+// --- the film's clip in real time ------------------------------------------------------
+
+// Clips first..last decoded into their buffers (every one the ding-dong here, 1.9 s).
+void LoadClips(int32_t first, int32_t last) {
+  BuildNarratorClipPaths(L.Clips, ChordsIntroLessonClipPhrases);
+  MakeNarratorClipBuffers(L.Clips, kChordsIntroClipCount + 2, kStopChordsIntroClipBuffers);
+  LoadNarratorClipBatch(L.Clips, first, last, kStopChordsIntroFirstBatch);
+}
+void ReleaseClips() {
+  ReleaseNarratorClips(L.Clips, {kStopChordsIntroRelease, kStopChordsIntroReleaseClipSource,
+                                 kStopChordsIntroReleaseBuffers});
+}
+ALuint ClipBuffer(const char* phrase) { return L.Clips.buffers[static_cast<std::size_t>(ChordsIntroClipIndex(phrase))]; }
+
+// An answer's verdict begins with the chime: it is started once (its first
+// frame is drawn twice), nothing stops it, and the verdict's own clip waits
+// for its end, also where the verdict comes fewer frames after it than the
+// chime lasts (the seventh-count quiz).
+TEST_F(ChordsIntroTest, AVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks) {
+  AllPresent();
+  LoadClips(1, 30);
+  struct Case {
+    int32_t quiz, answerCode, chime, verdict;
+  };
+  for (const Case c : {Case{2, ChordsIntroCountFirst + 3, 2561, 2606},
+                       Case{9, ChordsIntroSeventhCountFirst + 3, 13385, 13425}}) {
+    SCOPED_TRACE(c.quiz);
+    StartChapter(c.quiz, false);
+    Frame();  // set-up
+    Frame();
+    Act(c.answerCode);
+    lessontest::FilmRun run(ChordsIntroLessonDisplay, &L.Frame.value);
+    ASSERT_TRUE(run.RunUntil(c.verdict + 6, 20000));
+    ASSERT_TRUE(run.RunUntilStarted(ClipBuffer("Good"), 20000)) << "\"Good\" never began";
+    const auto chimes = run.ClipsOf(ClipBuffer("DingDong"));
+    const auto good = run.ClipsOf(ClipBuffer("Good"));
+    ASSERT_EQ(chimes.size(), 1u) << "the chime was started again";
+    EXPECT_EQ(chimes[0].frame, c.chime);
+    EXPECT_LT(chimes[0].playedMs, 0) << "the chime was stopped at " << chimes[0].playedMs << " ms";
+    ASSERT_EQ(good.size(), 1u);
+    EXPECT_GE(good[0].startMs, chimes[0].startMs + chimes[0].lengthMs - 30) << "\"Good\" began over the chime";
+    StopFilmClip();
+  }
+  ReleaseClips();
+}
+
+// A stall just before a clip's first frame starts the clip late; the film
+// then keeps its scenes on the clip's clock instead of catching up with the
+// timer's grid, so the film is still within the clip's scene when the clip
+// ends (never past it), the next scene's clip still comes at its own frame,
+// and the late clip is heard whole. Judged on the sound's clock: a starved
+// mixer plays a clip faster or slower than the wall clock.
+TEST_F(ChordsIntroTest, AfterAStallTheScenesFollowTheirClipAndNoClipIsCut) {
+  AllPresent();
+  LoadClips(1, 10);
+  StartChapter(1, true);
+  Frame();
+  L.Frame.Set(150);
+  lessontest::FilmRun run(ChordsIntroLessonDisplay, &L.Frame.value);
+  run.SlowFrame(158, 1500);
+  ASSERT_TRUE(run.RunUntil(214, 20000));
+  const auto staff = run.ClipsOf(ClipBuffer("AsDisplayedOnTheStaff"));
+  const auto ladder = run.ClipsOf(ClipBuffer("AndHereDepictedWith"));
+  ASSERT_EQ(staff.size(), 1u);
+  ASSERT_EQ(ladder.size(), 1u);
+  EXPECT_EQ(staff[0].frame, 159);
+  EXPECT_LT(staff[0].playedMs, 0) << "the late clip was cut at " << staff[0].playedMs << " ms";
+  EXPECT_EQ(ladder[0].frame, 212);
+  // The clip ends within its last frame; the next drawn frame finds it ended.
+  const int32_t lastClipFrame = 159 + static_cast<int32_t>(staff[0].lengthMs / kTickPeriodMs);
+  EXPECT_GE(staff[0].endFrame, 159);
+  EXPECT_LE(staff[0].endFrame, lastClipFrame + 2) << "the film caught up past the late clip";
+  StopFilmClip();
+  ReleaseClips();
 }
 
 TEST_F(ChordsIntroTest, SeventhTableRowsNameTheThirdsOfTheChordsPlayedBesideThem) {

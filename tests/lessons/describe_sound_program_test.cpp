@@ -8,11 +8,10 @@
 // lists' colours, and the score file must hold 20 points per green list.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "core/screens.h"
 #include "app/startup.h"
@@ -23,7 +22,6 @@
 #include "users/users_file.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
 
 struct Rect {
   int x1, x2, y1, y2;
@@ -48,6 +46,7 @@ constexpr Rect kLists[5] = {kSoundKind, kNoteName, kOctave, kQuality, kInversion
 constexpr int kQuestions = 5;
 
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;
   testsupport::WindowInfo window;
@@ -55,23 +54,37 @@ struct Session {
   int greens[kQuestions] = {};
 };
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+using testsupport::kProgramStepMs;
 
 bool Move(const Session& s, int x, int yUp) {
   return testsupport::Xdo(s.display, {"mousemove", "--window", std::to_string(s.window.id), std::to_string(x),
                                       std::to_string(775 - yUp)});
 }
+bool WaitFor(const Session& s, const std::function<bool()>& seen) {
+  return testsupport::WaitUntil(s.pid, kProgramStepMs, seen);
+}
 
-// A list opens on the press; the button is held over a tick, then let go.
-void Choose(const Session& s, const Rect& opener, int item) {
+// An open list draws its first row just below its opener, in the rows' green.
+bool ListOpenBelow(const Session& s, const Rect& opener) {
+  const int y = (opener.y1 + opener.y2) / 2 - 22;
+  return testsupport::CountWindowPixels(s.display, s.window.id, opener.x1 + 60, opener.x2 - 20, y - 4, y + 4, 1,
+                                        [](int r, int g, int b) {
+                                          return r > 120 && r < 185 && g > 185 && g < 225 && b > 100 && b < 160;
+                                        }) > 40;
+}
+
+// A list opens on the press: the button is held until the list shows, as a
+// hand waits for it, then let go; the item is clicked and the list closes
+// with the choice taken.
+bool Choose(const Session& s, const Rect& opener, int item) {
   const int x = (opener.x1 + opener.x2) / 2;
   Move(s, x, (opener.y1 + opener.y2) / 2);
   testsupport::Xdo(s.display, {"mousedown", "1"});
-  Pause(200);
+  const bool opened = WaitFor(s, [&] { return ListOpenBelow(s, opener); });
   testsupport::Xdo(s.display, {"mouseup", "1"});
-  Pause(150);
+  if (!opened) return false;
   testsupport::ClickAt(s.display, s.window.id, x, ItemCentre(opener, item));
-  Pause(200);
+  return WaitFor(s, [&] { return !ListOpenBelow(s, opener); });
 }
 
 enum class Fill { Plain, Yellow, Green };
@@ -84,65 +97,63 @@ Fill FillOf(const Session& s, const Rect& r) {
   return Fill::Plain;
 }
 
-bool WaitForFill(const Session& s, const Rect& r, bool coloured, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    if ((FillOf(s, r) != Fill::Plain) == coloured) return true;
-    Pause(40);
-  }
-  return false;
-}
-
 void Shot(const Session& s, const std::string& name) {
   testsupport::SaveXWindowPng(s.display, s.window.id,
                               std::string(SONOPTRA_BUILD_DIR) + "/describe_sound_program_" + name + ".png");
 }
 
 // Triad, C, octave "3", major, root position: the course's chord as a triad.
-void DescribeCMajorOnC3(const Session& s) {
-  Choose(s, kSoundKind, 2);
-  Choose(s, kNoteName, 0);
-  Choose(s, kOctave, 1);
-  Choose(s, kQuality, 2);
-  Choose(s, kInversion, 1);
+bool DescribeCMajorOnC3(const Session& s) {
+  return Choose(s, kSoundKind, 2) && Choose(s, kNoteName, 0) && Choose(s, kOctave, 1) && Choose(s, kQuality, 2) &&
+         Choose(s, kInversion, 1);
 }
 
-void Steps(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
+bool Answering(const Session& s, std::size_t mark) {
+  return testsupport::WaitForTrace(s.pid, "progress GetExerciseAnswer\n", kProgramStepMs, false, mark);
+}
+
+// An alert in the hint bar ("Set the root note so ..."): the small mascot beside it shows a red "!".
+bool AlertShown(const Session& s) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, 100, 125, 55, 95, 1,
+                                        [](int r, int g, int b) { return r > 180 && g < 80 && b < 80; }) > 20;
+}
+
+void Steps(Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return void(s.failure = "no user selection");
-  Pause(500);
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return void(s.failure = "no user selection");
   testsupport::ClickAt(s.display, s.window.id, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return void(s.failure = "no lesson menu");
-  Pause(500);
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return void(s.failure = "no lesson menu");
   testsupport::ClickAt(s.display, s.window.id, 160, 489);  // "Describe the sound", row 5 of page 4
-  if (!testsupport::WaitForTrace(pid, "-> 41\n", 30000, false)) return void(s.failure = "the lesson did not start");
-  Pause(3000);
+  if (!testsupport::WaitForTrace(s.pid, "-> 41\n", kProgramStepMs, false))
+    return void(s.failure = "the lesson did not start");
+  if (!Answering(s, 0)) return void(s.failure = "the first question was not asked");
   Shot(s, "answering");
 
   for (int q = 0; q < kQuestions; ++q) {
     if (q == 0) {
       // A major triad on C2 in first inversion would reach below C2: refused.
-      Choose(s, kSoundKind, 2);
-      Choose(s, kNoteName, 0);
-      Choose(s, kOctave, 0);
-      Choose(s, kQuality, 2);
-      Choose(s, kInversion, 2);
+      if (!Choose(s, kSoundKind, 2) || !Choose(s, kNoteName, 0) || !Choose(s, kOctave, 0) ||
+          !Choose(s, kQuality, 2) || !Choose(s, kInversion, 2))
+        return void(s.failure = "a list did not take its choice");
       testsupport::ClickAt(s.display, s.window.id, 780, 225);
-      Pause(1500);
-      if (FillOf(s, kSoundKind) != Fill::Plain) return void(s.failure = "the check let a chord below C2 through");
+      if (!WaitFor(s, [&] { return AlertShown(s) || FillOf(s, kSoundKind) != Fill::Plain; }) ||
+          FillOf(s, kSoundKind) != Fill::Plain)
+        return void(s.failure = "the check let a chord below C2 through");
       Shot(s, "refused");
       testsupport::ClickAt(s.display, s.window.id, 600, 600);  // dismisses the alert
-      Pause(300);
-      Choose(s, kOctave, 1);
-      Choose(s, kInversion, 1);
-    } else {
-      DescribeCMajorOnC3(s);
+      if (!WaitFor(s, [&] { return !AlertShown(s); })) return void(s.failure = "the alert stayed");
+      if (!Choose(s, kOctave, 1) || !Choose(s, kInversion, 1)) return void(s.failure = "a list did not take its choice");
+    } else if (!DescribeCMajorOnC3(s)) {
+      return void(s.failure = "question " + std::to_string(q) + ": a list did not take its choice");
     }
+    const std::size_t checked = TraceMark(s);
     testsupport::ClickAt(s.display, s.window.id, 780, 225);
-    if (!WaitForFill(s, kSoundKind, true, 6000))
+    // The verdict: every list yellow, the right ones green; the colours stay
+    // while the learner may rehear the chords.
+    if (!testsupport::WaitForTrace(s.pid, "progress letUserRehear\n", kProgramStepMs, false, checked))
       return void(s.failure = "question " + std::to_string(q) + ": no feedback after Check Answer");
-    Pause(5000);  // into the reveal: the right items turn green
     for (const Rect& r : kLists) {
       const Fill f = FillOf(s, r);
       if (f == Fill::Plain) return void(s.failure = "question " + std::to_string(q) + ": a list without verdict");
@@ -150,12 +161,11 @@ void Steps(int pid, Session& s) {
     }
     if (s.greens[q] == 5) Shot(s, "wholly_right");
     if (s.greens[q] == 4) Shot(s, "partly_right");
-    if (q + 1 < kQuestions && !WaitForFill(s, kSoundKind, false, 15000))
+    if (q + 1 < kQuestions && !Answering(s, checked))
       return void(s.failure = "question " + std::to_string(q + 1) + " did not start");
-    Pause(800);
   }
-  if (!testsupport::WaitForTrace(pid, "41 -> 135\n", 30000, false)) return void(s.failure = "no exercise result screen");
-  Pause(2500);
+  if (!testsupport::WaitForTrace(s.pid, "41 -> 135\n", kProgramStepMs, false))
+    return void(s.failure = "no exercise result screen");
   Shot(s, "result");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
@@ -178,11 +188,12 @@ TEST(DescribeSoundProgram, ALearnerDescribesSoundsToTheResultScreen) {
 
   // A fixed seed gives the same sounds in every run.
   setenv("SONOPTRA_SEED", "29", 1);
-  Session session{display.Name(), "", {}, FindUserIndex(id), {}};
+  Session session{0, display.Name(), "", {}, FindUserIndex(id), {}};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 280000,
+      dir.path(), display.Name(), 60000,
       [&](int pid) {
-        Steps(pid, session);
+        session.pid = pid;
+        Steps(session);
         return session.failure;
       },
       session.failure);

@@ -7,10 +7,8 @@
 // learner would; the score file then holds each lesson's points.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/startup.h"
@@ -21,7 +19,6 @@
 #include "users/users_file.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
 
 struct AnswerButton {
   int x1, y1;  // the button's left and bottom edges (window pixels, y upwards); 90 wide, 18 high
@@ -51,6 +48,7 @@ const LessonRun kRuns[] = {
 };
 
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;
   testsupport::WindowInfo window;
@@ -60,7 +58,13 @@ struct Session {
   std::string shown[4];  // the correct answers the feedback showed, for the report
 };
 
+using testsupport::kProgramStepMs;
+
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
+std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
+bool TraceSince(const Session& s, const std::string& line, std::size_t mark) {
+  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, false, mark);
+}
 
 // An answer button drawn as the correct answer (filled green), read right of its caption.
 bool Green(const Session& s, const AnswerButton& b) {
@@ -75,68 +79,55 @@ int GreenButton(const Session& s, const LessonRun& run) {
   return -1;
 }
 
-int WaitForGreen(const Session& s, const LessonRun& run, bool wanted, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    const int g = GreenButton(s, run);
-    if ((g >= 0) == wanted) return g;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  return wanted ? -1 : -2;
+// The menu's lesson captions (their dark text), to see the page change.
+int MenuCaptionPixels(const Session& s) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, 35, 280, 420, 585, 2,
+                                        [](int r, int g, int b) { return r < 90 && g < 90 && b < 90; });
 }
 
-void RunLesson(int pid, Session& s, std::size_t index) {
+void RunLesson(Session& s, std::size_t index) {
   const LessonRun& run = kRuns[index];
   if (run.nextPage) {
+    const int before = MenuCaptionPixels(s);
     ClickAt(s, 230, 363);  // NextPage
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return MenuCaptionPixels(s) != before; }))
+      return void(s.failure = "the menu's next page did not come");
   }
+  std::size_t mark = TraceMark(s);
   ClickAt(s, 160, run.rowY);
-  if (!testsupport::WaitForTrace(pid, "11 -> " + std::to_string(run.state) + "\n", 30000))
+  if (!TraceSince(s, "11 -> " + std::to_string(run.state) + "\n", mark))
     return void(s.failure = "lesson " + std::to_string(run.lesson) + " did not start");
   for (std::size_t q = 0; q < run.answers.size(); ++q) {
+    const std::string question = "lesson " + std::to_string(run.lesson) + " question " + std::to_string(q);
+    // Each answer is given once the question is asked, and its feedback shows the correct answer.
+    if (!TraceSince(s, "progress GetExerciseAnswer\n", mark)) return void(s.failure = question + " was not asked");
+    mark = TraceMark(s);
     const AnswerButton& given = run.buttons[run.answers[q]];
-    // A click before the question is ready hits nothing: click until the feedback shows the answer.
+    ClickAt(s, given.x1 + 45, given.y1 + 9);
     int correct = -1;
-    for (int attempt = 0; attempt < 8 && correct < 0; ++attempt) {
-      ClickAt(s, given.x1 + 45, given.y1 + 9);
-      correct = WaitForGreen(s, run, true, 7000);
-    }
-    if (correct < 0) {
-      return void(s.failure = "lesson " + std::to_string(run.lesson) + " question " + std::to_string(q) +
-                              " showed no correct answer");
-    }
+    if (!TraceSince(s, "progress ExerciseFeedback\n", mark) ||
+        !testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return (correct = GreenButton(s, run)) >= 0; }))
+      return void(s.failure = question + " showed no correct answer");
     (correct == run.answers[q] ? s.rights : s.wrongs)[index] += 1;
     s.shown[index] += std::to_string(correct) + " ";
-    if (q + 1 < run.answers.size() && WaitForGreen(s, run, false, 20000) != -1)
-      return void(s.failure = "lesson " + std::to_string(run.lesson) + " question " + std::to_string(q + 1) +
-                              " did not start");
   }
-  if (!testsupport::WaitForTrace(pid, std::to_string(run.state) + " -> 135\n", 30000))
+  if (!TraceSince(s, std::to_string(run.state) + " -> 135\n", mark))
     return void(s.failure = "lesson " + std::to_string(run.lesson) + " reached no result screen");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }
 
-void Steps(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+void Steps(Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return void(s.failure = "no user selection");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (!TraceSince(s, "-> 3\n", 0)) return void(s.failure = "no user selection");
+  std::size_t mark = TraceMark(s);
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
   for (std::size_t i = 0; i < std::size(kRuns); ++i) {
-    const std::string menu = i == 0 ? "3 -> 6\n" : "135 -> 6\n";
-    if (!testsupport::WaitForTrace(pid, menu, 15000, false))
-      return void(s.failure = "no lesson menu before run " + std::to_string(i));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    RunLesson(pid, s, i);
+    if (!TraceSince(s, "-> 6\n", mark)) return void(s.failure = "no lesson menu before run " + std::to_string(i));
+    RunLesson(s, i);
     if (!s.failure.empty()) return;
     if (i + 1 < std::size(kRuns)) {
-      // The trace line "135 -> 6" of the run before must not count: wait for this one.
-      const std::size_t seen = testsupport::TraceSoFar(pid).size();
+      mark = TraceMark(s);
       ClickAt(s, 770, 217);  // ChangeLesson
-      const auto deadline = Clock::now() + std::chrono::seconds(10);
-      while (Clock::now() < deadline && testsupport::TraceSoFar(pid).find("135 -> 6\n", seen) == std::string::npos)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
   testsupport::RequestWindowClose(s.window.id, s.display);
@@ -159,11 +150,12 @@ TEST(EarUnitsProgram, ALearnerRunsFourLessonsToTheirResultScreens) {
     testsupport::WriteFile(DataFolder + run.folder + "/ExerciseParts.txt", run.course);
   }
 
-  Session session{display.Name(), "", {}, FindUserIndex(id), {0, 0, 0, 0}, {0, 0, 0, 0}, {}};
+  Session session{0, display.Name(), "", {}, FindUserIndex(id), {0, 0, 0, 0}, {0, 0, 0, 0}, {}};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 280000,
+      dir.path(), display.Name(), 60000,
       [&](int pid) {
-        Steps(pid, session);
+        session.pid = pid;
+        Steps(session);
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", "2024"}});

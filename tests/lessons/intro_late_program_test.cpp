@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "lessons/intro/intro_rules.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
@@ -26,23 +27,17 @@
 
 namespace {
 
+using testsupport::kProgramStepMs;
+
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;
   testsupport::WindowInfo window;
   int learnerRow = 0;
 };
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
-
-// One topic on: a click on the next-page button, then time for the topic's
-// first frames (a question loads its pictures behind the bar).
-void PageOn(const Session& s) {
-  ClickAt(s, 995, 59);
-  Pause(1200);
-}
 
 void Shot(const Session& s, const std::string& name) {
   const std::string dir = std::string(SONOPTRA_BUILD_DIR) + "/intro_late_program";
@@ -55,33 +50,44 @@ int Pixels(const Session& s, int x1, int x2, int y1Up, int y2Up, const std::func
   return testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1Up, y2Up, 4, test);
 }
 bool White(int r, int g, int b) { return r > 245 && g > 245 && b > 245; }
+bool Dark(int r, int g, int b) { return r < 160 && g < 160 && b < 160; }
 bool Yellow(int r, int g, int b) { return r > 200 && g > 200 && b < 100; }
 bool Green(int r, int g, int b) { return r < 60 && g > 100 && g < 170 && b < 60; }
+bool LightGreen(int r, int g, int b) { return r < 120 && g > 180 && b < 120; }
 bool NavigationGreen(int r, int g, int b) { return r < 90 && g > 90 && b < 90; }
 bool Red(int r, int g, int b) { return r > 180 && g < 120 && b < 120; }
 bool IdleButton(int r, int g, int b) { return r > 130 && r < 175 && g > 185 && g < 225 && b > 105 && b < 150; }
-bool BarRed(int r, int g, int b) { return r > 150 && g < 90 && b < 150; }
 
-int ProgramPid = 0;
+bool WaitFor(const Session& s, const std::function<bool()>& seen) { return testsupport::WaitUntil(s.pid, kProgramStepMs, seen); }
 
-// Waits up to ms for a condition on the screen, looking every 150 ms; gives
-// up at once when the program has stopped.
-bool WaitFor(int ms, const std::function<bool()>& seen) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < deadline) {
-    if (seen()) return true;
-    const std::string trace = testsupport::TraceSoFar(ProgramPid);
-    if (trace.empty() || trace.find("stop ") != std::string::npos) return false;
-    Pause(150);
-  }
-  return seen();
+// Topic t's progress line in the trace.
+std::string TopicLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
+std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
+bool TopicSince(const Session& s, int topic, std::size_t mark) {
+  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kProgramStepMs, false, mark);
+}
+bool TopicSeenSince(const Session& s, int topic, std::size_t mark) {
+  return testsupport::TraceSoFar(s.pid).find(TopicLine(topic), mark) != std::string::npos;
 }
 
-// The preparation's white page over the lesson, and the red loading bar
-// under it (topic 1 loads its own sets behind the bar after the preparation).
+// One topic on: a click on the next-page button, once, and its topic begun.
+bool NextPage(const Session& s, int topic) {
+  const std::size_t mark = TraceMark(s);
+  ClickAt(s, 995, 59);
+  return TopicSince(s, topic, mark);
+}
+
+// An answer clicked once; true when the question's feedback topic has begun.
+bool AnswerTo(const Session& s, int x, int yUp, int feedbackTopic, std::size_t& mark) {
+  mark = TraceMark(s);
+  ClickAt(s, x, yUp);
+  if (!TopicSince(s, feedbackTopic, mark)) return false;
+  mark = TraceMark(s);
+  return true;
+}
+
+// The preparation's white page over the lesson.
 bool PreparationPageShown(const Session& s) { return Pixels(s, 400, 460, 400, 420, White) > 50; }
-bool LoadingBarShown(const Session& s) { return Pixels(s, 617, 700, 102, 118, BarRed) > 10; }
 
 // The fret question's five answer buttons (their first one idle).
 bool FretRowShown(const Session& s) { return Pixels(s, 94, 176, 128, 140, IdleButton) > 20; }
@@ -94,106 +100,125 @@ bool BubbleShown(const Session& s, int x, int y, int w, int h) {
   return 2 * Pixels(s, x + 2, x + w - 2, y + 2, y + h - 2, White) > looked;
 }
 
-void LessonSteps(int pid, Session& s) {
-  ProgramPid = pid;
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+// The title line beyond x 300: only the longer titles reach there
+// ("Introduction: Introducing the chromatic scale", not "Answer: How many unused frets").
+bool LongTitleShown(const Session& s) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, 300, 420, 700, 714, 1, Dark) > 60;
+}
+
+// The B major steps on the moved-up ladder: a found step shows its red string with the arrow.
+bool StepMarked(const Session& s, int yUp) { return Pixels(s, 790, 834, yUp - 4, yUp + 8, Red) > 3; }
+
+// A row of the intonation table: red once found, green while its interval sounds.
+bool RowShown(const Session& s, int row, bool (*colour)(int, int, int)) {
+  const int y = 204 + 23 * (row - 1);
+  return Pixels(s, 95, 400, y, y + 12, colour) > 5;
+}
+
+void LessonSteps(Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return void(s.failure = "no user selection");
-  Pause(500);
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return void(s.failure = "no user selection");
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return void(s.failure = "no lesson menu");
-  Pause(500);
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return void(s.failure = "no lesson menu");
   ClickAt(s, 160, 577);  // lesson 1: the loader starts it
-  if (!testsupport::WaitForTrace(pid, "-> 8\n", 30000, false)) return void(s.failure = "the lesson did not start");
-  // The preparation draws the navigation box too, but ignores the page
-  // buttons: topic 1 has begun once its page is gone and its own bar too.
-  if (!WaitFor(5000, [&] { return PreparationPageShown(s); })) return void(s.failure = "no preparation page");
-  if (!WaitFor(60000, [&] { return !PreparationPageShown(s); })) return void(s.failure = "the preparation did not end");
-  Pause(1000);
-  if (!WaitFor(20000, [&] { return !LoadingBarShown(s); })) return void(s.failure = "topic 1 kept loading");
-  Pause(500);
+  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs, false)) return void(s.failure = "the lesson did not start");
+  if (!WaitFor(s, [&] { return PreparationPageShown(s); })) return void(s.failure = "no preparation page");
+  // The page buttons do nothing while the lesson prepares: topic 1 has to run first.
+  if (!TopicSince(s, 1, 0)) return void(s.failure = "the preparation did not end");
   Shot(s, "topic_1");
   for (int topic = 2; topic <= 8; ++topic) {
-    PageOn(s);
+    if (!NextPage(s, topic)) return void(s.failure = "NextPage did not lead to topic " + std::to_string(topic));
     Shot(s, "topic_" + std::to_string(topic));
   }
-  // The last page lands in topic 7's loading; the fret question follows it.
-  if (!WaitFor(20000, [&] { return FretRowShown(s); })) return void(s.failure = "the fret question did not come");
-  Pause(500);
+  // The fret question loads its pictures at once before it shows its buttons.
+  if (!WaitFor(s, [&] { return FretRowShown(s); })) return void(s.failure = "the fret question did not come");
   Shot(s, "fret_question");
 
   // Topic 8: three frets is wrong, five is right.
-  ClickAt(s, 375, 134);  // "    3"
-  if (!WaitFor(5000, [&] { return Pixels(s, 332, 418, 127, 141, Yellow) > 10; }))
+  std::size_t judged = 0;
+  if (!AnswerTo(s, 375, 134, 9, judged)) return void(s.failure = "the answer 3 was not taken");  // "    3"
+  if (!WaitFor(s, [&] { return Pixels(s, 332, 418, 127, 141, Yellow) > 10; }))
     return void(s.failure = "the answer 3 was not marked");
-  if (!WaitFor(20000, [&] { return BubbleShown(s, 740, 620, 360, 70); }))
-    return void(s.failure = "no \"No.\" after 3 frets");
-  Shot(s, "fret_no");
-  if (!WaitFor(12000, [&] { return Pixels(s, 332, 418, 127, 141, Yellow) == 0 && !BubbleShown(s, 740, 630, 200, 50); }))
-    return void(s.failure = "the fret question did not come back");
-  Pause(500);
-  ClickAt(s, 615, 134);  // "    5"
-  if (!WaitFor(5000, [&] { return Pixels(s, 572, 658, 127, 141, Yellow) > 10; }))
-    return void(s.failure = "the answer 5 was not marked");
-  // Judged right, the button turns green for a moment and the lecture goes
-  // on without the buttons; a wrong answer would keep them up until the
-  // question comes back.
-  if (!WaitFor(20000, [&] { return !FretRowShown(s) && Pixels(s, 572, 658, 127, 141, Yellow) == 0; }))
+  bool no = false;
+  WaitFor(s, [&] {
+    if (!no && BubbleShown(s, 740, 620, 360, 70)) {
+      no = true;
+      Shot(s, "fret_no");
+    }
+    return TopicSeenSince(s, 8, judged);
+  });
+  if (!no) return void(s.failure = "no \"No.\" after 3 frets");
+  if (!TopicSeenSince(s, 8, judged)) return void(s.failure = "the fret question did not come back");
+  if (!WaitFor(s, [&] { return FretRowShown(s); })) return void(s.failure = "the fret buttons did not come back");
+  if (!AnswerTo(s, 615, 134, 9, judged)) return void(s.failure = "the answer 5 was not taken");  // "    5"
+  // Judged right, the lecture goes on to the chromatic scale; a wrong answer
+  // would bring the question back.
+  if (!WaitFor(s, [&] { return LongTitleShown(s) || TopicSeenSince(s, 8, judged); }) || TopicSeenSince(s, 8, judged))
     return void(s.failure = "five frets were not judged right");
-  Pause(4000);
   Shot(s, "fret_right");
-  if (FretRowShown(s)) return void(s.failure = "the fret question came back after five frets");
+  if (FretRowShown(s)) return void(s.failure = "the fret buttons stayed after five frets");
 
-  // Topic 10: a wrong step, then the B major triad's three steps.
-  PageOn(s);
-  Pause(300);
-  for (int y : {262, 230, 347, 442}) {
+  // Topic 10: a wrong step, then the B major triad's three steps, each seen marked.
+  if (!NextPage(s, 10)) return void(s.failure = "NextPage did not lead to the B major steps");
+  ClickAt(s, 810, 262);
+  for (int y : {230, 347, 442}) {
     ClickAt(s, 810, y);
-    Pause(400);
+    if (!WaitFor(s, [&] { return StepMarked(s, y - 3) || TopicSeenSince(s, 11, 0); }))
+      return void(s.failure = "the step at " + std::to_string(y) + " was not marked");
   }
   Shot(s, "bmajor_steps");
   // "Good" once the feedback's second has passed.
-  if (!WaitFor(15000, [&] { return Pixels(s, 795, 834, 680, 700, White) > 15; }))
+  if (!TopicSince(s, 11, 0)) return void(s.failure = "the B major steps did not lead on");
+  if (!WaitFor(s, [&] { return Pixels(s, 505, 544, 520, 540, White) > 15; }))
     return void(s.failure = "the B major triad was not answered with \"Good\"");
   Shot(s, "bmajor_good");
 
   // Topic 12: "lower" is wrong, "higher" is right.
-  PageOn(s);
-  Pause(300);
+  if (!NextPage(s, 12)) return void(s.failure = "NextPage did not lead to the ear-training question");
   Shot(s, "ear_training");
-  ClickAt(s, 820, 389);  // "lower"
-  if (!WaitFor(15000, [&] { return BubbleShown(s, 740, 630, 240, 50); }))
-    return void(s.failure = "no \"No\" / \"try again\" after \"lower\"");
-  Shot(s, "ear_training_no");
-  if (!WaitFor(8000, [&] { return !BubbleShown(s, 740, 630, 240, 50); }))
-    return void(s.failure = "the ear-training question did not come back");
-  Pause(800);
-  ClickAt(s, 820, 469);  // "higher"
-  if (!WaitFor(15000, [&] { return Pixels(s, 777, 863, 462, 476, Green) > 10; }))
+  if (!AnswerTo(s, 820, 389, 13, judged)) return void(s.failure = "\"lower\" was not taken");  // "lower"
+  bool nope = false;
+  WaitFor(s, [&] {
+    if (!nope && BubbleShown(s, 860, 530, 240, 50)) {
+      nope = true;
+      Shot(s, "ear_training_no");
+    }
+    return TopicSeenSince(s, 12, judged);
+  });
+  if (!nope) return void(s.failure = "no \"No\" / \"try again\" after \"lower\"");
+  if (!TopicSeenSince(s, 12, judged)) return void(s.failure = "the ear-training question did not come back");
+  if (!AnswerTo(s, 820, 469, 13, judged)) return void(s.failure = "\"higher\" was not taken");  // "higher"
+  // The green answer stays through the listening tips.
+  if (!WaitFor(s, [&] { return Pixels(s, 777, 863, 462, 476, Green) > 10 || TopicSeenSince(s, 12, judged); }) ||
+      TopicSeenSince(s, 12, judged))
     return void(s.failure = "\"higher\" was not judged right");
-  // The "Okay" lasts about a second and the pixel reads are slow: the green
-  // answer, which stays through the listening tips, is what is checked.
   Shot(s, "ear_training_right");
 
-  // Topic 14: the fifth, a wrong major third, the fourth and the major second.
-  PageOn(s);
-  Pause(300);
-  for (int y : {372, 303, 326, 257}) {
-    ClickAt(s, 827, y);
-    Pause(500);
+  // Topic 14: the fifth, a wrong major third, the fourth and the major second;
+  // each click is seen in the table (found rows red, the sounding one green).
+  if (!NextPage(s, 14)) return void(s.failure = "NextPage did not lead to the least deviations");
+  struct Click {
+    int y, row;
+    bool found;
+  };
+  for (const Click c : {Click{372, 8, true}, Click{303, 5, false}, Click{326, 6, true}, Click{257, 3, true}}) {
+    ClickAt(s, 827, c.y);
+    if (!WaitFor(s, [&] { return RowShown(s, c.row, c.found ? Red : LightGreen) || TopicSeenSince(s, 15, 0); }))
+      return void(s.failure = "the interval at " + std::to_string(c.y) + " was not taken");
   }
   Shot(s, "least_deviations");
+  if (!TopicSince(s, 15, 0)) return void(s.failure = "the least deviations did not lead on to the closing narration");
   // The closing narration has the navigation box and the table with the three answers red.
-  if (!WaitFor(15000, [&] {
+  if (!WaitFor(s, [&] {
         return Pixels(s, 620, 720, 72, 86, NavigationGreen) > 3 && Pixels(s, 95, 760, 250, 260, Red) > 5;
       }))
-    return void(s.failure = "the least deviations did not lead on to the closing narration");
-  Pause(3000);
+    return void(s.failure = "the closing narration does not show the three answers");
   Shot(s, "perfect_intervals");
+  const std::size_t mark = TraceMark(s);
   ClickAt(s, 834, 37);  // Quit
-  if (!testsupport::WaitForTrace(pid, "8 -> 6\n", 10000, false))
+  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, false, mark))
     return void(s.failure = "Quit did not return to the lesson menu");
-  Pause(800);
   Shot(s, "back_in_menu");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
@@ -218,11 +243,12 @@ class IntroLateProgram : public ::testing::Test {
 };
 
 TEST_F(IntroLateProgram, AnswersTheLaterQuestionsWrongAndRightAndQuitKeepsTheLesson) {
-  Session session{display_.Name(), "", {}, FindUserIndex(id_)};
+  Session session{0, display_.Name(), "", {}, FindUserIndex(id_)};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir_.path(), display_.Name(), 200000,
+      dir_.path(), display_.Name(), 60000,
       [&](int pid) {
-        LessonSteps(pid, session);
+        session.pid = pid;
+        LessonSteps(session);
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", "7"}});

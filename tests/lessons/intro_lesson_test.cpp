@@ -27,6 +27,7 @@
 #include "media/sample_bank.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
+#include "scene_cover.h"
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
@@ -449,6 +450,26 @@ TEST_F(IntroLessonTest, HowManyNotesHelpsCapThePointsAndVerdictsLeadOnOrBack) {
   EXPECT_EQ(IntroLesson.Progress, 4);
 }
 
+// The count verdict begins with the chime. Its first frame is drawn twice
+// (the answered question hands over without advancing the film): the chime
+// is started once, nothing stops it, and the verdict's "Good" follows its end.
+TEST_F(IntroLessonTest, TheCountVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks) {
+  Prepare();
+  IntroLesson.NoteCount = 3;
+  StartTopic(3, true);  // the question answered rightly: frame 2794 held
+  lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
+  ASSERT_TRUE(run.RunUntil(3067, 30000));
+  ASSERT_TRUE(run.RunUntilStarted(IntroLesson.ClipBuffers[34], 20000)) << "\"Good\" never began";
+  const auto chimes = run.ClipsOf(IntroLesson.ClipBuffers[33]);
+  const auto good = run.ClipsOf(IntroLesson.ClipBuffers[34]);
+  ASSERT_EQ(chimes.size(), 1u) << "the chime was started again";
+  EXPECT_EQ(chimes[0].frame, 2794);
+  EXPECT_LT(chimes[0].playedMs, 0) << "the chime was stopped at " << chimes[0].playedMs << " ms";
+  ASSERT_EQ(good.size(), 1u);
+  EXPECT_GE(good[0].startMs, chimes[0].startMs + chimes[0].lengthMs - 30) << "\"Good\" began over the chime";
+  StopFilmClip();
+}
+
 // --- the ratio slider -----------------------------------------------------------------
 
 TEST_F(IntroLessonTest, TheRatioSliderRevealsARatioOnlyWhenReleasedInItsWindow) {
@@ -495,6 +516,29 @@ TEST_F(IntroLessonTest, TheRatioSliderRevealsARatioOnlyWhenReleasedInItsWindow) 
   EXPECT_GE(ticks, 16);
   EXPECT_LE(ticks, 22);
   EXPECT_EQ(Frame(), 15407);
+}
+
+// A slow tick: the learner lets go in one window, moves on and presses in
+// another before the release is performed. The release still counts where
+// it let go, and the later press is a drag of its own.
+TEST_F(IntroLessonTest, ASliderReleaseCountsWhereItWasLetGoWhenThePointerMovesOnBeforeTheTick) {
+  Prepare();
+  StartTopic(6, false);
+  Tick();  // entry
+  const ButtonRecord& s = IntroLesson.RatioSlider;
+  const int32_t x = (s.X1 + s.X2) / 2;
+  const int32_t windows[3] = {206 - 158 + s.Y1, 296 - 158 + s.Y1, 316 - 158 + s.Y1};
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - windows[0]);
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - windows[0]);
+  IntroLessonPassiveMotion(x, 775 - windows[1]);
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - windows[2]);
+  Tick();
+  EXPECT_TRUE(IntroLesson.RatioFound[0]);
+  EXPECT_FALSE(IntroLesson.RatioFound[1] || IntroLesson.RatioFound[2]);
+  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - windows[2]);
+  Tick();
+  EXPECT_TRUE(IntroLesson.RatioFound[2]);
+  EXPECT_FALSE(IntroLesson.RatioFound[1]);
 }
 
 // --- the reference-frequency field ----------------------------------------------------
@@ -897,3 +941,83 @@ TEST_F(IntroLateTopicsTest, TheLeastDeviationsNeedAllThreeAndOnlyTheNaturalEndMo
 }
 
 }  // namespace
+
+// --- what the scenes leave visible ----------------------------------------------------
+
+namespace {
+
+using scenecover::Rect;
+using scenecover::Subject;
+
+// The words of a page of the small text whose first line stands at (x, y),
+// one line every 20 pixels downwards: a loop circling some words of a line
+// has its round ends in the blanks beside them.
+std::vector<Rect> PageWords(int x, int y, std::initializer_list<std::string> lines) {
+  std::vector<Rect> words;
+  for (const std::string& line : lines) {
+    for (size_t from = line.find_first_not_of(' '); from != std::string::npos;
+         from = line.find_first_not_of(' ', from)) {
+      const size_t to = std::min(line.find(' ', from), line.size());
+      words.push_back(scenecover::TextLine(x + 9 * static_cast<int>(from), y, line.substr(from, to - from)));
+      from = to;
+    }
+    y -= 20;
+  }
+  return words;
+}
+
+// The mascot's pictures (every pose with its mouths, the quiet poses and the
+// welcome's arrival) and the marks that circle or point at the words.
+void PaintMascotAndMarks() {
+  for (int32_t k = 2; k <= 31; ++k) scenecover::PaintTexture(IntroImage(27, k), scenecover::kMascotColour);
+  for (int32_t k = 1; k <= 3; ++k) scenecover::PaintTexture(IntroImage(14, k), scenecover::kMascotColour);
+  for (int32_t k = 1; k <= 46; ++k) scenecover::PaintTexture(IntroImage(1, k), scenecover::kMascotColour);
+  for (int32_t k : {1, 34, 35, 37}) scenecover::PaintTexture(IntroImage(27, k), scenecover::kMarkColour);
+}
+
+}  // namespace
+
+TEST_F(IntroLessonTest, TheMascotAndTheMarksLeaveWhatTheNarrationTalksAboutVisible) {
+  const std::string images = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod";
+  ASSERT_TRUE(std::filesystem::exists(images + "/Images1")) << "the data folder is not built (build/data)";
+  std::filesystem::create_directory_symlink(images, data_ + "images.prod");
+  NarratedPacks = RealNarratedPackReader();
+  Prepare();
+  const uint32_t startScreenMascot = IntroSceneTexture;
+  IntroSceneTexture = IntroImage(27, 31);
+  // The definition page while it is read and its words are circled; the
+  // string's attributes; the scales page and the staff whose notes are
+  // numbered while the mascot climbs the ladder beside them.
+  const std::vector<Subject> subjects = {
+      {556, 1831, {{120, 400, 610, 580}}, PageWords(125, 560,
+                 {"Wikipedia", "  In music and music theory, a chord is any set", "  of three or more different notes",
+                  "  from a specific key", "  that sound simultaneously.", "  Chords constructed of three notes",
+                  "  are described as triads", "  and consist of two intervals."})},
+      {7379, 8016, {{830, 220, 1095, 395}}},
+      {41726, 43943, {{565, 130, 1115, 420}, {600, 440, 1100, 600}}},
+  };
+  struct Span {
+    int32_t topic, settled, from, to;
+  };
+  const Span spans[] = {{1, 137, 556, 1831}, {3, 2973, 7379, 8016}, {15, 36194, 41726, 43943}};
+  std::vector<std::string> faults;
+  int32_t looked = 0;
+  for (const Span& s : spans) {
+    StartTopic(s.topic, true);
+    for (int32_t i = 0; i < 1500 && Frame() < s.settled; ++i) Tick();
+    PaintMascotAndMarks();
+    for (int32_t f = s.from; f <= s.to; f += 9) {
+      JumpTo(f);
+      Tick();
+      ASSERT_EQ(IntroLesson.Progress, s.topic + 1) << "frame " << f;
+      for (const std::string& fault : scenecover::CheckFrame(scenecover::Window(), f, subjects)) {
+        if (faults.empty()) Shot("covered_" + std::to_string(f));
+        faults.push_back(fault);
+      }
+      ++looked;
+    }
+  }
+  IntroSceneTexture = startScreenMascot;
+  EXPECT_GT(looked, 400);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+}

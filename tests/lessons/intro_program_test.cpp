@@ -31,7 +31,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using testsupport::kProgramStepMs;
+
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;
   testsupport::WindowInfo window;
@@ -42,8 +45,6 @@ struct Session {
   long rssAfterQuitKb = 0;
 };
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
 void Shot(const Session& s, const std::string& name) {
@@ -52,15 +53,13 @@ void Shot(const Session& s, const std::string& name) {
   testsupport::SaveXWindowPng(s.display, s.window.id, dir + "/" + name + ".png");
 }
 
-// A press and a release at one point, held long enough for display ticks to
-// see both (the ratio slider acts on each).
+// A press and a release at one point, the slider held a moment as a hand does.
 void PressAndRelease(const Session& s, int x, int yUp) {
   const std::string win = std::to_string(s.window.id);
   testsupport::Xdo(s.display, {"mousemove", "--window", win, std::to_string(x), std::to_string(775 - yUp)});
   testsupport::Xdo(s.display, {"mousedown", "1"});
-  Pause(300);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   testsupport::Xdo(s.display, {"mouseup", "1"});
-  Pause(300);
 }
 
 // Pixels of a band (y upwards) that pass the test, looked at every second pixel.
@@ -68,20 +67,13 @@ int Pixels(const Session& s, int x1, int x2, int y1Up, int y2Up, const std::func
   return testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1Up, y2Up, 2, test);
 }
 bool White(int r, int g, int b) { return r > 240 && g > 240 && b > 240; }
+bool Dark(int r, int g, int b) { return r < 160 && g < 160 && b < 160; }
 bool BarRed(int r, int g, int b) { return r > 150 && g < 90 && b < 150; }
+bool MarkerRed(int r, int g, int b) { return r > 180 && g < 80 && b < 80; }
 bool Green(int r, int g, int b) { return g > 100 && r < 100 && b < 100; }
 bool Yellow(int r, int g, int b) { return r > 180 && g > 180 && b < 100; }
 
-// Polls until the test holds, every 50 ms; false after timeoutMs.
-template <typename Test>
-bool WaitFor(int timeoutMs, Test test) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    if (test()) return true;
-    Pause(50);
-  }
-  return false;
-}
+bool WaitFor(const Session& s, const std::function<bool()>& seen) { return testsupport::WaitUntil(s.pid, kProgramStepMs, seen); }
 
 // The loading bar's frame and fill (615..865 x 100..120).
 bool LoadingBarShown(const Session& s) { return Pixels(s, 617, 700, 102, 118, BarRed) > 20; }
@@ -90,6 +82,10 @@ bool PreparationPageShown(const Session& s) { return Pixels(s, 400, 460, 400, 42
 // A filled answer button: green for a right answer, yellow for the one given.
 bool ButtonFilled(const Session& s, int x, int yUp, bool (*colour)(int, int, int)) {
   return Pixels(s, x - 30, x + 30, yUp - 6, yUp + 6, colour) > 40;
+}
+// The title line reaches beyond x: the topic's later, longer titles do.
+bool TitleBeyond(const Session& s, int x) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, x, x + 60, 700, 714, 1, Dark) > 30;
 }
 
 long ResidentKb(int pid) {
@@ -100,17 +96,21 @@ long ResidentKb(int pid) {
   return 0;
 }
 
-double Rms(const std::vector<int16_t>& samples, double fromS, double toS) {
-  const std::size_t a = static_cast<std::size_t>(std::max(0.0, fromS) * 44100);
-  const std::size_t b = std::min(samples.size(), static_cast<std::size_t>(std::max(0.0, toS) * 44100));
-  if (b <= a) return 0;
-  double sum = 0;
-  for (std::size_t i = a; i < b; ++i) sum += double(samples[i]) * samples[i];
-  return std::sqrt(sum / double(b - a)) / 32768.0;
+// The loudest 0.5 s of the samples from fromS on, as RMS relative to full scale.
+double LoudestRms(const std::vector<int16_t>& samples, double fromS) {
+  const std::size_t window = 22050;
+  double best = 0;
+  for (std::size_t a = static_cast<std::size_t>(std::max(0.0, fromS) * 44100); a + window <= samples.size();
+       a += window / 2) {
+    double sum = 0;
+    for (std::size_t i = a; i < a + window; ++i) sum += double(samples[i]) * samples[i];
+    best = std::max(best, std::sqrt(sum / double(window)) / 32768.0);
+  }
+  return best;
 }
 
-constexpr int kNextPage[2] = {995, 59};
-constexpr int kPreviousPage[2] = {870, 59};
+constexpr int kNextPage = 995;
+constexpr int kPreviousPage = 870;
 constexpr int kQuit[2] = {834, 37};
 // Count button k (1..5) and ratio button k (1..5).
 int CountY(int k) { return 589 - 20 * (k - 1); }
@@ -122,123 +122,175 @@ void Fail(Session& s, const std::string& what, const std::string& shot) {
   s.failure = what;
 }
 
+// Topic t's progress line in the trace.
+std::string TopicLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
+std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
+bool TopicSince(const Session& s, int topic, std::size_t mark) {
+  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kProgramStepMs, false, mark);
+}
+bool TopicSeenSince(const Session& s, int topic, std::size_t mark) {
+  return testsupport::TraceSoFar(s.pid).find(TopicLine(topic), mark) != std::string::npos;
+}
+// A page button clicked once, and the topic it leads to begun.
+bool Page(const Session& s, int x, int topic) {
+  const std::size_t mark = TraceMark(s);
+  ClickAt(s, x, 59);
+  return TopicSince(s, topic, mark);
+}
+// An answer clicked once; true when the feedback topic has begun (mark: where its trace begins).
+bool AnswerTo(const Session& s, int x, int yUp, int feedbackTopic, std::size_t& mark) {
+  mark = TraceMark(s);
+  ClickAt(s, x, yUp);
+  if (!TopicSince(s, feedbackTopic, mark)) return false;
+  mark = TraceMark(s);
+  return true;
+}
+
 // Lesson 1 from the menu through its loading into topic 1, listening.
-void LoadAndListen(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+void LoadAndListen(Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return void(s.failure = "no user selection");
-  Pause(500);
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return void(s.failure = "no user selection");
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return void(s.failure = "no lesson menu");
-  Pause(500);
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return void(s.failure = "no lesson menu");
   ClickAt(s, 160, 577);  // lesson 1, its overview skipped
-  if (!testsupport::WaitForTrace(pid, "-> 8\n", 30000, false)) return Fail(s, "lesson 1 did not start", "intro_e2e_failure");
+  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs, false))
+    return Fail(s, "lesson 1 did not start", "intro_e2e_failure");
   // The preparation: the page, the song, the bar filling as the pictures and
   // then the nine batches of clips arrive.
-  if (!WaitFor(5000, [&] { return PreparationPageShown(s) && LoadingBarShown(s); }))
+  if (!WaitFor(s, [&] { return PreparationPageShown(s) && LoadingBarShown(s); }))
     return Fail(s, "no preparation page with its bar", "intro_e2e_failure");
   Shot(s, "preparation");
   mediatest::MonitorRecording monitor(s.scratch + "/monitor.raw");
   const Clock::time_point recording = Clock::now();
-  if (!WaitFor(60000, [&] { return !PreparationPageShown(s); }))
-    return Fail(s, "the preparation did not end", "intro_e2e_failure");
-  // Topic 1 loads its own two sets behind the bar; the frames jump when they are in.
-  if (WaitFor(1500, [&] { return LoadingBarShown(s); })) Shot(s, "welcome_loading_bar");
-  if (!WaitFor(20000, [&] { return !LoadingBarShown(s); })) return Fail(s, "topic 1 kept loading", "intro_e2e_failure");
-  const double arrival = std::chrono::duration<double>(Clock::now() - recording).count();
-  s.rssLoadedKb = ResidentKb(pid);
-  Pause(1200);
-  Shot(s, "welcome_arrival");
-  Pause(3300);
+  if (!TopicSince(s, 1, 0)) return Fail(s, "the preparation did not end", "intro_e2e_failure");
+  // The song stops with the preparation: what the output carries a second
+  // into topic 1 (past the sound server's latency) is Purrlo ("Hmmm", "Hi",
+  // "My name is Purrlo" once the topic's own sets are in).
+  const double welcome = std::chrono::duration<double>(Clock::now() - recording).count() + 1.0;
+  if (WaitFor(s, [&] { return LoadingBarShown(s); })) Shot(s, "welcome_loading_bar");
+  WaitFor(s, [&] { return LoudestRms(monitor.SamplesSoFar(), welcome) >= 0.005; });
+  s.rssLoadedKb = ResidentKb(s.pid);
   Shot(s, "welcome_greeting");
-  // "Hmmm", "Hi" and "My name is Purrlo" in those 4.5 s; the song stopped
-  // when the topic began.
-  const std::vector<int16_t> samples = monitor.Samples();
-  s.narrationRms = Rms(samples, arrival, arrival + 4.5);
+  s.narrationRms = LoudestRms(monitor.Samples(), welcome);
   if (s.narrationRms < 0.005)
     return void(s.failure = "no narration heard (rms " + std::to_string(s.narrationRms) + ")");
 }
 
 // Topic 2: "5" is never right; then the counts until one is.
 void HowManyNotes(Session& s) {
-  ClickAt(s, kNextPage[0], kNextPage[1]);
-  Pause(1500);
+  if (!Page(s, kNextPage, 2)) return Fail(s, "NextPage did not lead to the first question", "question_failure");
   Shot(s, "question_how_many_notes");
-  ClickAt(s, 615, CountY(5));
-  if (!WaitFor(4000, [&] { return ButtonFilled(s, 615, CountY(5), Yellow); }))
+  std::size_t judged = 0;
+  if (!AnswerTo(s, 615, CountY(5), 3, judged) || !WaitFor(s, [&] { return ButtonFilled(s, 615, CountY(5), Yellow); }))
     return Fail(s, "the answer 5 was not taken", "question_how_many_notes_failure");
-  if (!WaitFor(15000, [&] { return Pixels(s, 742, 766, 424, 446, White) > 20; }))
-    return Fail(s, "no \"Try again!\" for 5 notes", "feedback_try_again_failure");
-  Shot(s, "feedback_try_again");
+  bool tryAgain = false;
+  WaitFor(s, [&] {
+    if (!tryAgain && Pixels(s, 902, 926, 359, 381, White) > 20) {
+      tryAgain = true;
+      Shot(s, "feedback_try_again");
+    }
+    return TopicSeenSince(s, 2, judged);
+  });
+  if (!tryAgain) return Fail(s, "no \"Try again!\" for 5 notes", "feedback_try_again_failure");
+  if (!TopicSeenSince(s, 2, judged)) return Fail(s, "the question did not come back", "question_again_failure");
   for (int k : {2, 3, 4, 1}) {  // one note is the rarest draw
-    // Back at the question, the same chord again.
-    if (!WaitFor(8000, [&] { return !ButtonFilled(s, 615, CountY(5), Yellow) && Pixels(s, 742, 766, 424, 446, White) < 5; }))
-      return Fail(s, "the question did not come back", "question_again_failure");
-    Pause(800);
-    ClickAt(s, 615, CountY(k));
-    if (WaitFor(15000, [&] { return ButtonFilled(s, 615, CountY(k), Green); })) {
+    // Back at the question, the same chord again; right, the answer turns
+    // green and the lecture follows ("Introduction: Limited Vocabulary").
+    if (!AnswerTo(s, 615, CountY(k), 3, judged))
+      return Fail(s, "the answer " + std::to_string(k) + " was not taken", "question_how_many_notes_failure");
+    bool right = false;
+    WaitFor(s, [&] {
+      if (TopicSeenSince(s, 2, judged)) return true;
+      right = ButtonFilled(s, 615, CountY(k), Green) || TitleBeyond(s, 260);
+      return right;
+    });
+    if (right) {
       Shot(s, "feedback_good");
-      // On into the lecture: the vocabulary birds.
-      Pause(3000);
+      if (!WaitFor(s, [&] { return TitleBeyond(s, 260); }))
+        return Fail(s, "the lecture did not follow the right count", "lecture_failure");
       Shot(s, "lecture_vocabulary");
       return;
     }
+    if (!TopicSeenSince(s, 2, judged)) return Fail(s, "no verdict on the count", "question_how_many_notes_failure");
   }
   Fail(s, "no count was judged right", "question_how_many_notes_failure");
 }
 
 // Topic 4: the half length is wrong, two thirds right.
 void StringLength(Session& s) {
-  ClickAt(s, kNextPage[0], kNextPage[1]);
-  Pause(1500);
+  if (!Page(s, kNextPage, 4)) return Fail(s, "NextPage did not lead to the string length", "question_failure");
   Shot(s, "question_string_length");
-  ClickAt(s, RatioX(1), kRatioY);
-  if (!WaitFor(4000, [&] { return ButtonFilled(s, RatioX(1), kRatioY, Yellow); }))
+  std::size_t judged = 0;
+  if (!AnswerTo(s, RatioX(1), kRatioY, 5, judged) ||
+      !WaitFor(s, [&] { return ButtonFilled(s, RatioX(1), kRatioY, Yellow); }))
     return Fail(s, "the ratio 1 was not taken", "question_string_length_failure");
-  Pause(4000);
-  Shot(s, "feedback_string_length_wrong");
-  if (ButtonFilled(s, RatioX(1), kRatioY, Green)) return Fail(s, "a wrong length was judged right", "string_wrong_failure");
-  // Back at the question after the explanation.
-  if (!WaitFor(15000, [&] { return !ButtonFilled(s, RatioX(1), kRatioY, Yellow); }))
-    return Fail(s, "the string-length question did not come back", "string_again_failure");
-  Pause(800);
-  ClickAt(s, RatioX(2), kRatioY);
-  if (!WaitFor(15000, [&] { return ButtonFilled(s, RatioX(2), kRatioY, Green); }))
+  // The explanation of the wrong length, then the question again; the
+  // answer never turns green on the way.
+  bool green = false, shot = false;
+  WaitFor(s, [&] {
+    green = green || ButtonFilled(s, RatioX(1), kRatioY, Green);
+    if (!shot && ButtonFilled(s, RatioX(1), kRatioY, Yellow) && !LoadingBarShown(s)) {
+      Shot(s, "feedback_string_length_wrong");
+      shot = true;
+    }
+    return TopicSeenSince(s, 4, judged);
+  });
+  if (green) return Fail(s, "a wrong length was judged right", "string_wrong_failure");
+  if (!TopicSeenSince(s, 4, judged)) return Fail(s, "the string-length question did not come back", "string_again_failure");
+  if (!AnswerTo(s, RatioX(2), kRatioY, 5, judged))
+    return Fail(s, "two thirds was not taken", "string_right_failure");
+  if (!WaitFor(s, [&] { return ButtonFilled(s, RatioX(2), kRatioY, Green) || TopicSeenSince(s, 4, judged); }) ||
+      TopicSeenSince(s, 4, judged))
     return Fail(s, "two thirds was not judged right", "string_right_failure");
   Shot(s, "feedback_string_length_right");
-  Pause(2500);
-  Shot(s, "string_length_explained");
+}
+
+// The green label of ratio window k (0: 8/9, 1: 3/5, 2: 8/15) once it is found.
+bool RatioFoundShown(const Session& s, int k) {
+  static constexpr int kLabel[3][2] = {{165, 250}, {378, 337}, {440, 358}};
+  return Pixels(s, kLabel[k][0], kLabel[k][0] + 36, kLabel[k][1] - 6, kLabel[k][1] + 6, Green) > 10;
 }
 
 // Topic 6: a release outside the windows finds nothing; the three windows do.
 void Ratios(Session& s) {
-  ClickAt(s, kNextPage[0], kNextPage[1]);
-  Pause(1500);
+  if (!Page(s, kNextPage, 6)) return Fail(s, "NextPage did not lead to the ratio exercise", "ratio_failure");
   Shot(s, "ratio_exercise");
   // A page back to the string-length lecture and forth again.
-  ClickAt(s, kPreviousPage[0], kPreviousPage[1]);
-  Pause(2000);
+  if (!Page(s, kPreviousPage, 5)) return Fail(s, "PreviousPage did not lead back", "ratio_failure");
   Shot(s, "page_back_string_length_lecture");
-  ClickAt(s, kNextPage[0], kNextPage[1]);
-  Pause(1500);
+  if (!Page(s, kNextPage, 6)) return Fail(s, "NextPage did not lead to the ratio exercise again", "ratio_failure");
   constexpr int kSliderX = 610;
+  const std::size_t exercise = TraceMark(s);
   PressAndRelease(s, kSliderX, 300);
-  Pause(1500);
-  if (LoadingBarShown(s)) return Fail(s, "a release outside every window ended the exercise", "ratio_wrong_failure");
+  // The marker goes under the released place, and no window is found.
+  if (!WaitFor(s, [&] { return Pixels(s, 240, 280, 200, 214, MarkerRed) > 5; }))
+    return Fail(s, "the slider's release was not taken", "ratio_wrong_failure");
+  if (RatioFoundShown(s, 0) || RatioFoundShown(s, 1) || RatioFoundShown(s, 2))
+    return Fail(s, "a release outside every window found a ratio", "ratio_wrong_failure");
   Shot(s, "ratio_exercise_nothing_found");
-  for (int y : {253, 343, 363}) PressAndRelease(s, kSliderX, y);
+  // Each window let go in, then the slider let go outside again: once the
+  // marker stands outside, the window's label shows found, not hovered.
+  constexpr int kWindowY[3] = {253, 343, 363};
+  for (int k = 0; k < 3; ++k) {
+    if (TopicSeenSince(s, 7, exercise))
+      return Fail(s, "the exercise ended before its ratios were found", "ratio_wrong_failure");
+    PressAndRelease(s, kSliderX, kWindowY[k]);
+    if (k == 2) break;
+    PressAndRelease(s, kSliderX, 300);
+    if (!WaitFor(s, [&] { return Pixels(s, 240, 280, 200, 214, MarkerRed) > 5 && RatioFoundShown(s, k); }))
+      return Fail(s, "ratio " + std::to_string(k + 1) + " was not found", "ratio_right_failure");
+  }
   Shot(s, "ratio_exercise_all_found");
-  if (!WaitFor(5000, [&] { return LoadingBarShown(s); }))
-    return Fail(s, "the found ratios did not lead on", "ratio_right_failure");
+  if (!TopicSince(s, 7, exercise)) return Fail(s, "the found ratios did not lead on", "ratio_right_failure");
   // The feedback's pictures arrive behind the bar; then the explanation begins.
-  if (!WaitFor(15000, [&] { return !LoadingBarShown(s); }))
+  if (!WaitFor(s, [&] { return !LoadingBarShown(s); }))
     return Fail(s, "the ratio feedback kept loading", "ratio_feedback_failure");
-  Pause(2000);
   Shot(s, "ratio_feedback_math");
 }
 
-void LessonSteps(int pid, Session& s) {
-  LoadAndListen(pid, s);
+void LessonSteps(Session& s) {
+  LoadAndListen(s);
   if (!s.failure.empty()) return;
   HowManyNotes(s);
   if (!s.failure.empty()) return;
@@ -246,11 +298,11 @@ void LessonSteps(int pid, Session& s) {
   if (!s.failure.empty()) return;
   Ratios(s);
   if (!s.failure.empty()) return;
+  const std::size_t mark = TraceMark(s);
   ClickAt(s, kQuit[0], kQuit[1]);
-  if (!testsupport::WaitForTrace(pid, "8 -> 6\n", 10000, false))
+  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, false, mark))
     return Fail(s, "Quit did not return to the lesson menu", "quit_failure");
-  Pause(1500);
-  s.rssAfterQuitKb = ResidentKb(pid);
+  s.rssAfterQuitKb = ResidentKb(s.pid);
   Shot(s, "back_in_menu");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
@@ -278,11 +330,12 @@ class IntroProgram : public ::testing::Test {
 };
 
 TEST_F(IntroProgram, LoadsNarratesAsksTheThreeQuestionsAndQuitsToTheMenu) {
-  Session session{display_.Name(), "", {}, FindUserIndex(id_), scratch_.path()};
+  Session session{0, display_.Name(), "", {}, FindUserIndex(id_), scratch_.path()};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir_.path(), display_.Name(), 280000,
+      dir_.path(), display_.Name(), 60000,
       [&](int pid) {
-        LessonSteps(pid, session);
+        session.pid = pid;
+        LessonSteps(session);
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", "11"}});

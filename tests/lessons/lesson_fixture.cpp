@@ -2,12 +2,15 @@
 
 #include <AL/al.h>
 #include <AL/alut.h>
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
+#include <thread>
 
 #include "music/abc_reader.h"
 #include "music/exercise_reader.h"
@@ -21,6 +24,7 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
+#include "core/glut_guard.h"
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
@@ -38,6 +42,77 @@ void StartNullOpenAl() {
   alGenSources(kSourceCount, Sources);
   ASSERT_EQ(alGetError(), AL_NO_ERROR);
   started = true;
+}
+
+namespace {
+int32_t ClockMs() { return SafeGlutGet(GLUT_ELAPSED_TIME); }
+}  // namespace
+
+struct FilmWorld final : TimerWorld {
+  explicit FilmWorld(FilmRun& r) : run(r) {}
+  int32_t ElapsedMs() override { return ClockMs(); }
+  int32_t CapturedSamplesWaiting() override { return 0; }
+  void Display() override { run.Draw(); }
+  bool WindowExists() override { return true; }
+  void WindowGone() override {}
+  void Arm(int32_t delayMs) override { run.delay_ = delayMs; }
+  FilmRun& run;
+};
+
+void FilmRun::Draw() {
+  const int32_t frame = *frame_;
+  for (auto it = slow_.begin(); it != slow_.end(); ++it)
+    if (it->first == frame) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(it->second));
+      slow_.erase(it);
+      break;
+    }
+  const auto records = FilmClipRecords();
+  endFrames_.resize(records.size(), -1);
+  if (!records.empty() && endFrames_.back() < 0) {
+    ALint state = 0, buffer = 0;
+    alGetSourcei(Sources[1], AL_SOURCE_STATE, &state);
+    alGetSourcei(Sources[1], AL_BUFFER, &buffer);
+    alGetError();  // a query's error must not be taken for the lesson's own
+    if (state != AL_PLAYING || static_cast<ALuint>(buffer) != records.back().buffer) endFrames_.back() = frame;
+  }
+  display_();
+}
+
+bool FilmRun::RunUntil(int32_t frame, int maxMs) {
+  FilmWorld world(*this);
+  const int32_t deadline = ClockMs() + maxMs;
+  LastTimerArm = ClockMs();
+  while (*frame_ < frame) {
+    if (ClockMs() > deadline) return false;
+    RunTimerTick(world);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_));
+  }
+  return true;
+}
+
+bool FilmRun::RunUntilStarted(uint32_t buffer, int maxMs) {
+  FilmWorld world(*this);
+  const int32_t deadline = ClockMs() + maxMs;
+  LastTimerArm = ClockMs();
+  while (ClipsOf(buffer).empty()) {
+    if (ClockMs() > deadline) return false;
+    RunTimerTick(world);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_));
+  }
+  return true;
+}
+
+std::vector<FilmRun::Clip> FilmRun::ClipsOf(uint32_t buffer) const {
+  std::vector<Clip> of;
+  const auto records = FilmClipRecords();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const FilmClipRecord& c = records[i];
+    const int32_t end = i < endFrames_.size() ? endFrames_[i] : -1;
+    if (c.buffer == buffer)
+      of.push_back({c.buffer, c.frame, static_cast<double>(c.startMs), c.lengthMs, c.cutAtMs, end});
+  }
+  return of;
 }
 
 void LoadBuiltStaffPictures() {

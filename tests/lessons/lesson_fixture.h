@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lessons/ear/ear_lesson_frame.h"
+#include "lessons/narrated/narrated_film.h"
 #include "music/playback.h"
 #include "support/helpers.h"
 
@@ -111,6 +112,43 @@ LoadingPagePixels ReadLoadingPage();
 
 // Starts OpenAL on the null device once per process and makes the 12 shared sources.
 void StartNullOpenAl();
+
+// A narrated lesson's film run through the program's timer in real time,
+// its clips taken from the film's own record: which frame started which
+// clip, and where a stop or a new clip cut one still sounding (the source's
+// state read from outside lags when the mixer is starved). A frame can be
+// made slow, as a busy machine makes it.
+class FilmRun {
+ public:
+  struct Clip {
+    uint32_t buffer = 0;
+    int32_t frame = 0;     // the frame whose scene asked for it
+    double startMs = 0;    // the clock when it started
+    double lengthMs = 0;
+    double playedMs = -1;  // where a stop or a new clip cut it; -1: it ran out or sounds on
+    int32_t endFrame = -1; // the first frame drawn once it no longer sounded; -1: sounds on
+  };
+  FilmRun(void (*display)(), const int32_t* frame) : display_(display), frame_(frame) { ClearFilmClipRecords(); }
+  // The display of this frame comes ms late, once.
+  void SlowFrame(int32_t frame, int ms) { slow_.push_back({frame, ms}); }
+  // Runs the timer's ticks until the frame counter reaches the frame; false
+  // when maxMs pass first.
+  bool RunUntil(int32_t frame, int maxMs);
+  // Runs the ticks until the film has started the buffer's clip; false when
+  // maxMs pass first.
+  bool RunUntilStarted(uint32_t buffer, int maxMs);
+  // The starts of one buffer's clip, in order.
+  std::vector<Clip> ClipsOf(uint32_t buffer) const;
+
+ private:
+  friend struct FilmWorld;
+  void Draw();
+  void (*display_)();
+  const int32_t* frame_;
+  std::vector<std::pair<int32_t, int>> slow_;
+  std::vector<int32_t> endFrames_;  // per record of the film
+  int32_t delay_ = 0;
+};
 // The staff pictures (clefs, notes, accidentals) of the built data folder,
 // once per process; nothing when the folder is not built.
 void LoadBuiltStaffPictures();

@@ -6,12 +6,10 @@
 // learner's place has moved on (grade 2).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "core/screens.h"
 #include "app/startup.h"
@@ -22,7 +20,6 @@
 #include "users/users_file.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
 
 // The questions of the test's course (fixed intervals, in semitones) and the
 // answers the learner gives: all right but the fourth.
@@ -33,17 +30,21 @@ constexpr int kGiven[8] = {7, 4, 12, 4, 5, 9, 2, 11};
 int AnswerY1(int semitones) { return 173 + 23 * semitones; }
 
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;
   testsupport::WindowInfo window;
   int learnerRow = 0;
 };
 
+using testsupport::kProgramStepMs;
+
 // A click at window pixels (x, y) with y upwards, as the screens place records.
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
-bool WaitForTrace(int pid, const std::string& line, int timeoutMs) {
-  return testsupport::WaitForTrace(pid, line, timeoutMs, false);
+std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
+bool TraceSince(const Session& s, const std::string& line, std::size_t mark) {
+  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, false, mark);
 }
 
 // The answer button of an interval drawn as the correct answer (filled green).
@@ -53,48 +54,33 @@ bool AnswerShownGreen(const Session& s, int semitones) {
   return g > 120 && r < 100 && b < 100;
 }
 
-bool WaitFor(const Session& s, int semitones, bool green, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    if (AnswerShownGreen(s, semitones) == green) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  }
-  return false;
-}
-
-void Steps(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+void Steps(Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!WaitForTrace(pid, "-> 3\n", 90000)) return void(s.failure = "no user selection");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (!TraceSince(s, "-> 3\n", 0)) return void(s.failure = "no user selection");
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!WaitForTrace(pid, "-> 6\n", 10000)) return void(s.failure = "no lesson menu");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (!TraceSince(s, "-> 6\n", 0)) return void(s.failure = "no lesson menu");
   ClickAt(s, 160, 511);  // "Interval Names", the fourth row
-  if (!WaitForTrace(pid, "-> 16\n", 30000)) return void(s.failure = "the lesson did not start");
+  if (!TraceSince(s, "-> 16\n", 0)) return void(s.failure = "the lesson did not start");
+  std::size_t mark = 0;
   for (int q = 0; q < 8; ++q) {
-    // The previous question's answer stays green through its rehear step.
-    if (q > 0 && !WaitFor(s, kAsked[q - 1], false, 20000))
-      return void(s.failure = "question " + std::to_string(q) + " did not start");
-    // A click before the question is ready hits nothing; click until the feedback shows the answer.
-    bool answered = false;
-    for (int attempt = 0; attempt < 6 && !answered; ++attempt) {
-      ClickAt(s, 820, AnswerY1(kGiven[q]) + 9);
-      answered = WaitFor(s, kAsked[q], true, 12000);
-    }
-    if (!answered) {
+    // Each answer is given once the question is asked; its feedback shows the correct answer green.
+    if (!TraceSince(s, "progress GetExerciseAnswer\n", mark))
+      return void(s.failure = "question " + std::to_string(q) + " was not asked");
+    mark = TraceMark(s);
+    ClickAt(s, 820, AnswerY1(kGiven[q]) + 9);
+    if (!TraceSince(s, "progress ExerciseFeedback\n", mark) ||
+        !testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return AnswerShownGreen(s, kAsked[q]); })) {
       char seen[64];
       std::snprintf(seen, sizeof seen, " (answer button pixel %06lx)",
                     testsupport::WindowPixel(s.display, s.window.id, 855, 775 - (AnswerY1(kAsked[q]) + 3)));
       // A picture of the window for the report.
       const std::string shot = ::testing::TempDir() + "name_interval_program_failure.png";
-      testsupport::RunProcess(
-          {"/usr/bin/import", "-display", s.display, "-window", std::to_string(s.window.id), shot}, {}, 10000);
+      testsupport::SaveXWindowPng(s.display, s.window.id, shot);
       return void(s.failure = "question " + std::to_string(q) + " got no feedback" + seen + ", see " + shot);
     }
   }
-  if (!WaitForTrace(pid, "16 -> 135\n", 30000)) return void(s.failure = "no exercise result screen");
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  if (!TraceSince(s, "16 -> 135\n", mark)) return void(s.failure = "no exercise result screen");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }
 
@@ -117,11 +103,12 @@ TEST(NameIntervalProgram, ALearnerRunsLessonFourToTheResultScreen) {
     parts += std::to_string(q) + ";" + std::to_string(q) + ";f;27-" + std::to_string(27 + kAsked[q]) + ";a;27;n.\n";
   testsupport::WriteFile(DataFolder + "Lesson1/ExerciseParts.txt", parts);
 
-  Session session{display.Name(), "", {}, FindUserIndex(id)};
+  Session session{0, display.Name(), "", {}, FindUserIndex(id)};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 280000,
+      dir.path(), display.Name(), 60000,
       [&](int pid) {
-        Steps(pid, session);
+        session.pid = pid;
+        Steps(session);
         return session.failure;
       },
       session.failure);

@@ -9,12 +9,12 @@
 // of every view into build/screenshots.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/screens.h"
@@ -26,11 +26,11 @@
 #include "users/users_file.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
 constexpr const char* kSeed = "4242";
 constexpr int kQuestions = 3;
 
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;
   testsupport::WindowInfo window;
@@ -39,6 +39,8 @@ struct Session {
   std::vector<int> seen;      // per question: the green answer, or the target's offset
   std::vector<int> plan;      // the second run: what to answer
 };
+
+using testsupport::kProgramStepMs;
 
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
@@ -56,26 +58,19 @@ Fill FillAt(const Session& s, int x, int yUp) {
   return Fill::Plain;
 }
 
-template <typename F>
-bool WaitUntil(F done, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  return false;
+bool WaitUntil(const Session& s, const std::function<bool()>& done) {
+  return testsupport::WaitUntil(s.pid, kProgramStepMs, done);
+}
+std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
+bool ProgressSince(const Session& s, const std::string& name, std::size_t mark) {
+  return testsupport::WaitForTrace(s.pid, "progress " + name + "\n", kProgramStepMs, false, mark);
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// Frequence, clicked until the picture with the plates for the written
-// frequencies shows (a click before the question is ready hits nothing).
+// Frequence clicked once the question is asked, and the picture with the
+// plates for the written frequencies shown.
 bool ShowFrequencies(const Session& s) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    ClickAt(s, 596, 154);
-    if (WaitUntil([&] { return Pixel(s, 220, 440) >= 0xfc0000 && (Pixel(s, 220, 440) & 0xff) > 225; }, 800)) return true;
-  }
-  return false;
+  ClickAt(s, 596, 154);
+  return WaitUntil(s, [&] { return Pixel(s, 220, 440) >= 0xfc0000 && (Pixel(s, 220, 440) & 0xff) > 225; });
 }
 
 void Screenshot(const Session& s, const std::string& name) {
@@ -84,26 +79,36 @@ void Screenshot(const Session& s, const std::string& name) {
   testsupport::SaveXWindowPng(s.display, s.window.id, folder + "/" + name);
 }
 
+// Grey text in a box (window pixels, y upwards): a feedback's answer view shows its words there.
+bool TextShown(const Session& s, int x1, int x2, int y1Up, int y2Up) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1Up, y2Up, 1, [](int r, int g, int b) {
+           return r < 160 && g < 160 && b < 160 && std::abs(r - b) < 30;
+         }) > 20;
+}
+
 // From the user selection through the lesson menu into the lesson's screen.
-bool EnterLesson(int pid, Session& s, int rowY, const std::string& state) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+bool EnterLesson(Session& s, int rowY, const std::string& state) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return s.failure = "no window", false;
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return s.failure = "no user selection", false;
-  Sleep(500);
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return s.failure = "no user selection", false;
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return s.failure = "no lesson menu", false;
-  Sleep(500);
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return s.failure = "no lesson menu", false;
   ClickAt(s, 160, rowY + 9);
-  if (!testsupport::WaitForTrace(pid, "-> " + state + "\n", 30000, false))
+  if (!testsupport::WaitForTrace(s.pid, "-> " + state + "\n", kProgramStepMs, false))
     return s.failure = "the lesson did not start", false;
   return true;
 }
 
-void Leave(int pid, Session& s, const std::string& state) {
-  if (!testsupport::WaitForTrace(pid, state + " -> 135\n", 30000, false))
+void Leave(Session& s, const std::string& state, std::size_t mark) {
+  if (!testsupport::WaitForTrace(s.pid, state + " -> 135\n", kProgramStepMs, false, mark))
     return void(s.failure = "no exercise result screen");
-  Sleep(2500);
   testsupport::RequestWindowClose(s.window.id, s.display);
+}
+
+// The feedback's answer view (its words in a box) has come and gone: the final view shows.
+bool PastAnswerView(const Session& s, int x1, int x2, int y1Up, int y2Up) {
+  return WaitUntil(s, [&] { return TextShown(s, x1, x2, y1Up, y2Up); }) &&
+         WaitUntil(s, [&] { return !TextShown(s, x1, x2, y1Up, y2Up); });
 }
 
 // --- lesson 10 ----------------------------------------------------------------------
@@ -117,45 +122,38 @@ int GreenAnswer(const Session& s) {
   return 0;
 }
 
-void EarTrainingSteps(int pid, Session& s) {
-  if (!EnterLesson(pid, s, 546, "22")) return;
-  if (s.look) {
-    Sleep(150);
-    Screenshot(s, "ear-training-loading.png");
-  }
+void EarTrainingSteps(Session& s) {
+  if (!EnterLesson(s, 546, "22")) return;
+  if (s.look) Screenshot(s, "ear-training-loading.png");
+  std::size_t mark = 0;
   for (int q = 0; q < kQuestions; ++q) {
-    if (!WaitUntil([&] { return GreenAnswer(s) == 0; }, 20000))
+    // The question is built and first played before it is asked.
+    if (!ProgressSince(s, "GetExerciseAnswer", mark))
       return void(s.failure = "question " + std::to_string(q) + " did not start");
-    Sleep(2000);  // the question is built and first played (30 frames)
+    mark = TraceMark(s);
     if (s.look && q == 0) {
       // Frequence: the question is worth 1 point now.
       if (!ShowFrequencies(s)) return void(s.failure = "the frequencies were not shown");
-      Sleep(300);
       Screenshot(s, "ear-training-question-frequencies.png");
     } else if (s.look && q == 1) {
-      Sleep(1500);  // the first tone sounds: its string vibrates
-      Screenshot(s, "ear-training-question.png");
+      Screenshot(s, "ear-training-question.png");  // the first tone sounds as the question is asked
     }
     const int answer = s.look ? 2 : s.plan[q];
+    ClickAt(s, 820, kAnswerY1[answer] + 9);
     int correct = 0;
-    for (int attempt = 0; attempt < 6 && correct == 0; ++attempt) {
-      ClickAt(s, 820, kAnswerY1[answer] + 9);
-      WaitUntil([&] { return (correct = GreenAnswer(s)) != 0; }, 12000);
-    }
-    if (correct == 0) return void(s.failure = "question " + std::to_string(q) + " got no feedback");
+    if (!ProgressSince(s, "ExerciseFeedback", mark) || !WaitUntil(s, [&] { return (correct = GreenAnswer(s)) != 0; }))
+      return void(s.failure = "question " + std::to_string(q) + " got no feedback");
     if (FillAt(s, 855, kAnswerY1[answer] + 3) == Fill::Plain)
       return void(s.failure = "the given answer is not marked in question " + std::to_string(q));
     s.seen.push_back(correct);
-    if (s.look && q == 0) {
-      Sleep(400);
-      Screenshot(s, "ear-training-answer.png");
-    }
+    if (s.look && q == 0) Screenshot(s, "ear-training-answer.png");
   }
   if (s.look) {
-    Sleep(4500);  // the final view after the last question
+    // The final view after the last question's "Correct Answer:".
+    if (!PastAnswerView(s, 770, 900, 338, 352)) return void(s.failure = "no final view");
     Screenshot(s, "ear-training-final.png");
   }
-  Leave(pid, s, "22");
+  Leave(s, "22", mark);
 }
 
 // --- lesson 28 ----------------------------------------------------------------------
@@ -175,11 +173,11 @@ bool StringNear(const Session& s, int x, int yUp) {
 // The target's string as the feedback draws it (x 243..324, still and red):
 // its height above the note's 427, or a value beyond the slider when not found.
 int TargetOffset(const Session& s) {
+  const std::vector<unsigned long> column = testsupport::WindowColumn(s.display, s.window.id, 283, 774 - 610, 774 - 250);
   std::vector<int> rows;
-  for (int y = 250; y <= 610; ++y) {
-    const unsigned long p = Pixel(s, 283, y);
-    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff);
-    if (r > 200 && r - g > 60) rows.push_back(y);
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    const int r = static_cast<int>(column[i] >> 16), g = static_cast<int>((column[i] >> 8) & 0xff);
+    if (r > 200 && r - g > 60) rows.push_back(610 - static_cast<int>(i));
   }
   if (rows.empty()) return 999;
   double sum = 0;
@@ -187,53 +185,50 @@ int TargetOffset(const Session& s) {
   return static_cast<int>(std::lround(sum / rows.size())) - 427;
 }
 
-void MatchNoteSteps(int pid, Session& s) {
-  if (!EnterLesson(pid, s, 502, "40")) return;
+void MatchNoteSteps(Session& s) {
+  if (!EnterLesson(s, 502, "40")) return;
+  std::size_t mark = 0;
   for (int q = 0; q < kQuestions; ++q) {
-    if (!WaitUntil([&] { return CheckFill(s) == Fill::Plain; }, 20000))
+    if (!ProgressSince(s, "GetExerciseAnswer", mark))
       return void(s.failure = "question " + std::to_string(q) + " did not start");
-    Sleep(2000);
+    mark = TraceMark(s);
     if (s.look && q == 0) {
       if (!ShowFrequencies(s)) return void(s.failure = "the frequencies were not shown");
-      Sleep(300);
       Screenshot(s, "match-note-question-frequencies.png");
     } else if (s.look && q == 1) {
       ClickAt(s, 782, 427 + 60);  // the learner's tone 37 cents up: its string moves with it
-      Sleep(900);
+      if (!WaitUntil(s, [&] { return StringNear(s, 670, 427 + 60); }))
+        return void(s.failure = "the slider did not move in question " + std::to_string(q));
       Screenshot(s, "match-note-question.png");
     } else if (!s.look) {
       // Right: the knob on the target's place; wrong: as far from it as the slider reaches.
       const int target = s.plan[q];
       const int place = q == 1 ? (target > 0 ? 1 : 404) : 222 + target;
-      // Clicks before the question is ready hit nothing: click until the
-      // learner's string stands at the knob's height.
-      bool moved = false;
-      for (int attempt = 0; attempt < 8 && !moved; ++attempt) {
-        ClickAt(s, 782, 205 + place);
-        moved = WaitUntil([&] { return StringNear(s, 670, 205 + place); }, 800);
-      }
-      if (!moved) return void(s.failure = "the slider did not move in question " + std::to_string(q));
+      ClickAt(s, 782, 205 + place);
+      if (!WaitUntil(s, [&] { return StringNear(s, 670, 205 + place); }))
+        return void(s.failure = "the slider did not move in question " + std::to_string(q));
     }
-    bool checked = false;
-    for (int attempt = 0; attempt < 6 && !checked; ++attempt) {
-      ClickAt(s, 850, 229);
-      checked = WaitUntil([&] { return CheckFill(s) != Fill::Plain; }, 6000);
-    }
-    if (!checked) return void(s.failure = "question " + std::to_string(q) + " was not checked");
-    Sleep(700);  // the feedback's still view: the target's string at its height
-    const int offset = TargetOffset(s);
+    ClickAt(s, 850, 229);
+    if (!ProgressSince(s, "ExerciseFeedback", mark) || !WaitUntil(s, [&] { return CheckFill(s) != Fill::Plain; }))
+      return void(s.failure = "question " + std::to_string(q) + " was not checked");
+    // The feedback's still view: the target's string at its height.
+    int offset = 999;
+    WaitUntil(s, [&] { return (offset = TargetOffset(s)) >= -162 && offset <= 162; });
     if (offset < -162 || offset > 162) return void(s.failure = "no target string in question " + std::to_string(q));
     s.seen.push_back(offset);
     if (s.look && q == 0) {
-      Sleep(2500);
+      // The answer view with the learner's deviation.
+      if (!WaitUntil(s, [&] { return TextShown(s, 806, 900, 472, 486); }))
+        return void(s.failure = "no deviation shown in question 0");
       Screenshot(s, "match-note-answer.png");
     }
   }
   if (s.look) {
-    Sleep(5800);  // past the answer view (frames 143..232) into the final view
+    // Past the answer view (frames 143..232) into the final view.
+    if (!PastAnswerView(s, 806, 900, 472, 486)) return void(s.failure = "no final view");
     Screenshot(s, "match-note-final.png");
   }
-  Leave(pid, s, "40");
+  Leave(s, "40", mark);
 }
 
 // --- the runs -----------------------------------------------------------------------
@@ -247,7 +242,7 @@ struct LessonRun {
 // One run of a lesson for a fresh learner (a place at the lesson, its
 // overview skipped) with three questions on A4.
 LessonRun RunLesson(int32_t lesson, const std::string& folder, const std::string& state, Session& session,
-              void (*steps)(int, Session&)) {
+              void (*steps)(Session&)) {
   LessonRun run;
   testsupport::TempDir dir;
   if (!testsupport::CopyBuiltData(dir.path())) return run.failure = "the data folder is not built", run;
@@ -263,9 +258,10 @@ LessonRun RunLesson(int32_t lesson, const std::string& folder, const std::string
   session.display = display.Name();
   session.learnerRow = FindUserIndex(id);
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 150000,
+      dir.path(), display.Name(), 60000,
       [&](int pid) {
-        steps(pid, session);
+        session.pid = pid;
+        steps(session);
         return session.failure;
       },
       session.failure, {{"SONOPTRA_SEED", kSeed}});

@@ -7,6 +7,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -43,25 +44,32 @@
 
 namespace {
 
-// A microphone that sings one steady tone (0 Hz: silence), one block always waiting.
+// A microphone that sings one steady tone (0 Hz: silence); a block arrives
+// with every tick, and while the program waits for one.
 class ToneMicrophone : public CaptureDeviceIo {
  public:
   double frequency = 0;
   void Start() override {}
   void Stop() override {}
-  int32_t Waiting() override { return kCaptureBlockSamples; }
+  void Arrive() { waiting_ = std::max(waiting_, kCaptureBlockSamples); }
+  int32_t Waiting() override { return waiting_; }
   void Read(int16_t* destination, int32_t count) override {
     for (int32_t i = 0; i < count; ++i) {
       destination[i] = static_cast<int16_t>(frequency > 0 ? 9000 * std::sin(phase_) : 0);
       phase_ += 2 * std::numbers::pi * frequency / 44100.0;
     }
+    waiting_ = std::max(0, waiting_ - count);
   }
-  void Sleep1Ms() override { ++now_; }
+  void Sleep1Ms() override {
+    ++now_;
+    Arrive();
+  }
   int32_t NowMs() override { return now_; }
 
  private:
   double phase_ = 0;
   int32_t now_ = 0;
+  int32_t waiting_ = kCaptureBlockSamples;
 };
 
 using testsupport::SilentSong;
@@ -138,6 +146,7 @@ class SingLessonTest : public ::testing::Test {
   }
   SingLessonCells& C() { return *screen_->cells; }
   void Frame() {
+    microphone_.Arrive();
     TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
     // The sung tone follows the note of the take.
     if (C().Progress == 6 && sungOffset_ != kSilent)

@@ -201,6 +201,7 @@ bool WriteFixtureSounds(const std::string& dataFolder) {
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -235,21 +236,37 @@ MonitorRecording::MonitorRecording(const std::string& path) : path_(path) {
   pid_ = Spawn({"/usr/bin/parec", "-d", monitor ? monitor : "testout.monitor", "--format=s16le", "--rate=44100",
                 "--channels=1", "--latency-msec=20"},
                1, path, O_WRONLY | O_CREAT | O_TRUNC);
-  // The recorder must be connected before anything plays.
+  // The recorder must be connected before anything plays; on a loaded
+  // machine that can take a while.
   const std::string self = "application.process.id = \"" + std::to_string(pid_) + "\"";
-  for (int i = 0; i < 100 && pid_ != 0; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (pid_ != 0 && std::chrono::steady_clock::now() < deadline) {
     if (CommandOutput({"/usr/bin/pactl", "list", "source-outputs"}, path + ".pactl").find(self) != std::string::npos)
       break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  connected_ = std::chrono::steady_clock::now();
 }
 
 MonitorRecording::~MonitorRecording() { Stop(); }
 
+double MonitorRecording::RecordedSeconds() const {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(path_, ec);
+  return ec ? 0.0 : static_cast<double>(bytes) / (2 * 44100.0);
+}
+
 void MonitorRecording::Stop() {
-  // The recorder drops what it has not written out when it is stopped: give
-  // it time to write the whole run first (the silent stream keeps it fed).
-  if (pid_ != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The recorder drops what it has not written out when it is stopped: wait
+  // until the file holds the whole run (the silent stream keeps the monitor
+  // delivering, so the file grows with the clock).
+  if (pid_ != 0) {
+    const double wanted =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - connected_).count() - 0.5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (RecordedSeconds() < wanted && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   for (int* p : {&pid_, &silence_}) {
     if (*p == 0) continue;
     ::kill(*p, SIGINT);
@@ -258,16 +275,21 @@ void MonitorRecording::Stop() {
   }
 }
 
-std::vector<int16_t> MonitorRecording::Samples() {
-  Stop();
+std::vector<int16_t> MonitorRecording::SamplesSoFar() const {
   const std::string bytes = testsupport::ReadFile(path_);
   std::vector<int16_t> s(bytes.size() / 2);
   std::memcpy(s.data(), bytes.data(), s.size() * 2);
   return s;
 }
 
-double MonitorRecording::LoudestRms() {
-  const std::vector<int16_t> samples = Samples();
+std::vector<int16_t> MonitorRecording::Samples() {
+  Stop();
+  return SamplesSoFar();
+}
+
+double MonitorRecording::LoudestRms() { return LoudestRmsOf(Samples()); }
+
+double LoudestRmsOf(const std::vector<int16_t>& samples) {
   const int16_t* s = samples.data();
   const std::size_t n = samples.size();
   double best = 0;
@@ -277,6 +299,29 @@ double MonitorRecording::LoudestRms() {
     best = std::max(best, std::sqrt(sum / 4410) / 32768.0);
   }
   return best;
+}
+
+PrivateSink::PrivateSink(const std::string& scratch) {
+  const std::string name = "private" + std::to_string(::getpid());
+  // pactl prints the new module's index, which unloads it again.
+  module_ = CommandOutput({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=44100"},
+                          scratch);
+  while (!module_.empty() && (module_.back() == '\n' || module_.back() == ' ')) module_.pop_back();
+  if (module_.empty()) return;
+  if (const char* m = std::getenv("SONOPTRA_NULL_MONITOR")) oldMonitor_ = m;
+  ::setenv("PULSE_SINK", name.c_str(), 1);
+  ::setenv("SONOPTRA_NULL_MONITOR", (name + ".monitor").c_str(), 1);
+}
+
+PrivateSink::~PrivateSink() {
+  if (module_.empty()) return;
+  ::unsetenv("PULSE_SINK");
+  if (oldMonitor_.empty())
+    ::unsetenv("SONOPTRA_NULL_MONITOR");
+  else
+    ::setenv("SONOPTRA_NULL_MONITOR", oldMonitor_.c_str(), 1);
+  const pid_t pid = Spawn({"/usr/bin/pactl", "unload-module", module_}, 1, "/dev/null", O_WRONLY);
+  if (pid != 0) ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace mediatest

@@ -1,6 +1,7 @@
 // Fixture makers for the media tests: texture packs written byte by byte,
 // WAV files and Ogg Vorbis files (made with sox).
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +73,9 @@ std::string CommandOutput(std::vector<std::string> args, const std::string& scra
 // Records the test sink's monitor as raw 16-bit mono samples into a file,
 // with a silent stream keeping the sink running so the monitor delivers the
 // whole time and not only its last moments.
+// The loudest 100 ms window's RMS of a recording, relative to full scale.
+double LoudestRmsOf(const std::vector<int16_t>& samples);
+
 class MonitorRecording {
  public:
   explicit MonitorRecording(const std::string& path);
@@ -79,6 +83,10 @@ class MonitorRecording {
   MonitorRecording(const MonitorRecording&) = delete;
   MonitorRecording& operator=(const MonitorRecording&) = delete;
   bool started() const { return pid_ != 0; }
+  // Seconds of sound written to the file so far, and those samples (the
+  // recording goes on).
+  double RecordedSeconds() const;
+  std::vector<int16_t> SamplesSoFar() const;
   // Stops recording; the loudest 100 ms window's RMS relative to full scale.
   double LoudestRms();
   // Stops recording; the samples recorded (16-bit mono, 44,100 Hz).
@@ -89,6 +97,26 @@ class MonitorRecording {
   std::string path_;
   int pid_ = 0;
   int silence_ = 0;
+  std::chrono::steady_clock::time_point connected_;
+};
+}  // namespace mediatest
+
+namespace mediatest {
+// A null sink of the test's own on the test sound server, for a test that
+// listens to what it plays: other tests' sound on the shared sink would mix
+// in. While it lives, new sound streams of this process and of the programs
+// it starts go to it, and MonitorRecording records its monitor.
+class PrivateSink {
+ public:
+  explicit PrivateSink(const std::string& scratch);
+  ~PrivateSink();
+  PrivateSink(const PrivateSink&) = delete;
+  PrivateSink& operator=(const PrivateSink&) = delete;
+  bool ok() const { return !module_.empty(); }
+
+ private:
+  std::string module_;
+  std::string oldMonitor_;
 };
 }  // namespace mediatest
 

@@ -87,6 +87,49 @@ TEST_F(TexturePack, PicturesComeBackInFileOrderWithTheirWrapMode) {
   EXPECT_EQ(on, GL_FALSE) << "texturing is left off";
 }
 
+// A picture drawn at its own size keeps its size and pixels in one level,
+// filtered linearly (the default filter would want the levels below); a
+// picture read past is not unpacked but leaves the reader at the next one.
+TEST_F(TexturePack, PicturesAtTheirOwnSizeAndPicturesReadPast) {
+  PackBuilder pack;
+  pack.Add(mediatest::PatternPicture(190, 210, 1));
+  pack.Add(mediatest::PatternPicture(119, 82, 2));
+  pack.Add(mediatest::PatternPicture(230, 100, 3));
+  pack.Add(mediatest::PatternPicture(50, 67, 4));
+  pack.Add(mediatest::PatternPicture(20, 28, 5));
+  OpenTexturePack(Write(pack));
+  const uint32_t first = LoadPackedPicture(190, 210, 0);
+  SkipPackedPicture(119, 82);
+  EXPECT_EQ(0, std::memcmp(LastPackedPixels(), pack.pictures()[0].rgba.data(), pack.pictures()[0].rgba.size()))
+      << "nothing unpacked for the picture read past";
+  const uint32_t third = LoadPackedPicture(230, 100, 1);
+  SkipPackedPicture(50, 67);
+  const uint32_t fifth = LoadPackedPicture(20, 28, 0);
+  CloseTexturePack();
+  struct Expect {
+    uint32_t name;
+    const Picture& picture;
+    GLint wrap;
+  } expects[] = {{first, pack.pictures()[0], GL_CLAMP},
+                 {third, pack.pictures()[2], GL_REPEAT},
+                 {fifth, pack.pictures()[4], GL_CLAMP}};
+  for (const Expect& e : expects) {
+    glBindTexture(GL_TEXTURE_2D, e.name);
+    GLint w = 0, h = 0, minFilter = 0, wrap = 0, below = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &below);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(w, e.picture.width);
+    EXPECT_EQ(h, e.picture.height);
+    EXPECT_EQ(below, 0) << "no level below the picture";
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(wrap, e.wrap);
+    EXPECT_EQ(TexturePixels(e.name, e.picture.width, e.picture.height), e.picture.rgba);
+  }
+}
+
 TEST_F(TexturePack, LengthFieldsWithBlanksAnywhere) {
   const Picture p = mediatest::PatternPicture(32, 16, 5);
   const std::string z = mediatest::Compress(p.rgba, 9);

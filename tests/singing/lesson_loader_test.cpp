@@ -25,6 +25,7 @@
 #include "app/startup.h"
 #include "core/util.h"
 #include "media/aiff_to_wav.h"
+#include "media/media_export.h"
 #include "support/helpers.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +59,13 @@ class BuiltLessons : public ::testing::Test {
     SeedRandom(11);
   }
   void TearDown() override { CurrentLesson = 0; }
+  // The built folder holds every lesson's accompaniment at its own tempo;
+  // without them the loader converts the MIDI files again.
+  void RemoveReadyAccompaniments() {
+    for (const auto& lesson : fs::directory_iterator(dir_.path()))
+      for (const auto& f : fs::directory_iterator(lesson.path()))
+        if (f.path().filename().string().ends_with("_Accompaniment.wav")) fs::remove(f.path());
+  }
   testsupport::TempDir dir_;
 };
 
@@ -79,6 +87,7 @@ int32_t ExpectedType(int32_t lesson) {
 }
 
 TEST_F(BuiltLessons, EveryLessonLoadsAndBuildsItsAccompanimentOnce) {
+  RemoveReadyAccompaniments();
   for (int32_t lesson = 1; lesson <= kLessonCount; ++lesson) {
     if (lesson == 3) continue;
     SCOPED_TRACE("lesson " + std::to_string(lesson));
@@ -122,6 +131,30 @@ TEST_F(BuiltLessons, EveryLessonLoadsAndBuildsItsAccompanimentOnce) {
   EXPECT_EQ(ScreenState, ScreenLessonOverview);
 }
 
+// The data folder brings every lesson's accompaniment at the lesson's tempo:
+// the loader reads it and converts nothing (with the MIDI files gone, a
+// conversion would stop the program).
+TEST_F(BuiltLessons, EveryLessonFindsItsAccompanimentReady) {
+  const int32_t loads = AccompanimentSoundFontLoads();
+  for (int32_t lesson = 1; lesson <= kLessonCount; ++lesson) {
+    if (lesson == 3) continue;
+    SCOPED_TRACE("lesson " + std::to_string(lesson));
+    const fs::path folder = fs::path(dir_.path()) / LessonFolderNames[lesson];
+    const std::string wav = ResolvePath(AccompanimentWavName(LessonFolderNames[lesson], LessonOptionTable[lesson].Tempo));
+    ASSERT_TRUE(WavCacheUsable(wav)) << wav;
+    fs::remove(folder / "Accompaniment.mid");
+    CurrentLesson = lesson;
+    PrepareExerciseOptions();
+    SkipLessonIntro = 1;
+    LessonLoaderDisplay();
+    ALint size = 0;
+    alGetBufferi(SampleBuffers[254], AL_SIZE, &size);
+    EXPECT_EQ(size, FileSize(wav) - 44);
+    EXPECT_FALSE(fs::exists(folder / "ConvAccompaniment.mid"));
+  }
+  EXPECT_EQ(AccompanimentSoundFontLoads(), loads);
+}
+
 TEST_F(BuiltLessons, LessonTwentyNinePrefersItsReadyAccompaniment) {
   const fs::path folder = fs::path(dir_.path()) / "Lesson26";
   std::string wav = testsupport::ReadFile(testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Lesson26/ABC-Notes.txt");
@@ -137,6 +170,7 @@ TEST_F(BuiltLessons, LessonTwentyNinePrefersItsReadyAccompaniment) {
   }
   testsupport::WriteFile((folder / "WaveAccompaniment.wav").string(), bytes);
   fs::remove(folder / "Accompaniment.mid");
+  RemoveReadyAccompaniments();
   CurrentLesson = 29;
   PrepareExerciseOptions();
   LessonLoaderDisplay();

@@ -1,15 +1,19 @@
-// The pitch-period detector on windows made here: pure tones of known
-// periods, the gates that give the no-pitch codes, the smoothing's offset and
-// peak, and the events' exact positions.
+// The pitch detector on windows made here: pure tones of known periods,
+// sung vowels with harmonics in random phase (quiet and loud, with vibrato,
+// breath, jitter, a glide, a second voice), noise alone and silence, the
+// carried period, the smoothing's offset and peak, and the scope's event marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "singing/capture.h"
 #include "singing/pitch_detect.h"
 #include "support/stop_check.h"
+#include "support/synthetic_voice.h"
 
 namespace {
 
@@ -51,76 +55,219 @@ TEST(PitchDetect, PureTonesComeOutAtTheirPeriod) {
   }
 }
 
-TEST(PitchDetect, RunNeededAtThePeriodBoundaries) {
-  const std::pair<int32_t, int32_t> cases[] = {{832, 3}, {501, 3}, {500, 4}, {338, 4}, {337, 6},
-                                               {251, 6}, {250, 7}, {174, 7}, {173, 10}, {0, 10}};
-  for (const auto& [period, run] : cases) EXPECT_EQ(RequiredRun(period), run) << period;
+// --- sung vowels and noise --------------------------------------------------------------
+
+constexpr int32_t kHop = 2048;
+constexpr int32_t kClipWindows = 5;
+constexpr int32_t kClipSamples = kPitchWindowSize + (kClipWindows - 1) * kHop;
+
+double KeyHz(int32_t key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+double Cents(double hz, double truth) { return 1200 * std::log2(hz / truth); }
+
+// One detected window of a clip and the exact pitch sung over it.
+struct Heard {
+  double frequency, truth;
+};
+
+// The clip's analysis windows (hop 2048) in order, the period carried from
+// one to the next as the analysis does.
+std::vector<Heard> DetectClip(const std::vector<float>& s, const std::vector<double>& f0) {
+  static PitchDetectorState state;
+  static int16_t window[kPitchWindowSize];
+  std::vector<int16_t> x(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i)
+    x[i] = static_cast<int16_t>(std::clamp(std::lround(s[i] * 32767.0), -32768L, 32767L));
+  std::vector<Heard> heard;
+  double period = 0;
+  for (std::size_t from = 0; from + kPitchWindowSize <= x.size(); from += kHop) {
+    Measured m;
+    SmoothWindowSamples(x.data() + from, 0, window, m.peak, m.peakPosition, m.offset, m.levelSum);
+    DetectPitchPeriods(state, window, m.frequency, m.levelSum, m.peak, m.peakPosition, m.offset, period);
+    double truth = 0;
+    if (!f0.empty()) {
+      for (std::size_t i = from; i < from + kPitchWindowSize; ++i) truth += std::log(f0[i]);
+      truth = std::exp(truth / kPitchWindowSize);
+    }
+    heard.push_back({m.frequency, truth});
+  }
+  return heard;
 }
 
-TEST(PitchDetect, ThreePeriodsPassAtPeriod174ButNotAt173) {
-  // Three periods of tone in silence repeat eight events one period later:
-  // enough for period 174 (a run of 7), too few for 173 (a run of 10).
-  for (const auto& [period, expectPitch] : {std::pair{173.0, false}, std::pair{174.0, true}}) {
-    SCOPED_TRACE(period);
-    std::vector<int16_t> s(kPitchWindowSize, 0);
-    const std::vector<int16_t> tone = Tone(period, 20000, 0);
-    for (int32_t i = 0; i < static_cast<int32_t>(3 * period); ++i) s[1000 + i] = tone[i];
-    double p = 50;
-    const Measured m = Detect(s, p);
-    if (expectPitch) {
-      EXPECT_NEAR(m.frequency, 44100.0 / period, 1.0);
-    } else {
-      EXPECT_EQ(m.frequency, 1);
-      EXPECT_EQ(p, 0);
+// A vowel sung at a key, its loudest sample at peakDbfs.
+std::vector<Heard> SingAndDetect(testsupport::VoiceSpec spec, int32_t key, double peakDbfs) {
+  spec.hz = KeyHz(key);
+  spec.seed = spec.seed * 1000 + static_cast<uint32_t>(key);
+  testsupport::Voice v = testsupport::SingVowel(spec, kClipSamples);
+  testsupport::ScaleToPeak(v.s, peakDbfs);
+  return DetectClip(v.s, v.f0);
+}
+
+std::string Describe(const std::vector<Heard>& heard) {
+  std::string s;
+  for (const Heard& h : heard) s += " " + std::to_string(h.frequency) + "/" + std::to_string(h.truth);
+  return s;
+}
+
+TEST(PitchDetect, SungVowelsAreHeardAtTheirPitch) {
+  // Every window of each clip within the tolerance of the exact pitch: no
+  // level below which a singer is missed, no octave or other jump with
+  // vibrato, breath, jitter or a glide.
+  using testsupport::VoiceSpec;
+  auto spec = [](testsupport::Vowel vowel, double vibrato = 0) {
+    VoiceSpec v;
+    v.vowel = vowel;
+    v.vibratoCents = vibrato;
+    return v;
+  };
+  struct Case {
+    const char* name;
+    VoiceSpec voice;
+    double peakDbfs;
+    std::vector<int32_t> keys;
+    double cents;
+  };
+  std::vector<Case> cases = {
+      {"-40 dBFS", spec(testsupport::kA, 20), -40, {36, 45, 57, 69, 84}, 10},
+      {"-30 dBFS", spec(testsupport::kI, 20), -30, {36, 45, 57, 69, 84}, 10},
+      {"-20 dBFS", spec(testsupport::kU, 20), -20, {40, 52, 64, 76}, 10},
+      {"0 dBFS", spec(testsupport::kE, 20), 0, {40, 52, 64, 76}, 10},
+      {"vibrato a", spec(testsupport::kA, 60), -10, {36, 42, 51, 54, 60, 72, 84}, 50},
+      {"vibrato e", spec(testsupport::kE, 60), -10, {36, 42, 51, 54, 60, 72, 84}, 50},
+      {"vibrato i", spec(testsupport::kI, 60), -10, {36, 42, 51, 54, 60, 72, 84}, 50},
+      {"vibrato o", spec(testsupport::kO, 60), -10, {36, 42, 51, 54, 60, 72, 84}, 50},
+      {"vibrato u", spec(testsupport::kU, 60), -10, {36, 42, 51, 54, 60, 72, 84}, 50},
+  };
+  Case breathy{"breathy, 15 dB", spec(testsupport::kI), -10, {43, 50, 57, 72, 79}, 50};
+  breathy.voice.breathHnrDb = 15;
+  Case jitter{"jitter and shimmer 1%", spec(testsupport::kO), -10, {38, 50, 62, 74}, 50};
+  jitter.voice.jitter = jitter.voice.shimmer = 0.01;
+  Case weak{"first harmonic -12 dB", spec(testsupport::kU), -10, {40, 47, 49, 61, 68}, 10};
+  weak.voice.fundamentalDb = -12;
+  // At F4 the "a" formant lies on the second harmonic, 33 dB above this first one.
+  Case weaker{"first harmonic -20 dB", spec(testsupport::kA), -10, {53, 65, 77}, 10};
+  weaker.voice.fundamentalDb = -20;
+  Case glide{"glide from a minor third below", spec(testsupport::kA), -10, {45, 57, 69}, 50};
+  glide.voice.glideCents = -300;
+  cases.insert(cases.end(), {breathy, jitter, weak, weaker, glide});
+  for (const Case& c : cases) {
+    for (const int32_t key : c.keys) {
+      const std::vector<Heard> heard = SingAndDetect(c.voice, key, c.peakDbfs);
+      for (const Heard& h : heard)
+        EXPECT_TRUE(h.frequency >= 10 && std::fabs(Cents(h.frequency, h.truth)) <= c.cents)
+            << c.name << ", key " << key << ":" << Describe(heard);
     }
   }
 }
 
-TEST(PitchDetect, EarlyGatesLeaveThePeriodAndPositionAlone) {
-  // Peak below 4000: code 6, peak position not shifted.
-  double period = 123;
-  std::vector<int16_t> quiet = Tone(100, 3900);
-  Measured m = Detect(quiet, period);
-  EXPECT_EQ(m.frequency, 6);
-  EXPECT_EQ(period, 123);
-  EXPECT_GE(m.peakPosition, 0);
-  EXPECT_LT(m.peakPosition, kPitchWindowSize);
-
-  // One wide valley and one wide bump: a single maximum, code 5, the
-  // position shifted.
-  std::vector<int16_t> bump(kPitchWindowSize, 0);
-  for (int32_t i = 0; i < kPitchWindowSize; ++i)
-    bump[i] = static_cast<int16_t>(20000 * std::exp(-std::pow((i - 2500) / 300.0, 2)) -
-                                   19000 * std::exp(-std::pow((i - 1500) / 300.0, 2)));
-  bump[2500] = 20100;  // the top, once
-  m = Detect(bump, period);
-  EXPECT_EQ(m.frequency, 5);
-  EXPECT_EQ(period, 123);
-  EXPECT_EQ(m.peakPosition, 2500 - 2048);
+TEST(PitchDetect, HarmonicPhaseLeavesNoBias) {
+  // Steady vowels whose harmonics lie in random phase, from C2 to C6: the
+  // median error within 3 cents and every window within 10.
+  std::vector<double> cents;
+  for (int32_t key = 36; key <= 84; key += 3) {
+    for (uint32_t seed = 1; seed <= 2; ++seed) {
+      testsupport::VoiceSpec voice;
+      voice.vowel = static_cast<testsupport::Vowel>((key + seed) % testsupport::kVowelCount);
+      voice.seed = seed;
+      for (const Heard& h : SingAndDetect(voice, key, -12)) {
+        ASSERT_GE(h.frequency, 10) << "key " << key;
+        cents.push_back(Cents(h.frequency, h.truth));
+        EXPECT_LE(std::fabs(cents.back()), 10) << "key " << key;
+      }
+    }
+  }
+  std::sort(cents.begin(), cents.end());
+  EXPECT_LE(std::fabs(cents[cents.size() / 2]), 3);
 }
 
-TEST(PitchDetect, QuietPathStartsAtALevelSumOfFiftyThousand) {
-  // The same loud-enough window taken as quiet (level sum given as 50,000)
-  // keeps a held pitch only when the previous period still matches.
-  static int16_t window[kPitchWindowSize];
-  Measured m;
-  const std::vector<int16_t> tone = Tone(100, 20000);
-  SmoothWindowSamples(tone.data(), 0, window, m.peak, m.peakPosition, m.offset, m.levelSum);
+TEST(PitchDetect, TheLouderOfTwoVoicesAFifthApart) {
+  // Two voices a fifth apart repeat together only every two periods of the
+  // lower one: neither that common period (an octave below the lower voice)
+  // nor anything else but the louder voice is the pitch.
   struct Case {
-    double levelSum, previousPeriod, frequency, period;
-  } cases[] = {
-      {50000, 0, 3, 0},        // quiet, nothing held
-      {50000, 100, 441, 100},  // quiet, the held period repeats
-      {50000, 160, 3, 0},      // quiet, the held period does not repeat
-      {50001, 0, 441, 100},    // loud
-  };
+    int32_t key;
+    double upperDb;  // the upper voice against the lower one
+  } cases[] = {{45, -10}, {57, -10}, {52, -20}, {64, -20}, {48, 10}, {60, 10}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.levelSum + c.previousPeriod);
-    double period = c.previousPeriod, frequency = 0;
-    int32_t position = m.peakPosition;
-    DetectPitchPeriods(PitchDetection, window, frequency, c.levelSum, m.peak, position, m.offset, period);
-    EXPECT_NEAR(frequency, c.frequency, 0.5);
-    EXPECT_NEAR(period, c.period, 0.2);
+    testsupport::VoiceSpec lower, upper;
+    lower.hz = KeyHz(c.key);
+    lower.vowel = testsupport::kA;
+    lower.seed = 11;
+    upper.hz = KeyHz(c.key + 7);
+    upper.vowel = testsupport::kO;
+    upper.seed = 12;
+    testsupport::Voice a = testsupport::SingVowel(lower, kClipSamples), b = testsupport::SingVowel(upper, kClipSamples);
+    const double gain = testsupport::Rms(a.s) / testsupport::Rms(b.s) * std::pow(10.0, c.upperDb / 20);
+    for (std::size_t i = 0; i < a.s.size(); ++i) a.s[i] += static_cast<float>(b.s[i] * gain);
+    testsupport::ScaleToPeak(a.s, -10);
+    const std::vector<Heard> heard = DetectClip(a.s, c.upperDb < 0 ? a.f0 : b.f0);
+    for (const Heard& h : heard)
+      EXPECT_TRUE(h.frequency >= 10 && std::fabs(Cents(h.frequency, h.truth)) <= 10)
+          << "key " << c.key << ", upper voice " << c.upperDb << " dB:" << Describe(heard);
+  }
+}
+
+TEST(PitchDetect, NoiseAloneAndSilenceHaveNoPitch) {
+  // Noise alone at every level, and silence, are given no pitch; silence and
+  // a faint hiss lie below the noise floor (code 6).
+  std::mt19937 rng(29);
+  for (const bool pink : {false, true}) {
+    for (const double dbfs : {-50.0, -30.0, -10.0}) {
+      for (int32_t clip = 0; clip < 12; ++clip) {
+        std::vector<float> s = testsupport::Noise(pink, kClipSamples, rng);
+        for (float& v : s) v = static_cast<float>(v * std::pow(10.0, dbfs / 20));
+        for (const Heard& h : DetectClip(s, {}))
+          EXPECT_LT(h.frequency, 10) << (pink ? "pink" : "white") << " noise at " << dbfs << " dBFS";
+      }
+    }
+  }
+  std::vector<float> faint = testsupport::Noise(false, kClipSamples, rng);
+  for (float& v : faint) v = static_cast<float>(v * 0.0003);  // about 10 in sample units
+  for (const auto& s : {std::vector<float>(kClipSamples, 0.0f), faint})
+    for (const Heard& h : DetectClip(s, {})) EXPECT_EQ(h.frequency, 6);
+}
+
+TEST(PitchDetect, EarlyResultsLeaveThePeriodAloneAndShiftThePeakPosition) {
+  double period = 123;
+  Measured m = Detect(std::vector<int16_t>(kPitchWindowSize, 0), period);
+  EXPECT_EQ(m.frequency, 6);
+  EXPECT_EQ(period, 123);
+  EXPECT_EQ(m.peakPosition, -2048);
+
+  // One slow swell and nothing else: it never repeats within the window.
+  std::vector<int16_t> swell(kPitchWindowSize);
+  for (int32_t i = 0; i < kPitchWindowSize; ++i)
+    swell[i] = static_cast<int16_t>(std::lround(8000 * std::sin(M_PI * i / kPitchWindowSize)));
+  m = Detect(swell, period);
+  EXPECT_EQ(m.frequency, 5);
+  EXPECT_EQ(period, 123);
+}
+
+TEST(PitchDetect, AHeldNoteIsFollowedThroughAWeakerStretch) {
+  // A note in noise whose windows repeat too weakly to start a pitch: with
+  // the note's period carried from the window before they keep it, with
+  // none or another period they have none and the period is cleared.
+  constexpr double kPeriod = 44100.0 / 220;
+  std::mt19937 rng(5);
+  std::vector<float> s = testsupport::Noise(false, kPitchWindowSize, rng);
+  for (int32_t i = 0; i < kPitchWindowSize; ++i) s[i] = static_cast<float>(0.11 * s[i] + 0.05 * std::sin(2 * M_PI * i / kPeriod));
+  std::vector<int16_t> x(kPitchWindowSize);
+  for (int32_t i = 0; i < kPitchWindowSize; ++i) x[i] = static_cast<int16_t>(std::lround(s[i] * 32767));
+  struct Case {
+    double previous;
+    bool heard;
+  } cases[] = {{0, false}, {kPeriod * 1.5, false}, {kPeriod, true}, {kPeriod * 1.04, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.previous);
+    double period = c.previous;
+    const Measured m = Detect(x, period);
+    if (c.heard) {
+      EXPECT_NEAR(m.frequency, 220, 220 * 0.01);
+      EXPECT_NEAR(period, kPeriod, kPeriod * 0.01);
+    } else {
+      EXPECT_EQ(m.frequency, 1);
+      EXPECT_EQ(period, 0);
+    }
   }
 }
 

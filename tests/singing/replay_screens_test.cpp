@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "music/abc_reader.h"
@@ -40,7 +42,9 @@
 #include "singing/take_cells.h"
 #include "support/helpers.h"
 #include "support/singing_fixture.h"
+#include "support/busy_timer.h"
 #include "support/stop_check.h"
+#include "support/picture_packs.h"
 #include "users/lesson_menu.h"
 
 namespace {
@@ -90,6 +94,58 @@ struct ReplaySource final : ReplaySoundIo {
   std::vector<int16_t> loaded;
   int32_t loadedCount = 0;
   bool playing = false;
+};
+
+int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A source that plays in real time from where it was started, as OpenAL's
+// does: its sample offset is what it has played.
+struct PlayingSource final : ReplaySoundIo {
+  void PlayFrom(int32_t offset) override {
+    from = offset;
+    since = WallMs();
+    started = offset;
+    playing = true;
+  }
+  void Pause() override {
+    from = SampleOffset();
+    playing = false;
+  }
+  int32_t SampleOffset() override {
+    return playing ? from + static_cast<int32_t>((WallMs() - since) * 441 / 10) : from;
+  }
+  int32_t from = 0, started = -1;
+  int64_t since = 0;
+  bool playing = false;
+};
+
+// A capture device in real time that, as a busy sound server does, hands
+// over at once, just after it starts, a second it had held back: its pace
+// is not the sound's.
+class BurstMicrophone : public CaptureDeviceIo {
+ public:
+  void Start() override {
+    start_ = WallMs();
+    read_ = 0;
+  }
+  void Stop() override {}
+  int32_t Waiting() override {
+    const int64_t ms = WallMs() - start_;
+    return static_cast<int32_t>(ms * 441 / 10 + (ms >= 60 ? 44100 : 0) - read_);
+  }
+  void Read(int16_t* destination, int32_t count) override {
+    for (int32_t i = 0; i < count; ++i) destination[i] = 0;
+    read_ += count;
+  }
+  void Sleep1Ms() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+  int32_t NowMs() override { return static_cast<int32_t>(WallMs() - start_); }
+
+ private:
+  int64_t start_ = 0;
+  int64_t read_ = 0;
 };
 
 double Hz(int32_t pitch) { return 55.0 * std::pow(2.0, pitch / 12.0); }
@@ -164,6 +220,7 @@ class ReplayScreensTest : public ::testing::Test {
     SetCaptureDeviceIo(&microphone_);
     SetSongSoundIo(&song_);
     SetReplaySoundIo(&source_);
+    testsupport::ReadBuiltPicturePacks();
     std::filesystem::create_directories(dir_.path() + "/ResourceFiles");
     DataFolder = dir_.path() + "/";
     SetTake();
@@ -526,6 +583,52 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   Options();
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   EXPECT_EQ(CurrentLesson, 0);
+}
+
+// On a busy machine (late frames, long stalls) with a capture whose pace is
+// not the sound's, the score follows the sound the source has played: it is
+// never ahead of it, a pause shows the block the sound stopped in, and the
+// replay ends once the take's sound has been played, not before.
+TEST_F(ReplayScreensTest, OnABusyMachineTheScoreFollowsTheSoundPlayedAndEndsWithIt) {
+  PlayingSource source;
+  BurstMicrophone microphone;
+  SetReplaySoundIo(&source);
+  SetCaptureDeviceIo(&microphone);
+  RegisterAllScreens();
+  StopCapture();
+  ScreenState = ScreenReplayPlayer;
+  ReplayPlayerProgress = 0;
+  // The player is entered as the options screen leaves it: its tick count
+  // begins afresh. The load comes once the sound plays.
+  TickNumber = 0;
+  TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME);
+  testsupport::BusyTimer timer(5, {5, 0, 0});
+  timer.waiting = [&] { return CaptureRunning ? microphone.Waiting() : 0; };
+  ASSERT_TRUE(timer.RunUntil([] { return ReplayStarted != 0; }, 20000));
+  timer.SetLoad({40, 300, 10});
+
+  int32_t aheadTicks = 0, ticks = 0;
+  const auto watch = [&](int32_t) {
+    if (ReplayPlayerProgress != 7 || !source.playing || SongBlockCounter < 0) return;
+    ++ticks;
+    if (SongBlockCounter * kCaptureBlockSamples > source.SampleOffset()) ++aheadTicks;
+  };
+  ASSERT_TRUE(timer.RunUntil([] { return ReplayPlayerProgress == 7 && SongBlockCounter >= 30; }, 20000, watch));
+  Click(ReplayPlayerMouse, ReplayPlayer.Pause);
+  ASSERT_TRUE(timer.RunUntil([] { return ReplayPlayerProgress == 8; }, 5000));
+  EXPECT_FALSE(source.playing);
+  EXPECT_GE(source.from, SongBlockCounter * kCaptureBlockSamples) << "the score was ahead of the sound";
+  EXPECT_LT(source.from, (SongBlockCounter + 1) * kCaptureBlockSamples) << "the score was behind the sound";
+  const int32_t pausedBlock = SongBlockCounter;
+
+  Click(ReplayPlayerMouse, ReplayPlayer.Pause);  // Resume
+  ASSERT_TRUE(timer.RunUntil([] { return ScreenState != ScreenReplayPlayer; }, 20000, watch));
+  EXPECT_EQ(source.started, pausedBlock * kCaptureBlockSamples);
+  EXPECT_EQ(ScreenState, ScreenReplayOptions);
+  EXPECT_EQ(SongBlockCounter, RecordedBlockCount);
+  EXPECT_GE(source.from, (RecordedBlockCount + 1) * kCaptureBlockSamples) << "ended before its sound";
+  EXPECT_GT(ticks, 20);
+  EXPECT_EQ(aheadTicks, 0) << "frames on which the score was ahead of the sound, of " << ticks;
 }
 
 using ReplayScreensDeathTest = ReplayScreensTest;

@@ -19,17 +19,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "music/abc_reader.h"
+#include "course/exercise_options.h"
 #include "singing/lesson_loader.h"
 #include "music/lesson_tables.h"
 #include "music/song_events.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/generator.h"
+#include "music/pitch.h"
 #include "platform/paths.h"
 #include "core/learner.h"
 #include "app/startup.h"
@@ -43,6 +46,7 @@
 #include "singing/sung_judging.h"
 #include "support/helpers.h"
 #include "support/sung_notes.h"
+#include "support/synthetic_voice.h"
 
 extern char** environ;
 
@@ -166,6 +170,7 @@ struct TakeResult {
 class SungTakeTest : public SoundServerTakeTest {
  protected:
   static constexpr int32_t kNotes = 4;
+  int32_t notes_ = kNotes;  // the notes sung, from the song's first
 
   void LoadLessonSong() {
     const std::string lesson = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Lesson21/";
@@ -183,7 +188,7 @@ class SungTakeTest : public SoundServerTakeTest {
     ASSERT_GE(NoteCount, kNotes + 1);
     for (int32_t i = 0; i < kNotes; ++i) ASSERT_NE(SongNotes[i].Letter, 'r');
     for (int32_t slot = 220; slot <= 247; ++slot) LoadSlot(slot);
-    for (int32_t i = 0; i < kNotes; ++i) LoadSlot(SongNotes[i].Pitch - 2);
+    for (int32_t i = 0; i < NoteCount; ++i) LoadSlot(SongNotes[i].Pitch - 2);
     for (int32_t i = 0; i < ChordCount; ++i) LoadSlot(SongChords[i].ChordCode);
     BeatClicks = 1;
     AssistanceClick = 1;
@@ -196,8 +201,9 @@ class SungTakeTest : public SoundServerTakeTest {
 
   // One take: a bar of count-off (in which a quiet marker written into the
   // microphone finds the pipe's delay), then the song's first notes sung
-  // shifted by semitones and late by lateMs.
-  TakeResult RunTake(int32_t semitones, int32_t lateMs) {
+  // shifted by semitones and late by lateMs, each as sing renders it.
+  using Singer = std::function<std::vector<int16_t>(int32_t pitch, int32_t lengthMs)>;
+  TakeResult RunTake(int32_t semitones, int32_t lateMs, const Singer& sing = SungNote) {
     TakeResult result;
     constexpr int32_t kMarkerAt = kRate * 3 / 10;
     std::vector<int16_t> script(kRate * 20, 0);
@@ -223,11 +229,11 @@ class SungTakeTest : public SoundServerTakeTest {
         const int32_t delay = markerFound - kMarkerAt;
         result.microphoneDelayMs = delay * 1000.0 / kRate;
         const int32_t takeStart = countOffBlocks * kCaptureBlockSamples;
-        for (int32_t n = 0; n < kNotes; ++n) {
+        for (int32_t n = 0; n < notes_; ++n) {
           const SongEvent& e = SongNotes[n];
           const int64_t at = takeStart + int64_t(e.StartMs + lateMs) * kRate / 1000 - delay;
           EXPECT_GT(at, static_cast<int64_t>(microphone.Written()) + kRate / 10) << "placed too late";
-          microphone.Place(static_cast<std::size_t>(at), SungNote(e.Pitch + semitones, e.LengthMs - 10));
+          microphone.Place(static_cast<std::size_t>(at), sing(e.Pitch + semitones, e.LengthMs - 10));
         }
       }
     }
@@ -238,7 +244,7 @@ class SungTakeTest : public SoundServerTakeTest {
     NextCountTime = NextNoteTime = NextChordTime = 0;
     CountTrackIndex = 0;
     AudioClock = 0;
-    while (SongNoteIndex < kNotes) {
+    while (SongNoteIndex < notes_) {
       WaitForBlock(ConsumedSampleCount, [] {
         BeatClicksTick(AudioClock, CountTrackIndex);
         SongPartVoiceTick(AudioClock, NoteTrackIndex);
@@ -260,7 +266,7 @@ class SungTakeTest : public SoundServerTakeTest {
     result.rhythmPoints = RhythmPoints;
     result.noteOkPoints = NoteOkPoints;
     // Per note: the blocks whose window lies wholly inside the sung note.
-    for (int32_t n = 0; n < kNotes; ++n) {
+    for (int32_t n = 0; n < notes_; ++n) {
       const SongEvent& e = SongNotes[n];
       int32_t inside = 0, judged = 0;
       for (int32_t b = 0; b < RecordedBlockCount; ++b) {
@@ -345,6 +351,68 @@ TEST_F(SungTakeTest, RightNotesOnTimeScoreAndFlatOrLateNotesScoreLower) {
   // still earn more than the flat ones where they overlap their notes.
   EXPECT_EQ(late.rhythmPoints, 0);
   EXPECT_GT(late.pitchPoints, flat.pitchPoints);
+}
+
+// A vowel whose harmonics lie in random phase, as a voice's do, sung quietly
+// (its loudest sample at -30 dBFS, where a laptop microphone at normal gain
+// puts a soft singer), fading in and out over 20 ms.
+std::vector<int16_t> QuietVowel(int32_t pitch, int32_t lengthMs) {
+  testsupport::VoiceSpec spec;
+  spec.hz = FrequencyTable[pitch];
+  spec.vowel = testsupport::kA;
+  spec.seed = static_cast<uint32_t>(pitch);
+  testsupport::Voice v = testsupport::SingVowel(spec, kRate * lengthMs / 1000);
+  testsupport::ScaleToPeak(v.s, -30);
+  const int32_t fade = kRate / 50, n = static_cast<int32_t>(v.s.size());
+  std::vector<int16_t> note(v.s.size());
+  for (int32_t i = 0; i < n; ++i) {
+    const double gain = std::min({1.0, double(i) / fade, double(n - 1 - i) / fade});
+    note[i] = static_cast<int16_t>(std::lround(v.s[i] * gain * 32767));
+  }
+  return note;
+}
+
+TEST_F(SungTakeTest, AQuietVoiceIsJudgedOnPitch) {
+  LoadLessonSong();
+  const TakeResult quiet = RunTake(0, 0, QuietVowel);
+  std::printf("quiet vowel: %s\n", Describe(quiet).c_str());
+  for (int32_t n = 0; n < kNotes; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_GE(quiet.judgedBlocks[n], 4);
+    EXPECT_GE(quiet.insideBlocks[n], quiet.judgedBlocks[n] - 1);
+  }
+  EXPECT_EQ(quiet.noteOkPoints, kNotes);
+}
+
+// A pitch sensitivity typed on the options page widens the window of every
+// note of the song, the last one included: the whole song sung a semitone
+// sharp is off pitch at 50 cents and on pitch at 150.
+TEST_F(SungTakeTest, ASensitivityChangedOnTheOptionsPageJudgesEveryNote) {
+  LoadLessonSong();
+  notes_ = NoteCount;
+  ASSERT_NE(SongNotes[notes_ - 1].Letter, 'r');
+  ASSERT_EQ(SongNotes[notes_].Letter, 'r') << "the song's notes end before the table's last row";
+  struct Case {
+    const char* typed;
+    bool onPitch;
+  };
+  for (const Case& c : {Case{"50", false}, Case{"150", true}}) {
+    SCOPED_TRACE(c.typed);
+    ButtonRecord field;
+    field.Caption = c.typed;
+    CommitPitchSensitivityField(field);
+    const TakeResult sharp = RunTake(1, 0);
+    std::printf("a semitone sharp at %s cents: %s\n", c.typed, Describe(sharp).c_str());
+    for (int32_t n = 0; n < notes_; ++n) {
+      SCOPED_TRACE(n);
+      ASSERT_GE(sharp.judgedBlocks[n], 4);
+      if (c.onPitch)
+        EXPECT_GT(2 * sharp.insideBlocks[n], sharp.judgedBlocks[n]);
+      else
+        EXPECT_EQ(sharp.insideBlocks[n], 0);
+    }
+    EXPECT_EQ(sharp.noteOkPoints, c.onPitch ? notes_ : 0);
+  }
 }
 
 // --- the round trip -------------------------------------------------------------

@@ -6,29 +6,70 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+
+#include "support/x11.h"
 
 namespace testsupport {
 
-std::string TraceSoFar(int pid) {
+namespace {
+// The file the program's standard error goes to; "" once the program has
+// ended (its descriptors are closed even before it is reaped).
+std::string TraceFile(int pid) {
   char path[4096] = {};
   const std::string link = "/proc/" + std::to_string(pid) + "/fd/2";
   const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-  if (n <= 0) return "";
-  return ReadFile(std::string(path, static_cast<std::size_t>(n)));
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+}  // namespace
+
+std::string TraceSoFar(int pid) {
+  const std::string file = TraceFile(pid);
+  return file.empty() ? "" : ReadFile(file);
 }
 
-bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate) {
+namespace {
+// A trace line that begins with the text (lines of the program's own trace).
+bool HasLineStarting(const std::string& trace, const std::string& text) {
+  return trace.starts_with(text) || trace.find("\n" + text) != std::string::npos;
+}
+}  // namespace
+
+bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate, std::size_t from) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
     const std::string trace = TraceSoFar(pid);
-    if (trace.find(line) != std::string::npos) return true;
+    if (trace.size() > from && trace.find(line, from) != std::string::npos) return true;
     if (failOnTerminate && trace.find("-> 1\n") != std::string::npos) return false;
-    if (trace.find("stop ") != std::string::npos) return false;
+    if (TraceFile(pid).empty() || HasLineStarting(trace, "stop ")) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+bool WaitUntil(int pid, int timeoutMs, const std::function<bool()>& seen) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    if (seen()) return true;
+    const std::string trace = TraceSoFar(pid);
+    if (TraceFile(pid).empty() || HasLineStarting(trace, "stop ")) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return seen();
+}
+
+bool WaitForColour(int pid, const std::string& display, unsigned long window, int x, int yUp, Rgb c, int timeoutMs) {
+  return WaitUntil(pid, timeoutMs, [&] {
+    for (int dx = 0; dx < 3; ++dx) {
+      const unsigned long p = WindowPixel(display, window, x + dx, 775 - yUp);
+      const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
+      if (std::abs(r - c.r) <= 3 && std::abs(g - c.g) <= 3 && std::abs(b - c.b) <= 3) return true;
+    }
+    return false;
+  });
 }
 
 bool Xdo(const std::string& display, const std::vector<std::string>& args) {
@@ -67,6 +108,10 @@ ProcessResult RunProgramSession(const std::string& appData, const std::string& d
   SessionContext context{&session, &failure};
   std::map<std::string, std::string> env = {{"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}};
   env.insert(extraEnv.begin(), extraEnv.end());
+  // In-process tests of the same test process choose OpenAL's null driver
+  // for themselves; the program gets the sound server unless a test asks
+  // otherwise (an empty value leaves the variable out).
+  env.emplace("ALSOFT_DRIVERS", "");
   return RunProcess({ProgramPath()}, env, timeoutMs, RunSession, &context);
 }
 

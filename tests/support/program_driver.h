@@ -2,6 +2,7 @@
 // a display of the test's own, following its trace lines and giving it
 // pointer and keyboard input through xdotool.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -11,13 +12,35 @@
 
 namespace testsupport {
 
+// A step of a real-program run waits this long at most for what it needs: a
+// loaded machine can take many seconds for a screen that loads its pictures
+// or hashes a password. Steps wait for their trace line or pixel, so a
+// quick machine never waits that long.
+constexpr int kProgramStepMs = 180000;
+
 // The program's standard error so far (the trace lines), read through the
 // child's own descriptor.
 std::string TraceSoFar(int pid);
 
-// Waits for a trace line; gives up at once when the program stopped or, with
-// failOnTerminate, went to the terminate screen.
-bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate = true);
+// Waits for a trace line written at or after position from of the trace
+// (TraceSoFar(pid).size() taken before the step that should lead to it);
+// gives up at once when the program stopped or, with failOnTerminate, went
+// to the terminate screen.
+bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate = true,
+                  std::size_t from = 0);
+
+// Looks every 100 ms until seen() holds; gives up at once when the program
+// has ended or stopped.
+bool WaitUntil(int pid, int timeoutMs, const std::function<bool()>& seen);
+
+// Waits until one of the window's pixels x .. x + 2 at height yUp (y
+// upwards) shows the colour, within 3 per channel; gives up at once when
+// the program has ended or stopped.
+struct Rgb {
+  int r, g, b;
+};
+bool WaitForColour(int pid, const std::string& display, unsigned long window, int x, int yUp, Rgb colour,
+                   int timeoutMs = kProgramStepMs);
 
 // xdotool on the display, started with an argument vector.
 bool Xdo(const std::string& display, const std::vector<std::string>& args);

@@ -13,6 +13,7 @@
 
 #include "media/sample_bank.h"
 #include "media/sound.h"
+#include "music/pitch.h"
 #include "support/helpers.h"
 
 namespace testsupport {
@@ -35,15 +36,48 @@ std::vector<int16_t> DecodeBuiltSample(const std::string& name) {
   return std::vector<int16_t>(p, p + size / 2);
 }
 
+namespace {
+
+// Where the sample is sung on pitch, from 20 ms on in 5 ms steps: the first
+// place whose next 30 ms repeat almost perfectly (0.98) at the lag nearest
+// the note's period or within 10 cents of it. Some syllables open sharp and
+// glide down into their note over the first 40 ms; a singer with a clear
+// attack starts on it.
+int32_t OnPitchStart(const std::vector<int16_t>& s, double hz) {
+  const double exact = kRate / hz;
+  const int32_t span = kRate * 30 / 1000, nearest = static_cast<int32_t>(std::lround(exact));
+  const int32_t low = static_cast<int32_t>(exact * 0.9), high = static_cast<int32_t>(exact * 1.1) + 1;
+  for (int32_t from = kRate / 50; from <= kRate * 3 / 10; from += kRate / 200) {
+    if (from + span + high >= static_cast<int32_t>(s.size())) break;
+    double best = -2;
+    int32_t bestLag = 0;
+    for (int32_t lag = low; lag <= high; ++lag) {
+      double r = 0, a = 0, b = 0;
+      for (int32_t i = from; i < from + span; ++i) {
+        r += double(s[i]) * s[i + lag];
+        a += double(s[i]) * s[i];
+        b += double(s[i + lag]) * s[i + lag];
+      }
+      const double c = a > 0 && b > 0 ? r / std::sqrt(a * b) : -1;
+      if (c > best) best = c, bestLag = lag;
+    }
+    if (best >= 0.98 && (bestLag == nearest || std::fabs(1200 * std::log2(exact / bestLag)) <= 10)) return from;
+  }
+  return kRate / 50;
+}
+
+}  // namespace
+
 // A sung note as a singer with a clear attack gives it: the built sung
-// sample from where its voice begins, loud for the first 40 ms, then held
+// sample from where its voice is on pitch, loud for the first 40 ms, then held
 // at a steady lower level (loud enough for the detector, below the level
 // that counts as a second attack), released over the last 40 ms. Levels are
 // taken as the analysis sees them: half the swing of its 11-sample moving
 // average, here per 10 ms.
 std::vector<int16_t> SungNote(int32_t pitch, int32_t lengthMs) {
+  if (pitch < 0 || pitch >= kFrequencyTableSize) return {};
   const std::vector<int16_t> sample = DecodeBuiltSample(SampleFileName(pitch + 59));
-  const int32_t from = kRate * 20 / 1000, attack = kRate * 40 / 1000, release = kRate * 40 / 1000;
+  const int32_t from = OnPitchStart(sample, FrequencyTable[pitch]), attack = kRate * 40 / 1000, release = kRate * 40 / 1000;
   const int32_t length = kRate * lengthMs / 1000;
   if (static_cast<int32_t>(sample.size()) < from + length + 5) return {};
   const int32_t segments = length / kChunk + 1;

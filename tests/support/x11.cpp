@@ -149,6 +149,21 @@ unsigned long WindowPixel(const std::string& display, unsigned long window, int 
   return pixel;
 }
 
+std::vector<unsigned long> WindowColumn(const std::string& display, unsigned long window, int x, int yTop, int yBottom) {
+  std::vector<unsigned long> column;
+  if (yBottom < yTop) return column;
+  Display* d = XOpenDisplay(display.c_str());
+  if (d == nullptr) return column;
+  XSetErrorHandler(IgnoreXError);
+  XImage* image = XGetImage(d, window, x, yTop, 1, static_cast<unsigned>(yBottom - yTop + 1), AllPlanes, ZPixmap);
+  if (image != nullptr) {
+    for (int y = 0; y <= yBottom - yTop; ++y) column.push_back(XGetPixel(image, 0, y) & 0xffffff);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+  return column;
+}
+
 int CountWindowPixels(const std::string& display, unsigned long window, int x1, int x2, int y1Up, int y2Up, int step,
                       const std::function<bool(int, int, int)>& test) {
   if (x2 < x1 || y2Up < y1Up || step < 1) return 0;

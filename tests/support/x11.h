@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -35,6 +36,9 @@ bool RequestWindowClose(unsigned long window, const std::string& display = "");
 // The colour of the window's pixel at (x, y), y downwards, as 0xRRGGBB; 0
 // when the display or the window cannot be read.
 unsigned long WindowPixel(const std::string& display, unsigned long window, int x, int y);
+// The colours (0xRRGGBB) of the window's column x from row yTop down to
+// yBottom (y downwards), read as one picture; empty when it cannot be read.
+std::vector<unsigned long> WindowColumn(const std::string& display, unsigned long window, int x, int yTop, int yBottom);
 // How many pixels of a box pass a colour test (red, green, blue 0..255),
 // every step-th pixel in both directions. The box is in the program's
 // window coordinates, y upwards from the bottom of the 775-pixel window;

@@ -18,34 +18,23 @@
 #include "users/users_file.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using testsupport::kProgramStepMs;
+using testsupport::Rgb;
 
 struct Session {
+  int pid = 0;
   std::string display;
   std::string failure;  // what went wrong inside the session, for the report
   testsupport::WindowInfo window;
 };
 
-struct Rgb {
-  int r, g, b;
-};
 constexpr Rgb kEditingField = {153, 153, 229};  // a field being edited
 constexpr Rgb kFocusOutline = {255, 0, 0};      // the outline of the focused record
 
-// Waits until one of the pixels x .. x + 2 at height yUp (window pixels, y
-// upwards) shows the colour: how the test sees that the program has taken
-// a step (a frame is drawn on every tick).
-bool WaitForColour(const Session& s, int x, int yUp, Rgb c, int timeoutMs = 10000) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    for (int dx = 0; dx < 3; ++dx) {
-      const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x + dx, 775 - yUp);
-      const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
-      if (std::abs(r - c.r) <= 3 && std::abs(g - c.g) <= 3 && std::abs(b - c.b) <= 3) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  return false;
+// How the test sees that the program has taken a step: a colour at a pixel
+// (a frame is drawn on every tick).
+bool WaitForColour(const Session& s, int x, int yUp, Rgb c) {
+  return testsupport::WaitForColour(s.pid, s.display, s.window.id, x, yUp, c);
 }
 
 bool Xdo(const Session& s, const std::vector<std::string>& args) { return testsupport::Xdo(s.display, args); }
@@ -54,10 +43,11 @@ bool TypeText(const Session& s, const std::string& text) { return testsupport::T
 bool PressReturn(const Session& s) { return testsupport::PressReturn(s.display); }
 using testsupport::WaitForTrace;
 
-void Steps(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);  // the display is the session's own
+void Steps(Session& s) {
+  const int pid = s.pid;
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);  // the display is the session's own
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!WaitForTrace(pid, "screen 0 -> 2\n", 90000)) return void(s.failure = "no installation screen");
+  if (!WaitForTrace(pid, "screen 0 -> 2\n", kProgramStepMs)) return void(s.failure = "no installation screen");
   // The pointer over the window gives it the keyboard on a display without
   // a window manager (no click: it would end the name field's edit).
   Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
@@ -69,7 +59,7 @@ void Steps(int pid, Session& s) {
   PressReturn(s);  // empty: the configured default; the focus goes to Go
   if (!WaitForColour(s, 131, 319, kFocusOutline)) return void(s.failure = "Go has no focus");
   PressReturn(s);  // Go
-  if (!WaitForTrace(pid, "screen 2 -> 3\n", 10000)) return void(s.failure = "no user selection after Go");
+  if (!WaitForTrace(pid, "screen 2 -> 3\n", kProgramStepMs)) return void(s.failure = "no user selection after Go");
   if (!WaitForColour(s, 131, 577, kFocusOutline)) return void(s.failure = "row 0 has no focus");
   ClickAt(s, 200, 397);  // the new-user field
   if (!WaitForColour(s, 300, 397, kEditingField)) return void(s.failure = "the new-user field is not edited");
@@ -79,7 +69,7 @@ void Steps(int pid, Session& s) {
   PressReturn(s);  // Add; the focus goes to the new learner's row
   if (!WaitForColour(s, 131, 555, kFocusOutline)) return void(s.failure = "the new row has no focus");
   PressReturn(s);  // select the learner
-  if (!WaitForTrace(pid, "screen 3 -> 6\n", 10000)) return void(s.failure = "no lesson menu");
+  if (!WaitForTrace(pid, "screen 3 -> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
   if (!WaitForColour(s, 31, 577, kFocusOutline)) return void(s.failure = "the lesson menu is not drawn");
   ClickAt(s, 674, 167);  // Exit
 }
@@ -93,11 +83,12 @@ TEST(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
   const std::string resources = dir / "Quarvelt/Sonoptra/ResourceFiles/";
   ASSERT_FALSE(std::filesystem::exists(resources + "UsersFile"));
 
-  Session session{display.Name(), "", {}};
+  Session session{0, display.Name(), "", {}};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 180000,
+      dir.path(), display.Name(), 60000,
       [&](int pid) {
-        Steps(pid, session);
+        session.pid = pid;
+        Steps(session);
         return session.failure;
       },
       session.failure);

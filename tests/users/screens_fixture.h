@@ -18,6 +18,7 @@
 #include "core/screens.h"
 #include "users/lesson_menu.h"
 #include "app/startup.h"
+#include "support/picture_packs.h"
 #include "support/toolkit_state.h"
 #include "users/user_select.h"
 #include "users/users_fixture.h"
@@ -28,6 +29,7 @@ class ScreensTest : public UsersFilesTest {
     if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
     UsersFilesTest::SetUp();
     guitest::EnsureMappedWindow();
+    testsupport::ReadBuiltPicturePacks();
     RegisterAllScreens();
     testsupport::ResetToolkitState();
     CreateLoadedScreenButtons();

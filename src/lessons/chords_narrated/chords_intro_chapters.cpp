@@ -145,7 +145,7 @@ void BuildTriad(int32_t quality, int32_t inversion = 0) {
 
 // The chord sound step: voices 1 to 3 of the triad together.
 void PlayTriad(int32_t quality, bool stopClip, int32_t inversion = 0) {
-  if (stopClip) StopSource(Sources[1]);
+  if (stopClip) StopFilmClip();
   BuildTriad(quality, inversion);
   StopAllVoices();
   SetActiveVoiceCount(3);
@@ -219,8 +219,8 @@ const Scene* SceneAt(std::span<const Scene> scenes, int32_t frame) {
 // The first-frame work of a scene: voices stopped, clip started.
 void StartScene(const Scene& s) {
   if (s.flags & StopVoices) StopAllVoices();
-  if (s.flags & StopClip) StopSource(Sources[1]);
-  if (s.clip != nullptr) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(s.clip));
+  if (s.flags & StopClip) StopFilmClip();
+  if (s.clip != nullptr) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(s.clip), Frame());
 }
 
 // A speech box near the mascot sized to its lines; the pointer-up kind
@@ -327,7 +327,7 @@ void RunChapter1() {
   const int32_t f = Frame();
   DrawTitle("introduction: ", f < 312 ? 600 : 300);
   if (f == 1) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     StopSource(Sources[4]);
   }
   if (f >= 1 && f <= 23) {
@@ -344,8 +344,8 @@ void RunChapter1() {
     if (f == s.first) StartScene(s);
     if (f == 24 || f == 1446) PlayTriad(kMajor, true);
     if (f == 1685) PlayTriad(kMinor, true);
-    if (f == 1200) StopSource(Sources[1]);
-    if (f == 853) PlayNarratorClip(L.Clips, ChordsIntroClipIndex("AndAMajorThird"));
+    if (f == 1200) StopFilmClip();
+    if (f == 853) PlayNarratorClip(L.Clips, ChordsIntroClipIndex("AndAMajorThird"), f);
     const bool sounding = ChordPlaybackCountdown != 0;
     if (sounding) StepWobble(WobbleCounter);
     Scene shown = s;
@@ -524,14 +524,13 @@ constexpr TimedChord kChapter3Chords[] = {
 
 void RunCountVerdict(int32_t f) {
   EnsureQuizPictures();
+  // The chime sounds whole: the verdict's clip waits for it.
   if (f == 2561) {
-    StopSource(Sources[1]);
-    PlayNarratorClip(L.Clips, ChordsIntroClipIndex("DingDong"));
+    PlayNarratorClip(L.Clips, ChordsIntroClipIndex("DingDong"), f);
     StartChordPlayback(1, 0);
     SaveVoicesA();
   }
-  if (f == 2606) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(L.CountAnswer == 4 ? "Good" : "TryAgain"));
-  if (f == 2566) StopSource(Sources[1]);
+  if (f == 2606) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(L.CountAnswer == 4 ? "Good" : "TryAgain"), f);
   DrawCountQuestion();
   if (L.CountAnswer >= 1 && L.CountAnswer <= 5) L.Counts[L.CountAnswer - 1].Kind = YellowFilledButton;
   if (f >= 2606 && L.CountAnswer == 4) L.Counts[3].Kind = GreenFilledButton;
@@ -707,14 +706,14 @@ void QualityAnswerMarks(bool verdict) {
 void RunQualityVerdict(int32_t f) {
   const bool right = L.QualityAnswer == L.QuizQuality;
   if (f == 5468) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     StopSource(Sources[4]);
     EnsureQuizPictures();
     PlayTriad(L.QuizQuality, false);
   }
   if (f >= 5470 && f <= 5504 && LoadChordsIntroLessonImagesStep(L.Images28, f - 5470)) SetChordsIntroLessonFrame(5505);
-  if (f == 5506) StopSource(Sources[1]);
-  if (f == 5546) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(right ? "Good" : "TryAgain"));
+  if (f == 5506) StopFilmClip();
+  if (f == 5546) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(right ? "Good" : "TryAgain"), f);
   if (f <= 5545) {
     DrawChordsIntroLessonPicture(6);
     DrawChordsIntroLessonPicture(16);
@@ -739,7 +738,7 @@ void RunQualityVerdict(int32_t f) {
       if (f == words->first) {
         StartChordPlayback(1, 0);
         SaveVoicesA();
-        PlayNarratorClip(L.Clips, ChordsIntroClipIndex(words->clip));
+        PlayNarratorClip(L.Clips, ChordsIntroClipIndex(words->clip), f);
       }
       std::string lines[2];
       const char* bar = std::strchr(words->bubble, '|');
@@ -1109,6 +1108,7 @@ void ChordsIntroLessonDisplay() {
   } else if (L.Progress == ChordsIntroWaitInitialisation) {
     RunChordsIntroLessonWaiting();
   } else if (L.Progress >= 2 && L.Progress <= 13) {
+    StartWaitingFilmClip();
     RunChordsIntroLessonChapter();
   } else if (L.Progress >= 14 && L.Progress <= 22) {
     StopProgram(L.Progress, kStopChordsIntroNeverEntered);

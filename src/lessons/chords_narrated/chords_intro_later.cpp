@@ -143,10 +143,12 @@ const Scene* SceneAt(const Scene* scenes, int32_t count, int32_t frame) {
   return found;
 }
 
-// The scene's first frame: the narrator's source stops and its clip starts.
+// The scene's first frame: its clip starts, or the narrator's source stops.
 void StartScene(const Scene& s) {
-  StopSource(Sources[1]);
-  if (s.clip != 0) PlayNarratorClip(L.Clips, s.clip);
+  if (s.clip != 0)
+    PlayNarratorClip(L.Clips, s.clip, s.first);
+  else
+    StopFilmClip();
 }
 
 using MascotDrawer = void (*)(double, double, int32_t);
@@ -401,7 +403,7 @@ void DrawAddingPage(int32_t f) {
 void RunInversionVerdict(int32_t f) {
   const bool right = L.InversionQuizAnswer == L.InversionQuizPlayed;
   if (f == 12271) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     StopSource(Sources[4]);
     EnsureInversionQuizPictures();
     if (L.InversionQuizAnswer < 0 || L.InversionQuizAnswer > 2)
@@ -414,11 +416,8 @@ void RunInversionVerdict(int32_t f) {
   }
   const int32_t answer = std::clamp(L.InversionQuizAnswer, 0, 2);
   L.InversionAnswers[answer].Kind = YellowFilledButton;
-  if (f == 12315 || f == L.QuizReturnFrame) StopSource(Sources[1]);
-  if (f == 12355) {
-    StopSource(Sources[1]);
-    PlayNarratorClip(L.Clips, ChordsIntroClipIndex(right ? "Good" : "TryAgain"));
-  }
+  if (f == 12315 || f == L.QuizReturnFrame) StopFilmClip();
+  if (f == 12355) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(right ? "Good" : "TryAgain"), f);
   if (f >= 12355 && right) L.InversionAnswers[answer].Kind = GreenFilledButton;
   if (f <= 12354) {
     DrawChordsIntroLessonPicture(6);
@@ -663,15 +662,13 @@ int32_t SeventhUnderlineEnd(int32_t f) {
 void RunSeventhCountVerdict(int32_t f) {
   const bool right = L.SeventhCountAnswer == 8;
   if (f == 13343) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     StopSource(Sources[4]);
   }
   if (f == 13344) LoadNarratedImageSetAtOnce(L.Images31);
-  if (f == 13385) PlayNarratorClip(L.Clips, ChordsIntroClipIndex("DingDong"));
-  if (f == 13425) {
-    StopSource(Sources[1]);
-    PlayNarratorClip(L.Clips, ChordsIntroClipIndex(right ? "Good" : "PleaseTryAgain"));
-  }
+  // The chime sounds whole: the verdict's clip waits for it.
+  if (f == 13385) PlayNarratorClip(L.Clips, ChordsIntroClipIndex("DingDong"), f);
+  if (f == 13425) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(right ? "Good" : "PleaseTryAgain"), f);
   DrawSeventhCountQuestion();
   if (L.SeventhCountAnswer >= 5 && L.SeventhCountAnswer <= 9)
     L.SeventhCounts[L.SeventhCountAnswer - 5].Kind = YellowFilledButton;
@@ -1033,7 +1030,7 @@ int32_t SummaryMascotX(int32_t f) {
 void RunMissingNoteVerdict(int32_t f) {
   const bool right = L.MissingNoteAnswer == L.MissingNoteCorrect;
   if (f == 18361) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     StopSource(Sources[4]);
   }
   if (f == 18362) {
@@ -1041,13 +1038,11 @@ void RunMissingNoteVerdict(int32_t f) {
     LoadNarratedImageSetAtOnce(L.Images32);
     EnsureInversionQuizPictures();  // the closing pages draw from both when the learner paged past them
   }
-  if (f == 18404) PlayNarratorClip(L.Clips, ChordsIntroClipIndex("DingDong"));
-  if (f == 18444) {
-    StopSource(Sources[1]);
-    PlayNarratorClip(L.Clips, ChordsIntroClipIndex(right ? "Good" : "PleaseTryAgain"));
-  }
+  // The chime sounds whole: the verdict's clip waits for it.
+  if (f == 18404) PlayNarratorClip(L.Clips, ChordsIntroClipIndex("DingDong"), f);
+  if (f == 18444) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(right ? "Good" : "PleaseTryAgain"), f);
   if (f == 18484) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     StopSource(Sources[4]);
     BuildMissingNoteChord();
     MarkSoundingVoices = true;

@@ -374,7 +374,7 @@ void MatrixChord(int32_t code) {
 }
 
 void QuitLesson() {
-  StopSource(Sources[1]);
+  StopFilmClip();
   StopAndDetachSource(Sources[4], kStopChordsIntroQuitStop, kStopChordsIntroQuitDetach);
   FreeChordsIntroLessonResources();
   DropKeyboardFocus();

@@ -253,7 +253,7 @@ void DrawChordsIntroLessonInversionsMascot(double x, double y, int32_t frame) {
 
 void DrawChordsIntroLessonSmallPicture(int32_t kind, int32_t x, int32_t y, int32_t height, int32_t width) {
   // The kind's picture in the Images27 load and its own size.
-  static constexpr int32_t kTexture[6] = {0, 35, 1, 37, 34, 32};
+  static constexpr int32_t kTexture[6] = {0, 33, 1, 37, 34, 36};
   static constexpr int32_t kSize[6][2] = {{0, 0}, {193, 59}, {415, 147}, {78, 75}, {217, 436}, {152, 207}};
   if (kind < 1 || kind > 5) return;
   glPushMatrix();

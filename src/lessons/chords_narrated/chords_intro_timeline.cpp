@@ -82,7 +82,10 @@ void LeaveToMenu() {
 // --- clock and chapters -----------------------------------------------------------------
 
 void SetChordsIntroLessonFrame(int32_t frame) { L.Frame.Set(frame); }
-void AdvanceChordsIntroLessonFrame() { L.Frame.Advance(); }
+void AdvanceChordsIntroLessonFrame() {
+  L.Frame.Advance();
+  TimeFilmByClip(L.Frame.value);
+}
 
 std::span<const ChordsIntroChapterRow> ChordsIntroChapterTable() { return kChapters; }
 
@@ -91,7 +94,7 @@ const char* ChordsIntroLessonProgressName(int32_t progress) {
 }
 
 void StartChordsIntroLessonChapter(bool preset) {
-  StopSource(Sources[1]);
+  StopFilmClip();
   StopSource(Sources[6]);
   if (L.Chapter < 1 || L.Chapter > 13) StopProgram(L.Chapter, kStopChordsIntroChapter);
   const ChordsIntroChapterRow& row = kChapters[L.Chapter - 1];
@@ -321,7 +324,7 @@ void FreeChordsIntroLessonResources() {
 
 void EndChordsIntroLesson() {
   L.ChapterPrepared = false;
-  StopSource(Sources[1]);
+  StopFilmClip();
   StopSource(Sources[4]);
   FreeChordsIntroLessonResources();
   SetChordsIntroLessonFrame(0);

@@ -340,7 +340,7 @@ bool PitchDismissAlert(const EarLessonUnit& unit, PitchHearingCells& p, int stat
 void LoadPitchPictures(PitchHearingCells& p) {
   if (p.ImagesLoaded) return;
   OpenTexturePack(DataFolder + "images.prod/" + p.PackName);
-  for (int32_t n = 1; n <= 9; ++n) p.Pictures[n] = LoadPackedTexture(1024, 1024, 0);
+  for (int32_t n = 1; n <= 9; ++n) p.Pictures[n] = LoadPackedPicture(1024, 1024, 0);
   CloseTexturePack();
   p.ImagesLoaded = 1;
 }

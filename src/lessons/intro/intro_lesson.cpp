@@ -280,10 +280,13 @@ void SetIntroLessonFrame(bool restart, int32_t frame) {
   }
 }
 
-void AdvanceIntroLessonFrame() { L.Frame.Advance(); }
+void AdvanceIntroLessonFrame() {
+  L.Frame.Advance();
+  TimeFilmByClip(L.Frame.value);
+}
 
 void StartIntroLessonTopic(bool preset) {
-  StopSource(Sources[1]);
+  StopFilmClip();
   StopSource(Sources[6]);
   if (L.Topic < 1 || L.Topic > kIntroTopicCount) StopProgram(L.Topic, kStopIntroTopic);
   const IntroTopicStart& t = kIntroTopics[L.Topic];
@@ -299,7 +302,7 @@ void StartIntroLessonTopic(bool preset) {
     }
   }
   if (t.stopsSong) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     StopSource(Sources[4]);
   }
   if (t.question) L.TopicPrepared = false;
@@ -327,8 +330,8 @@ void BuildNarratorClipPaths() {
 const std::string& IntroLessonClipPath(int32_t k) { return ClipPaths[k >= 1 && k <= kIntroClipCount ? k : 0]; }
 
 void PlayIntroLessonClip(int32_t k) {
-  StopSource(Sources[1]);
-  if (L.ClipBuffersMade) PlayBufferOnSource(Sources[1], L.ClipBuffers[k]);
+  if (!L.ClipBuffersMade) return StopFilmClip();
+  StartFilmClip(L.ClipBuffers[k], L.Frame.value);
 }
 
 // --- resources ------------------------------------------------------------------------
@@ -341,6 +344,7 @@ void FreeIntroLessonResources() {
   alSourcei(Sources[4], AL_BUFFER, 0);
   CheckAl(kStopIntroFreeSongDetach);
   if (L.ClipBuffersMade) {
+    StopFilmClip();  // a waiting clip must not start from a deleted buffer
     alSourceStop(Sources[1]);
     CheckAl(kStopIntroFreeStop);
     alSourcei(Sources[1], AL_BUFFER, 0);
@@ -464,7 +468,7 @@ void RatioDrag() {
 }
 
 void RatioRelease() {
-  L.RatioMarkerY = IntroRatioMarkerY(L.RatioSlider.RelY);
+  L.RatioMarkerY = IntroRatioMarkerY(L.RatioReleaseRelY);
   const int32_t w = IntroRatioWindow(L.RatioMarkerY);
   if (w >= 0) L.RatioFound[w] = true;
   PlaySineTone(2000, L.RatioSliderHz);
@@ -559,7 +563,7 @@ void HandleIntroLessonAction() {
       }
       break;
     case IntroQuit:
-      StopSource(Sources[1]);
+      StopFilmClip();
       alSourceStop(Sources[4]);
       CheckAl(kStopIntroQuitStop);
       alSourcei(Sources[4], AL_BUFFER, 0);
@@ -703,16 +707,7 @@ void Title(const std::string& title, int32_t x = 20, int32_t lineFrom = 15, int3
 
 // The spoken length of a decoded clip in frames.
 int32_t MeasureClipFrames(ALuint buffer) {
-  ALint size = 0, channels = 1, bits = 16, rate = 44100;
-  alGetBufferi(buffer, AL_SIZE, &size);
-  alGetBufferi(buffer, AL_CHANNELS, &channels);
-  alGetBufferi(buffer, AL_BITS, &bits);
-  alGetBufferi(buffer, AL_FREQUENCY, &rate);
-  alGetError();
-  const int32_t bytesPerSample = std::max(1, channels * bits / 8);
-  if (rate <= 0) return 0;
-  const double ms = 1000.0 * (size / bytesPerSample) / rate;
-  return static_cast<int32_t>(std::ceil(ms / kTickMs));
+  return static_cast<int32_t>(std::ceil(ClipLengthMs(buffer) / kTickMs));
 }
 
 // Where a clip's words are heard, from its samples: the loader has just
@@ -866,6 +861,7 @@ void IntroLessonDisplay() {
     return;
   }
   if (L.Progress >= 17) StopProgram(L.Progress, kStopIntroUnbuiltProgress);
+  StartWaitingFilmClip();
   RunIntroLessonTopicState();
 }
 
@@ -879,6 +875,10 @@ int32_t IntroLessonButtonHit(ButtonRecord& rec) {
 
 void IntroLessonMouse(int button, int state, int x, int y) {
   TemplateMouse(Template(), button, state, x, y);
+  // The release is performed on the next tick; by then a move or a new press
+  // may have moved the slider's pointer, so the place it was let go is kept.
+  if (state == GLUT_UP && L.Actions.QueuedAction == IntroRatioSliderRelease && PointerInside(L.RatioSlider, x, y))
+    L.RatioReleaseRelY = L.RatioSlider.RelY;
   // A list opener's code waits in the queued cell, where a hover cannot clear it.
   if (L.Actions.PendingAction == IntroInstrumentList) {
     L.Actions.QueuedAction = IntroInstrumentList;

@@ -59,6 +59,7 @@ struct IntroLessonCells {
   int32_t StringLengthAnswer = 0;
   // The ratio slider.
   double RatioSliderHz = 220.0;
+  int32_t RatioReleaseRelY = 0;  // where the slider was let go
   int32_t RatioMarkerX = -110;
   int32_t RatioMarkerY = 158;
   bool RatioHovered[3] = {false, false, false};

@@ -305,11 +305,13 @@ void DrawIntroLessonABLabels(int32_t n) {
   if (n >= 2) DrawLargeText(TextFont, "B", 35, 222);
 }
 
+// Right of the quiz string, where the lengths are named: the arrow marking
+// the length comes from the left.
 void DrawIntroLessonTwoThirdsLabel() {
   Colour(1, 1, 1, 0.5f);
-  FillRect(970, 288, 1005, 308, -6);
+  FillRect(1030, 283, 1065, 303, -6);
   Colour(1, 0, 0, 0.5f);
-  DrawBitmapText(TextFont, "2/3", 975, 290);
+  DrawBitmapText(TextFont, "2/3", 1035, 288);
 }
 
 // --- composite scenes -----------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "lessons/intro/intro_rules.h"
 #include "lessons/intro/intro_scenes.h"
 #include "lessons/intro/intro_topic_pieces.h"
+#include "lessons/narrated/narrated_film.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -129,7 +130,7 @@ void SceneClip(const Scene* s, int32_t frame) {
   if (s->clip > 0)
     PlayIntroLessonClip(s->clip);
   else if (s->clip < 0)
-    StopSource(Sources[1]);
+    StopFilmClip();
 }
 
 int32_t LineCount(const Scene* s) {
@@ -211,7 +212,7 @@ constexpr Scene kWelcome[] = {
     {234, 0, 0, "", "", ""},
     {249, 4, 0, "So here I am again", "", ""},
     {291, 5, 0, "So here I am again", "to teach you", ""},
-    {334, 6, 0, "So here I am again", "to teach you", "about chords and harmony"},
+    {334, 6, 0, "So here I am again", "to teach you", "about chords and about harmony"},
     {406, 7, 0, "What is a chord?", "", ""},
     {449, 0, 0, "", "", ""},
     {463, 8, 0, "Wikipedia defines a chord as follows:", "", ""},
@@ -283,29 +284,30 @@ struct Point {
   int32_t x, y;
 };
 
+// The mascot's places in the welcome. Beside the definition page it steps
+// down with each new line, and while the marks circle its words it stands
+// below its right corner, so that nothing of the page is hidden; for the
+// chord-name panel it stands beneath the panel.
 Point WelcomeMascotAt(int32_t f) {
   if (f <= 156) return {20 + 5 * (f - 137), 390};
   if (f <= 448) return {120, 390};
   if (f <= 462) return {120 + 40 * (f - 449), 390 + 5 * (f - 449)};
   if (f <= 555) return {624, 460};
-  if (f <= 565) return {624 - 8 * (f - 556), 440 - 7 * (f - 556)};
-  if (f <= 608) return {544, 370};
-  if (f <= 728) return {544, 350};
-  if (f <= 754) return {544, 330};
-  if (f <= 802) return {544, 310};
-  if (f <= 874) return {544, 290};
-  if (f <= 915) return {544, 270};
-  if (f <= 973) return {544, 250};
-  if (f <= 1156) return {320, 225};
-  if (f <= 1523) return {520, 325};
-  if (f <= 1662) return {300, 305};
-  if (f <= 1831) return {340, 345};
+  if (f <= 565) return {624 - Rnd((f - 556) * 44.0 / 10), 440 - 7 * (f - 556)};
+  if (f <= 608) return {580, 370};
+  if (f <= 728) return {580, 350};
+  if (f <= 754) return {580, 330};
+  if (f <= 802) return {580, 310};
+  if (f <= 874) return {580, 290};
+  if (f <= 915) return {580, 270};
+  if (f <= 973) return {580, 250};
+  if (f <= 1831) return {620, 190};
   if (f <= 2287) return {624, 460};
   if (f <= 2301) {
     const int32_t t = f - 2288;
-    return {624 - Rnd(t * 20.0 / 14), 460 - Rnd(t * 174.0 / 14)};
+    return {624 - Rnd(t * 80.0 / 14), 460 - Rnd(t * 210.0 / 14)};
   }
-  return {544, 286};
+  return {544, 250};
 }
 
 int32_t DefinitionLines(int32_t f) {
@@ -376,7 +378,7 @@ void Welcome() {
   DrawIntroLessonFrameHead(title);
   if (f >= 1 && f <= 136) {
     if (f == 1) {
-      StopSource(Sources[1]);
+      StopFilmClip();
       StopSource(Sources[4]);
     }
     if (f == 2)
@@ -405,14 +407,17 @@ void Welcome() {
     if (f >= 1911 && f <= 2441) DrawBirdsFor(f, 2026, 2070, 2114, 2195);
     const int32_t lines = DefinitionLines(f);
     if (lines >= 0 && f < 1832) DrawIntroLessonChordDefinition(lines);
-    if (f >= 974 && f <= 1156) DrawIntroLessonTallPicture(2, 85, 365);
-    if (f >= 1157 && f <= 1523) DrawIntroLessonTallPicture(1, 430, 495);
-    if (f >= 1524 && f <= 1662) DrawIntroLessonTallPicture(1, 187, 473);
-    if (f >= 1663 && f <= 1831) DrawIntroLessonTallPicture(1, 237, 513);
+    // The loops circle "Chords constructed of three notes", "different notes",
+    // "specific key" and "from a specific key", their round ends in the blanks
+    // before the words.
+    if (f >= 974 && f <= 1156) DrawIntroLessonTallPicture(2, 135, 390);
+    if (f >= 1157 && f <= 1523) DrawIntroLessonTallPicture(1, 287, 494);
+    if (f >= 1524 && f <= 1662) DrawIntroLessonTallPicture(1, 197, 474);
+    if (f >= 1663 && f <= 1831) DrawIntroLessonTallPicture(1, 136, 474);
     if (f >= 2302 && f <= 2540) ChordNamePanel("C Major Chord", "Root Position");
     const Point p = WelcomeMascotAt(f);
     DrawIntroLessonWelcomeMascot(p.x, p.y, f);
-    SceneBubble(s, p.x, p.y, (f >= 974 && f < 1663) || f >= 2302);
+    SceneBubble(s, p.x, p.y, f >= 2302);
   }
   FrameTail(3, kLearn);
   if (f >= 2832) {
@@ -443,9 +448,9 @@ constexpr Opening kOpening8{15407, 19, kRel8, kWin8, 15622, 219, 1000, 15627, fa
 
 // The opening's frame steps; true while the loading bar is to be drawn.
 bool introtopic::RunOpening(const Opening& o, int32_t f, ButtonRecord* given) {
+  // The chime sounds whole: nothing stops it, and the next clip waits for it.
   if (f == o.f0) {
     L.FeedbackStartMs = Elapsed();
-    StopSource(Sources[1]);
     if (o.f0 != 2794) StopSource(Sources[4]);
     PlayIntroLessonClip(33);
     if (o.atOnce != 0) LoadIntroLessonImagesAtOnce(o.atOnce);
@@ -564,9 +569,9 @@ void NoOfSoundsQuestion() {
 
 constexpr Scene kLecture[] = {
     {3311, 36, 0, "To be able to communicate about music,", "people agreed on a common vocabulary", ""},
-    {3383, 37, 0, "We have agreed to give names", "to the things we hear", ""},
+    {3383, 37, 0, "we have agreed to", "a common vocabulary", ""},
     {3454, 38, 0, "Chords get names", "by their attributes", ""},
-    {3557, 39, 0, "Through a vocabulary", "our ideas are limited too", ""},
+    {3557, 39, 0, "Through a vocabulary we share ideas,", "but it also limits them", ""},
     {3668, 40, 0, "Thus our three birds could sing", "three notes with no obvious", "chord name"},
     {3842, 0, 0, "", "", ""},
     {3886, 0, 0, "", "", ""},
@@ -584,11 +589,11 @@ constexpr Scene kLecture[] = {
     {5022, 50, 0, "a tension,", "here depicted as a crank", ""},
     {5231, 0, 0, "", "", ""},
     {5313, 51, 0, "a mass", "", ""},
-    {5463, 52, 5478, "The mass tries to", "stay where it is", ""},
-    {5665, 53, 0, "Of course the mass", "swings back", ""},
+    {5463, 52, 5478, "The mass tries to", "keep moving", ""},
+    {5665, 53, 0, "Of course the mass depends on", "the material and the thickness", ""},
     {5810, 54, 0, "and a length", "", ""},
     {5915, 55, 0, "The natural frequency", "", ""},
-    {6035, 56, 6073, "The string swings", "back and forth", ""},
+    {6035, 56, 6073, "The swinging string moves the air", "and we hear a sound", ""},
     {6203, 0, 0, "", "", ""},
     {6246, 57, 0, "Since the string is free", "it can take other forms", ""},
     {6366, 58, 0, "The string has the", "freedom of form", ""},
@@ -717,7 +722,7 @@ void LectureSounds(int32_t f) {
   if (f == 8837) PlaySineTone(4000, 880.0);
   if (f == 7934) {
     StartChordPlayback(1, 0);
-    StopSource(Sources[1]);
+    StopFilmClip();
     L.InstrumentChoice = 1;
     L.NoteCount = 2;
     ResetVoices(27);
@@ -794,31 +799,35 @@ void DrawLectureScene(int32_t f) {
   if (f >= 7379 && f < 8017) DrawIntroLessonStringAttributesPage(6);
 }
 
-// The mascot's places in the lecture. It walks to the string's middle and
+// The mascot's places in the lecture. Beside the birds it stands right of
+// where the chord-name panel will show. It walks to the string's middle and
 // pulls it aside in four steps of two frames (the string pictures follow),
 // for the mass and again for the natural frequency; for the octave it holds
 // the lower half while its double holds the upper half, mirrored across the
-// string, each pulling its half as far as the half's belly swings. In the quiz it stands beside each mark: from a length mark on the
-// string to the frequency axis in two legs of 30 frames, across and then
-// down, before the mark appears and the scene's clip starts.
+// string, each pulling its half as far as the half's belly swings. In the
+// quiz it stands above the frequency axis, clear of its labels: beside the
+// string's top for a length, above the frequency for a mark on the axis,
+// going between them in two legs of 30 frames, across and then down, before
+// the mark appears and the scene's clip starts.
 constexpr int32_t kStringX = 558;  // where the string stands, its middle at y 417
 constexpr IntroMascotMove kLectureMoves[] = {
-    {3311, 750, 440},
+    {3311, 900, 440},
+    {4537, 750, 440, 15},
     {5571, 518, 312, 15}, {5586, 518, 312}, {5588, 578, 312}, {5590, 618, 312}, {5592, 638, 312},
     {5665, 750, 440, 15},
     {6171, 518, 312, 15}, {6186, 518, 312}, {6188, 578, 312}, {6190, 618, 312}, {6192, 638, 312},
     {6246, 750, 440, 15},
     {6669, 518, 238, 15}, {6684, 518, 238}, {6686, 538, 238}, {6688, 553, 238}, {6690, 563, 238},
     {6846, 750, 440, 15},
-    {8942, 535, 440, 20},
-    {9139, 752, 89, 20},
-    {9188, 176, 89, 30}, {9218, 176, 440, 30},
-    {9327, 752, 249, 20},
-    {9368, 535, 249, 30}, {9398, 535, 440, 30},
-    {9496, 752, 329, 20},
-    {9535, 898, 329, 30}, {9565, 898, 440, 30},
-    {9675, 383, 440, 20},
-    {9740, 752, 440, 30}, {9770, 752, 191, 30},
+    {8942, 535, 445, 20},
+    {9139, 790, 480, 20},
+    {9188, 176, 480, 30}, {9218, 176, 445, 30},
+    {9327, 790, 480, 20},
+    {9368, 535, 480, 30}, {9398, 535, 445, 30},
+    {9496, 790, 480, 20},
+    {9535, 700, 480, 30}, {9565, 700, 445, 30},
+    {9675, 383, 445, 20},
+    {9740, 790, 480, 30}, {9770, 790, 445, 30},
 };
 // The double: it slides in from the mascot's place, then holds the string's
 // lower half opposite the mascot.
@@ -846,7 +855,6 @@ void NoOfSoundsFeedback() {
       bar = RunOpening(kOpening4, f, given);
       QuestionPicture(L.PlayModes[2].On == 1, true);
     } else if (f < 3065) {
-      if (f == 2973) StopSource(Sources[1]);
       for (int32_t set : {11, 12, 13, 15, 17}) LoadIntroLessonImagesAtOnce(set);
       RunOpening(kOpening4, f, given);
       QuestionPicture(true, true);
@@ -854,7 +862,6 @@ void NoOfSoundsFeedback() {
     } else if (f < 3215) {
       if (f == 3065) {
         L.FeedbackStartMs = Elapsed();
-        StopSource(Sources[1]);
         PlayIntroLessonClip(right ? 34 : 35);
         if (right) L.Counts[L.NoteCount - 1].Kind = GreenFilledButton;
       }
@@ -874,11 +881,12 @@ void NoOfSoundsFeedback() {
       StepWobble(WobbleCounter);
       QuestionPicture(true, true);
       DrawPointsToEarn();
-      DrawIntroLessonNoOfSoundsMascot(750, 440, f);
+      // Right of the question box, so that the question and its answer stay in view.
+      DrawIntroLessonNoOfSoundsMascot(900, 440, f);
       if (right)
-        DrawIntroLessonSpeechBubbleTailUp(770, 420, 80, 30, 25, "Good");
+        DrawIntroLessonSpeechBubbleTailUp(920, 355, 80, 30, 25, "Good");
       else
-        DrawIntroLessonSpeechBubbleTailUp(740, 420, 100, 30, 60, "Try again!");
+        DrawIntroLessonSpeechBubbleTailUp(900, 355, 100, 30, 45, "Try again!");
       const int32_t passed = Elapsed() - L.FeedbackStartMs;
       if (right && passed > 2000) SetIntroLessonFrame(true, 3311);
       if (!right && passed > 2500) SetIntroLessonFrame(true, 3215);
@@ -980,7 +988,7 @@ constexpr Scene kStringLengthRight[] = {
     {12433, 107, 0, "which is a simpler form", "than four parts", ""},
     {12541, 108, 0, "Since one third will", "", ""},
     {12649, 109, 0, "swing as an overtone", "", ""},
-    {12757, 110, 0, "we are only interested", "in the longer part", ""},
+    {12757, 110, 0, "we are only interested", "in the notes within one octave", ""},
     {12865, 111, 0, "Thus we get the second", "overtone after the octave", ""},
     {12973, 112, 0, "by dividing the string", "into a third: 2/3", ""},
     {13185, 0, 0, "", "", ""},
@@ -991,10 +999,10 @@ constexpr Scene kStringLengthRight[] = {
     {13745, 116, 0, "Similarly we can get", "five parts", ""},
     {13819, 117, 0, "Which is four fifth (4/5)", "", ""},
     {13885, 0, 0, "", "", ""},
-    {13960, 118, 0, "Now the next overtone", "is not 5/6", ""},
+    {13960, 118, 0, "Now the next overtone", "would be 5/6", ""},
     {14045, 119, 0, "Even so less complex", "forms are favoured", ""},
     {14130, 120, 0, "They are not allowed", "to be too close", ""},
-    {14215, 121, 0, "to an already existing form", "", ""},
+    {14215, 121, 0, "An already existing form, 4/5,", "is very close to 5/6", ""},
     {14300, 122, 0, "This is because the basic", "building blocks of a scale", ""},
     {14385, 123, 0, "should be distinctive", "", ""},
     {14470, 124, 0, "The musicians defined a scale", "with 8 notes", ""},
@@ -1074,7 +1082,6 @@ void StringLengthFeedback() {
   if (f < 10149) {
     ButtonRecord* given = L.StringLengthAnswer >= 1 ? &L.Ratios[L.StringLengthAnswer - 1] : nullptr;
     const bool bar = RunOpening(kOpening6, f, given);
-    if (f == 10109) StopSource(Sources[1]);
     DrawIntroLessonQuizPicture();
     DrawIntroLessonRatioButtons();
     if (f < 10108) {
@@ -1113,8 +1120,9 @@ void StringLengthFeedback() {
     if (f == 13885) PlaySineTone(4000, 275.0);
     StringLengthLecturePicture(f);
     if (f < 10342) DrawIntroLessonRatioButtons();
-    // Down to the frequency axis for the logarithmic scale, and back up.
-    constexpr IntroMascotMove kMoves[] = {{10285, 750, 460}, {10611, 750, 300, 30}, {12086, 750, 460, 30}};
+    // Down towards the frequency axis for the logarithmic scale, right of the
+    // octave marks and above the axis labels, and back up.
+    constexpr IntroMascotMove kMoves[] = {{10285, 750, 460}, {10611, 800, 445, 30}, {12086, 750, 460, 30}};
     const IntroPlace m = IntroMascotPlace(kMoves, f);
     DrawIntroLessonStringLengthMascot(m.x, m.y, f);
     SceneBubble(s, m.x, m.y, false);
@@ -1189,7 +1197,7 @@ constexpr Scene kRatioScenes[] = {
     {16300, 139, 0, "The new string has a length", "of 4/9", ""},
     {16443, 140, 0, "And will swing with 495 Hz", "", ""},
     {16586, 141, 0, "However this is outside our octave", "", ""},
-    {16729, 142, 0, "so the length is doubled:", "8/9 (4/9 + 4/9 = 8/9)", ""},
+    {16729, 142, 0, "8/9: one step above", "the fundamental, 247.5 Hz", ""},
     {16872, 143, 0, "Similarly if we take", "", ""},
     {17015, 144, 0, "two thirds of our four fifth string", "", ""},
     {17158, 145, 0, "we get 2/3 * 4/5 = 8/15", "", ""},
@@ -1209,7 +1217,7 @@ constexpr Scene kRatioScenes[] = {
     {18888, 158, 0, "But that is OK: the strings are", "aligned with the upper fixation", ""},
     {18962, 159, 0, "The A string of the guitar", "has a fundamental of 110 Hz", ""},
     {19091, 160, 0, "So we have to adjust the sheet", "by dividing all frequencies by 2", ""},
-    {19231, 161, 0, "which is the same as transposing", "all notes one octave lower", ""},
+    {19231, 161, 0, "which is the same as playing", "all notes one octave lower", ""},
     {19357, 0, 0, "", "", ""},
     {19588, 162, 0, "Did you notice", "", ""},
     {19648, 163, 0, "Beside the notes of the eight", "tone scale there are more frets", ""},
@@ -1247,7 +1255,7 @@ ScaleNote ScaleNoteOf(int32_t n) {
 void ScaleStep(int32_t f, int32_t start, double factor) {
   if (f < start || f > start + 175 || (f - start) % 25 != 0) return;
   const ScaleNote n = ScaleNoteOf((f - start) / 25);
-  StopSource(Sources[1]);
+  StopFilmClip();
   StartChordPlayback(1, 0);
   PlaySineTone(4000, n.hz * factor);
   L.RatioMarkerX = n.markerX;
@@ -1272,12 +1280,12 @@ void RatioFeedback() {
     return;
   }
   const Scene* s = SceneAt(kRatioScenes, f);
-  if (s != nullptr && f == s->first && s->clip > 0) StopSource(Sources[1]);
   SceneClip(s, f);
   ScaleStep(f, 18254, 1.0);
   ScaleStep(f, 19357, 0.5);
   if (f == 18454 || f == 19588) StopAllVoices();
-  Point m{750, 460};
+  // Right of the guitar when it is shown, so that the guitar and its labels stay whole.
+  Point m{f < 18642 ? 750 : 850, 460};
   if (f < 15728) {
     RatioRevealAsFound();
   } else if (f < 17717) {
@@ -1290,7 +1298,7 @@ void RatioFeedback() {
   } else if (f < 19588) {
     DrawIntroLessonGuitarPicture(std::min(4 + (f - 19357) / 25, 11));
     RatioSliderPictures(f);
-    m = {662, L.RatioMarkerY - 126};
+    m = {880, L.RatioMarkerY + 40};
   } else {
     DrawIntroLessonGuitarPicture(11);
   }

@@ -20,6 +20,7 @@
 #include "lessons/intro/intro_rules.h"
 #include "lessons/intro/intro_scenes.h"
 #include "lessons/intro/intro_topic_pieces.h"
+#include "lessons/narrated/narrated_film.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/arrows.h"
@@ -178,7 +179,8 @@ std::span<const Scene> FretScenes(int32_t f) {
   return kFretRight;
 }
 
-int32_t FretsPose(int32_t f) { return f >= 21028 && f < 21134 ? 1 : 0; }
+// Pointing left at the ladder while climbing it and while naming its extra steps.
+int32_t FretsPose(int32_t f) { return (f >= 21028 && f < 21134) || (f >= 21578 && f < 21802) ? 1 : 0; }
 
 }  // namespace
 
@@ -192,26 +194,30 @@ struct Place {
   int32_t x, y;
 };
 
+// The mascot's places in the fret feedback: right of the guitar and its
+// frets; climbing beside the ladder, right of its ratios, and beside each of
+// the five extra steps as its ratio is named; between the two ladders once
+// the second one is there.
 Place FretMascotAt(int32_t f) {
-  if (f < 20556) return {660, 136};
+  if (f < 20556) return {850, 250};
   if (f >= 21028 && f < 21134) {
     constexpr int32_t kFrom[4] = {21074, 21086, 21098, 21110};
-    constexpr int32_t kY[4] = {81, 175, 235, 295};
-    int32_t y = 15;
+    constexpr int32_t kY[4] = {105, 175, 235, 295};
+    int32_t y = 105;
     for (int32_t k = 0; k < 4; ++k)
       if (f >= kFrom[k]) y = kY[k];
-    return {240, y};
+    return {400, y};
   }
   if (f >= 21578 && f < 21802) {
-    // Beside each of the five extra steps as its ratio is named.
     constexpr int32_t kFrom[5] = {21578, 21623, 21660, 21713, 21745};
-    constexpr Place kAt[5] = {{445, 79}, {412, 139}, {373, 226}, {349, 291}, {326, 349}};
-    Place p = kAt[0];
+    constexpr int32_t kY[5] = {105, 139, 226, 291, 349};
+    int32_t y = kY[0];
     for (int32_t k = 0; k < 5; ++k)
-      if (f >= kFrom[k]) p = kAt[k];
-    return p;
+      if (f >= kFrom[k]) y = kY[k];
+    return {400, y};
   }
-  if (f >= 23143 && f < 23329) return {320, 110};
+  if (f >= 23143 && f < 23329) return {470, 110};
+  if (f >= 23329) return {470, 300};
   return {750, 460};
 }
 
@@ -302,11 +308,11 @@ void IntroFretFeedback() {
     }
     SceneClip(SceneAt(kFretWrong, f), f);
     DrawIntroLessonGuitarScene();
-    DrawIntroLessonFretsMascot(750, 460, f);
+    DrawIntroLessonFretsMascot(850, 460, f);
     if (f <= 20400)
-      Bubble(740, 620, 360, 70, 70, "No.", "Count the frets which do not have a line", "to a ratio.");
+      Bubble(740, 620, 360, 70, 150, "No.", "Count the frets which do not have a line", "to a ratio.");
     else
-      Bubble(740, 630, 200, 50, 60, "Please", "Count again");
+      Bubble(840, 630, 200, 50, 50, "Please", "Count again");
   } else if (f < 24187) {
     const Scene* s = SceneAt(kFretRight, f);
     SceneClip(s, f);
@@ -314,7 +320,7 @@ void IntroFretFeedback() {
     FretRightPicture(f);
     const Place m = FretMascotAt(f);
     DrawIntroLessonFretsMascot(m.x, m.y, f);
-    SceneBubble(s, m.x, m.y, m.y < 300);
+    SceneBubble(s, m.x, m.y, false);
   }
   FrameTail(3, kLearn);
   if (f >= 24187) MoveOn();
@@ -463,18 +469,20 @@ constexpr int32_t kWalkMascotY[13] = {158, 191, 222, 252, 276, 310, 339, 369, 40
 // The step of the frequency walk shown on a frame (0..12).
 int32_t WalkStep(int32_t f) { return f < 26047 ? 0 : std::min(1 + (f - 26047) / 15, 12); }
 
+// Between the two ladders, clear of their steps and labels: from the first
+// ladder's side it crosses to the moved-up ladder's side when the chord
+// there is named, and climbs beside that ladder in the frequency walk.
 Place BMajorMascotAt(int32_t f) {
-  if (f >= 24946 && f < 25050) return {220, 157};
-  if (f >= 25050 && f < 25080) return {220 + Rnd((f - 25050) * 620.0 / 30), 157};
-  if (f >= 25080 && f <= 25593) return {819, 157};
-  if (f >= 26042 && f < 26242) return {750, kWalkMascotY[WalkStep(f)]};
-  return {750, 460};
+  if (f < 25050) return {460, 300};
+  if (f < 25080) return {460 + Rnd((f - 25050) * 40.0 / 30), 300};
+  if (f >= 26042 && f < 26242) return {500, std::min(kWalkMascotY[WalkStep(f)] - 30, 440)};
+  return {500, 300};
 }
 
 // The sine triads: the first ladder's A major, the moved-up ladder's B major,
 // each tone at the frequency of its step.
 void SineTriad(int32_t root, double f1, double f2, double f3) {
-  StopSource(Sources[1]);
+  StopFilmClip();
   ResetVoices(root);
   for (int32_t v = 1; v <= 4; ++v) LiveVoices[v].Active = v <= 3 ? 1 : 0;
   for (int32_t v = 1; v <= 4; ++v) PlayedVoices[v] = LiveVoices[v];
@@ -508,7 +516,7 @@ void BMajorSounds(int32_t f) {
   if (f == 24886) SineTriad(12, 110.0, 137.5, 165.0);
   if (f == 25090) SineTriad(14, IntroLadderStepHz(1), IntroLadderStepHz(5), IntroLadderStepHz(8));
   if (f == 31940) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     L.ReferenceToneHz = 440.0;
     TwoTonesInSequence(196.0, 207.65, 1100, 50, 20);
   }
@@ -553,14 +561,14 @@ void BMajorPicture(int32_t f) {
       StringsScene(false);
     else
       DrawIntroLessonFretSheetScene();
-    DrawIntroLessonTallPicture(1, 865, 681);
+    DrawIntroLessonTallPicture(1, 931, 203);  // around "123.75 Hz"
   } else if (f < 26242) {
     DrawIntroLessonSheetPicture(37);
     DrawIntroLessonLadderPicture(17, 31 + WalkStep(f));
   } else if (f < 27782) {
     DrawIntroLessonSheetPicture(f < 26927 ? 25 : 38);
     DrawIntroLessonLadderPicture(17, f < 26927 ? 43 : 44);
-    if (f >= 27150 && f < 27283) DrawIntroLessonTallPicture(1, 327, 618);
+    if (f >= 27150 && f < 27283) DrawIntroLessonTallPicture(1, 931, 506);  // around "222.75 Hz too high"
   } else if (f < 28715) {
     DrawIntroLessonSheetPicture(25);
     DrawIntroLessonLadderPicture(17, 43);
@@ -577,8 +585,9 @@ void BMajorPicture(int32_t f) {
     DrawIntroLessonLadderPicture(17, 0);
     EqualTemperedLabels(f);
     if (f >= 30996 && f < 31153) {
-      DrawIntroLessonTallPicture(1, 40, 440);
-      DrawIntroLessonTallPicture(1, 580, 440);
+      // Around the G of both scales: 196 Hz and 5/9 (198 Hz).
+      DrawIntroLessonTallPicture(1, 343, 443);
+      DrawIntroLessonTallPicture(1, 885, 506);
     }
   }
 }
@@ -586,9 +595,9 @@ void BMajorPicture(int32_t f) {
 void WalkBubble(int32_t f) {
   const int32_t k = WalkStep(f);
   const std::string line = IntroFrequencyWalkLine(k + 1);
-  const int32_t y = kWalkMascotY[k];
   const int32_t w = static_cast<int32_t>(line.size()) * 9 + 12;
-  DrawIntroLessonSpeechBubble(500, y + 150, w, 30, 230, line);
+  // Above both ladders, over the mascot climbing between them.
+  DrawIntroLessonSpeechBubble(485, 655, w, 30, 80, line);
 }
 
 }  // namespace
@@ -697,7 +706,7 @@ void HearingEntry() {
   FreeSetsOf(13);
   L.TopicPrepared = true;
   StopSource(Sources[4]);
-  StopSource(Sources[1]);
+  StopFilmClip();
   LoadIntroLessonImagesAtOnce(25);
   L.HearingAnswer = 0;
   for (ButtonRecord& b : L.Hearing) b.Kind = PushButton;
@@ -803,6 +812,9 @@ void DrawIntroLessonEarTrainingMascot(int32_t x, int32_t y, int32_t frame) {
 }
 
 namespace {
+
+// Right of the answer buttons, the reference panel and the tables that follow.
+constexpr Place kHearingMascot{945, 300};
 
 void HearingAtRest(int32_t f) {
   HearingPicture(f, false);
@@ -914,20 +926,20 @@ void IntroHearingFeedback() {
     HearingAtRest(f);
     if (f < 32868) DrawIntroLessonLoadingBar(std::min((f - 32828) / 4.0, 1.0));
     if (f >= 32948) {
-      DrawIntroLessonEarTrainingMascot(750, 460, f);
-      Bubble(740, 630, 240, 50, 60, "No", "try again");
+      DrawIntroLessonEarTrainingMascot(kHearingMascot.x, kHearingMascot.y, f);
+      Bubble(860, 530, 240, 50, 150, "No", "try again");
     }
   } else {
     HearingRightPicture(f);
-    DrawIntroLessonEarTrainingMascot(750, 460, f);
+    DrawIntroLessonEarTrainingMascot(kHearingMascot.x, kHearingMascot.y, f);
     if (f < 33042)
-      Bubble(810, 630, 60, 30, 15, "Okay");
+      Bubble(1000, 530, 60, 30, 15, "Okay");
     else
-      SceneBubble(s, 750, 460, false);
+      SceneBubble(s, kHearingMascot.x, kHearingMascot.y, false);
   }
   FrameTail(3, kLearn);
   if (f >= 36040) {
-    StopSource(Sources[1]);
+    StopFilmClip();
     L.TopicPrepared = false;
     MoveOn();
   }
@@ -990,7 +1002,7 @@ constexpr Scene kClosingScenes[] = {
     {40395, 399, 0, "", "", ""}, {40435, 400, 0, "", "", ""}, {40475, 401, 0, "", "", ""},
     {40512, 402, 0, "", "", ""}, {40576, 403, 0, "", "", ""}, {40624, 404, 0, "", "", ""},
     {40679, 405, 0, "Our moved up", "C Major Chord", ""},
-    {40730, 406, 0, "looks like this", "", ""},
+    {40730, 406, 0, "sounds like this", "", ""},
     {40770, 0, 0, "", "", ""},
     {40820, 407, 0, "", "", ""}, {40860, 408, 0, "", "", ""}, {40890, 409, 0, "", "", ""},
     {40944, 410, 0, "", "", ""}, {41038, 411, 0, "", "", ""}, {41131, 412, 0, "", "", ""},
@@ -1033,11 +1045,16 @@ int32_t ScaleStep(int32_t f) {
   return std::min(1 + (f - kScaleStepFrom) / 30, 7);
 }
 
+// Right of the table and the ladders while the perfect intervals and the
+// triad are told; from the staff on, between the ladder (with its step
+// numbers) and the staff, the pages and the chord-name card, climbing there
+// with the steps of the major scale.
 Place ClosingMascotAt(int32_t f) {
-  constexpr int32_t kClimbY[7] = {11, 72, 118, 160, 221, 282, 329};
+  constexpr int32_t kClimbY[7] = {105, 105, 118, 160, 221, 282, 329};
   const int32_t n = ScaleStep(f);
-  if (n > 0) return {245, kClimbY[n - 1]};
-  return {750, 460};
+  if (n > 0) return {380, kClimbY[n - 1]};
+  if (f < 40254) return {945, 470};
+  return {380, 430};
 }
 
 void ClosingVoices(int32_t f) {
@@ -1098,6 +1115,8 @@ void StepNumbers(int32_t count) {
 }
 
 void ScalesScene(int32_t f) {
+  // The ladder whose steps the numbers at x 340 name.
+  DrawIntroLessonIntervalLadderPicture(49);
   DrawIntroLessonScalesPage(ScalesPageLines(f));
   DrawIntroLessonStaffLines(true);
   constexpr int32_t kScale[8] = {27, 29, 31, 32, 34, 36, 38, 39};
@@ -1192,10 +1211,11 @@ void ClosingPicture(int32_t f) {
 
 // The lesson's end: everything released and the learner's place moved on.
 void EndOfLesson() {
-  StopSource(Sources[1]);
+  StopFilmClip();
   SummaryScene(45580);
-  DrawIntroLessonDifferenceMascot(750, 460, 45580);
-  StopSource(Sources[1]);
+  const Place m = ClosingMascotAt(45580);
+  DrawIntroLessonDifferenceMascot(m.x, m.y, 45580);
+  StopFilmClip();
   FreeAllIntroLessonSets();
   SetIntroLessonFrame(true, 0);
   SetUserLesson(CurrentUserId, 2);

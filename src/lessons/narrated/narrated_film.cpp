@@ -3,6 +3,8 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "media/sample_bank.h"
@@ -12,6 +14,7 @@
 #include "core/program_cells.h"
 #include "core/stop.h"
 #include "core/timer.h"
+#include "core/util.h"
 
 // --- clock ------------------------------------------------------------------------------
 
@@ -100,11 +103,10 @@ void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, in
   }
 }
 
-void PlayNarratorClip(const NarratorClips& clips, int32_t k) {
-  StopSource(Sources[1]);
+void PlayNarratorClip(const NarratorClips& clips, int32_t k, int32_t frame) {
   const auto i = static_cast<std::size_t>(k);
-  if (!clips.buffersMade || i >= clips.buffers.size()) return;
-  PlayBufferOnSource(Sources[1], clips.buffers[i]);
+  if (!clips.buffersMade || i >= clips.buffers.size()) return StopFilmClip();
+  StartFilmClip(clips.buffers[i], frame);
 }
 
 void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop) {
@@ -117,6 +119,7 @@ void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop) {
 
 void ReleaseNarratorClips(NarratorClips& clips, const ClipReleaseStops& stops) {
   if (!clips.buffersMade) return;
+  StopFilmClip();  // a waiting clip must not start from a deleted buffer
   StopAndDetachSource(Sources[1], stops.stopSource, stops.detach);
   alDeleteBuffers(static_cast<ALsizei>(clips.buffers.size()), clips.buffers.data());
   if (alGetError() != AL_NO_ERROR) StopProgram(0, stops.deleteBuffers);
@@ -131,6 +134,116 @@ void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop) {
   ResetSourceWithBuffer(Sources[4], SampleBuffers[kAccompanimentBuffer]);
   alSourcePlay(Sources[4]);
   alGetError();  // read and not acted on: a song that does not start only leaves the loading silent
+}
+
+// --- the film's clip and its clock ----------------------------------------------------------
+
+double ClipLengthMs(ALuint buffer) {
+  ALint size = 0, channels = 1, bits = 16, rate = 44100;
+  alGetBufferi(buffer, AL_SIZE, &size);
+  alGetBufferi(buffer, AL_CHANNELS, &channels);
+  alGetBufferi(buffer, AL_BITS, &bits);
+  alGetBufferi(buffer, AL_FREQUENCY, &rate);
+  alGetError();
+  const int32_t frameBytes = channels * bits / 8;
+  return frameBytes > 0 && rate > 0 ? 1000.0 * (size / frameBytes) / rate : 0.0;
+}
+
+namespace {
+struct FilmClip {
+  ALuint buffer = 0;
+  int32_t frame = 0;  // the frame whose scene started it
+};
+FilmClip Sounding;  // the clip the film started last
+FilmClip Waiting;   // buffer 0: none
+
+// Queries leave no error behind for the next checked call.
+ALint ClipSourceInt(ALenum what) {
+  ALint v = 0;
+  alGetSourcei(Sources[1], what, &v);
+  alGetError();
+  return v;
+}
+
+bool FilmClipSounding() {
+  return Sounding.buffer != 0 && ClipSourceInt(AL_SOURCE_STATE) == AL_PLAYING &&
+         static_cast<ALuint>(ClipSourceInt(AL_BUFFER)) == Sounding.buffer;
+}
+
+double PlayedMs() {
+  ALfloat seconds = 0;
+  alGetSourcef(Sources[1], AL_SEC_OFFSET, &seconds);
+  alGetError();
+  return 1000.0 * seconds;
+}
+
+std::vector<FilmClipRecord> Records;
+constexpr std::size_t kRecordsKept = 256;
+
+// Stops the clip source, noting a film clip cut while it still sounds.
+void StopClipSource() {
+  if (FilmClipSounding()) {
+    const double played = PlayedMs();
+    for (auto it = Records.rbegin(); it != Records.rend(); ++it)
+      if (it->buffer == Sounding.buffer) {
+        if (it->cutAtMs < 0) it->cutAtMs = played;
+        break;
+      }
+  }
+  StopSource(Sources[1]);
+}
+
+void Play(const FilmClip& clip) {
+  StopClipSource();
+  PlayBufferOnSource(Sources[1], clip.buffer);
+  Sounding = clip;
+  if (Records.size() >= kRecordsKept) Records.erase(Records.begin());
+  Records.push_back({clip.buffer, clip.frame, SafeGlutGet(GLUT_ELAPSED_TIME), ClipLengthMs(clip.buffer), -1});
+}
+
+// The next tick delay ms from now, as the timer's grid.
+void NextTickIn(double ms) {
+  TickNumber = 0;
+  TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME) + Round(std::max(0.0, ms));
+}
+}  // namespace
+
+void StartFilmClip(ALuint buffer, int32_t frame) {
+  if (buffer == 0) return StopFilmClip();
+  const bool sounding = FilmClipSounding();
+  if (sounding && Sounding.buffer == buffer && Sounding.frame == frame) return;
+  if (Waiting.buffer == buffer && Waiting.frame == frame) return;
+  if (sounding) {
+    Waiting = {buffer, frame};
+    return;
+  }
+  Waiting = {};
+  Play({buffer, frame});
+}
+
+void StopFilmClip() {
+  Waiting = {};
+  StopClipSource();
+}
+
+std::span<const FilmClipRecord> FilmClipRecords() { return Records; }
+void ClearFilmClipRecords() { Records.clear(); }
+
+void StartWaitingFilmClip() {
+  if (Waiting.buffer == 0 || FilmClipSounding()) return;
+  Play(Waiting);
+  Waiting = {};
+}
+
+void TimeFilmByClip(int32_t nextFrame) {
+  if (!FilmClipSounding()) return;
+  const double played = PlayedMs();
+  if (Waiting.buffer != 0) return NextTickIn(ClipLengthMs(Sounding.buffer) - played);
+  const double due = (nextFrame - Sounding.frame) * kTickPeriodMs;
+  // A frame set far from the clip's scene (a jump over a loading range) is
+  // not the clip's to time.
+  if (due < 0 || due > ClipLengthMs(Sounding.buffer) + kTickPeriodMs) return;
+  NextTickIn(due - played);
 }
 
 // --- mascot -------------------------------------------------------------------------------

@@ -3,7 +3,8 @@
 // song, the loading bar, the mascot with its poses and speaking mouths, and
 // the speech bubbles.
 //
-// Index: clock; image sets; narrator clips and song; mascot; bubbles and bars.
+// Index: clock; image sets; narrator clips and song; the film's clip and its
+// clock; mascot; bubbles and bars.
 //
 // The frame counter itself with its hold rule is LessonFrameCounter
 // (core/screens.h): Set shows the set frame on the next drawn call, Advance
@@ -21,6 +22,8 @@
 // Starts the timer's 46.44 ms grid again at this moment, so that the ticks do
 // not hurry to catch up with time spent loading.
 void RestartTickGrid();
+// The length of the sound in an OpenAL buffer, in ms (0 for an empty one).
+double ClipLengthMs(ALuint buffer);
 
 // --- image sets -------------------------------------------------------------------------
 
@@ -92,9 +95,8 @@ void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t 
 // Decodes clips first..last into their buffers; a clip the loader refuses
 // ends the program with the batch's stop.
 void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop);
-// A clip starts on its scene's first frame: whatever the clip source still
-// says is stopped, then clip k plays on it.
-void PlayNarratorClip(const NarratorClips& clips, int32_t k);
+// Clip k started by the scene of frame `frame` (StartFilmClip).
+void PlayNarratorClip(const NarratorClips& clips, int32_t k, int32_t frame);
 
 struct ClipReleaseStops {
   int32_t stopSource;
@@ -112,6 +114,40 @@ void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop);
 // emptied, "Sounds/HeIsAJollyGoodFellow.ogg" decoded into the accompaniment
 // buffer and started on the song source.
 void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop);
+
+// --- the film's clip and its clock ----------------------------------------------------------
+
+// The clip the scene of frame `frame` starts on the clip source (Sources[1]).
+// A clip of the film that still sounds is never cut for it: the new clip
+// waits and starts when that one ends, and the film waits with it. The same
+// clip asked again by a second drawing of the same frame goes on sounding.
+void StartFilmClip(ALuint buffer, int32_t frame);
+// Stops the clip source and drops a clip waiting to start: a page change,
+// a way out, or a scene that wants silence.
+void StopFilmClip();
+// At the head of a drawn film frame: a waiting clip starts once the one
+// before it has ended.
+void StartWaitingFilmClip();
+// Once a film frame is done, with the frame the next drawn call shows: while
+// the film's clip sounds, the next tick comes when the clip's play position
+// reaches that frame, so that after a stall the film catches up with its
+// clip and never past it; while a clip waits, it comes when the sounding one
+// ends. Other ticks keep the timer's grid.
+void TimeFilmByClip(int32_t nextFrame);
+
+// The film's own record of its clips, oldest first (the last 256): each
+// clip it started, and where a stop or a new clip cut one still sounding.
+// It is taken where the film acts, since a starved mixer reports a source's
+// state and position late.
+struct FilmClipRecord {
+  ALuint buffer = 0;
+  int32_t frame = 0;     // the frame whose scene asked for it
+  int32_t startMs = 0;   // the clock when it started
+  double lengthMs = 0;
+  double cutAtMs = -1;   // its play position when cut; -1: not cut
+};
+std::span<const FilmClipRecord> FilmClipRecords();
+void ClearFilmClipRecords();
 
 // --- mascot -------------------------------------------------------------------------------
 

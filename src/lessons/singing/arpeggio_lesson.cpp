@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -325,7 +326,7 @@ void DrawCountOffBar() {
   glColor4f(0.8f, 0.9f, 0.0f, 0.9f);
   quad(747, -9);
   glColor4f(1.0f, 1.0f, 0.0f, 0.9f);
-  quad(600 + (C.CountOffTicks > 0 ? 147.0 * C.Frame / C.CountOffTicks : 147.0), -6);
+  quad(600 + (C.CountOffTicks > 0 ? 147.0 * std::min(C.Frame, C.CountOffTicks) / C.CountOffTicks : 147.0), -6);
 }
 
 void DrawConductor() {
@@ -627,8 +628,17 @@ void StepCountOff() {
     CountOffTick(0, CountTrackIndex);
     return;
   }
+  // The count-off keeps to the sound the singer hears: a late frame takes in
+  // the blocks that came meanwhile (C.Frame counts blocks), and the bar ends
+  // when its samples have come, whatever the frame rate.
   DrainArpeggiateChordLessonCaptureBlock();
   ConsumedSampleCount += kCaptureBlockSamples;
+  for (int32_t extra = 0; extra < kCaptureCatchUpBlocks && C.Frame < C.CountOffTicks && CaptureBlockWaiting();
+       ++extra) {
+    DrainArpeggiateChordLessonCaptureBlock();
+    ConsumedSampleCount += kCaptureBlockSamples;
+    ++C.Frame;
+  }
   DrawSingingScreenBase(0, 0, 0);
   DrawConductor();
   DrawEarTitle("Synchronize with beat: " + ProgressWords(ProgressName));
@@ -677,7 +687,12 @@ void TakeSetUp() {
     e.PlayedAt = -1;
     e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
   }
-  StartCaptureAndDrain();
+  // The take's time zero is the end of the count-off's bar, not this tick:
+  // the bar's last block is read away and what came after it is the take's.
+  if (CaptureRunning)
+    DrainArpeggiateChordLessonCaptureBlock();
+  else
+    StartCaptureAndDrain();
   if (PlayAccompaniment != 0) {
     AccompanimentOffset = 0;
     CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
@@ -718,17 +733,25 @@ void StepTake() {
     HandleAction();
     return;
   }
-  if (!SongTimingTick(C.Part)) {
-    C.Frame = 0;
-    C.Progress = 9;
-    return;
+  // A tick that came late finds more blocks waiting: they are taken in now,
+  // so the take keeps pace with its sound and ends when its last note does.
+  for (int32_t extra = 0;; ++extra) {
+    if (!SongTimingTick(C.Part)) {
+      C.Frame = 0;
+      C.Progress = 9;
+      return;
+    }
+    if (!CaptureArpeggiateChordLessonBlock()) {
+      // The device went silent: the take is saved; leave as Quit does.
+      Quit();
+      return;
+    }
+    AnalyseArpeggiateChordLessonBlock();
+    if (extra == kCaptureCatchUpBlocks || !CaptureBlockWaiting()) break;
+    ArpeggiateChordLessonStartPageTurn(nullptr, NoteTrackIndex);
+    EndOfPart();
+    if (C.Progress != 6) return;
   }
-  if (!CaptureArpeggiateChordLessonBlock()) {
-    // The device went silent: the take is saved; leave as Quit does.
-    Quit();
-    return;
-  }
-  AnalyseArpeggiateChordLessonBlock();
   BuildCountCurve();
   if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
     DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);

@@ -705,17 +705,24 @@ void StepTake() {
     HandleAction<S>();
     return;
   }
-  if (!SongTimingTick(c.Part)) {
-    c.Frame = 0;
-    c.Progress = 9;
-    return;
+  // A tick that came late finds more blocks waiting: they are taken in now,
+  // so the take keeps pace with its sound and ends when its note does.
+  for (int32_t extra = 0;; ++extra) {
+    if (!SongTimingTick(c.Part)) {
+      c.Frame = 0;
+      c.Progress = 9;
+      return;
+    }
+    if (!S.captureBlock()) {
+      // The device went silent: the take is saved; leave as Quit does.
+      Quit(S);
+      return;
+    }
+    S.analyseBlock();
+    if (extra == kCaptureCatchUpBlocks || !CaptureBlockWaiting()) break;
+    S.startPageTurn(nullptr, NoteTrackIndex);
+    if (!EndOfPart(S)) return;
   }
-  if (!S.captureBlock()) {
-    // The device went silent: the take is saved; leave as Quit does.
-    Quit(S);
-    return;
-  }
-  S.analyseBlock();
   BuildCountCurve();
   if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
     DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);

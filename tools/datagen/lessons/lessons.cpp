@@ -1,5 +1,6 @@
 // The lesson folders: the authored exercise, note and chord files of every
-// lesson, and each lesson's Accompaniment.mid made from its ABC sources.
+// lesson, each lesson's Accompaniment.mid made from its ABC sources, and that
+// accompaniment rendered at the lesson's tempo (accompaniments.cpp).
 //
 // The accompaniment is a format-0 MIDI file: Set Tempo at time 0, a piano
 // playing the chord symbols of ABC-Chords.txt, a bass on their roots and a
@@ -14,6 +15,7 @@
 
 #include "abc_text.h"
 #include "framework.h"
+#include "lessons/accompaniments.h"
 
 namespace {
 
@@ -200,9 +202,9 @@ bool BuildLessons(const datagen::BuildContext& ctx) {
     }
     if (!datagen::WriteWholeFile(out + "Accompaniment.mid", MakeAccompaniment(notes, chords))) return false;
   }
-  return true;
+  return RenderLessonAccompaniments(ctx);
 }
 
-const bool registered = datagen::RegisterGroup({"lessons", "5", {"lessons"}, BuildLessons});
+const bool registered = datagen::RegisterGroup({"lessons", "6", {"lessons"}, BuildLessons});
 
 }  // namespace

@@ -642,7 +642,7 @@ bool WriteScenes(const BuildContext& ctx, const std::string& name, const std::ve
                  const std::function<WindowOrigin(int)>& origin) {
   std::vector<WindowOrigin> origins;
   for (size_t i = 0; i < set.size(); ++i) origins.push_back(origin(static_cast<int>(i) + 1));
-  return WritePictureSet(ctx, name, set) && WriteWindowPreviews(ctx, name, set, origins);
+  return WritePictureSet(ctx, name, set) && WriteWindowPreviews(ctx, name, set, origins, true);
 }
 
 const bool registered10 = RegisterGroup({"images10", Version(), {}, [](const BuildContext& ctx) {

@@ -276,13 +276,13 @@ std::vector<PackImage> Images26() {
 
 const bool registered22 = RegisterGroup({"images22", Version(), {}, [](const BuildContext& ctx) {
   const auto set = Images22();
-  return WritePictureSet(ctx, "Images22", set) && WriteWindowPreviews(ctx, "Images22", set, {{kLeftX, kY}});
+  return WritePictureSet(ctx, "Images22", set) && WriteWindowPreviews(ctx, "Images22", set, {{kLeftX, kY}}, true);
 }});
 const bool registered26 = RegisterGroup({"images26", Version(), {}, [](const BuildContext& ctx) {
   const auto set = Images26();
   std::vector<WindowOrigin> origins;
   for (int k = 1; k <= static_cast<int>(set.size()); ++k) origins.push_back({k >= 20 && k <= 33 ? 400.0 : kLeftX, kY});
-  return WritePictureSet(ctx, "Images26", set) && WriteWindowPreviews(ctx, "Images26", set, origins);
+  return WritePictureSet(ctx, "Images26", set) && WriteWindowPreviews(ctx, "Images26", set, origins, true);
 }});
 
 }  // namespace

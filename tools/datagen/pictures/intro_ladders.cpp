@@ -226,11 +226,11 @@ std::vector<WindowOrigin> Images24Origins() {
 
 const bool registered23 = RegisterGroup({"images23", Version(), {}, [](const BuildContext& ctx) {
   const auto set = Images23();
-  return WritePictureSet(ctx, "Images23", set) && WriteWindowPreviews(ctx, "Images23", set, {{kSheetX, kSheetY}});
+  return WritePictureSet(ctx, "Images23", set) && WriteWindowPreviews(ctx, "Images23", set, {{kSheetX, kSheetY}}, false);
 }});
 const bool registered24 = RegisterGroup({"images24", Version(), {}, [](const BuildContext& ctx) {
   const auto set = Images24();
-  return WritePictureSet(ctx, "Images24", set) && WriteWindowPreviews(ctx, "Images24", set, Images24Origins());
+  return WritePictureSet(ctx, "Images24", set) && WriteWindowPreviews(ctx, "Images24", set, Images24Origins(), false);
 }});
 
 }  // namespace

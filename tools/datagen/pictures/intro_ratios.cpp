@@ -2,7 +2,8 @@
 //   Images17 (1, 1024 x 512 at (0, 140)): the quiz: a frequency axis drawn
 //     logarithmically (220 Hz at x 101, an octave every 361 pixels, where the
 //     lesson's pins and octave brackets point) and the upright string on the
-//     right (x 1016, from y 186 to 506, where its arrow marks lengths).
+//     right (x 1016, from y 186 to 506, where its arrow marks lengths; the
+//     lengths are named right of it).
 //   Images18 (1) and Images19 (7), 1024 x 1024 at (0, 114): the sheet of
 //     strings: the eight strings of the just scale hanging from one beam,
 //     each as long as its ratio and standing above its frequency (x 101 +
@@ -356,13 +357,16 @@ std::vector<PackImage> Images20() {
     set.push_back(p.Take(std::to_string(k + 1) + " the string swinging"));
   }
   {
-    // The clamp that shortens the string, its top where the string ends.
+    // The clamp that shortens the string, its top where the string ends. It
+    // is slim and reaches out to the left only: right of a string's end, and
+    // just below the next string's end, stand the ratio tags (from 8 pixels
+    // right of a string), which the clamp must leave readable.
     WindowPicture p(0, 0, 512, 512);
     cairo_t* cr = p.cr();
-    RoundedRect(cr, kSliderStringX - 22, 30, 44, 14, 4);
+    RoundedRect(cr, kSliderStringX - 38, 38, 43, 7, 3);
     SetColour(cr, Bytes(60, 64, 80));
     cairo_fill(cr);
-    RoundedRect(cr, kSliderStringX - 16, 33, 32, 4, 2);
+    RoundedRect(cr, kSliderStringX - 32, 40, 32, 3, 1.5);
     SetColour(cr, Bytes(160, 166, 180));
     cairo_fill(cr);
     set.push_back(p.Take("8 the clamp"));
@@ -539,8 +543,10 @@ std::vector<PackImage> Images17() {
     std::snprintf(t, sizeof t, "%.0f Hz", hz);
     Label(cr, t, x, kQuizAxisY - 30, 15, kInkDark, true, 0);
   }
-  // The string with its two fixed points; its length counted from the upper one.
-  Box(cr, 962, 160, 60, 372, Bytes(252, 248, 236), Bytes(205, 190, 160), 0.9);
+  // The string with its two fixed points; its length counted from the upper
+  // one. The lengths are named right of the string: the lesson's arrows come
+  // from the left and point at it.
+  Box(cr, 990, 160, 80, 372, Bytes(252, 248, 236), Bytes(205, 190, 160), 0.9);
   SetColour(cr, Bytes(210, 40, 40));
   cairo_set_line_width(cr, 4);
   cairo_move_to(cr, kQuizStringX, kQuizLow);
@@ -559,10 +565,10 @@ std::vector<PackImage> Images17() {
     const double y = kQuizHigh - (kQuizHigh - kQuizLow) * t.part;
     SetColour(cr, kInkDark);
     cairo_set_line_width(cr, 2);
-    cairo_move_to(cr, kQuizStringX - 16, y);
-    cairo_line_to(cr, kQuizStringX - 6, y);
+    cairo_move_to(cr, kQuizStringX + 6, y);
+    cairo_line_to(cr, kQuizStringX + 16, y);
     cairo_stroke(cr);
-    Label(cr, t.text, kQuizStringX - 20, y - 5, 12, kInkDark, true, 1);
+    Label(cr, t.text, kQuizStringX + 20, y - 5, 12, kInkDark, true, 0);
   }
   return {p.Take("1 the quiz: frequency axis and string")};
 }
@@ -570,7 +576,7 @@ std::vector<PackImage> Images17() {
 // ---- groups --------------------------------------------------------------------------
 
 bool Write(const BuildContext& ctx, const std::string& name, const std::vector<PackImage>& set, WindowOrigin o) {
-  return WritePictureSet(ctx, name, set) && WriteWindowPreviews(ctx, name, set, {o});
+  return WritePictureSet(ctx, name, set) && WriteWindowPreviews(ctx, name, set, {o}, false);
 }
 
 const bool registered17 = RegisterGroup(
@@ -626,7 +632,7 @@ const bool registered20 = RegisterGroup({"images20", Version(), {}, [](const Bui
   // Shown at the fundamental's place: the string at (-96, 171), its clamp and mark there too.
   const auto set = Images20();
   std::vector<WindowOrigin> o(9, {-96, 171});
-  return WritePictureSet(ctx, "Images20", set) && WriteWindowPreviews(ctx, "Images20", set, o) &&
+  return WritePictureSet(ctx, "Images20", set) && WriteWindowPreviews(ctx, "Images20", set, o, false) &&
          WriteSliderReview(ctx, set);
 }});
 const bool registered21 = RegisterGroup(

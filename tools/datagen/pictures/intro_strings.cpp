@@ -492,7 +492,7 @@ bool Write(const BuildContext& ctx, const std::string& name, const std::vector<P
            const std::function<bool(int)>& partsLayout) {
   std::vector<WindowOrigin> origins;
   for (size_t i = 0; i < set.size(); ++i) origins.push_back(partsLayout(static_cast<int>(i) + 1) ? kParts : kWhole);
-  return WritePictureSet(ctx, name, set) && WriteWindowPreviews(ctx, name, set, origins);
+  return WritePictureSet(ctx, name, set) && WriteWindowPreviews(ctx, name, set, origins, false);
 }
 
 const bool registered12 = RegisterGroup({"images12", Version(), {}, [](const BuildContext& ctx) {

@@ -135,24 +135,40 @@ PackImage MouthSprite(const UprightPose& pose, int mouth, const std::string& lab
 
 const Rgb kMarkRed = Bytes(214, 40, 40);
 
-// A ring drawn with a quick double stroke, to circle a word or a value.
-PackImage Ring(int w, int h, const char* label) {
+// A flat loop across the whole picture, loopHeight tall between its stroke
+// centres and centred in height: it circles one line of the lessons' small
+// text (20 pixels a line) and passes between that line and its neighbours.
+// Its round ends sit in the blanks before and after the words it circles.
+PackImage Loop(int w, int h, double loopHeight, const char* label) {
   Canvas c(w, h);
   cairo_t* cr = c.cr();
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  constexpr double kWidth = 3;
+  const double r = loopHeight / 2, left = kWidth / 2 + 1, right = w - kWidth / 2 - 1, mid = h / 2.0;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, right - r, mid, r, -M_PI / 2, M_PI / 2);
+  cairo_arc(cr, left + r, mid, r, M_PI / 2, 3 * M_PI / 2);
+  cairo_close_path(cr);
   SetColour(cr, kMarkRed);
-  const double lw = std::max(4.0, h / 18.0);
-  for (int pass = 0; pass < 2; ++pass) {
-    cairo_save(cr);
-    cairo_translate(cr, w / 2.0, h / 2.0);
-    cairo_scale(cr, w / 2.0 - lw - 2 - pass * 2, h / 2.0 - lw - 2 - pass * 1.5);
-    cairo_new_sub_path(cr);
-    const double a0 = -2.2 + pass * 0.35;
-    cairo_arc(cr, 0, 0, 1, a0, a0 + 2 * M_PI + 0.35);
-    cairo_restore(cr);
-    cairo_set_line_width(cr, pass == 0 ? lw : lw * 0.6);
-    cairo_stroke(cr);
-  }
+  cairo_set_line_width(cr, kWidth);
+  cairo_stroke(cr);
+  return Take(c, label);
+}
+
+// A ring for a picture the lesson stretches to drawnW x drawnH: drawn in that
+// shape, so that its stroke is even once stretched.
+PackImage StretchedRing(int w, int h, double drawnW, double drawnH, const char* label) {
+  Canvas c(w, h);
+  cairo_t* cr = c.cr();
+  constexpr double kWidth = 3;
+  cairo_scale(cr, w / drawnW, h / drawnH);
+  cairo_save(cr);
+  cairo_translate(cr, drawnW / 2, drawnH / 2);
+  cairo_scale(cr, drawnW / 2 - kWidth, drawnH / 2 - kWidth);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  cairo_restore(cr);
+  SetColour(cr, kMarkRed);
+  cairo_set_line_width(cr, kWidth);
+  cairo_stroke(cr);
   return Take(c, label);
 }
 
@@ -201,48 +217,46 @@ PackImage TallBrace(int w, int h) {
   return Take(c, "tall brace, a seventh");
 }
 
-// A pin whose tip marks a point: tip at the bottom middle, or at the top.
-PackImage Pin(int w, int h, bool tipDown, const char* label) {
+// A small pin whose tip, at the bottom middle of the picture, marks a point;
+// the rest of the picture stays clear, so that what lies above the point
+// (labels, brackets) remains readable.
+PackImage Pin(int w, int h, const char* label) {
   Canvas c(w, h);
   cairo_t* cr = c.cr();
-  cairo_save(cr);
-  if (!tipDown) {
-    cairo_translate(cr, 0, h);
-    cairo_scale(cr, 1, -1);
-  }
-  const double cx = w / 2.0, r = w * 0.36, cy = r + 8;
-  cairo_move_to(cr, cx, h - 3);
-  cairo_curve_to(cr, cx - 10, h - 60, cx - r, cy + r * 0.8, cx - r, cy);
+  const double cx = w / 2.0, r = 13, cy = h - 52;
+  cairo_move_to(cr, cx, h - 2);
+  cairo_curve_to(cr, cx - 3, h - 22, cx - r, cy + r * 0.8, cx - r, cy);
   cairo_arc(cr, cx, cy, r, M_PI, 2 * M_PI);
-  cairo_curve_to(cr, cx + r, cy + r * 0.8, cx + 10, h - 60, cx, h - 3);
+  cairo_curve_to(cr, cx + r, cy + r * 0.8, cx + 3, h - 22, cx, h - 2);
   cairo_close_path(cr);
-  SetColour(cr, tipDown ? kMarkRed : Bytes(40, 110, 210));
+  SetColour(cr, kMarkRed);
   cairo_fill_preserve(cr);
   SetColour(cr, Bytes(70, 20, 20));
-  cairo_set_line_width(cr, 3);
+  cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
   cairo_arc(cr, cx, cy, r * 0.42, 0, 2 * M_PI);
   SetColour(cr, Bytes(255, 250, 240));
   cairo_fill(cr);
-  cairo_restore(cr);
   return Take(c, label);
 }
 
 // A card that names a chord by its outer span: an arrow pointing left at the
-// span's bracket (drawn 93 pixels below the picture's top, where the summary
-// puts it beside the ladder's "major seventh"), and the rule beneath it.
+// span's label (93 pixels below the picture's top, where the summary puts it
+// beside the ladder's "major seventh", whose box ends 62 pixels into the
+// picture: the tip stops short of it), and the rule beneath it.
 PackImage SpanRule(int w, int h) {
   Canvas c(w, h);
   cairo_t* cr = c.cr();
+  constexpr double kTip = 68;
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   SetColour(cr, kMarkRed);
   cairo_set_line_width(cr, 5);
-  cairo_move_to(cr, w - 16, 93);
-  cairo_line_to(cr, 8, 93);
+  cairo_move_to(cr, w - 8, 93);
+  cairo_line_to(cr, kTip + 4, 93);
   cairo_stroke(cr);
-  cairo_move_to(cr, 4, 93);
-  cairo_line_to(cr, 26, 80);
-  cairo_line_to(cr, 26, 106);
+  cairo_move_to(cr, kTip, 93);
+  cairo_line_to(cr, kTip + 20, 81);
+  cairo_line_to(cr, kTip + 20, 105);
   cairo_close_path(cr);
   cairo_fill(cr);
   // The card with the rule.
@@ -260,40 +274,9 @@ PackImage SpanRule(int w, int h) {
   return Take(c, "span rule, lowest to highest note");
 }
 
-// An ear with sound waves: listen.
-PackImage Listen(int w, int h) {
-  Canvas c(w, h);
-  cairo_t* cr = c.cr();
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_move_to(cr, 30, 70);
-  cairo_curve_to(cr, 10, 50, 14, 10, 44, 10);
-  cairo_curve_to(cr, 70, 10, 78, 36, 62, 54);
-  cairo_curve_to(cr, 52, 64, 54, 80, 40, 86);
-  cairo_curve_to(cr, 34, 88, 30, 80, 30, 70);
-  cairo_close_path(cr);
-  SetColour(cr, Bytes(244, 190, 160));
-  cairo_fill_preserve(cr);
-  SetColour(cr, Bytes(86, 48, 28));
-  cairo_set_line_width(cr, 3);
-  cairo_stroke(cr);
-  cairo_move_to(cr, 34, 40);
-  cairo_curve_to(cr, 34, 24, 58, 22, 56, 40);
-  cairo_curve_to(cr, 54, 50, 44, 50, 46, 60);
-  cairo_stroke(cr);
-  SetColour(cr, Bytes(40, 110, 210));
-  cairo_set_line_width(cr, 4);
-  for (int i = 0; i < 3; ++i) {
-    const double r = 14 + 13 * i;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 76, 44, r, -0.7, 0.7);
-    cairo_stroke(cr);
-  }
-  return Take(c, "listen");
-}
-
 std::vector<PackImage> Images27() {
   std::vector<PackImage> set;
-  set.push_back(Ring(415, 147, "ring, wide"));
+  set.push_back(Loop(415, 147, 21, "loop, wide: one line of text"));
   const auto poses = SpeakingPoses();
   for (size_t p = 0; p < poses.size(); ++p) {
     const std::string name = "pose " + std::to_string(p) + " " + poses[p].name;
@@ -345,11 +328,12 @@ std::vector<PackImage> Images27() {
     p.tail = 0.4;
     set.push_back(Drawn(p, "pose 5 waving"));
   }
-  set.push_back(SpanRule(152, 207));
-  set.push_back(Listen(124, 95));
+  set.push_back(Pin(152, 207, "pin, tip at the bottom"));
+  // The chords lesson draws this ring 40 wide and 160 tall around a swinging string.
+  set.push_back(StretchedRing(124, 95, 40, 160, "ring, upright"));
   set.push_back(TallBrace(217, 436));
-  set.push_back(Ring(193, 59, "ring, small"));
-  set.push_back(Pin(152, 207, false, "pin, tip up"));
+  set.push_back(Loop(193, 59, 21, "loop, small: a few words"));
+  set.push_back(SpanRule(152, 207));
   set.push_back(Arrow(85, 82));
   return set;
 }

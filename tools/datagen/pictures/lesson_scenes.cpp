@@ -320,7 +320,7 @@ void StaffGuide(cairo_t* cr, double x, double alpha) {
 }
 
 bool WriteWindowPreviews(const BuildContext& ctx, const std::string& name, const std::vector<PackImage>& images,
-                         const std::vector<WindowOrigin>& origins) {
+                         const std::vector<WindowOrigin>& origins, bool staffGuide) {
   if (ctx.contactSheets.empty()) return true;
   constexpr int kW = 1124, kH = 775, kPerSheet = 4;
   constexpr double kScale = 1.0;
@@ -340,10 +340,11 @@ bool WriteWindowPreviews(const BuildContext& ctx, const std::string& name, const
       cairo_clip(cr);
       cairo_set_source_rgb(cr, 0.86, 0.87, 0.88);
       cairo_paint(cr);
-      // The staff where the lessons draw it, as a guide to what the picture must leave free.
-      cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
-      for (int k = 0; k < 5; ++k) cairo_rectangle(cr, 600, kH - 480 - 20 * k, 500, 1);
-      cairo_fill(cr);
+      if (staffGuide) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+        for (int k = 0; k < 5; ++k) cairo_rectangle(cr, 600, kH - 480 - 20 * k, 500, 1);
+        cairo_fill(cr);
+      }
       const PackImage& im = images[i];
       const WindowOrigin o = origins[std::min(i, origins.size() - 1)];
       cairo_surface_t* pic = SurfaceFromRgba(im.width, im.height, im.rgba);

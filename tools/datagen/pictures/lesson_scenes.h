@@ -93,8 +93,10 @@ double StaffY(int diatonicAboveC4);
 struct WindowOrigin {
   double x, y;
 };
+// With staffGuide the staff of the scenes that have one is drawn faintly
+// beneath, as a guide to what the picture must leave free.
 bool WriteWindowPreviews(const BuildContext& ctx, const std::string& name, const std::vector<PackImage>& images,
-                         const std::vector<WindowOrigin>& origins);
+                         const std::vector<WindowOrigin>& origins, bool staffGuide);
 
 const char* LessonScenesCodeStamp();
 

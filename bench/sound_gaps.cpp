@@ -1,0 +1,228 @@
+// Holes in the program's tones: lesson 10 (ear training, 50 cents) plays its
+// first question's two 2-second sine tones; the bench records them from the
+// monitor of a sound-server sink of its own and reports every stretch of
+// silence inside them. The goal is no hole over 5 ms with the machine loaded
+// by twice as many busy processes as it has cores: --load N starts N of them
+// for the bench's run (or run it beside `stress-ng --cpu N`).
+//
+//   bench_sound_gaps [--baseline PROGRAM] [--load N] [runs]
+//
+// Each program runs on the data folder built next to it; with --baseline the
+// two take turns run by run. Needs the test sound server (scripts/test-env.sh).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "media/tone_gaps.h"
+#include "support/program_run.h"
+
+namespace {
+using namespace benchrun;
+
+// The two tones are 1.5 s apart; any shorter silence lies inside a tone.
+constexpr double kSeparatorMs = 1000;
+
+struct Gaps {
+  bool ok = false;
+  std::vector<double> toneMs, toneAtMs, gapsMs, gapsAtMs;
+};
+
+// A null sink of the bench's own, so no other sound mixes into the recording.
+struct PrivateSink {
+  std::string name = "gaps" + std::to_string(::getpid());
+  std::string module;
+  PrivateSink() {
+    module = CommandOutput({"pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=44100"});
+    while (!module.empty() && (module.back() == '\n' || module.back() == ' ')) module.pop_back();
+  }
+  ~PrivateSink() {
+    if (!module.empty()) CommandOutput({"pactl", "unload-module", module});
+  }
+};
+
+std::vector<int16_t> ReadSamples(const std::string& raw) {
+  std::ifstream in(raw, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string s = bytes.str();
+  std::vector<int16_t> samples(s.size() / 2);
+  std::copy_n(reinterpret_cast<const int16_t*>(s.data()), samples.size(), samples.data());
+  return samples;
+}
+
+pid_t SpawnRecorder(const std::vector<std::string>& argv, const std::string& output, const std::string& sink) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::setenv("PULSE_SINK", sink.c_str(), 1);
+  const int out = output.empty() ? -1 : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out >= 0) ::dup2(out, 1);
+  const int in = ::open("/dev/zero", O_RDONLY);
+  if (output.empty() && in >= 0) ::dup2(in, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+Gaps RecordLessonTen(const std::string& program) {
+  Gaps g;
+  PrivateSink sink;
+  if (sink.module.empty()) return std::fprintf(stderr, "pactl could not make a sink\n"), g;
+  AppData data(DataRootNextTo(program), 10, true);
+  if (!data.ok()) return std::fprintf(stderr, "no data folder next to %s\n", program.c_str()), g;
+  const std::string raw = data.root() + "/monitor.raw";
+  pid_t silence = 0, recorder = 0;
+  {
+    Program p(program, data.root(), {"PULSE_SINK=" + sink.name});
+    if (!p.WaitForTrace("-> 3\n", 120000) || p.Window() == 0) {
+      std::fprintf(stderr, "%s: no user selection:\n%s\n", program.c_str(), p.Trace().c_str());
+    } else {
+      bool menu = false, lesson = false;
+      for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
+        p.ClickAt(260, 577 - 22 * data.learnerRow());
+        menu = p.WaitForTrace("-> 6\n", 1000);
+      }
+      // The recording starts on the menu, after the loading tune.
+      if (menu) {
+        silence = SpawnRecorder({"pacat", "--playback", "--format=s16le", "--rate=44100", "--channels=1"}, "",
+                                sink.name);
+        recorder = SpawnRecorder({"parec", "-d", sink.name + ".monitor", "--format=s16le", "--rate=44100",
+                                  "--channels=1", "--latency-msec=20"},
+                                 raw, sink.name);
+        SleepMs(1500);
+      }
+      for (int attempt = 0; attempt < 20 && menu && !lesson; ++attempt) {
+        p.ClickAt(160, 546 + 9);
+        lesson = p.WaitForTrace("-> 22\n", 3000);
+      }
+      // The first question plays at once: lead-in, 2 s, 1.5 s of silence, 2 s.
+      // A loaded machine may take long to get there; wait for both tones.
+      for (int waited = 0; lesson && waited < 90000; waited += 500) {
+        SleepMs(500);
+        // The tones are over 3 s after the second began.
+        const std::vector<int16_t> so = ReadSamples(raw);
+        const mediatest::ToneGapReport heard = mediatest::FindToneGaps(so, 44100, kSeparatorMs);
+        if (heard.toneAtMs.size() >= 2 && so.size() / 44.1 > heard.toneAtMs[1] + 3000) break;
+      }
+      g.ok = lesson;
+      if (!lesson) std::fprintf(stderr, "%s: the lesson did not start:\n%s\n", program.c_str(), p.Trace().c_str());
+    }
+  }
+  // The recorder drops what it has not written out when stopped: let it catch up.
+  SleepMs(1500);
+  for (pid_t pid : {recorder, silence}) {
+    if (pid <= 0) continue;
+    ::kill(pid, SIGINT);
+    ::waitpid(pid, nullptr, 0);
+  }
+  const std::vector<int16_t> samples = ReadSamples(raw);
+  const mediatest::ToneGapReport report = mediatest::FindToneGaps(samples, 44100, kSeparatorMs);
+  g.toneMs = report.toneMs;
+  g.toneAtMs = report.toneAtMs;
+  g.gapsMs = report.gapsMs;
+  g.gapsAtMs = report.gapsAtMs;
+  return g;
+}
+
+struct Tally {
+  int runs = 0, gaps = 0, gapsOver5 = 0;
+  double longest = 0, shortestFirstTone = 1e9;
+  void Add(const Gaps& g) {
+    ++runs;
+    if (!g.toneMs.empty()) shortestFirstTone = std::min(shortestFirstTone, g.toneMs[0]);
+    for (double ms : g.gapsMs) {
+      ++gaps;
+      if (ms > 5) ++gapsOver5;
+      longest = std::max(longest, ms);
+    }
+  }
+  void Print(const char* who) const {
+    std::printf("| %-10s | %4d | %4d | %11d | %16.1f | %22.0f |\n", who, runs, gaps, gapsOver5, longest,
+                shortestFirstTone);
+  }
+};
+
+// Busy processes that load every core while the bench runs.
+struct Load {
+  std::vector<pid_t> pids;
+  explicit Load(int n) {
+    for (int i = 0; i < n; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        for (unsigned long x = 0;; ++x) asm volatile("" : : "r"(x));
+      }
+      if (pid > 0) pids.push_back(pid);
+    }
+  }
+  ~Load() {
+    for (pid_t pid : pids) ::kill(pid, SIGKILL);
+    for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+  }
+};
+
+int TakeLoad(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--load") continue;
+    const int n = std::max(0, std::atoi(args[i + 1].c_str()));
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    return n;
+  }
+  return 0;
+}
+
+void PrintRun(int run, const char* who, const Gaps& g) {
+  // A starved output also loses sound: the first tone is meant to last 2 s;
+  // the lesson stops the second on a timer tick counted from the question's
+  // start, earlier when that start came late.
+  std::printf("run %d: %stones of", run, who);
+  for (double ms : g.toneMs) std::printf(" %.0f", ms);
+  std::printf(" ms; gaps (ms):");
+  for (std::size_t i = 0; i < g.gapsMs.size(); ++i)
+    std::printf(" %.1f at %.0f", g.gapsMs[i], g.gapsAtMs[i] - g.toneAtMs[0]);
+  std::printf(g.gapsMs.empty() ? " none\n" : "\n");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string baseline = TakeBaseline(args);
+  const int busy = TakeLoad(args);
+  const std::string program = ProgramNextTo(argv[0]);
+  const int runs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 5;
+  Tally mine, base;
+  {
+    const Load load(busy);
+    for (int i = 0; i < runs; ++i) {
+      if (!baseline.empty()) {
+        const Gaps b = RecordLessonTen(baseline);
+        if (!b.ok) return 1;
+        PrintRun(i + 1, "baseline ", b);
+        base.Add(b);
+      }
+      const Gaps g = RecordLessonTen(program);
+      if (!g.ok) return 1;
+      PrintRun(i + 1, "", g);
+      mine.Add(g);
+    }
+  }
+  std::printf("\nholes inside lesson 10's two tones, %d busy processes beside the bench (goal: none over 5 ms)\n", busy);
+  std::printf("| build      | runs | gaps | over 5 ms   | longest gap (ms) | shortest first tone (ms) |\n");
+  std::printf("|------------|------|------|-------------|------------------|--------------------------|\n");
+  mine.Print("this build");
+  if (!baseline.empty()) {
+    base.Print("baseline");
+    if (base.longest > 0)
+      std::printf("longest gap of this build: %.2f of the baseline's\n", mine.longest / base.longest);
+  }
+  return 0;
+}

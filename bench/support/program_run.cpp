@@ -1,0 +1,209 @@
+#include "support/program_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/learner.h"
+#include "app/startup.h"
+#include "users/score_file.h"
+#include "users/users_file.h"
+
+extern char** environ;
+
+namespace benchrun {
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The environment with the given "NAME=value" entries put over it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string kv = *e;
+    const std::string name = kv.substr(0, kv.find('=') + 1);
+    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const std::string& x) { return x.starts_with(name); });
+    if (!replaced) env.push_back(kv);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd, int errFd) {
+  std::vector<std::string> a = argv, e = env;
+  std::vector<char*> args, envp;
+  for (auto& s : a) args.push_back(s.data());
+  args.push_back(nullptr);
+  for (auto& s : e) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : 0;
+}
+
+// utime + stime of a /proc stat file, in seconds.
+double StatCpuSeconds(const std::string& path) {
+  const std::string text = ReadAll(path);
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  // Fields after the name: state is field 3; utime and stime are 14 and 15.
+  double utime = 0, stime = 0;
+  for (int n = 3; n <= 15 && rest >> field; ++n) {
+    if (n == 14) utime = std::atof(field.c_str());
+    if (n == 15) stime = std::atof(field.c_str());
+  }
+  return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+}  // namespace
+
+std::string ProgramNextTo(const char* self) {
+  fs::path p = fs::absolute(self).parent_path();
+  for (int up = 0; up < 3; ++up, p = p.parent_path())
+    if (fs::exists(p / "sonoptra")) return (p / "sonoptra").string();
+  return "sonoptra";
+}
+
+std::string DataRootNextTo(const std::string& program) {
+  return (fs::path(program).parent_path() / "data").string();
+}
+
+AppData::AppData(const std::string& sourceRoot, int learnerLesson, bool skipIntro) {
+  char tmpl[] = "/tmp/sonoptra-bench-XXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) return;
+  root_ = tmpl;
+  std::error_code ec;
+  fs::copy(sourceRoot + "/Quarvelt", root_ + "/Quarvelt", fs::copy_options::recursive, ec);
+  if (ec || !fs::exists(root_ + "/Quarvelt/Sonoptra/Sounds")) return;
+  if (learnerLesson > 0) {
+    DataFolder = root_ + "/Quarvelt/Sonoptra/";
+    fs::create_directories(DataFolder + "ResourceFiles");
+    CreateUsersFile("Admin", "HushCode42");
+    const int32_t id = AddUser("Tomas");
+    SetUserTessitura(id, 3);
+    SetUserLesson(id, learnerLesson);
+    SetSkipIntroFlag(learnerLesson, id, skipIntro);
+    learnerRow_ = FindUserIndex(id);
+  }
+  ok_ = true;
+}
+
+AppData::~AppData() {
+  std::error_code ec;
+  if (!root_.empty()) fs::remove_all(root_, ec);
+}
+
+Program::Program(const std::string& program, const std::string& appDataRoot, const std::vector<std::string>& extraEnv) {
+  char tmpl[] = "/tmp/sonoptra-bench-trace-XXXXXX";
+  const int fd = ::mkstemp(tmpl);
+  if (fd < 0) return;
+  tracePath_ = tmpl;
+  std::vector<std::string> env = {"SONOPTRA_APPDATA=" + appDataRoot, "SONOPTRA_TRACE=1"};
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  pid_ = Spawn({program}, EnvironmentWith(env), -1, fd);
+  ::close(fd);
+}
+
+Program::~Program() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (!tracePath_.empty()) std::remove(tracePath_.c_str());
+}
+
+std::string Program::Trace() const { return ReadAll(tracePath_); }
+
+bool Program::WaitForTrace(const std::string& text, int timeoutMs) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string trace = Trace();
+    if (trace.find(text) != std::string::npos) return true;
+    if (trace.find("stop ") != std::string::npos) return false;
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return false;
+    SleepMs(5);
+  }
+  return false;
+}
+
+unsigned long Program::Window(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (window_ == 0 && std::chrono::steady_clock::now() < deadline) {
+    const std::string out =
+        CommandOutput({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^sonoptra$"});
+    window_ = std::strtoul(out.c_str(), nullptr, 10);
+    if (window_ == 0) SleepMs(50);
+  }
+  return window_;
+}
+
+bool Program::ClickAt(int x, int yUp) {
+  const unsigned long w = Window();
+  if (w == 0) return false;
+  CommandOutput({"xdotool", "mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(775 - yUp)});
+  CommandOutput({"xdotool", "click", "1"});
+  return true;
+}
+
+double ProcessCpuSeconds(pid_t pid) { return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+
+double ThreadCpuSeconds(pid_t pid, pid_t tid) {
+  return StatCpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+}
+
+std::string CommandOutput(const std::vector<std::string>& argv) {
+  char tmpl[] = "/tmp/sonoptra-bench-out-XXXXXX";
+  const int fd = ::mkstemp(tmpl);
+  if (fd < 0) return {};
+  const pid_t pid = Spawn(argv, EnvironmentWith({}), fd, -1);
+  ::close(fd);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  std::string out = ReadAll(tmpl);
+  std::remove(tmpl);
+  return out;
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string TakeBaseline(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--baseline") continue;
+    const std::string program = fs::absolute(args[i + 1]).string();
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    return program;
+  }
+  return {};
+}
+
+}  // namespace benchrun

@@ -1,0 +1,74 @@
+// What the benches of the real program share: an application-data folder
+// of their own, the program run with its trace on, input through xdotool,
+// the CPU time the kernel counts for it, and medians. The benches need a
+// display and a sound server, as the program does (scripts/test-env.sh).
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace benchrun {
+
+// The program next to the bench (build/sonoptra) and its built data root,
+// the folder that holds Quarvelt/Sonoptra.
+std::string ProgramNextTo(const char* self);
+std::string DataRootNextTo(const std::string& program);
+
+// A copy of a built data root in a temporary folder, removed at the end.
+// With a learner, the users and score files hold the administrator and
+// "Tomas" at that lesson (skipIntro: the lesson's overview is skipped).
+class AppData {
+ public:
+  AppData(const std::string& sourceRoot, int learnerLesson = 0, bool skipIntro = false);
+  ~AppData();
+  AppData(const AppData&) = delete;
+  AppData& operator=(const AppData&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& root() const { return root_; }
+  // The record row of the learner on the user selection (0 when none).
+  int learnerRow() const { return learnerRow_; }
+
+ private:
+  std::string root_;
+  bool ok_ = false;
+  int learnerRow_ = 0;
+};
+
+// The program running on $DISPLAY with the trace on; killed when destroyed.
+class Program {
+ public:
+  Program(const std::string& program, const std::string& appDataRoot, const std::vector<std::string>& extraEnv = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  pid_t pid() const { return pid_; }
+  std::string Trace() const;
+  // Waits for a trace text (for example "-> 6\n"); false on a stop or time out.
+  bool WaitForTrace(const std::string& text, int timeoutMs) const;
+  // The program's window (0 when none appeared in time).
+  unsigned long Window(int timeoutMs = 20000);
+  // A left click at window pixels (x, y), y upwards from the bottom.
+  bool ClickAt(int x, int yUp);
+
+ private:
+  pid_t pid_ = 0;
+  std::string tracePath_;
+  unsigned long window_ = 0;
+};
+
+// CPU seconds the kernel counted for the whole process (all its threads,
+// ended ones too) and for one thread of it; negative when unreadable.
+double ProcessCpuSeconds(pid_t pid);
+double ThreadCpuSeconds(pid_t pid, pid_t tid);
+
+// Runs a command with an argument vector; its standard output.
+std::string CommandOutput(const std::vector<std::string>& argv);
+
+void SleepMs(int ms);
+double Median(std::vector<double> values);
+
+// Splits "--baseline PROGRAM" off the arguments; the rest stays in args.
+std::string TakeBaseline(std::vector<std::string>& args);
+
+}  // namespace benchrun

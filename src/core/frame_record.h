@@ -1,0 +1,52 @@
+// Frames drawn only when they change.
+//
+// Every tick the current screen's display routine runs its state machines
+// and draws its whole frame, although most frames (a menu, a lesson waiting
+// for an answer) are the same picture as the last one. While a display call
+// runs, the drawing calls are recorded instead of executed; at the frame's
+// swap the record is compared with the frame last shown. A frame that starts
+// from the same drawing state and draws the same calls makes the same pixels:
+// it is not drawn, only its state changes are applied, and the window keeps
+// the frame it shows. Any other frame is drawn from the record and shown.
+//
+// The OpenGL functions the program draws with are routed here at link time
+// (the linker's --wrap, see CMakeLists.txt); a call that cannot be deferred
+// (a texture made, a state query this file does not answer) draws what was
+// recorded so far and lets the rest of the frame run directly. Outside a
+// display call every function goes straight to OpenGL.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Scope of one display call (nested calls share the outer one's record).
+// With mayKeepFrame false the frame is shown even when it is unchanged: the
+// window was exposed or resized, or the caller reads the pixels.
+class RecordedDisplay {
+ public:
+  explicit RecordedDisplay(bool mayKeepFrame);
+  ~RecordedDisplay();
+  RecordedDisplay(const RecordedDisplay&) = delete;
+  RecordedDisplay& operator=(const RecordedDisplay&) = delete;
+
+ private:
+  bool shows_ = false;
+};
+
+// At a swap: true when the frame was drawn and must be shown; false when it
+// equals the frame on show and was not drawn. Outside a display call, true.
+bool FinishRecordedFrame();
+// A bitmap character drawn inside a display call is recorded (true);
+// outside one the caller draws it (false).
+bool RecordBitmapCharacter(void* font, int character);
+// The next frame is drawn and shown whatever it holds.
+void ShowNextFrame();
+
+struct FrameCounts {
+  int64_t shown = 0;  // frames drawn and swapped
+  int64_t kept = 0;   // unchanged frames neither drawn nor swapped
+};
+FrameCounts RecordedFrameCounts();
+
+// The OpenGL and GLU functions that are recorded (the --wrap list).
+const std::vector<std::string>& RecordedGlFunctions();

@@ -1,0 +1,28 @@
+// What a real-time sound path needs from the system: OpenAL Soft's buffering
+// from the program's own settings file, and a real-time priority for the
+// threads that mix the sound and talk to the sound server.
+#pragma once
+#include <string>
+
+// Points OpenAL Soft at the settings file (its period size, period count
+// and mixer priority), unless ALSOFT_CONF already names one or the file is
+// missing. Must run before the first OpenAL call.
+void UseSoundOutputSettings(const std::string& path);
+
+// While one lives, the calling thread runs at a real-time priority where the
+// system allows it. Threads start with the scheduling of the thread that
+// starts them, so the threads a sound device opened meanwhile keep that
+// priority for the run; the calling thread gets its own back at the end.
+class SoundThreadPriority {
+ public:
+  SoundThreadPriority();
+  ~SoundThreadPriority();
+  SoundThreadPriority(const SoundThreadPriority&) = delete;
+  SoundThreadPriority& operator=(const SoundThreadPriority&) = delete;
+  bool raised() const { return raised_; }
+
+ private:
+  bool raised_ = false;
+  int policy_ = 0;
+  int priority_ = 0;
+};

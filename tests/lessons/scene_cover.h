@@ -1,0 +1,57 @@
+// What a narrated scene leaves visible: the mascot's and the marks' pictures
+// are painted in colours of their own (their shapes kept), so that after a
+// display call the window shows where they landed; a scene's subject (the
+// text or notes its narration talks about) is given as rectangles.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scenecover {
+
+// Window pixels, y upwards; x2 and y2 lie just outside.
+struct Rect {
+  int x1, y1, x2, y2;
+};
+bool Overlap(const Rect& a, const Rect& b);
+std::string Describe(const Rect& r);
+
+// Where the glyphs of a line of the small text (9 pixels a letter) drawn at
+// (x, y) lie: from its descenders, 3 pixels below y, to its ascenders, 9
+// above; its leading blanks are not part of it.
+Rect TextLine(int x, int y, const std::string& text);
+
+inline constexpr uint32_t kMascotColour = 0xFA00FA;
+inline constexpr uint32_t kMarkColour = 0x00FAFA;
+
+// Repaints a texture in one colour, keeping its alpha; a texture already
+// painted is left as it is.
+void PaintTexture(uint32_t name, uint32_t rgb);
+
+// The window's pixels as the last display call left them.
+class Window {
+ public:
+  Window();
+  // The smallest rectangle holding every pixel of the colour (x2 < 0: none).
+  Rect BoxOf(uint32_t rgb) const;
+  int CountIn(const Rect& r, uint32_t rgb) const;
+
+ private:
+  uint32_t At(int x, int y) const;
+  int width_, height_;
+  std::vector<uint8_t> rgb_;
+};
+
+// A scene's subject over a range of frames: the mascot may not overlap an
+// area (a page, a table, a staff with its notes) and marks may circle or
+// point into it; neither may touch a line of text the narration is about.
+struct Subject {
+  int32_t from, to;
+  std::vector<Rect> areas;
+  std::vector<Rect> lines = {};
+};
+
+// The faults of one drawn frame against the subjects that hold at it.
+std::vector<std::string> CheckFrame(const Window& w, int32_t frame, const std::vector<Subject>& subjects);
+
+}  // namespace scenecover

@@ -1,0 +1,87 @@
+// The sound output's settings file and real-time priority.
+#include "platform/sound_output.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "support/helpers.h"
+
+namespace {
+
+// ALSOFT_CONF as it was before a case, put back afterwards.
+class SavedSettingsVariable {
+ public:
+  SavedSettingsVariable() {
+    if (const char* v = std::getenv("ALSOFT_CONF")) old_ = v, had_ = true;
+  }
+  ~SavedSettingsVariable() {
+    if (had_)
+      ::setenv("ALSOFT_CONF", old_.c_str(), 1);
+    else
+      ::unsetenv("ALSOFT_CONF");
+  }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(SoundOutputSettings, PointsOpenAlAtTheFileUnlessOneIsChosen) {
+  testsupport::TempDir dir;
+  const std::string file = dir / "alsoft.conf";
+  testsupport::WriteFile(file, "[general]\nperiods = 5\n");
+  struct Case {
+    const char* what;
+    const char* before;  // nullptr: not set
+    std::string path;
+    std::string after;
+  } cases[] = {
+      {"not set: the program's file", nullptr, file, file},
+      {"set empty: the program's file", "", file, file},
+      {"the user's own file stays", "/home/someone/alsoft.conf", file, "/home/someone/alsoft.conf"},
+      {"no file: nothing set", nullptr, dir / "missing.conf", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SavedSettingsVariable saved;
+    if (c.before != nullptr)
+      ::setenv("ALSOFT_CONF", c.before, 1);
+    else
+      ::unsetenv("ALSOFT_CONF");
+    UseSoundOutputSettings(c.path);
+    const char* now = std::getenv("ALSOFT_CONF");
+    EXPECT_EQ(now != nullptr ? std::string(now) : std::string(), c.after);
+  }
+}
+
+int PolicyOf(pthread_t thread) {
+  int policy = -1;
+  sched_param p{};
+  pthread_getschedparam(thread, &policy, &p);
+  return policy;
+}
+
+TEST(SoundOutputPriority, ThreadsStartedMeanwhileKeepItAndTheCallerGetsItsOwnBack) {
+  const int before = PolicyOf(pthread_self());
+  int startedWith = -1;
+  bool raised = false;
+  {
+    SoundThreadPriority realTime;
+    raised = realTime.raised();
+    if (raised) {
+      EXPECT_EQ(PolicyOf(pthread_self()), SCHED_RR);
+    }
+    std::thread started([&] { startedWith = PolicyOf(pthread_self()); });
+    started.join();
+  }
+  EXPECT_EQ(PolicyOf(pthread_self()), before);
+  if (!raised) GTEST_SKIP() << "this system grants no real-time priority (RLIMIT_RTPRIO, CAP_SYS_NICE)";
+  EXPECT_EQ(startedWith, SCHED_RR);
+}
+
+}  // namespace
