@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace scenecover {
 
