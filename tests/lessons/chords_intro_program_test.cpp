@@ -148,10 +148,10 @@ bool EnterLesson(Session& s) {
 }
 
 const Quiz kCountQuiz{2, {822, 305}};
-const Quiz kQualityQuiz{4, {822, 305}};
-const Quiz kInversionQuiz{7, {842, 305}};
+const Quiz kQualityQuiz{4, {880, 305}};
+const Quiz kInversionQuiz{7, {900, 305}};
 const Quiz kSeventhCountQuiz{9, {810, 330}};
-const Quiz kMissingNoteQuiz{11, {905, 330}};
+const Quiz kMissingNoteQuiz{11, {925, 330}};
 
 void LessonSteps(Session& s) {
   if (!ToLessonMenu(s)) return;

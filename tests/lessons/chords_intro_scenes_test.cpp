@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -25,6 +27,7 @@
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
+#include "scene_cover.h"
 #include "support/helpers.h"
 
 namespace {
@@ -158,7 +161,7 @@ TEST_F(ChordsIntroScenes, ExploreAndInversionQuiz) {
   L.InversionQuizAnswer = 1;
   L.QuizReturnFrame = 12316;
   Scene("8_inversion_verdict", 9, 12360, 12360);
-  EXPECT_TRUE(WhiteAt(888, 310));  // "Good"
+  EXPECT_TRUE(WhiteAt(940, 310));  // "Good"
 }
 
 TEST_F(ChordsIntroScenes, AddedThirdAndSeventhCount) {
@@ -281,6 +284,78 @@ TEST_F(ChordsIntroScenes, PlayRowCaptionsFitTheirButtons) {
   for (const ButtonRecord* row : {L.QualityPlay, L.InversionPlay, L.NotePlay})
     for (int k = 0; k < 4; ++k)
       EXPECT_LE(row[k].X1 + 4 + 9 * static_cast<int>(row[k].Caption.size()), row[k].X2 - 3) << row[k].Caption;
+}
+
+// --- what the scenes leave visible ------------------------------------------------------------
+
+// Every scene of the narrated chapters, from the mascot's timelines, drawn
+// twice at its second, middle and last frame: once with the mascot's pictures
+// painted in a colour of their own, which shows where it stands in front, and
+// once with them hidden, which shows what it stands on. Whatever the chapter
+// draws there (the ladder, the staff and its notes, a table, a picture, a
+// caption, the bubble's words) would be hidden by the mascot.
+TEST_F(ChordsIntroScenes, TheMascotLeavesWhatEachSceneDrawsVisible) {
+  std::vector<scenecover::KeptTexture> mascot;
+  for (int32_t k = 2; k <= 31; ++k) mascot.emplace_back(L.Images27.Texture(k));
+  for (int32_t k = 1; k <= 3; ++k) mascot.emplace_back(L.Images14.Texture(k));
+  GLfloat clear[4] = {};
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  const auto byte = [](float c) { return static_cast<uint32_t>(std::lround(c * 255)); };
+  const uint32_t background = byte(clear[0]) << 16 | byte(clear[1]) << 8 | byte(clear[2]);
+  // The quizzes before the verdicts that open chapters 3, 5, 8, 10 and 12 were answered right.
+  L.CountAnswer = 4;
+  L.QuizQuality = L.QualityAnswer = 5;
+  L.InversionQuizPlayed = L.InversionQuizAnswer = 1;
+  L.SeventhCountAnswer = 8;
+  L.MissingNoteQuality = 6;
+  L.MissingNoteTone = 3;
+  L.MissingNoteCorrect = L.MissingNoteAnswer = 9;
+  const auto draw = [&](int32_t progress, int32_t frame) {
+    L.Progress = progress;
+    L.Chapter = progress - 1;
+    L.ChapterPrepared = true;
+    L.Frame = LessonFrameCounter{};
+    L.Frame.value = frame;
+    ChordsIntroLessonDisplay();
+    return L.Progress == progress && ScreenState == ScreenChordsIntroLesson;
+  };
+  std::vector<std::string> faults;
+  int32_t looked = 0, scenes = 0;
+  for (int32_t chapter : {1, 3, 5, 8, 10, 12}) {
+    const std::span<const MascotScene> timeline = ChordsIntroMascotTimeline(chapter).scenes;
+    std::vector<int32_t> frames;
+    // The last scene of chapter 12 ends the lesson and leaves the screen.
+    const size_t count = chapter == 12 ? timeline.size() - 1 : timeline.size();
+    for (size_t k = 0; k < count; ++k) {
+      const int32_t first = timeline[k].first;
+      // The seventh chords drawn as pictures fill the window's table: that
+      // scene leaves the mascot no free place.
+      if (first == 14906) continue;
+      const int32_t last = k + 1 < timeline.size() ? timeline[k + 1].first - 1 : first + 40;
+      for (int32_t f : {first + 1, (first + last) / 2, last})
+        if (frames.empty() || frames.back() < f) frames.push_back(f);
+      ++scenes;
+    }
+    // Where the mascot stands in front, frame by frame, then what it covers.
+    std::vector<std::vector<bool>> shown(frames.size());
+    for (auto& t : mascot) t.Paint(scenecover::kMascotColour);
+    for (size_t i = 0; i < frames.size(); ++i)
+      if (draw(chapter + 1, frames[i])) shown[i] = scenecover::Window().MaskOf(scenecover::kMascotColour);
+    for (auto& t : mascot) t.Hide();
+    for (size_t i = 0; i < frames.size(); ++i) {
+      if (shown[i].empty() || !draw(chapter + 1, frames[i])) continue;
+      ++looked;
+      scenecover::Rect box{};
+      if (const int n = scenecover::Window().InkUnder(shown[i], background, box); n > 0)
+        faults.push_back("chapter " + std::to_string(chapter) + " frame " + std::to_string(frames[i]) +
+                         ": the mascot covers " + std::to_string(n) + " drawn pixels in " + scenecover::Describe(box));
+    }
+  }
+  EXPECT_GT(scenes, 250);
+  EXPECT_GT(looked, 2 * scenes);
+  std::string all;
+  for (const std::string& f : faults) all += "\n  " + f;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " frames:" << all;
 }
 
 // --- the clip table against the data folder ---------------------------------------------------

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <map>
 
 #include "app/startup.h"
 
@@ -51,6 +52,52 @@ void PaintTexture(uint32_t name, uint32_t rgb) {
   glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kPaintedBorder);
 }
 
+KeptTexture::KeptTexture(uint32_t name) : name_(name) {
+  if (name == 0) return;
+  glBindTexture(GL_TEXTURE_2D, name);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width_);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height_);
+  if (width_ <= 0 || height_ <= 0) return;
+  original_.resize(static_cast<size_t>(width_) * height_ * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, original_.data());
+}
+
+KeptTexture::KeptTexture(KeptTexture&& other) noexcept
+    : name_(other.name_), width_(other.width_), height_(other.height_), original_(std::move(other.original_)) {
+  other.original_.clear();
+}
+
+KeptTexture::~KeptTexture() {
+  if (original_.empty() || !glIsTexture(name_)) return;
+  Upload(original_);
+}
+
+void KeptTexture::Paint(uint32_t rgb) {
+  if (original_.empty()) return;
+  std::vector<uint8_t> px = original_;
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = static_cast<uint8_t>(rgb >> 16);
+    px[i + 1] = static_cast<uint8_t>(rgb >> 8);
+    px[i + 2] = static_cast<uint8_t>(rgb);
+  }
+  Upload(px);
+}
+
+void KeptTexture::Hide() {
+  if (original_.empty()) return;
+  Upload(std::vector<uint8_t>(original_.size(), 0));
+}
+
+void KeptTexture::Upload(const std::vector<uint8_t>& px) const {
+  glBindTexture(GL_TEXTURE_2D, name_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // One level only: a mipmapped sampler would find the other levels as they were.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
 Window::Window() : width_(WindowWidth), height_(WindowHeight), rgb_(static_cast<size_t>(WindowWidth) * WindowHeight * 3) {
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -74,6 +121,34 @@ int Window::CountIn(const Rect& r, uint32_t rgb) const {
   int n = 0;
   for (int y = std::max(r.y1, 0); y < std::min(r.y2, height_); ++y)
     for (int x = std::max(r.x1, 0); x < std::min(r.x2, width_); ++x) n += At(x, y) == rgb;
+  return n;
+}
+
+std::vector<bool> Window::MaskOf(uint32_t rgb) const {
+  std::vector<bool> mask(static_cast<size_t>(width_) * height_);
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x) mask[static_cast<size_t>(y) * width_ + x] = At(x, y) == rgb;
+  return mask;
+}
+
+int Window::InkUnder(const std::vector<bool>& mask, uint32_t background, Rect& box) const {
+  // A colour that fills most of the mask is a panel's plain fill, not ink.
+  std::map<uint32_t, int> colours;
+  int under = 0;
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x)
+      if (mask[static_cast<size_t>(y) * width_ + x]) ++colours[At(x, y)], ++under;
+  uint32_t fill = background;
+  for (const auto& [rgb, count] : colours)
+    if (2 * count > under) fill = rgb;
+  int n = 0;
+  box = {width_, height_, -1, -1};
+  for (int y = 0; y < height_; ++y)
+    for (int x = 0; x < width_; ++x)
+      if (const uint32_t c = At(x, y); mask[static_cast<size_t>(y) * width_ + x] && c != background && c != fill) {
+        ++n;
+        box = {std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, x + 1), std::max(box.y2, y + 1)};
+      }
   return n;
 }
 

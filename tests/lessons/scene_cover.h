@@ -28,6 +28,25 @@ inline constexpr uint32_t kMarkColour = 0x00FAFA;
 // painted is left as it is.
 void PaintTexture(uint32_t name, uint32_t rgb);
 
+// A texture whose pixels are kept, so that it can be painted in one colour
+// (its alpha kept), hidden (alpha zero) and given back when it goes.
+class KeptTexture {
+ public:
+  explicit KeptTexture(uint32_t name);
+  ~KeptTexture();
+  KeptTexture(const KeptTexture&) = delete;
+  KeptTexture& operator=(const KeptTexture&) = delete;
+  KeptTexture(KeptTexture&&) noexcept;
+  void Paint(uint32_t rgb);
+  void Hide();
+
+ private:
+  void Upload(const std::vector<uint8_t>& px) const;
+  uint32_t name_;
+  int width_ = 0, height_ = 0;
+  std::vector<uint8_t> original_;
+};
+
 // The window's pixels as the last display call left them.
 class Window {
  public:
@@ -35,6 +54,12 @@ class Window {
   // The smallest rectangle holding every pixel of the colour (x2 < 0: none).
   Rect BoxOf(uint32_t rgb) const;
   int CountIn(const Rect& r, uint32_t rgb) const;
+  // Where this window shows the colour: one flag a pixel, rows upwards.
+  std::vector<bool> MaskOf(uint32_t rgb) const;
+  // The pixels under a mask that are neither the background nor the plain
+  // fill of a panel (a colour filling more than half of the mask): what a
+  // picture drawn there would hide. Also the rectangle holding them.
+  int InkUnder(const std::vector<bool>& mask, uint32_t background, Rect& box) const;
 
  private:
   uint32_t At(int x, int y) const;

@@ -369,16 +369,16 @@ void RunChordsIntroInversionQuiz() {
 namespace {
 // Clips 137 .. 148, one a scene.
 constexpr Scene kAddingScenes[] = {
-    {12395, 137, 792, 135, "There are other names|for triads", false},
-    {12444, 138, 792, 135, "which do not consist of|stacked thirds only.", false},
-    {12517, 139, 792, 135, "For example, suspended|chords.", false},
-    {12587, 140, 792, 135, "We will not go deeper|into them in this|lesson.", false},
+    {12395, 137, 850, 135, "There are other names|for triads", false},
+    {12444, 138, 850, 135, "which do not consist of|stacked thirds only.", false},
+    {12517, 139, 850, 135, "For example, suspended|chords.", false},
+    {12587, 140, 850, 135, "We will not go deeper|into them in this|lesson.", false},
     {12675, 141, 452, 365, "What happens if we add|yet another third", false},
     {12738, 142, 512, 225, "on top of a triad?", false},
     {12785, 143, 542, 225, "In this sample, the|distance we measure", false},
-    {12842, 144, 352, 97, "from the root note C,|below,", false},
-    {12884, 145, 352, 429, "to the added note B is|a major seventh interval.", false},
-    {12964, 146, 672, 300, "Therefore, the chord is|called a C major seventh|chord, or C major seven.", true},
+    {12842, 144, 560, 160, "from the root note C,|below,", false},
+    {12884, 145, 560, 160, "to the added note B is|a major seventh interval.", false},
+    {12964, 146, 672, 265, "Therefore, the chord is|called a C major seventh|chord, or C major seven.", true},
     {13075, 147, 792, 135, "Now we have three thirds|stacked on each other.", false},
     {13158, 148, 792, 135, "How many combinations of|three stacked thirds,|minor or major, exist?", false},
 };
@@ -434,7 +434,7 @@ void RunInversionVerdict(int32_t f) {
     if (f <= 12274) LoadingBar(f, 12271, 4);
   } else {
     DrawInversionQuizPage();
-    Verdict(792, 135, 842, 305, right, false, DrawChordsIntroLessonAddingMascot);
+    Verdict(850, 135, 900, 305, right, false, DrawChordsIntroLessonAddingMascot);
   }
   if (f == 12273) {
     RestartTickGrid();
@@ -545,20 +545,22 @@ constexpr Scene kSeventhScenes[] = {
     {16298, 169, 420, 180, "The harmonic seventh chord|consists of the root, a major|third,", false},
     {16394, 170, 420, 180, "a major third, a perfect|fifth, and the harmonic|seventh interval on top.", false},
     {16511, 171, 420, 180, "The harmonic seventh interval|has the frequency ratio of|seven to four.", false},
-    {16627, 172, 420, 180, "Just intonation means whole|number ratios. The piano|only comes close to them.", false},
-    {16829, 173, 930, 380, "The ratios of our chromatic|scale are in this table as|a reference.", false},
-    {17012, 174, 930, 380, "For a fundamental of C4,|the frequencies of both|chords in hertz.", false},
-    {17171, 175, 930, 380, "Now listen to the equal|tempered chord first, played|with sine tones.", false},
-    {17272, 0, 930, 380, nullptr, false},
-    {17312, 176, 930, 380, "And now to the harmonic|seventh chord.", false},
-    {17380, 0, 930, 380, nullptr, false},
-    {17420, 177, 930, 380, "And now one immediately|after the other, to compare.", false},
-    {17493, 0, 930, 380, nullptr, false},
-    {17593, 178, 930, 380, "This shows the value of|just intonation: singers|and string players use it.", false},
-    {17782, 179, 930, 440, "See what Wikipedia says|about the harmonic seventh,|on the text page.", false},
-    {18074, 180, 930, 440, "After this excursion, we go|back to the equal tempered|scale.", false},
-    {18178, 181, 930, 440, "In the next exercise, find|the fourth note of a|seventh chord.", false},
-    {18319, 0, 930, 440, nullptr, false},
+    {16627, 172, 420, 180,
+     "Keep in mind: just intonation|means whole number ratios. The|piano only comes close to them.", false},
+    {16829, 173, 930, 260, "I have put the ratios of our|chromatic scale in this table|as a reference.", false},
+    {17012, 174, 930, 260, "For a fundamental of C4,|the frequencies of both|chords in hertz.", false},
+    {17171, 175, 930, 260, "Now listen to the equal|tempered chord first, played|with sine tones.", false},
+    {17272, 0, 930, 260, nullptr, false},
+    {17312, 176, 930, 260, "And now to the harmonic|seventh chord.", false},
+    {17380, 0, 930, 260, nullptr, false},
+    {17420, 177, 930, 260, "And now one immediately|after the other, to compare.", false},
+    {17493, 0, 930, 260, nullptr, false},
+    {17593, 178, 930, 260, "This shows the value of just|intonation: singers and string|players can use it.", false},
+    {17782, 179, 930, 260, "See what Wikipedia says|about the harmonic seventh,|on the text page.", false},
+    {18074, 180, 930, 260, "After this excursion, we go|back to the equal tempered|scale.", false},
+    {18178, 181, 930, 260,
+     "In the next exercise, the staff|shows three notes of a seventh|chord. Find the fourth.", false},
+    {18319, 0, 930, 260, nullptr, false},
 };
 
 void (*const kSeventhBuilders[9])(int32_t, int32_t) = {
@@ -607,7 +609,8 @@ void DrawEightCombinations(int32_t f) {
   int32_t down = 0;
   for (int32_t m = 13660; m <= 13948; m += 48)
     if (f > m) ++down;
-  DrawChordsIntroLessonSeventhMascot(850, 200 - 23 * down, f);
+  // Beside the table's right edge, row by row as the chords sound.
+  DrawChordsIntroLessonSeventhMascot(880, 230 - 23 * down, f);
 }
 
 void DrawSeventhInversions(int32_t f) {
@@ -867,36 +870,36 @@ constexpr Scene kBeyondScenes[] = {
     {21108, 206, 780, 180, "Third: loudness. Soft or|loud.", false},
     {21245, 207, 780, 180, "Fourth: instrument. A sine|tone first, then a flute.", false},
     {21466, 208, 780, 180, "Fifth: phase shift. Two|identical sounds started|at different times.", false},
-    {21660, 209, 40, 430, "To illustrate the effect|of phase shift,", false},
-    {21717, 210, 40, 430, "I will take two sound|sources, both playing the|same sine wave.", false},
-    {21838, 211, 40, 430, "Example one: sound sources|without phase shift.", false},
-    {21969, 212, 40, 430, "The sounds add up, and we|hear a stronger sound.", false},
-    {22077, 213, 40, 430, "Example two: the phase|shift is 180 degrees.", false},
-    {22185, 214, 40, 430, "The sounds neutralise each|other, and we hear nothing.", false},
-    {22266, 215, 40, 430, "Any phase shift in between|makes the sound stronger|or weaker.", false},
-    {22396, 216, 40, 430, "Example three: the phase|shift is 135 degrees.", false},
-    {22509, 217, 40, 430, "The result is a weaker sine|wave, with the same|frequency as before.", false},
-    {22644, 218, 40, 430, "Phase shift is not the same|as volume control.", false},
-    {22724, 219, 40, 430, "In complex sound waves, some|frequencies get stronger|and others weaker.", false},
+    {21660, 209, 0, 430, "To illustrate the effect|of phase shift,", false},
+    {21717, 210, 0, 430, "I will take two sound|sources, both playing the|same sine wave.", false},
+    {21838, 211, 0, 430, "Example one: sound sources|without phase shift.", false},
+    {21969, 212, 0, 430, "The sounds add up, and we|hear a stronger sound.", false},
+    {22077, 213, 0, 430, "Example two: the phase|shift is 180 degrees.", false},
+    {22185, 214, 0, 430, "The sounds neutralise each|other, and we hear nothing.", false},
+    {22266, 215, 0, 430, "Any phase shift in between|makes the sound stronger|or weaker.", false},
+    {22396, 216, 0, 430, "Example three: the phase|shift is 135 degrees.", false},
+    {22509, 217, 0, 430, "The result is a weaker sine|wave, with the same|frequency as before.", false},
+    {22644, 218, 0, 430, "Phase shift is not the same|as volume control.", false},
+    {22724, 219, 0, 430, "In complex sound waves, some|frequencies get stronger|and others weaker.", false},
     {22886, 220, 780, 180, "The chord explorer, the next|lesson, lets you try this|yourself.", false},
     {22986, 221, 780, 180, "To explore and experiment|with these four features,", false},
     {23076, 222, 780, 180, "and to find out which|differences are easy to|hear for you.", false},
     {23215, 223, 780, 180, "What did we learn?", false},
-    {23265, 224, 480, 480, nullptr, false},
-    {23343, 225, 480, 480, nullptr, false},
-    {23433, 226, 480, 480, nullptr, false},
-    {23493, 227, 480, 480, nullptr, false},
-    {23546, 228, 704, 442, nullptr, false},
-    {23660, 229, 480, 480, nullptr, false},
-    {23718, 230, 480, 480, nullptr, false},
-    {23776, 231, 480, 480, nullptr, false},
-    {23828, 232, 480, 480, nullptr, false},
-    {23872, 233, 480, 480, nullptr, false},
-    {23924, 234, 480, 480, nullptr, false},
-    {23965, 235, 480, 480, nullptr, false},
-    {24005, 236, 480, 480, nullptr, false},
-    {24067, 237, 480, 480, nullptr, false},
-    {24099, 0, 480, 480, nullptr, false},
+    {23265, 224, 420, 480, nullptr, false},
+    {23343, 225, 420, 480, nullptr, false},
+    {23433, 226, 420, 480, nullptr, false},
+    {23493, 227, 420, 480, nullptr, false},
+    {23546, 228, 704, 85, nullptr, false},
+    {23660, 229, 420, 480, nullptr, false},
+    {23718, 230, 420, 480, nullptr, false},
+    {23776, 231, 420, 480, nullptr, false},
+    {23828, 232, 420, 480, nullptr, false},
+    {23872, 233, 420, 480, nullptr, false},
+    {23924, 234, 420, 480, nullptr, false},
+    {23965, 235, 420, 480, nullptr, false},
+    {24005, 236, 420, 480, nullptr, false},
+    {24067, 237, 420, 480, nullptr, false},
+    {24099, 0, 420, 480, nullptr, false},
     {24174, 238, 870, 560, nullptr, false},
 };
 
@@ -1019,7 +1022,8 @@ void DrawSummaryFigures(int32_t f) {
   }
 }
 
-// The mascot stands at each triad's column in turn (columns at 735, 784, 845, 900).
+// The mascot stands under each triad's column in turn (columns at 735, 784, 845, 900),
+// on the summary page's free lower part.
 int32_t SummaryMascotX(int32_t f) {
   if (f <= 23582) return 704;
   if (f <= 23600) return 759;
@@ -1069,7 +1073,7 @@ void RunMissingNoteVerdict(int32_t f) {
   }
   DrawChordsIntroLessonNoteButtons();
   if (f <= 18403) LoadingBar(f, 18361, 43);
-  if (f >= 18444) Verdict(840, 160, 905, 330, right, true, DrawChordsIntroLessonBeyondSeventhMascot);
+  if (f >= 18444) Verdict(860, 160, 925, 330, right, true, DrawChordsIntroLessonBeyondSeventhMascot);
   if (f == 18363) {
     RestartTickGrid();
     SetChordsIntroLessonFrame(18404);
