@@ -138,6 +138,28 @@ int32_t EarButtonsIdleBut(std::span<const EarButtonSpec> specs, ButtonRecord& re
   return rec.ActionCode;
 }
 
+void CreateEarUnitButtons(EarLessonCells& c, std::span<const EarButtonSpec> specs,
+                          std::span<const int32_t> answerCodes, std::span<ScreenButton> answerOrder,
+                          std::span<ScreenButton, 1> quitOrder) {
+  c.Progress = 0;
+  c.LessonPhase = 1;
+  c.Frame.hold = false;
+  CreateEarButtons(specs);
+  c.QuitButton = specs[0].record;
+  TextFont = 2;
+  for (std::size_t i = 0; i < answerOrder.size(); ++i)
+    answerOrder[i] = EarScreenButton(*EarButtonOfCode(specs, answerCodes[i]));
+  quitOrder[0] = EarScreenButton(specs[0]);
+}
+
+ScreenTemplate EarTemplateForStep(const EarLessonUnit& unit, const EarLessonCells& c, ScreenTemplate answer,
+                                  std::span<const ScreenButton> quitOrder) {
+  if (EarProgressStep(unit.list, c.Progress) == LessonStep::GetExerciseAnswer) return answer;
+  answer.buttons = quitOrder;
+  answer.buttonAllowed = nullptr;
+  return answer;
+}
+
 // --- instrument list --------------------------------------------------------------
 
 void EarOpenInstrumentList(const ButtonRecord& opener) {

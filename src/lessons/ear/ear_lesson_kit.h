@@ -6,7 +6,8 @@
 //   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX
 //   tessitura     EarTessituraC, EarLowerByTessitura, EarShiftRangeByTessitura
 //   parts         EarDistinctPitches, EarChordRange, CheckEarChordPart
-//   buttons       EarButtonSpec, CreateEarButtons, EarScreenButton, EarButtonOfCode, EarButtonsIdleBut
+//   buttons       EarButtonSpec, CreateEarButtons, EarScreenButton, EarButtonOfCode, EarButtonsIdleBut,
+//                 CreateEarUnitButtons, EarTemplateForStep
 //   list          EarOpenInstrumentList, EarChooseInstrument
 //   drawing       EarText, EarLargeText, DrawEarTitle, DrawEarStaffBox, DrawEarStaff,
 //                 DrawEarPlayShowLabels, DrawEarLineAt120
@@ -98,3 +99,16 @@ const EarButtonSpec* EarButtonOfCode(std::span<const EarButtonSpec> specs, int32
 // The button hit of the units: every record idle but rec; a drop-down's
 // press code goes into the queued cell, where pointer motion cannot overwrite it.
 int32_t EarButtonsIdleBut(std::span<const EarButtonSpec> specs, ButtonRecord& rec, ScreenCells& cells);
+
+struct EarLessonCells;
+struct EarLessonUnit;
+// The buttons of a unit whose specs start with Quit: a fresh entry's
+// progress, the buttons chained behind Quit, the Quit record, the answering
+// hit order (answerCodes, in hit-test order) and the order of Quit alone.
+void CreateEarUnitButtons(EarLessonCells& c, std::span<const EarButtonSpec> specs,
+                          std::span<const int32_t> answerCodes, std::span<ScreenButton> answerOrder,
+                          std::span<ScreenButton, 1> quitOrder);
+// The answering template while the unit waits for an answer; in every other
+// step Quit alone is hit-tested, whatever the answering step allows.
+ScreenTemplate EarTemplateForStep(const EarLessonUnit& unit, const EarLessonCells& c, ScreenTemplate answer,
+                                  std::span<const ScreenButton> quitOrder);

@@ -117,11 +117,7 @@ ScreenTemplate AnswerTemplate() {
   return t;
 }
 
-ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  if (EarProgressStep(kHowManyNotesUnit.list, C.Progress) != LessonStep::GetExerciseAnswer) t.buttons = QuitOrder;
-  return t;
-}
+ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kHowManyNotesUnit, C, AnswerTemplate(), QuitOrder); }
 
 // Starts every active live voice with its sounding mark, as many voices
 // sounding together as the question has notes.
@@ -205,15 +201,7 @@ void HowManyNotesLessonStatisticsHook() {}
 void HowManyNotesLessonUnitInit() {}
 
 void CreateHowManyNotesLessonButtons() {
-  C.Progress = 0;
-  C.LessonPhase = 1;
-  C.Frame.hold = false;
-  CreateEarButtons(kButtons);
-  C.QuitButton = &H.Quit;
-  TextFont = 2;
-  for (std::size_t i = 0; i < AnswerOrder.size(); ++i)
-    AnswerOrder[i] = EarScreenButton(*EarButtonOfCode(kButtons, kAnswerOrderCodes[i]));
-  QuitOrder[0] = EarScreenButton(kButtons[0]);
+  CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);
 }
 
 int32_t HowManyNotesLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kButtons, rec, C.Actions); }

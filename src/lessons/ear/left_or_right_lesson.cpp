@@ -124,14 +124,7 @@ ScreenTemplate AnswerTemplate() {
   return t;
 }
 
-ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  if (EarProgressStep(kLeftOrRightUnit.list, C.Progress) != LessonStep::GetExerciseAnswer) {
-    t.buttons = QuitOrder;
-    t.buttonAllowed = nullptr;
-  }
-  return t;
-}
+ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kLeftOrRightUnit, C, AnswerTemplate(), QuitOrder); }
 
 // The candidate first pitches of a part (before the tessitura rule), in the
 // order the question draws them.
@@ -293,15 +286,7 @@ void LeftOrRightLessonStatisticsHook() {}
 void LeftOrRightLessonUnitInit() {}
 
 void CreateLeftOrRightLessonButtons() {
-  C.Progress = 0;
-  C.LessonPhase = 1;
-  C.Frame.hold = false;
-  CreateEarButtons(kButtons);
-  C.QuitButton = &L.Quit;
-  TextFont = 2;
-  for (std::size_t i = 0; i < AnswerOrder.size(); ++i)
-    AnswerOrder[i] = EarScreenButton(*EarButtonOfCode(kButtons, kAnswerOrderCodes[i]));
-  QuitOrder[0] = EarScreenButton(kButtons[0]);
+  CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);
 }
 
 int32_t LeftOrRightLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kButtons, rec, C.Actions); }

@@ -130,14 +130,7 @@ ScreenTemplate AnswerTemplate() {
   return t;
 }
 
-ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  if (EarProgressStep(kNoteInChordUnit.list, C.Progress) != LessonStep::GetExerciseAnswer) {
-    t.buttons = QuitOrder;
-    t.buttonAllowed = nullptr;
-  }
-  return t;
-}
+ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kNoteInChordUnit, C, AnswerTemplate(), QuitOrder); }
 
 // Live voice 1 carries the lowest chord note or the single note, whichever plays.
 void ChordNoteIntoVoice1() { EarSetVoicePitch(1, N.ChordVoices[0].Pitch); }
@@ -229,15 +222,7 @@ void NoteInChordLessonStatisticsHook() {}
 void NoteInChordLessonUnitInit() {}
 
 void CreateNoteInChordLessonButtons() {
-  C.Progress = 0;
-  C.LessonPhase = 1;
-  C.Frame.hold = false;
-  CreateEarButtons(kButtons);
-  C.QuitButton = &N.Quit;
-  TextFont = 2;
-  for (std::size_t i = 0; i < AnswerOrder.size(); ++i)
-    AnswerOrder[i] = EarScreenButton(*EarButtonOfCode(kButtons, kAnswerOrderCodes[i]));
-  QuitOrder[0] = EarScreenButton(kButtons[0]);
+  CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);
 }
 
 int32_t NoteInChordLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kButtons, rec, C.Actions); }

@@ -128,14 +128,7 @@ ScreenTemplate AnswerTemplate() {
   return t;
 }
 
-ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  if (EarProgressStep(kWhichNoteUnit.list, C.Progress) != LessonStep::GetExerciseAnswer) {
-    t.buttons = QuitOrder;
-    t.buttonAllowed = nullptr;
-  }
-  return t;
-}
+ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kWhichNoteUnit, C, AnswerTemplate(), QuitOrder); }
 }  // namespace
 
 // --- question building --------------------------------------------------------------
@@ -220,15 +213,7 @@ void WhichNoteLessonStatisticsHook() {}
 void WhichNoteLessonUnitInit() {}
 
 void CreateWhichNoteLessonButtons() {
-  C.Progress = 0;
-  C.LessonPhase = 1;
-  C.Frame.hold = false;
-  CreateEarButtons(kButtons);
-  C.QuitButton = &W.Quit;
-  TextFont = 2;
-  for (std::size_t i = 0; i < AnswerOrder.size(); ++i)
-    AnswerOrder[i] = EarScreenButton(*EarButtonOfCode(kButtons, kAnswerOrderCodes[i]));
-  QuitOrder[0] = EarScreenButton(kButtons[0]);
+  CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);
 }
 
 int32_t WhichNoteLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kButtons, rec, C.Actions); }
