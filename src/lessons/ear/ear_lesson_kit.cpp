@@ -160,6 +160,12 @@ ScreenTemplate EarTemplateForStep(const EarLessonUnit& unit, const EarLessonCell
   return answer;
 }
 
+void EarTemplateMouse(const EarLessonUnit& unit, EarLessonCells& c, ScreenTemplate (*current)(), int button,
+                      int state, int x, int y) {
+  if (EarDismissAlert(unit, c, state)) return;
+  TemplateMouse(current(), button, state, x, y);
+}
+
 // --- instrument list --------------------------------------------------------------
 
 void EarOpenInstrumentList(const ButtonRecord& opener) {

@@ -7,7 +7,7 @@
 //   tessitura     EarTessituraC, EarLowerByTessitura, EarShiftRangeByTessitura
 //   parts         EarDistinctPitches, EarChordRange, CheckEarChordPart
 //   buttons       EarButtonSpec, CreateEarButtons, EarScreenButton, EarButtonOfCode, EarButtonsIdleBut,
-//                 CreateEarUnitButtons, EarTemplateForStep
+//                 CreateEarUnitButtons, EarTemplateForStep, EarTemplateMouse
 //   list          EarOpenInstrumentList, EarChooseInstrument
 //   drawing       EarText, EarLargeText, DrawEarTitle, DrawEarStaffBox, DrawEarStaff,
 //                 DrawEarPlayShowLabels, DrawEarLineAt120
@@ -112,3 +112,7 @@ void CreateEarUnitButtons(EarLessonCells& c, std::span<const EarButtonSpec> spec
 // step Quit alone is hit-tested, whatever the answering step allows.
 ScreenTemplate EarTemplateForStep(const EarLessonUnit& unit, const EarLessonCells& c, ScreenTemplate answer,
                                   std::span<const ScreenButton> quitOrder);
+// The units' mouse: a release while the alert shows only dismisses it; any
+// other event goes to the template of the current step.
+void EarTemplateMouse(const EarLessonUnit& unit, EarLessonCells& c, ScreenTemplate (*current)(), int button,
+                      int state, int x, int y);

@@ -460,8 +460,7 @@ void HowManyNotesLessonDisplay() {
 void HowManyNotesLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kHowManyNotesUnit, C, key); }
 void HowManyNotesLessonSpecialKey(int, int, int) {}
 void HowManyNotesLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kHowManyNotesUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kHowManyNotesUnit, C, CurrentTemplate, button, state, x, y);
 }
 void HowManyNotesLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void HowManyNotesLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }

@@ -564,8 +564,7 @@ void LeftOrRightLessonDisplay() {
 void LeftOrRightLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kLeftOrRightUnit, C, key); }
 void LeftOrRightLessonSpecialKey(int, int, int) {}
 void LeftOrRightLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kLeftOrRightUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kLeftOrRightUnit, C, CurrentTemplate, button, state, x, y);
 }
 void LeftOrRightLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void LeftOrRightLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }

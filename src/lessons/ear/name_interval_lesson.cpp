@@ -1017,8 +1017,7 @@ void NameIntervalLessonDisplay() {
 void NameIntervalLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kNameIntervalUnit, C, key); }
 void NameIntervalLessonSpecialKey(int, int, int) {}
 void NameIntervalLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kNameIntervalUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kNameIntervalUnit, C, CurrentTemplate, button, state, x, y);
 }
 void NameIntervalLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void NameIntervalLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }

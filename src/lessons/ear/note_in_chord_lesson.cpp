@@ -601,8 +601,7 @@ void NoteInChordLessonDisplay() {
 void NoteInChordLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kNoteInChordUnit, C, key); }
 void NoteInChordLessonSpecialKey(int, int, int) {}
 void NoteInChordLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kNoteInChordUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kNoteInChordUnit, C, CurrentTemplate, button, state, x, y);
 }
 void NoteInChordLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void NoteInChordLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }

@@ -511,8 +511,7 @@ void WhichNoteLessonDisplay() {
 void WhichNoteLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kWhichNoteUnit, C, key); }
 void WhichNoteLessonSpecialKey(int, int, int) {}
 void WhichNoteLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kWhichNoteUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kWhichNoteUnit, C, CurrentTemplate, button, state, x, y);
 }
 void WhichNoteLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void WhichNoteLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }
