@@ -10,6 +10,7 @@
 #include "gui/text.h"
 #include "lessons/ear/ear_lesson_frame.h"
 #include "media/sound.h"
+#include "music/chord_player.h"
 #include "music/pitch.h"
 #include "music/playback.h"
 #include "music/spelling.h"
@@ -54,6 +55,11 @@ void EarPanVoicesByX() {
     const int32_t pan = Round((LiveVoices[k].X - 332) / 96.0 * 100.0);
     if (layer != nullptr) SetSourcePan(layer->VoiceSource(k), pan, LiveVoices[k].SourcePosition);
   }
+}
+
+void EarSoundStep() {
+  StepWobble(WobbleCounter);
+  ChordPlaybackTick();
 }
 
 // --- tessitura ------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // instrument list, the checks of an exercise part's pitch range, and the
 // pieces of the answering screens (title, staff box, labels, lines).
 //
-//   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX
+//   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX, EarSoundStep
 //   tessitura     EarTessituraC, EarLowerByTessitura, EarShiftRangeByTessitura
 //   parts         EarDistinctPitches, EarChordRange, CheckEarChordPart
 //   buttons       EarButtonSpec, CreateEarButtons, EarScreenButton, EarButtonOfCode, EarButtonsIdleBut,
@@ -30,6 +30,8 @@ void EarCopyLiveToPlayed();
 void EarPlayVoicesMarked(int32_t count, int32_t together);
 // Pans every live voice by its x: -100 at 236, 0 at 332, +100 at 428.
 void EarPanVoicesByX();
+// The sound's work after a drawn frame: the voices' wobble and the chord playback.
+void EarSoundStep();
 
 // The C a question is moved onto: 3 (low), 15 (medium) or 27 (high).
 int32_t EarTessituraC(int32_t tessitura);

@@ -14,6 +14,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "music/arrows.h"
 #include "music/chord_player.h"
 #include "music/generator.h"
@@ -416,11 +417,6 @@ void DrawFeedbackScreen(int32_t f) {
   DrawLessonHintBar(3, "See the answer");
 }
 
-void SoundStep() {
-  StepWobble(WobbleCounter);
-  ChordPlaybackTick();
-}
-
 // --- steps ------------------------------------------------------------------------------
 
 void PrepareStep() {
@@ -431,7 +427,7 @@ void PrepareStep() {
   }
   DrawPrepareScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   if (C.Frame.value == 30) {
     PlayPitchTones(P, 1, 20);
     C.LessonPhase = 3;
@@ -444,7 +440,7 @@ void AnsweringStep() {
   if (EarActionWaiting(C)) HandleEarTrainingLessonAction();
   DrawAnsweringScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   if (Step() == LessonStep::GetExerciseAnswer) EarAnsweringFrameEnd(kEarTrainingUnit, C, C.GivenAnswer != 0);
   AdvanceEarTrainingLessonFrame();
 }
@@ -471,7 +467,7 @@ void FeedbackStep() {
   if (moment == FeedbackMoment::Left) return;
   DrawFeedbackScreen(f);
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceEarTrainingLessonFrame();
 }
 }  // namespace

@@ -311,11 +311,6 @@ void DrawQuestionBox(int32_t firstLineY) {
 
 void DrawVoicesNow() { DrawVoicesOnStaff(false, CurrentKey, 0, 0, 0); }
 
-void SoundStep() {
-  StepWobble(WobbleCounter);
-  ChordPlaybackTick();
-}
-
 void DrawAnsweringScreen() {
   BeginScreenFrame();
   DrawEarTitle("How many Notes: " + ProgressWords(ProgressName));
@@ -398,7 +393,7 @@ void AnsweringStep() {
   }
   DrawAnsweringScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   EarAnsweringFrameEnd(kHowManyNotesUnit, C, C.GivenAnswer != 0);
   AdvanceHowManyNotesLessonFrame();
 }
@@ -434,7 +429,7 @@ void FeedbackStep() {
   if (f >= 158 && f <= 247 && H.NoteCount >= 1 && H.NoteCount <= 4) H.Answers[H.NoteCount - 1].Kind = GreenFilledButton;
   DrawFeedbackScreen(f);
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceHowManyNotesLessonFrame();
 }
 }  // namespace

@@ -404,11 +404,6 @@ void DrawQuestionBox() {
 
 void DrawVoicesNow() { DrawVoicesOnStaff(false, CurrentKey, 0, 0, 0); }
 
-void SoundStep() {
-  StepWobble(WobbleCounter);
-  ChordPlaybackTick();
-}
-
 void DrawAnsweringScreen() {
   BeginScreenFrame();
   DrawEarTitle("Intervals: " + ProgressWords(ProgressName));
@@ -500,7 +495,7 @@ void AnsweringStep() {
   }
   DrawAnsweringScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceLeftOrRightLessonFrame();
   EarAnsweringFrameEnd(kLeftOrRightUnit, C, C.GivenAnswer != 0);
   // The answering counter runs two per frame; nothing depends on its value.
@@ -535,7 +530,7 @@ void FeedbackStep() {
   }
   DrawFeedbackScreen(f);
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceLeftOrRightLessonFrame();
 }
 }  // namespace

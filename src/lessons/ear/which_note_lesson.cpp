@@ -428,11 +428,6 @@ void DrawFeedbackScreen(int32_t f) {
   DrawLessonHintBar(3, "See the answer");
 }
 
-void SoundStep() {
-  StepWobble(WobbleCounter);
-  ChordPlaybackTick();
-}
-
 // Only the given answer's voice stays active, at the left.
 void OnlyGivenVoiceAtLeft() {
   for (int32_t k = 1; k <= 4; ++k) {
@@ -452,7 +447,7 @@ void AnsweringStep() {
   }
   DrawAnsweringScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   EarAnsweringFrameEnd(kWhichNoteUnit, C, C.GivenAnswer >= 0);
   AdvanceWhichNoteLessonFrame();
 }
@@ -484,7 +479,7 @@ void FeedbackStep() {
   if (f >= 158 && f <= 247) AnswerButton(W.CorrectAnswer).Kind = GreenFilledButton;
   DrawFeedbackScreen(f);
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceWhichNoteLessonFrame();
 }
 }  // namespace
