@@ -4,8 +4,11 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <GL/glx.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "core/glut_guard.h"
@@ -138,6 +141,202 @@ DrawState ReadDrawState() {
 
 bool SameState(const DrawState& a, const DrawState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// ---- the part of the window a changed frame changes ------------------------------
+
+// A rectangle in window pixels, from the lower left corner.
+struct Area {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+using Matrix = std::array<double, 16>;  // column-major, as OpenGL's
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix m{};
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) m[c * 4 + r] += a[k * 4 + r] * b[c * 4 + k];
+  return m;
+}
+
+Matrix Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+// The matrices as the recorded calls set them, from a frame's start state.
+class Transform {
+ public:
+  explicit Transform(const DrawState& s) : viewport_(s.viewport) {
+    Matrix mv, pj;
+    std::copy(std::begin(s.modelview), std::end(s.modelview), mv.begin());
+    std::copy(std::begin(s.projection), std::end(s.projection), pj.begin());
+    stacks_[0] = {mv};
+    stacks_[1] = {pj};
+    stacks_[2] = {Identity()};
+    Mode(static_cast<GLenum>(s.matrixMode));
+  }
+  // False when the call leaves the matrices unknown.
+  bool Apply(const Command& c) {
+    std::vector<Matrix>& stack = stacks_[mode_];
+    const double* d = c.d;
+    switch (c.op) {
+      case Op::MatrixMode: Mode(static_cast<GLenum>(c.n[0])); return true;
+      case Op::LoadIdentity: stack.back() = Identity(); return true;
+      case Op::PushMatrix: stack.push_back(stack.back()); return true;
+      case Op::PopMatrix:
+        if (stack.size() < 2) return false;
+        stack.pop_back();
+        return true;
+      case Op::Translated: case Op::Translatef: {
+        Matrix t = Identity();
+        t[12] = d[0], t[13] = d[1], t[14] = d[2];
+        stack.back() = Multiply(stack.back(), t);
+        return true;
+      }
+      case Op::Ortho: {
+        const double l = d[0], r = d[1], b = d[2], t = d[3], n = d[4], f = d[5];
+        if (r == l || t == b || f == n) return false;
+        Matrix o{};
+        o[0] = 2 / (r - l), o[5] = 2 / (t - b), o[10] = -2 / (f - n);
+        o[12] = -(r + l) / (r - l), o[13] = -(t + b) / (t - b), o[14] = -(f + n) / (f - n), o[15] = 1;
+        stack.back() = Multiply(stack.back(), o);
+        return true;
+      }
+      default: return true;
+    }
+  }
+  // Where a vertex lands in the window; false when it lies behind the eye.
+  bool Window(double x, double y, double z, double* wx, double* wy) const {
+    const Matrix m = Multiply(stacks_[1].back(), stacks_[0].back());
+    const double v[4] = {x, y, z, 1};
+    double clip[4] = {};
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) clip[r] += m[k * 4 + r] * v[k];
+    if (!(clip[3] > 0)) return false;
+    *wx = viewport_[0] + (clip[0] / clip[3] + 1) * viewport_[2] / 2;
+    *wy = viewport_[1] + (clip[1] / clip[3] + 1) * viewport_[3] / 2;
+    return std::isfinite(*wx) && std::isfinite(*wy);
+  }
+
+ private:
+  void Mode(GLenum mode) { mode_ = mode == GL_MODELVIEW ? 0 : mode == GL_PROJECTION ? 1 : 2; }
+  std::vector<Matrix> stacks_[3];  // modelview, projection, any other (not followed)
+  int mode_ = 0;
+  const GLint* viewport_;
+};
+
+// When the frame differs from the one before only in which textures it
+// binds, the part of the window it changes: around every vertex drawn while
+// such a binding holds. False when the difference is anything else.
+bool ChangedRegion(const std::vector<Command>& before, const std::vector<Command>& now, const DrawState& start,
+                   Area* area) {
+  if (before.size() != now.size()) return false;
+  std::vector<bool> rebound(now.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (std::memcmp(&before[i], &now[i], sizeof(Command)) == 0) continue;
+    if (now[i].op != Op::BindTexture || before[i].op != Op::BindTexture) return false;
+    rebound[i] = any = true;
+  }
+  if (!any) return false;
+  Transform transform(start);
+  // Only primitives drawn while texturing is on read the binding.
+  bool changing = false, texturing = start.enabled[0] != 0;
+  double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const Command& c = now[i];
+    if (c.op == Op::BindTexture) changing = rebound[i];
+    if ((c.op == Op::Enable || c.op == Op::Disable) && static_cast<GLenum>(c.n[0]) == GL_TEXTURE_2D)
+      texturing = c.op == Op::Enable;
+    if (!transform.Apply(c)) return false;
+    const bool vertex = c.op == Op::Vertex3d || c.op == Op::Vertex3f || c.op == Op::Vertex3i;
+    if (!vertex || !changing || !texturing) continue;
+    double wx = 0, wy = 0;
+    if (!transform.Window(c.d[0], c.d[1], c.d[2], &wx, &wy)) return false;
+    x1 = std::min(x1, wx), y1 = std::min(y1, wy), x2 = std::max(x2, wx), y2 = std::max(y2, wy);
+  }
+  if (x1 > x2) return false;
+  // Two pixels of margin for the rasterizer's rounding at the edges.
+  const GLint* vp = start.viewport;
+  const int left = std::max<int>(vp[0], static_cast<int>(std::floor(x1)) - 2);
+  const int bottom = std::max<int>(vp[1], static_cast<int>(std::floor(y1)) - 2);
+  const int right = std::min<int>(vp[0] + vp[2], static_cast<int>(std::ceil(x2)) + 2);
+  const int top = std::min<int>(vp[1] + vp[3], static_cast<int>(std::ceil(y2)) + 2);
+  if (right <= left || top <= bottom) return false;
+  *area = {left, bottom, right - left, top - bottom};
+  return true;
+}
+
+// Which commands of a frame can draw into the area: a primitive whose
+// vertices' box meets it, a character near it; everything else only sets
+// state. Unknown positions draw.
+std::vector<bool> DrawnInArea(const std::vector<Command>& commands, const DrawState& start, const Area& area) {
+  // Margins for edge rounding, and for a glyph's extent from its raster
+  // position (no bitmap font is taller than this).
+  constexpr double kEdge = 2, kGlyph = 40;
+  const double x1 = area.x - kEdge, y1 = area.y - kEdge, x2 = area.x + area.w + kEdge, y2 = area.y + area.h + kEdge;
+  std::vector<bool> drawn(commands.size(), true);
+  Transform transform(start);
+  bool rasterKnown = start.rasterValid != 0;
+  double rx = start.rasterPos[0], ry = start.rasterPos[1];
+  std::size_t begin = 0;
+  bool inPrimitive = false, primitiveKnown = true;
+  double px1 = HUGE_VAL, py1 = HUGE_VAL, px2 = -HUGE_VAL, py2 = -HUGE_VAL;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const Command& c = commands[i];
+    if (!transform.Apply(c)) return std::vector<bool>(commands.size(), true);
+    switch (c.op) {
+      case Op::Begin:
+        inPrimitive = primitiveKnown = true, begin = i;
+        px1 = py1 = HUGE_VAL, px2 = py2 = -HUGE_VAL;
+        break;
+      case Op::Vertex3d: case Op::Vertex3f: case Op::Vertex3i: {
+        double wx = 0, wy = 0;
+        if (!inPrimitive) break;
+        if (!transform.Window(c.d[0], c.d[1], c.d[2], &wx, &wy)) primitiveKnown = false;
+        px1 = std::min(px1, wx), py1 = std::min(py1, wy), px2 = std::max(px2, wx), py2 = std::max(py2, wy);
+        break;
+      }
+      case Op::End:
+        if (inPrimitive && primitiveKnown && (px2 < x1 || px1 > x2 || py2 < y1 || py1 > y2))
+          for (std::size_t j = begin; j <= i; ++j)
+            if (commands[j].op == Op::Begin || commands[j].op == Op::End || commands[j].op == Op::Vertex3d ||
+                commands[j].op == Op::Vertex3f || commands[j].op == Op::Vertex3i)
+              drawn[j] = false;
+        inPrimitive = false;
+        break;
+      case Op::RasterPos3d:
+        rasterKnown = transform.Window(c.d[0], c.d[1], c.d[2], &rx, &ry);
+        break;
+      case Op::Character:
+        if (rasterKnown && (rx + c.d[0] < x1 - kGlyph || rx > x2 + kGlyph || ry < y1 - kGlyph || ry > y2 + kGlyph))
+          drawn[i] = false;
+        rx += c.d[0];
+        break;
+      default:
+        break;
+    }
+  }
+  return drawn;
+}
+
+// ---- showing a frame by copying it from the back buffer ---------------------------
+
+using CopySubBuffer = void (*)(Display*, GLXDrawable, int, int, int, int);
+
+// The window system's copy of part of the back buffer to the window, where
+// it has one. The back buffer keeps its pixels, so the next frame can be
+// drawn over them in part.
+CopySubBuffer CopyFunction() {
+  static bool looked = false;
+  static CopySubBuffer copy = nullptr;
+  if (looked) return copy;
+  Display* display = glXGetCurrentDisplay();
+  if (display == nullptr) return nullptr;
+  looked = true;
+  const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+  if (extensions != nullptr && std::strstr(extensions, "GLX_MESA_copy_sub_buffer") != nullptr)
+    copy = reinterpret_cast<CopySubBuffer>(glXGetProcAddress(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
+  return copy;
+}
+
 // ---- the recorder's state ------------------------------------------------------
 
 struct Frame {
@@ -154,6 +353,10 @@ bool mustShow = true;      // the next frame is shown whatever it holds
 bool lastKnown = false;    // last holds the frame on show
 Frame current, last;
 GLuint boundTexture = 0;   // the 2D texture binding as the record stands
+bool backHoldsShown = false;  // the back buffer holds the frame on show
+bool copyPending = false;     // the frame finished is shown by a copy
+bool copyWhole = false;       // of the whole window, else of copyRegion
+Area copyRegion;
 FrameCounts counts;
 
 bool Recording() { return depth > 0 && !direct && !replaying; }
@@ -171,9 +374,12 @@ void Record(const Command& c) {
 
 // Replays the record. Without drawing, only the state changes are applied:
 // the raster position still moves on by each character's width.
-void Replay(const std::vector<Command>& commands, bool draw) {
+// With a mask, only the commands it marks draw; the others apply their state.
+void Replay(const std::vector<Command>& commands, bool drawAll, const std::vector<bool>* mask = nullptr) {
   replaying = true;
-  for (const Command& c : commands) {
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const Command& c = commands[i];
+    const bool draw = mask != nullptr ? (*mask)[i] : drawAll;
     const double* d = c.d;
     const auto f = [&](int i) { return static_cast<GLfloat>(d[i]); };
     const auto e = [&](int i) { return static_cast<GLenum>(c.n[i]); };
@@ -267,6 +473,7 @@ RecordedDisplay::~RecordedDisplay() {
 
 bool FinishRecordedFrame() {
   if (depth == 0 || replaying) return true;
+  copyPending = false;
   if (direct || !started) {
     // A frame that ran straight (or drew nothing recorded) is shown as it is.
     direct = false;
@@ -277,9 +484,29 @@ bool FinishRecordedFrame() {
     ++counts.shown;
     return true;
   }
-  const bool keep = showingScopes == 0 && !mustShow && lastKnown && SameState(current.start, last.start) &&
-                    SameCommands(current.commands, last.commands);
-  Replay(current.commands, !keep);
+  const bool comparable = showingScopes == 0 && !mustShow && lastKnown && SameState(current.start, last.start);
+  const bool keep = comparable && SameCommands(current.commands, last.commands);
+  // A tick's frame is shown by copying from the back buffer, which then
+  // keeps it: the next frame that only rebinds a picture's texture is drawn
+  // over it within that picture's rectangle alone.
+  const bool copies = !keep && showingScopes == 0 && CopyFunction() != nullptr;
+  Area region;
+  const bool inPart =
+      copies && comparable && backHoldsShown && ChangedRegion(last.commands, current.commands, current.start, &region);
+  if (inPart) {
+    __real_glEnable(GL_SCISSOR_TEST);
+    glScissor(region.x, region.y, region.w, region.h);
+    const std::vector<bool> drawn = DrawnInArea(current.commands, current.start, region);
+    Replay(current.commands, true, &drawn);
+    __real_glDisable(GL_SCISSOR_TEST);
+  } else {
+    Replay(current.commands, !keep);
+  }
+  if (copies) {
+    copyPending = true;
+    copyWhole = !inPart;
+    copyRegion = region;
+  }
   if (keep) {
     ++counts.kept;
   } else {
@@ -291,6 +518,28 @@ bool FinishRecordedFrame() {
   if (keep) return false;
   mustShow = false;
   ++counts.shown;
+  return true;
+}
+
+bool CopyRecordedFrame() {
+  const bool copy = copyPending;
+  copyPending = false;
+  backHoldsShown = false;
+  if (!copy) return false;
+  Display* display = glXGetCurrentDisplay();
+  const GLXDrawable drawable = glXGetCurrentDrawable();
+  if (display == nullptr || drawable == 0) return false;
+  Area r = copyRegion;
+  if (copyWhole) {
+    unsigned w = 0, h = 0;
+    glXQueryDrawable(display, drawable, GLX_WIDTH, &w);
+    glXQueryDrawable(display, drawable, GLX_HEIGHT, &h);
+    if (w == 0 || h == 0) return false;
+    r = {0, 0, static_cast<int>(w), static_cast<int>(h)};
+  }
+  CopyFunction()(display, drawable, r.x, r.y, r.w, r.h);
+  backHoldsShown = true;
+  if (!copyWhole) ++counts.copiedInPart;
   return true;
 }
 

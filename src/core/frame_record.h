@@ -36,6 +36,11 @@ class RecordedDisplay {
 // At a swap: true when the frame was drawn and must be shown; false when it
 // equals the frame on show and was not drawn. Outside a display call, true.
 bool FinishRecordedFrame();
+// After FinishRecordedFrame returned true: shows a tick's frame by copying
+// the part it changed (or all of it) from the back buffer to the window,
+// which keeps the back buffer's pixels; false when the frame is to be
+// swapped instead (a window's own redraw, or no such copy on this display).
+bool CopyRecordedFrame();
 // A bitmap character drawn inside a display call is recorded (true);
 // outside one the caller draws it (false).
 bool RecordBitmapCharacter(void* font, int character);
@@ -45,6 +50,7 @@ void ShowNextFrame();
 struct FrameCounts {
   int64_t shown = 0;  // frames drawn and swapped
   int64_t kept = 0;   // unchanged frames neither drawn nor swapped
+  int64_t copiedInPart = 0;  // of the shown, those drawn and shown only where they changed
 };
 FrameCounts RecordedFrameCounts();
 

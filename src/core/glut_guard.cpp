@@ -2,7 +2,10 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/fpu.h"
 #include "core/frame_record.h"
@@ -56,6 +59,7 @@ void SafeGlutPostRedisplay() { Guard g; glutPostRedisplay(); }
 void SafeGlutSwapBuffers() {
   if (!FinishRecordedFrame()) return;
   Guard g;
+  if (CopyRecordedFrame()) return;
   glutSwapBuffers();
 }
 void SafeGlutDisplayFunc(void (*callback)()) { Guard g; glutDisplayFunc(callback); }
@@ -76,4 +80,27 @@ void SafeGlutBitmapCharacter(void* font, int character) {
   Guard g;
   glutBitmapCharacter(font, character);
 }
-int SafeGlutBitmapWidth(void* font, int character) { Guard g; return glutBitmapWidth(font, character); }
+// A bitmap font's widths never change; every frame's text asks for them.
+int SafeGlutBitmapWidth(void* font, int character) {
+  struct Widths {
+    void* font;
+    std::array<int, 256> width;
+  };
+  static std::vector<Widths> known;
+  if (character < 0 || character > 255) {
+    Guard g;
+    return glutBitmapWidth(font, character);
+  }
+  auto it = std::find_if(known.begin(), known.end(), [&](const Widths& w) { return w.font == font; });
+  if (it == known.end()) {
+    known.push_back({font, {}});
+    it = known.end() - 1;
+    it->width.fill(-1);
+  }
+  int& width = it->width[static_cast<std::size_t>(character)];
+  if (width < 0) {
+    Guard g;
+    width = glutBitmapWidth(font, character);
+  }
+  return width;
+}

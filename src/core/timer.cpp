@@ -2,6 +2,7 @@
 
 #include <AL/alc.h>
 
+#include "platform/sound_output.h"
 #include "platform/window.h"
 #include "core/glut_guard.h"
 #include "core/screens.h"
@@ -130,4 +131,6 @@ void TimerCallback(int value) {
   ProgramTimerWorld world;
   world.ArmValue = value;
   RunTimerTick(world);
+  // Between sounds the mixer need not run; a sound started later wakes it.
+  RestSoundOutputWhenSilent();
 }

@@ -5,7 +5,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 void UseSoundOutputSettings(const std::string& path) {
   const char* own = std::getenv("ALSOFT_CONF");
@@ -34,4 +41,102 @@ SoundThreadPriority::~SoundThreadPriority() {
   sched_param old{};
   old.sched_priority = priority_;
   pthread_setschedparam(pthread_self(), policy_, &old);
+}
+
+// ---- resting while silent ----------------------------------------------------
+
+extern "C" {
+void __real_alSourcePlay(ALuint);
+void __real_alSourcePlayv(ALsizei, const ALuint*);
+}
+
+namespace {
+using PauseFunction = void (*)(ALCdevice*);
+
+std::mutex restMutex;
+std::vector<ALuint> playedSources;  // the sources ever set playing
+std::chrono::steady_clock::time_point lastSound;
+bool lastSoundKnown = false;
+ALCdevice* restingDevice = nullptr;
+
+PauseFunction DeviceFunction(ALCdevice* device, const char* name) {
+  if (alcIsExtensionPresent(device, "ALC_SOFT_pause_device") != ALC_TRUE) return nullptr;
+  return reinterpret_cast<PauseFunction>(alcGetProcAddress(device, name));
+}
+
+// Resumes a rested device; the mixer thread it starts takes the real-time
+// priority as the first one did.
+void WakeLocked() {
+  if (restingDevice == nullptr) return;
+  if (PauseFunction resume = DeviceFunction(restingDevice, "alcDeviceResumeSOFT")) {
+    SoundThreadPriority realTime;
+    resume(restingDevice);
+  }
+  restingDevice = nullptr;
+}
+
+void NotePlayedLocked(const ALuint* sources, ALsizei n) {
+  WakeLocked();
+  for (ALsizei i = 0; i < n; ++i)
+    if (std::find(playedSources.begin(), playedSources.end(), sources[i]) == playedSources.end())
+      playedSources.push_back(sources[i]);
+  lastSound = std::chrono::steady_clock::now();
+  lastSoundKnown = true;
+}
+
+// Asks no OpenAL error: a source deleted meanwhile is skipped by name.
+bool AnySourcePlayingLocked() {
+  bool playing = false;
+  playedSources.erase(std::remove_if(playedSources.begin(), playedSources.end(),
+                                     [&](ALuint s) {
+                                       if (alIsSource(s) != AL_TRUE) return true;
+                                       ALint state = AL_STOPPED;
+                                       alGetSourcei(s, AL_SOURCE_STATE, &state);
+                                       playing = playing || state == AL_PLAYING;
+                                       return false;
+                                     }),
+                      playedSources.end());
+  return playing;
+}
+}  // namespace
+
+void RestSoundOutputWhenSilent(int restAfterMs) {
+  std::lock_guard<std::mutex> lock(restMutex);
+  if (restingDevice != nullptr) return;
+  ALCcontext* context = alcGetCurrentContext();
+  if (context == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (AnySourcePlayingLocked() || !lastSoundKnown) {
+    lastSound = now;
+    lastSoundKnown = true;
+    return;
+  }
+  if (now - lastSound < std::chrono::milliseconds(restAfterMs)) return;
+  ALCdevice* device = alcGetContextsDevice(context);
+  if (PauseFunction pause = device != nullptr ? DeviceFunction(device, "alcDevicePauseSOFT") : nullptr) {
+    pause(device);
+    restingDevice = device;
+  }
+}
+
+bool SoundOutputResting() {
+  std::lock_guard<std::mutex> lock(restMutex);
+  return restingDevice != nullptr;
+}
+
+extern "C" {
+void __wrap_alSourcePlay(ALuint source) {
+  {
+    std::lock_guard<std::mutex> lock(restMutex);
+    NotePlayedLocked(&source, 1);
+  }
+  __real_alSourcePlay(source);
+}
+void __wrap_alSourcePlayv(ALsizei n, const ALuint* sources) {
+  if (n > 0 && sources != nullptr) {
+    std::lock_guard<std::mutex> lock(restMutex);
+    NotePlayedLocked(sources, n);
+  }
+  __real_alSourcePlayv(n, sources);
+}
 }

@@ -26,3 +26,12 @@ class SoundThreadPriority {
   int policy_ = 0;
   int priority_ = 0;
 };
+
+// The sound device mixes only while something may sound. Called every tick:
+// once no source has played for restAfterMs, the device of the current
+// context is paused, and its mixing threads sleep. Setting a source playing
+// (alSourcePlay, alSourcePlayv, routed here by the linker's --wrap) resumes
+// it first, so the sound starts as it would have.
+void RestSoundOutputWhenSilent(int restAfterMs = 1000);
+// True while RestSoundOutputWhenSilent has the device paused.
+bool SoundOutputResting();

@@ -12,6 +12,9 @@
 #include "../gui/picture.h"
 #include "core/frame_record.h"
 #include "core/glut_guard.h"
+// The window system last: its macros would clash with the test framework.
+#include <GL/glx.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -162,6 +165,105 @@ TEST(FrameRecord, AFrameThatMakesATextureIsDrawnInOrderAndShown) {
   EXPECT_TRUE(Frame([] { TexturedSquare(0, 0, 255); }));
   EXPECT_EQ(ColourAt(120, 120), 0x0000ffu);
   EXPECT_EQ(ColourAt(105, 105), 0xff0000u);
+}
+
+// A 1x1 texture of one colour, made outside any frame.
+GLuint PlainTexture(unsigned char r, unsigned char g, unsigned char b) {
+  const unsigned char px[4] = {r, g, b, 255};
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return name;
+}
+
+// A screen with an animated picture, as the menu's mascot: text and squares
+// around it, one square over its corner, the picture's texture the only
+// thing that changes; `shift` moves a square far from the picture.
+void PictureScreen(GLuint picture, double shift = 0) {
+  Clear();
+  glColor4f(1, 1, 1, 1);
+  glRasterPos3d(40, 300, 0);
+  for (const char* p = "Lesson menu"; *p != '\0'; ++p) SafeGlutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *p);
+  glColor4f(1, 0, 0, 1);
+  Square(400 + shift, 400);
+  glColor4f(1, 1, 1, 1);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glBindTexture(GL_TEXTURE_2D, picture);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0), glVertex3d(100, 100, 0);
+  glTexCoord2f(1, 0), glVertex3d(160, 100, 0);
+  glTexCoord2f(1, 1), glVertex3d(160, 160, 0);
+  glTexCoord2f(0, 1), glVertex3d(100, 160, 0);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(1, 1, 0, 1);
+  Square(150, 150);
+}
+
+// The frame on show: the window's own pixel (y upwards), as 0xRRGGBB.
+unsigned ColourOnShow(int x, int y) {
+  glFinish();
+  ::Display* display = glXGetCurrentDisplay();
+  XSync(display, False);
+  XImage* image = XGetImage(display, glXGetCurrentDrawable(), x, WindowHeight - 1 - y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return 0xdeadbeef;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return static_cast<unsigned>(pixel & 0xffffff);
+}
+
+// A tick's frame that differs only in a picture's texture is drawn and shown
+// within the picture's rectangle alone, and its pixels are those of the
+// whole frame drawn afresh; any other change is drawn whole.
+TEST(FrameRecord, AFrameThatOnlyChangesAPictureIsDrawnWhereThePictureLies) {
+  EnsureMappedWindow();
+  const GLuint green = PlainTexture(0, 255, 0), blue = PlainTexture(0, 0, 255);
+  const auto counts = [] { return RecordedFrameCounts().copiedInPart; };
+  // The whole frame drawn afresh, for comparison.
+  const auto fresh = [](const std::function<void()>& draw) {
+    Frame(draw, false);
+    return Picture::Read().px;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> draw;
+    bool exposedBefore;  // the window redrew itself just before
+    bool inPart;
+    unsigned picture;    // colour inside the picture, uncovered
+  };
+  const Step steps[] = {
+      {"picture changes", [&] { PictureScreen(blue); }, false, true, 0x0000ff},
+      {"and back", [&] { PictureScreen(green); }, false, true, 0x00ff00},
+      {"picture and a far square change", [&] { PictureScreen(blue, 30); }, false, false, 0x0000ff},
+      {"after the window's own redraw", [&] { PictureScreen(green, 30); }, true, false, 0x00ff00},
+      {"then in part again", [&] { PictureScreen(blue, 30); }, false, true, 0x0000ff},
+  };
+  std::function<void()> previous = [&] { PictureScreen(green); };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    // The frame on show, last shown by the window's own redraw or by ticks,
+    // and started from its own end state.
+    Frame(previous, false);
+    if (!s.exposedBefore) Frame(Clear), Frame(previous);
+    Frame(previous, !s.exposedBefore);
+    const int64_t before = counts();
+    EXPECT_TRUE(Frame(s.draw));
+    EXPECT_EQ(counts() - before, s.inPart ? 1 : 0);
+    const std::vector<unsigned char> drawn = Picture::Read().px;
+    EXPECT_EQ(ColourAt(120, 120), s.picture);
+    EXPECT_EQ(ColourOnShow(120, 120), s.picture);
+    EXPECT_EQ(ColourOnShow(155, 155), 0xffff00u);
+    EXPECT_TRUE(drawn == fresh(s.draw)) << "the frame's pixels differ from the frame drawn whole";
+    EXPECT_FALSE(Frame(s.draw));
+    previous = s.draw;
+  }
+  glDeleteTextures(1, &green);
+  glDeleteTextures(1, &blue);
 }
 
 // Text is recorded as characters: the same text is kept, another is drawn.

@@ -1,10 +1,13 @@
 // The sound output's settings file and real-time priority.
 #include "platform/sound_output.h"
 
+#include <AL/al.h>
+#include <AL/alut.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -82,6 +85,52 @@ TEST(SoundOutputPriority, ThreadsStartedMeanwhileKeepItAndTheCallerGetsItsOwnBac
   EXPECT_EQ(PolicyOf(pthread_self()), before);
   if (!raised) GTEST_SKIP() << "this system grants no real-time priority (RLIMIT_RTPRIO, CAP_SYS_NICE)";
   EXPECT_EQ(startedWith, SCHED_RR);
+}
+
+// A source set playing on a rested device must be mixed to its end: a
+// device left paused would hold it playing forever.
+bool PlaysToTheEnd(ALuint source) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  ALint state = AL_PLAYING;
+  while (state == AL_PLAYING && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+  }
+  return state == AL_STOPPED;
+}
+
+TEST(SoundOutputRest, TheDeviceRestsOnlyAfterASilenceAndASourceSetPlayingWakesIt) {
+  ASSERT_TRUE(alutInit(nullptr, nullptr) == AL_TRUE) << alutGetErrorString(alutGetError());
+  const ALuint buffer = alutCreateBufferWaveform(ALUT_WAVEFORM_SINE, 440, 0, 0.2f);
+  ALuint sources[2] = {};
+  alGenSources(2, sources);
+  for (ALuint s : sources) alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+  struct Case {
+    const char* what;
+    int count;
+    void (*play)(const ALuint* sources);
+  } cases[] = {
+      {"one source", 1, [](const ALuint* s) { alSourcePlay(s[0]); }},
+      {"sources together", 2, [](const ALuint* s) { alSourcePlayv(2, s); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.play(sources);
+    RestSoundOutputWhenSilent(0);
+    EXPECT_FALSE(SoundOutputResting()) << "paused while a source plays";
+    ASSERT_TRUE(PlaysToTheEnd(sources[0]));
+    RestSoundOutputWhenSilent(60000);
+    EXPECT_FALSE(SoundOutputResting()) << "paused before the silence lasted";
+    RestSoundOutputWhenSilent(0);
+    ASSERT_TRUE(SoundOutputResting());
+    c.play(sources);
+    EXPECT_FALSE(SoundOutputResting());
+    for (int i = 0; i < c.count; ++i) EXPECT_TRUE(PlaysToTheEnd(sources[i])) << "the rested device was not woken";
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+  }
+  alDeleteSources(2, sources);
+  alDeleteBuffers(1, &buffer);
+  alutExit();
 }
 
 }  // namespace

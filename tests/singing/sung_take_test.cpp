@@ -457,6 +457,9 @@ class MonitorToMicrophone {
         ::waitpid(*p, nullptr, 0);
         *p = 0;
       }
+    // With the capture closed nothing may read the microphone pipe, and the
+    // loop can sit in a write to it: empty the pipe until the loop has ended.
+    while (thread_.joinable() && !ended_) testsupport::DrainMicrophonePipe();
     if (thread_.joinable()) thread_.join();
     if (from_ >= 0) ::close(from_);
   }
@@ -467,14 +470,16 @@ class MonitorToMicrophone {
     std::vector<int16_t> chunk(kChunk);
     for (;;) {
       const ssize_t n = ::read(from_, chunk.data(), chunk.size() * sizeof(int16_t));
-      if (n <= 0) return;
+      if (n <= 0) break;
       chunk.resize(static_cast<std::size_t>(n) / sizeof(int16_t));
       testsupport::WriteMicrophoneSamples(chunk);
       chunk.resize(kChunk);
     }
+    ended_ = true;
   }
   pid_t silence_ = 0, recorder_ = 0;
   int from_ = -1;
+  std::atomic<bool> ended_{false};
   std::thread thread_;
 };
 
