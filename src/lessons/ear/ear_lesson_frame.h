@@ -11,6 +11,7 @@
 // draws what is its own. Index:
 //
 //   progress lists     LessonStep, EarProgressValue, EarProgressStep, EarProgressNameOf
+//   stops              EarLessonStops, EarUnitStops
 //   frame counter      SetEarFrame, AdvanceEarFrame
 //   display steps      EarBeginDisplay, EarPreparationStep, EarWaitInitialisationStep,
 //                      NextEarLessonPhase, EarStartQuestionCells, EarAnsweringFrameEnd,
@@ -71,6 +72,24 @@ struct EarLessonStops {
   int32_t partTooWide;      // a part whose range allows an interval above an octave
   int32_t partTooNarrow;    // a part whose range holds too few distinct pitches
 };
+
+// The stops the units share from the block's start (narrator 18501 to clip
+// 18511), with a unit's own frame-40, idle-progress and part stops.
+constexpr EarLessonStops EarUnitStops(int32_t frame40, int32_t idleProgress, int32_t partTooWide,
+                                      int32_t partTooNarrow) {
+  return {.narrator = 18501,
+          .phase = 18505,
+          .quitStop = 18506,
+          .quitDetach = 18507,
+          .unnamedProgress = 18508,
+          .frame0 = 18509,
+          .buffer = 18510,
+          .clip = 18511,
+          .frame40 = frame40,
+          .idleProgress = idleProgress,
+          .partTooWide = partTooWide,
+          .partTooNarrow = partTooNarrow};
+}
 
 struct EarLessonCells;
 

@@ -10,6 +10,7 @@
 #include "gui/text.h"
 #include "lessons/ear/ear_lesson_frame.h"
 #include "media/sound.h"
+#include "music/chord_player.h"
 #include "music/pitch.h"
 #include "music/playback.h"
 #include "music/spelling.h"
@@ -54,6 +55,11 @@ void EarPanVoicesByX() {
     const int32_t pan = Round((LiveVoices[k].X - 332) / 96.0 * 100.0);
     if (layer != nullptr) SetSourcePan(layer->VoiceSource(k), pan, LiveVoices[k].SourcePosition);
   }
+}
+
+void EarSoundStep() {
+  StepWobble(WobbleCounter);
+  ChordPlaybackTick();
 }
 
 // --- tessitura ------------------------------------------------------------------
@@ -136,6 +142,34 @@ int32_t EarButtonsIdleBut(std::span<const EarButtonSpec> specs, ButtonRecord& re
   rec.VisualState = kept;
   if (rec.Kind == DropDownButton && rec.ActionCode != 0) cells.QueuedAction = rec.ActionCode;
   return rec.ActionCode;
+}
+
+void CreateEarUnitButtons(EarLessonCells& c, std::span<const EarButtonSpec> specs,
+                          std::span<const int32_t> answerCodes, std::span<ScreenButton> answerOrder,
+                          std::span<ScreenButton, 1> quitOrder) {
+  c.Progress = 0;
+  c.LessonPhase = 1;
+  c.Frame.hold = false;
+  CreateEarButtons(specs);
+  c.QuitButton = specs[0].record;
+  TextFont = 2;
+  for (std::size_t i = 0; i < answerOrder.size(); ++i)
+    answerOrder[i] = EarScreenButton(*EarButtonOfCode(specs, answerCodes[i]));
+  quitOrder[0] = EarScreenButton(specs[0]);
+}
+
+ScreenTemplate EarTemplateForStep(const EarLessonUnit& unit, const EarLessonCells& c, ScreenTemplate answer,
+                                  std::span<const ScreenButton> quitOrder) {
+  if (EarProgressStep(unit.list, c.Progress) == LessonStep::GetExerciseAnswer) return answer;
+  answer.buttons = quitOrder;
+  answer.buttonAllowed = nullptr;
+  return answer;
+}
+
+void EarTemplateMouse(const EarLessonUnit& unit, EarLessonCells& c, ScreenTemplate (*current)(), int button,
+                      int state, int x, int y) {
+  if (EarDismissAlert(unit, c, state)) return;
+  TemplateMouse(current(), button, state, x, y);
 }
 
 // --- instrument list --------------------------------------------------------------

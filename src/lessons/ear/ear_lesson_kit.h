@@ -3,10 +3,11 @@
 // instrument list, the checks of an exercise part's pitch range, and the
 // pieces of the answering screens (title, staff box, labels, lines).
 //
-//   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX
+//   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX, EarSoundStep
 //   tessitura     EarTessituraC, EarLowerByTessitura, EarShiftRangeByTessitura
 //   parts         EarDistinctPitches, EarChordRange, CheckEarChordPart
-//   buttons       EarButtonSpec, CreateEarButtons, EarScreenButton, EarButtonOfCode, EarButtonsIdleBut
+//   buttons       EarButtonSpec, CreateEarButtons, EarScreenButton, EarButtonOfCode, EarButtonsIdleBut,
+//                 CreateEarUnitButtons, EarTemplateForStep, EarTemplateMouse
 //   list          EarOpenInstrumentList, EarChooseInstrument
 //   drawing       EarText, EarLargeText, DrawEarTitle, DrawEarStaffBox, DrawEarStaff,
 //                 DrawEarPlayShowLabels, DrawEarLineAt120
@@ -29,6 +30,8 @@ void EarCopyLiveToPlayed();
 void EarPlayVoicesMarked(int32_t count, int32_t together);
 // Pans every live voice by its x: -100 at 236, 0 at 332, +100 at 428.
 void EarPanVoicesByX();
+// The sound's work after a drawn frame: the voices' wobble and the chord playback.
+void EarSoundStep();
 
 // The C a question is moved onto: 3 (low), 15 (medium) or 27 (high).
 int32_t EarTessituraC(int32_t tessitura);
@@ -98,3 +101,20 @@ const EarButtonSpec* EarButtonOfCode(std::span<const EarButtonSpec> specs, int32
 // The button hit of the units: every record idle but rec; a drop-down's
 // press code goes into the queued cell, where pointer motion cannot overwrite it.
 int32_t EarButtonsIdleBut(std::span<const EarButtonSpec> specs, ButtonRecord& rec, ScreenCells& cells);
+
+struct EarLessonCells;
+struct EarLessonUnit;
+// The buttons of a unit whose specs start with Quit: a fresh entry's
+// progress, the buttons chained behind Quit, the Quit record, the answering
+// hit order (answerCodes, in hit-test order) and the order of Quit alone.
+void CreateEarUnitButtons(EarLessonCells& c, std::span<const EarButtonSpec> specs,
+                          std::span<const int32_t> answerCodes, std::span<ScreenButton> answerOrder,
+                          std::span<ScreenButton, 1> quitOrder);
+// The answering template while the unit waits for an answer; in every other
+// step Quit alone is hit-tested, whatever the answering step allows.
+ScreenTemplate EarTemplateForStep(const EarLessonUnit& unit, const EarLessonCells& c, ScreenTemplate answer,
+                                  std::span<const ScreenButton> quitOrder);
+// The units' mouse: a release while the alert shows only dismisses it; any
+// other event goes to the template of the current step.
+void EarTemplateMouse(const EarLessonUnit& unit, EarLessonCells& c, ScreenTemplate (*current)(), int button,
+                      int state, int x, int y);

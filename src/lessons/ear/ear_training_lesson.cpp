@@ -14,6 +14,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "music/arrows.h"
 #include "music/chord_player.h"
 #include "music/generator.h"
@@ -49,18 +50,7 @@ const EarLessonUnit kEarTrainingUnit = {
     .loadingQuitLabel = "Quit Exercise ... ",
     .loadingQuitLabelY = 28,
     .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
-    .stops = {.narrator = 18501,
-              .phase = 18505,
-              .quitStop = 18506,
-              .quitDetach = 18507,
-              .unnamedProgress = 18508,
-              .frame0 = 18509,
-              .buffer = 18510,
-              .clip = 18511,
-              .frame40 = 18513,
-              .idleProgress = 18517,
-              .partTooWide = kStopPitchPartRange,
-              .partTooNarrow = kStopPitchPartRange},
+    .stops = EarUnitStops(18513, 18517, kStopPitchPartRange, kStopPitchPartRange),
     .checkPart = CheckPitchPart,
     .preparationFrame = PreparationFrame,
 };
@@ -416,11 +406,6 @@ void DrawFeedbackScreen(int32_t f) {
   DrawLessonHintBar(3, "See the answer");
 }
 
-void SoundStep() {
-  StepWobble(WobbleCounter);
-  ChordPlaybackTick();
-}
-
 // --- steps ------------------------------------------------------------------------------
 
 void PrepareStep() {
@@ -431,7 +416,7 @@ void PrepareStep() {
   }
   DrawPrepareScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   if (C.Frame.value == 30) {
     PlayPitchTones(P, 1, 20);
     C.LessonPhase = 3;
@@ -444,7 +429,7 @@ void AnsweringStep() {
   if (EarActionWaiting(C)) HandleEarTrainingLessonAction();
   DrawAnsweringScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   if (Step() == LessonStep::GetExerciseAnswer) EarAnsweringFrameEnd(kEarTrainingUnit, C, C.GivenAnswer != 0);
   AdvanceEarTrainingLessonFrame();
 }
@@ -471,7 +456,7 @@ void FeedbackStep() {
   if (moment == FeedbackMoment::Left) return;
   DrawFeedbackScreen(f);
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceEarTrainingLessonFrame();
 }
 }  // namespace

@@ -43,18 +43,7 @@ const EarLessonUnit kHowManyNotesUnit = {
     .loadingQuitLabel = "Quit Exercise ... ",
     .loadingQuitLabelY = 48,
     .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
-    .stops = {.narrator = 18501,
-              .phase = 18505,
-              .quitStop = 18506,
-              .quitDetach = 18507,
-              .unnamedProgress = 18508,
-              .frame0 = 18509,
-              .buffer = 18510,
-              .clip = 18511,
-              .frame40 = 18513,
-              .idleProgress = 18514,
-              .partTooWide = kStopHowManyNotesPitches,
-              .partTooNarrow = kStopHowManyNotesPartNarrow},
+    .stops = EarUnitStops(18513, 18514, kStopHowManyNotesPitches, kStopHowManyNotesPartNarrow),
     .checkPart = CheckHowManyNotesPart,
 };
 
@@ -117,11 +106,7 @@ ScreenTemplate AnswerTemplate() {
   return t;
 }
 
-ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  if (EarProgressStep(kHowManyNotesUnit.list, C.Progress) != LessonStep::GetExerciseAnswer) t.buttons = QuitOrder;
-  return t;
-}
+ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kHowManyNotesUnit, C, AnswerTemplate(), QuitOrder); }
 
 // Starts every active live voice with its sounding mark, as many voices
 // sounding together as the question has notes.
@@ -205,15 +190,7 @@ void HowManyNotesLessonStatisticsHook() {}
 void HowManyNotesLessonUnitInit() {}
 
 void CreateHowManyNotesLessonButtons() {
-  C.Progress = 0;
-  C.LessonPhase = 1;
-  C.Frame.hold = false;
-  CreateEarButtons(kButtons);
-  C.QuitButton = &H.Quit;
-  TextFont = 2;
-  for (std::size_t i = 0; i < AnswerOrder.size(); ++i)
-    AnswerOrder[i] = EarScreenButton(*EarButtonOfCode(kButtons, kAnswerOrderCodes[i]));
-  QuitOrder[0] = EarScreenButton(kButtons[0]);
+  CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);
 }
 
 int32_t HowManyNotesLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kButtons, rec, C.Actions); }
@@ -323,11 +300,6 @@ void DrawQuestionBox(int32_t firstLineY) {
 
 void DrawVoicesNow() { DrawVoicesOnStaff(false, CurrentKey, 0, 0, 0); }
 
-void SoundStep() {
-  StepWobble(WobbleCounter);
-  ChordPlaybackTick();
-}
-
 void DrawAnsweringScreen() {
   BeginScreenFrame();
   DrawEarTitle("How many Notes: " + ProgressWords(ProgressName));
@@ -410,7 +382,7 @@ void AnsweringStep() {
   }
   DrawAnsweringScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   EarAnsweringFrameEnd(kHowManyNotesUnit, C, C.GivenAnswer != 0);
   AdvanceHowManyNotesLessonFrame();
 }
@@ -446,7 +418,7 @@ void FeedbackStep() {
   if (f >= 158 && f <= 247 && H.NoteCount >= 1 && H.NoteCount <= 4) H.Answers[H.NoteCount - 1].Kind = GreenFilledButton;
   DrawFeedbackScreen(f);
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceHowManyNotesLessonFrame();
 }
 }  // namespace
@@ -472,8 +444,7 @@ void HowManyNotesLessonDisplay() {
 void HowManyNotesLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kHowManyNotesUnit, C, key); }
 void HowManyNotesLessonSpecialKey(int, int, int) {}
 void HowManyNotesLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kHowManyNotesUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kHowManyNotesUnit, C, CurrentTemplate, button, state, x, y);
 }
 void HowManyNotesLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void HowManyNotesLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }

@@ -45,18 +45,7 @@ const EarLessonUnit kLeftOrRightUnit = {
     .loadingQuitLabel = "Quit Exercise ....... ",
     .loadingQuitLabelY = 32,
     .alert = {"Click \"right\"", "or \"left\"", "or \"Quit\" to return"},
-    .stops = {.narrator = 18501,
-              .phase = 18505,
-              .quitStop = 18506,
-              .quitDetach = 18507,
-              .unnamedProgress = 18508,
-              .frame0 = 18509,
-              .buffer = 18510,
-              .clip = 18511,
-              .frame40 = 18513,
-              .idleProgress = 18514,
-              .partTooWide = kStopLeftOrRightNoProperty,
-              .partTooNarrow = kStopLeftOrRightPartNarrow},
+    .stops = EarUnitStops(18513, 18514, kStopLeftOrRightNoProperty, kStopLeftOrRightPartNarrow),
     .checkPart = CheckLeftOrRightPart,
 };
 
@@ -124,14 +113,7 @@ ScreenTemplate AnswerTemplate() {
   return t;
 }
 
-ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  if (EarProgressStep(kLeftOrRightUnit.list, C.Progress) != LessonStep::GetExerciseAnswer) {
-    t.buttons = QuitOrder;
-    t.buttonAllowed = nullptr;
-  }
-  return t;
-}
+ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kLeftOrRightUnit, C, AnswerTemplate(), QuitOrder); }
 
 // The candidate first pitches of a part (before the tessitura rule), in the
 // order the question draws them.
@@ -293,15 +275,7 @@ void LeftOrRightLessonStatisticsHook() {}
 void LeftOrRightLessonUnitInit() {}
 
 void CreateLeftOrRightLessonButtons() {
-  C.Progress = 0;
-  C.LessonPhase = 1;
-  C.Frame.hold = false;
-  CreateEarButtons(kButtons);
-  C.QuitButton = &L.Quit;
-  TextFont = 2;
-  for (std::size_t i = 0; i < AnswerOrder.size(); ++i)
-    AnswerOrder[i] = EarScreenButton(*EarButtonOfCode(kButtons, kAnswerOrderCodes[i]));
-  QuitOrder[0] = EarScreenButton(kButtons[0]);
+  CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);
 }
 
 int32_t LeftOrRightLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kButtons, rec, C.Actions); }
@@ -419,11 +393,6 @@ void DrawQuestionBox() {
 
 void DrawVoicesNow() { DrawVoicesOnStaff(false, CurrentKey, 0, 0, 0); }
 
-void SoundStep() {
-  StepWobble(WobbleCounter);
-  ChordPlaybackTick();
-}
-
 void DrawAnsweringScreen() {
   BeginScreenFrame();
   DrawEarTitle("Intervals: " + ProgressWords(ProgressName));
@@ -515,7 +484,7 @@ void AnsweringStep() {
   }
   DrawAnsweringScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceLeftOrRightLessonFrame();
   EarAnsweringFrameEnd(kLeftOrRightUnit, C, C.GivenAnswer != 0);
   // The answering counter runs two per frame; nothing depends on its value.
@@ -550,7 +519,7 @@ void FeedbackStep() {
   }
   DrawFeedbackScreen(f);
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceLeftOrRightLessonFrame();
 }
 }  // namespace
@@ -579,8 +548,7 @@ void LeftOrRightLessonDisplay() {
 void LeftOrRightLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kLeftOrRightUnit, C, key); }
 void LeftOrRightLessonSpecialKey(int, int, int) {}
 void LeftOrRightLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kLeftOrRightUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kLeftOrRightUnit, C, CurrentTemplate, button, state, x, y);
 }
 void LeftOrRightLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void LeftOrRightLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }

@@ -16,6 +16,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "music/arrows.h"
 #include "music/chord_player.h"
@@ -447,11 +448,6 @@ void DrawFeedbackScreen(int32_t f) {
   DrawLessonHintBar(3, "See the answer");
 }
 
-void SoundStep() {
-  StepWobble(WobbleCounter);
-  ChordPlaybackTick();
-}
-
 // Arms 158 and 159: the learner's tone follows the knob.
 void MoveFrequencySlider(bool pressed) {
   M.FrequencyKnob = std::clamp(M.FrequencySlider.RelY, 1, 404);
@@ -547,7 +543,7 @@ void PrepareStep() {
   }
   DrawPrepareScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   if (C.Frame.value >= 30) {
     PlayPitchTones(P, 1, 20);
     C.LessonPhase = 3;
@@ -560,7 +556,7 @@ void AnsweringStep() {
   if (EarActionWaiting(C)) HandleMatchNoteLessonAction();
   DrawAnsweringScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   if (Step() == LessonStep::GetExerciseAnswer && C.Frame.value > 1120) SetEarFrame(C, 1);
   AdvanceMatchNoteLessonFrame();
 }
@@ -588,7 +584,7 @@ void FeedbackStep() {
   if (moment == FeedbackMoment::Left) return;
   DrawFeedbackScreen(f);
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceMatchNoteLessonFrame();
 }
 }  // namespace

@@ -55,18 +55,7 @@ const EarLessonUnit kNameIntervalUnit = {
     .loadingQuitLabel = "Quit Exercise ... ",
     .loadingQuitLabelY = 29,
     .alert = {"Click an answer interval", "or \"Quit\" to return", ""},
-    .stops = {.narrator = 18501,
-              .phase = 18505,
-              .quitStop = 18506,
-              .quitDetach = 18507,
-              .unnamedProgress = 18508,
-              .frame0 = 18509,
-              .buffer = 18510,
-              .clip = 18511,
-              .frame40 = 18513,
-              .idleProgress = 18514,
-              .partTooWide = kStopNameIntervalPartTooWide,
-              .partTooNarrow = kStopNameIntervalPartTooNarrow},
+    .stops = EarUnitStops(18513, 18514, kStopNameIntervalPartTooWide, kStopNameIntervalPartTooNarrow),
     .checkPart = CheckNameIntervalPart,
 };
 
@@ -1017,8 +1006,7 @@ void NameIntervalLessonDisplay() {
 void NameIntervalLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kNameIntervalUnit, C, key); }
 void NameIntervalLessonSpecialKey(int, int, int) {}
 void NameIntervalLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kNameIntervalUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kNameIntervalUnit, C, CurrentTemplate, button, state, x, y);
 }
 void NameIntervalLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void NameIntervalLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }

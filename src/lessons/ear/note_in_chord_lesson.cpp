@@ -48,18 +48,7 @@ const EarLessonUnit kNoteInChordUnit = {
     .loadingQuitLabel = "Quit Exercise ... ",
     .loadingQuitLabelY = 28,
     .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
-    .stops = {.narrator = 18501,
-              .phase = 18505,
-              .quitStop = 18506,
-              .quitDetach = 18507,
-              .unnamedProgress = 18508,
-              .frame0 = 18509,
-              .buffer = 18510,
-              .clip = 18511,
-              .frame40 = 18514,
-              .idleProgress = 18515,
-              .partTooWide = kStopNoteInChordPitches,
-              .partTooNarrow = kStopNoteInChordPartNarrow},
+    .stops = EarUnitStops(18514, 18515, kStopNoteInChordPitches, kStopNoteInChordPartNarrow),
     .checkPart = CheckNoteInChordPart,
 };
 
@@ -130,14 +119,7 @@ ScreenTemplate AnswerTemplate() {
   return t;
 }
 
-ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  if (EarProgressStep(kNoteInChordUnit.list, C.Progress) != LessonStep::GetExerciseAnswer) {
-    t.buttons = QuitOrder;
-    t.buttonAllowed = nullptr;
-  }
-  return t;
-}
+ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kNoteInChordUnit, C, AnswerTemplate(), QuitOrder); }
 
 // Live voice 1 carries the lowest chord note or the single note, whichever plays.
 void ChordNoteIntoVoice1() { EarSetVoicePitch(1, N.ChordVoices[0].Pitch); }
@@ -229,15 +211,7 @@ void NoteInChordLessonStatisticsHook() {}
 void NoteInChordLessonUnitInit() {}
 
 void CreateNoteInChordLessonButtons() {
-  C.Progress = 0;
-  C.LessonPhase = 1;
-  C.Frame.hold = false;
-  CreateEarButtons(kButtons);
-  C.QuitButton = &N.Quit;
-  TextFont = 2;
-  for (std::size_t i = 0; i < AnswerOrder.size(); ++i)
-    AnswerOrder[i] = EarScreenButton(*EarButtonOfCode(kButtons, kAnswerOrderCodes[i]));
-  QuitOrder[0] = EarScreenButton(kButtons[0]);
+  CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);
 }
 
 int32_t NoteInChordLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kButtons, rec, C.Actions); }
@@ -616,8 +590,7 @@ void NoteInChordLessonDisplay() {
 void NoteInChordLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kNoteInChordUnit, C, key); }
 void NoteInChordLessonSpecialKey(int, int, int) {}
 void NoteInChordLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kNoteInChordUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kNoteInChordUnit, C, CurrentTemplate, button, state, x, y);
 }
 void NoteInChordLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void NoteInChordLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }

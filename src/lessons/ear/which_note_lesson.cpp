@@ -46,18 +46,7 @@ const EarLessonUnit kWhichNoteUnit = {
     .loadingQuitLabel = "Quit Exercise ... ",
     .loadingQuitLabelY = 48,
     .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
-    .stops = {.narrator = 18501,
-              .phase = 18505,
-              .quitStop = 18506,
-              .quitDetach = 18507,
-              .unnamedProgress = 18508,
-              .frame0 = 18509,
-              .buffer = 18510,
-              .clip = 18511,
-              .frame40 = 18513,
-              .idleProgress = 18514,
-              .partTooWide = kStopWhichNotePitches,
-              .partTooNarrow = kStopWhichNotePartNarrow},
+    .stops = EarUnitStops(18513, 18514, kStopWhichNotePitches, kStopWhichNotePartNarrow),
     .checkPart = CheckWhichNotePart,
     .loadingBoxRight = 1103,
 };
@@ -128,14 +117,7 @@ ScreenTemplate AnswerTemplate() {
   return t;
 }
 
-ScreenTemplate CurrentTemplate() {
-  ScreenTemplate t = AnswerTemplate();
-  if (EarProgressStep(kWhichNoteUnit.list, C.Progress) != LessonStep::GetExerciseAnswer) {
-    t.buttons = QuitOrder;
-    t.buttonAllowed = nullptr;
-  }
-  return t;
-}
+ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kWhichNoteUnit, C, AnswerTemplate(), QuitOrder); }
 }  // namespace
 
 // --- question building --------------------------------------------------------------
@@ -220,15 +202,7 @@ void WhichNoteLessonStatisticsHook() {}
 void WhichNoteLessonUnitInit() {}
 
 void CreateWhichNoteLessonButtons() {
-  C.Progress = 0;
-  C.LessonPhase = 1;
-  C.Frame.hold = false;
-  CreateEarButtons(kButtons);
-  C.QuitButton = &W.Quit;
-  TextFont = 2;
-  for (std::size_t i = 0; i < AnswerOrder.size(); ++i)
-    AnswerOrder[i] = EarScreenButton(*EarButtonOfCode(kButtons, kAnswerOrderCodes[i]));
-  QuitOrder[0] = EarScreenButton(kButtons[0]);
+  CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);
 }
 
 int32_t WhichNoteLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kButtons, rec, C.Actions); }
@@ -443,11 +417,6 @@ void DrawFeedbackScreen(int32_t f) {
   DrawLessonHintBar(3, "See the answer");
 }
 
-void SoundStep() {
-  StepWobble(WobbleCounter);
-  ChordPlaybackTick();
-}
-
 // Only the given answer's voice stays active, at the left.
 void OnlyGivenVoiceAtLeft() {
   for (int32_t k = 1; k <= 4; ++k) {
@@ -467,7 +436,7 @@ void AnsweringStep() {
   }
   DrawAnsweringScreen();
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   EarAnsweringFrameEnd(kWhichNoteUnit, C, C.GivenAnswer >= 0);
   AdvanceWhichNoteLessonFrame();
 }
@@ -499,7 +468,7 @@ void FeedbackStep() {
   if (f >= 158 && f <= 247) AnswerButton(W.CorrectAnswer).Kind = GreenFilledButton;
   DrawFeedbackScreen(f);
   EarSwap();
-  SoundStep();
+  EarSoundStep();
   AdvanceWhichNoteLessonFrame();
 }
 }  // namespace
@@ -526,8 +495,7 @@ void WhichNoteLessonDisplay() {
 void WhichNoteLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kWhichNoteUnit, C, key); }
 void WhichNoteLessonSpecialKey(int, int, int) {}
 void WhichNoteLessonMouse(int button, int state, int x, int y) {
-  if (EarDismissAlert(kWhichNoteUnit, C, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  EarTemplateMouse(kWhichNoteUnit, C, CurrentTemplate, button, state, x, y);
 }
 void WhichNoteLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void WhichNoteLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }

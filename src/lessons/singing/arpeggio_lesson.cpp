@@ -372,11 +372,6 @@ void PutSnapshotBack() {
   SongStartTime = s.SongStartTime;
 }
 
-void SetPageTurnSpan() {
-  PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
-  PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
-}
-
 // The song position back at the start, the part index kept.
 void SongReset() {
   ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = SongStartTime = 0;
@@ -393,29 +388,12 @@ void SongReset() {
   C.Skipped = 0;
   TakeSnapshot();
   for (int32_t i = 0; i < 4096; ++i) RecordingBuffer[i] = 0;
-  SetPageTurnSpan();
-}
-
-void ClockReset() {
-  SongTimeMs = 0;
-  ArpeggiateChordLessonTake.AnalysisReadIndex = 0;
-  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
-  TickOrigin = TickTime;
+  SetSingPageTurnSpan();
 }
 
 void LoadPart(int32_t part) {
-  const ExercisePart& p = ExerciseParts[part];
-  CurrentPartFirst = p.FirstNote;
-  CurrentPartLast = p.LastNote;
-  CurrentBaseNote = p.BaseNote;
-  CurrentRandomNote = p.RandomNote;
+  LoadSingPartCells(part);
   C.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
-}
-
-int32_t CountParts() {
-  for (int32_t i = 0; i <= 99; ++i)
-    if (ExerciseParts[i].Kind == 9) return i + 1;
-  return 101;
 }
 
 void StepPreparation() {
@@ -435,11 +413,11 @@ void StepWait() {
   SongReset();
   if (NextTickDelay >= 20 && C.Frame >= 2) {
     SongReset();
-    ClockReset();
+    ResetSingClock(ArpeggiateChordLessonTake);
     // A code left from the last visit (a Quit released during its last
     // feedback) must not end this one.
     C.Actions.PendingAction = C.Actions.QueuedAction = 0;
-    C.ExercisesToDo = CountParts();
+    C.ExercisesToDo = CountSingTakeParts();
     C.Part = 0;
     LoadPart(0);
     CurrentPartAssist = ExerciseParts[0].Assist;
@@ -555,7 +533,7 @@ void StepPrepareChord() {
   if (C.Frame > 20) {
     StopAllVoices();
     SongReset();
-    ClockReset();
+    ResetSingClock(ArpeggiateChordLessonTake);
     C.StepTime = TickTime;
     TakeSnapshot();
     C.Progress = 2;
@@ -658,7 +636,7 @@ void StepCountOff() {
     if (SoundingClick != 0) io.Stop(kClickSource);
     if (SoundingNoteSample != 0) io.Stop(kMelodySource);
     SoundingClick = SoundingNoteSample = 0;
-    SetPageTurnSpan();
+    SetSingPageTurnSpan();
     FixedTickReference = 1;
     FixedTickReferenceTime = AudioClock;
     PutSnapshotBack();
@@ -680,7 +658,7 @@ void TakeSetUp() {
   PageTurnOffsetMs = FirstVisibleNote = HoldBlockCount = PitchPointsAtNoteStart = PartAtNoteStart = 0;
   PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
   LoadPart(C.Part);
-  SetPageTurnSpan();
+  SetSingPageTurnSpan();
   // The song's notes are to be played and judged afresh.
   for (int32_t i = 0; i <= NoteCount; ++i) {
     SongEvent& e = SongNotes[i];

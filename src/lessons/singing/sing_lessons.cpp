@@ -392,29 +392,7 @@ void SongReset(SingLessonCells& c) {
   for (uint8_t& m : SkipMarks) m = 0;
   c.Skipped = 0;
   for (int32_t i = 0; i < 4096; ++i) RecordingBuffer[i] = 0;
-  PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
-  PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
-}
-
-void ClockReset(const SingLessonScreen& s) {
-  SongTimeMs = 0;
-  s.take->AnalysisReadIndex = 0;
-  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
-  TickOrigin = TickTime;
-}
-
-void LoadPartCells(int32_t part) {
-  const ExercisePart& p = ExerciseParts[part];
-  CurrentPartFirst = p.FirstNote;
-  CurrentPartLast = p.LastNote;
-  CurrentBaseNote = p.BaseNote;
-  CurrentRandomNote = p.RandomNote;
-}
-
-int32_t CountTakes() {
-  for (int32_t i = 0; i <= 99; ++i)
-    if (ExerciseParts[i].Kind == 9) return i + 1;
-  return 101;
+  SetSingPageTurnSpan();
 }
 
 int32_t MakeChord(SingLessonCells& c, int32_t size) {
@@ -447,13 +425,13 @@ void StepWait(const SingLessonScreen& s) {
   c.Part = 0;
   if (NextTickDelay >= 20 && c.Frame > 1) {
     SongReset(c);
-    ClockReset(s);
+    ResetSingClock(*s.take);
     // A code left from the last visit (a Quit released during its last
     // feedback) must not end this one.
     c.Actions.PendingAction = c.Actions.QueuedAction = 0;
-    c.ExercisesToDo = CountTakes();
+    c.ExercisesToDo = CountSingTakeParts();
     c.Part = 0;
-    LoadPartCells(0);
+    LoadSingPartCells(0);
     CurrentPartAssist = ExerciseParts[0].Assist;
     // Both screens score as SingleChordNote, whatever the lesson file named.
     CurrentExerciseType = ExerciseSingleChordNote;
@@ -619,7 +597,7 @@ void StepPrepareChord() {
   if (c.Frame >= duration) {
     StopAllVoices();
     SongReset(c);
-    ClockReset(S);
+    ResetSingClock(*S.take);
     c.Frame = 0;
     c.Progress = 6;
     return;
@@ -636,10 +614,9 @@ void TakeSetUp(const SingLessonScreen& s) {
   PageTurnRunning = PageTurnGrowing = 0;
   PageTurnOffsetMs = FirstVisibleNote = HoldBlockCount = PitchPointsAtNoteStart = PartAtNoteStart = 0;
   PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
-  LoadPartCells(c.Part);
+  LoadSingPartCells(c.Part);
   c.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
-  PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
-  PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
+  SetSingPageTurnSpan();
   // The song's notes are to be played and judged afresh.
   for (int32_t i = 0; i <= NoteCount; ++i) {
     SongEvent& e = SongNotes[i];
@@ -683,7 +660,7 @@ bool EndOfPart(const SingLessonScreen& s) {
   // five-minute limit would end it.
   if (ExerciseParts[c.Part].Kind != 9) {
     ++c.Part;
-    LoadPartCells(c.Part);
+    LoadSingPartCells(c.Part);
     CurrentPartAssist = ExerciseParts[c.Part].Assist;
     ExerciseParts[c.Part].NoRepeat = 1;
     c.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
@@ -895,6 +872,32 @@ void DrawSingLessonScore(int32_t exercisesToDo, int32_t multiplier) {
   Text("Exercises To Do", 765, 668, 0.0f, 0.6f, 0.6f);
   EarLargeText(std::to_string(exercisesToDo), 825, 638, 0.0f, 0.6f, 0.6f);
   EarLargeText("x" + std::to_string(multiplier), 881, 576, 0.0f, 0.6f, 0.2f);
+}
+
+int32_t CountSingTakeParts() {
+  for (int32_t i = 0; i <= 99; ++i)
+    if (ExerciseParts[i].Kind == 9) return i + 1;
+  return 101;
+}
+
+void LoadSingPartCells(int32_t part) {
+  const ExercisePart& p = ExerciseParts[part];
+  CurrentPartFirst = p.FirstNote;
+  CurrentPartLast = p.LastNote;
+  CurrentBaseNote = p.BaseNote;
+  CurrentRandomNote = p.RandomNote;
+}
+
+void SetSingPageTurnSpan() {
+  PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
+  PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
+}
+
+void ResetSingClock(TakeCells& take) {
+  SongTimeMs = 0;
+  take.AnalysisReadIndex = 0;
+  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
+  TickOrigin = TickTime;
 }
 
 void DrawSingLessonNavigationLegend() { DrawNavigation(); }

@@ -80,6 +80,13 @@ int32_t PrepareChordDuration(int32_t notesHeard, bool arpeggiated);
 void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const ButtonRecord& quit, unsigned char key);
 void DrawSingLessonScore(int32_t exercisesToDo, int32_t multiplier);
 void DrawSingLessonNavigationLegend();
+// The course of a take: how many parts it holds (up to the first of Kind 9,
+// 101 when there is none), a part's notes into the current-part cells, the
+// page turn's span at the score's scale, and the take's clock at zero.
+int32_t CountSingTakeParts();
+void LoadSingPartCells(int32_t part);
+void SetSingPageTurnSpan();
+void ResetSingClock(TakeCells& take);
 
 void CreateSingTriadNoteLessonButtons();
 int32_t SingTriadNoteLessonButtonHit(ButtonRecord& rec);
