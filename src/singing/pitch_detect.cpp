@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/stop.h"
+#include "core/stop.h"
 #include "singing/capture.h"
 
 PitchDetectorState PitchDetection;
@@ -246,28 +246,49 @@ void Parabola(double y0, double y1, double y2, double& offset, double& value) {
   value = y1 - 0.25 * (y0 - y2) * offset;
 }
 
-// The local maxima of the coarse correlation past the lobe around lag 0
-// (which every signal has): the highest point of each stretch above zero.
+// The peaks of the coarse correlation past the lobe around lag 0 (which
+// every signal has). Noise below a high note keeps the correlation above
+// zero over several of its periods, so a stretch above zero may hold more
+// than one repeat: a peak counts once the correlation has fallen kRepeatDip
+// below it and risen as much again, else the higher point is kept. Pink
+// noise alone wobbles by about 0.1 along its broad lobe: that is no repeat.
+constexpr double kRepeatDip = 0.2;
+
 void FindRepeats(PitchDetectorState& st) {
   const double* c = st.CoarseCorrelation;
   constexpr int32_t last = kPitchCoarseLongest;
   st.RepeatCount = 0;
-  int32_t lag = 1;
-  while (lag <= last && c[lag] >= 0) lag = NextCoarseLag(lag);
-  while (lag <= last && st.RepeatCount < kPitchRepeatCapacity) {
-    while (lag <= last && c[lag] <= 0) lag = NextCoarseLag(lag);
-    if (lag > last) break;
-    int32_t best = lag;
-    while (lag <= last && c[lag] > 0) {
-      if (c[lag] > c[best]) best = lag;
-      lag = NextCoarseLag(lag);
-    }
-    if (best < kCoarseShortest || best >= last) continue;
+  auto keep = [&st, c](int32_t best) {
+    if (best < kCoarseShortest || best >= last || st.RepeatCount >= kPitchRepeatCapacity) return;
     const int32_t step = best <= kCoarseDense ? 1 : 2;
     double offset = 0, value = 0;
     Parabola(c[best - step], c[best], c[best + step], offset, value);
     st.Repeats[st.RepeatCount++] = {(best + step * offset) * kPitchDecimation, value};
+  };
+  // The lobe is the first peak, at lag 0; it is never kept.
+  int32_t best = 0;
+  double low = c[0];
+  bool above = true;
+  for (int32_t lag = 1; lag <= last; lag = NextCoarseLag(lag)) {
+    if (c[lag] <= 0) {
+      if (above) keep(best);
+      above = false;
+    } else if (!above) {
+      above = true;
+      best = lag;
+      low = c[lag];
+    } else if (c[best] - low >= kRepeatDip && c[lag] - low >= kRepeatDip) {
+      keep(best);
+      best = lag;
+      low = c[lag];
+    } else if (c[lag] > c[best]) {
+      best = lag;
+      low = c[lag];
+    } else if (c[lag] < low) {
+      low = c[lag];
+    }
   }
+  if (above) keep(best);
 }
 
 // The full-rate correlation's peak nearest a lag: climbs to the local

@@ -180,6 +180,36 @@ TEST(PitchDetect, HarmonicPhaseLeavesNoBias) {
   EXPECT_LE(std::fabs(cents[cents.size() / 2]), 3);
 }
 
+TEST(PitchDetect, HighNotesInPinkNoiseAreNotReadBelow) {
+  // Pink noise keeps the correlation above zero over several periods of a
+  // high note: the note's own repeat must not be lost among its multiples,
+  // which would read it one or two octaves (or a fifth) low.
+  struct Case {
+    int32_t key;
+    testsupport::Vowel vowel;
+    uint32_t seed;
+    double snrDb;
+  } cases[] = {{83, testsupport::kI, 8, 5},  {83, testsupport::kI, 12, 5}, {84, testsupport::kI, 12, 5},
+               {84, testsupport::kI, 14, 5}, {84, testsupport::kI, 7, 5},  {79, testsupport::kE, 3, 10},
+               {72, testsupport::kA, 5, 10}};
+  for (const Case& c : cases) {
+    testsupport::VoiceSpec spec;
+    spec.hz = KeyHz(c.key);
+    spec.vowel = c.vowel;
+    spec.seed = c.seed;
+    testsupport::Voice v = testsupport::SingVowel(spec, kClipSamples);
+    std::mt19937 rng(c.seed);
+    const std::vector<float> noise = testsupport::Noise(true, kClipSamples, rng);
+    const double gain = testsupport::Rms(v.s) / testsupport::Rms(noise) / std::pow(10.0, c.snrDb / 20);
+    for (int32_t i = 0; i < kClipSamples; ++i) v.s[i] += static_cast<float>(noise[i] * gain);
+    testsupport::ScaleToPeak(v.s, -10);
+    const std::vector<Heard> heard = DetectClip(v.s, v.f0);
+    for (const Heard& h : heard)
+      EXPECT_TRUE(h.frequency >= 10 && std::fabs(Cents(h.frequency, h.truth)) < 50)
+          << "key " << c.key << ", seed " << c.seed << ", " << c.snrDb << " dB:" << Describe(heard);
+  }
+}
+
 TEST(PitchDetect, TheLouderOfTwoVoicesAFifthApart) {
   // Two voices a fifth apart repeat together only every two periods of the
   // lower one: neither that common period (an octave below the lower voice)
