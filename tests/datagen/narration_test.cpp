@@ -378,11 +378,12 @@ TEST_F(Narration, EveryClipFitsItsSpanStartsAtOnceAndIsLevelled) {
     EXPECT_GE(seconds, 0.4 * c.line.talk * datagen::kNarrationFrameSeconds);
     // Trimmed: the voice is heard within 60 ms of the clip's start and its
     // voiced part within 200 ms (a line that opens on "s", "f" or "t" starts
-    // with a consonant at a few per cent of the vowels' level), and the clip
-    // ends within 150 ms of its last sound.
-    const size_t heard = soundcheck::OnsetFrame(d.mono, d.rate, 0.03);
+    // with a consonant at a few per cent of the vowels' level, a soft "f"
+    // at 1 to 3 per cent), and the clip ends within 150 ms of its last sound
+    // (a final "t" releases at a few per cent, a final "th" below 1 per cent).
+    const size_t heard = soundcheck::OnsetFrame(d.mono, d.rate, 0.01);
     const size_t first = soundcheck::OnsetFrame(d.mono, d.rate, 0.1);
-    const size_t last = soundcheck::ReleaseFrame(d.mono, d.rate, 0.05);
+    const size_t last = soundcheck::ReleaseFrame(d.mono, d.rate, 0.005);
     EXPECT_LE(heard, static_cast<size_t>(0.06 * d.rate));
     EXPECT_LE(first, static_cast<size_t>(0.2 * d.rate));
     EXPECT_GE(last + static_cast<size_t>(0.15 * d.rate), d.mono.size());
@@ -396,6 +397,44 @@ TEST_F(Narration, EveryClipFitsItsSpanStartsAtOnceAndIsLevelled) {
   std::sort(levels.begin(), levels.end());
   const double median = levels[levels.size() / 2].first;
   for (const auto& [db, name] : levels) EXPECT_NEAR(db, median, 4.0) << name;
+}
+
+// Level of the spoken stretches: RMS of the 20 ms blocks within 20 dB of the
+// loudest, so that pauses and the quiet edges do not lower it.
+double SpokenLevel(const std::vector<float>& x, int rate) {
+  const size_t block = static_cast<size_t>(0.02 * rate);
+  std::vector<double> levels;
+  for (size_t from = 0; from + block <= x.size(); from += block) levels.push_back(soundcheck::Rms(x, from, from + block));
+  if (levels.empty()) return 0;
+  const double loudest = *std::max_element(levels.begin(), levels.end());
+  double sum = 0;
+  size_t n = 0;
+  for (double l : levels)
+    if (l > 0.1 * loudest) sum += l * l, ++n;
+  return n ? std::sqrt(sum / n) : 0;
+}
+
+TEST_F(Narration, EveryClipKeepsItsFirstAndLastSoundWhole) {
+  // A clip opens in near silence, so a soft first consonant ("f", "th") is
+  // there whole; and its last sound has died away before the closing fade
+  // (the builder's fade is 20 ms), so the fade does not cut it short.
+  constexpr double kFade = 0.02, kBeforeFade = 0.05, kOpening = 0.01;
+  int cutStarts = 0, cutEnds = 0;
+  for (const auto& c : AuthoredClips()) {
+    const auto& d = Load(c.line.file);
+    ASSERT_EQ(d.error, "") << c.line.file;
+    const size_t n = d.mono.size(), fade = static_cast<size_t>(kFade * d.rate);
+    const size_t before = static_cast<size_t>(kBeforeFade * d.rate), opening = static_cast<size_t>(kOpening * d.rate);
+    ASSERT_GT(n, fade + before) << c.line.file;
+    const double level = SpokenLevel(d.mono, d.rate);
+    const double start = 20 * std::log10(soundcheck::Rms(d.mono, 0, opening) / level + 1e-9);
+    const double end = 20 * std::log10(soundcheck::Rms(d.mono, n - fade - before, n - fade) / level + 1e-9);
+    EXPECT_LT(start, -35.0) << c.line.file << " begins within its first sound";
+    EXPECT_LT(end, -6.0) << c.line.file << " is still speaking when it fades out";
+    cutStarts += start >= -35.0;
+    cutEnds += end >= -6.0;
+  }
+  std::printf("%d clips begin within their first sound, %d end within their last\n", cutStarts, cutEnds);
 }
 
 // ---------------------------------------------------------------------------
@@ -446,7 +485,9 @@ std::vector<std::string> Recognize(const std::vector<NarrationLine>& lines) {
   testsupport::TempDir dir;
   for (size_t i = 0; i < lines.size(); ++i) {
     // The recognizer's rate, with the quiet lead-in and tail it expects around an utterance.
-    const auto r = testsupport::RunProcess({"/usr/bin/sox", SoundsFolder() + lines[i].file, "-r", "16000", "-c", "1", "-b",
+    // No dither: sox dithers with fresh noise each run, and a clip near the
+    // recognizer's edge would then be heard differently from run to run.
+    const auto r = testsupport::RunProcess({"/usr/bin/sox", "-D", SoundsFolder() + lines[i].file, "-r", "16000", "-c", "1", "-b",
                                             "16", dir / (std::to_string(i) + ".wav"), "pad", "0.4", "0.4"},
                                            {}, 60000);
     EXPECT_EQ(r.exitCode, 0) << lines[i].file << ": " << r.stderrText;

@@ -30,6 +30,25 @@ double SpeechLevel(const Pcm& mono) {
   return n ? std::sqrt(sum / n) : 0;
 }
 
+// Cuts the silence around the speech. Only stretches quieter than the floor
+// (far below the voice, above the engine's own hiss) count as silence, so a
+// soft first consonant and the dying away of the last sound stay whole; the
+// margins leave room for the fades to fall on silence only.
+void TrimToSpeech(Pcm& mono, double floor, double leadIn, double tail) {
+  const size_t block = static_cast<size_t>(0.02 * mono.rate), frames = mono.Frames();
+  size_t first = frames, last = 0;
+  for (size_t from = 0; from + block <= frames; from += block)
+    if (Rms(mono, from, from + block) > floor) {
+      first = std::min(first, from);
+      last = from + block;
+    }
+  if (first >= frames) return;
+  const size_t before = static_cast<size_t>(leadIn * mono.rate), after = static_cast<size_t>(tail * mono.rate);
+  first = first > before ? first - before : 0;
+  last = std::min(frames, last + after);
+  mono.samples = std::vector<float>(mono.samples.begin() + first, mono.samples.begin() + last);
+}
+
 // The engine's raw speech made ready to play: at the bank's rate, without
 // the silence around it, at an even level, with soft edges.
 bool FinishClip(const Pcm& raw, Pcm& clip) {
@@ -37,7 +56,7 @@ bool FinishClip(const Pcm& raw, Pcm& clip) {
   RemoveDc(clip);
   const double peak = Peak(clip);
   if (peak <= 0) return false;
-  TrimSilence(clip, static_cast<float>(0.03 * peak), 0.02);
+  TrimToSpeech(clip, std::pow(10.0, -48.0 / 20) * peak, 0.03, 0.07);
   const double level = SpeechLevel(clip);
   if (level <= 0) return false;
   Scale(clip, std::min(0.12 / level, 0.89 / Peak(clip)));
@@ -46,14 +65,26 @@ bool FinishClip(const Pcm& raw, Pcm& clip) {
   return true;
 }
 
-// Festival reads one script for the whole file: the voice is loaded once.
-std::string FestivalScript(const ScratchFolder& scratch, const std::vector<NarrationLine>& lines) {
+// Festival reads one script for many lines: the voice is loaded once. A line
+// with a pace other than 1 is spoken that much quicker.
+bool Speak(const ScratchFolder& scratch, const std::vector<NarrationLine>& lines, const std::vector<double>& paces,
+           const std::string& pass) {
   std::string script = "(voice_cmu_us_slt_arctic_hts)\n";
-  for (size_t i = 0; i < lines.size(); ++i)
-    script += "(utt.save.wave (SynthText \"" + lines[i].words + "\") \"" + scratch.File(std::to_string(i) + ".wav") +
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (paces[i] <= 0) continue;
+    if (paces[i] != 1)
+      script += "(set! hts_engine_params (append cmu_us_slt_arctic_hts::hts_engine_params '((\"-r\" " +
+                std::to_string(paces[i]) + "))))\n";
+    script += "(utt.save.wave (SynthText \"" + lines[i].words + "\") \"" + scratch.File(pass + std::to_string(i) + ".wav") +
               "\" 'riff)\n";
-  return script;
+  }
+  const std::string file = scratch.File(pass + "narration.scm");
+  return WriteWholeFile(file, script) && RunProgram({"festival", "-b", file});
 }
+
+// A line a little too long for its span is spoken up to this much quicker;
+// beyond it the speech would sound hurried, and the line must be shortened.
+constexpr double kQuickest = 1.25;
 
 bool BuildNarration(const BuildContext& ctx, const std::string& source) {
   std::string text, error;
@@ -68,38 +99,51 @@ bool BuildNarration(const BuildContext& ctx, const std::string& source) {
   }
   ScratchFolder scratch;
   if (!scratch.Ok()) return false;
-  const std::string script = scratch.File("narration.scm");
-  if (!WriteWholeFile(script, FestivalScript(scratch, lines))) return false;
-  if (!RunProgram({"festival", "-b", script})) {
-    std::fprintf(stderr, "%s: festival could not speak the lines (is festvox-us-slt-hts installed?)\n", source.c_str());
-    return false;
-  }
+  std::vector<double> paces(lines.size(), 1.0);
   bool ok = true;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const NarrationLine& line = lines[i];
-    Pcm raw, clip;
-    if (!ReadWavFile(scratch.File(std::to_string(i) + ".wav"), raw) || !FinishClip(raw, clip)) {
-      std::fprintf(stderr, "%s: no speech for %s\n", source.c_str(), line.file.c_str());
-      ok = false;
-      continue;
+  // The film stops or covers a clip at the end of its span: a longer clip
+  // would be cut off mid-word. Lines that do not fit at the voice's own pace
+  // are spoken again, quicker, in up to two more passes (the silence kept
+  // around the speech does not shorten with the pace).
+  for (const std::string pass : {"a", "b", "c"}) {
+    if (!Speak(scratch, lines, paces, pass)) {
+      std::fprintf(stderr, "%s: festival could not speak the lines (is festvox-us-slt-hts installed?)\n", source.c_str());
+      return false;
     }
-    // The film stops or covers a clip at the end of its span: a longer clip
-    // would be cut off mid-word, so the line must be shortened.
-    const double span = line.span * kNarrationFrameSeconds;
-    if (clip.Seconds() > span) {
-      std::fprintf(stderr, "%s: %s lasts %.2f s, longer than its span of %.2f s; shorten the line\n", source.c_str(),
-                   line.file.c_str(), clip.Seconds(), span);
-      ok = false;
-      continue;
+    std::vector<double> again(lines.size(), 0.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (paces[i] <= 0) continue;
+      const NarrationLine& line = lines[i];
+      Pcm raw, clip;
+      if (!ReadWavFile(scratch.File(pass + std::to_string(i) + ".wav"), raw) || !FinishClip(raw, clip)) {
+        std::fprintf(stderr, "%s: no speech for %s\n", source.c_str(), line.file.c_str());
+        ok = false;
+        continue;
+      }
+      const double span = line.span * kNarrationFrameSeconds;
+      if (clip.Seconds() > span) {
+        const double pace = paces[i] * clip.Seconds() / span * 1.04;
+        if (pass != "c" && pace <= kQuickest) {
+          again[i] = pace;
+          continue;
+        }
+        std::fprintf(stderr, "%s: %s lasts %.2f s, longer than its span of %.2f s; shorten the line\n", source.c_str(),
+                     line.file.c_str(), clip.Seconds(), span);
+        ok = false;
+        continue;
+      }
+      if (paces[i] != 1) std::fprintf(stderr, "%s: %s spoken %.0f%% quicker\n", source.c_str(), line.file.c_str(), 100 * (paces[i] - 1));
+      ok = WriteOggFile(SoundsFolder(ctx.out) + line.file, clip, 0.3f) && ok;
     }
-    ok = WriteOggFile(SoundsFolder(ctx.out) + line.file, clip, 0.3f) && ok;
+    if (std::all_of(again.begin(), again.end(), [](double p) { return p <= 0; })) break;
+    paces = again;
   }
   return ok;
 }
 
 // One group per narration source.
 bool RegisterNarration(const std::string& name, const std::string& source) {
-  return RegisterGroup({name, "3", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
+  return RegisterGroup({name, "8", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
 }
 
 const bool registeredFeedback = RegisterNarration("narration_feedback", "narration/feedback.txt");
