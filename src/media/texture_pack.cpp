@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/paths.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 FILE* PackFile = nullptr;
