@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "app/startup.h"
 #include "support/helpers.h"
@@ -19,7 +17,6 @@
 #include "users/users_file.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
 
 struct Session {
   std::string display;
@@ -37,23 +34,14 @@ bool Red(const Session& s, int x, int yUp) {
 
 // Waits until the screen has drawn a focused record's red outline at the
 // pixel: it takes input from then on.
-bool WaitForFocus(const Session& s, int x, int yUp) {
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (Clock::now() < deadline) {
-    if (Red(s, x, yUp)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  }
-  return false;
+bool WaitForFocus(int pid, const Session& s, int x, int yUp) {
+  return testsupport::WaitUntil(pid, 60000, [&] { return Red(s, x, yUp); });
 }
 
 // The sound server reports the program's recording stream running.
-bool WaitForCapture(const Session& s) {
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (Clock::now() < deadline) {
-    if (s.sound->SourceOutputs().find("Corked: no") != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
+bool WaitForCapture(int pid, const Session& s) {
+  return testsupport::WaitUntil(pid, 60000,
+                                [&] { return s.sound->SourceOutputs().find("Corked: no") != std::string::npos; });
 }
 
 void Steps(int pid, void* context) {
@@ -66,18 +54,20 @@ void Steps(int pid, void* context) {
   s.window = testsupport::WaitForWindow("sonoptra", 30000, 0, s.display);
   if (s.window.id == 0) return fail("no window");
   if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return fail("no user selection");
-  if (!WaitForFocus(s, 131, 577)) return fail("the user selection takes no input");
+  if (!WaitForFocus(pid, s, 131, 577)) return fail("the user selection takes no input");
   testsupport::ClickAt(s.display, s.window.id, 260, 577);
   if (!testsupport::WaitForTrace(pid, "-> 6\n", 20000)) return fail("no lesson menu");
-  if (!WaitForFocus(s, 31, 577)) return fail("the lesson menu takes no input");
+  if (!WaitForFocus(pid, s, 31, 577)) return fail("the lesson menu takes no input");
   testsupport::ClickAt(s.display, s.window.id, 160, 416 + 9);  // lesson 8
   if (!testsupport::WaitForTrace(pid, "-> 13\n", 30000)) return fail("no lesson overview");
-  if (!WaitForFocus(s, 661, 167)) return fail("the lesson overview takes no input");
+  if (!WaitForFocus(pid, s, 661, 167)) return fail("the lesson overview takes no input");
   testsupport::ClickAt(s.display, s.window.id, 720, 167);  // Start
   if (!testsupport::WaitForTrace(pid, "-> 20\n", 30000)) return fail("the lesson did not start");
-  if (!WaitForFocus(s, 921, 70)) return fail("the lesson takes no input");  // Quit has the focus
+  // Quit has the focus from the lesson's first frame on, but the pointer
+  // counts, and Go is shown, only once the options are offered.
+  if (!testsupport::WaitForTrace(pid, "progress MakeSelections\n", 60000)) return fail("no options offered");
   testsupport::ClickAt(s.display, s.window.id, 820, 162);  // Go: the chord, then the take
-  if (!WaitForCapture(s)) return fail("the take does not record");
+  if (!WaitForCapture(pid, s)) return fail("the take does not record");
   // A sound server that no longer answers, and a display that is gone.
   ::kill(s.sound->Pid(), SIGSTOP);
   ::kill(s.displayPid, SIGKILL);

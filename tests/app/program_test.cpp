@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "support/helpers.h"
+#include "support/program_driver.h"
 #include "support/x11.h"
 
 namespace {
@@ -98,6 +100,29 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
         << c.what << ": " << r.stderrText;
     EXPECT_EQ(r.exitCode, 0) << c.what;
   }
+}
+
+// A test driving the program reads at once that it will not get further,
+// and why: a wait with no limit of its own ends when the program shows its
+// terminate screen, and the run's failure carries the program's account.
+TEST_F(Program, AStartFaultEndsTheDriversWaitsWithTheProgramsAccount) {
+  constexpr int kNoLimit = std::numeric_limits<int>::max();
+  bool traceWaitEnded = false, conditionWaitEnded = false;
+  std::string failure;
+  const ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 30000,
+      [&](int pid) {
+        traceWaitEnded = !testsupport::WaitForTrace(pid, "-> 3\n", kNoLimit);
+        conditionWaitEnded = !testsupport::WaitUntil(pid, kNoLimit, [] { return false; });
+        return std::string("no user selection");
+      },
+      failure, {{"ALSOFT_DRIVERS", "null"}});
+  EXPECT_TRUE(traceWaitEnded);
+  EXPECT_TRUE(conditionWaitEnded);
+  EXPECT_TRUE(failure.starts_with("no user selection; the program shows its terminate screen:")) << failure;
+  EXPECT_NE(failure.find("\nSonoptra cannot work here: "), std::string::npos) << failure;
+  EXPECT_EQ(failure.find("screen 0 -> 1"), std::string::npos) << "the account repeats the step trace: " << failure;
+  EXPECT_NE(r.stderrText.find("screen 0 -> 1\n"), std::string::npos) << r.stderrText;
 }
 
 TEST_F(Program, AStopClosesTheSoundDevices) {

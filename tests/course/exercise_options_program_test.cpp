@@ -44,7 +44,7 @@ void ClickAt(const Session& s, int x, int yUp) { testsupport::ClickAt(s.display,
 bool Step(const Session& s, const std::string& line, const std::function<void()>& act) {
   const std::size_t mark = TraceSoFar(s.pid).size();
   act();
-  return WaitForTrace(s.pid, line, kProgramStepMs, true, mark);
+  return WaitForTrace(s.pid, line, kProgramStepMs, mark);
 }
 void Return(const Session& s) { testsupport::PressReturn(s.display); }
 

@@ -90,13 +90,13 @@ int64_t SingChord(Session& s, int32_t chord, int32_t lateBeats, int timeoutMs) {
 bool OpenLesson(int pid, Session& s) {
   s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
   if (s.window.id == 0) return s.failure = "no window", false;
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return s.failure = "no user selection", false;
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return s.failure = "no user selection", false;
   Sleep(500);
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return s.failure = "no lesson menu", false;
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000)) return s.failure = "no lesson menu", false;
   Sleep(500);
   ClickAt(s, 160, 568 + 9);  // lesson 25, the first row of the learner's page
-  if (!testsupport::WaitForTrace(pid, "-> 37\n", 30000, false)) return s.failure = "lesson 25 did not start", false;
+  if (!testsupport::WaitForTrace(pid, "-> 37\n", 30000)) return s.failure = "lesson 25 did not start", false;
   // "Go" (762..877 x 153..171) is drawn only in the options step.
   const auto goShown = [&s] {
     const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, 860, 775 - 160);
@@ -121,7 +121,7 @@ bool OpenLesson(int pid, Session& s) {
 }
 
 bool ResultScreen(int pid, Session& s, int timeoutMs) {
-  if (!testsupport::WaitForTrace(pid, "37 -> 135\n", timeoutMs, false))
+  if (!testsupport::WaitForTrace(pid, "37 -> 135\n", timeoutMs))
     return s.failure = "no exercise result screen", false;
   Sleep(1500);
   if (s.pictures) Shot(s, "result");

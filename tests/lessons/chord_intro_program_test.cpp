@@ -37,7 +37,7 @@ bool MoveTo(const Session& s, int x, int yUp) {
 }
 
 bool WaitForTrace(const Session& s, const std::string& line, std::size_t from = 0) {
-  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, false, from);
+  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, from);
 }
 bool WaitFor(const Session& s, const std::function<bool()>& seen) {
   return testsupport::WaitUntil(s.pid, kProgramStepMs, seen);

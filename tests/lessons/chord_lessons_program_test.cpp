@@ -35,7 +35,7 @@ bool WaitFor(const Session& s, const std::function<bool()>& seen) {
 }
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool ProgressSince(const Session& s, const std::string& name, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, "progress " + name + "\n", kProgramStepMs, false, mark);
+  return testsupport::WaitForTrace(s.pid, "progress " + name + "\n", kProgramStepMs, mark);
 }
 
 bool Green(const Session& s, int x, int yUp) {
@@ -60,11 +60,11 @@ void Shot(const Session& s, const std::string& name) {
 bool OpenLesson(Session& s, int menuRowY, const std::string& state) {
   s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return s.failure = "no window", false;
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return s.failure = "no user selection", false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return s.failure = "no user selection", false;
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return s.failure = "no lesson menu", false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return s.failure = "no lesson menu", false;
   ClickAt(s, 160, menuRowY + 9);
-  if (!testsupport::WaitForTrace(s.pid, "-> " + state + "\n", kProgramStepMs, false))
+  if (!testsupport::WaitForTrace(s.pid, "-> " + state + "\n", kProgramStepMs))
     return s.failure = "lesson screen " + state + " did not start", false;
   return true;
 }
@@ -82,7 +82,7 @@ void TriadQualitySteps(Session& s) {
       return Shot(s, "lesson16_failure"), void(s.failure = "lesson 16 question " + std::to_string(q));
     Shot(s, "lesson16_feedback" + std::to_string(q));
   }
-  if (!testsupport::WaitForTrace(s.pid, "28 -> 135\n", kProgramStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, "28 -> 135\n", kProgramStepMs, mark))
     return void(s.failure = "no result screen (16)");
   Shot(s, "lesson16_result");
   testsupport::RequestWindowClose(s.window.id, s.display);
@@ -115,7 +115,7 @@ void SeventhSteps(Session& s) {
     // The quality was right, the inversion wrong: the list stays yellow.
     if (q == 1 && Green(s, 1055, 472)) return void(s.failure = "the inversion list turned green for a wrong inversion");
   }
-  if (!testsupport::WaitForTrace(s.pid, "35 -> 135\n", kProgramStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, "35 -> 135\n", kProgramStepMs, mark))
     return void(s.failure = "no result screen (23)");
   Shot(s, "lesson23_result");
   testsupport::RequestWindowClose(s.window.id, s.display);

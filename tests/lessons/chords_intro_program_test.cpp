@@ -76,7 +76,7 @@ std::string ChapterLine(int chapter) {
 }
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool ChapterSince(const Session& s, int chapter, std::size_t mark, int timeoutMs = kProgramStepMs) {
-  return testsupport::WaitForTrace(s.pid, ChapterLine(chapter), timeoutMs, false, mark);
+  return testsupport::WaitForTrace(s.pid, ChapterLine(chapter), timeoutMs, mark);
 }
 
 // A page button clicked once; true when the given chapter has begun.
@@ -130,16 +130,16 @@ int Answer(const Session& s, const Quiz& q, int x, int yUp) {
 bool ToLessonMenu(Session& s) {
   s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return (s.failure = "no window"), false;
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return (s.failure = "no user selection"), false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return (s.failure = "no user selection"), false;
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return (s.failure = "no lesson menu"), false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return (s.failure = "no lesson menu"), false;
   return true;
 }
 
 // Lesson 2 from the menu: its loading page with the bar, then chapter 1.
 bool EnterLesson(Session& s) {
   ClickAt(s, 160, 555);  // lesson 2, its introduction skipped
-  if (!testsupport::WaitForTrace(s.pid, "-> 9\n", kProgramStepMs, false)) return (s.failure = "the lesson did not start"), false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 9\n", kProgramStepMs)) return (s.failure = "the lesson did not start"), false;
   if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return Pixels(s, 617, 700, 102, 118, BarRed) > 20; }))
     return (s.failure = "no loading bar"), false;
   Shot(s, "chords_intro_loading");
@@ -185,7 +185,7 @@ void LessonSteps(Session& s) {
   if (!NextPage(s, 6)) return void(s.failure = "NextPage did not lead past chapter 5");
   const std::size_t mark = TraceMark(s);
   ClickAt(s, 834, 37);  // Quit
-  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, mark))
     return void(s.failure = "Quit did not return to the lesson menu");
   Shot(s, "chords_intro_back_in_menu");
   testsupport::RequestWindowClose(s.window.id, s.display);
@@ -272,7 +272,7 @@ void LaterChaptersSteps(Session& s) {
   s.scoresBefore = testsupport::ReadFile(ScoreFilePath());
   const std::size_t mark = TraceMark(s);
   ClickAt(s, 995, 59);
-  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, mark))
     return void(s.failure = "NextPage from the last chapter did not return to the lesson menu");
   Shot(s, "chords_intro_menu_after_last_chapter");
   testsupport::RequestWindowClose(s.window.id, s.display);

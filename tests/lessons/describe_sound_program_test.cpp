@@ -110,7 +110,7 @@ bool DescribeCMajorOnC3(const Session& s) {
 
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool Answering(const Session& s, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, "progress GetExerciseAnswer\n", kProgramStepMs, false, mark);
+  return testsupport::WaitForTrace(s.pid, "progress GetExerciseAnswer\n", kProgramStepMs, mark);
 }
 
 // An alert in the hint bar ("Set the root note so ..."): the small mascot beside it shows a red "!".
@@ -122,11 +122,11 @@ bool AlertShown(const Session& s) {
 void Steps(Session& s) {
   s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return void(s.failure = "no user selection");
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return void(s.failure = "no user selection");
   testsupport::ClickAt(s.display, s.window.id, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return void(s.failure = "no lesson menu");
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
   testsupport::ClickAt(s.display, s.window.id, 160, 489);  // "Describe the sound", row 5 of page 4
-  if (!testsupport::WaitForTrace(s.pid, "-> 41\n", kProgramStepMs, false))
+  if (!testsupport::WaitForTrace(s.pid, "-> 41\n", kProgramStepMs))
     return void(s.failure = "the lesson did not start");
   if (!Answering(s, 0)) return void(s.failure = "the first question was not asked");
   Shot(s, "answering");
@@ -152,7 +152,7 @@ void Steps(Session& s) {
     testsupport::ClickAt(s.display, s.window.id, 780, 225);
     // The verdict: every list yellow, the right ones green; the colours stay
     // while the learner may rehear the chords.
-    if (!testsupport::WaitForTrace(s.pid, "progress letUserRehear\n", kProgramStepMs, false, checked))
+    if (!testsupport::WaitForTrace(s.pid, "progress letUserRehear\n", kProgramStepMs, checked))
       return void(s.failure = "question " + std::to_string(q) + ": no feedback after Check Answer");
     for (const Rect& r : kLists) {
       const Fill f = FillOf(s, r);
@@ -164,7 +164,7 @@ void Steps(Session& s) {
     if (q + 1 < kQuestions && !Answering(s, checked))
       return void(s.failure = "question " + std::to_string(q + 1) + " did not start");
   }
-  if (!testsupport::WaitForTrace(s.pid, "41 -> 135\n", kProgramStepMs, false))
+  if (!testsupport::WaitForTrace(s.pid, "41 -> 135\n", kProgramStepMs))
     return void(s.failure = "no exercise result screen");
   Shot(s, "result");
   testsupport::RequestWindowClose(s.window.id, s.display);

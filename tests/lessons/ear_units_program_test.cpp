@@ -63,7 +63,7 @@ using testsupport::kProgramStepMs;
 bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool TraceSince(const Session& s, const std::string& line, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, false, mark);
+  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, mark);
 }
 
 // An answer button drawn as the correct answer (filled green), read right of its caption.

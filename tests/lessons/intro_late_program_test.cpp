@@ -64,7 +64,7 @@ bool WaitFor(const Session& s, const std::function<bool()>& seen) { return tests
 std::string TopicLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool TopicSince(const Session& s, int topic, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kProgramStepMs, false, mark);
+  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kProgramStepMs, mark);
 }
 bool TopicSeenSince(const Session& s, int topic, std::size_t mark) {
   return testsupport::TraceSoFar(s.pid).find(TopicLine(topic), mark) != std::string::npos;
@@ -118,11 +118,11 @@ bool RowShown(const Session& s, int row, bool (*colour)(int, int, int)) {
 void LessonSteps(Session& s) {
   s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return void(s.failure = "no user selection");
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return void(s.failure = "no user selection");
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return void(s.failure = "no lesson menu");
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
   ClickAt(s, 160, 577);  // lesson 1: the loader starts it
-  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs, false)) return void(s.failure = "the lesson did not start");
+  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs)) return void(s.failure = "the lesson did not start");
   if (!WaitFor(s, [&] { return PreparationPageShown(s); })) return void(s.failure = "no preparation page");
   // The page buttons do nothing while the lesson prepares: topic 1 has to run first.
   if (!TopicSince(s, 1, 0)) return void(s.failure = "the preparation did not end");
@@ -217,7 +217,7 @@ void LessonSteps(Session& s) {
   Shot(s, "perfect_intervals");
   const std::size_t mark = TraceMark(s);
   ClickAt(s, 834, 37);  // Quit
-  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, mark))
     return void(s.failure = "Quit did not return to the lesson menu");
   Shot(s, "back_in_menu");
   testsupport::RequestWindowClose(s.window.id, s.display);

@@ -518,9 +518,10 @@ TEST_F(IntroLessonTest, TheRatioSliderRevealsARatioOnlyWhenReleasedInItsWindow) 
   EXPECT_EQ(Frame(), 15407);
 }
 
-// A slow tick: the learner lets go in one window, moves on and presses in
-// another before the release is performed. The release still counts where
-// it let go, and the later press is a drag of its own.
+// Slow ticks: the learner's presses and releases come faster than the ticks
+// that perform them. Each release counts where it was let go, and the marker
+// and the tone follow the last one, even when its press was never performed
+// as a drag.
 TEST_F(IntroLessonTest, ASliderReleaseCountsWhereItWasLetGoWhenThePointerMovesOnBeforeTheTick) {
   Prepare();
   StartTopic(6, false);
@@ -528,17 +529,41 @@ TEST_F(IntroLessonTest, ASliderReleaseCountsWhereItWasLetGoWhenThePointerMovesOn
   const ButtonRecord& s = IntroLesson.RatioSlider;
   const int32_t x = (s.X1 + s.X2) / 2;
   const int32_t windows[3] = {206 - 158 + s.Y1, 296 - 158 + s.Y1, 316 - 158 + s.Y1};
-  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - windows[0]);
-  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - windows[0]);
+  const int32_t outside = 300;  // between windows 1 and 2
+  auto press = [&](int32_t yUp) { IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - yUp); };
+  auto release = [&](int32_t yUp) { IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - yUp); };
+  auto markerAt = [&](int32_t yUp) {
+    const int32_t relY = yUp - s.Y1;
+    EXPECT_EQ(IntroLesson.RatioMarkerY, IntroRatioMarkerY(relY));
+    EXPECT_EQ(IntroLesson.RatioMarkerX, IntroRatioMarkerX(IntroRatioSliderHz(relY)));
+    EXPECT_DOUBLE_EQ(IntroLesson.RatioSliderHz, IntroRatioSliderHz(relY));
+  };
+
+  // Let go in window 1, a hover over window 2 and a press in window 3 before the tick.
+  press(windows[0]);
+  release(windows[0]);
   IntroLessonPassiveMotion(x, 775 - windows[1]);
-  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 775 - windows[2]);
+  press(windows[2]);
   Tick();
   EXPECT_TRUE(IntroLesson.RatioFound[0]);
   EXPECT_FALSE(IntroLesson.RatioFound[1] || IntroLesson.RatioFound[2]);
-  IntroLessonMouse(GLUT_LEFT_BUTTON, GLUT_UP, x, 775 - windows[2]);
+  markerAt(windows[0]);
+  release(windows[2]);
   Tick();
   EXPECT_TRUE(IntroLesson.RatioFound[2]);
   EXPECT_FALSE(IntroLesson.RatioFound[1]);
+  markerAt(windows[2]);
+
+  // Two whole clicks, in window 2 and then outside, before one tick: window 2
+  // is found, and the marker stands outside with no window shown hovered.
+  press(windows[1]);
+  release(windows[1]);
+  press(outside);
+  release(outside);
+  Tick();
+  EXPECT_TRUE(IntroLesson.RatioFound[1]);
+  markerAt(outside);
+  EXPECT_FALSE(IntroLesson.RatioHovered[0] || IntroLesson.RatioHovered[1] || IntroLesson.RatioHovered[2]);
 }
 
 // --- the reference-frequency field ----------------------------------------------------

@@ -126,7 +126,7 @@ void Fail(Session& s, const std::string& what, const std::string& shot) {
 std::string TopicLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool TopicSince(const Session& s, int topic, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kProgramStepMs, false, mark);
+  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kProgramStepMs, mark);
 }
 bool TopicSeenSince(const Session& s, int topic, std::size_t mark) {
   return testsupport::TraceSoFar(s.pid).find(TopicLine(topic), mark) != std::string::npos;
@@ -150,11 +150,11 @@ bool AnswerTo(const Session& s, int x, int yUp, int feedbackTopic, std::size_t& 
 void LoadAndListen(Session& s) {
   s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return void(s.failure = "no user selection");
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return void(s.failure = "no user selection");
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return void(s.failure = "no lesson menu");
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
   ClickAt(s, 160, 577);  // lesson 1, its overview skipped
-  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs, false))
+  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs))
     return Fail(s, "lesson 1 did not start", "intro_e2e_failure");
   // The preparation: the page, the song, the bar filling as the pictures and
   // then the nine batches of clips arrive.
@@ -300,7 +300,7 @@ void LessonSteps(Session& s) {
   if (!s.failure.empty()) return;
   const std::size_t mark = TraceMark(s);
   ClickAt(s, kQuit[0], kQuit[1]);
-  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, mark))
     return Fail(s, "Quit did not return to the lesson menu", "quit_failure");
   s.rssAfterQuitKb = ResidentKb(s.pid);
   Shot(s, "back_in_menu");

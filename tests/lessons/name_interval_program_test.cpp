@@ -44,7 +44,7 @@ bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.d
 
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool TraceSince(const Session& s, const std::string& line, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, false, mark);
+  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, mark);
 }
 
 // The answer button of an interval drawn as the correct answer (filled green).

@@ -63,7 +63,7 @@ bool WaitUntil(const Session& s, const std::function<bool()>& done) {
 }
 std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool ProgressSince(const Session& s, const std::string& name, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, "progress " + name + "\n", kProgramStepMs, false, mark);
+  return testsupport::WaitForTrace(s.pid, "progress " + name + "\n", kProgramStepMs, mark);
 }
 
 // Frequence clicked once the question is asked, and the picture with the
@@ -90,17 +90,17 @@ bool TextShown(const Session& s, int x1, int x2, int y1Up, int y2Up) {
 bool EnterLesson(Session& s, int rowY, const std::string& state) {
   s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return s.failure = "no window", false;
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs, false)) return s.failure = "no user selection", false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return s.failure = "no user selection", false;
   ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, false)) return s.failure = "no lesson menu", false;
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return s.failure = "no lesson menu", false;
   ClickAt(s, 160, rowY + 9);
-  if (!testsupport::WaitForTrace(s.pid, "-> " + state + "\n", kProgramStepMs, false))
+  if (!testsupport::WaitForTrace(s.pid, "-> " + state + "\n", kProgramStepMs))
     return s.failure = "the lesson did not start", false;
   return true;
 }
 
 void Leave(Session& s, const std::string& state, std::size_t mark) {
-  if (!testsupport::WaitForTrace(s.pid, state + " -> 135\n", kProgramStepMs, false, mark))
+  if (!testsupport::WaitForTrace(s.pid, state + " -> 135\n", kProgramStepMs, mark))
     return void(s.failure = "no exercise result screen");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }

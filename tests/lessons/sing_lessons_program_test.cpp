@@ -113,14 +113,14 @@ void Screenshot(const Session& s, const SungRun& run, const std::string& name) {
 std::string EnterLesson(int pid, Session& s, const SungRun& run) {
   s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
   if (s.window.id == 0) return "no window";
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return "no user selection";
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return "no user selection";
   Sleep(500);
   testsupport::ClickAt(s.display, s.window.id, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return "no lesson menu";
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000)) return "no lesson menu";
   Sleep(500);
   const int row = (run.lesson - 1) % 8;
   testsupport::ClickAt(s.display, s.window.id, 160, 568 - 22 * row + 9);
-  if (!testsupport::WaitForTrace(pid, "-> " + run.state + "\n", 30000, false)) return "the lesson did not start";
+  if (!testsupport::WaitForTrace(pid, "-> " + run.state + "\n", 30000)) return "the lesson did not start";
   return "";
 }
 
@@ -169,7 +169,7 @@ std::string SingTheCourse(int pid, Session& s, const SungRun& run, testsupport::
       if (!clefs.empty()) return clefs;
     }
   }
-  if (!testsupport::WaitForTrace(pid, run.state + " -> 135\n", 30000, false)) {
+  if (!testsupport::WaitForTrace(pid, run.state + " -> 135\n", 30000)) {
     return "no exercise result screen";
   }
   Sleep(2000);

@@ -147,12 +147,12 @@ TEST(ToneGapsProgram, TheEarTrainingTonesAreUnbroken) {
       [&](int pid) -> std::string {
         const testsupport::WindowInfo w = testsupport::WaitForWindow("sonoptra", 30000, 0, display.Name());
         if (w.id == 0) return "no window";
-        if (!testsupport::WaitForTrace(pid, "-> 3\n", 120000, false)) return "no user selection";
+        if (!testsupport::WaitForTrace(pid, "-> 3\n", 120000)) return "no user selection";
         // A click before a screen takes input is lost: click until it answers.
         bool menu = false;
         for (int attempt = 0; attempt < 30 && !menu; ++attempt) {
           testsupport::ClickAt(display.Name(), w.id, 260, 577 - 22 * row);
-          menu = testsupport::WaitForTrace(pid, "-> 6\n", 1000, false);
+          menu = testsupport::WaitForTrace(pid, "-> 6\n", 1000);
         }
         if (!menu) return "no lesson menu";
         // Recorded from the menu on, after the loading tune.
@@ -161,7 +161,7 @@ TEST(ToneGapsProgram, TheEarTrainingTonesAreUnbroken) {
         bool lesson = false;
         for (int attempt = 0; attempt < 30 && !lesson; ++attempt) {
           testsupport::ClickAt(display.Name(), w.id, 160, 546 + 9);
-          lesson = testsupport::WaitForTrace(pid, "-> 22\n", 1000, false);
+          lesson = testsupport::WaitForTrace(pid, "-> 22\n", 1000);
         }
         if (!lesson) return "the lesson did not start";
         // The first question plays at once; both tones are over when the

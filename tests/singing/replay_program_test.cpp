@@ -110,19 +110,19 @@ void Screenshot(const Session& s, const std::string& name) {
 std::string Steps(int pid, Session& s) {
   s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
   if (s.window.id == 0) return "no window";
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000, false)) return "no user selection";
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return "no user selection";
   Sleep(500);
   Click(s, 260, 577);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000, false)) return "no lesson menu";
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000)) return "no lesson menu";
   Sleep(500);
   Click(s, 160, 416 + 9);  // lesson 8, the last row of the first page
-  if (!testsupport::WaitForTrace(pid, "-> 13\n", 30000, false)) return "no lesson overview";
+  if (!testsupport::WaitForTrace(pid, "-> 13\n", 30000)) return "no lesson overview";
   Sleep(800);
   Click(s, 720, 167);  // Start
-  if (!testsupport::WaitForTrace(pid, "-> 20\n", 30000, false)) return "the lesson did not start";
+  if (!testsupport::WaitForTrace(pid, "-> 20\n", 30000)) return "the lesson did not start";
   Sleep(1500);
   Click(s, 820, 162);  // Go: the chord, then the take
-  if (!testsupport::WaitForTrace(pid, "20 -> 135\n", 60000, false)) return "the take did not end on the result screen";
+  if (!testsupport::WaitForTrace(pid, "20 -> 135\n", 60000)) return "the take did not end on the result screen";
   Sleep(1500);
   Click(s, 880, 217);  // Replay
   // The options are not asked for (the menu's Show Options is off): the replay starts at once.

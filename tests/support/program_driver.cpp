@@ -30,20 +30,41 @@ std::string TraceSoFar(int pid) {
 }
 
 namespace {
-// A trace line that begins with the text (lines of the program's own trace).
-bool HasLineStarting(const std::string& trace, const std::string& text) {
-  return trace.starts_with(text) || trace.find("\n" + text) != std::string::npos;
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return lines;
 }
+
+bool StepLine(const std::string& line) { return line.starts_with("screen ") || line.starts_with("progress "); }
 }  // namespace
 
-bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate, std::size_t from) {
+std::string ProgramStopped(int pid) {
+  if (TraceFile(pid).empty()) return "the program has ended";
+  bool terminate = false, stop = false;
+  std::string said;  // what the program wrote besides its steps
+  for (const std::string& line : Lines(TraceSoFar(pid))) {
+    terminate = terminate || (line.starts_with("screen ") && line.ends_with(" -> 1"));
+    stop = stop || line.starts_with("stop ");
+    if (!line.empty() && !StepLine(line)) said += "\n" + line;
+  }
+  if (terminate) return "the program shows its terminate screen:" + said;
+  if (stop) return "the program stopped:" + said;
+  return "";
+}
+
+bool WaitForTrace(int pid, const std::string& line, int timeoutMs, std::size_t from) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
     const std::string trace = TraceSoFar(pid);
     if (trace.size() > from && trace.find(line, from) != std::string::npos) return true;
-    if (failOnTerminate && trace.find("-> 1\n") != std::string::npos) return false;
-    if (TraceFile(pid).empty() || HasLineStarting(trace, "stop ")) return false;
+    if (!ProgramStopped(pid).empty()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -54,8 +75,7 @@ bool WaitUntil(int pid, int timeoutMs, const std::function<bool()>& seen) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
     if (seen()) return true;
-    const std::string trace = TraceSoFar(pid);
-    if (TraceFile(pid).empty() || HasLineStarting(trace, "stop ")) return false;
+    if (!ProgramStopped(pid).empty()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return seen();
@@ -98,7 +118,10 @@ struct SessionContext {
 void RunSession(int pid, void* ctx) {
   SessionContext& c = *static_cast<SessionContext*>(ctx);
   *c.failure = (*c.session)(pid);
-  if (!c.failure->empty()) ::kill(pid, SIGKILL);
+  if (c.failure->empty()) return;
+  const std::string stopped = ProgramStopped(pid);
+  if (!stopped.empty()) *c.failure += "; " + stopped;
+  ::kill(pid, SIGKILL);
 }
 }  // namespace
 

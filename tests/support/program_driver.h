@@ -22,20 +22,22 @@ constexpr int kProgramStepMs = 180000;
 // child's own descriptor.
 std::string TraceSoFar(int pid);
 
+// Why the program can take no further step: "" while it runs on; else that
+// it has ended, or, once it has stopped or shown its terminate screen, what
+// it said about it.
+std::string ProgramStopped(int pid);
+
 // Waits for a trace line written at or after position from of the trace
 // (TraceSoFar(pid).size() taken before the step that should lead to it);
-// gives up at once when the program stopped or, with failOnTerminate, went
-// to the terminate screen.
-bool WaitForTrace(int pid, const std::string& line, int timeoutMs, bool failOnTerminate = true,
-                  std::size_t from = 0);
+// gives up at once when ProgramStopped says so.
+bool WaitForTrace(int pid, const std::string& line, int timeoutMs, std::size_t from = 0);
 
-// Looks every 100 ms until seen() holds; gives up at once when the program
-// has ended or stopped.
+// Looks every 100 ms until seen() holds; gives up at once when
+// ProgramStopped says so.
 bool WaitUntil(int pid, int timeoutMs, const std::function<bool()>& seen);
 
 // Waits until one of the window's pixels x .. x + 2 at height yUp (y
-// upwards) shows the colour, within 3 per channel; gives up at once when
-// the program has ended or stopped.
+// upwards) shows the colour, within 3 per channel; gives up as WaitUntil.
 struct Rgb {
   int r, g, b;
 };
@@ -55,7 +57,8 @@ bool PressReturn(const std::string& display);
 // Runs the program with the application-data folder appData, its trace on,
 // on the display, and session(pid) meanwhile. session returns "" or what
 // went wrong; when something went wrong, the program is ended so that the
-// test reports at once, and failure holds the text. extraEnv adds settings
+// test reports at once, and failure holds the text, followed by what
+// ProgramStopped said when the program had stopped. extraEnv adds settings
 // (a fixed SONOPTRA_SEED, for one).
 ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
                                 const std::function<std::string(int pid)>& session, std::string& failure,

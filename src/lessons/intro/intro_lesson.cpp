@@ -455,20 +455,26 @@ void DelayAction(bool release) {
   StartChordSequence(20, t0, TwoToneTicks(), 0, 0, 0, 0, 0, 0, 0, 1);
 }
 
-void RatioDrag() {
-  const int32_t relY = L.RatioSlider.RelY;
+// The tone and the marker for the slider's place.
+void PlaceRatioMarker(int32_t relY) {
   L.RatioSliderHz = IntroRatioSliderHz(relY);
   L.RatioMarkerX = IntroRatioMarkerX(L.RatioSliderHz);
   L.RatioMarkerY = IntroRatioMarkerY(relY);
   const int32_t w = IntroRatioWindow(L.RatioMarkerY);
   for (int32_t k = 0; k < 3; ++k) L.RatioHovered[k] = k == w;
+}
+
+void RatioDrag() {
+  PlaceRatioMarker(L.RatioSlider.RelY);
   DrawIntroLessonRatioExercise();
   PlaySineTone(2000, L.RatioSliderHz);
   ChordPlaybackTick();
 }
 
+// A quick click presses and lets go before a tick performs its drag, so the
+// release places the marker itself.
 void RatioRelease() {
-  L.RatioMarkerY = IntroRatioMarkerY(L.RatioReleaseRelY);
+  PlaceRatioMarker(L.RatioReleaseRelY);
   const int32_t w = IntroRatioWindow(L.RatioMarkerY);
   if (w >= 0) L.RatioFound[w] = true;
   PlaySineTone(2000, L.RatioSliderHz);
@@ -874,11 +880,17 @@ int32_t IntroLessonButtonHit(ButtonRecord& rec) {
 }
 
 void IntroLessonMouse(int button, int state, int x, int y) {
+  const bool releaseWaiting = L.Actions.QueuedAction == IntroRatioSliderRelease;
   TemplateMouse(Template(), button, state, x, y);
   // The release is performed on the next tick; by then a move or a new press
   // may have moved the slider's pointer, so the place it was let go is kept.
-  if (state == GLUT_UP && L.Actions.QueuedAction == IntroRatioSliderRelease && PointerInside(L.RatioSlider, x, y))
+  // A second release before that tick takes the first one's place in the
+  // queue; the window the first one was let go in still counts as found.
+  if (state == GLUT_UP && L.Actions.QueuedAction == IntroRatioSliderRelease && PointerInside(L.RatioSlider, x, y)) {
+    const int32_t earlier = IntroRatioWindow(IntroRatioMarkerY(L.RatioReleaseRelY));
+    if (releaseWaiting && earlier >= 0) L.RatioFound[earlier] = true;
     L.RatioReleaseRelY = L.RatioSlider.RelY;
+  }
   // A list opener's code waits in the queued cell, where a hover cannot clear it.
   if (L.Actions.PendingAction == IntroInstrumentList) {
     L.Actions.QueuedAction = IntroInstrumentList;
