@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
 #include "media/terminate_screen.h"
+#include "media/texture_pack.h"
 #include "platform/clock.h"
 #include "platform/fpu.h"
 #include "platform/media_layer.h"
@@ -116,7 +118,10 @@ bool StillConnected(ALCdevice* device) {
 }  // namespace
 
 void CloseSoundDevices() {
+  // No worker may be inside OpenAL (or reading ahead) while the program ends.
   FinishSampleBankDecoding();
+  FinishOggPrefetch();
+  FinishPackPrefetch();
   if (CaptureDevice != nullptr) {
     if (StillConnected(CaptureDevice)) {
       alcCaptureStop(CaptureDevice);
