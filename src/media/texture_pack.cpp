@@ -238,7 +238,7 @@ namespace {
 bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // The levels below a picture of power-of-two sides, each the 2 x 2 average
-// of the one above, rounded, as the mipmap builder makes them.
+// of the one above, as the mipmap builder makes them.
 void AddMipmapLevels(std::vector<std::vector<uint8_t>>& levels, int32_t width, int32_t height) {
   while (width > 1 || height > 1) {
     const int32_t w = std::max(1, width / 2), h = std::max(1, height / 2);
@@ -249,8 +249,11 @@ void AddMipmapLevels(std::vector<std::vector<uint8_t>>& levels, int32_t width, i
       for (int32_t x = 0; x < w; ++x) {
         const std::size_t a = (static_cast<std::size_t>(y) * 2 * width + static_cast<std::size_t>(x) * 2) * 4;
         for (int32_t c = 0; c < 4; ++c) {
-          const int sum = above[a + c] + above[a + c + dx] + above[a + c + dy] + above[a + c + dy + dx];
-          below[(static_cast<std::size_t>(y) * w + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+          // A row or column one pixel thin averages pairs, without rounding.
+          const int value = dx == 0 || dy == 0
+                                ? (above[a + c] + above[a + c + dx + dy]) / 2
+                                : (above[a + c] + above[a + c + dx] + above[a + c + dy] + above[a + c + dy + dx] + 2) / 4;
+          below[(static_cast<std::size_t>(y) * w + x) * 4 + c] = static_cast<uint8_t>(value);
         }
       }
     levels.push_back(std::move(below));
