@@ -9,9 +9,9 @@
 
 #include "platform/media_layer.h"
 #include "platform/paths.h"
-#include "singing/aiff_to_wav.h"
-#include "singing/media_export.h"
-#include "singing/midi_convert.h"
+#include "media/aiff_to_wav.h"
+#include "media/media_export.h"
+#include "media/midi_convert.h"
 
 namespace {
 

@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "course/exercise_reader.h"
+#include "music/exercise_reader.h"
 #include "singing/take_cells.h"
 #include "media/sample_bank.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/playback.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "app/startup.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "users/users_file.h"
 
 namespace {

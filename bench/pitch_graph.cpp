@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "music/pitch_graph.h"
+#include "singing/pitch_graph.h"
 #include "singing/block_analysis.h"
 #include "singing/take_cells.h"
 

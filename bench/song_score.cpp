@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "course/abc_reader.h"
-#include "course/lesson_loader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "singing/lesson_loader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "music/generator.h"
 #include "singing/block_analysis.h"
 #include "singing/count_curve.h"

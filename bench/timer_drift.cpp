@@ -11,11 +11,11 @@
 #include <ctime>
 #include <vector>
 
-#include "shell/glut_guard.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/glut_guard.h"
+#include "core/screens.h"
+#include "app/startup.h"
+#include "core/timer.h"
+#include "core/util.h"
 
 namespace {
 double Seconds = 60;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
+#include "core/learner.h"
+#include "app/startup.h"
 #include "users/users_file.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "shell/learner.h"
-#include "shell/startup.h"
+#include "core/learner.h"
+#include "app/startup.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 

@@ -3,14 +3,13 @@
 
 #include <GL/gl.h>
 
-#include "course/lesson_tables.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
-#include "shell/learner.h"
-#include "users/users_file.h"
+#include "core/learner.h"
 
 ExerciseInfoCells ExerciseInfo;
 

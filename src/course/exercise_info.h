@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct ExerciseInfoCells {
   ScreenCells Cells;  // PendingAction, QueuedAction, ScreenPhase, FrameCounter (0..111)

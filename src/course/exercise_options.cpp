@@ -8,10 +8,10 @@
 
 #include <array>
 
-#include "course/exercise_reader.h"
-#include "course/lesson_loader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/exercise_reader.h"
+#include "course/score_scale.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -22,16 +22,15 @@
 #include "media/sound.h"
 #include "music/song_transpose.h"
 #include "platform/paths.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
-#include "shell/util.h"
-#include "singing/aiff_to_wav.h"
-#include "singing/media_export.h"
-#include "singing/midi_convert.h"
-#include "users/lesson_menu.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
+#include "media/aiff_to_wav.h"
+#include "media/media_export.h"
+#include "media/midi_convert.h"
 
 ExerciseOptionsCells ExerciseOptions;
 

@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 
 #include "course/exercise_info.h"
-#include "course/lesson_tables.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -14,11 +14,11 @@
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "platform/paths.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
+#include "core/util.h"
 
 ExerciseSampleCells ExerciseSample;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct ExerciseSampleCells {
   ScreenCells Cells;  // PendingAction, QueuedAction, ScreenPhase, FrameCounter (the cycle)

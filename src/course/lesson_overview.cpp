@@ -4,16 +4,15 @@
 #include <GL/gl.h>
 
 #include "course/exercise_info.h"
-#include "course/lesson_tables.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
-#include "users/users_file.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
 
 LessonOverviewCells LessonOverview;
 

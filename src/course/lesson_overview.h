@@ -1,3 +1,6 @@
+// Folder course: the screens before a lesson (overview, information, exercise options, sample).
+// May use: platform, core, gui, media, music.
+
 // The lesson overview (state 13): the learner, the lesson's folder and a
 // fixed description of the lesson in a white panel, with Start (the lesson,
 // directly or through the exercise options) and ChangeLesson (the menu).
@@ -5,7 +8,7 @@
 #include <cstdint>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct LessonOverviewCells {
   ScreenCells Cells;  // PendingAction, QueuedAction, ScreenPhase, FrameCounter (0..189)

@@ -5,8 +5,8 @@
 #include "gui/fields.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
-#include "shell/startup.h"
-#include "shell/util.h"
+#include "core/program_cells.h"
+#include "core/util.h"
 
 int32_t HeldMouseButton = 0;
 const ButtonRecord* PressedButton = nullptr;

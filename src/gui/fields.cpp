@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gui/shapes.h"
-#include "shell/util.h"
+#include "core/util.h"
 
 uint8_t EditingActive = 0;
 ButtonRecord* EditField = nullptr;

@@ -7,7 +7,7 @@
 
 #include "gui/shapes.h"
 #include "gui/text.h"
-#include "shell/util.h"
+#include "core/util.h"
 
 std::string HelpLine;
 std::string PromptLine;

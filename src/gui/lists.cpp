@@ -6,7 +6,7 @@
 
 #include "gui/shapes.h"
 #include "gui/text.h"
-#include "shell/util.h"
+#include "core/util.h"
 
 uint8_t ListOpen = 0;
 int32_t OpenListId = 0;

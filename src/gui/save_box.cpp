@@ -8,8 +8,8 @@
 #include "gui/text.h"
 #include "platform/paths.h"
 #include "platform/window.h"
-#include "shell/glut_guard.h"
-#include "shell/startup.h"
+#include "core/glut_guard.h"
+#include "core/program_cells.h"
 
 SaveBoxCells SaveBox;
 

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/save_box_keys.h"
+
 // Characters the learner can type into the field.
 constexpr int32_t kSaveBoxTextLimit = 255;
 // Bytes of one name in a folder (the system's limit).
@@ -34,10 +36,6 @@ extern SaveBoxCells SaveBox;
 
 // Opens the box with a preset path, the caret at its end.
 void OpenSaveBox(const std::string& preset);
-bool SaveBoxOpen();
-void SaveBoxKey(unsigned char key);
-// Left, right, Home and End move the caret.
-void SaveBoxSpecialKey(int key);
 void DrawSaveBox();
 
 // The full path a name in the box stands for: absolute (a relative name is

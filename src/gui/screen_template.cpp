@@ -5,7 +5,7 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
-#include "shell/glut_guard.h"
+#include "core/glut_guard.h"
 
 namespace {
 bool AcceptsInput(const ScreenTemplate& s) {

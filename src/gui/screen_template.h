@@ -30,7 +30,7 @@
 #include <string>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 // One button of a screen, in the screen's hit-test order.
 struct ScreenButton {

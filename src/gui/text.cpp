@@ -3,8 +3,8 @@
 #include <GL/freeglut.h>
 
 #include "gui/lists.h"
-#include "shell/glut_guard.h"
-#include "shell/util.h"
+#include "core/glut_guard.h"
+#include "core/util.h"
 
 int32_t TextFont = 2;
 

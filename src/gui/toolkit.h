@@ -1,3 +1,6 @@
+// Folder gui: buttons, fields, lists, text, shapes, mascot, hint bar, save box and the screen template.
+// May use: platform, core.
+
 // The interface toolkit every screen draws and is driven with. Index:
 //
 //   gui/buttons.h          ButtonRecord, ButtonKind, ButtonVisualState, the toolkit
@@ -23,7 +26,7 @@
 //                          TemplateMouse / Motion / PassiveMotion, TemplateButtonHit,
 //                          TemplateKeyboardAlert, RunToolkitActions,
 //                          RunSimpleScreenDisplay, BeginScreenFrame, EndScreenFrame,
-//                          LeaveScreen. media/terminate_screen.cpp is the
+//                          LeaveScreen. app/terminate_screen.cpp is the
 //                          smallest screen built on it.
 //
 // Conventions: window pixels with y upwards (GLUT's pointer y is flipped with

@@ -5,8 +5,8 @@
 
 #include "gui/hint_bar.h"
 #include "media/texture_pack.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
 
 uint32_t SongMascotFramesA[81] = {};
 uint32_t SongMascotFramesB[81] = {};

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 class Prefetch {

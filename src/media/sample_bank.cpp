@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "media/sound.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
 
 ALuint SampleBuffers[kSampleBufferCount] = {};
 std::string SamplePaths[kSampleFileCount + 1];

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "platform/paths.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/stop.h"
+#include "core/util.h"
 
 uint8_t* PcmWorkBuffer = nullptr;
 

@@ -1,3 +1,6 @@
+// Folder media: texture packs, image sets, sound, the sample bank and the sound file conversions and export.
+// May use: platform, core, gui.
+
 // Sound loading, tone synthesis and the small OpenAL source routines every
 // screen uses.
 //

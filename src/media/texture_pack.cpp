@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 // How a pack read fails: the stop and the routine that reports it.

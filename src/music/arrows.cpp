@@ -6,7 +6,7 @@
 #include <string>
 
 #include "music/note_names.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "music/playback.h"
 #include "music/voices.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 int32_t ChordPlaybackState = 0;
 int32_t ChordPlaybackCountdown = 0;

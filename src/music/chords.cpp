@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "course/abc_reader.h"
+#include "music/abc_reader.h"
 #include "music/pitch.h"
 #include "music/voices.h"
 

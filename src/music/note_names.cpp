@@ -2,9 +2,8 @@
 
 #include "gui/text.h"
 #include "music/pitch.h"
-#include "singing/take_cells.h"
 #include "music/voices.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 

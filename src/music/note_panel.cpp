@@ -5,10 +5,9 @@
 #include "gui/text.h"
 #include "music/note_names.h"
 #include "music/recognition.h"
-#include "singing/take_cells.h"
 #include "music/spelling.h"
 #include "music/voices.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 

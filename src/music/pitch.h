@@ -1,3 +1,6 @@
+// Folder music: pitch, chord, staff and song data types and their readers, generators, playback, drawing.
+// May use: platform, core, gui, media.
+
 // Pitch numbers, staff codes and keys: the three small codes every note of the
 // program is carried by, the frequency table behind the pitch numbers and the
 // key-signature cells the spelling routines read.

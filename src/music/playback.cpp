@@ -3,8 +3,8 @@
 #include "music/chord_player.h"
 #include "music/media_voices.h"
 #include "music/pitch.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/stop.h"
+#include "core/util.h"
 
 int32_t VoiceSampleSlot[5] = {0, 0, 0, 0, 0};
 int32_t VoicePlayingSlot[5] = {0, 0, 0, 0, 0};

@@ -6,9 +6,8 @@
 
 #include "gui/text.h"
 #include "music/chord_player.h"
-#include "singing/take_cells.h"
 #include "music/voices.h"
-#include "shell/learner.h"
+#include "core/learner.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "music/pitch.h"
 #include "music/spelling.h"
 #include "music/voices.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 const char* const StepPatternTable[kStepPatternCount] = {
     "NoStepPattern", "T_3_3",   "T_3_4",   "T_3_5",   "T_3_6",   "T_3_x",   "T_4_3",   "T_4_4",

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "music/chords.h"
 #include "music/pitch.h"
 #include "music/spelling.h"
-#include "shell/learner.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/util.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "course/abc_reader.h"
+#include "music/abc_reader.h"
 
 extern uint8_t PreferFlats;          // 1: black keys of song notes are written as flats
 extern double SongPitchWindowCents;  // half-width of a note's pitch band

@@ -1,7 +1,7 @@
 #include "music/spelling.h"
 
 #include "music/pitch.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 

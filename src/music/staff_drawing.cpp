@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "course/abc_reader.h"
+#include "music/abc_reader.h"
 #include "gui/shapes.h"
 #include "media/image_sets.h"
 #include "music/voices.h"

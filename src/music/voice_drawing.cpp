@@ -8,12 +8,11 @@
 
 #include "gui/text.h"
 #include "music/recognition.h"
-#include "singing/take_cells.h"
 #include "music/spelling.h"
 #include "music/staff_drawing.h"
 #include "music/voices.h"
 #include "music/pitch.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 const float ConnectorColours[5][4] = {
     {0, 0, 0, 0.4f}, {0, 1, 0, 0.4f}, {0.6f, 0.8f, 1, 0.4f}, {0.8f, 0, 0.8f, 0.4f}, {0.8f, 0.5f, 0.1f, 0.4f},

@@ -1,3 +1,6 @@
+// Folder platform, the lowest floor: the small Linux layer (paths, clocks, trace, window watch, media layer,
+// sound output settings). May use: only the system and its libraries.
+
 // Where the program's data lives, and how the program's paths (written with
 // "\" or "/" and sometimes in another letter case than the files) reach files.
 #pragma once

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "course/song_events.h"
+#include "music/song_events.h"
 #include "music/generator.h"
-#include "shell/timer.h"
+#include "core/timer.h"
 #include "singing/pitch_detect.h"
 #include "singing/take_cells.h"
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <thread>
 
-#include "course/lesson_tables.h"
+#include "music/lesson_tables.h"
 #include "media/sample_bank.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
+#include "core/timer.h"
 #include "singing/take_cells.h"
 
 int16_t CaptureBlock[kCaptureBlockCapacity];

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "course/abc_reader.h"
-#include "course/song_events.h"
-#include "shell/timer.h"
+#include "music/abc_reader.h"
+#include "music/song_events.h"
+#include "core/timer.h"
 #include "singing/take_cells.h"
 
 int32_t CountCurvePointCount = 0;

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <string>
 
-#include "course/lesson_loader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "singing/lesson_loader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "gui/text.h"
 #include "music/staff_drawing.h"
-#include "shell/timer.h"
+#include "core/timer.h"
 #include "singing/take_cells.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "singing/part_repeat.h"
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/song_events.h"
 #include "singing/sung_judging.h"
 #include "singing/take_cells.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/stop.h"
+#include "core/stop.h"
 #include "singing/capture.h"
 
 PitchDetectorState PitchDetection;

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "course/exercise_options.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -17,9 +17,9 @@
 #include "gui/screen_template.h"
 #include "gui/text.h"
 #include "music/song_transpose.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/timer.h"
 #include "singing/wav_export.h"
 #include "users/lesson_menu.h"
 

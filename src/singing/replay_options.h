@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct ReplayOptionsControls {
   ButtonRecord Replay, RhythmKick, BlindExercise, CountOff, PitchSensitivityField, BeatAccuracyField;

@@ -2,14 +2,14 @@
 
 #include <AL/al.h>
 
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "media/sound.h"
 #include "music/generator.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
 #include "singing/count_curve.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct ReplayPlayerCells {
   ScreenCells Cells;  // PendingAction, QueuedAction

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "course/lesson_tables.h"
+#include "music/lesson_tables.h"
 #include "gui/text.h"
 #include "singing/block_analysis.h"
 #include "singing/pitch_detect.h"

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/generator.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "singing/block_analysis.h"
 #include "singing/sung_judging.h"
 

@@ -15,7 +15,7 @@
 #pragma once
 #include <cstdint>
 
-#include "course/song_events.h"
+#include "music/song_events.h"
 #include "singing/take_cells.h"
 
 // The shared sources the player uses.

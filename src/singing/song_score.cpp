@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "course/abc_reader.h"
-#include "course/lesson_loader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "singing/lesson_loader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "gui/text.h"
-#include "music/pitch_graph.h"
+#include "singing/pitch_graph.h"
 #include "music/staff_drawing.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "singing/mascot_sprites.h"
 #include "singing/scope.h"
 #include "singing/song_score_pieces.h"

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/lesson_loader.h"
-#include "course/lesson_tables.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "singing/lesson_loader.h"
+#include "music/lesson_tables.h"
 #include "gui/text.h"
 #include "media/image_sets.h"
 #include "music/generator.h"
 #include "music/staff_drawing.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "singing/count_curve.h"
 #include "singing/replay_judging.h"
 #include "singing/song_player.h"

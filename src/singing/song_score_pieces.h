@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "course/song_events.h"
-#include "music/pitch_graph.h"
+#include "music/song_events.h"
+#include "singing/pitch_graph.h"
 
 struct ScoreColour {
   float R, G, B;

@@ -2,10 +2,10 @@
 
 #include <GL/gl.h>
 
-#include "course/abc_reader.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "music/song_events.h"
 #include "media/image_sets.h"
-#include "music/pitch_graph.h"
+#include "singing/pitch_graph.h"
 #include "music/staff_drawing.h"
 
 namespace {

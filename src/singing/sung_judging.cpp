@@ -1,9 +1,9 @@
 #include "singing/sung_judging.h"
 
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "music/generator.h"
-#include "shell/util.h"
+#include "core/util.h"
 #include "singing/block_analysis.h"
 #include "singing/song_player.h"
 

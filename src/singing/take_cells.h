@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // The score's scale (PixelsPerMs, VisibleSpanMs) is the lesson loader's.
-#include "course/lesson_loader.h"
+#include "singing/lesson_loader.h"
 #include "gui/text.h"
 
 // Song player positions: the next note, chord and count event, and the

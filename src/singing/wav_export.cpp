@@ -11,9 +11,9 @@
 #include "gui/hint_bar.h"
 #include "gui/save_box.h"
 #include "platform/paths.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "singing/aiff_to_wav.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
+#include "media/aiff_to_wav.h"
 #include "singing/capture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "gui/toolkit.h"
-#include "shell/util.h"
+#include "core/util.h"
 
 AboutCells About;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct AboutCells {
   ScreenCells Cells;  // ScreenPhase: 0 on entry, 1 while shown; FrameCounter 0..189

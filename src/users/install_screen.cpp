@@ -3,9 +3,9 @@
 #include <GL/gl.h>
 
 #include "gui/toolkit.h"
-#include "shell/glut_guard.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
+#include "core/glut_guard.h"
+#include "core/stop.h"
+#include "core/timer.h"
 #include "users/user_select.h"
 #include "users/users_file.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct InstallScreenCells {
   ScreenCells Cells;  // ScreenPhase: 0 until the first frame, then 2; FrameCounter 0..189

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "gui/text.h"
-#include "shell/learner.h"
+#include "core/learner.h"
 #include "users/users_file.h"
 
 void DrawLearnerLine(int32_t font, double y, double userX, double tessituraX, double tessituraNameX) {

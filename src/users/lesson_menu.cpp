@@ -4,22 +4,19 @@
 
 #include <string>
 
-#include "course/lesson_tables.h"
+#include "music/lesson_tables.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
-#include "singing/take_cells.h"
 #include "gui/toolkit.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
 #include "users/learner_line.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
+#include "core/stop.h"
+#include "core/timer.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
 LessonMenuCells LessonMenu;
-uint8_t ShowExerciseOptions = 0;
-uint8_t SkipLessonIntro = 0;
 
 namespace {
 LessonMenuCells& S = LessonMenu;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct LessonMenuCells {
   ScreenCells Cells;  // ScreenPhase (LessonMenuPhase): 0 build the page, 2 shown; FrameCounter 0..189
@@ -29,14 +29,6 @@ struct LessonMenuCells {
   ButtonRecord ChangeUserButton;
 };
 extern LessonMenuCells LessonMenu;
-
-// The "ShowOptions" switch, read by the exercise options screen on entry:
-// 0 passes that screen straight through to the lesson. The row switch the
-// lesson loader reads is SkipLessonIntro.
-extern uint8_t ShowExerciseOptions;
-// The chosen row's intro/skip switch: 1 takes the lesson loader straight to
-// the lesson instead of the overview.
-extern uint8_t SkipLessonIntro;
 
 constexpr int32_t kMenuLessonAction = 10;  // + row
 constexpr int32_t kMenuToggleAction = 18;  // + row

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "platform/paths.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
 #include "users/record_bytes.h"
 #include "users/users_file.h"
 

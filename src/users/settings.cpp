@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/paths.h"
-#include "shell/startup.h"
+#include "core/program_cells.h"
 
 namespace {
 // A settings file is a handful of short lines; anything larger is not ours.

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "gui/toolkit.h"
-#include "shell/learner.h"
+#include "core/learner.h"
 #include "users/learner_line.h"
 
 StatisticsCells Statistics;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 #include "users/users_file.h"
 
 struct StatisticsCells {

@@ -3,10 +3,10 @@
 #include <GL/gl.h>
 
 #include "gui/toolkit.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/timer.h"
 #include "users/lesson_menu.h"
 #include "users/users_file.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct UserRow {
   ButtonRecord Name;

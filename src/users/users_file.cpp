@@ -9,9 +9,9 @@
 #include <initializer_list>
 
 #include "platform/paths.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
+#include "core/learner.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
 #include "users/record_bytes.h"
 #include "users/score_file.h"
 #include "users/settings.h"
@@ -31,8 +31,6 @@ static_assert(PasswordSaltSize + PasswordHashSize == UserNameCapacity);
 
 std::array<UserRecord, UserRecordCount> Users;
 uint32_t UsedUserIdMask = 0;
-
-const std::array<const char*, 4> TessituraNames = {"", "low", "medium", "high"};
 
 namespace {
 

@@ -1,3 +1,6 @@
+// Folder users: users and score files, installation, user selection, lesson menu, settings, statistics.
+// May use: platform, core, gui, media, music, course.
+
 // The users file "ResourceFiles/UsersFile": 20 fixed records of 92,932 bytes,
 // held whole in memory as Users and rewritten whole (atomically) after every
 // change, with each learner's name, id, tessitura, place in the course and
@@ -123,8 +126,6 @@ struct UserRecord {
 extern std::array<UserRecord, UserRecordCount> Users;
 extern uint32_t UsedUserIdMask;
 
-// "", "low", "medium", "high" for tessitura 0..3.
-extern const std::array<const char*, 4> TessituraNames;
 // The name of a tessitura; "" outside 0..3.
 const char* TessituraName(int32_t tessitura);
 

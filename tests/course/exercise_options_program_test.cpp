@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/screens.h"
+#include "core/screens.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"

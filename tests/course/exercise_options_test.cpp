@@ -8,14 +8,15 @@
 
 #include <cstring>
 
-#include "course/lesson_loader.h"
-#include "course/song_events.h"
+#include "core/learner.h"
+#include "singing/lesson_loader.h"
+#include "music/song_events.h"
 #include "music/song_transpose.h"
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
 #include "platform/paths.h"
-#include "singing/aiff_to_wav.h"
-#include "singing/media_export.h"
+#include "media/aiff_to_wav.h"
+#include "media/media_export.h"
 
 namespace {
 using namespace screentest;

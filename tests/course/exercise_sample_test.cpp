@@ -10,7 +10,7 @@
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
 #include "platform/paths.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 using namespace screentest;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace {
 // GLUT gives y downwards; records use y upwards.

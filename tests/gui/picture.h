@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 
 namespace guitest {

@@ -13,8 +13,8 @@
 
 #include "gui/picture.h"
 #include "gui/save_box.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/screens.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 
 namespace {

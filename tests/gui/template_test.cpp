@@ -10,7 +10,7 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/toolkit_state.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/screens.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/sung_notes.h"

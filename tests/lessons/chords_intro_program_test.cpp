@@ -18,8 +18,8 @@
 
 #include "../media/media_fixtures.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/screens.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"

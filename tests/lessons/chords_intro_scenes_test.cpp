@@ -22,9 +22,9 @@
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "media/image_sets.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 
 namespace {

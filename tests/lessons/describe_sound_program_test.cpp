@@ -13,8 +13,8 @@
 #include <iostream>
 #include <string>
 
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/screens.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "course/lesson_tables.h"
+#include "music/lesson_tables.h"
 #include "gui/hint_bar.h"
 #include "lessons/chords/describe_sound.h"
 #include "music/generator.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/util.h"
 
 namespace {
 DescribeSoundLessonCells& D = DescribeSound;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -22,10 +22,10 @@
 #include "music/made_up_pictures.h"
 #include "music/voice_drawing.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
 

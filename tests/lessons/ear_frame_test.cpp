@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -22,11 +22,11 @@
 #include "music/note_panel.h"
 #include "music/playback.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "app/startup.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "users/users_file.h"
 
 namespace {

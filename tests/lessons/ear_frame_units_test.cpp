@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/ear_lesson_frame.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
+#include "core/learner.h"
+#include "core/stop.h"
 
 namespace {
 

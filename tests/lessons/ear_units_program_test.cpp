@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"

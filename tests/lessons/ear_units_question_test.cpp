@@ -12,9 +12,9 @@
 #include <set>
 #include <vector>
 
-#include "course/exercise_reader.h"
-#include "course/lesson_loader.h"
-#include "course/lesson_tables.h"
+#include "music/exercise_reader.h"
+#include "singing/lesson_loader.h"
+#include "music/lesson_tables.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/how_many_notes_lesson.h"
 #include "lessons/ear/left_or_right_lesson.h"
@@ -24,10 +24,10 @@
 #include "music/generator.h"
 #include "music/pitch.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/startup.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "app/startup.h"
+#include "core/util.h"
 #include "support/helpers.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/picture.h"
@@ -25,9 +25,9 @@
 #include "media/image_sets.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 
 namespace {

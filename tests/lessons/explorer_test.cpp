@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "course/abc_reader.h"
+#include "music/abc_reader.h"
 #include "gui/fields.h"
 #include "gui/picture.h"
 #include "gui/hint_bar.h"
@@ -24,9 +24,9 @@
 #include "music/voice_drawing.h"
 #include "music/spelling.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
 

@@ -26,10 +26,10 @@
 #include "media/image_sets.h"
 #include "media/sample_bank.h"
 #include "music/voices.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/screens.h"
+#include "app/startup.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "support/helpers.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_rules.h"
-#include "shell/util.h"
+#include "core/util.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <iterator>
 #include <thread>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -24,12 +24,12 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "app/startup.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "users/users_file.h"
 
 namespace lessontest {

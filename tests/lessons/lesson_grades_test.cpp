@@ -8,15 +8,15 @@
 #include <filesystem>
 #include <string>
 
-#include "course/exercise_reader.h"
-#include "course/lesson_loader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/exercise_reader.h"
+#include "singing/lesson_loader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/ear_lesson_frame.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "users/score_file.h"
 

@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <set>
 
-#include "course/exercise_reader.h"
-#include "course/song_events.h"
+#include "music/exercise_reader.h"
+#include "music/song_events.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
 #include "music/pitch.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/util.h"
 #include "support/helpers.h"
 
 namespace {

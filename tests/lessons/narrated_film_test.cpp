@@ -12,7 +12,7 @@
 
 #include "lessons/narrated/narrated_film.h"
 #include "media/texture_pack.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "support/stop_check.h"
 

@@ -6,16 +6,16 @@
 
 #include <filesystem>
 
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "lessons/ear/match_note_lesson.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "app/startup.h"
 #include "gui/picture.h"
 #include "support/helpers.h"
 

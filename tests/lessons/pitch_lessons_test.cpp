@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "course/exercise_reader.h"
+#include "music/exercise_reader.h"
 #include "datagen/sound_analysis.h"
 #include "gui/hint_bar.h"
 #include "lesson_fixture.h"
@@ -20,8 +20,8 @@
 #include "music/chord_player.h"
 #include "music/pitch.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/util.h"
 #include "support/stop_check.h"
 
 namespace {

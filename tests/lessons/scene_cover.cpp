@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace scenecover {
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/sung_notes.h"

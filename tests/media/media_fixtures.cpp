@@ -129,7 +129,7 @@ double MeasureFrequency(const int16_t* samples, std::size_t count, double rate) 
 #include <filesystem>
 
 #include "media/sample_bank.h"
-#include "media/start_screen.h"
+#include "app/start_screen.h"
 
 namespace mediatest {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "media_fixtures.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 #include "support/helpers.h"
 
 namespace {

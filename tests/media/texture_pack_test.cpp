@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "media_fixtures.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 #include "support/helpers.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "media_fixtures.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"

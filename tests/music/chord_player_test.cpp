@@ -5,7 +5,7 @@
 #include "music/playback.h"
 #include "music/pitch.h"
 #include "recording_layer.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 

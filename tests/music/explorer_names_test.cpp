@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "course/abc_reader.h"
+#include "music/abc_reader.h"
 #include "music/chords.h"
 #include "music/voices.h"
 

@@ -7,15 +7,15 @@
 #include <set>
 #include <vector>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/song_events.h"
 #include "music/pitch.h"
 #include "music/recognition.h"
 #include "music/spelling.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/util.h"
 #include "support/helpers.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "music/chord_player.h"
 #include "music/pitch.h"
 #include "recording_layer.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 

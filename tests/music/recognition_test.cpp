@@ -12,7 +12,7 @@
 #include "music/pitch.h"
 #include "music/spelling.h"
 #include "music/voices.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 

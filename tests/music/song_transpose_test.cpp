@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "course/abc_reader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "music/chords.h"
 #include "music/pitch.h"
-#include "shell/learner.h"
+#include "core/learner.h"
 
 namespace {
 

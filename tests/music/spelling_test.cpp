@@ -7,7 +7,7 @@
 
 #include "music/pitch.h"
 #include "support/helpers.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 TEST(Spelling, SemitoneNameInKey) {
   struct Case {

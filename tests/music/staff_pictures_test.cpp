@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "course/abc_reader.h"
+#include "music/abc_reader.h"
 #include "gui/picture.h"
 #include "music/arrows.h"
 #include "music/chord_player.h"
@@ -22,20 +22,20 @@
 #include "music/made_up_pictures.h"
 #include "media/image_sets.h"
 #include "music/note_panel.h"
-#include "music/pitch_graph.h"
+#include "singing/pitch_graph.h"
 #include "singing/block_analysis.h"
 #include "singing/take_cells.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "music/generator.h"
-#include "shell/timer.h"
+#include "core/timer.h"
 #include "music/pitch.h"
 #include "music/points_panel.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
-#include "shell/learner.h"
+#include "core/learner.h"
 #include "media/image_sets.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 namespace {
 using guitest::Picture;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "course/song_events.h"
+#include "music/song_events.h"
 #include "music/generator.h"
-#include "shell/timer.h"
+#include "core/timer.h"
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
 #include "singing/take_cells.h"

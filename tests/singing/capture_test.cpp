@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
+#include "app/startup.h"
+#include "core/stop.h"
+#include "core/timer.h"
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
 #include "singing/take_cells.h"

@@ -3,9 +3,9 @@
 // full tables ending the exercise.
 #include <gtest/gtest.h>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/song_events.h"
 #include "singing/part_repeat.h"
 #include "singing/sung_judging.h"
 #include "singing/take_cells.h"

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/startup.h"
-#include "shell/util.h"
+#include "app/startup.h"
+#include "core/util.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/sung_notes.h"

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/lesson_loader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "singing/lesson_loader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "music/generator.h"
-#include "shell/timer.h"
+#include "core/timer.h"
 #include "singing/block_analysis.h"
 #include "singing/count_curve.h"
 #include "singing/replay_judging.h"

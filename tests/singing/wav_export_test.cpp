@@ -15,10 +15,10 @@
 
 #include "gui/hint_bar.h"
 #include "gui/picture.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 #include "gui/save_box.h"
 #include "platform/paths.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "singing/capture.h"
 #include "singing/wav_export.h"
 #include "support/helpers.h"

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "shell/glut_guard.h"
-#include "shell/screens.h"
-#include "shell/startup.h"
+#include "core/glut_guard.h"
+#include "core/screens.h"
+#include "app/startup.h"
 
 namespace testsupport {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <random>
 
-#include "shell/timer.h"
+#include "core/timer.h"
 
 namespace testsupport {
 

@@ -27,7 +27,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 
 extern char** environ;
 

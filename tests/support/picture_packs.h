@@ -6,7 +6,7 @@
 #include <string>
 
 #include "media/image_sets.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/helpers.h"
 
 namespace testsupport {

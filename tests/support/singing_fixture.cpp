@@ -1,10 +1,10 @@
 #include "support/singing_fixture.h"
 
-#include "course/lesson_tables.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
-#include "shell/timer.h"
+#include "core/timer.h"
 #include "singing/sung_judging.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/stop.h"
+#include "core/stop.h"
 #include "support/helpers.h"
 
 namespace testsupport {

@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "users_fixture.h"
 
 namespace {

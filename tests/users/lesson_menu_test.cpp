@@ -1,6 +1,7 @@
 // The lesson menu through the window callbacks: the page and focus a
 // learner's place opens, paging, the intro/skip switches, choosing a lesson
 // and the scores coloured by grade.
+#include "core/learner.h"
 #include "users/lesson_menu.h"
 
 #include "users/screens_fixture.h"

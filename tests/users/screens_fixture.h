@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "course/lesson_tables.h"
+#include "core/learner.h"
+#include "music/lesson_tables.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "singing/block_analysis.h"
@@ -14,9 +15,9 @@
 #include "users/lesson_menu.h"
 #include "gui/picture.h"
 #include "gui/toolkit.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 #include "users/lesson_menu.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support/picture_packs.h"
 #include "support/toolkit_state.h"
 #include "users/user_select.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
+#include "core/learner.h"
+#include "app/startup.h"
+#include "core/stop.h"
 #include "support/helpers.h"
 #include "users/score_file.h"
 #include "users/users_file.h"

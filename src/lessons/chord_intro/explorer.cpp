@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "course/abc_reader.h"
+#include "music/abc_reader.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -26,10 +26,10 @@
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "singing/staff_symbols.h"
 #include "users/users_file.h"
 

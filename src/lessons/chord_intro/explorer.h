@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 struct ChordExplorerCells {
   int32_t Stage = 0;  // 0 entering, 2 running

@@ -8,7 +8,7 @@
 
 #include "gui/buttons.h"
 #include "music/voices.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 // Progress values.
 enum MoveNotesProgress : int32_t {

@@ -7,7 +7,7 @@
 #include "music/pitch.h"
 #include "music/playback.h"
 #include "music/voices.h"
-#include "shell/util.h"
+#include "core/util.h"
 
 namespace {
 // Pascal's div and mod: truncation toward zero, the remainder takes the dividend's sign.

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -26,9 +26,9 @@
 #include "music/spelling.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/util.h"
 #include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 #include "users/users_file.h"

@@ -1,3 +1,6 @@
+// Folder lessons: the lessons, a subfolder per kind (intro, ear, chords, chord introduction,
+// narrated, singing). May use: every floor up to singing.
+
 // The six chord identification lessons: a generated triad or seventh chord
 // sounds and the learner names its position, its quality or both.
 //

@@ -7,9 +7,9 @@
 #include <array>
 #include <utility>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -28,12 +28,12 @@
 #include "music/spelling.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 

@@ -20,11 +20,11 @@
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
 #include "music/voices.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
 
 // Index: the chapter frame; scene tables; chapter 1; chapters 2 and 3;
 // chapter 4 and the quality verdict; chapter 5; the dispatch. Chapters 6 to

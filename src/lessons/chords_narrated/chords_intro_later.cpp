@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "course/abc_reader.h"
+#include "music/abc_reader.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/shapes.h"
@@ -30,10 +30,10 @@
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
 
 using chords_intro_frame::AdvanceWaitingFrame;
 using chords_intro_frame::DrawQuestionBox;

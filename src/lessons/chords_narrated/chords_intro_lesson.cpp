@@ -16,7 +16,7 @@
 #include "music/playback.h"
 #include "music/points_panel.h"
 #include "music/voices.h"
-#include "shell/learner.h"
+#include "core/learner.h"
 
 // Index: tables; creation; input; actions.
 

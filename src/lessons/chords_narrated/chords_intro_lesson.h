@@ -15,7 +15,7 @@
 #include "gui/buttons.h"
 #include "lessons/narrated/narrated_film.h"
 #include "music/voices.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 enum ChordsIntroLessonProgressValue : int32_t {
   ChordsIntroPreparation = 0,

@@ -13,7 +13,7 @@
 #include "music/voice_drawing.h"
 #include "music/playback.h"
 #include "music/voices.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 // Index: pictures; string and staff; mascot and small pictures; summary;
 // tables, figures and markers; button groups.

@@ -4,7 +4,7 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 
-#include "course/exercise_reader.h"
+#include "music/exercise_reader.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/mascot.h"
@@ -17,12 +17,12 @@
 #include "music/chord_player.h"
 #include "music/playback.h"
 #include "music/voices.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
 
 namespace {
 struct NamedValue {

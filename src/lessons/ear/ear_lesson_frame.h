@@ -25,7 +25,7 @@
 #include <string>
 
 #include "gui/buttons.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 enum class ProgressList : int32_t { P1, P2, P3 };
 

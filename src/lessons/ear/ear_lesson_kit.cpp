@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "course/exercise_reader.h"
+#include "music/exercise_reader.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/text.h"
@@ -15,9 +15,9 @@
 #include "music/spelling.h"
 #include "music/staff_drawing.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/util.h"
 #include "singing/staff_symbols.h"
 
 // --- voices -------------------------------------------------------------------

@@ -5,10 +5,10 @@
 #include <set>
 #include <vector>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/screen_template.h"
@@ -22,9 +22,9 @@
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/util.h"
 
 // Index: unit table and cells; buttons; question building and the part
 // check; helps and actions; the steps (answering, feedback); drawing; input.

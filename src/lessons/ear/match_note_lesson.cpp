@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
@@ -25,10 +25,10 @@
 #include "music/points_panel.h"
 #include "music/spelling.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
+#include "core/util.h"
 
 // Index: unit table and cells; slider and judging rules; buttons; question;
 // actions; drawing; steps; input.

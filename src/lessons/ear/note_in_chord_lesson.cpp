@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "course/abc_reader.h"
-#include "course/exercise_reader.h"
-#include "course/lesson_tables.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/screen_template.h"
@@ -24,9 +24,9 @@
 #include "music/points_panel.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
-#include "shell/learner.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/stop.h"
+#include "core/util.h"
 
 // Index: unit table and cells; buttons; question building and the part
 // check; helps and actions; the steps (prepareExercise, answering,

@@ -17,10 +17,10 @@
 #include "music/playback.h"
 #include "music/points_panel.h"
 #include "music/voices.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "shell/util.h"
+#include "core/learner.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
+#include "core/util.h"
 
 // --- rules -------------------------------------------------------------------------
 

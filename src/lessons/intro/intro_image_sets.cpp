@@ -3,7 +3,7 @@
 #include <array>
 
 #include "lessons/intro/intro_rules.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 namespace {
 // Every set but Images27 has textures of one size.

@@ -10,7 +10,7 @@
 
 #include "gui/buttons.h"
 #include "lessons/intro/intro_mascot_rows.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 enum IntroLessonAction : int32_t {
   IntroPreviousPage = 53,

@@ -14,7 +14,7 @@
 #include "music/pitch.h"
 #include "music/voice_drawing.h"
 #include "music/voices.h"
-#include "shell/stop.h"
+#include "core/stop.h"
 
 // Index: binding and quads; pictures; sprites; strings; lines and marks;
 // labels; composite scenes; voices; text boxes and pages; bubbles; mascot.

@@ -30,11 +30,11 @@
 #include "music/points_panel.h"
 #include "music/voice_drawing.h"
 #include "music/voices.h"
-#include "shell/glut_guard.h"
-#include "shell/learner.h"
-#include "shell/screens.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
+#include "core/glut_guard.h"
+#include "core/learner.h"
+#include "core/screens.h"
+#include "core/stop.h"
+#include "core/timer.h"
 #include "users/users_file.h"
 
 // Index: helpers; topic 8 (fret question); topic 9 (chromatic scale);

@@ -11,11 +11,11 @@
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "media/texture_pack.h"
-#include "shell/glut_guard.h"
-#include "shell/startup.h"
-#include "shell/stop.h"
-#include "shell/timer.h"
-#include "shell/util.h"
+#include "core/glut_guard.h"
+#include "core/program_cells.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
 
 // --- clock ------------------------------------------------------------------------------
 

@@ -7,7 +7,7 @@
 // clock; mascot; bubbles and bars.
 //
 // The frame counter itself with its hold rule is LessonFrameCounter
-// (shell/screens.h): Set shows the set frame on the next drawn call, Advance
+// (core/screens.h): Set shows the set frame on the next drawn call, Advance
 // clears the hold or counts on.
 #pragma once
 #include <AL/al.h>

@@ -15,7 +15,7 @@
 
 #include "gui/buttons.h"
 #include "music/voices.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 
 // Action codes of the screen (1..6 are the toolkit's).
 constexpr int32_t kArpeggioQuit = 14;

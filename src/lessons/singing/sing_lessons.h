@@ -21,7 +21,7 @@
 
 #include "gui/buttons.h"
 #include "music/voices.h"
-#include "shell/screens.h"
+#include "core/screens.h"
 #include "singing/capture.h"
 
 // Action codes of the singing screens (1..6 are the toolkit's).

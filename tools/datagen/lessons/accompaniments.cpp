@@ -9,15 +9,15 @@
 #include <cstdio>
 #include <string>
 
-#include "course/lesson_loader.h"
-#include "course/lesson_tables.h"
-#include "course/song_events.h"
+#include "singing/lesson_loader.h"
+#include "music/lesson_tables.h"
+#include "music/song_events.h"
 #include "platform/media_layer.h"
-#include "shell/learner.h"
-#include "shell/startup.h"
-#include "singing/aiff_to_wav.h"
-#include "singing/media_export.h"
-#include "singing/midi_convert.h"
+#include "core/learner.h"
+#include "app/startup.h"
+#include "media/aiff_to_wav.h"
+#include "media/media_export.h"
+#include "media/midi_convert.h"
 
 bool RenderLessonAccompaniments(const datagen::BuildContext& ctx) {
   if (FindSoundFont().empty()) {

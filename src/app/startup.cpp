@@ -1,0 +1,173 @@
+#include "app/startup.h"
+
+#include <AL/al.h>
+#include <AL/alext.h>
+#include <AL/alut.h>
+#include <GL/freeglut.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/terminate_screen.h"
+#include "platform/clock.h"
+#include "platform/fpu.h"
+#include "platform/media_layer.h"
+#include "platform/paths.h"
+#include "platform/sound_output.h"
+#include "platform/trace.h"
+#include "platform/window.h"
+#include "core/glut_guard.h"
+#include "core/screens.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
+
+void InitProjection() {
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, WindowWidth, 0, WindowHeight, 0, 16);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void ReshapeCallback(int width, int height) {
+  WindowWidth = width;
+  WindowHeight = height;
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, 0, 16);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  SafeGlutPostRedisplay();
+}
+
+void EntryCallback(int) {}
+
+namespace {
+// Without an output context (no output device could be opened) the AL error
+// state is meaningless: every query would report an error, so none is asked.
+ALenum PendingAlError() { return alcGetCurrentContext() != nullptr ? alGetError() : AL_NO_ERROR; }
+
+void StopOnAlError(int32_t stopNumber) {
+  if (PendingAlError() != AL_NO_ERROR) StopProgram(0, stopNumber);
+}
+}  // namespace
+
+void OpenCaptureDevice() {
+  alcIsExtensionPresent(nullptr, "ALC_EXT_CAPTURE");
+  PendingAlError();
+  alcGetString(nullptr, ALC_CAPTURE_DEFAULT_DEVICE_SPECIFIER);
+  StopOnAlError(263);
+  alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT");
+  StopOnAlError(264);
+  alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
+  StopOnAlError(265);
+  {
+    SoundThreadPriority realTime;
+    CaptureDevice = alcCaptureOpenDevice(nullptr, 44100, AL_FORMAT_MONO16, 220500);
+  }
+  StopOnAlError(266);
+  if (CaptureDevice == nullptr) {
+    StartFailure = 1;
+    ScreenState = ScreenTerminate;
+    return;
+  }
+  CaptureSamplesEnum = alcGetEnumValue(CaptureDevice, "ALC_CAPTURE_SAMPLES");
+  if (PendingAlError() != AL_NO_ERROR || alcGetError(CaptureDevice) != ALC_NO_ERROR || CaptureSamplesEnum == 0) {
+    StartFailure = 1;
+    ScreenState = ScreenTerminate;
+  }
+}
+
+void CheckStartFailures() {
+  ScreenState = ScreenStart;
+  StartFailure = 0;
+  OpenCaptureDevice();
+  // The media layer's absence overrides a capture fault.
+  if (!StartMediaLayer()) {
+    StartFailure = 2;
+    ScreenState = ScreenTerminate;
+  }
+  // The window explains it too, but a terminal should not stay silent.
+  std::fputs(StartFailureAccount(StartFailure, alcGetCurrentContext() != nullptr).c_str(), stderr);
+}
+
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
+void ProgramMain(int argc, char** argv) {
+  InitGlutFpuGuard();
+  IgnoreFileSizeSignal();
+
+  // 1. The log file, before anything else can fail.
+  const std::string root = AppDataRoot();
+  if (root.empty()) EndBeforeLog(7, NoDataFolderAccount());
+  const std::string resourceFolder = root + "/Quarvelt/Sonoptra/ResourceFiles/";
+  if (!MakeFolders(resourceFolder)) EndBeforeLog(8, UnwritableFileAccount(resourceFolder, errno));
+  if (!CreateLogFile(resourceFolder + "debug.txt"))
+    EndBeforeLog(8, UnwritableFileAccount(resourceFolder + "debug.txt", errno));
+
+  // 2. Sound output on the default device, buffered and scheduled so that a
+  // busy machine does not break its tones.
+  UseSoundOutputSettings(root + "/Quarvelt/Sonoptra/alsoft.conf");
+  {
+    SoundThreadPriority realTime;
+    alutInit(nullptr, nullptr);
+  }
+  // Every way out (quit, fatal stop) closes the devices; the sound server
+  // then sees the program go instead of a dropped connection.
+  std::atexit(CloseSoundDevices);
+
+  // 3, 4.
+  WorkingFolder = CurrentFolder();
+  DataFolder = root + "/Quarvelt/Sonoptra/";
+
+  // 5.
+  MaskAllFpExceptions();
+
+  // 6 to 8.
+  CheckStartFailures();
+  TraceScreenState(ScreenState);
+
+  // 9. The window.
+  WindowWidth = 1124;
+  WindowHeight = 775;
+  SafeGlutInit(&argc, argv);
+  SafeGlutInitDisplayMode(GLUT_DOUBLE | GLUT_ALPHA);
+  SafeGlutInitWindowPosition(25, 25);
+  SafeGlutInitWindowSize(WindowWidth, WindowHeight);
+  SafeGlutCreateWindow("sonoptra");
+  WatchWindowClose();
+  WatchDisplayConnection(EndAfterDisplayLost);
+
+  // 10, 11.
+  InitProjection();
+  glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
+
+  // 12.
+  RegisterAllScreens();
+  SafeGlutDisplayFunc(DisplayCallback);
+  SafeGlutReshapeFunc(ReshapeCallback);
+  SafeGlutKeyboardFunc(KeyboardCallback);
+  SafeGlutSpecialFunc(SpecialKeyCallback);
+  SafeGlutMouseFunc(MouseCallback);
+  SafeGlutMotionFunc(MotionCallback);
+  SafeGlutPassiveMotionFunc(PassiveMotionCallback);
+  SafeGlutEntryFunc(EntryCallback);
+
+  // 13.
+  SeedRandom(RandomSeedFromSystem());
+
+  // 14.
+  CreateStartupScreenButtons();
+
+  // 15.
+  TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
+  LastTimerArm = SafeGlutGet(GLUT_ELAPSED_TIME);
+  SafeGlutTimerFunc(46, TimerCallback, 1);
+
+  // 16. The loop returns only when the window has been closed.
+  SafeGlutMainLoop();
+}

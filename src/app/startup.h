@@ -1,0 +1,25 @@
+// Folder app, the top floor: start-up, main, the screen table, the start and terminate screens.
+// May use: every floor.
+
+// Program start-up; it sets the window-level cells of core/program_cells.h.
+#pragma once
+#include "core/program_cells.h"
+
+// The entry: sets everything up and enters the event loop; never returns.
+[[noreturn]] void ProgramMain(int argc, char** argv);
+
+// A write past the file-size limit fails (EFBIG) instead of killing the
+// program, so that it ends in the writer's logged stop with no temporary
+// file left behind. ProgramMain calls this first.
+void IgnoreFileSizeSignal();
+
+void InitProjection();
+void ReshapeCallback(int width, int height);
+void EntryCallback(int state);
+
+// Opens the default capture device (44,100 Hz, 16-bit mono, five seconds of
+// buffer) and sets StartFailure and ScreenState when it cannot be used.
+void OpenCaptureDevice();
+// Start-up steps 6 to 8: the first screen is the start screen unless the
+// sound input or the media layer cannot be used.
+void CheckStartFailures();

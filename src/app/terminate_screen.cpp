@@ -1,0 +1,128 @@
+#include "app/terminate_screen.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "gui/mascot.h"
+#include "gui/screen_template.h"
+#include "gui/text.h"
+#include "platform/media_layer.h"
+#include "app/startup.h"
+
+TerminateScreenCells TerminateScreen;
+
+namespace {
+constexpr TerminateTexts kTexts[] = {
+    {"Sorry", "Should never come here", "For Testing only"},
+    // Linux desktops choose the microphone in their sound settings.
+    {"Sorry", "Your sound input device is not supported",
+     "Try using a different input device from your desktop's Sound settings --> Input"},
+    // The accompaniments are rendered with FluidSynth from a General MIDI
+    // SoundFont; Debian's package is the way to get one.
+    {"Sorry", "This program needs FluidSynth and a General MIDI SoundFont to process midi files.",
+     "Install the Debian package fluid-soundfont-gm, or set SONOPTRA_SOUNDFONT to a SoundFont file"},
+};
+
+const ScreenButton kButtons[] = {
+    {&TerminateScreen.CloseButton, 0, kTerminateCloseAction, "Click to terminate program",
+     "Release Button to terminate program"},
+};
+
+void EscapedEdit() {
+  SetAlertLines(AlertLines[0], "Click \"Exit\" to terminate the program", AlertLines[2]);
+  AlertFollowUp = 0;
+}
+
+void DrawContent() {
+  DrawMascotFrame(TerminateScreen.Cells.FrameCounter / 5);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+  const TerminateTexts t = TerminateScreenTexts(StartFailure);
+  if (t.title[0] != 0) {
+    DrawBitmapText(TerminateScreen.Font, t.title, 130, 620);
+    DrawBitmapText(TerminateScreen.Font, t.line1, 130, 420);
+    DrawBitmapText(TerminateScreen.Font, t.line2, 130, 400);
+  }
+  DrawBitmapText(TerminateScreen.Font, "Exit ", 130, 290);
+}
+
+const ScreenTemplate kTerminate = {
+    .cells = &TerminateScreen.Cells,
+    .buttons = kButtons,
+    .buttonHit = TerminateScreenButtonHit,
+    .escapedEdit = EscapedEdit,
+    .handleAction = HandleTerminateScreenAction,
+    .drawContent = DrawContent,
+    .drawButtons = DrawTerminateScreenButtons,
+    .hintPose = 0,
+    .hintText = "Sorry, we can not continue",
+    .frameWrap = 190,
+};
+}  // namespace
+
+std::string StartFailureAccount(int32_t startFailure, bool soundOutput) {
+  const std::string lead = "Sonoptra cannot work here: ";
+  if (startFailure == 1 && !soundOutput) {
+    return lead + "no sound device could be opened, neither to play nor to listen.\nConnect speakers and a "
+                  "microphone, or check your desktop's sound settings, and start the program again.\n";
+  }
+  if (startFailure == 1) {
+    return lead + "no microphone (sound input device) could be opened.\nConnect a microphone, or choose an input "
+                  "in your desktop's sound settings (Input), and start the program again.\n";
+  }
+  if (startFailure != 2) return "";
+  const char* chosen = std::getenv("SONOPTRA_SOUNDFONT");
+  if (chosen != nullptr && *chosen != 0 && FindSoundFont().empty()) {
+    return lead + "the SoundFont " + chosen + " named by SONOPTRA_SOUNDFONT cannot be read.\nSet SONOPTRA_SOUNDFONT "
+                  "to a General MIDI SoundFont file, or unset it to use Debian's, and start the program again.\n";
+  }
+  if (FindSoundFont().empty()) {
+    return lead + "no General MIDI SoundFont was found for the accompaniments.\nInstall the Debian package "
+                  "fluid-soundfont-gm, or set SONOPTRA_SOUNDFONT to a SoundFont file, and start the program "
+                  "again.\n";
+  }
+  return lead + "FluidSynth could not start with the SoundFont " + FindSoundFont() +
+         ".\nInstall the Debian packages libfluidsynth3 and fluid-soundfont-gm again, and start the program again.\n";
+}
+
+TerminateTexts TerminateScreenTexts(int32_t startFailure) {
+  if (startFailure >= 0 && startFailure <= 2) return kTexts[startFailure];
+  return {"", "", ""};
+}
+
+void CreateTerminateScreenButtons() {
+  TerminateScreen.Cells.ScreenPhase = 0;
+  CreateButton(0, TerminateScreen.CloseButton, PushButton, 130, 179, 268, 286, IdleState, 1, "Close", nullptr);
+  TerminateScreen.Font = 2;
+}
+
+void TerminateScreenKeyboard(unsigned char key, int, int) {
+  if (TemplateKeyboardAlert(kTerminate, key)) return;
+  if (TerminateScreen.Cells.ScreenPhase == 1 && EditFieldCode == 0 && key != 13) AlertFollowUp = 0;
+}
+
+void TerminateScreenSpecialKey(int, int, int) {}
+
+void TerminateScreenMouse(int button, int state, int x, int y) { TemplateMouse(kTerminate, button, state, x, y); }
+void TerminateScreenMotion(int x, int y) { TemplateMotion(kTerminate, x, y); }
+void TerminateScreenPassiveMotion(int x, int y) { TemplatePassiveMotion(kTerminate, x, y); }
+int32_t TerminateScreenButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kTerminate, rec); }
+
+void DrawTerminateScreenButtons() { DrawButton(TerminateScreen.CloseButton); }
+
+void HandleTerminateScreenAction() {
+  switch (RunToolkitActions(kTerminate)) {
+    case kTerminateCloseAction:
+      InvertButton(TerminateScreen.CloseButton);
+      PromptLine.clear();
+      ScreenState = ScreenQuit;
+      TerminateScreen.Cells.PendingAction = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void TerminateScreenDisplay() { RunSimpleScreenDisplay(kTerminate); }

@@ -1,0 +1,43 @@
+// The terminate screen (state 1): shown instead of the start screen when
+// start-up found that the program cannot work here (no usable sound input,
+// or no synthesizer and SoundFont for the accompaniments). It explains the
+// fault by StartFailure and offers only Close, which ends the program.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "gui/buttons.h"
+#include "core/screens.h"
+
+struct TerminateScreenCells {
+  ScreenCells Cells;        // PendingAction, QueuedAction, ScreenPhase, FrameCounter (0..189)
+  int32_t Font = 2;         // the 9 by 15 font
+  ButtonRecord CloseButton;
+};
+extern TerminateScreenCells TerminateScreen;
+
+constexpr int32_t kTerminateCloseAction = 25;
+
+void CreateTerminateScreenButtons();
+void TerminateScreenKeyboard(unsigned char key, int x, int y);
+void TerminateScreenSpecialKey(int key, int x, int y);
+void TerminateScreenMouse(int button, int state, int x, int y);
+void TerminateScreenMotion(int x, int y);
+void TerminateScreenPassiveMotion(int x, int y);
+int32_t TerminateScreenButtonHit(ButtonRecord& rec);
+void DrawTerminateScreenButtons();
+void HandleTerminateScreenAction();
+void TerminateScreenDisplay();
+
+// The three text lines (y 620, 420, 400) shown for a StartFailure value;
+// empty for values without texts.
+struct TerminateTexts {
+  const char* title;
+  const char* line1;
+  const char* line2;
+};
+TerminateTexts TerminateScreenTexts(int32_t startFailure);
+
+// The same fault said for standard error, with the device or SoundFont
+// concerned and what to do; soundOutput tells whether sound can be played.
+std::string StartFailureAccount(int32_t startFailure, bool soundOutput);

@@ -1,0 +1,473 @@
+// Index: the record; the drawing state a frame starts from; replay; the
+// display scope and the swap; the wrapped OpenGL functions.
+#include "core/frame_record.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/glut_guard.h"
+
+// The real functions behind the wrapped names (the linker's --wrap).
+extern "C" {
+void __real_glBegin(GLenum);
+void __real_glEnd();
+void __real_glVertex3d(GLdouble, GLdouble, GLdouble);
+void __real_glVertex3f(GLfloat, GLfloat, GLfloat);
+void __real_glVertex3i(GLint, GLint, GLint);
+void __real_glColor4f(GLfloat, GLfloat, GLfloat, GLfloat);
+void __real_glTexCoord2f(GLfloat, GLfloat);
+void __real_glTexCoord2d(GLdouble, GLdouble);
+void __real_glEnable(GLenum);
+void __real_glDisable(GLenum);
+void __real_glTranslated(GLdouble, GLdouble, GLdouble);
+void __real_glTranslatef(GLfloat, GLfloat, GLfloat);
+void __real_glPushMatrix();
+void __real_glPopMatrix();
+void __real_glLoadIdentity();
+void __real_glMatrixMode(GLenum);
+void __real_glOrtho(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble);
+void __real_glFlush();
+void __real_glLineWidth(GLfloat);
+void __real_glPointSize(GLfloat);
+void __real_glCullFace(GLenum);
+void __real_glAlphaFunc(GLenum, GLclampf);
+void __real_glDepthFunc(GLenum);
+void __real_glBlendFunc(GLenum, GLenum);
+void __real_glBindTexture(GLenum, GLuint);
+void __real_glClear(GLbitfield);
+void __real_glClearColor(GLclampf, GLclampf, GLclampf, GLclampf);
+void __real_glRasterPos3d(GLdouble, GLdouble, GLdouble);
+void __real_glLineStipple(GLint, GLushort);
+void __real_glTexEnvi(GLenum, GLenum, GLint);
+void __real_glTexParameteri(GLenum, GLenum, GLint);
+void __real_glPixelStorei(GLenum, GLint);
+void __real_glGetIntegerv(GLenum, GLint*);
+void __real_glGenTextures(GLsizei, GLuint*);
+void __real_glDeleteTextures(GLsizei, const GLuint*);
+void __real_glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+void __real_glViewport(GLint, GLint, GLsizei, GLsizei);
+GLint __real_gluBuild2DMipmaps(GLenum, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
+}
+
+namespace {
+
+// ---- the record --------------------------------------------------------------
+
+enum class Op : uint8_t {
+  Begin, End, Vertex3d, Vertex3f, Vertex3i, Color4f, TexCoord2f, TexCoord2d, Enable, Disable, Translated,
+  Translatef, PushMatrix, PopMatrix, LoadIdentity, MatrixMode, Ortho, Flush, LineWidth, PointSize, CullFace,
+  AlphaFunc, DepthFunc, BlendFunc, BindTexture, Clear, ClearColor, RasterPos3d, LineStipple, TexEnvMode,
+  Character,
+};
+
+// One call with its arguments; compared byte for byte, so made from zeros.
+struct Command {
+  Op op;
+  uint8_t unused[7];
+  uint64_t pointer;
+  int32_t n[2];
+  double d[6];
+};
+
+Command Make(Op op, std::initializer_list<double> d = {}, std::initializer_list<int32_t> n = {}) {
+  Command c;
+  std::memset(&c, 0, sizeof c);
+  c.op = op;
+  std::copy(d.begin(), d.end(), c.d);
+  std::copy(n.begin(), n.end(), c.n);
+  return c;
+}
+
+bool SameCommands(const std::vector<Command>& a, const std::vector<Command>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Command)) == 0;
+}
+
+// ---- the drawing state a frame starts from ------------------------------------
+
+// The switches the program uses; enabling any other interrupts the record.
+constexpr GLenum kCaps[] = {GL_TEXTURE_2D, GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_ALPHA_TEST, GL_LINE_STIPPLE,
+                            GL_POINT_SMOOTH};
+constexpr int kCapCount = sizeof kCaps / sizeof kCaps[0];
+
+bool KnownCap(GLenum cap) { return std::find(std::begin(kCaps), std::end(kCaps), cap) != std::end(kCaps); }
+
+// Everything the recorded calls read that they may not set first; compared
+// byte for byte, so made from zeros.
+struct DrawState {
+  GLfloat color[4], texCoord[4], lineWidth, pointSize, alphaRef, modelview[16], projection[16];
+  GLfloat rasterPos[4], rasterColor[4], rasterTexCoord[4], clearColor[4], depthClear;
+  GLint cullFace, alphaFunc, depthFunc, blendSrc, blendDst, stipplePattern, stippleRepeat, texture, texEnvMode;
+  GLint matrixMode, rasterValid, viewport[4], modelviewDepth, projectionDepth;
+  GLboolean enabled[kCapCount], depthMask, colorMask[4];
+};
+
+DrawState ReadDrawState() {
+  DrawState s;
+  std::memset(&s, 0, sizeof s);
+  glGetFloatv(GL_CURRENT_COLOR, s.color);
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, s.texCoord);
+  glGetFloatv(GL_LINE_WIDTH, &s.lineWidth);
+  glGetFloatv(GL_POINT_SIZE, &s.pointSize);
+  glGetFloatv(GL_ALPHA_TEST_REF, &s.alphaRef);
+  glGetFloatv(GL_MODELVIEW_MATRIX, s.modelview);
+  glGetFloatv(GL_PROJECTION_MATRIX, s.projection);
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, s.rasterPos);
+  glGetFloatv(GL_CURRENT_RASTER_COLOR, s.rasterColor);
+  glGetFloatv(GL_CURRENT_RASTER_TEXTURE_COORDS, s.rasterTexCoord);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clearColor);
+  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &s.depthClear);
+  const std::pair<GLenum, GLint*> ints[] = {
+      {GL_CULL_FACE_MODE, &s.cullFace},           {GL_ALPHA_TEST_FUNC, &s.alphaFunc},
+      {GL_DEPTH_FUNC, &s.depthFunc},              {GL_BLEND_SRC, &s.blendSrc},
+      {GL_BLEND_DST, &s.blendDst},                {GL_LINE_STIPPLE_PATTERN, &s.stipplePattern},
+      {GL_LINE_STIPPLE_REPEAT, &s.stippleRepeat}, {GL_TEXTURE_BINDING_2D, &s.texture},
+      {GL_MATRIX_MODE, &s.matrixMode},            {GL_CURRENT_RASTER_POSITION_VALID, &s.rasterValid},
+      {GL_VIEWPORT, s.viewport},                  {GL_MODELVIEW_STACK_DEPTH, &s.modelviewDepth},
+      {GL_PROJECTION_STACK_DEPTH, &s.projectionDepth},
+  };
+  for (const auto& [name, value] : ints) __real_glGetIntegerv(name, value);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &s.texEnvMode);
+  for (int i = 0; i < kCapCount; ++i) s.enabled[i] = glIsEnabled(kCaps[i]);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+  glGetBooleanv(GL_COLOR_WRITEMASK, s.colorMask);
+  return s;
+}
+
+bool SameState(const DrawState& a, const DrawState& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// ---- the recorder's state ------------------------------------------------------
+
+struct Frame {
+  std::vector<Command> commands;
+  DrawState start;
+};
+
+int depth = 0;             // display calls running
+int showingScopes = 0;     // of them, those whose frames must be shown
+bool direct = false;       // this frame runs straight since an interruption
+bool replaying = false;
+bool started = false;      // the current frame's start state has been read
+bool mustShow = true;      // the next frame is shown whatever it holds
+bool lastKnown = false;    // last holds the frame on show
+Frame current, last;
+GLuint boundTexture = 0;   // the 2D texture binding as the record stands
+FrameCounts counts;
+
+bool Recording() { return depth > 0 && !direct && !replaying; }
+
+void Record(const Command& c) {
+  if (!started) {
+    current.start = ReadDrawState();
+    boundTexture = static_cast<GLuint>(current.start.texture);
+    started = true;
+  }
+  current.commands.push_back(c);
+}
+
+// ---- replay --------------------------------------------------------------------
+
+// Replays the record. Without drawing, only the state changes are applied:
+// the raster position still moves on by each character's width.
+void Replay(const std::vector<Command>& commands, bool draw) {
+  replaying = true;
+  for (const Command& c : commands) {
+    const double* d = c.d;
+    const auto f = [&](int i) { return static_cast<GLfloat>(d[i]); };
+    const auto e = [&](int i) { return static_cast<GLenum>(c.n[i]); };
+    switch (c.op) {
+      case Op::Begin: if (draw) __real_glBegin(e(0)); break;
+      case Op::End: if (draw) __real_glEnd(); break;
+      case Op::Vertex3d: if (draw) __real_glVertex3d(d[0], d[1], d[2]); break;
+      case Op::Vertex3f: if (draw) __real_glVertex3f(f(0), f(1), f(2)); break;
+      case Op::Vertex3i: if (draw) __real_glVertex3i(static_cast<GLint>(d[0]), static_cast<GLint>(d[1]), static_cast<GLint>(d[2])); break;
+      case Op::Color4f: __real_glColor4f(f(0), f(1), f(2), f(3)); break;
+      case Op::TexCoord2f: __real_glTexCoord2f(f(0), f(1)); break;
+      case Op::TexCoord2d: __real_glTexCoord2d(d[0], d[1]); break;
+      case Op::Enable: __real_glEnable(e(0)); break;
+      case Op::Disable: __real_glDisable(e(0)); break;
+      case Op::Translated: __real_glTranslated(d[0], d[1], d[2]); break;
+      case Op::Translatef: __real_glTranslatef(f(0), f(1), f(2)); break;
+      case Op::PushMatrix: __real_glPushMatrix(); break;
+      case Op::PopMatrix: __real_glPopMatrix(); break;
+      case Op::LoadIdentity: __real_glLoadIdentity(); break;
+      case Op::MatrixMode: __real_glMatrixMode(e(0)); break;
+      case Op::Ortho: __real_glOrtho(d[0], d[1], d[2], d[3], d[4], d[5]); break;
+      case Op::Flush: if (draw) __real_glFlush(); break;
+      case Op::LineWidth: __real_glLineWidth(f(0)); break;
+      case Op::PointSize: __real_glPointSize(f(0)); break;
+      case Op::CullFace: __real_glCullFace(e(0)); break;
+      case Op::AlphaFunc: __real_glAlphaFunc(e(0), f(0)); break;
+      case Op::DepthFunc: __real_glDepthFunc(e(0)); break;
+      case Op::BlendFunc: __real_glBlendFunc(e(0), e(1)); break;
+      case Op::BindTexture: __real_glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(c.n[0])); break;
+      case Op::Clear: if (draw) __real_glClear(static_cast<GLbitfield>(c.n[0])); break;
+      case Op::ClearColor: __real_glClearColor(f(0), f(1), f(2), f(3)); break;
+      case Op::RasterPos3d: __real_glRasterPos3d(d[0], d[1], d[2]); break;
+      case Op::LineStipple: __real_glLineStipple(c.n[0], static_cast<GLushort>(c.n[1])); break;
+      case Op::TexEnvMode: __real_glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, c.n[0]); break;
+      case Op::Character:
+        if (draw)
+          SafeGlutBitmapCharacter(reinterpret_cast<void*>(c.pointer), c.n[0]);
+        else
+          glBitmap(0, 0, 0, 0, f(0), 0, nullptr);
+        break;
+    }
+  }
+  replaying = false;
+}
+
+// Replays the frame recorded so far and starts a new record.
+void ReplayCurrent(bool draw) {
+  Replay(current.commands, draw);
+  current.commands.clear();
+  started = false;
+}
+
+// A call that cannot wait: what was recorded is drawn, and the rest of the
+// frame runs straight and is shown.
+void Interrupt() {
+  if (Recording()) {
+    ReplayCurrent(true);
+    direct = true;
+  }
+  mustShow = true;
+}
+
+// A call outside the record (between display calls, or in a frame running
+// straight) may draw into the frame or change what the next one starts from.
+void Direct() {
+  if (!replaying) mustShow = true;
+}
+
+}  // namespace
+
+// ---- the display scope and the swap ------------------------------------------------
+
+RecordedDisplay::RecordedDisplay(bool mayKeepFrame) {
+  ++depth;
+  shows_ = !mayKeepFrame;
+  if (shows_) ++showingScopes;
+}
+
+RecordedDisplay::~RecordedDisplay() {
+  if (shows_) --showingScopes;
+  if (--depth > 0) return;
+  // Drawn without a swap: it goes into the back buffer as it would have,
+  // and the next swap shows what is there.
+  if (started) {
+    ReplayCurrent(true);
+    mustShow = true;
+  }
+  if (direct) mustShow = true;
+  direct = false;
+}
+
+bool FinishRecordedFrame() {
+  if (depth == 0 || replaying) return true;
+  if (direct || !started) {
+    // A frame that ran straight (or drew nothing recorded) is shown as it is.
+    direct = false;
+    started = false;
+    current.commands.clear();
+    lastKnown = false;
+    mustShow = false;
+    ++counts.shown;
+    return true;
+  }
+  const bool keep = showingScopes == 0 && !mustShow && lastKnown && SameState(current.start, last.start) &&
+                    SameCommands(current.commands, last.commands);
+  Replay(current.commands, !keep);
+  if (keep) {
+    ++counts.kept;
+  } else {
+    std::swap(last, current);
+    lastKnown = true;
+  }
+  current.commands.clear();
+  started = false;
+  if (keep) return false;
+  mustShow = false;
+  ++counts.shown;
+  return true;
+}
+
+bool RecordBitmapCharacter(void* font, int character) {
+  if (!Recording()) {
+    Direct();
+    return false;
+  }
+  Command c = Make(Op::Character, {static_cast<double>(SafeGlutBitmapWidth(font, character))}, {character});
+  c.pointer = reinterpret_cast<uint64_t>(font);
+  Record(c);
+  return true;
+}
+
+void ShowNextFrame() { mustShow = true; }
+
+FrameCounts RecordedFrameCounts() { return counts; }
+
+const std::vector<std::string>& RecordedGlFunctions() {
+  static const std::vector<std::string> kNames = {
+      "glBegin",         "glEnd",          "glVertex3d",     "glVertex3f",       "glVertex3i",
+      "glColor4f",       "glColor4fv",     "glTexCoord2f",   "glTexCoord2d",     "glEnable",
+      "glDisable",       "glTranslated",   "glTranslatef",   "glPushMatrix",     "glPopMatrix",
+      "glLoadIdentity",  "glMatrixMode",   "glOrtho",        "glFlush",          "glLineWidth",
+      "glPointSize",     "glCullFace",     "glAlphaFunc",    "glDepthFunc",      "glBlendFunc",
+      "glBindTexture",   "glClear",        "glClearColor",   "glRasterPos3d",    "glLineStipple",
+      "glTexEnvi",       "glTexParameteri", "glPixelStorei", "glGetIntegerv",    "glGenTextures",
+      "glDeleteTextures", "glTexImage2D",  "glViewport",     "gluBuild2DMipmaps",
+  };
+  return kNames;
+}
+
+// ---- the wrapped functions -------------------------------------------------------------
+
+// Each records its call inside a display call and calls OpenGL otherwise.
+#define SONOPTRA_RECORD(call, command) \
+  do {                                 \
+    if (Recording()) {                 \
+      Record(command);                 \
+    } else {                           \
+      Direct();                        \
+      call;                            \
+    }                                  \
+  } while (false)
+
+extern "C" {
+void __wrap_glBegin(GLenum mode) { SONOPTRA_RECORD(__real_glBegin(mode), Make(Op::Begin, {}, {static_cast<int32_t>(mode)})); }
+void __wrap_glEnd() { SONOPTRA_RECORD(__real_glEnd(), Make(Op::End)); }
+void __wrap_glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
+  SONOPTRA_RECORD(__real_glVertex3d(x, y, z), Make(Op::Vertex3d, {x, y, z}));
+}
+void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+  SONOPTRA_RECORD(__real_glVertex3f(x, y, z), Make(Op::Vertex3f, {x, y, z}));
+}
+void __wrap_glVertex3i(GLint x, GLint y, GLint z) {
+  SONOPTRA_RECORD(__real_glVertex3i(x, y, z), Make(Op::Vertex3i, {double(x), double(y), double(z)}));
+}
+void __wrap_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+  SONOPTRA_RECORD(__real_glColor4f(r, g, b, a), Make(Op::Color4f, {r, g, b, a}));
+}
+void __wrap_glColor4fv(const GLfloat* v) {
+  SONOPTRA_RECORD(__real_glColor4f(v[0], v[1], v[2], v[3]), Make(Op::Color4f, {v[0], v[1], v[2], v[3]}));
+}
+void __wrap_glTexCoord2f(GLfloat s, GLfloat t) {
+  SONOPTRA_RECORD(__real_glTexCoord2f(s, t), Make(Op::TexCoord2f, {s, t}));
+}
+void __wrap_glTexCoord2d(GLdouble s, GLdouble t) {
+  SONOPTRA_RECORD(__real_glTexCoord2d(s, t), Make(Op::TexCoord2d, {s, t}));
+}
+void __wrap_glEnable(GLenum cap) {
+  if (Recording() && !KnownCap(cap)) Interrupt();
+  SONOPTRA_RECORD(__real_glEnable(cap), Make(Op::Enable, {}, {static_cast<int32_t>(cap)}));
+}
+void __wrap_glDisable(GLenum cap) {
+  if (Recording() && !KnownCap(cap)) Interrupt();
+  SONOPTRA_RECORD(__real_glDisable(cap), Make(Op::Disable, {}, {static_cast<int32_t>(cap)}));
+}
+void __wrap_glTranslated(GLdouble x, GLdouble y, GLdouble z) {
+  SONOPTRA_RECORD(__real_glTranslated(x, y, z), Make(Op::Translated, {x, y, z}));
+}
+void __wrap_glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+  SONOPTRA_RECORD(__real_glTranslatef(x, y, z), Make(Op::Translatef, {x, y, z}));
+}
+void __wrap_glPushMatrix() { SONOPTRA_RECORD(__real_glPushMatrix(), Make(Op::PushMatrix)); }
+void __wrap_glPopMatrix() { SONOPTRA_RECORD(__real_glPopMatrix(), Make(Op::PopMatrix)); }
+void __wrap_glLoadIdentity() { SONOPTRA_RECORD(__real_glLoadIdentity(), Make(Op::LoadIdentity)); }
+void __wrap_glMatrixMode(GLenum mode) {
+  SONOPTRA_RECORD(__real_glMatrixMode(mode), Make(Op::MatrixMode, {}, {static_cast<int32_t>(mode)}));
+}
+void __wrap_glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+  SONOPTRA_RECORD(__real_glOrtho(l, r, b, t, n, f), Make(Op::Ortho, {l, r, b, t, n, f}));
+}
+void __wrap_glFlush() { SONOPTRA_RECORD(__real_glFlush(), Make(Op::Flush)); }
+void __wrap_glLineWidth(GLfloat w) { SONOPTRA_RECORD(__real_glLineWidth(w), Make(Op::LineWidth, {w})); }
+void __wrap_glPointSize(GLfloat s) { SONOPTRA_RECORD(__real_glPointSize(s), Make(Op::PointSize, {s})); }
+void __wrap_glCullFace(GLenum mode) {
+  SONOPTRA_RECORD(__real_glCullFace(mode), Make(Op::CullFace, {}, {static_cast<int32_t>(mode)}));
+}
+void __wrap_glAlphaFunc(GLenum func, GLclampf ref) {
+  SONOPTRA_RECORD(__real_glAlphaFunc(func, ref), Make(Op::AlphaFunc, {ref}, {static_cast<int32_t>(func)}));
+}
+void __wrap_glDepthFunc(GLenum func) {
+  SONOPTRA_RECORD(__real_glDepthFunc(func), Make(Op::DepthFunc, {}, {static_cast<int32_t>(func)}));
+}
+void __wrap_glBlendFunc(GLenum s, GLenum d) {
+  SONOPTRA_RECORD(__real_glBlendFunc(s, d),
+                  Make(Op::BlendFunc, {}, {static_cast<int32_t>(s), static_cast<int32_t>(d)}));
+}
+void __wrap_glBindTexture(GLenum target, GLuint texture) {
+  if (Recording() && target != GL_TEXTURE_2D) Interrupt();
+  if (Recording()) {
+    Record(Make(Op::BindTexture, {}, {static_cast<int32_t>(texture)}));
+    boundTexture = texture;
+    return;
+  }
+  Direct();
+  __real_glBindTexture(target, texture);
+}
+void __wrap_glClear(GLbitfield mask) {
+  SONOPTRA_RECORD(__real_glClear(mask), Make(Op::Clear, {}, {static_cast<int32_t>(mask)}));
+}
+void __wrap_glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+  SONOPTRA_RECORD(__real_glClearColor(r, g, b, a), Make(Op::ClearColor, {r, g, b, a}));
+}
+void __wrap_glRasterPos3d(GLdouble x, GLdouble y, GLdouble z) {
+  SONOPTRA_RECORD(__real_glRasterPos3d(x, y, z), Make(Op::RasterPos3d, {x, y, z}));
+}
+void __wrap_glLineStipple(GLint factor, GLushort pattern) {
+  SONOPTRA_RECORD(__real_glLineStipple(factor, pattern), Make(Op::LineStipple, {}, {factor, pattern}));
+}
+void __wrap_glTexEnvi(GLenum target, GLenum name, GLint value) {
+  if (Recording() && (target != GL_TEXTURE_ENV || name != GL_TEXTURE_ENV_MODE)) Interrupt();
+  SONOPTRA_RECORD(__real_glTexEnvi(target, name, value), Make(Op::TexEnvMode, {}, {value}));
+}
+// The binding is answered from the record (before anything is recorded,
+// OpenGL's own answer is right); any other query needs OpenGL up to date.
+void __wrap_glGetIntegerv(GLenum name, GLint* value) {
+  if (Recording() && name == GL_TEXTURE_BINDING_2D && started) {
+    *value = static_cast<GLint>(boundTexture);
+    return;
+  }
+  if (Recording() && name != GL_TEXTURE_BINDING_2D) Interrupt();
+  __real_glGetIntegerv(name, value);
+}
+
+// Textures made, changed or deleted, and the viewport: never deferred, and
+// what the next frame draws may differ although its calls do not.
+void __wrap_glTexParameteri(GLenum target, GLenum name, GLint value) {
+  Interrupt();
+  __real_glTexParameteri(target, name, value);
+}
+// The packing settings of pixel reads change nothing drawn.
+void __wrap_glPixelStorei(GLenum name, GLint value) {
+  const bool reading = name >= GL_PACK_SWAP_BYTES && name <= GL_PACK_ALIGNMENT;
+  if (!reading) Interrupt();
+  __real_glPixelStorei(name, value);
+}
+void __wrap_glGenTextures(GLsizei n, GLuint* names) {
+  Interrupt();
+  __real_glGenTextures(n, names);
+}
+void __wrap_glDeleteTextures(GLsizei n, const GLuint* names) {
+  Interrupt();
+  __real_glDeleteTextures(n, names);
+}
+void __wrap_glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
+                         GLenum format, GLenum type, const void* pixels) {
+  Interrupt();
+  __real_glTexImage2D(target, level, internal, w, h, border, format, type, pixels);
+}
+void __wrap_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+  Interrupt();
+  __real_glViewport(x, y, w, h);
+}
+GLint __wrap_gluBuild2DMipmaps(GLenum target, GLint internal, GLsizei w, GLsizei h, GLenum format, GLenum type,
+                               const void* pixels) {
+  Interrupt();
+  return __real_gluBuild2DMipmaps(target, internal, w, h, format, type, pixels);
+}
+}

@@ -1,0 +1,150 @@
+#include "core/screens.h"
+
+#include <GL/gl.h>
+
+#include "core/frame_record.h"
+#include "core/save_box_keys.h"
+#include "core/screen_pictures.h"
+#include "core/stop.h"
+#include "platform/trace.h"
+
+int32_t ScreenState = ScreenStart;
+uint8_t DrawingInProgress = 0;
+uint8_t AllowNestedDrawing = 0;
+std::string ProgressName;
+
+std::string ProgressWords(const std::string& name) {
+  static constexpr struct {
+    const char* name;
+    const char* words;
+  } kWords[] = {
+      {"preparation", "Loading"},
+      {"waitInitialisation", "Loading"},
+      {"prepareExercise", "Next question"},
+      {"GetExerciseAnswer", "Your answer"},
+      {"ExerciseFeedback", "Feedback"},
+      {"letUserRehear", "Rehear"},
+      {"prepareBarCountOff", "Get ready"},
+      {"BarCountOff", "Count-in"},
+      {"MakeSelections", "Options"},
+      {"PrepareChord", "Get ready"},
+      {"animation1", "Your turn"},
+      {"showPitchCurve", "Your pitch curve"},
+      {"DemoExercisePart1", "Demonstration"},
+      {"DemoExercisePart2", "Demonstration"},
+      {"DemoExercisePart3", "Demonstration"},
+      {"ExercisePart1", "Exercise"},
+      {"statistics", "Results"},
+      {"finish", "Done"},
+  };
+  for (const auto& w : kWords)
+    if (name == w.name) return w.words;
+  return name;
+}
+
+namespace {
+void (*DisplayTable[kDisplayTableSize])() = {};
+void (*KeyboardTable[kInputTableSize])(unsigned char, int, int) = {};
+void (*SpecialKeyTable[kInputTableSize])(int, int, int) = {};
+void (*MouseTable[kInputTableSize])(int, int, int, int) = {};
+void (*MotionTable[kInputTableSize])(int, int) = {};
+void (*PassiveMotionTable[kInputTableSize])(int, int) = {};
+
+// The quit state: close the log and end normally. It never finishes a
+// draw, so it is reported here.
+void QuitDisplay() {
+  TraceScreenState(ScreenQuit);
+  CloseLogFile();
+  StopProgram(0, 0);
+}
+
+bool InputState(uint32_t state) { return state < static_cast<uint32_t>(kInputTableSize); }
+}  // namespace
+
+void ClearScreenTables() {
+  for (auto& e : DisplayTable) e = nullptr;
+  for (int i = 0; i < kInputTableSize; ++i) {
+    KeyboardTable[i] = nullptr;
+    SpecialKeyTable[i] = nullptr;
+    MouseTable[i] = nullptr;
+    MotionTable[i] = nullptr;
+    PassiveMotionTable[i] = nullptr;
+  }
+  DisplayTable[ScreenQuit] = QuitDisplay;
+}
+
+void RegisterScreen(int32_t state, const ScreenRoutines& r) {
+  if (state < 0 || state >= kDisplayTableSize || state == ScreenQuit) return;
+  DisplayTable[state] = r.display;
+  if (state >= kInputTableSize || state == ScreenLessonLoader) return;  // the loader takes no input
+  KeyboardTable[state] = r.keyboard;
+  SpecialKeyTable[state] = r.specialKey;
+  MouseTable[state] = r.mouse;
+  MotionTable[state] = r.motion;
+  PassiveMotionTable[state] = r.passiveMotion;
+}
+
+bool ScreenHasDisplay(int32_t state) {
+  return state >= 0 && state < kDisplayTableSize && DisplayTable[state] != nullptr;
+}
+
+namespace {
+void Display(bool mayKeepFrame) {
+  if (DrawingInProgress && !AllowNestedDrawing) return;
+  const RecordedDisplay recording(mayKeepFrame);
+  // A nested draw (allowed during a long modal job) must not clear the flag
+  // of the draw it interrupts, so the flag is restored rather than cleared.
+  const uint8_t outer = DrawingInProgress;
+  DrawingInProgress = 1;
+  const uint32_t state = static_cast<uint32_t>(ScreenState);
+  if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
+    LoadScreenPictures(state);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DisplayTable[state]();
+  }
+  DrawingInProgress = outer;
+  // A new screen is reported once it has drawn: its records then exist.
+  TraceScreenState(static_cast<int32_t>(state));
+  TraceProgressName(ProgressName);
+}
+}  // namespace
+
+// The window's own redraw (exposed, resized) shows its frame.
+void DisplayCallback() { Display(false); }
+// A tick's frame is drawn only when it differs from the one on show.
+void TimerDisplayCallback() { Display(true); }
+
+// While the save box is open it takes the keys and the pointer is ignored.
+void KeyboardCallback(unsigned char key, int x, int y) {
+  if (SaveBoxOpen()) return SaveBoxKey(key);
+  const uint32_t s = static_cast<uint32_t>(ScreenState);
+  if (InputState(s) && KeyboardTable[s]) KeyboardTable[s](key, x, y);
+}
+void SpecialKeyCallback(int key, int x, int y) {
+  if (SaveBoxOpen()) return SaveBoxSpecialKey(key);
+  const uint32_t s = static_cast<uint32_t>(ScreenState);
+  if (InputState(s) && SpecialKeyTable[s]) SpecialKeyTable[s](key, x, y);
+}
+void MouseCallback(int button, int state, int x, int y) {
+  if (SaveBoxOpen()) return;
+  const uint32_t s = static_cast<uint32_t>(ScreenState);
+  if (InputState(s) && MouseTable[s]) MouseTable[s](button, state, x, y);
+}
+void MotionCallback(int x, int y) {
+  if (SaveBoxOpen()) return;
+  const uint32_t s = static_cast<uint32_t>(ScreenState);
+  if (InputState(s) && MotionTable[s]) MotionTable[s](x, y);
+}
+void PassiveMotionCallback(int x, int y) {
+  if (SaveBoxOpen()) return;
+  const uint32_t s = static_cast<uint32_t>(ScreenState);
+  if (InputState(s) && PassiveMotionTable[s]) PassiveMotionTable[s](x, y);
+}
+
+int32_t TakeQueuedAction(ScreenCells& cells) {
+  if (cells.QueuedAction != 0) {
+    cells.PendingAction = cells.QueuedAction;
+    cells.QueuedAction = 0;
+  }
+  return cells.PendingAction;
+}

@@ -1,0 +1,23 @@
+#include "core/screen_pictures.h"
+
+#include "core/screens.h"
+#include "media/image_sets.h"
+
+// The screens up to the lesson menu draw no notation and no song mascot, so
+// those pictures are read before the first frame of a screen that may.
+void LoadScreenPictures(uint32_t state) {
+  switch (state) {
+    case ScreenStart: case ScreenTerminate: case ScreenInstall: case ScreenUserSelect: case ScreenAbout:
+    case ScreenLessonMenu: case ScreenQuit:
+      return;
+    case ScreenIntroLesson:
+      LoadIntroScenePicture();
+      break;
+    case ScreenArpeggiateChordLesson: case ScreenReplayPlayer:
+      LoadSongMascotPictures();
+      break;
+    default:
+      break;
+  }
+  LoadNotationPictures();
+}

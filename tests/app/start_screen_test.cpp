@@ -1,0 +1,465 @@
+// The start screen's loading sequence run in-process over a data folder of
+// fixtures (packs and samples of the right names and sizes; the loading tune
+// is a sine heard on the test sink's monitor), the sample bank's name table
+// and step ranges, and the hand-over test.
+#include "app/start_screen.h"
+
+#include <AL/alut.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "gui/hint_bar.h"
+#include "gui/mascot.h"
+#include "media/image_sets.h"
+#include "media/sample_bank.h"
+#include "media/media_fixtures.h"
+#include "core/screens.h"
+#include "app/startup.h"
+#include "core/stop.h"
+#include "core/timer.h"
+#include "core/util.h"
+#include "support/helpers.h"
+#include "users/users_file.h"
+
+namespace {
+
+std::string StopLine(int32_t stop) { return StopLogLine(0, stop) + "\r\n"; }
+
+// ---- the name table ----------------------------------------------------------
+
+TEST(SampleNames, EntriesFollowTheirRules) {
+  static const char* kNotes[] = {"C", "Cis", "D", "Dis", "E", "F", "Fis", "G", "Gis", "A", "Ais", "B"};
+  static const char* kFlats[] = {"Des", "Es", "Ges", "As", "Bes"};
+  static const char* kQualities[] = {"", "m", "7", "X", "m7"};
+  for (int k = 1; k <= 61; ++k) {
+    const int o = 2 + (k - 1) / 12, n = (k - 1) % 12;
+    EXPECT_EQ(SampleFileName(k), "flute" + std::string(kNotes[n]) + std::to_string(o) + ".ogg");
+  }
+  for (int k = 62; k <= 110; ++k) {
+    const int o = 2 + (k - 62) / 12, n = (k - 62) % 12;
+    EXPECT_EQ(SampleFileName(k), "male" + std::string(kNotes[n]) + std::to_string(o) + ".ogg");
+    EXPECT_EQ(SampleFileName(k + 49), "sinus" + std::string(kNotes[n]) + std::to_string(o) + ".ogg");
+  }
+  for (int k = 160; k <= 219; ++k)
+    EXPECT_EQ(SampleFileName(k), "Chord" + std::string(kNotes[(k - 160) / 5]) + kQualities[(k - 160) % 5] + ".ogg");
+  for (int k = 258; k <= 277; ++k) {
+    const int o = 2 + (k - 258) / 5, m = (k - 258) % 5;
+    EXPECT_EQ(SampleFileName(k), "male" + std::string(kFlats[m]) + std::to_string(o) + ".ogg");
+  }
+  for (int k = 220; k <= 247; ++k) EXPECT_TRUE(std::string(SampleFileName(k)).starts_with("Count")) << k;
+  struct Fixed {
+    int k;
+    const char* name;
+  } fixed[] = {{173, "ChordDX.ogg"},        {83, "maleA3.ogg"},
+               {266, "maleAs3.ogg"},        {220, "CountNumClick.wav"},
+               {247, "CountNumClickLet.wav"}, {248, "PurrloFeedbackHmmm.ogg"},
+               {253, "PurrloFeedbackFantastic.ogg"}, {254, "SummerWine.wav"},
+               {255, "CountAaClick.wav"},   {256, "CountAaClick.wav"},
+               {257, "PurrloSoLetUs.wav"},  {278, "SinusDown.ogg"},
+               {279, "emptySoundWav.wav"},  {0, ""},
+               {280, ""}};
+  for (const Fixed& f : fixed) EXPECT_STREQ(SampleFileName(f.k), f.name) << f.k;
+}
+
+// ---- step ranges ---------------------------------------------------------------
+
+struct OutOfRange {
+  const char* name;
+  void (*routine)(int32_t);
+  int32_t step;
+  int32_t stop;
+};
+
+class StepOutOfRange : public ::testing::TestWithParam<OutOfRange> {};
+
+TEST_P(StepOutOfRange, StopsWithTheRoutinesNumber) {
+  const OutOfRange& c = GetParam();
+  testsupport::TempDir dir;
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        c.routine(c.step);
+        std::_Exit(98);
+      },
+      ::testing::ExitedWithCode(StopExitCode(c.stop)), "");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLine(c.stop));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StepOutOfRange,
+                         ::testing::Values(OutOfRange{"Images6At86", LoadImages6Step, 86, 5539},
+                                           OutOfRange{"Images6At3", LoadImages6Step, 3, 5539},
+                                           OutOfRange{"Images6MoreAt186", LoadImages6MoreStep, 186, 5540},
+                                           OutOfRange{"Images7At303", LoadImages7Step, 303, 5541},
+                                           OutOfRange{"Images9At319", LoadImages9Step, 319, 5542},
+                                           OutOfRange{"SampleBankAt319", LoadSampleBankStep, 319, 5538},
+                                           OutOfRange{"SampleBankAt358", LoadSampleBankStep, 358, 5538}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a missing file stops the step that needs it ---------------------------------
+
+struct MissingFile {
+  const char* name;
+  int32_t step;       // the failing step (after 320 and 321)
+  const char* keep;   // the files of the batch that exist
+  int32_t stop;
+};
+
+class MissingSample : public ::testing::TestWithParam<MissingFile> {};
+
+TEST_P(MissingSample, StopsWithTheBatchNumber) {
+  const MissingFile& c = GetParam();
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  testsupport::TempDir dir;
+  const std::string data = dir.path() + "/";
+  ASSERT_TRUE(mediatest::WriteFixtureSounds(data));
+  for (const char* gone : {"fluteD2.ogg", "CountAndClick.wav"}) std::filesystem::remove(data + "Sounds/" + gone);
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        alutInit(nullptr, nullptr);
+        DataFolder = data;
+        LoadSampleBankStep(320);
+        LoadSampleBankStep(321);
+        LoadSampleBankStep(c.step);
+        std::_Exit(98);
+      },
+      ::testing::ExitedWithCode(StopExitCode(c.stop)), "");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLine(c.stop));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MissingSample,
+                         ::testing::Values(MissingFile{"OggOfTheFirstBatch", 322, "", 5503},
+                                           MissingFile{"WavOfTheClickBatch", 353, "", 5534}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageSets, MissingPackStopsInOpen) {
+  testsupport::TempDir dir;
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        DataFolder = dir.path() + "/";
+        LoadImages9Step(304);
+        std::_Exit(98);
+      },
+      ::testing::ExitedWithCode(StopExitCode(4253)), "");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLine(4253));
+}
+
+// ---- the hand-over test ------------------------------------------------------------
+
+TEST(StartHandOver, OnlyAMissingUsersFileIsAFirstRun) {
+  testsupport::TempDir dir;
+  DataFolder = dir.path() + "/";
+  std::filesystem::create_directories(dir / "ResourceFiles");
+  EXPECT_EQ(ChooseStartNextState(), ScreenInstall) << "no users file";
+  testsupport::WriteFile(dir / "ResourceFiles/UsersFile", std::string(20 * UserRecordSize, '\0'));
+  testsupport::WriteFile(dir / "ResourceFiles/ScoreFile", std::string(29 * 136, '\0'));
+  EXPECT_EQ(ChooseStartNextState(), ScreenUserSelect);
+}
+
+// A users file that is there but too short is damaged, not a first run: the
+// reader's stop, and neither file is written over.
+TEST(StartHandOver, AShortUsersFileStopsAndKeepsBothFiles) {
+  const std::string scores(29 * 136, '\x05');
+  for (const std::size_t size : {std::size_t{0}, std::size_t{UserRecordSize - 1}, std::size_t{UserRecordSize}}) {
+    testsupport::TempDir dir;
+    DataFolder = dir.path() + "/";
+    std::filesystem::create_directories(dir / "ResourceFiles");
+    const std::string users(size, '\x07');
+    testsupport::WriteFile(dir / "ResourceFiles/UsersFile", users);
+    testsupport::WriteFile(dir / "ResourceFiles/ScoreFile", scores);
+    const std::string log = dir / "debug.txt";
+    EXPECT_EXIT(
+        {
+          if (!CreateLogFile(log)) std::_Exit(99);
+          ChooseStartNextState();
+          std::_Exit(98);
+        },
+        ::testing::ExitedWithCode(StopExitCode(3256)), "")
+        << size;
+    EXPECT_EQ(testsupport::ReadFile(log), StopLine(3256)) << size;
+    EXPECT_EQ(testsupport::ReadFile(dir / "ResourceFiles/UsersFile"), users) << size;
+    EXPECT_EQ(testsupport::ReadFile(dir / "ResourceFiles/ScoreFile"), scores) << size;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "ResourceFiles"),
+                            std::filesystem::directory_iterator{}),
+              2)
+        << "no file was added beside them";
+  }
+}
+
+// ---- the whole loading sequence -------------------------------------------------------
+
+class StartScreenRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testsupport::HaveDisplay() || std::getenv("PULSE_SERVER") == nullptr) return;
+    data_ = new testsupport::TempDir;
+    const std::string folder = data_->path() + "/Quarvelt/Sonoptra/";
+    std::filesystem::create_directories(folder + "ResourceFiles");
+    ready_ = mediatest::WriteFixturePacks(folder) && mediatest::WriteFixtureSounds(folder) &&
+             alutInit(nullptr, nullptr) == AL_TRUE;
+    DataFolder = folder;
+  }
+  static void TearDownTestSuite() {
+    delete data_;
+    data_ = nullptr;
+  }
+  void SetUp() override {
+    if (!ready_) GTEST_SKIP() << "needs a display and the test sound server (scripts/test.sh)";
+    testsupport::EnsureTestWindow();
+    ASSERT_TRUE(CreateLogFile(log.path() + "/debug.txt"));
+    SeedRandom(7);
+    CreateStartScreenButtons();
+    StartScreen.Step = 0;
+    ScreenState = ScreenStart;
+  }
+  void TearDown() override {
+    if (!ready_) return;
+    CloseLogFile();
+    EXPECT_EQ(testsupport::ReadFile(log.path() + "/debug.txt"), "");
+  }
+  // The last frame's pixel (the software renderer keeps the back buffer over a swap).
+  static uint32_t FramePixel(int x, int y) { return testsupport::ReadPixelRgb(x, y); }
+  static inline testsupport::TempDir* data_ = nullptr;
+  static inline bool ready_ = false;
+  testsupport::TempDir log;
+};
+
+bool AllLoaded(const uint32_t* table, int count) { return std::all_of(table, table + count, [](uint32_t t) { return t != 0; }); }
+
+// The program's tick driven over the real start screen with a scripted clock:
+// every read advances it 3 ms, every seventh read 9 ms; the work of steps 100
+// to 110 takes 30 ms each (a frame drawn with one of them is slow).
+int32_t scriptedNow = 0;
+int32_t scriptedReads = 0;
+int32_t ScriptedStepClock() { return scriptedNow += ++scriptedReads % 7 == 0 ? 9 : 3; }
+std::vector<int32_t> observedSteps;
+void ObserveStep(int32_t step) {
+  observedSteps.push_back(step);
+  if (step >= 100 && step <= 110) scriptedNow += 30;
+}
+
+struct StartScreenWorld final : TimerWorld {
+  int32_t ElapsedMs() override { return scriptedNow; }
+  int32_t CapturedSamplesWaiting() override { return 0; }
+  void Display() override { StartScreenDisplay(); }
+  bool WindowExists() override { return true; }
+  void WindowGone() override {}
+  void Arm(int32_t delayMs) override { arms.push_back(delayMs); }
+  std::vector<int32_t> arms;
+};
+
+TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation) {
+  StartScreenDisplay();  // phase 0: mascot frames, portraits, the users-file test; nothing drawn
+  EXPECT_EQ(StartScreen.Cells.ScreenPhase, 1);
+  EXPECT_EQ(StartScreen.Step, 0);
+  EXPECT_TRUE(AllLoaded(MascotFrames, 38));
+  EXPECT_TRUE(AllLoaded(MascotPortraits, 13));
+  EXPECT_EQ(StartScreen.NextState, ScreenInstall);
+
+  mediatest::MonitorRecording recording(log.path() + "/monitor.raw");
+  ASSERT_TRUE(recording.started());
+  scriptedNow = 1000;
+  observedSteps.clear();
+  int32_t (*const realClock)() = StartScreenClock;
+  StartScreenClock = ScriptedStepClock;
+  StartStepObserver = ObserveStep;
+  StartScreenWorld world;
+  std::vector<int32_t> drawnSteps, drawTimes, drawCosts;
+  bool sawTune = false, sawMiddleBar = false;
+  int ticks = 0;
+  while (ScreenState == ScreenStart && ticks < 400) {
+    RunTimerTick(world);
+    ++ticks;
+    if (StartScreen.Cells.ScreenPhase == 2 && ScreenState == ScreenStart) {
+      // The tick of the last loading frame: the next one follows at once,
+      // on a grid anchored at this tick.
+      EXPECT_EQ(world.arms.back(), 0);
+      EXPECT_EQ(TickNumber, 1);
+    } else if (ScreenState == ScreenStart) {
+      EXPECT_EQ(world.arms.back(), 0) << "loading ticks follow each other at once";
+      EXPECT_EQ(TickOrigin, -20000);
+    }
+    if (drawnSteps.empty() || drawnSteps.back() != StartScreen.DrawnStep) {
+      drawnSteps.push_back(StartScreen.DrawnStep);
+      drawTimes.push_back(StartScreen.LastFrameTime);
+      drawCosts.push_back(StartScreen.FrameCost);
+    }
+    if (!sawTune && StartScreen.Step >= 2 && StartScreen.Step < 300) {
+      sawTune = true;
+      ALint state = 0;
+      alGetSourcei(StartScreen.LoadingTuneSources[0], AL_SOURCE_STATE, &state);
+      EXPECT_EQ(state, AL_PLAYING) << "the loading tune plays";
+      EXPECT_EQ(AlertLines[1], "Please wait while I load pictures and sounds");
+      // With the fixture's few small files the loading is over in moments; the
+      // tune, stopped with it, must first reach the monitor through the sound
+      // server, however slowly a loaded machine lets it get there.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (mediatest::LoudestRmsOf(recording.SamplesSoFar()) < 0.1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!sawMiddleBar && StartScreen.DrawnStep >= 180 && StartScreen.DrawnStep < 200) {
+      sawMiddleBar = true;
+      // Progress of 180..199 / 360: the bright bar reaches x 470..483 over the dark one.
+      EXPECT_GT(FramePixel(400, 110) >> 16, 0xE0u) << std::hex << FramePixel(400, 110);
+      EXPECT_LT(FramePixel(540, 110) >> 16, 0xA0u) << std::hex << FramePixel(540, 110);
+      EXPECT_GT(FramePixel(540, 110) >> 16, 0x60u) << std::hex << FramePixel(540, 110);
+    }
+  }
+  StartScreenClock = realClock;
+  StartStepObserver = nullptr;
+  EXPECT_TRUE(sawTune && sawMiddleBar);
+  // Every step ran once, in order, while frames were drawn at most once per
+  // 16 ms of the clock and never sooner than nine times the last frame's
+  // drawing time: the first step, the last, and about every fifth.
+  std::vector<int32_t> allSteps(kStartScreenSteps);
+  for (int32_t i = 0; i < kStartScreenSteps; ++i) allSteps[i] = i;
+  EXPECT_EQ(observedSteps, allSteps);
+  ASSERT_GE(drawnSteps.size(), 3u);
+  EXPECT_EQ(drawnSteps.front(), 0);
+  EXPECT_EQ(drawnSteps.back(), kStartScreenSteps - 1);
+  EXPECT_LE(drawnSteps.size(), 2u + 3u * kStartScreenSteps / kLoadingFrameMs);
+  // The next frame comes as soon as a step starts after the wait, so never
+  // later than one step and one clock read (at most 39 ms) after it.
+  bool slowFrame = false, verySlowFrame = false;
+  for (size_t i = 1; i + 1 < drawTimes.size(); ++i) {
+    const int32_t wait = std::clamp(kLoadingFrameCostFactor * drawCosts[i - 1], kLoadingFrameMs, kLoadingFrameMaxMs);
+    EXPECT_EQ(LoadingFrameInterval(drawCosts[i - 1]), wait);
+    EXPECT_GE(drawTimes[i] - drawTimes[i - 1], wait) << "frame " << i;
+    EXPECT_LE(drawTimes[i] - drawTimes[i - 1], wait + 40) << "frame " << i;
+    slowFrame = slowFrame || wait > kLoadingFrameMs;
+    verySlowFrame = verySlowFrame || wait == kLoadingFrameMaxMs;
+  }
+  EXPECT_TRUE(slowFrame && verySlowFrame) << "the script has slow frames";
+  EXPECT_EQ(ticks, static_cast<int>(drawnSteps.size()) + 1) << "one tick per drawn frame and the hand-over";
+  EXPECT_LE(world.arms.back(), 47) << "the first tick of the next screen follows within one period";
+  EXPECT_GT(recording.LoudestRms(), 0.1) << "the loading tune is heard on the test sink's monitor";
+  EXPECT_EQ(StartScreen.Step, 360);
+  EXPECT_EQ(ScreenState, ScreenInstall);
+  EXPECT_TRUE(AlertLines[1].empty());
+  EXPECT_FALSE(alIsSource(StartScreen.LoadingTuneSources[0]));
+  EXPECT_NE(std::find(std::begin(kLoadingTunes), std::end(kLoadingTunes),
+                      StartScreen.LoadingTunePath.substr(DataFolder.size())),
+            std::end(kLoadingTunes));
+
+  // The notation and the song mascot are drawn by no screen up to the lesson
+  // menu: they are not read while the program starts.
+  EXPECT_FALSE(SongMascotFramesA[0] || SongMascotFramesB[80] || IntroSceneTexture || CursorSpriteTextures[0]);
+  EXPECT_FALSE(TrebleClefTexture || NoteTextures[27] || WideScoreTextures[0] || ColumnCoverTextures[1]);
+
+  for (int k = 0; k < kSampleBufferCount; ++k) {
+    ALint size = -1;
+    alGetBufferi(SampleBuffers[k], AL_SIZE, &size);
+    const bool sample = (k >= 1 && k <= 253) || k >= 258;
+    if (sample) {
+      EXPECT_GT(size, 0) << k;
+    } else {
+      EXPECT_EQ(size, 0) << k;
+    }
+    if (k >= 1 && k <= kSampleFileCount) {
+      EXPECT_EQ(SamplePaths[k], DataFolder + "Sounds/" + SampleFileName(k));
+    }
+  }
+  for (ALuint s : Sources) {
+    float gain = 0;
+    alGetSourcef(s, AL_GAIN, &gain);
+    EXPECT_FLOAT_EQ(gain, 0.75f);
+  }
+  for (ALuint b : ToneBuffers) EXPECT_TRUE(alIsBuffer(b));
+  // The start screen is never entered again: a further call keeps handing over.
+  StartScreenDisplay();
+  EXPECT_EQ(ScreenState, ScreenInstall);
+}
+
+// The tables of Images6 and Images7 fill before the first frame of the first
+// screen past the lesson menu that may draw them, each picture once.
+int displays = 0;
+void CountingDisplay() { ++displays; }
+
+std::vector<uint8_t> TexturePixels(uint32_t name, int width, int height) {
+  std::vector<uint8_t> px(static_cast<std::size_t>(width) * height * 4);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  return px;
+}
+
+TEST_F(StartScreenRun, PicturesPastTheMenuComeBeforeTheFirstScreenThatDrawsThem) {
+  for (int32_t state : {ScreenUserSelect, ScreenLessonMenu, ScreenLessonLoader, ScreenIntroLesson, ScreenReplayPlayer})
+    RegisterScreen(state, {.display = CountingDisplay});
+  displays = 0;
+  ScreenState = ScreenLessonMenu;
+  DisplayCallback();
+  EXPECT_FALSE(TrebleClefTexture || IntroSceneTexture || SongMascotFramesA[0]) << "the menu draws none of them";
+
+  ScreenState = ScreenLessonLoader;
+  DisplayCallback();
+  EXPECT_TRUE(TrebleClefTexture && BassClefTexture);
+  EXPECT_TRUE(AllLoaded(KeySignatureTextures, 15) && AllLoaded(TimeSignatureTextures, 21));
+  EXPECT_TRUE(AllLoaded(NoteTextures, 4) && AllLoaded(NoteTextures + 6, 22));
+  EXPECT_EQ(NoteTextures[4], 0u);
+  EXPECT_EQ(NoteTextures[5], 0u);
+  EXPECT_TRUE(AllLoaded(RestTextures, 27) && AllLoaded(ExtraNoteTextures, 3) && AllLoaded(WideScoreTextures, 3));
+  EXPECT_TRUE(AllLoaded(SymbolTextures, 15) && AllLoaded(ColumnCoverTextures, 2));
+  // Pack order: the whole note (last picture of Images7) came after the column covers.
+  EXPECT_GT(NoteTextures[27], ColumnCoverTextures[1]);
+  EXPECT_GT(ColumnCoverTextures[0], SymbolTextures[14]);
+  EXPECT_FALSE(IntroSceneTexture || SongMascotFramesA[0]) << "no lesson screen has come yet";
+  const uint32_t treble = TrebleClefTexture;
+
+  // The introduction draws the one scene picture of Images6 (its 163rd).
+  ScreenState = ScreenIntroLesson;
+  DisplayCallback();
+  ASSERT_NE(IntroSceneTexture, 0u);
+  EXPECT_EQ(TexturePixels(IntroSceneTexture, 190, 210), mediatest::PatternPicture(190, 210, 163).rgba);
+  EXPECT_FALSE(SongMascotFramesA[0] || CursorSpriteTextures[0]);
+  const uint32_t scene = IntroSceneTexture;
+
+  // The song screens draw the rest; what was loaded stays as it was.
+  ScreenState = ScreenReplayPlayer;
+  DisplayCallback();
+  EXPECT_TRUE(AllLoaded(SongMascotFramesA, 81) && AllLoaded(SongMascotFramesB, 81));
+  EXPECT_TRUE(AllLoaded(CursorSpriteTextures, 12));
+  EXPECT_EQ(IntroSceneTexture, scene);
+  EXPECT_EQ(TrebleClefTexture, treble);
+  EXPECT_EQ(TexturePixels(SongMascotFramesB[80], 190, 210), mediatest::PatternPicture(190, 210, 162).rgba);
+  EXPECT_EQ(TexturePixels(CursorSpriteTextures[11], 190, 211), mediatest::PatternPicture(190, 211, 175).rgba);
+  EXPECT_EQ(displays, 4) << "every screen drew its frame";
+}
+
+TEST_F(StartScreenRun, ExitDuringLoadingQuitsWithoutALoadingStep) {
+  StartScreen.Cells.ScreenPhase = 1;
+  StartScreen.Step = 50;
+  // Press and release inside Exit (x 580..643, y 158..176; GLUT's y runs downwards).
+  StartScreenMouse(0, 0, 611, 775 - 167);
+  StartScreenMouse(0, 1, 611, 775 - 167);
+  StartScreenPassiveMotion(10, 10);  // motion after the release: it still counts
+  StartScreenDisplay();
+  EXPECT_EQ(ScreenState, ScreenQuit);
+  EXPECT_EQ(StartScreen.Step, 50);
+}
+
+TEST_F(StartScreenRun, KeysClearTheWaitingHintAndDismissAlerts) {
+  StartScreen.Cells.ScreenPhase = 1;
+  SetAlertLines("", "Please wait while I load pictures and sounds", "");
+  StartScreenKeyboard('a', 0, 0);
+  EXPECT_TRUE(AlertLines[1].empty());
+  SetAlertLines("Something", "", "");
+  StartScreenKeyboard('a', 0, 0);
+  EXPECT_EQ(AlertLines[0], "Something") << "other keys leave an alert alone";
+  StartScreenKeyboard(13, 0, 0);
+  EXPECT_TRUE(AlertLines[0].empty());
+  SetAlertLines("", "hint", "");
+  StartScreenSpecialKey(100, 0, 0);
+  EXPECT_TRUE(AlertLines[1].empty());
+}
+
+}  // namespace

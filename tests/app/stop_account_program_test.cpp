@@ -1,0 +1,139 @@
+// The real program ending on faults a person can act on: standard error says
+// in plain words what happened, to which file, and what to do, beside the
+// stop's log line, and the exit code is the stop's. A data file missing, the
+// users file damaged, ResourceFiles not writable, and a full disk while the
+// installation writes the users file (the log line is then lost, the
+// account is not).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/stop.h"
+#include "support/helpers.h"
+#include "support/program_driver.h"
+#include "support/x11.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+class StopAccountProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(display_.Name().empty()) << "Xvfb could not be started";
+    if (!testsupport::CopyBuiltData(dir_.path())) GTEST_SKIP() << "the data folder is not built (build/data)";
+  }
+  std::map<std::string, std::string> Env() const {
+    return {{"SONOPTRA_APPDATA", dir_.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display_.Name()}};
+  }
+  std::string Data() const { return dir_ / "Quarvelt/Sonoptra/"; }
+  std::string Log() const { return testsupport::ReadFile(Data() + "ResourceFiles/debug.txt"); }
+  testsupport::TempDir dir_;
+  testsupport::PrivateDisplay display_;
+};
+
+// The account's two lines come before the stop's line on standard error.
+void ExpectAccount(const testsupport::ProcessResult& r, const std::vector<std::string>& words, int32_t stop) {
+  SCOPED_TRACE(r.stderrText);
+  const std::size_t account = r.stderrText.find("Sonoptra stopped: ");
+  ASSERT_NE(account, std::string::npos);
+  for (const std::string& w : words) EXPECT_NE(r.stderrText.find(w, account), std::string::npos) << w;
+  if (stop != 0) {
+    const std::size_t line = r.stderrText.find(StopLogLine(0, stop) + "\n");
+    EXPECT_NE(line, std::string::npos);
+    EXPECT_LT(account, line);
+    EXPECT_EQ(r.exitCode, StopExitCode(stop));
+  }
+  EXPECT_FALSE(r.timedOut);
+}
+
+TEST_F(StopAccountProgram, AMissingDataFileNamesItAndAsksForTheDataFolderAgain) {
+  const std::string sample = Data() + "Sounds/ChordA.ogg";
+  ASSERT_TRUE(std::filesystem::remove(sample));
+  const testsupport::ProcessResult r = testsupport::RunProcess({testsupport::ProgramPath()}, Env(), 90000);
+  ExpectAccount(r, {"the file " + sample + " is missing.", "install that folder again", "scripts/run.sh"}, 5532);
+  EXPECT_EQ(Log(), StopLogLine(0, 5532) + "\r\n");
+}
+
+TEST_F(StopAccountProgram, ADamagedUsersFileTellsHowToRestoreOrStartAfresh) {
+  const std::string users = Data() + "ResourceFiles/UsersFile";
+  testsupport::WriteFile(users, std::string(1000, '\0'));
+  const testsupport::ProcessResult r = testsupport::RunProcess({testsupport::ProgramPath()}, Env(), 90000);
+  ExpectAccount(r, {"the file " + users + " is damaged", "learners' records", "from a backup", "move UsersFile"},
+                3256);
+  EXPECT_EQ(Log(), StopLogLine(0, 3256) + "\r\n");
+  EXPECT_EQ(testsupport::ReadFile(users), std::string(1000, '\0')) << "the file is left as it was";
+}
+
+TEST_F(StopAccountProgram, ResourceFilesThatCannotBeWrittenEndWith8AndSaySo) {
+  const std::string resources = Data() + "ResourceFiles/";
+  ASSERT_EQ(::chmod(resources.c_str(), 0555), 0);
+  // The system's administrator writes anywhere; without that right the
+  // program meets the folder as a learner does.
+  std::vector<std::string> argv;
+  if (::geteuid() == 0) argv = {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search"};
+  argv.push_back(testsupport::ProgramPath());
+  const testsupport::ProcessResult r = testsupport::RunProcess(argv, Env(), 30000);
+  ::chmod(resources.c_str(), 0755);
+  ExpectAccount(r, {"it may not write the file " + resources + "debug.txt",
+                    "Give your user the right to write in " + resources},
+                0);
+  EXPECT_EQ(r.exitCode, 8);
+  EXPECT_EQ(r.stderrText.find("screen"), std::string::npos) << "nothing got as far as a screen";
+}
+
+// The installation, typed in: the score file fills the small disk, so the
+// users file finds no room, and the log line finds none either.
+struct InstallSession {
+  std::string display;
+  std::string failure;
+  testsupport::WindowInfo window;
+};
+
+bool WaitForColour(const InstallSession& s, int x, int yUp, int r, int g, int b) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline) {
+    const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x, 775 - yUp);
+    if (std::abs(static_cast<int>(p >> 16) - r) <= 3 && std::abs(static_cast<int>((p >> 8) & 0xff) - g) <= 3 &&
+        std::abs(static_cast<int>(p & 0xff) - b) <= 3)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return false;
+}
+
+void Install(int pid, void* context) {
+  InstallSession& s = *static_cast<InstallSession*>(context);
+  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
+  if (s.window.id == 0) return void(s.failure = "no window");
+  if (!testsupport::WaitForTrace(pid, "screen 0 -> 2\n", 90000)) return void(s.failure = "no installation screen");
+  testsupport::Xdo(s.display, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
+  if (!WaitForColour(s, 300, 398, 153, 153, 229)) return void(s.failure = "the name field is not edited");
+  testsupport::TypeText(s.display, "Quinn");
+  testsupport::PressReturn(s.display);
+  if (!WaitForColour(s, 300, 358, 153, 153, 229)) return void(s.failure = "the password field is not edited");
+  testsupport::PressReturn(s.display);
+  if (!WaitForColour(s, 131, 319, 255, 0, 0)) return void(s.failure = "Go has no focus");
+  testsupport::PressReturn(s.display);  // Go: the files are written
+}
+
+TEST_F(StopAccountProgram, AFullDiskIsSaidOnStandardErrorWhereTheLogHasNoRoom) {
+  if (!testsupport::SmallDisksWork()) GTEST_SKIP() << "no small disk can be mounted here";
+  const std::string resources = Data() + "ResourceFiles/";
+  // One page: room for the score file (3,944 bytes) and nothing after it.
+  std::vector<std::string> argv = testsupport::OnSmallDisk(resources, 4096);
+  argv.push_back(testsupport::ProgramPath());
+  InstallSession session{display_.Name(), "", {}};
+  const testsupport::ProcessResult r = testsupport::RunProcess(argv, Env(), 180000, Install, &session);
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  ExpectAccount(r, {"the disk is full, so the file " + resources + "UsersFile could not be written",
+                    "Free some space on that disk"},
+                3253);
+}
+
+}  // namespace

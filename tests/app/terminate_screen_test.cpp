@@ -1,0 +1,245 @@
+// The terminate screen: its texts by StartFailure drawn in a real window,
+// and Close ending the program, in-process and as the real binary.
+#include "app/terminate_screen.h"
+
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/fields.h"
+#include "gui/hint_bar.h"
+#include "core/screens.h"
+#include "app/startup.h"
+#include "core/stop.h"
+#include "platform/media_layer.h"
+#include "support/helpers.h"
+#include "support/x11.h"
+#include "gui/picture.h"
+
+namespace {
+using guitest::Picture;
+using testsupport::HaveDisplay;
+
+void ResetTerminateScreen(int32_t failure) {
+  RegisterAllScreens();
+  CreateStartupScreenButtons();
+  StartFailure = failure;
+  ScreenState = ScreenTerminate;
+  DrawingInProgress = 0;
+  TerminateScreen.Cells = ScreenCells{};
+  HeldMouseButton = 0;
+}
+
+Picture DrawTerminateScreen(int32_t failure) {
+  guitest::EnsureMappedWindow();
+  ResetTerminateScreen(failure);
+  DisplayCallback();  // entering: sets up, draws nothing
+  EXPECT_EQ(TerminateScreen.Cells.ScreenPhase, 1);
+  DisplayCallback();
+  return Picture::Read();
+}
+
+TEST(TerminateScreenTexts, EachFailureHasItsTextsAndNoneNamesAnAddress) {
+  EXPECT_STREQ(TerminateScreenTexts(0).line1, "Should never come here");
+  EXPECT_STREQ(TerminateScreenTexts(1).line1, "Your sound input device is not supported");
+  // The Linux place to choose a microphone, not another system's.
+  EXPECT_STREQ(TerminateScreenTexts(1).line2,
+               "Try using a different input device from your desktop's Sound settings --> Input");
+  const std::string media = TerminateScreenTexts(2).line2;
+  EXPECT_NE(media.find("fluid-soundfont-gm"), std::string::npos);
+  for (int f = 0; f <= 2; ++f) {
+    EXPECT_STREQ(TerminateScreenTexts(f).title, "Sorry");
+    for (const char* line : {TerminateScreenTexts(f).line1, TerminateScreenTexts(f).line2}) {
+      const std::string s = line;
+      EXPECT_EQ(s.find("http"), std::string::npos) << s;
+      EXPECT_EQ(s.find("www"), std::string::npos) << s;
+      EXPECT_LE(130 + 9 * static_cast<int>(s.size()), 1124) << "runs off the window: " << s;
+    }
+  }
+  for (int f : {-1, 3, 7}) EXPECT_STREQ(TerminateScreenTexts(f).title, "");
+}
+
+TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  const int len1 = static_cast<int>(std::strlen(TerminateScreenTexts(1).line2));
+  const int len2 = static_cast<int>(std::strlen(TerminateScreenTexts(2).line2));
+  ASSERT_LT(len1, len2);
+  const int end1 = 130 + 9 * len1, end2 = 130 + 9 * len2;
+  struct Case {
+    int32_t failure;
+    bool texts;
+    bool longLine;  // the y-400 line reaches past the end of failure 1's
+  } cases[] = {{1, true, false}, {2, true, true}, {3, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure);
+    const Picture p = DrawTerminateScreen(c.failure);
+    // For review: build/terminate_screen_<failure>.png.
+    testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/terminate_screen_" + std::to_string(c.failure) +
+                               ".png");
+    // The background is the light grey clear colour.
+    const unsigned char* bg = p.At(700, 700);
+    EXPECT_NEAR(bg[0], 230, 2);
+    // Text rows: "Sorry" at 620, the two lines at 420 and 400 (glyphs rise
+    // about 11 pixels above the baseline and hang 3 below).
+    const bool t = c.texts;
+    EXPECT_EQ(p.Dark(130, 617, 180, 633) > 20, t);
+    EXPECT_EQ(p.Dark(130, 417, 400, 433) > 50, t);
+    EXPECT_EQ(p.Dark(130, 397, 400, 413) > 50, t);
+    EXPECT_EQ(p.Dark(end1 + 2, 397, end2 - 2, 413) > 20, c.longLine);
+    EXPECT_EQ(p.Dark(end2 + 2, 390, 1124, 640), 0);
+    // "Exit " above the Close button, and the button's caption and face.
+    EXPECT_GT(p.Dark(130, 288, 170, 303), 10);
+    EXPECT_GT(p.Dark(134, 270, 179, 285), 10);
+    const unsigned char* face = p.At(131, 269);
+    EXPECT_NEAR(face[0], 153, 2);
+    EXPECT_NEAR(face[1], 204, 2);
+    EXPECT_NEAR(face[2], 128, 2);
+    // The hint bar: its frame's top line (y 94 after the bar's 12-pixel
+    // offset) and right edge (x 985), and the alert layout's last line,
+    // which pose 0 shows.
+    EXPECT_GT(p.Dark(140, 92, 980, 97), 700);
+    EXPECT_GT(p.Dark(983, 76, 988, 92), 10);
+    EXPECT_GT(p.Dark(141, 32, 141 + 9 * 32, 47), 50);
+    // The mascot's textures are not loaded: its place stays empty.
+    EXPECT_EQ(p.Dark(60, 100, 290, 200), 0);
+  }
+}
+
+TEST(TerminateScreenWindow, HoverShowsTheHelpTextInTheHintBar) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  DrawTerminateScreen(1);
+  TerminateScreenPassiveMotion(150, WindowHeight - 277);
+  EXPECT_EQ(HelpLine, "Click to terminate program");
+  EXPECT_EQ(TerminateScreen.CloseButton.VisualState, HoverState);
+  TerminateScreenMotion(150, WindowHeight - 277);
+  EXPECT_EQ(HelpLine, "Release Button to terminate program");
+  TerminateScreenPassiveMotion(600, 100);
+  EXPECT_EQ(HelpLine, "");
+}
+
+TEST(TerminateScreenWindow, ReturnDismissesAnAlertAndOtherKeysOnlyClearIt) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  DrawTerminateScreen(2);
+  SetAlertLines("Something", "", "");
+  TerminateScreenKeyboard('x', 0, 0);
+  EXPECT_TRUE(AlertShown());
+  TerminateScreenKeyboard(13, 0, 0);
+  EXPECT_FALSE(AlertShown());
+  EXPECT_EQ(TerminateScreen.Cells.PendingAction, 0);
+  DisplayCallback();
+  EXPECT_EQ(ScreenState, ScreenTerminate);
+  // The escaped-edit hint of the toolkit arm.
+  EditCommitted = 1;
+  EditFieldCode = 0;
+  TerminateScreen.Cells.PendingAction = 6;
+  DisplayCallback();
+  EXPECT_EQ(AlertLines[1], "Click \"Exit\" to terminate the program");
+  EXPECT_EQ(TerminateScreen.Cells.PendingAction, 0);
+}
+
+TEST(TerminateScreenWindow, InputIsIgnoredWhileEntering) {
+  ResetTerminateScreen(1);
+  TerminateScreenMouse(0, 0, 150, WindowHeight - 277);
+  TerminateScreenMouse(0, 1, 150, WindowHeight - 277);
+  EXPECT_EQ(TerminateScreen.Cells.QueuedAction, 0);
+}
+
+// The click is followed by pointer motion before the tick; the queued
+// release still ends the program, with exit code 0 and an empty log.
+TEST(TerminateScreenWindow, ClickingCloseEndsTheProgramWithExitCodeZero) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  // The renderer runs threads, so the child is started afresh rather than forked.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child truncates the log that the parent left a line in.
+  const std::string log = std::string(SONOPTRA_BUILD_DIR) + "/terminate_close_debug.txt";
+  testsupport::WriteFile(log, "left by the parent\n");
+  EXPECT_EXIT(
+      {
+        CreateLogFile(log);
+        DrawTerminateScreen(2);
+        const int y = WindowHeight - 277;
+        TerminateScreenPassiveMotion(150, y);
+        MouseCallback(0, 0, 150, y);
+        MouseCallback(0, 1, 150, y);
+        PassiveMotionCallback(150, y);
+        DisplayCallback();  // performs Close: the state becomes the quit state
+        if (ScreenState != ScreenQuit) std::_Exit(3);
+        DisplayCallback();  // the quit state ends the program
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testsupport::ReadFile(log), "");
+}
+
+// The real program, started where no microphone or no SoundFont can be had,
+// shows the terminate screen on a display of its own; a click on Close (sent
+// with xdotool, as a user's click) ends it with exit code 0 and an empty log.
+struct ClickContext {
+  std::string display;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  unsigned long window = 0;
+};
+
+void ClickCloseUntilTheProgramEnds(int, void* ctx) {
+  auto* c = static_cast<ClickContext*>(ctx);
+  // The display is the test's own: the only window on it is the program's.
+  c->window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display).id;
+  if (c->window == 0) return;
+  c->thread = std::thread([c] {
+    // The first frames enter the screen (input is ignored then), so the
+    // click is repeated until the program has gone. GLUT's y runs down:
+    // the button spans 268..286 upwards in a 775-pixel window.
+    for (int i = 0; i < 60 && !c->stop; ++i) {
+      testsupport::RunProcess({"/usr/bin/xdotool", "mousemove", "--window", std::to_string(c->window), "150",
+                               std::to_string(775 - 277), "click", "1"},
+                              {{"DISPLAY", c->display}}, 5000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+}
+
+TEST(TerminateScreenProgram, CloseEndsTheRealProgram) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh)";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  struct Case {
+    int32_t failure;
+    std::map<std::string, std::string> env;
+  } cases[] = {
+      {1, {{"ALSOFT_DRIVERS", "null"}}},  // sound output only: no capture
+      {2, {{"SONOPTRA_SOUNDFONT", "/nonexistent/missing.sf2"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure);
+    if (c.failure == 1 && FindSoundFont().empty()) continue;  // would show failure 2
+    testsupport::TempDir appData;
+    auto env = c.env;
+    env["SONOPTRA_APPDATA"] = appData.path();
+    env["SONOPTRA_TRACE"] = "1";
+    env["DISPLAY"] = display.Name();
+    ClickContext clicker;
+    clicker.display = display.Name();
+    const auto result =
+        testsupport::RunProcess({testsupport::ProgramPath()}, env, 30000, ClickCloseUntilTheProgramEnds, &clicker);
+    clicker.stop = true;
+    if (clicker.thread.joinable()) clicker.thread.join();
+    EXPECT_NE(clicker.window, 0u) << result.stderrText;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    EXPECT_NE(result.stderrText.find("screen 0 -> 1\n"), std::string::npos) << result.stderrText;
+    // Only Close leads to the quit state; closing the window would not.
+    EXPECT_NE(result.stderrText.find("screen 1 -> 138\n"), std::string::npos) << result.stderrText;
+    EXPECT_EQ(testsupport::ReadFile(appData / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"), "");
+  }
+}
+}  // namespace

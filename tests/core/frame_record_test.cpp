@@ -1,0 +1,192 @@
+// Frames drawn only when they change: a tick's frame equal to the one on
+// show is neither drawn nor swapped, and every frame that differs (in its
+// calls, in the drawing state it starts from, in a texture made during it)
+// is drawn in full and shown, with its pixels right.
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../gui/picture.h"
+#include "core/frame_record.h"
+#include "core/glut_guard.h"
+
+namespace {
+
+using guitest::EnsureMappedWindow;
+using guitest::Picture;
+
+// A filled square at (x, y), 40 pixels wide, in the current colour.
+void Square(double x, double y) {
+  glBegin(GL_QUADS);
+  glVertex3d(x, y, 0);
+  glVertex3d(x + 40, y, 0);
+  glVertex3d(x + 40, y + 40, 0);
+  glVertex3d(x, y + 40, 0);
+  glEnd();
+}
+
+void Clear() {
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// One display call of a tick (or, with mayKeepFrame false, of an exposed
+// window): draws, swaps; returns whether the frame was shown.
+bool Frame(const std::function<void()>& draw, bool mayKeepFrame = true) {
+  const FrameCounts before = RecordedFrameCounts();
+  {
+    const RecordedDisplay display(mayKeepFrame);
+    draw();
+    SafeGlutSwapBuffers();
+  }
+  const FrameCounts after = RecordedFrameCounts();
+  EXPECT_EQ(after.shown + after.kept, before.shown + before.kept + 1);
+  return after.shown == before.shown + 1;
+}
+
+// The colour at (x, y) of the frame in the back buffer, as 0xRRGGBB.
+unsigned ColourAt(int x, int y) {
+  const Picture p = Picture::Read();
+  const unsigned char* c = p.At(x, y);
+  return (unsigned{c[0]} << 16) | (unsigned{c[1]} << 8) | c[2];
+}
+
+struct Case {
+  std::string name;
+  std::function<void()> first;    // the frame on show
+  std::function<void()> between;  // done between the two frames, outside them
+  std::function<void()> second;   // the next tick's frame
+  bool mayKeep;
+  bool shown;       // the second frame is drawn and swapped
+  unsigned colour;  // then at (120, 120)
+};
+
+void RedSquare() {
+  Clear();
+  glColor4f(1, 0, 0, 1);
+  Square(100, 100);
+}
+
+void SquareInCurrentColour() {
+  Clear();
+  Square(100, 100);
+}
+
+// A 1x1 texture of the given colour, made inside the frame, drawn over the
+// square; what was drawn before it stays under it.
+void TexturedSquare(unsigned char r, unsigned char g, unsigned char b) {
+  RedSquare();
+  const unsigned char px[4] = {r, g, b, 255};
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0), glVertex3d(110, 110, 0);
+  glTexCoord2f(1, 0), glVertex3d(130, 110, 0);
+  glTexCoord2f(1, 1), glVertex3d(130, 130, 0);
+  glTexCoord2f(0, 1), glVertex3d(110, 130, 0);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &name);
+}
+
+TEST(FrameRecord, AFrameIsDrawnOnlyWhenItDiffersFromTheOneOnShow) {
+  EnsureMappedWindow();
+  const auto nothing = [] {};
+  const Case cases[] = {
+      {"same frame on a tick", RedSquare, nothing, RedSquare, true, false, 0xff0000},
+      {"same frame, window exposed", RedSquare, nothing, RedSquare, false, true, 0xff0000},
+      {"square moved", RedSquare, nothing,
+       [] {
+         Clear();
+         glColor4f(1, 0, 0, 1);
+         Square(60, 60);
+       },
+       true, true, 0x000000},
+      {"colour changed", RedSquare, nothing,
+       [] {
+         Clear();
+         glColor4f(0, 0, 1, 1);
+         Square(100, 100);
+       },
+       true, true, 0x0000ff},
+      {"same calls from another current colour",
+       [] {
+         glColor4f(1, 0, 0, 1);
+         SquareInCurrentColour();
+       },
+       // glColor3f is not one of the recorded calls: only the start state shows it.
+       [] { glColor3f(0, 1, 0); }, SquareInCurrentColour, true, true, 0x00ff00},
+      {"drawn into outside a frame", RedSquare,
+       [] {
+         glColor4f(0, 1, 0, 1);
+         Square(100, 100);
+       },
+       RedSquare, true, true, 0xff0000},
+      {"asked to show the next frame", RedSquare, ShowNextFrame, RedSquare, true, true, 0xff0000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A frame starts from the state the one before left; twice the same
+    // frame starts from the same state.
+    Frame(c.first, false);
+    Frame(c.first, false);
+    c.between();
+    EXPECT_EQ(Frame(c.second, c.mayKeep), c.shown);
+    EXPECT_EQ(ColourAt(120, 120), c.colour);
+    // Once it has run from its own end state, the frame is kept on every tick.
+    Frame(c.second);
+    EXPECT_FALSE(Frame(c.second));
+    EXPECT_FALSE(Frame(c.second));
+    EXPECT_EQ(ColourAt(120, 120), c.colour);
+  }
+}
+
+// A frame that makes a texture runs straight from there on: it is shown on
+// every tick, and what it drew before the texture stays under what it drew after.
+TEST(FrameRecord, AFrameThatMakesATextureIsDrawnInOrderAndShown) {
+  EnsureMappedWindow();
+  for (int i = 0; i < 2; ++i) Frame([] { TexturedSquare(0, 255, 0); }, false);
+  EXPECT_TRUE(Frame([] { TexturedSquare(0, 255, 0); }));
+  EXPECT_EQ(ColourAt(120, 120), 0x00ff00u);
+  EXPECT_EQ(ColourAt(105, 105), 0xff0000u);
+  EXPECT_TRUE(Frame([] { TexturedSquare(0, 0, 255); }));
+  EXPECT_EQ(ColourAt(120, 120), 0x0000ffu);
+  EXPECT_EQ(ColourAt(105, 105), 0xff0000u);
+}
+
+// Text is recorded as characters: the same text is kept, another is drawn.
+TEST(FrameRecord, TextIsComparedByItsCharacters) {
+  EnsureMappedWindow();
+  const auto text = [](const char* s) {
+    return [s] {
+      Clear();
+      glColor4f(1, 1, 1, 1);
+      glRasterPos3d(100, 100, 0);
+      for (const char* p = s; *p != '\0'; ++p) SafeGlutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *p);
+    };
+  };
+  const auto lit = [] {
+    const Picture p = Picture::Read();
+    return p.Count(90, 90, 400, 130, [](int r, int g, int b) { return r + g + b > 600; });
+  };
+  Frame(text("Lesson menu"), false);
+  Frame(text("Lesson menu"), false);
+  const int menu = lit();
+  EXPECT_GT(menu, 0);
+  EXPECT_FALSE(Frame(text("Lesson menu")));
+  EXPECT_EQ(lit(), menu);
+  EXPECT_TRUE(Frame(text("Lesson menu.")));
+  EXPECT_GT(lit(), menu);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include "core/stop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "app/startup.h"
+#include "support/helpers.h"
+
+namespace {
+
+TEST(StopProgram, ExitCodes) {
+  struct Case {
+    int32_t stop;
+    int code;
+  } cases[] = {{263, 13}, {3255, 5}, {4252, 2}, {250, 1}, {500, 1}, {7500, 1}, {1, 1}, {249, 249}};
+  for (const auto& c : cases) EXPECT_EQ(StopExitCode(c.stop), c.code) << c.stop;
+}
+
+TEST(StopProgram, LogLineFormat) {
+  EXPECT_EQ(StopLogLine(7, 3255), "Vocoptra: strange situation detected stopNumber=3255 errorHint=7");
+  EXPECT_EQ(StopLogLine(-12, 4017), "Vocoptra: strange situation detected stopNumber=4017 errorHint=-12");
+}
+
+struct DeathCase {
+  int32_t hint;
+  int32_t stop;
+  int code;
+  const char* line;  // expected log content, empty for none
+};
+
+class StopDeath : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(StopDeath, WritesOneLineAndExits) {
+  const DeathCase c = GetParam();
+  testsupport::TempDir dir;
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        StopProgram(c.hint, c.stop);
+      },
+      ::testing::ExitedWithCode(c.code), "");
+  EXPECT_EQ(testsupport::ReadFile(log), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopDeath,
+    ::testing::Values(DeathCase{5, 0, 0, ""},
+                      DeathCase{7, 3255, 5, "Vocoptra: strange situation detected stopNumber=3255 errorHint=7\r\n"},
+                      DeathCase{0, 263, 13, "Vocoptra: strange situation detected stopNumber=263 errorHint=0\r\n"},
+                      DeathCase{-1, 500, 1, "Vocoptra: strange situation detected stopNumber=500 errorHint=-1\r\n"}));
+
+// The stop's line reaches standard error as well, and a log that cannot take
+// it (a full disk) does not change how the program ends.
+TEST(StopProgram, TheLineGoesToStandardErrorAndAFullLogKeepsTheExitCode) {
+  testsupport::TempDir dir;
+  struct LogCase {
+    std::string log;
+    bool logWritable;
+  } cases[] = {{dir / "debug.txt", true}, {"/dev/full", false}};
+  for (const LogCase& c : cases) {
+    EXPECT_EXIT(
+        {
+          if (!CreateLogFile(c.log)) std::_Exit(99);
+          StopProgram(3, 3256);
+        },
+        ::testing::ExitedWithCode(6), "Vocoptra: strange situation detected stopNumber=3256 errorHint=3\n")
+        << c.log;
+    if (c.logWritable) {
+      EXPECT_EQ(testsupport::ReadFile(c.log), "Vocoptra: strange situation detected stopNumber=3256 errorHint=3\r\n");
+    }
+  }
+}
+
+TEST(StopProgram, UnhandledErrorExitsWith217) {
+  EXPECT_EXIT(UnhandledError("test"), ::testing::ExitedWithCode(217), "An unhandled exception occurred at \\$");
+}
+
+// A stop ends the process without unwinding: the test folders it made must
+// still go, and a folder of the parent test process must stay.
+TEST(StopProgram, TestFoldersMadeBeforeAStopAreRemoved) {
+  testsupport::TempDir parent;
+  const std::string note = parent / "child-folder.txt";
+  EXPECT_EXIT(
+      {
+        testsupport::TempDir child;
+        testsupport::WriteFile(note, child.path());
+        testsupport::WriteFile(child / "f.txt", "x");
+        StopProgram(0, 3255);
+      },
+      ::testing::ExitedWithCode(StopExitCode(3255)), "");
+  const std::string childPath = testsupport::ReadFile(note);
+  ASSERT_FALSE(childPath.empty());
+  EXPECT_FALSE(std::filesystem::exists(childPath)) << childPath;
+  EXPECT_TRUE(std::filesystem::is_directory(parent.path()));
+}
+
+// The accounts a person reads: what happened to which file, and what to do,
+// by where the file lies (the learners' records, the program's own files in
+// ResourceFiles, the data folder, elsewhere).
+class StopAccounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = DataFolder;
+    std::filesystem::create_directories(dir_ / "Quarvelt/Sonoptra/ResourceFiles");
+    std::filesystem::create_directories(dir_ / "Quarvelt/Sonoptra/Sounds");
+    DataFolder = dir_ / "Quarvelt/Sonoptra/";
+  }
+  void TearDown() override { DataFolder = saved_; }
+  testsupport::TempDir dir_;
+  std::string saved_;
+};
+
+TEST_F(StopAccounts, AFileThatCannotBeReadIsMissingAFolderOrDamaged) {
+  const std::string data = DataFolder;
+  testsupport::WriteFile(data + "Sounds/short.ogg", "x");
+  testsupport::WriteFile(data + "ResourceFiles/UsersFile", "x");
+  std::filesystem::create_directories(data + "Sounds/folder.ogg");
+  struct Case {
+    std::string path;
+    std::vector<std::string> says;
+  } cases[] = {
+      {data + "Sounds/gone.ogg",
+       {"Sonoptra stopped: the file " + data + "Sounds/gone.ogg is missing.\n",
+        "It belongs to the program's data folder " + data + ": install that folder again"}},
+      {data + "Sounds/short.ogg", {"the file " + data + "Sounds/short.ogg is damaged", "install that folder again"}},
+      {data + "Sounds/folder.ogg", {"where the file " + data + "Sounds/folder.ogg should be there is a folder"}},
+      {data + "ResourceFiles/UsersFile",
+       {"the file " + data + "ResourceFiles/UsersFile is damaged", "It holds the learners' records",
+        "move UsersFile and ScoreFile out of " + data + "ResourceFiles/"}},
+      {data + "ResourceFiles/ScoreFile", {"is missing", "It holds the learners' records"}},
+      {data + "ResourceFiles/soundout.raw", {"is missing", "The program makes this file itself"}},
+      {dir_ / "elsewhere.mid", {"is missing", "Put the file back in its place"}},
+      // A path written with a doubled separator is named once, cleanly.
+      {DataFolder + "/ResourceFiles/soundout.raw", {"the file " + data + "ResourceFiles/soundout.raw is missing"}},
+  };
+  for (const Case& c : cases) {
+    const std::string account = UnreadableFileAccount(c.path);
+    for (const std::string& part : c.says) EXPECT_NE(account.find(part), std::string::npos) << account << part;
+    EXPECT_TRUE(account.ends_with(".\n")) << account;
+    EXPECT_EQ(std::count(account.begin(), account.end(), '\n'), 2) << account;
+  }
+}
+
+TEST_F(StopAccounts, AFileThatCannotBeWrittenSaysWhyByTheSystemsReason) {
+  const std::string users = DataFolder + "ResourceFiles/UsersFile";
+  const std::string folder = DataFolder + "ResourceFiles/";
+  struct Case {
+    int error;
+    std::string path;
+    std::vector<std::string> says;
+  } cases[] = {
+      {ENOSPC, users, {"the disk is full, so the file " + users + " could not be written", "Free some space"}},
+      {EDQUOT, users, {"the disk is full", "what was saved before is kept"}},
+      {EACCES, users, {"it may not write the file " + users, "Give your user the right to write in " + folder}},
+      {EPERM, users, {"it may not write the file"}},
+      {EROFS, users, {"the disk that holds " + users + " is read-only"}},
+      {EFBIG, users, {"larger than this session lets a program write", "ulimit -f"}},
+      {ENOENT, users, {"the folder " + folder + " is missing", "install that folder again"}},
+      {ENOENT, dir_ / "other/x.wav", {"is missing", "Make that folder"}},
+      {EISDIR, users, {"something else is in the way of " + users}},
+      {EIO, users, {"could not be written (Input/output error)"}},
+  };
+  for (const Case& c : cases) {
+    const std::string account = UnwritableFileAccount(c.path, c.error);
+    EXPECT_TRUE(account.starts_with("Sonoptra stopped: ")) << account;
+    for (const std::string& part : c.says) EXPECT_NE(account.find(part), std::string::npos) << account << part;
+  }
+}
+
+TEST_F(StopAccounts, AFolderThatCannotBeMadeNamesWhatIsInTheWay) {
+  testsupport::WriteFile(dir_ / "blocker", "x");
+  const std::string folder = dir_ / "blocker/Quarvelt/Sonoptra/ResourceFiles/";
+  ASSERT_FALSE(MakeFolders(folder));
+  const std::string account = UnwritableFileAccount(folder, errno);
+  EXPECT_NE(account.find("the file " + dir_ / "blocker" + " is in the way of the folder " + folder), std::string::npos)
+      << account;
+  EXPECT_NE(UnwritableFileAccount(folder, EACCES).find("it may not make the folder " + folder), std::string::npos);
+}
+
+// The account reaches standard error before the stop's line, also when the
+// log cannot take the line; the exit code stays the stop's.
+TEST_F(StopAccounts, TheAccountGoesOutFirstAndTheStopKeepsItsLineAndCode) {
+  const std::string users = DataFolder + "ResourceFiles/UsersFile";
+  for (const std::string& log : {std::string(dir_ / "debug.txt"), std::string("/dev/full")}) {
+    SCOPED_TRACE(log);
+    EXPECT_EXIT(
+        {
+          if (!CreateLogFile(log)) std::_Exit(99);
+          StopOnUnwritableFile(0, 3253, users, ENOSPC);
+        },
+        ::testing::ExitedWithCode(StopExitCode(3253)),
+        "Sonoptra stopped: the disk is full, so the file .*UsersFile could not be written.\n"
+        "Free some space.*\n"
+        "Vocoptra: strange situation detected stopNumber=3253 errorHint=0\n");
+  }
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "debug.txt"), StopLogLine(0, 3253) + "\r\n") << "the log holds only its line";
+  EXPECT_EXIT(StopOnDamagedFile(4, 3278, users), ::testing::ExitedWithCode(StopExitCode(3278)),
+              "is damaged.*\n.*\nVocoptra: strange situation detected stopNumber=3278 errorHint=4\n");
+}
+
+}  // namespace

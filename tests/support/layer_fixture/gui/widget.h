@@ -1,0 +1,5 @@
+// A gui header reaching up into music: the layer check must name this line.
+#pragma once
+#include "core/screens.h"
+#include "music/notes.h"
+#include "widget_parts.h"
