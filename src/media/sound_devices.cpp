@@ -2,7 +2,9 @@
 #include <AL/alext.h>
 
 #include "core/program_cells.h"
+#include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
+#include "media/texture_pack.h"
 
 namespace {
 // A device whose sound server has gone is left to the system: closing it
@@ -16,7 +18,10 @@ bool StillConnected(ALCdevice* device) {
 }  // namespace
 
 void CloseSoundDevices() {
+  // No worker may be inside OpenAL (or reading ahead) while the program ends.
   FinishSampleBankDecoding();
+  FinishOggPrefetch();
+  FinishPackPrefetch();
   if (CaptureDevice != nullptr) {
     if (StillConnected(CaptureDevice)) {
       alcCaptureStop(CaptureDevice);

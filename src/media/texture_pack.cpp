@@ -4,126 +4,184 @@
 #include <GL/glu.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/paths.h"
 #include "core/stop.h"
 
 namespace {
-FILE* PackFile = nullptr;
-uint8_t PackRecord[kPackRecordSize];
-int32_t PackReadPos = 0;
-uint8_t PackCompressed[kPackCompressedSize];
-uint8_t PackPixels[kPackPixelsSize];
-std::string PackPath;
+// How a pack read fails: the stop and the routine that reports it.
+enum class FaultKind { Plain, Unreadable, Damaged };
+struct PackFault {
+  FaultKind kind;
+  int32_t hint;
+  int32_t stop;
+};
 
-// What the pack holds cannot be read as pictures.
-[[noreturn]] void PackDamaged(int32_t errorHint, int32_t stopNumber) {
-  StopOnDamagedFile(errorHint, stopNumber, PackPath);
-}
+// One pack being read. On the main thread a fault stops the program at once;
+// a reader on a worker thread throws it, for the main thread to stop with.
+class PackReader {
+ public:
+  explicit PackReader(bool throws) : throws_(throws) {}
+  ~PackReader() { Close(); }
+  PackReader(const PackReader&) = delete;
+  PackReader& operator=(const PackReader&) = delete;
 
-// A pack consists of whole records; a short read means the file ends early.
-bool ReadPackRecord(uint8_t* destination) {
-  return PackFile != nullptr && std::fread(destination, 1, kPackRecordSize, PackFile) == kPackRecordSize;
-}
-
-// Appends the length-field characters [from, to) of the current record to
-// the digit text; blanks are skipped, anything else is a bad field.
-void TakeFieldCharacters(int32_t from, int32_t to, std::string& digits, int32_t stopNumber) {
-  for (int32_t i = from; i < to; ++i) {
-    const uint8_t c = PackRecord[i];
-    if (c == ' ') continue;
-    if (c < '0' || c > '9') PackDamaged(1, stopNumber);
-    digits.push_back(static_cast<char>(c));
+  const std::string& path() const { return path_; }
+  int32_t readPosition() const { return readPos_; }
+  uint8_t* pixels() {
+    if (pixels_.empty()) pixels_.resize(kPackPixelsSize);
+    return pixels_.data();
   }
-}
 
-int32_t FieldValue(const std::string& digits) {
-  if (digits.empty()) PackDamaged(1, 4267);
-  int64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > INT32_MAX) PackDamaged(1, 4267);
+  [[noreturn]] void Fail(FaultKind kind, int32_t hint, int32_t stop) const {
+    if (throws_) throw PackFault{kind, hint, stop};
+    Raise(PackFault{kind, hint, stop}, path_);
   }
-  return static_cast<int32_t>(value);
+  [[noreturn]] static void Raise(const PackFault& f, const std::string& path) {
+    if (f.kind == FaultKind::Unreadable) StopOnUnreadableFile(f.hint, f.stop, path);
+    if (f.kind == FaultKind::Damaged) StopOnDamagedFile(f.hint, f.stop, path);
+    StopProgram(f.hint, f.stop);
+  }
+
+  void Open(const std::string& path) {
+    if (file_ != nullptr) Close();
+    if (path.empty()) Fail(FaultKind::Plain, 0, 4252);
+    path_ = ResolvePath(path);
+    file_ = std::fopen(path_.c_str(), "rb");
+    if (file_ == nullptr) Fail(FaultKind::Unreadable, 0, 4253);
+    if (!ReadRecord(record_)) Damaged(0, 4254);
+    static constexpr char kTag[] = "ZOMBRA";
+    for (int32_t i = 0; i < 6; ++i)
+      if (record_[i] != static_cast<uint8_t>(kTag[i])) Damaged(0, 4261 + i);
+    readPos_ = 6;
+  }
+
+  // False when closing failed.
+  bool Close() {
+    if (file_ == nullptr) return true;
+    const int result = std::fclose(file_);
+    file_ = nullptr;
+    readPos_ = 0;
+    return result == 0;
+  }
+
+  // Steps 1 to 4: the next picture's stream into the compressed buffer; its length.
+  int64_t ReadStream(int32_t width, int32_t height) {
+    // 1. A record boundary was reached at the end of the previous picture.
+    if (readPos_ == 0 && !ReadRecord(record_)) Damaged(0, 4269);
+    // 2. The length field, possibly cut by a record boundary.
+    std::string digits;
+    if (readPos_ + 8 < kPackRecordSize) {
+      TakeFieldCharacters(readPos_, readPos_ + 8, digits, 4270);
+      readPos_ += 8;
+    } else {
+      const int32_t here = kPackRecordSize - readPos_;
+      TakeFieldCharacters(readPos_, kPackRecordSize, digits, 4271);
+      if (!ReadRecord(record_)) Damaged(0, 4273);
+      readPos_ = 0;
+      TakeFieldCharacters(0, 8 - here, digits, 4272);
+      readPos_ = 8 - here;
+    }
+    // 3. The stream length; the picture and the stream must fit the buffers.
+    const int64_t area = static_cast<int64_t>(width) * height;
+    if (width <= 0 || height <= 0 || area * 4 > kPackPixelsSize) Fail(FaultKind::Plain, 0, 4256);
+    const int64_t n = static_cast<int64_t>(FieldValue(digits)) - area;
+    if (n <= 0 || n > kPackCompressedSize) Damaged(0, 4255);
+    if (compressed_.empty()) compressed_.resize(kPackCompressedSize);
+    uint8_t* const compressed = compressed_.data();
+    // 4. The stream, possibly running over several records.
+    const int32_t left = kPackRecordSize - readPos_;
+    if (n > left) {
+      std::memcpy(compressed, record_ + readPos_, static_cast<std::size_t>(left));
+      int64_t copied = left;
+      while (n - copied >= kPackRecordSize) {
+        if (!ReadRecord(compressed + copied)) Damaged(0, 4274);
+        copied += kPackRecordSize;
+      }
+      readPos_ = 0;
+      if (n > copied) {
+        if (!ReadRecord(record_)) Damaged(0, 4275);
+        const int32_t rest = static_cast<int32_t>(n - copied);
+        std::memcpy(compressed + copied, record_, static_cast<std::size_t>(rest));
+        readPos_ = rest;
+      }
+    } else {
+      std::memcpy(compressed, record_ + readPos_, static_cast<std::size_t>(n));
+      readPos_ += static_cast<int32_t>(n);
+    }
+    if (readPos_ == kPackRecordSize) readPos_ = 0;
+    return n;
+  }
+
+  // Steps 1 to 5: the next picture's pixels into the pixel buffer.
+  void ReadPixels(int32_t width, int32_t height) {
+    const int64_t area = static_cast<int64_t>(width) * height;
+    const int64_t n = ReadStream(width, height);
+    if (pixels_.empty()) pixels_.resize(kPackPixelsSize);
+    // 5. A broken stream or one of the wrong size would leave stale pixels of
+    // an earlier picture in the texture.
+    uLongf produced = kPackPixelsSize;
+    if (uncompress(pixels_.data(), &produced, compressed_.data(), static_cast<uLong>(n)) != Z_OK) Damaged(0, 4257);
+    if (static_cast<int64_t>(produced) != area * 4) Damaged(0, 4258);
+  }
+
+ private:
+  // What the pack holds cannot be read as pictures.
+  [[noreturn]] void Damaged(int32_t hint, int32_t stop) const { Fail(FaultKind::Damaged, hint, stop); }
+
+  // A pack consists of whole records; a short read means the file ends early.
+  bool ReadRecord(uint8_t* destination) {
+    return file_ != nullptr && std::fread(destination, 1, kPackRecordSize, file_) == kPackRecordSize;
+  }
+
+  // Appends the length-field characters [from, to) of the current record to
+  // the digit text; blanks are skipped, anything else is a bad field.
+  void TakeFieldCharacters(int32_t from, int32_t to, std::string& digits, int32_t stopNumber) const {
+    for (int32_t i = from; i < to; ++i) {
+      const uint8_t c = record_[i];
+      if (c == ' ') continue;
+      if (c < '0' || c > '9') Damaged(1, stopNumber);
+      digits.push_back(static_cast<char>(c));
+    }
+  }
+
+  int32_t FieldValue(const std::string& digits) const {
+    if (digits.empty()) Damaged(1, 4267);
+    int64_t value = 0;
+    for (char c : digits) {
+      value = value * 10 + (c - '0');
+      if (value > INT32_MAX) Damaged(1, 4267);
+    }
+    return static_cast<int32_t>(value);
+  }
+
+  bool throws_;
+  FILE* file_ = nullptr;
+  uint8_t record_[kPackRecordSize];
+  int32_t readPos_ = 0;
+  std::vector<uint8_t> compressed_;  // made at the first picture
+  std::vector<uint8_t> pixels_;
+  std::string path_;
+};
+
+// The main thread's reader, behind the open/load/close routines.
+PackReader& Pack() {
+  static PackReader* reader = new PackReader(false);
+  return *reader;
 }
 }  // namespace
 
-void OpenTexturePack(const std::string& path) {
-  if (PackFile != nullptr) CloseTexturePack();
-  if (path.empty()) StopProgram(0, 4252);
-  PackPath = ResolvePath(path);
-  PackFile = std::fopen(PackPath.c_str(), "rb");
-  if (PackFile == nullptr) StopOnUnreadableFile(0, 4253, PackPath);
-  if (!ReadPackRecord(PackRecord)) PackDamaged(0, 4254);
-  static constexpr char kTag[] = "ZOMBRA";
-  for (int32_t i = 0; i < 6; ++i)
-    if (PackRecord[i] != static_cast<uint8_t>(kTag[i])) PackDamaged(0, 4261 + i);
-  PackReadPos = 6;
-}
+void OpenTexturePack(const std::string& path) { Pack().Open(path); }
 
 namespace {
-// Steps 1 to 4: the next picture's stream into PackCompressed; its length.
-int64_t ReadPackedStream(int32_t width, int32_t height) {
-  // 1. A record boundary was reached at the end of the previous picture.
-  if (PackReadPos == 0 && !ReadPackRecord(PackRecord)) PackDamaged(0, 4269);
-
-  // 2. The length field, possibly cut by a record boundary.
-  std::string digits;
-  if (PackReadPos + 8 < kPackRecordSize) {
-    TakeFieldCharacters(PackReadPos, PackReadPos + 8, digits, 4270);
-    PackReadPos += 8;
-  } else {
-    const int32_t here = kPackRecordSize - PackReadPos;
-    TakeFieldCharacters(PackReadPos, kPackRecordSize, digits, 4271);
-    if (!ReadPackRecord(PackRecord)) PackDamaged(0, 4273);
-    PackReadPos = 0;
-    TakeFieldCharacters(0, 8 - here, digits, 4272);
-    PackReadPos = 8 - here;
-  }
-
-  // 3. The stream length; the picture and the stream must fit the buffers.
-  const int64_t area = static_cast<int64_t>(width) * height;
-  if (width <= 0 || height <= 0 || area * 4 > kPackPixelsSize) StopProgram(0, 4256);
-  const int64_t n = static_cast<int64_t>(FieldValue(digits)) - area;
-  if (n <= 0 || n > kPackCompressedSize) PackDamaged(0, 4255);
-
-  // 4. The stream, possibly running over several records.
-  const int32_t left = kPackRecordSize - PackReadPos;
-  if (n > left) {
-    std::memcpy(PackCompressed, PackRecord + PackReadPos, static_cast<std::size_t>(left));
-    int64_t copied = left;
-    while (n - copied >= kPackRecordSize) {
-      if (!ReadPackRecord(PackCompressed + copied)) PackDamaged(0, 4274);
-      copied += kPackRecordSize;
-    }
-    PackReadPos = 0;
-    if (n > copied) {
-      if (!ReadPackRecord(PackRecord)) PackDamaged(0, 4275);
-      const int32_t rest = static_cast<int32_t>(n - copied);
-      std::memcpy(PackCompressed + copied, PackRecord, static_cast<std::size_t>(rest));
-      PackReadPos = rest;
-    }
-  } else {
-    std::memcpy(PackCompressed, PackRecord + PackReadPos, static_cast<std::size_t>(n));
-    PackReadPos += static_cast<int32_t>(n);
-  }
-  if (PackReadPos == kPackRecordSize) PackReadPos = 0;
-  return n;
-}
-
-// Steps 1 to 5: the next picture's pixels into PackPixels.
-void ReadPackedPixels(int32_t width, int32_t height) {
-  const int64_t area = static_cast<int64_t>(width) * height;
-  const int64_t n = ReadPackedStream(width, height);
-
-  // 5. A broken stream or one of the wrong size would leave stale pixels of
-  // an earlier picture in the texture.
-  uLongf produced = kPackPixelsSize;
-  if (uncompress(PackPixels, &produced, PackCompressed, static_cast<uLong>(n)) != Z_OK) PackDamaged(0, 4257);
-  if (static_cast<int64_t>(produced) != area * 4) PackDamaged(0, 4258);
-}
+void ReadPackedPixels(int32_t width, int32_t height) { Pack().ReadPixels(width, height); }
 
 // Step 6: a new texture of the pixels read, bound while it is filled.
 uint32_t NewTexture(int32_t wrap) {
@@ -144,31 +202,172 @@ uint32_t LoadPackedTexture(int32_t width, int32_t height, int32_t wrap) {
   ReadPackedPixels(width, height);
   // All mipmap levels; the filters stay at their defaults.
   const uint32_t name = NewTexture(wrap);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, PackPixels);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, Pack().pixels());
   glDisable(GL_TEXTURE_2D);
   return name;
 }
 
-void SkipPackedPicture(int32_t width, int32_t height) { ReadPackedStream(width, height); }
+void SkipPackedPicture(int32_t width, int32_t height) { Pack().ReadStream(width, height); }
 
 uint32_t LoadPackedPicture(int32_t width, int32_t height, int32_t wrap) {
   ReadPackedPixels(width, height);
+  return UploadPackedPicture(Pack().pixels(), width, height, wrap);
+}
+
+uint32_t UploadPackedPicture(const uint8_t* pixels, int32_t width, int32_t height, int32_t wrap) {
   // Building the levels below would cost more than reading the picture;
   // without them the texture is complete only with a linear minification.
   const uint32_t name = NewTexture(wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, PackPixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   glDisable(GL_TEXTURE_2D);
   return name;
 }
 
 void CloseTexturePack() {
-  if (PackFile == nullptr) return;
-  const int result = std::fclose(PackFile);
-  PackFile = nullptr;
-  PackReadPos = 0;
-  if (result != 0) UnhandledError("CloseTexturePack");
+  if (!Pack().Close()) UnhandledError("CloseTexturePack");
 }
 
-int32_t PackReadPosition() { return PackReadPos; }
-const uint8_t* LastPackedPixels() { return PackPixels; }
+int32_t PackReadPosition() { return Pack().readPosition(); }
+
+const uint8_t* LastPackedPixels() { return Pack().pixels(); }
+
+// --- pictures read ahead ------------------------------------------------------------------
+
+namespace {
+bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// The levels below a picture of power-of-two sides, each the 2 x 2 average
+// of the one above, as the mipmap builder makes them.
+void AddMipmapLevels(std::vector<std::vector<uint8_t>>& levels, int32_t width, int32_t height) {
+  while (width > 1 || height > 1) {
+    const int32_t w = std::max(1, width / 2), h = std::max(1, height / 2);
+    const std::vector<uint8_t>& above = levels.back();
+    std::vector<uint8_t> below(static_cast<std::size_t>(w) * h * 4);
+    const int32_t dx = width > 1 ? 4 : 0, dy = height > 1 ? width * 4 : 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const std::size_t a = (static_cast<std::size_t>(y) * 2 * width + static_cast<std::size_t>(x) * 2) * 4;
+        for (int32_t c = 0; c < 4; ++c) {
+          // A row or column one pixel thin averages pairs, without rounding.
+          const int value = dx == 0 || dy == 0
+                                ? (above[a + c] + above[a + c + dx + dy]) / 2
+                                : (above[a + c] + above[a + c + dx] + above[a + c + dy] + above[a + c + dy + dx] + 2) / 4;
+          below[(static_cast<std::size_t>(y) * w + x) * 4 + c] = static_cast<uint8_t>(value);
+        }
+      }
+    levels.push_back(std::move(below));
+    width = w;
+    height = h;
+  }
+}
+
+class PackPrefetch {
+ public:
+  PackPrefetch(std::string path, std::vector<PackedPictureShape> shapes)
+      : path_(std::move(path)), shapes_(std::move(shapes)), pictures_(shapes_.size()) {
+    thread_ = std::thread([this] { Work(); });
+  }
+  ~PackPrefetch() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    thread_.join();
+  }
+  PackPrefetch(const PackPrefetch&) = delete;
+  PackPrefetch& operator=(const PackPrefetch&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // Waits for picture k; a fault met before it is raised here.
+  const std::vector<std::vector<uint8_t>>* Take(int32_t k) {
+    if (k < 0 || k >= static_cast<int32_t>(pictures_.size())) return nullptr;
+    std::unique_lock<std::mutex> hold(lock_);
+    ready_.wait(hold, [&] { return read_ > k || faulted_; });
+    if (read_ > k) return &pictures_[static_cast<std::size_t>(k)];
+    const PackFault fault = fault_;
+    const std::string faultPath = faultPath_;
+    hold.unlock();
+    PackReader::Raise(fault, faultPath);
+  }
+
+ private:
+  void Work() {
+    PackReader reader(true);
+    try {
+      reader.Open(path_);
+      for (std::size_t k = 0; k < shapes_.size(); ++k) {
+        {
+          std::lock_guard<std::mutex> hold(lock_);
+          if (stopping_) return;
+        }
+        const PackedPictureShape& shape = shapes_[k];
+        reader.ReadPixels(shape.width, shape.height);
+        std::vector<std::vector<uint8_t>> levels(1);
+        levels[0].assign(reader.pixels(), reader.pixels() + static_cast<std::size_t>(shape.width) * shape.height * 4);
+        if (shape.mipmapped && PowerOfTwo(shape.width) && PowerOfTwo(shape.height))
+          AddMipmapLevels(levels, shape.width, shape.height);
+        std::lock_guard<std::mutex> hold(lock_);
+        pictures_[k] = std::move(levels);
+        read_ = static_cast<int32_t>(k) + 1;
+        ready_.notify_all();
+      }
+    } catch (const PackFault& fault) {
+      std::lock_guard<std::mutex> hold(lock_);
+      fault_ = fault;
+      faultPath_ = reader.path();
+      faulted_ = true;
+      ready_.notify_all();
+    }
+  }
+
+  std::string path_;
+  std::vector<PackedPictureShape> shapes_;
+  std::vector<std::vector<std::vector<uint8_t>>> pictures_;  // per picture its levels
+  std::mutex lock_;
+  std::condition_variable ready_;
+  int32_t read_ = 0;  // pictures ready
+  bool faulted_ = false;
+  PackFault fault_{};
+  std::string faultPath_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+PackPrefetch* Ahead = nullptr;
+}  // namespace
+
+void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> shapes) {
+  FinishPackPrefetch();
+  Ahead = new PackPrefetch(path, std::move(shapes));
+}
+
+void FinishPackPrefetch() {
+  delete Ahead;
+  Ahead = nullptr;
+}
+
+bool PackPrefetchRunning() { return Ahead != nullptr; }
+
+uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
+                               bool mipmapped) {
+  if (Ahead == nullptr || Ahead->path() != path) return 0;
+  const std::vector<std::vector<uint8_t>>* levels = Ahead->Take(k);
+  if (levels == nullptr) return 0;
+  if (!mipmapped) return UploadPackedPicture((*levels)[0].data(), width, height, wrap);
+  const uint32_t name = NewTexture(wrap);
+  if (levels->size() == 1) {
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, (*levels)[0].data());
+  } else {
+    int32_t w = width, h = height;
+    for (std::size_t level = 0; level < levels->size(); ++level) {
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 4, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   (*levels)[level].data());
+      w = std::max(1, w / 2);
+      h = std::max(1, h / 2);
+    }
+  }
+  glDisable(GL_TEXTURE_2D);
+  return name;
+}

@@ -20,6 +20,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int32_t kPackRecordSize = 32768;
 constexpr int32_t kPackCompressedSize = 8000000;
@@ -39,6 +40,28 @@ uint32_t LoadPackedPicture(int32_t width, int32_t height, int32_t wrap);
 void SkipPackedPicture(int32_t width, int32_t height);
 // Closes the open pack.
 void CloseTexturePack();
+// A texture of one level from pixels read already (as LoadPackedPicture makes it).
+uint32_t UploadPackedPicture(const uint8_t* pixels, int32_t width, int32_t height, int32_t wrap);
+
+// A pack's pictures read and unpacked ahead on a worker thread, in file
+// order (with the mipmap levels of a mipmapped picture of power-of-two
+// sides), so that the screen's steps only make the textures on the main
+// thread, where the OpenGL context lives. One runs at a time.
+struct PackedPictureShape {
+  int32_t width;
+  int32_t height;
+  bool mipmapped;  // LoadPackedTexture's texture, else LoadPackedPicture's
+};
+void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> shapes);
+// Picture k (0-based) of the running prefetch of that pack (a full path as
+// given to it) made into a texture, waiting for it to be read; 0 when no
+// prefetch of that pack runs. A fault of the pack met at or before picture k
+// stops the program with the stop that reading it here would have made.
+uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
+                               bool mipmapped);
+// Ends the prefetch (the worker finishes the picture in hand).
+void FinishPackPrefetch();
+bool PackPrefetchRunning();
 
 // The read position in the current record (0: the next byte is in a record
 // not read yet); for tests of the record boundaries.

@@ -22,6 +22,8 @@
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_intonation.h"
 #include "lessons/intro/intro_lesson.h"
+#include "media/ogg_prefetch.h"
+#include "media/texture_pack.h"
 #include "lessons/intro/intro_rules.h"
 #include "media/image_sets.h"
 #include "media/sample_bank.h"
@@ -253,6 +255,7 @@ TEST_F(IntroLessonTest, ACodeLeftFromTheMenuDoesNotStallThePreparation) {
 
 TEST_F(IntroLessonTest, PageButtonsWaitForThePreparationAndQuitLeavesAtOnce) {
   for (int32_t i = 0; i < 6; ++i) Tick();
+  EXPECT_TRUE(OggPrefetchRunning()) << "the clips are being decoded ahead";
   ClickRecord(IntroLesson.NextPage);
   Tick();
   EXPECT_EQ(IntroLesson.Topic, 1);
@@ -264,6 +267,8 @@ TEST_F(IntroLessonTest, PageButtonsWaitForThePreparationAndQuitLeavesAtOnce) {
   EXPECT_FALSE(IntroLesson.ClipBuffersMade);
   EXPECT_EQ(IntroImage(27, 1), 0u);
   EXPECT_FALSE(IntroLessonImageSet(14).loaded);
+  EXPECT_FALSE(OggPrefetchRunning()) << "leaving ends the clips' workers";
+  EXPECT_FALSE(PackPrefetchRunning());
   EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 

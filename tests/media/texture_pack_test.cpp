@@ -130,6 +130,69 @@ TEST_F(TexturePack, PicturesAtTheirOwnSizeAndPicturesReadPast) {
   }
 }
 
+// Every level of a texture, level 0 first.
+std::vector<std::vector<uint8_t>> TextureLevels(uint32_t name) {
+  std::vector<std::vector<uint8_t>> levels;
+  glBindTexture(GL_TEXTURE_2D, name);
+  for (GLint level = 0;; ++level) {
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+    if (w == 0 || h == 0) return levels;
+    std::vector<uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    levels.push_back(std::move(px));
+  }
+}
+
+// Pictures read ahead on the worker make the same textures, level for
+// level, as pictures read when they are loaded: square, oblong, one pixel
+// wide, not a power of two, and one at its own size.
+TEST_F(TexturePack, PicturesReadAheadMakeTheSameTexturesAsPicturesReadInPlace) {
+  PackBuilder pack;
+  const PackedPictureShape shapes[] = {
+      {64, 64, true}, {32, 8, true}, {1, 16, true}, {230, 100, true}, {190, 210, false}};
+  int seed = 1;
+  for (const PackedPictureShape& shape : shapes) pack.Add(mediatest::NoisePicture(shape.width, shape.height, seed++));
+  const std::string path = Write(pack);
+  std::vector<uint32_t> inPlace;
+  OpenTexturePack(path);
+  for (const PackedPictureShape& shape : shapes)
+    inPlace.push_back(shape.mipmapped ? LoadPackedTexture(shape.width, shape.height, 0)
+                                      : LoadPackedPicture(shape.width, shape.height, 0));
+  CloseTexturePack();
+  StartPackPrefetch(path, std::vector<PackedPictureShape>(std::begin(shapes), std::end(shapes)));
+  EXPECT_EQ(TakePrefetchedPicture(path + "x", 0, 64, 64, 0, true), 0u) << "another pack is not read ahead";
+  for (std::size_t k = 0; k < std::size(shapes); ++k) {
+    const PackedPictureShape& shape = shapes[k];
+    const uint32_t ahead =
+        TakePrefetchedPicture(path, static_cast<int32_t>(k), shape.width, shape.height, 0, shape.mipmapped);
+    ASSERT_NE(ahead, 0u) << "picture " << k;
+    const auto want = TextureLevels(inPlace[k]);
+    const auto got = TextureLevels(ahead);
+    ASSERT_EQ(got.size(), want.size()) << "picture " << k;
+    for (std::size_t level = 0; level < want.size(); ++level)
+      EXPECT_EQ(got[level], want[level]) << "picture " << k << " level " << level;
+  }
+  EXPECT_TRUE(PackPrefetchRunning());
+  FinishPackPrefetch();
+  EXPECT_FALSE(PackPrefetchRunning());
+}
+
+// A prefetch ended before its pictures were taken (the screen was left)
+// stops its worker, also in the middle of a long pack.
+TEST_F(TexturePack, APrefetchEndedEarlyStopsItsWorker) {
+  PackBuilder pack;
+  for (int i = 0; i < 40; ++i) pack.Add(mediatest::NoisePicture(256, 256, i));
+  const std::string path = Write(pack);
+  StartPackPrefetch(path, std::vector<PackedPictureShape>(40, {256, 256, true}));
+  EXPECT_NE(TakePrefetchedPicture(path, 0, 256, 256, 0, true), 0u);
+  FinishPackPrefetch();
+  EXPECT_FALSE(PackPrefetchRunning());
+  EXPECT_EQ(TakePrefetchedPicture(path, 1, 256, 256, 0, true), 0u);
+}
+
 TEST_F(TexturePack, LengthFieldsWithBlanksAnywhere) {
   const Picture p = mediatest::PatternPicture(32, 16, 5);
   const std::string z = mediatest::Compress(p.rgba, 9);
@@ -350,6 +413,32 @@ TEST_P(BrokenPack, EndsWithItsStopAndLogLine) {
         testsupport::EnsureTestWindow();
         OpenTexturePack(dir / "Images6");
         for (auto [w, h] : reads) LoadPackedTexture(w, h, 0);
+        std::_Exit(98);  // the broken pack was read without a stop
+      },
+      ::testing::ExitedWithCode(StopExitCode(c.stop)), "");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(c.hint, c.stop) + "\r\n");
+}
+
+// Read ahead on the worker, the same broken pack ends with the same stop and
+// log line once the picture it fails at is taken.
+TEST_P(BrokenPack, ReadAheadEndsWithTheSameStopAndLogLine) {
+  const Broken& c = GetParam();
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test.sh)";
+  testsupport::TempDir dir;
+  std::vector<std::pair<int, int>> reads;
+  const std::string file = c.make(reads);
+  if (reads.empty()) reads = {{16, 16}};
+  testsupport::WriteFile(dir / "Images6", file);
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        testsupport::EnsureTestWindow();
+        std::vector<PackedPictureShape> shapes;
+        for (auto [w, h] : reads) shapes.push_back({w, h, true});
+        StartPackPrefetch(dir / "Images6", shapes);
+        for (std::size_t k = 0; k < reads.size(); ++k)
+          TakePrefetchedPicture(dir / "Images6", static_cast<int32_t>(k), reads[k].first, reads[k].second, 0, true);
         std::_Exit(98);  // the broken pack was read without a stop
       },
       ::testing::ExitedWithCode(StopExitCode(c.stop)), "");

@@ -12,8 +12,10 @@
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
+#include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
+#include "media/texture_pack.h"
 #include "music/voices.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
@@ -217,6 +219,8 @@ void PreparationStep(int32_t frame) {
     HelpLine.clear();
     PromptLine.clear();
     SetAlertLines("", "Please wait - loading animation images", "");
+    BuildNarratorClipPaths(L.Clips, ChordsIntroLessonClipPhrases);
+    PrefetchNarratedSounds(L.Clips);
     StartLoadingSong(kStopChordsIntroSongStop, kStopChordsIntroSongDetach, kStopChordsIntroSongLoad);
   } else if (frame == 1) {
     LoadNarratedImageSetAtOnce(L.Images14);
@@ -238,6 +242,7 @@ void PreparationStep(int32_t frame) {
     const ClipBatch& b = kBatches[frame - 124];
     LoadNarratorClipBatch(L.Clips, b.first, b.last, kStopChordsIntroFirstBatch + (frame - 124));
   } else if (frame == 132) {
+    FinishOggPrefetch();
     TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME);
     alGetError();
     alSourceStop(Sources[4]);
@@ -310,6 +315,9 @@ void RunChordsIntroLessonWaiting() {
 // --- release and end --------------------------------------------------------------------
 
 void FreeChordsIntroLessonResources() {
+  // A way out during the loading leaves clips and pictures being read.
+  FinishOggPrefetch();
+  FinishPackPrefetch();
   FreeChordsIntroLessonImages10();
   // Every set the lesson loaded goes with it, so that a long course does not
   // keep a hundred full-screen textures it no longer draws.

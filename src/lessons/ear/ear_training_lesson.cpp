@@ -135,8 +135,11 @@ void ResetQuestionState() {
 }
 
 void PreparationFrame(int32_t frame) {
-  if (frame == 1) {
-    LoadEarTrainingLessonImages();
+  if (frame == 0) {
+    ReadPitchPicturesAhead(P);
+  } else if (frame == 1) {
+    // The frame is held until every picture is a texture.
+    if (!LoadPitchPictureStep(P)) SetEarFrame(C, 1);
   } else if (frame == 2) {
     ResetQuestionState();
     P.ReferenceFrequency = 440.0;

@@ -337,12 +337,39 @@ bool PitchDismissAlert(const EarLessonUnit& unit, PitchHearingCells& p, int stat
 
 // --- drawing -----------------------------------------------------------------------
 
-void LoadPitchPictures(PitchHearingCells& p) {
+namespace {
+std::string PitchPackPath(const PitchHearingCells& p) { return DataFolder + "images.prod/" + p.PackName; }
+}  // namespace
+
+void ReadPitchPicturesAhead(const PitchHearingCells& p) {
   if (p.ImagesLoaded) return;
-  OpenTexturePack(DataFolder + "images.prod/" + p.PackName);
-  for (int32_t n = 1; n <= 9; ++n) p.Pictures[n] = LoadPackedPicture(1024, 1024, 0);
-  CloseTexturePack();
+  StartPackPrefetch(PitchPackPath(p), std::vector<PackedPictureShape>(9, {1024, 1024, false}));
+}
+
+void LoadPitchPictures(PitchHearingCells& p) {
+  while (!LoadPitchPictureStep(p)) {
+  }
+}
+
+bool LoadPitchPictureStep(PitchHearingCells& p) {
+  if (p.ImagesLoaded) return true;
+  const std::string path = PitchPackPath(p);
+  // Read ahead when the preparation started it: one texture per call.
+  int32_t n = 1;
+  while (n <= 9 && p.Pictures[n] != 0) ++n;
+  if (n <= 9) {
+    if (const uint32_t name = TakePrefetchedPicture(path, n - 1, 1024, 1024, 0, false); name != 0) {
+      p.Pictures[n] = name;
+      if (n < 9) return false;
+    } else {
+      OpenTexturePack(path);
+      for (int32_t k = 1; k <= 9; ++k) p.Pictures[k] = LoadPackedPicture(1024, 1024, 0);
+      CloseTexturePack();
+    }
+  }
+  FinishPackPrefetch();
   p.ImagesLoaded = 1;
+  return true;
 }
 
 void BindPitchTexture(uint32_t target, uint32_t texture) {

@@ -140,6 +140,12 @@ bool PitchHelpUsed(const ButtonRecord& help);
 
 // Loads the nine pictures of the screen's pack once per run.
 void LoadPitchPictures(PitchHearingCells& p);
+// One step of it: with the pictures read ahead, one texture per call; true
+// once all nine are made.
+bool LoadPitchPictureStep(PitchHearingCells& p);
+// Starts reading the nine pictures on a worker thread, for LoadPitchPictures
+// to make into textures (nothing when they are loaded).
+void ReadPitchPicturesAhead(const PitchHearingCells& p);
 void BindPitchTexture(uint32_t target, uint32_t texture);
 // Picture n (1..9) over x -140..884, y 56..1080.
 void DrawPitchPicture(const PitchHearingCells& p, int32_t n);

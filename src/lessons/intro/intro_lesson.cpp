@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
@@ -21,8 +22,10 @@
 #include "lessons/intro/intro_rules.h"
 #include "lessons/intro/intro_scenes.h"
 #include "lessons/narrated/narrated_film.h"
+#include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
+#include "media/texture_pack.h"
 #include "music/chord_player.h"
 #include "music/pitch.h"
 #include "music/playback.h"
@@ -337,6 +340,9 @@ void PlayIntroLessonClip(int32_t k) {
 // --- resources ------------------------------------------------------------------------
 
 void FreeIntroLessonResources() {
+  // A way out during the preparation leaves clips and pictures being read.
+  FinishOggPrefetch();
+  FinishPackPrefetch();
   FreeIntroLessonImages(1);
   FreeIntroLessonImages27();
   alSourceStop(Sources[4]);
@@ -716,18 +722,22 @@ int32_t MeasureClipFrames(ALuint buffer) {
   return static_cast<int32_t>(std::ceil(ClipLengthMs(buffer) / kTickMs));
 }
 
-// Where a clip's words are heard, from its samples: the loader has just
-// decoded them into the work buffer, and the buffer's size says how many.
-IntroClipSpeech MeasureClipSpeech(ALuint buffer) {
-  ALint size = 0, channels = 1, bits = 16, rate = 44100;
-  alGetBufferi(buffer, AL_SIZE, &size);
-  alGetBufferi(buffer, AL_CHANNELS, &channels);
-  alGetBufferi(buffer, AL_BITS, &bits);
-  alGetBufferi(buffer, AL_FREQUENCY, &rate);
-  alGetError();
-  if (bits != 16 || size <= 0 || size > kPcmWorkBufferSize) return {};
-  return MeasureIntroClipSpeech(reinterpret_cast<const int16_t*>(PcmWorkBuffer), static_cast<std::size_t>(size) / 2,
-                                channels, rate);
+// Where a clip's words are heard, from its decoded samples.
+IntroClipSpeech MeasureClipSpeech(const DecodedOgg& clip) {
+  const int32_t channels = clip.format == AL_FORMAT_STEREO16 ? 2 : 1;
+  return MeasureIntroClipSpeech(reinterpret_cast<const int16_t*>(clip.pcm.data()), clip.pcm.size() / 2, channels,
+                                clip.rate);
+}
+
+const std::string kIntroSongPath = "Sounds/HeIsAJollyGoodFellow.ogg";
+
+// The song and every clip are decoded on worker threads from the first
+// step on; the steps only hand them to OpenAL.
+void StartIntroPrefetch() {
+  BuildNarratorClipPaths();
+  std::vector<std::string> paths{DataFolder + kIntroSongPath};
+  for (int32_t k = 1; k <= kIntroClipCount; ++k) paths.push_back(IntroLessonClipPath(k));
+  StartOggPrefetch(std::move(paths));
 }
 
 void PreparationStep(int32_t frame) {
@@ -745,8 +755,10 @@ void PreparationStep(int32_t frame) {
     CheckAl(kStopIntroPrepStop);
     alSourcei(Sources[4], AL_BUFFER, 0);
     CheckAl(kStopIntroPrepDetach);
-    if (!LoadOggIntoBuffer(DataFolder + "Sounds/HeIsAJollyGoodFellow.ogg", SampleBuffers[254], kStopIntroSong))
-      StopProgram(0, kStopIntroSong);
+    StartIntroPrefetch();
+    SetOggPrefetchBuffers({DataFolder + kIntroSongPath}, {SampleBuffers[254]});
+    DecodedOgg song;
+    LoadPrefetchedOgg(DataFolder + kIntroSongPath, SampleBuffers[254], kStopIntroSong, song);
     ResetSourceWithBuffer(Sources[4], SampleBuffers[254]);
     alSourcePlay(Sources[4]);
     alGetError();
@@ -763,15 +775,23 @@ void PreparationStep(int32_t frame) {
     CheckAl(kStopIntroClipBuffers);
     L.ClipBuffersMade = true;
     BuildNarratorClipPaths();
+    std::vector<std::string> paths;
+    std::vector<ALuint> buffers;
+    for (int32_t k = 1; k <= kIntroClipCount; ++k) {
+      paths.push_back(IntroLessonClipPath(k));
+      buffers.push_back(L.ClipBuffers[k]);
+    }
+    SetOggPrefetchBuffers(paths, buffers);
   } else if (frame >= 143 && frame <= 151) {
     const IntroClipBatch& b = kIntroClipBatches[frame - 143];
     for (int32_t k = b.first; k <= b.last; ++k) {
-      if (!LoadOggIntoBuffer(IntroLessonClipPath(k), L.ClipBuffers[k], kStopIntroFirstClipBatch + frame - 143))
-        StopProgram(k, kStopIntroFirstClipBatch + frame - 143);
+      DecodedOgg clip;
+      LoadPrefetchedOgg(IntroLessonClipPath(k), L.ClipBuffers[k], kStopIntroFirstClipBatch + frame - 143, clip);
       L.ClipFrames[k] = MeasureClipFrames(L.ClipBuffers[k]);
-      L.ClipSpeech[k] = MeasureClipSpeech(L.ClipBuffers[k]);
+      L.ClipSpeech[k] = MeasureClipSpeech(clip);
     }
     if (frame == 151) {
+      FinishOggPrefetch();
       alSourceStop(Sources[4]);
       CheckAl(kStopIntroPrepEndStop);
       ClearAlertLines();

@@ -7,6 +7,7 @@
 
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "media/texture_pack.h"
@@ -30,10 +31,36 @@ void DeleteGlTexture(uint32_t name) {
   GLuint n = name;
   glDeleteTextures(1, &n);
 }
+
+// The pictures of the pack opened last are read ahead on a worker thread;
+// each load makes the next one into a texture.
+std::string AheadPath;
+int32_t AheadNext = 0;
+
+void ReadPackAhead(const std::string& path, std::span<const TextureSize> sizes) {
+  std::vector<PackedPictureShape> shapes;
+  for (const TextureSize& size : sizes) shapes.push_back({size.width, size.height, true});
+  StartPackPrefetch(path, std::move(shapes));
+  AheadPath = path;
+  AheadNext = 0;
+}
+
+uint32_t LoadAheadTexture(int32_t width, int32_t height, int32_t wrap) {
+  const uint32_t name = TakePrefetchedPicture(AheadPath, AheadNext, width, height, wrap, true);
+  if (name == 0) return LoadPackedTexture(width, height, wrap);
+  ++AheadNext;
+  return name;
+}
+
+void CloseAheadPack() {
+  FinishPackPrefetch();
+  AheadPath.clear();
+  CloseTexturePack();
+}
 }  // namespace
 
 NarratedPackReader RealNarratedPackReader() {
-  return {OpenTexturePack, LoadPackedTexture, CloseTexturePack, DeleteGlTexture};
+  return {OpenTexturePack, LoadAheadTexture, CloseAheadPack, DeleteGlTexture, ReadPackAhead};
 }
 NarratedPackReader NarratedPacks = RealNarratedPackReader();
 
@@ -43,7 +70,9 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
   const int32_t closing = set.closingStep > 0 ? set.closingStep : n;
   if (set.names.size() != static_cast<std::size_t>(n + 1)) set.names.assign(static_cast<std::size_t>(n + 1), 0);
   if (step == 0) {
-    NarratedPacks.open(DataFolder + "images.prod/Images" + std::to_string(set.packNumber));
+    const std::string path = DataFolder + "images.prod/Images" + std::to_string(set.packNumber);
+    NarratedPacks.open(path);
+    if (NarratedPacks.readAhead != nullptr) NarratedPacks.readAhead(path, set.sizes);
     return false;
   }
   if (step >= 1 && step <= n) {
@@ -93,13 +122,15 @@ void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t 
   alGenBuffers(bufferCount, clips.buffers.data());
   if (alGetError() != AL_NO_ERROR) StopProgram(0, stop);
   clips.buffersMade = true;
+  SetOggPrefetchBuffers(clips.paths, clips.buffers);
 }
 
 void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop) {
   for (int32_t k = first; k <= last; ++k) {
     const auto i = static_cast<std::size_t>(k);
     if (i >= clips.paths.size() || i >= clips.buffers.size()) StopProgram(k, stop);
-    if (!LoadOggIntoBuffer(clips.paths[i], clips.buffers[i])) StopProgram(k, stop);
+    DecodedOgg clip;
+    LoadPrefetchedOgg(clips.paths[i], clips.buffers[i], 4005, clip);
   }
 }
 
@@ -127,10 +158,20 @@ void ReleaseNarratorClips(NarratorClips& clips, const ClipReleaseStops& stops) {
   clips.buffersMade = false;
 }
 
+std::string LoadingSongPath() { return DataFolder + "Sounds/HeIsAJollyGoodFellow.ogg"; }
+
+void PrefetchNarratedSounds(const NarratorClips& clips) {
+  std::vector<std::string> paths{LoadingSongPath()};
+  for (std::size_t k = 1; k < clips.paths.size(); ++k) paths.push_back(clips.paths[k]);
+  StartOggPrefetch(std::move(paths));
+  SetOggPrefetchBuffers({LoadingSongPath()}, {SampleBuffers[kAccompanimentBuffer]});
+}
+
 void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop) {
   StopAndDetachSource(Sources[4], stopStop, detachStop);
-  if (!LoadOggIntoBuffer(DataFolder + "Sounds/HeIsAJollyGoodFellow.ogg", SampleBuffers[kAccompanimentBuffer]))
-    StopProgram(0, loadStop);
+  DecodedOgg song;
+  LoadPrefetchedOgg(LoadingSongPath(), SampleBuffers[kAccompanimentBuffer], 4005, song);
+  (void)loadStop;  // an unreadable song stops in the loader, with the loader's number, as it always did
   ResetSourceWithBuffer(Sources[4], SampleBuffers[kAccompanimentBuffer]);
   alSourcePlay(Sources[4]);
   alGetError();  // read and not acted on: a song that does not start only leaves the loading silent

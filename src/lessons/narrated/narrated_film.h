@@ -38,6 +38,8 @@ struct NarratedPackReader {
   uint32_t (*load)(int32_t width, int32_t height, int32_t wrap);
   void (*close)();
   void (*deleteTexture)(uint32_t name);
+  // Starts reading the opened pack's pictures ahead (none: read as loaded).
+  void (*readAhead)(const std::string& path, std::span<const TextureSize> sizes) = nullptr;
 };
 extern NarratedPackReader NarratedPacks;
 // The reader on the real texture packs and OpenGL.
@@ -92,8 +94,9 @@ struct NarratorClips {
 void BuildNarratorClipPaths(NarratorClips& clips, std::span<const char* const> phrases);
 // Makes bufferCount OpenAL buffer names at once (stop on an OpenAL error).
 void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t stop);
-// Decodes clips first..last into their buffers; a clip the loader refuses
-// ends the program with the batch's stop.
+// Decodes clips first..last into their buffers (taking them from the running
+// prefetch when it holds them); a clip the loader refuses ends the program
+// with the loader's stop for an unreadable Ogg file.
 void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop);
 // Clip k started by the scene of frame `frame` (StartFilmClip).
 void PlayNarratorClip(const NarratorClips& clips, int32_t k, int32_t frame);
@@ -114,6 +117,9 @@ void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop);
 // emptied, "Sounds/HeIsAJollyGoodFellow.ogg" decoded into the accompaniment
 // buffer and started on the song source.
 void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop);
+// Starts decoding the loading song and the clips of the built paths on worker
+// threads (see media/ogg_prefetch.h), for the loading steps to take.
+void PrefetchNarratedSounds(const NarratorClips& clips);
 
 // --- the film's clip and its clock ----------------------------------------------------------
 

@@ -1,0 +1,32 @@
+// Ogg files a screen will load soon, decoded ahead on worker threads. Once
+// the screen has made the OpenAL buffer a file goes into, a worker also
+// fills that buffer (through an OpenAL context of the prefetch's own, as the
+// sample bank's workers do), so a loading step costs the main thread little
+// more than a check. One prefetch runs at a time; starting another ends the
+// one before.
+#pragma once
+#include <AL/al.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/sound.h"
+
+// Starts decoding the files, in the order given, on worker threads.
+void StartOggPrefetch(std::vector<std::string> paths);
+// The buffer each path's samples go into (paths not in the prefetch are
+// passed over): the workers fill them from now on.
+void SetOggPrefetchBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers);
+// Ends the prefetch: each worker finishes the file in hand and stops, and
+// what was decoded but not taken is dropped. Called when a screen leaves
+// before its steps took everything and before the sound devices close.
+void FinishOggPrefetch();
+// Whether a prefetch's workers exist (started and not yet ended).
+bool OggPrefetchRunning();
+
+// Loads a file into an OpenAL buffer: taken from the running prefetch (the
+// worker filled the buffer, or this call does), or decoded here when the
+// prefetch does not hold it. The stops are those of LoadOggIntoBuffer. The
+// decoded samples stay in decoded for the caller.
+void LoadPrefetchedOgg(const std::string& path, ALuint buffer, int32_t failStop, DecodedOgg& decoded);
