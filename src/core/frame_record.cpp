@@ -222,36 +222,73 @@ class Transform {
   const GLint* viewport_;
 };
 
+bool IsVertex(Op op) { return op == Op::Vertex3d || op == Op::Vertex3f || op == Op::Vertex3i; }
+
 // When the frame differs from the one before only in which textures it
-// binds, the part of the window it changes: around every vertex drawn while
-// such a binding holds. False when the difference is anything else.
+// binds and where some vertices lie, the part of the window it changes:
+// around every vertex drawn while a changed binding holds, and around every
+// primitive with a moved vertex, where it was and where it is. False when
+// the difference is anything else, or when it spreads over so much of the
+// window that drawing it in part would save nothing.
 bool ChangedRegion(const std::vector<Command>& before, const std::vector<Command>& now, const DrawState& start,
                    Area* area) {
   if (before.size() != now.size()) return false;
-  std::vector<bool> rebound(now.size(), false);
+  std::vector<bool> rebound(now.size(), false), moved(now.size(), false);
   bool any = false;
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (std::memcmp(&before[i], &now[i], sizeof(Command)) == 0) continue;
-    if (now[i].op != Op::BindTexture || before[i].op != Op::BindTexture) return false;
-    rebound[i] = any = true;
+    if (now[i].op == Op::BindTexture && before[i].op == Op::BindTexture) {
+      rebound[i] = any = true;
+    } else if (IsVertex(now[i].op) && now[i].op == before[i].op) {
+      moved[i] = any = true;
+    } else {
+      return false;
+    }
   }
   if (!any) return false;
+  // Both records set the same matrices: only vertices and bindings differ.
   Transform transform(start);
   // Only primitives drawn while texturing is on read the binding.
-  bool changing = false, texturing = start.enabled[0] != 0;
+  bool changing = false, texturing = start.enabled[0] != 0, inPrimitive = false, primitiveMoved = false;
+  // Wide lines and points reach beyond their vertices.
+  double lineWidth = start.lineWidth, pointSize = start.pointSize, reach = 0;
   double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+  const auto take = [&](double wx, double wy) {
+    x1 = std::min(x1, wx - reach), y1 = std::min(y1, wy - reach);
+    x2 = std::max(x2, wx + reach), y2 = std::max(y2, wy + reach);
+  };
+  std::size_t begin = 0;
   for (std::size_t i = 0; i < now.size(); ++i) {
     const Command& c = now[i];
     if (c.op == Op::BindTexture) changing = rebound[i];
     if ((c.op == Op::Enable || c.op == Op::Disable) && static_cast<GLenum>(c.n[0]) == GL_TEXTURE_2D)
       texturing = c.op == Op::Enable;
+    if (c.op == Op::LineWidth) lineWidth = c.d[0];
+    if (c.op == Op::PointSize) pointSize = c.d[0];
     if (!transform.Apply(c)) return false;
-    const bool vertex = c.op == Op::Vertex3d || c.op == Op::Vertex3f || c.op == Op::Vertex3i;
-    if (!vertex || !changing || !texturing) continue;
+    if (c.op == Op::Begin) {
+      inPrimitive = true, primitiveMoved = false, begin = i;
+      reach = std::max(lineWidth, pointSize) / 2;
+    }
+    if (moved[i] && !inPrimitive) return false;
+    primitiveMoved = primitiveMoved || moved[i];
+    if (c.op == Op::End && inPrimitive && primitiveMoved) {
+      for (std::size_t j = begin; j < i; ++j) {
+        if (!IsVertex(now[j].op)) continue;
+        double wx = 0, wy = 0, bx = 0, by = 0;
+        if (!transform.Window(now[j].d[0], now[j].d[1], now[j].d[2], &wx, &wy) ||
+            !transform.Window(before[j].d[0], before[j].d[1], before[j].d[2], &bx, &by))
+          return false;
+        take(wx, wy), take(bx, by);
+      }
+    }
+    if (c.op == Op::End) inPrimitive = false, reach = 0;
+    if (!IsVertex(c.op) || !changing || !texturing) continue;
     double wx = 0, wy = 0;
     if (!transform.Window(c.d[0], c.d[1], c.d[2], &wx, &wy)) return false;
-    x1 = std::min(x1, wx), y1 = std::min(y1, wy), x2 = std::max(x2, wx), y2 = std::max(y2, wy);
+    take(wx, wy);
   }
+  if (inPrimitive && primitiveMoved) return false;
   if (x1 > x2) return false;
   // Two pixels of margin for the rasterizer's rounding at the edges.
   const GLint* vp = start.viewport;
@@ -260,6 +297,7 @@ bool ChangedRegion(const std::vector<Command>& before, const std::vector<Command
   const int right = std::min<int>(vp[0] + vp[2], static_cast<int>(std::ceil(x2)) + 2);
   const int top = std::min<int>(vp[1] + vp[3], static_cast<int>(std::ceil(y2)) + 2);
   if (right <= left || top <= bottom) return false;
+  if (4.0 * (right - left) * (top - bottom) > 1.0 * vp[2] * vp[3]) return false;
   *area = {left, bottom, right - left, top - bottom};
   return true;
 }
@@ -279,10 +317,13 @@ std::vector<bool> DrawnInArea(const std::vector<Command>& commands, const DrawSt
   std::size_t begin = 0;
   bool inPrimitive = false, primitiveKnown = true;
   double px1 = HUGE_VAL, py1 = HUGE_VAL, px2 = -HUGE_VAL, py2 = -HUGE_VAL;
+  double lineWidth = start.lineWidth, pointSize = start.pointSize;
   for (std::size_t i = 0; i < commands.size(); ++i) {
     const Command& c = commands[i];
     if (!transform.Apply(c)) return std::vector<bool>(commands.size(), true);
     switch (c.op) {
+      case Op::LineWidth: lineWidth = c.d[0]; break;
+      case Op::PointSize: pointSize = c.d[0]; break;
       case Op::Begin:
         inPrimitive = primitiveKnown = true, begin = i;
         px1 = py1 = HUGE_VAL, px2 = py2 = -HUGE_VAL;
@@ -294,14 +335,17 @@ std::vector<bool> DrawnInArea(const std::vector<Command>& commands, const DrawSt
         px1 = std::min(px1, wx), py1 = std::min(py1, wy), px2 = std::max(px2, wx), py2 = std::max(py2, wy);
         break;
       }
-      case Op::End:
-        if (inPrimitive && primitiveKnown && (px2 < x1 || px1 > x2 || py2 < y1 || py1 > y2))
+      case Op::End: {
+        // Wide lines and points reach beyond their vertices.
+        const double r = std::max(lineWidth, pointSize) / 2;
+        if (inPrimitive && primitiveKnown && (px2 + r < x1 || px1 - r > x2 || py2 + r < y1 || py1 - r > y2))
           for (std::size_t j = begin; j <= i; ++j)
             if (commands[j].op == Op::Begin || commands[j].op == Op::End || commands[j].op == Op::Vertex3d ||
                 commands[j].op == Op::Vertex3f || commands[j].op == Op::Vertex3i)
               drawn[j] = false;
         inPrimitive = false;
         break;
+      }
       case Op::RasterPos3d:
         rasterKnown = transform.Window(c.d[0], c.d[1], c.d[2], &rx, &ry);
         break;

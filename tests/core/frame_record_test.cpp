@@ -181,15 +181,25 @@ GLuint PlainTexture(unsigned char r, unsigned char g, unsigned char b) {
 }
 
 // A screen with an animated picture, as the menu's mascot: text and squares
-// around it, one square over its corner, the picture's texture the only
-// thing that changes; `shift` moves a square far from the picture.
-void PictureScreen(GLuint picture, double shift = 0) {
+// around it, one square over its corner; `shift` moves a square away from
+// the picture, `red` is that square's red, and a line 9 pixels wide is drawn
+// at height `lineY` unless it is negative.
+void PictureScreen(GLuint picture, double shift = 0, float red = 1, double lineY = -1) {
   Clear();
   glColor4f(1, 1, 1, 1);
   glRasterPos3d(40, 300, 0);
   for (const char* p = "Lesson menu"; *p != '\0'; ++p) SafeGlutBitmapCharacter(GLUT_BITMAP_HELVETICA_18, *p);
-  glColor4f(1, 0, 0, 1);
+  glColor4f(red, 0, 0, 1);
   Square(400 + shift, 400);
+  if (lineY >= 0) {
+    glColor4f(0, 1, 1, 1);
+    glLineWidth(9);
+    glBegin(GL_LINES);
+    glVertex3d(300, lineY, 0);
+    glVertex3d(500, lineY, 0);
+    glEnd();
+    glLineWidth(1);
+  }
   glColor4f(1, 1, 1, 1);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -217,10 +227,11 @@ unsigned ColourOnShow(int x, int y) {
   return static_cast<unsigned>(pixel & 0xffffff);
 }
 
-// A tick's frame that differs only in a picture's texture is drawn and shown
-// within the picture's rectangle alone, and its pixels are those of the
-// whole frame drawn afresh; any other change is drawn whole.
-TEST(FrameRecord, AFrameThatOnlyChangesAPictureIsDrawnWhereThePictureLies) {
+// A tick's frame that differs only in a picture's texture or in where some
+// vertices lie is drawn and shown within the box of what changed alone, and
+// its pixels are those of the whole frame drawn afresh; a change spread wide
+// over the window, or any other change, is drawn whole.
+TEST(FrameRecord, AFrameThatOnlyChangesAPictureOrMovesAShapeIsDrawnWhereItChanged) {
   EnsureMappedWindow();
   const GLuint green = PlainTexture(0, 255, 0), blue = PlainTexture(0, 0, 255);
   const auto counts = [] { return RecordedFrameCounts().copiedInPart; };
@@ -239,9 +250,14 @@ TEST(FrameRecord, AFrameThatOnlyChangesAPictureIsDrawnWhereThePictureLies) {
   const Step steps[] = {
       {"picture changes", [&] { PictureScreen(blue); }, false, true, 0x0000ff},
       {"and back", [&] { PictureScreen(green); }, false, true, 0x00ff00},
-      {"picture and a far square change", [&] { PictureScreen(blue, 30); }, false, false, 0x0000ff},
-      {"after the window's own redraw", [&] { PictureScreen(green, 30); }, true, false, 0x00ff00},
-      {"then in part again", [&] { PictureScreen(blue, 30); }, false, true, 0x0000ff},
+      {"a square moves less than a pixel", [&] { PictureScreen(green, 0.6); }, false, true, 0x00ff00},
+      {"picture and a far square change", [&] { PictureScreen(blue, 600); }, false, false, 0x0000ff},
+      {"after the window's own redraw", [&] { PictureScreen(green, 600); }, true, false, 0x00ff00},
+      {"then in part again", [&] { PictureScreen(blue, 600); }, false, true, 0x0000ff},
+      {"a square's colour changes", [&] { PictureScreen(blue, 600, 0.5f); }, false, false, 0x0000ff},
+      {"a wide line is drawn", [&] { PictureScreen(blue, 600, 0.5f, 250); }, false, false, 0x0000ff},
+      {"the wide line moves up a pixel", [&] { PictureScreen(blue, 600, 0.5f, 251); }, false, true, 0x0000ff},
+      {"picture changes and the line moves", [&] { PictureScreen(green, 600, 0.5f, 249); }, false, true, 0x00ff00},
   };
   std::function<void()> previous = [&] { PictureScreen(green); };
   for (const Step& s : steps) {
