@@ -159,12 +159,17 @@ void LessonSteps(Session& s) {
   const Clock::time_point recording = Clock::now();
   if (!EnterLesson(s)) return;
   const double start = std::chrono::duration<double>(Clock::now() - recording).count();
-  // The narration after the opening chord, once it is on the recording.
+  // The narration after the opening chord, once it is on the recording. The
+  // chapter speaks from clip to clip, so the last 3.5 s recorded from 5.5 s on
+  // hold speech once it has begun; a starved program begins it late.
   if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return monitor.RecordedSeconds() > start + 9; }))
     return void(s.failure = "the sound server's output was not recorded");
+  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] {
+    const double recorded = monitor.RecordedSeconds();
+    s.narrationRms = Rms(monitor.Samples(), std::max(start + 5.5, recorded - 3.5), recorded);
+    return s.narrationRms >= 0.005;
+  });
   Shot(s, "chords_intro_chapter1_ladder");
-  const std::vector<int16_t> samples = monitor.Samples();
-  s.narrationRms = Rms(samples, start + 5.5, start + 9);
   if (s.narrationRms < 0.005)
     return void(s.failure = "no narration heard (rms " + std::to_string(s.narrationRms) + ")");
 
