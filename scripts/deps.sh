@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev
+  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev libxcomposite-dev
   libopenal-dev libalut-dev libvorbis-dev zlib1g-dev
   libfluidsynth-dev fluid-soundfont-gm libsodium-dev
   libcairo2-dev lilypond-fonts fonts-dejavu-core espeak-ng

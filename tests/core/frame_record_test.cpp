@@ -15,6 +15,7 @@
 // The window system last: its macros would clash with the test framework.
 #include <GL/glx.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace {
 
@@ -215,6 +216,21 @@ void PictureScreen(GLuint picture, double shift = 0, float red = 1, double lineY
   Square(150, 150);
 }
 
+// Other tests' windows on the shared display may be mapped over this one,
+// and an obscured part of a window reads back as whatever covers it. Kept in
+// a pixmap of its own by the server, the window reads back its own pixels.
+void KeepWindowContents() {
+  static bool kept = false;
+  if (kept) return;
+  ::Display* display = glXGetCurrentDisplay();
+  int event = 0, error = 0;
+  if (XCompositeQueryExtension(display, &event, &error)) {
+    XCompositeRedirectWindow(display, glXGetCurrentDrawable(), CompositeRedirectAutomatic);
+    XSync(display, False);
+  }
+  kept = true;
+}
+
 // The frame on show: the window's own pixel (y upwards), as 0xRRGGBB.
 unsigned ColourOnShow(int x, int y) {
   glFinish();
@@ -233,6 +249,7 @@ unsigned ColourOnShow(int x, int y) {
 // over the window, or any other change, is drawn whole.
 TEST(FrameRecord, AFrameThatOnlyChangesAPictureOrMovesAShapeIsDrawnWhereItChanged) {
   EnsureMappedWindow();
+  KeepWindowContents();
   const GLuint green = PlainTexture(0, 255, 0), blue = PlainTexture(0, 0, 255);
   const auto counts = [] { return RecordedFrameCounts().copiedInPart; };
   // The whole frame drawn afresh, for comparison.
