@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 
 #include "media_fixtures.h"
 #include "core/stop.h"
@@ -395,54 +396,50 @@ const Broken kBroken[] = {
      }},
 };
 
-class BrokenPack : public ::testing::TestWithParam<Broken> {};
+class BrokenPack : public ::testing::TestWithParam<Broken> {
+ protected:
+  // Writes the case's pack, reads its pictures with read(path, sizes) in a
+  // child that owns the window, and checks the child's stop and log line.
+  void ExpectStop(const std::function<void(const std::string&, const std::vector<std::pair<int, int>>&)>& read) {
+    const Broken& c = GetParam();
+    testsupport::TempDir dir;
+    std::vector<std::pair<int, int>> reads;
+    const std::string file = c.make(reads);
+    if (reads.empty()) reads = {{16, 16}};
+    testsupport::WriteFile(dir / "Images6", file);
+    const std::string log = dir / "debug.txt";
+    EXPECT_EXIT(
+        {
+          if (!CreateLogFile(log)) std::_Exit(99);
+          // The window belongs to the child: a forked GL context cannot end cleanly.
+          testsupport::EnsureTestWindow();
+          read(dir / "Images6", reads);
+          std::_Exit(98);  // the broken pack was read without a stop
+        },
+        ::testing::ExitedWithCode(StopExitCode(c.stop)), "");
+    EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(c.hint, c.stop) + "\r\n");
+  }
+};
 
 TEST_P(BrokenPack, EndsWithItsStopAndLogLine) {
-  const Broken& c = GetParam();
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test.sh)";
-  testsupport::TempDir dir;
-  std::vector<std::pair<int, int>> reads;
-  const std::string file = c.make(reads);
-  if (reads.empty()) reads = {{16, 16}};
-  testsupport::WriteFile(dir / "Images6", file);
-  const std::string log = dir / "debug.txt";
-  EXPECT_EXIT(
-      {
-        if (!CreateLogFile(log)) std::_Exit(99);
-        // The window belongs to the child: a forked GL context cannot end cleanly.
-        testsupport::EnsureTestWindow();
-        OpenTexturePack(dir / "Images6");
-        for (auto [w, h] : reads) LoadPackedTexture(w, h, 0);
-        std::_Exit(98);  // the broken pack was read without a stop
-      },
-      ::testing::ExitedWithCode(StopExitCode(c.stop)), "");
-  EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(c.hint, c.stop) + "\r\n");
+  ExpectStop([](const std::string& pack, const std::vector<std::pair<int, int>>& reads) {
+    OpenTexturePack(pack);
+    for (auto [w, h] : reads) LoadPackedTexture(w, h, 0);
+  });
 }
 
 // Read ahead on the worker, the same broken pack ends with the same stop and
 // log line once the picture it fails at is taken.
 TEST_P(BrokenPack, ReadAheadEndsWithTheSameStopAndLogLine) {
-  const Broken& c = GetParam();
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test.sh)";
-  testsupport::TempDir dir;
-  std::vector<std::pair<int, int>> reads;
-  const std::string file = c.make(reads);
-  if (reads.empty()) reads = {{16, 16}};
-  testsupport::WriteFile(dir / "Images6", file);
-  const std::string log = dir / "debug.txt";
-  EXPECT_EXIT(
-      {
-        if (!CreateLogFile(log)) std::_Exit(99);
-        testsupport::EnsureTestWindow();
-        std::vector<PackedPictureShape> shapes;
-        for (auto [w, h] : reads) shapes.push_back({w, h, true});
-        StartPackPrefetch(dir / "Images6", shapes);
-        for (std::size_t k = 0; k < reads.size(); ++k)
-          TakePrefetchedPicture(dir / "Images6", static_cast<int32_t>(k), reads[k].first, reads[k].second, 0, true);
-        std::_Exit(98);  // the broken pack was read without a stop
-      },
-      ::testing::ExitedWithCode(StopExitCode(c.stop)), "");
-  EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(c.hint, c.stop) + "\r\n");
+  ExpectStop([](const std::string& pack, const std::vector<std::pair<int, int>>& reads) {
+    std::vector<PackedPictureShape> shapes;
+    for (auto [w, h] : reads) shapes.push_back({w, h, true});
+    StartPackPrefetch(pack, shapes);
+    for (std::size_t k = 0; k < reads.size(); ++k)
+      TakePrefetchedPicture(pack, static_cast<int32_t>(k), reads[k].first, reads[k].second, 0, true);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenPack, ::testing::ValuesIn(kBroken),
