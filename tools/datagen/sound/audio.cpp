@@ -476,6 +476,25 @@ void BoostBand(Pcm& mono, double frequency, double gain) {
   }
 }
 
+void ShelveHighs(Pcm& mono, double frequency, double decibels) {
+  // Shelf biquad with slope 0.5 (the cookbook form).
+  const double a = std::pow(10.0, decibels / 40), w0 = 2 * M_PI * frequency / mono.rate;
+  const double c = std::cos(w0), alpha = std::sin(w0) / 2 * std::sqrt((a + 1 / a) * (1 / 0.5 - 1) + 2);
+  const double root = 2 * std::sqrt(a) * alpha;
+  const double b0 = a * ((a + 1) + (a - 1) * c + root), b1 = -2 * a * ((a - 1) + (a + 1) * c),
+               b2 = a * ((a + 1) + (a - 1) * c - root);
+  const double a0 = (a + 1) - (a - 1) * c + root, a1 = 2 * ((a - 1) - (a + 1) * c), a2 = (a + 1) - (a - 1) * c - root;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (float& v : mono.samples) {
+    const double y = (b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+    x2 = x1;
+    x1 = v;
+    y2 = y1;
+    y1 = y;
+    v = static_cast<float>(y);
+  }
+}
+
 void SteadySpan(const Pcm& mono, size_t& from, size_t& to) {
   const size_t block = mono.rate / 20;
   std::vector<double> levels;

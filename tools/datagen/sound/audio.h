@@ -75,6 +75,9 @@ double PartialLevel(const Pcm& mono, double frequency, size_t at, size_t n);
 // Adds `gain` times a band around frequency (a resonant band-pass, Q 3) to the
 // signal: a fuller fundamental for voices whose first partial is thin.
 void BoostBand(Pcm& mono, double frequency, double gain);
+// Raises everything above `frequency` by `decibels` (a gentle high shelf,
+// half-way up at the corner): brighter consonants, the low voice unchanged.
+void ShelveHighs(Pcm& mono, double frequency, double decibels);
 
 // The steady body of a note: from a quarter second after the level first
 // reaches half its maximum (in 50 ms blocks) to where it last does.
