@@ -54,13 +54,14 @@ void TrimToSpeech(Pcm& mono, double floor, double leadIn, double tail) {
 bool FinishClip(const Pcm& raw, Pcm& clip) {
   clip = Resample(ToMono(raw), kRate);
   RemoveDc(clip);
-  // The voice's consonants are soft against its vowels ("fifth" comes
-  // through as "fit", "chord" as "card"): a presence lift makes them clearer.
-  // It comes before the trim, so the lifted first consonant is kept whole.
-  ShelveHighs(clip, 3000, 6);
   const double peak = Peak(clip);
   if (peak <= 0) return false;
   TrimToSpeech(clip, std::pow(10.0, -48.0 / 20) * peak, 0.03, 0.07);
+  // The voice's consonants are soft against its vowels ("fifth" comes
+  // through as "fit", "chord" as "card"): a presence lift makes them clearer.
+  // A modest one: it lifts a soft first "f" too, and the clip's opening must
+  // stay near silence.
+  ShelveHighs(clip, 3000, 4);
   const double level = SpeechLevel(clip);
   if (level <= 0) return false;
   Scale(clip, std::min(0.12 / level, 0.89 / Peak(clip)));
@@ -147,7 +148,7 @@ bool BuildNarration(const BuildContext& ctx, const std::string& source) {
 
 // One group per narration source.
 bool RegisterNarration(const std::string& name, const std::string& source) {
-  return RegisterGroup({name, "10", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
+  return RegisterGroup({name, "11", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
 }
 
 const bool registeredFeedback = RegisterNarration("narration_feedback", "narration/feedback.txt");
