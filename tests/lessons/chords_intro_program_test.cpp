@@ -161,12 +161,15 @@ void LessonSteps(Session& s) {
   const double start = std::chrono::duration<double>(Clock::now() - recording).count();
   // The narration after the opening chord, once it is on the recording. The
   // chapter speaks from clip to clip, so the last 3.5 s recorded from 5.5 s on
-  // hold speech once it has begun; a starved program begins it late.
+  // hold speech once it has begun; a starved program begins it late. The
+  // recording goes on while it is looked at: Samples() would end it at the
+  // first look, and a program that had not spoken yet would never be heard.
   if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return monitor.RecordedSeconds() > start + 9; }))
     return void(s.failure = "the sound server's output was not recorded");
   testsupport::WaitUntil(s.pid, kProgramStepMs, [&] {
-    const double recorded = monitor.RecordedSeconds();
-    s.narrationRms = Rms(monitor.Samples(), std::max(start + 5.5, recorded - 3.5), recorded);
+    const std::vector<int16_t> samples = monitor.SamplesSoFar();
+    const double recorded = samples.size() / 44100.0;
+    s.narrationRms = Rms(samples, std::max(start + 5.5, recorded - 3.5), recorded);
     return s.narrationRms >= 0.005;
   });
   Shot(s, "chords_intro_chapter1_ladder");
