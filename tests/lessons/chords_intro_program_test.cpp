@@ -79,11 +79,16 @@ bool ChapterSince(const Session& s, int chapter, std::size_t mark, int timeoutMs
   return testsupport::WaitForTrace(s.pid, ChapterLine(chapter), timeoutMs, mark);
 }
 
-// A page button clicked once; true when the given chapter has begun.
+// A page button clicked once; true when the given chapter has begun. When it
+// has not, the picture shows what the page was doing, and a click that
+// xdotool could not send is told apart from one the lesson left unanswered.
 bool PageTo(const Session& s, int x, int chapter) {
   const std::size_t mark = TraceMark(s);
-  ClickAt(s, x, 59);
-  return ChapterSince(s, chapter, mark);
+  const bool sent = ClickAt(s, x, 59);
+  if (ChapterSince(s, chapter, mark)) return true;
+  Shot(s, "chords_intro_page_failure_chapter" + std::to_string(chapter));
+  if (!sent) std::fprintf(stderr, "the click on the page button at x %d could not be sent\n", x);
+  return false;
 }
 bool NextPage(const Session& s, int chapter) { return PageTo(s, 995, chapter); }
 bool PreviousPage(const Session& s, int chapter) { return PageTo(s, 870, chapter); }
