@@ -426,8 +426,21 @@ void DrawMascotTimeline(const MascotPictures& pictures, const MascotStops& stops
 namespace {
 enum class Pointer { Below, Up, Right };
 
+SpeechBubbleWatch* Watch = nullptr;
+
 void Bubble(Pointer pointer, int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
             const std::string& line1, const std::string& line2, const std::string& line3) {
+  if (Watch != nullptr) {
+    Watch->drawn.push_back({x, y, x + width, y + height});
+    switch (pointer) {
+      case Pointer::Below: Watch->drawn.push_back({x + pointerX, y - 10, x + pointerX + 12, y}); break;
+      case Pointer::Up: Watch->drawn.push_back({x + pointerX, y + height, x + pointerX + 12, y + height + 50}); break;
+      case Pointer::Right:
+        Watch->drawn.push_back({x + width, y + height - pointerX - 12, x + width + 18, y + height - pointerX});
+        break;
+    }
+    if (Watch->hide) return;
+  }
   glPushMatrix();
   glTranslated(x, y, 0);
   glColor4f(1, 1, 1, 0.5f);
@@ -460,6 +473,8 @@ void Bubble(Pointer pointer, int32_t x, int32_t y, int32_t width, int32_t height
   glPopMatrix();
 }
 }  // namespace
+
+void WatchSpeechBubbles(SpeechBubbleWatch* watch) { Watch = watch; }
 
 void DrawSpeechBubble(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX, const std::string& line1,
                       const std::string& line2, const std::string& line3) {

@@ -235,5 +235,19 @@ void DrawSpeechBubbleTailRight(int32_t x, int32_t y, int32_t width, int32_t heig
 // The box height for one to three lines: 30, 50 or 70.
 constexpr int32_t BubbleHeight(int32_t lines) { return 10 + 20 * lines; }
 
+// Where the bubbles drawn while a watch is set lie, in window pixels (the
+// lessons draw them unmoved): each gives its box, then the box round its
+// pointer. With hide set they are measured but not drawn, so the frame shows
+// what they would stand on.
+struct SpeechBubbleWatch {
+  struct Box {
+    int32_t x1, y1, x2, y2;  // x2 and y2 lie just outside
+  };
+  std::vector<Box> drawn;
+  bool hide = false;
+};
+// Null ends the watch.
+void WatchSpeechBubbles(SpeechBubbleWatch* watch);
+
 // The loading bar: its frame 615..865 x 100..120 and the fill up to fraction 0..1.
 void DrawNarratedLoadingBar(double fraction);
