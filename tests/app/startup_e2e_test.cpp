@@ -49,16 +49,46 @@ bool ProgressBarShown(const std::string& display, unsigned long window) {
   return red > 0xC0 && green < 0x40 && blue > 0x30 && blue < 0xA0;
 }
 
+// Sends SIGSTOP and waits until the program's main thread has stopped (or
+// the program has ended), so that what the window shows stays put.
+void StopAndSettle(int pid) {
+  ::kill(pid, SIGSTOP);
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (;;) {
+    const std::string text = testsupport::ReadFile(stat);
+    const std::size_t paren = text.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= text.size()) return;
+    const char state = text[paren + 2];
+    if (state == 'T' || state == 't' || state == 'Z' || state == 'X') return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 // Waits for the hand-over line in the child's standard error, then closes
 // the window the way a window manager would, which ends the program.
+//
+// With the fixture's small samples the loading can pass in a fraction of a
+// second, between two looks at the window on a busy machine. So until the
+// bar has been seen the program runs in short steps from the moment its
+// window appears, and the window is read while the program stands still:
+// every stretch of the loading is looked at.
 void WatchForHandOver(int pid, void* ctx) {
   auto* c = static_cast<WatchContext*>(ctx);
   const std::string err = "/proc/" + std::to_string(pid) + "/fd/2";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   const std::string self = "application.process.id = \"" + std::to_string(pid) + "\"";
-  const testsupport::WindowInfo window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display);
+  // The loading begins once the window is there; from then on, step.
+  const unsigned long window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display).id;
+  if (window != 0) StopAndSettle(pid);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (window.id != 0 && !c->progressBarSeen) c->progressBarSeen = ProgressBarShown(c->display, window.id);
+    if (window != 0 && !c->progressBarSeen) {
+      c->progressBarSeen = ProgressBarShown(c->display, window);
+      ::kill(pid, SIGCONT);
+      if (!c->progressBarSeen) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        StopAndSettle(pid);
+      }
+    }
     // While loading, the program's sound stream runs (uncorked) on the test sink.
     if (!c->tuneStreamSeen) {
       const std::string inputs = mediatest::CommandOutput({"/usr/bin/pactl", "list", "sink-inputs"}, c->scratch);
@@ -75,8 +105,9 @@ void WatchForHandOver(int pid, void* ctx) {
       break;
     }
     if (text.find("stop ") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (window == 0 || c->progressBarSeen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  ::kill(pid, SIGCONT);
   // The sound server plays what it holds a little later; let the tune's end arrive.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const testsupport::WindowInfo w = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display);
