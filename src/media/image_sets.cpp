@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "gui/hint_bar.h"
 #include "media/texture_pack.h"
@@ -112,16 +113,53 @@ void LoadWantedPictures(std::span<const ImageStep> rows, bool (*wanted)(const Im
   }
 }
 
+std::string PackPath(const char* pack) { return DataFolder + "images.prod/" + pack; }
+
+// The pictures of a pack's rows, in file order, as a read ahead takes them.
+template <std::size_t N>
+std::vector<PackedPictureShape> PictureShapes(const ImageStep (&rows)[N]) {
+  std::vector<PackedPictureShape> shapes;
+  for (const ImageStep& row : rows)
+    if (row.act == Act::Load || row.act == Act::Scaled)
+      for (int32_t k = row.first; k <= row.last; ++k) shapes.push_back({row.width, row.height, row.act == Act::Scaled});
+  return shapes;
+}
+
+// Fills the rows' empty entries from the pack's running read ahead; false
+// when none of that pack runs (entries taken so far stay).
+template <std::size_t N>
+bool TakePicturesReadAhead(const ImageStep (&rows)[N], const char* pack) {
+  const std::string path = PackPath(pack);
+  int32_t k = 0;
+  for (const ImageStep& row : rows) {
+    if (row.act != Act::Load && row.act != Act::Scaled) continue;
+    for (int32_t i = 0; i <= row.last - row.first; ++i, ++k) {
+      uint32_t& entry = row.table[i];
+      if (entry == 0) entry = TakePrefetchedPicture(path, k, row.width, row.height, 0, row.act == Act::Scaled);
+      if (entry == 0) return false;
+    }
+  }
+  FinishPackPrefetch();
+  return true;
+}
+
 bool Any(const ImageStep&) { return true; }
 bool IntroScene(const ImageStep& row) { return row.table == &IntroSceneTexture; }
 
 bool notationLoaded = false;
+bool notationReadAhead = false;
 bool songMascotLoaded = false;
 }  // namespace
 
+void ReadNotationPicturesAhead() {
+  if (notationLoaded || notationReadAhead) return;
+  StartPackPrefetch(PackPath("Images7"), PictureShapes(kImages7Steps));
+  notationReadAhead = true;
+}
+
 void LoadNotationPictures() {
   if (notationLoaded) return;
-  LoadWantedPictures(kImages7Steps, Any);
+  if (!notationReadAhead || !TakePicturesReadAhead(kImages7Steps, "Images7")) LoadWantedPictures(kImages7Steps, Any);
   notationLoaded = true;
 }
 

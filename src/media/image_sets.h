@@ -38,6 +38,9 @@ extern uint32_t ColumnCoverTextures[2];     // 50 x 199
 void LoadNotationPictures();    // all of Images7
 void LoadSongMascotPictures();  // all of Images6
 void LoadIntroScenePicture();   // IntroSceneTexture alone
+// Starts reading Images7 on a worker thread, for LoadNotationPictures to
+// make its textures from (once; nothing when they are loaded).
+void ReadNotationPicturesAhead();
 
 // The loading steps; the steps of one pack must run in rising order.
 void LoadImages6Step(int32_t step);      // 4 .. 85

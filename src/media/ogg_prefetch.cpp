@@ -16,8 +16,8 @@ class Prefetch {
     for (std::size_t i = 0; i < paths.size(); ++i) slots_[i].path = std::move(paths[i]);
     setThreadContext_ = reinterpret_cast<ALCboolean (*)(ALCcontext*)>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
     ALCcontext* current = alcGetCurrentContext();
-    ALCdevice* device = current != nullptr ? alcGetContextsDevice(current) : nullptr;
-    if (setThreadContext_ != nullptr && device != nullptr) context_ = alcCreateContext(device, nullptr);
+    device_ = current != nullptr ? alcGetContextsDevice(current) : nullptr;
+    mayBuffer_ = setThreadContext_ != nullptr && device_ != nullptr;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
     for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
@@ -36,8 +36,8 @@ class Prefetch {
   Prefetch& operator=(const Prefetch&) = delete;
 
   void SetBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers) {
-    if (context_ == nullptr) return;
     std::lock_guard<std::mutex> hold(lock_);
+    if (!mayBuffer_) return;
     for (std::size_t i = 0; i < paths.size() && i < buffers.size(); ++i)
       for (Slot& s : slots_)
         if (s.path == paths[i] && !s.taken) s.buffer = buffers[i];
@@ -87,6 +87,18 @@ class Prefetch {
   }
 
   void Work() {
+    // Making a context costs tens of milliseconds: the first worker makes it.
+    std::call_once(contextMade_, [this] {
+      ALCcontext* made = mayBuffer_ ? alcCreateContext(device_, nullptr) : nullptr;
+      std::lock_guard<std::mutex> hold(lock_);
+      context_ = made;
+      if (made != nullptr) return;
+      // Without one the files are buffered by the main thread as they are taken.
+      mayBuffer_ = false;
+      for (Slot& s : slots_)
+        if (!s.filling) s.buffer = 0;
+      ready_.notify_all();
+    });
     if (context_ != nullptr) setThreadContext_(context_);
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
@@ -126,6 +138,9 @@ class Prefetch {
   std::condition_variable ready_;
   bool stopping_ = false;
   ALCboolean (*setThreadContext_)(ALCcontext*) = nullptr;
+  ALCdevice* device_ = nullptr;
+  bool mayBuffer_ = false;  // the workers may fill buffers
+  std::once_flag contextMade_;
   ALCcontext* context_ = nullptr;
   std::vector<std::thread> threads_;
 };

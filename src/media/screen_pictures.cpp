@@ -8,7 +8,11 @@
 void LoadScreenPictures(uint32_t state) {
   switch (state) {
     case ScreenStart: case ScreenTerminate: case ScreenInstall: case ScreenUserSelect: case ScreenAbout:
-    case ScreenLessonMenu: case ScreenQuit:
+    case ScreenQuit:
+      return;
+    case ScreenLessonMenu:
+      // Read while the learner chooses, so that entering a lesson only makes the textures.
+      ReadNotationPicturesAhead();
       return;
     case ScreenIntroLesson:
       LoadIntroScenePicture();

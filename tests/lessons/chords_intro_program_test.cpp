@@ -79,11 +79,16 @@ bool ChapterSince(const Session& s, int chapter, std::size_t mark, int timeoutMs
   return testsupport::WaitForTrace(s.pid, ChapterLine(chapter), timeoutMs, mark);
 }
 
-// A page button clicked once; true when the given chapter has begun.
+// A page button clicked once; true when the given chapter has begun. When it
+// has not, the picture shows what the page was doing, and a click that
+// xdotool could not send is told apart from one the lesson left unanswered.
 bool PageTo(const Session& s, int x, int chapter) {
   const std::size_t mark = TraceMark(s);
-  ClickAt(s, x, 59);
-  return ChapterSince(s, chapter, mark);
+  const bool sent = ClickAt(s, x, 59);
+  if (ChapterSince(s, chapter, mark)) return true;
+  Shot(s, "chords_intro_page_failure_chapter" + std::to_string(chapter));
+  if (!sent) std::fprintf(stderr, "the click on the page button at x %d could not be sent\n", x);
+  return false;
 }
 bool NextPage(const Session& s, int chapter) { return PageTo(s, 995, chapter); }
 bool PreviousPage(const Session& s, int chapter) { return PageTo(s, 870, chapter); }
@@ -161,12 +166,15 @@ void LessonSteps(Session& s) {
   const double start = std::chrono::duration<double>(Clock::now() - recording).count();
   // The narration after the opening chord, once it is on the recording. The
   // chapter speaks from clip to clip, so the last 3.5 s recorded from 5.5 s on
-  // hold speech once it has begun; a starved program begins it late.
+  // hold speech once it has begun; a starved program begins it late. The
+  // recording goes on while it is looked at: Samples() would end it at the
+  // first look, and a program that had not spoken yet would never be heard.
   if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return monitor.RecordedSeconds() > start + 9; }))
     return void(s.failure = "the sound server's output was not recorded");
   testsupport::WaitUntil(s.pid, kProgramStepMs, [&] {
-    const double recorded = monitor.RecordedSeconds();
-    s.narrationRms = Rms(monitor.Samples(), std::max(start + 5.5, recorded - 3.5), recorded);
+    const std::vector<int16_t> samples = monitor.SamplesSoFar();
+    const double recorded = samples.size() / 44100.0;
+    s.narrationRms = Rms(samples, std::max(start + 5.5, recorded - 3.5), recorded);
     return s.narrationRms >= 0.005;
   });
   Shot(s, "chords_intro_chapter1_ladder");

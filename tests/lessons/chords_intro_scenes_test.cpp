@@ -22,6 +22,7 @@
 #include "gui/picture.h"
 #include "lesson_fixture.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
+#include "lessons/narrated/narrated_film.h"
 #include "media/image_sets.h"
 #include "music/voices.h"
 #include "core/learner.h"
@@ -288,13 +289,26 @@ TEST_F(ChordsIntroScenes, PlayRowCaptionsFitTheirButtons) {
 
 // --- what the scenes leave visible ------------------------------------------------------------
 
+// What a bubble may lie on although the chapter draws it there: a picture
+// the narration does not talk about in those frames.
+struct NotTalkedAbout {
+  int32_t chapter, from, to;
+  scenecover::Rect area;
+  const char* what;
+};
+constexpr NotTalkedAbout kNotTalkedAbout[] = {
+    {8, 12395, 12674, {705, 340, 1095, 421}, "the answered inversion quiz's question and its box"},
+    {12, 21660, 22885, {198, 615, 310, 690}, "the sound card's blank top-left corner; the waves begin lower"},
+};
+
 // Every scene of the narrated chapters, from the mascot's timelines, drawn
-// twice at its second, middle and last frame: once with the mascot's pictures
-// painted in a colour of their own, which shows where it stands in front, and
-// once with them hidden, which shows what it stands on. Whatever the chapter
-// draws there (the ladder, the staff and its notes, a table, a picture, a
-// caption, the bubble's words) would be hidden by the mascot.
-TEST_F(ChordsIntroScenes, TheMascotLeavesWhatEachSceneDrawsVisible) {
+// three times at its second, middle and last frame: once with the mascot's
+// pictures painted in a colour of their own, which shows where it stands in
+// front; once with them hidden, which shows what it stands on; and once with
+// the bubbles left out too, which shows what they stand on. Whatever the
+// chapter draws there (the ladder, the staff and its notes, a table, a
+// picture, a caption, the bubble's words) would be hidden.
+TEST_F(ChordsIntroScenes, TheMascotAndItsBubblesLeaveWhatEachSceneDrawsVisible) {
   std::vector<scenecover::KeptTexture> mascot;
   for (int32_t k = 2; k <= 31; ++k) mascot.emplace_back(L.Images27.Texture(k));
   for (int32_t k = 1; k <= 3; ++k) mascot.emplace_back(L.Images14.Texture(k));
@@ -310,17 +324,24 @@ TEST_F(ChordsIntroScenes, TheMascotLeavesWhatEachSceneDrawsVisible) {
   L.MissingNoteQuality = 6;
   L.MissingNoteTone = 3;
   L.MissingNoteCorrect = L.MissingNoteAnswer = 9;
-  const auto draw = [&](int32_t progress, int32_t frame) {
+  SpeechBubbleWatch watch;
+  struct Unwatch {
+    ~Unwatch() { WatchSpeechBubbles(nullptr); }
+  } unwatch;
+  const auto draw = [&](int32_t progress, int32_t frame, SpeechBubbleWatch* w) {
     L.Progress = progress;
     L.Chapter = progress - 1;
     L.ChapterPrepared = true;
     L.Frame = LessonFrameCounter{};
     L.Frame.value = frame;
+    if (w != nullptr) w->drawn.clear();
+    WatchSpeechBubbles(w);
     ChordsIntroLessonDisplay();
+    WatchSpeechBubbles(nullptr);
     return L.Progress == progress && ScreenState == ScreenChordsIntroLesson;
   };
   std::vector<std::string> faults;
-  int32_t looked = 0, scenes = 0;
+  int32_t looked = 0, scenes = 0, bubbles = 0;
   for (int32_t chapter : {1, 3, 5, 8, 10, 12}) {
     const std::span<const MascotScene> timeline = ChordsIntroMascotTimeline(chapter).scenes;
     std::vector<int32_t> frames;
@@ -328,34 +349,63 @@ TEST_F(ChordsIntroScenes, TheMascotLeavesWhatEachSceneDrawsVisible) {
     const size_t count = chapter == 12 ? timeline.size() - 1 : timeline.size();
     for (size_t k = 0; k < count; ++k) {
       const int32_t first = timeline[k].first;
-      // The seventh chords drawn as pictures fill the window's table: that
-      // scene leaves the mascot no free place.
-      if (first == 14906) continue;
       const int32_t last = k + 1 < timeline.size() ? timeline[k + 1].first - 1 : first + 40;
       for (int32_t f : {first + 1, (first + last) / 2, last})
         if (frames.empty() || frames.back() < f) frames.push_back(f);
       ++scenes;
     }
+    const auto fault = [&](int32_t frame, const std::string& what) {
+      faults.push_back("chapter " + std::to_string(chapter) + " frame " + std::to_string(frame) + ": " + what);
+    };
     // Where the mascot stands in front, frame by frame, then what it covers.
     std::vector<std::vector<bool>> shown(frames.size());
     for (auto& t : mascot) t.Paint(scenecover::kMascotColour);
     for (size_t i = 0; i < frames.size(); ++i)
-      if (draw(chapter + 1, frames[i])) shown[i] = scenecover::Window().MaskOf(scenecover::kMascotColour);
+      if (draw(chapter + 1, frames[i], nullptr)) shown[i] = scenecover::Window().MaskOf(scenecover::kMascotColour);
     for (auto& t : mascot) t.Hide();
+    std::vector<std::vector<SpeechBubbleWatch::Box>> boxes(frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
-      if (shown[i].empty() || !draw(chapter + 1, frames[i])) continue;
+      if (shown[i].empty() || !draw(chapter + 1, frames[i], &watch)) continue;
       ++looked;
+      const scenecover::Window w;
       scenecover::Rect box{};
-      if (const int n = scenecover::Window().InkUnder(shown[i], background, box); n > 0)
-        faults.push_back("chapter " + std::to_string(chapter) + " frame " + std::to_string(frames[i]) +
-                         ": the mascot covers " + std::to_string(n) + " drawn pixels in " + scenecover::Describe(box));
+      if (const int n = w.InkUnder(shown[i], background, box); n > 0)
+        fault(frames[i], "the mascot covers " + std::to_string(n) + " drawn pixels in " + scenecover::Describe(box));
+      boxes[i] = watch.drawn;
+      // A bubble's box is filled white where the watch says it lies.
+      for (size_t b = 0; b < boxes[i].size(); b += 2) {
+        const scenecover::Rect r{boxes[i][b].x1, boxes[i][b].y1, boxes[i][b].x2, boxes[i][b].y2};
+        if (2 * w.CountIn(r, 0xFFFFFF) < (r.x2 - r.x1) * (r.y2 - r.y1))
+          fault(frames[i], "no bubble is drawn where its box is " + scenecover::Describe(r));
+        ++bubbles;
+      }
     }
+    // What the bubbles stand on, leaving out what the narration does not talk about there.
+    watch.hide = true;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      if (boxes[i].empty() || !draw(chapter + 1, frames[i], &watch)) continue;
+      std::vector<bool> under(static_cast<size_t>(WindowWidth) * WindowHeight);
+      for (const SpeechBubbleWatch::Box& b : boxes[i])
+        for (int y = std::max(b.y1, 0); y < std::min(b.y2, WindowHeight); ++y)
+          for (int x = std::max(b.x1, 0); x < std::min(b.x2, WindowWidth); ++x) {
+            bool free = false;
+            for (const NotTalkedAbout& n : kNotTalkedAbout)
+              free |= n.chapter == chapter && frames[i] >= n.from && frames[i] <= n.to && x >= n.area.x1 &&
+                      x < n.area.x2 && y >= n.area.y1 && y < n.area.y2;
+            under[static_cast<size_t>(y) * WindowWidth + x] = !free;
+          }
+      scenecover::Rect box{};
+      if (const int n = scenecover::Window().InkUnder(under, background, box); n > 0)
+        fault(frames[i], "a bubble covers " + std::to_string(n) + " drawn pixels in " + scenecover::Describe(box));
+    }
+    watch.hide = false;
   }
   EXPECT_GT(scenes, 250);
   EXPECT_GT(looked, 2 * scenes);
+  EXPECT_GT(bubbles, 100);
   std::string all;
   for (const std::string& f : faults) all += "\n  " + f;
-  EXPECT_TRUE(faults.empty()) << faults.size() << " frames:" << all;
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << all;
 }
 
 // --- the clip table against the data folder ---------------------------------------------------

@@ -1007,7 +1007,7 @@ void PaintMascotAndMarks() {
 
 }  // namespace
 
-TEST_F(IntroLessonTest, TheMascotAndTheMarksLeaveWhatTheNarrationTalksAboutVisible) {
+TEST_F(IntroLessonTest, TheMascotMarksAndBubblesLeaveWhatTheNarrationTalksAboutVisible) {
   const std::string images = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod";
   ASSERT_TRUE(std::filesystem::exists(images + "/Images1")) << "the data folder is not built (build/data)";
   std::filesystem::create_directory_symlink(images, data_ + "images.prod");
@@ -1031,16 +1031,22 @@ TEST_F(IntroLessonTest, TheMascotAndTheMarksLeaveWhatTheNarrationTalksAboutVisib
   };
   const Span spans[] = {{1, 137, 556, 1831}, {3, 2973, 7379, 8016}, {15, 36194, 41726, 43943}};
   std::vector<std::string> faults;
-  int32_t looked = 0;
+  int32_t looked = 0, bubbles = 0;
+  SpeechBubbleWatch watch;
   for (const Span& s : spans) {
     StartTopic(s.topic, true);
     for (int32_t i = 0; i < 1500 && Frame() < s.settled; ++i) Tick();
     PaintMascotAndMarks();
     for (int32_t f = s.from; f <= s.to; f += 9) {
       JumpTo(f);
+      watch.drawn.clear();
+      WatchSpeechBubbles(&watch);
       Tick();
+      WatchSpeechBubbles(nullptr);
       ASSERT_EQ(IntroLesson.Progress, s.topic + 1) << "frame " << f;
-      for (const std::string& fault : scenecover::CheckFrame(scenecover::Window(), f, subjects)) {
+      bubbles += static_cast<int32_t>(watch.drawn.size()) / 2;
+      for (const std::string& fault :
+           scenecover::CheckFrame(scenecover::Window(), f, subjects, scenecover::Bubbles(watch))) {
         if (faults.empty()) Shot("covered_" + std::to_string(f));
         faults.push_back(fault);
       }
@@ -1049,5 +1055,6 @@ TEST_F(IntroLessonTest, TheMascotAndTheMarksLeaveWhatTheNarrationTalksAboutVisib
   }
   IntroSceneTexture = startScreenMascot;
   EXPECT_GT(looked, 400);
+  EXPECT_GT(bubbles, 100);
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
 }

@@ -1,9 +1,11 @@
 // The shared pieces of the narrated lessons: the speaking mouth cycle and its
 // rest mouths, the timeline look-up, the step-wise image-set loader on a real
 // pack file, and the clip release that must not delete its buffers twice.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -145,6 +147,43 @@ TEST_F(NarratedImageSetTest, StepsLoadOneTextureEachAndALoadedSetAnswersAtOnce) 
   EXPECT_NE(once.Texture(3), 0u);
   FreeNarratedImageSet(late);
   FreeNarratedImageSet(once);
+}
+
+// A set drawn at its own size is made without mipmap levels, whether its
+// pack is read ahead or as it is loaded, from the same pixels as a set drawn
+// scaled, which has every level.
+TEST_F(NarratedImageSetTest, SetsDrawnAtTheirOwnSizeHaveNoLevelsBelowThePicture) {
+  struct Case {
+    bool ownSize;
+    bool readAhead;
+  } const cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  const NarratedPackReader saved = NarratedPacks;
+  std::vector<std::vector<uint8_t>> firstPixels;
+  for (const Case& c : cases) {
+    NarratedPacks = RealNarratedPackReader();
+    if (!c.readAhead) NarratedPacks.readAhead = nullptr;
+    NarratedImageSet set = TestSet(kSizes);
+    set.drawnAtOwnSize = c.ownSize;
+    LoadNarratedImageSetAtOnce(set);
+    for (int32_t k = 1; k <= 3; ++k) {
+      const std::string where = "own size " + std::to_string(c.ownSize) + " read ahead " +
+                                std::to_string(c.readAhead) + " picture " + std::to_string(k);
+      const TextureSize size = kSizes[k - 1];
+      glBindTexture(GL_TEXTURE_2D, set.Texture(k));
+      GLint below = -1, minFilter = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &below);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+      EXPECT_EQ(below, c.ownSize ? 0 : std::max(1, size.width / 2)) << where;
+      EXPECT_EQ(minFilter, c.ownSize ? GL_LINEAR : GL_NEAREST_MIPMAP_LINEAR) << where;
+      std::vector<uint8_t> pixels(static_cast<std::size_t>(size.width) * size.height * 4);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+      if (firstPixels.size() < 3) firstPixels.push_back(pixels);
+      EXPECT_EQ(pixels, firstPixels[static_cast<std::size_t>(k - 1)]) << where;
+    }
+    FreeNarratedImageSet(set);
+  }
+  NarratedPacks = saved;
 }
 
 TEST_F(NarratedImageSetTest, PictureOfAReleasedSetStops) {

@@ -152,10 +152,20 @@ int Window::InkUnder(const std::vector<bool>& mask, uint32_t background, Rect& b
   return n;
 }
 
-std::vector<std::string> CheckFrame(const Window& w, int32_t frame, const std::vector<Subject>& subjects) {
+std::vector<Rect> Bubbles(const SpeechBubbleWatch& watch) {
+  std::vector<Rect> boxes;
+  for (const SpeechBubbleWatch::Box& b : watch.drawn) boxes.push_back({b.x1, b.y1, b.x2, b.y2});
+  return boxes;
+}
+
+std::vector<std::string> CheckFrame(const Window& w, int32_t frame, const std::vector<Subject>& subjects,
+                                    const std::vector<Rect>& bubbles) {
   std::vector<std::string> faults;
   const Rect mascot = w.BoxOf(kMascotColour);
   const std::string at = "frame " + std::to_string(frame) + ": ";
+  for (size_t b = 0; b < bubbles.size(); b += 2)
+    if (const Rect& r = bubbles[b]; 2 * w.CountIn(r, 0xFFFFFF) < (r.x2 - r.x1) * (r.y2 - r.y1))
+      faults.push_back(at + "no bubble is drawn where its box is " + Describe(r));
   for (const Subject& s : subjects) {
     if (frame < s.from || frame > s.to) continue;
     for (const Rect& r : s.areas)
@@ -165,6 +175,12 @@ std::vector<std::string> CheckFrame(const Window& w, int32_t frame, const std::v
         faults.push_back(at + "the mascot " + Describe(mascot) + " is on the text " + Describe(r));
       if (const int n = w.CountIn(r, kMarkColour); n > 0)
         faults.push_back(at + "a mark covers " + std::to_string(n) + " pixels of the text " + Describe(r));
+    }
+    for (const Rect& b : bubbles) {
+      for (const Rect& r : s.areas)
+        if (Overlap(b, r)) faults.push_back(at + "a bubble " + Describe(b) + " is on " + Describe(r));
+      for (const Rect& r : s.lines)
+        if (Overlap(b, r)) faults.push_back(at + "a bubble " + Describe(b) + " is on the text " + Describe(r));
     }
   }
   return faults;

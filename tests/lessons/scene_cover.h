@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lessons/narrated/narrated_film.h"
+
 namespace scenecover {
 
 // Window pixels, y upwards; x2 and y2 lie just outside.
@@ -76,7 +78,13 @@ struct Subject {
   std::vector<Rect> lines = {};
 };
 
-// The faults of one drawn frame against the subjects that hold at it.
-std::vector<std::string> CheckFrame(const Window& w, int32_t frame, const std::vector<Subject>& subjects);
+// The rectangles of the bubbles a watch saw: each box, then its pointer's.
+std::vector<Rect> Bubbles(const SpeechBubbleWatch& watch);
+
+// The faults of one drawn frame against the subjects that hold at it: the
+// mascot's box, the marks and the bubbles drawn in it (each box filled white
+// where it lies, then its pointer's box).
+std::vector<std::string> CheckFrame(const Window& w, int32_t frame, const std::vector<Subject>& subjects,
+                                    const std::vector<Rect>& bubbles = {});
 
 }  // namespace scenecover

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
 #include "media_fixtures.h"
+#include "core/program_cells.h"
 #include "core/stop.h"
+#include "media/image_sets.h"
 #include "support/helpers.h"
 
 namespace {
@@ -179,6 +183,49 @@ TEST_F(TexturePack, PicturesReadAheadMakeTheSameTexturesAsPicturesReadInPlace) {
   EXPECT_TRUE(PackPrefetchRunning());
   FinishPackPrefetch();
   EXPECT_FALSE(PackPrefetchRunning());
+}
+
+// The notation pictures read ahead, then loaded; the count of differences
+// from the pack read in place, picture by picture in file order.
+int NotationReadAheadFaults() {
+  DataFolder = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
+  ReadNotationPicturesAhead();
+  int faults = PackPrefetchRunning() ? 0 : 1;
+  LoadNotationPictures();
+  if (PackPrefetchRunning()) ++faults;
+  // The tables in file order, each with its size; the wide score symbols are drawn scaled.
+  struct Run {
+    uint32_t* names;
+    int count;
+    int width;
+    int height;
+    bool scaled;
+  } const runs[] = {{&TrebleClefTexture, 1, 86, 144, false},   {&BassClefTexture, 1, 70, 70, false},
+                    {KeySignatureTextures, 15, 95, 115, false}, {TimeSignatureTextures, 21, 60, 140, false},
+                    {NoteTextures, 4, 50, 67, false},           {NoteTextures + 6, 21, 50, 67, false},
+                    {RestTextures, 27, 50, 67, false},          {ExtraNoteTextures, 3, 50, 67, false},
+                    {WideScoreTextures, 3, 73, 30, true},       {SymbolTextures, 15, 20, 28, false},
+                    {ColumnCoverTextures, 2, 50, 199, false},   {NoteTextures + 27, 1, 50, 67, false}};
+  OpenTexturePack(DataFolder + "images.prod/Images7");
+  for (const Run& run : runs)
+    for (int i = 0; i < run.count; ++i) {
+      const uint32_t inPlace =
+          run.scaled ? LoadPackedTexture(run.width, run.height, 0) : LoadPackedPicture(run.width, run.height, 0);
+      if (run.names[i] == 0 || TextureLevels(run.names[i]) != TextureLevels(inPlace)) {
+        std::fprintf(stderr, "differs: %dx%d entry %d\n", run.width, run.height, i);
+        ++faults;
+      }
+    }
+  CloseTexturePack();
+  return faults;
+}
+
+// The notation pack read ahead (from the lesson menu) makes the same
+// textures, level for level, as the pack read in place. In a process of its
+// own, as the pictures are loaded once per program.
+TEST_F(TexturePack, NotationPicturesReadAheadAreThePackReadInPlace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(NotationReadAheadFaults()), ::testing::ExitedWithCode(0), "");
 }
 
 // A prefetch ended before its pictures were taken (the screen was left)

@@ -196,7 +196,7 @@ void DrawPictureCode(int32_t code) {
   else DrawChordsIntroLessonPicture(code);
 }
 
-enum SceneFlags : uint8_t { NoFlags = 0, StopVoices = 1, StopClip = 2, TailUp = 4 };
+enum SceneFlags : uint8_t { NoFlags = 0, StopVoices = 1, StopClip = 2, TailUp = 4, BubbleLeft = 8 };
 
 struct Scene {
   int32_t first;
@@ -223,9 +223,8 @@ void StartScene(const Scene& s) {
   if (s.clip != nullptr) PlayNarratorClip(L.Clips, ChordsIntroClipIndex(s.clip), Frame());
 }
 
-// A speech box near the mascot sized to its lines; the pointer-up kind
-// hangs below the mascot's feet, the other sits over its head.
-void DrawSceneBubble(const char* text, int32_t mx, int32_t my, bool tailUp) {
+// A speech box near the mascot sized to its lines.
+void DrawSceneBubble(const char* text, int32_t mx, int32_t my, BubblePlace place) {
   if (text == nullptr) return;
   std::string lines[3];
   int32_t n = 0;
@@ -241,7 +240,11 @@ void DrawSceneBubble(const char* text, int32_t mx, int32_t my, bool tailUp) {
   const int32_t x = std::clamp(mx + 40, 5, 1115 - width);
   const int32_t pointerX = std::clamp(mx + 85 - x, 4, width - 16);
   glDisable(GL_TEXTURE_2D);
-  if (tailUp) {
+  if (place == BubblePlace::Left) {
+    // The box's foot at the mascot's cheek, where the pointer's tip is.
+    DrawSpeechBubbleTailRight(std::max(mx + 17 - width, 5), my + 120, width, height, height - 17, lines[0],
+                              lines[1], lines[2]);
+  } else if (place == BubblePlace::UnderFeet) {
     const int32_t y = std::max(my - height - 45, 80);
     DrawSpeechBubbleTailUp(x, y, width, height, pointerX, lines[0], lines[1], lines[2]);
   } else {
@@ -261,7 +264,10 @@ using MascotDrawer = void (*)(double, double, int32_t);
 void DrawSceneMascot(const Scene& s, MascotDrawer drawer, int32_t x, int32_t y) {
   if (x == 0 && y == 0) return;
   drawer(x, y, Frame());
-  DrawSceneBubble(s.bubble, x, y, (s.flags & TailUp) != 0);
+  DrawSceneBubble(s.bubble, x, y,
+                  (s.flags & BubbleLeft) != 0 ? BubblePlace::Left
+                  : (s.flags & TailUp) != 0   ? BubblePlace::UnderFeet
+                                              : BubblePlace::OverHead);
 }
 
 // --- chapter 1 ----------------------------------------------------------------------------
@@ -276,34 +282,34 @@ constexpr Scene kChapter1[] = {
     {84, "ThisIsACMajorChord", NoFlags, {kLadder, 0}, {C4, E4, G4, 0}, {0, 0},
      "This is a C major chord,|a triad on the note C."},
     {159, "AsDisplayedOnTheStaff", StopVoices, {kLadder, 0}, {C4, E4, G4, 0}, {0, 0}, "As displayed on the staff."},
-    {212, "AndHereDepictedWith", NoFlags, {kLadder, 0}, {C4, E4, G4, 0}, {495, 210},
+    {212, "AndHereDepictedWith", TailUp, {kLadder, 0}, {C4, E4, G4, 0}, {495, 210},
      "And here depicted with|red steps on the ladder."},
-    {312, "RememberHowWeCan", NoFlags, {1, 0}, {0, 0, 0, 0}, {745, 190},
+    {312, "RememberHowWeCan", NoFlags, {1, 0}, {0, 0, 0, 0}, {745, 175},
      "Remember how we can build|a C major chord from its notes?"},
     {406, "WeTakeTheNoteCAs", NoFlags, {1, 0}, {C4, 0, 0, 0}, {745, 93}, "We take the note C|as the fundamental."},
     {481, "AsTheSecondNote", TailUp, {1, 0}, {C4, G4, 0, 0}, {760, 230},
      "As the second note the fifth, G:|besides the octave the strongest|overtone of the C string."},
-    {666, "ThenForTheThird", NoFlags, {1, 0}, {C4, G4, 0, 0}, {695, 200},
+    {666, "ThenForTheThird", NoFlags, {1, 0}, {C4, G4, 0, 0}, {695, 175},
      "For the third note we look|in the middle of the fifth."},
-    {767, "HereWeCanChoose", NoFlags, {1, 0}, {C4, Eb4, E4, G4}, {725, 190}, "Here we can choose|between two steps:"},
-    {825, "AMinorThird", NoFlags, {1, 0}, {C4, Eb4, E4, G4}, {565, 189}, "a minor third"},
-    {854, nullptr, NoFlags, {1, 0}, {C4, Eb4, E4, G4}, {655, 215}, "or a major third."},
-    {912, "SinceAddingAMajorThird", NoFlags, {2, 0}, {C4, Eb4, E4, G4}, {725, 190},
+    {767, "HereWeCanChoose", NoFlags, {1, 0}, {C4, Eb4, E4, G4}, {725, 175}, "Here we can choose|between two steps:"},
+    {825, "AMinorThird", NoFlags, {1, 0}, {C4, Eb4, E4, G4}, {565, 175}, "a minor third"},
+    {854, nullptr, NoFlags, {1, 0}, {C4, Eb4, E4, G4}, {655, 175}, "or a major third."},
+    {912, "SinceAddingAMajorThird", NoFlags, {2, 0}, {C4, Eb4, E4, G4}, {725, 175},
      "A major third on a minor third|gives exactly the fifth,"},
-    {1031, "AndAddingAMinorThird", NoFlags, {3, 0}, {C4, Eb4, E4, G4}, {725, 190},
+    {1031, "AndAddingAMinorThird", NoFlags, {3, 0}, {C4, Eb4, E4, G4}, {725, 175},
      "a minor third on a major third|gives the very same fifth,"},
-    {1138, "WeCanChooseEither", NoFlags, {3, 0}, {C4, Eb4, E4, G4}, {725, 190},
+    {1138, "WeCanChooseEither", NoFlags, {3, 0}, {C4, Eb4, E4, G4}, {725, 175},
      "we can choose either|of the two combinations."},
     {1200, nullptr, StopClip, {4, 8}, {C4, Eb4, E4, G4}, {818, 265}, nullptr},
     {1240, "IfTheMajorThirdIsTheFirst", NoFlags, {4, 11}, {C4, E4, G4, 0}, {819, 152},
      "If the major third|is the first step ..."},
-    {1309, "ThenTheChordIsCalled", NoFlags, {4, 11}, {C4, E4, G4, 0}, {800, 265}, "... then the chord is called ..."},
+    {1309, "ThenTheChordIsCalled", TailUp, {4, 11}, {C4, E4, G4, 0}, {800, 265}, "... then the chord is called ..."},
     {1356, "ACMajorChordInRoot", TailUp, {4, 12}, {C4, E4, G4, 0}, {880, 265},
      "... a C major chord|in root position."},
     {1446, nullptr, TailUp, {4, 12}, {C4, E4, G4, 0}, {880, 265}, nullptr},
     {1486, "IfWeChooseTheMinor", StopVoices, {4, 12}, {C4, Eb4, G4, 0}, {764, 142},
      "If we choose the minor third|as the first step ..."},
-    {1572, "TheChordIsCalled", NoFlags, {4, 12}, {C4, Eb4, G4, 0}, {840, 265}, "... the chord is called ..."},
+    {1572, "TheChordIsCalled", TailUp, {4, 12}, {C4, Eb4, G4, 0}, {840, 265}, "... the chord is called ..."},
     {1609, "ACMinorChordInRoot", TailUp, {4, 13}, {C4, Eb4, G4, 0}, {880, 265},
      "... a C minor chord|in root position."},
     {1685, nullptr, TailUp, {4, 13}, {C4, Eb4, G4, 0}, {880, 265}, nullptr},
@@ -311,13 +317,13 @@ constexpr Scene kChapter1[] = {
      "The minor third is an overtone too:|in just intonation its string is|5/6 the length of the fundamental."},
     {1923, "HoweverItIsTheOvertone", TailUp, {4, 13}, {0, 0, 0, 0}, {818, 265},
      "But it is the overtone we left|out of our scale of eight notes."},
-    {2190, "CommonChordsAreBased", NoFlags, {4, 13}, {0, 0, 0, 0}, {818, 265},
+    {2190, "CommonChordsAreBased", TailUp, {4, 13}, {0, 0, 0, 0}, {818, 265},
      "Common chords are based on|thirds, stacked on each other."},
-    {2271, "QuestionHowMany", NoFlags, {5, 0}, {0, 0, 0, 0}, {818, 265},
+    {2271, "QuestionHowMany", TailUp, {5, 0}, {0, 0, 0, 0}, {818, 265},
      "Question: How many combinations|with repetition"},
-    {2356, "ForTwoStackedUp", NoFlags, {5, 0}, {0, 0, 0, 0}, {818, 265},
+    {2356, "ForTwoStackedUp", TailUp, {5, 0}, {0, 0, 0, 0}, {818, 265},
      "for 2 stacked up thirds - minor or Major -|are possible?"},
-    {2462, "ClickTheRightButton2", NoFlags, {5, 0}, {0, 0, 0, 0}, {818, 265}, "Click the right button|to answer."},
+    {2462, "ClickTheRightButton2", TailUp, {5, 0}, {0, 0, 0, 0}, {818, 265}, "Click the right button|to answer."},
     {2520, nullptr, NoFlags, {5, 0}, {0, 0, 0, 0}, {0, 0}, nullptr},
 };
 
@@ -467,48 +473,48 @@ constexpr Scene kChapter3[] = {
     {3253, nullptr, NoFlags, {0, 0}, {0, 0, 0, 0}, {640, 284}, nullptr},
     {3265, "HereTheChordNotesDepicted", StopVoices, {0, 0}, {0, 0, 0, 0}, {640, 284},
      "Here the chord notes are|drawn on a circle."},
-    {3373, "MinorThirdsCover", NoFlags, {0, 0}, {0, 0, 0, 0}, {655, 240}, "Minor thirds cover|three half-steps."},
-    {3443, "MajorThirdsCover", NoFlags, {0, 0}, {0, 0, 0, 0}, {655, 160}, "Major thirds cover|four half-steps."},
+    {3373, "MinorThirdsCover", NoFlags, {0, 0}, {0, 0, 0, 0}, {900, 240}, "Minor thirds cover|three half-steps."},
+    {3443, "MajorThirdsCover", NoFlags, {0, 0}, {0, 0, 0, 0}, {900, 160}, "Major thirds cover|four half-steps."},
     {3556, "LetUsSeeHowTheyLook", NoFlags, {4, 14}, {C4, Eb4, Gb4, 0}, {972, 200},
      "Let us see how they look|on the ladder and the staff."},
     {3662, "TheTwoMinorThirds", TailUp, {4, 14}, {C4, Eb4, Gb4, 0}, {933, 140}, "The two minor thirds|add up to ..."},
     {3688, nullptr, TailUp, {4, 14}, {C4, Eb4, Gb4, 0}, {933, 231}, "The two minor thirds|add up to ..."},
     {3724, "ADiminishedFifth", NoFlags, {4, 14}, {C4, Eb4, Gb4, 0}, {972, 190}, "... a diminished fifth."},
-    {3772, "HenceTheNameDiminished", NoFlags, {4, 14}, {C4, Eb4, Gb4, 0}, {935, 245},
+    {3772, "HenceTheNameDiminished", BubbleLeft, {4, 14}, {C4, Eb4, Gb4, 0}, {935, 245},
      "Hence the name|diminished triad."},
-    {3847, nullptr, NoFlags, {4, 14}, {C4, Eb4, Gb4, 0}, {935, 245}, nullptr},
-    {3887, "TheTwoMajorthirds", StopVoices, {4, 15}, {C4, E4, Gs4, 0}, {935, 245},
+    {3847, nullptr, BubbleLeft, {4, 14}, {C4, Eb4, Gb4, 0}, {935, 245}, nullptr},
+    {3887, "TheTwoMajorthirds", StopVoices | BubbleLeft, {4, 15}, {C4, E4, Gs4, 0}, {935, 245},
      "The two Major thirds|add up to ..."},
-    {3948, "AnAugmentedFifth", NoFlags, {4, 15}, {C4, E4, Gs4, 0}, {935, 245}, "... an augmented fifth."},
-    {3996, "ThereforeItIsCalledAnAugemented", NoFlags, {4, 15}, {C4, E4, Gs4, 0}, {935, 245},
+    {3948, "AnAugmentedFifth", BubbleLeft, {4, 15}, {C4, E4, Gs4, 0}, {935, 245}, "... an augmented fifth."},
+    {3996, "ThereforeItIsCalledAnAugemented", BubbleLeft, {4, 15}, {C4, E4, Gs4, 0}, {935, 245},
      "Hence the name|augmented triad."},
-    {4087, nullptr, NoFlags, {4, 15}, {C4, E4, Gs4, 0}, {935, 245}, nullptr},
-    {4127, "ToRepresentADiminishedTriad", StopVoices, {4, 15}, {0, 0, 0, 0}, {935, 245},
+    {4087, nullptr, BubbleLeft, {4, 15}, {C4, E4, Gs4, 0}, {935, 245}, nullptr},
+    {4127, "ToRepresentADiminishedTriad", StopVoices | BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245},
      "To represent a diminished|triad in C major ..."},
-    {4220, "WeHaveToUseTwoFlats", NoFlags, {4, 15}, {0, 0, 0, 0}, {935, 245}, "... we have to use two flats."},
-    {4280, "SimilarlyWeHaveToUse", TailUp, {4, 15}, {0, 0, 0, 0}, {935, 245},
+    {4220, "WeHaveToUseTwoFlats", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245}, "... we have to use two flats."},
+    {4280, "SimilarlyWeHaveToUse", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245},
      "Similarly, we have to use|a sharp on the G ..."},
-    {4366, "AnAugmentedTriad", TailUp, {4, 15}, {0, 0, 0, 0}, {935, 245}, "... an augmented triad."},
-    {4414, "TheUseOfFlats", TailUp, {4, 15}, {0, 0, 0, 0}, {935, 245},
+    {4366, "AnAugmentedTriad", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245}, "... an augmented triad."},
+    {4414, "TheUseOfFlats", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245},
      "The use of flats and sharps|is chosen with intent:"},
-    {4501, "TheyVisualizeTheDiminishing", TailUp, {4, 15}, {0, 0, 0, 0}, {935, 245},
+    {4501, "TheyVisualizeTheDiminishing", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245},
      "they visualize the diminishing|or the augmentation."},
-    {4614, "InTheNextExerciseYouHave", TailUp, {4, 15}, {0, 0, 0, 0}, {935, 245}, "In the next exercise ..."},
-    {4668, "IdentifyTheChordName", TailUp, {4, 15}, {0, 0, 0, 0}, {935, 245}, "... identify the chord name."},
-    {4723, "ThereforeWeWillListen", TailUp, {4, 15}, {0, 0, 0, 0}, {935, 245},
+    {4614, "InTheNextExerciseYouHave", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245}, "In the next exercise ..."},
+    {4668, "IdentifyTheChordName", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245}, "... identify the chord name."},
+    {4723, "ThereforeWeWillListen", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245},
      "Therefore we will listen to|all four chords once more."},
-    {4810, "ListenToTheCMinorChord", TailUp, {4, 15}, {C4, Eb4, G4, 0}, {935, 245}, "Listen to the C minor chord."},
-    {4872, nullptr, TailUp, {4, 15}, {C4, Eb4, G4, 0}, {935, 245}, nullptr},
-    {4912, "ListenToTheCMajorChord", TailUp, {4, 15}, {C4, E4, G4, 0}, {935, 245}, "Listen to the C Major chord."},
-    {4973, nullptr, TailUp, {4, 15}, {C4, E4, G4, 0}, {935, 245}, nullptr},
-    {5013, "ListenToTheCDiminishedChord", TailUp, {4, 15}, {C4, Eb4, Gb4, 0}, {935, 245},
+    {4810, "ListenToTheCMinorChord", BubbleLeft, {4, 15}, {C4, Eb4, G4, 0}, {935, 245}, "Listen to the C minor chord."},
+    {4872, nullptr, BubbleLeft, {4, 15}, {C4, Eb4, G4, 0}, {935, 245}, nullptr},
+    {4912, "ListenToTheCMajorChord", BubbleLeft, {4, 15}, {C4, E4, G4, 0}, {935, 245}, "Listen to the C Major chord."},
+    {4973, nullptr, BubbleLeft, {4, 15}, {C4, E4, G4, 0}, {935, 245}, nullptr},
+    {5013, "ListenToTheCDiminishedChord", BubbleLeft, {4, 15}, {C4, Eb4, Gb4, 0}, {935, 245},
      "Listen to the C diminished chord."},
-    {5081, nullptr, TailUp, {4, 15}, {C4, Eb4, Gb4, 0}, {935, 245}, nullptr},
-    {5121, "ListenToTheCaugmentedChord", TailUp, {4, 15}, {C4, E4, Gs4, 0}, {935, 245},
+    {5081, nullptr, BubbleLeft, {4, 15}, {C4, Eb4, Gb4, 0}, {935, 245}, nullptr},
+    {5121, "ListenToTheCaugmentedChord", BubbleLeft, {4, 15}, {C4, E4, Gs4, 0}, {935, 245},
      "Listen to the C augmented chord."},
-    {5188, nullptr, TailUp, {4, 15}, {C4, E4, Gs4, 0}, {935, 245}, nullptr},
-    {5228, "NowItIsYour", TailUp, {4, 15}, {0, 0, 0, 0}, {935, 245}, "Now it is your turn"},
-    {5274, "ClickOnTheChordPlayed", TailUp, {4, 15}, {0, 0, 0, 0}, {935, 245}, "Click on|the chord played"},
+    {5188, nullptr, BubbleLeft, {4, 15}, {C4, E4, Gs4, 0}, {935, 245}, nullptr},
+    {5228, "NowItIsYour", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245}, "Now it is your turn"},
+    {5274, "ClickOnTheChordPlayed", BubbleLeft, {4, 15}, {0, 0, 0, 0}, {935, 245}, "Click on|the chord played"},
 };
 
 struct TimedChord {
@@ -749,7 +755,9 @@ void RunQualityVerdict(int32_t f) {
       lines[0] = bar ? std::string(words->bubble, bar) : words->bubble;
       lines[1] = bar ? std::string(bar + 1) : "";
       const int32_t width = static_cast<int32_t>(std::max(lines[0].size(), lines[1].size())) * 9 + 14;
-      DrawSpeechBubble(850, 305, width, BubbleHeight(bar ? 2 : 1), 85, lines[0], lines[1], "");
+      // Inside the question box's right edge, the pointer still at the mouth.
+      const int32_t x = std::min(850, 1090 - width);
+      DrawSpeechBubble(x, 305, width, BubbleHeight(bar ? 2 : 1), 935 - x, lines[0], lines[1], "");
     }
   }
   if (f == 5505) {
@@ -826,13 +834,13 @@ constexpr InversionScene kIntervalScenes[] = {
     {{7032, "MajorIntervals", NoFlags, {P(5), 0}, {C5, 0, 0, 0}, {449, 153}, "Major intervals ..."}, "C4 E4", false,
      false},
     {{7064, "Get", NoFlags, {P(6), 0}, {E4, C5, 0, 0}, {449, 153}, "... get turned into ..."}, "E4 C5", false, true},
-    {{7089, "MinorIntervals", NoFlags, {P(7), 0}, {E4, C5, 0, 0}, {449, 338}, "... minor intervals."}, "E4 C5",
+    {{7089, "MinorIntervals", TailUp, {P(7), 0}, {E4, C5, 0, 0}, {449, 338}, "... minor intervals."}, "E4 C5",
      false, true},
     {{7135, "AndViceVersa", NoFlags, {P(8), 0}, {409, C5, 0, 0}, {543, 160}, "And vice versa."},
      "G#4 C5", false, false},
     {{7186, "AugmentedIntervals", NoFlags, {P(9), 0}, {C4, Gb4, 0, 0}, {449, 188}, "Augmented intervals ..."},
      "C4 F#4", false, false},
-    {{7222, "Get", NoFlags, {P(10), 0}, {Gb4, C5, 0, 0}, {449, 188}, "... get turned into ..."}, "F#4 C5", false, true},
+    {{7222, "Get", NoFlags, {P(10), 0}, {Gb4, C5, 0, 0}, {480, 188}, "... get turned into ..."}, "F#4 C5", false, true},
     {{7247, "DiminishedIntervals", TailUp, {P(11), 0}, {Gb4, C5, 0, 0}, {560, 265}, "... diminished intervals."},
      "F#4 C5", false, true},
     {{7300, "AndViceVersa", NoFlags, {P(12), 0}, {C4, Gb4, 0, 0}, {543, 160}, "And vice versa."},
@@ -852,7 +860,7 @@ constexpr InversionScene kIntervalScenes[] = {
      false, true},
     {{7683, "ForExampleAMajorThird", NoFlags, {P(6), 0}, {E4, C5, 0, 0}, {449, 153},
       "A major third becomes|a minor sixth:"}, "E4 C5", false, true},
-    {{7790, "ResultsInThreePlus", NoFlags, {P(6), 0}, {E4, C5, 0, 0}, {449, 338}, "3 plus 6 equals 9."}, "E4 C5",
+    {{7790, "ResultsInThreePlus", TailUp, {P(6), 0}, {E4, C5, 0, 0}, {449, 338}, "3 plus 6 equals 9."}, "E4 C5",
      false, true},
     {{7897, "AndOfCourseAnInterval", NoFlags, {P(6), 0}, {E4, C5, 0, 0}, {543, 160},
       "An interval added to|its inversion ..."}, "E4 C5", false, true},
@@ -884,57 +892,58 @@ constexpr Scene kTriadScenes[] = {
      "If we invert this chord again"},
     {9182, nullptr, NoFlags, {P(21), 19}, {C5, E5, G4, 0}, {918, 260}, nullptr},
     {9222, nullptr, NoFlags, {P(21), 19}, {C5, E5, 0, 0}, {918, 260}, nullptr},
-    {9322, "WeWouldGetACMajorChord", TailUp, {0, 0}, {0, 0, 0, 0}, {918, 260},
+    {9322, "WeWouldGetACMajorChord", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {918, 260},
      "we would get the third|inversion, you might think."},
-    {9424, "HowEverWeGettheSamePattern", TailUp, {0, 0}, {0, 0, 0, 0}, {918, 260},
+    {9424, "HowEverWeGettheSamePattern", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {918, 260},
      "However, we get the same|pattern as at the beginning:"},
-    {9542, "ThatIsTheNotesC", TailUp, {0, 0}, {0, 0, 0, 0}, {918, 260}, "the notes C, E and G."},
-    {9610, nullptr, TailUp, {0, 0}, {0, 0, 0, 0}, {918, 260}, "the notes C, E and G."},
-    {9629, nullptr, TailUp, {0, 0}, {0, 0, 0, 0}, {918, 260}, "the notes C, E and G."},
-    {9652, "TheRootPositionAgain", TailUp, {0, 0}, {0, 0, 0, 0}, {918, 260},
+    {9542, "ThatIsTheNotesC", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {918, 260}, "the notes C, E and G."},
+    {9610, nullptr, BubbleLeft, {0, 0}, {0, 0, 0, 0}, {918, 260}, "the notes C, E and G."},
+    {9629, nullptr, BubbleLeft, {0, 0}, {0, 0, 0, 0}, {918, 260}, "the notes C, E and G."},
+    {9652, "TheRootPositionAgain", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {918, 260},
      "Root position again,|an octave higher."},
-    {9745, "SoWithTriadsThere", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260},
+    {9745, "SoWithTriadsThere", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260},
      "So with triads there are only|two kinds of inversion."},
-    {9853, "ThisLeavesUsTheFollowing", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260},
+    {9853, "ThisLeavesUsTheFollowing", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260},
      "This leaves us three positions|of the C major chord:"},
-    {9964, "CMajorChordInRootPosition", StopVoices | TailUp, {0, 0}, {0, 0, 0, 0}, {723, 260},
+    {9964, "CMajorChordInRootPosition", StopVoices | BubbleLeft, {0, 0}, {0, 0, 0, 0}, {723, 260},
      "C major chord,|root position"},
     {10034, nullptr, NoFlags, {0, 0}, {0, 0, 0, 0}, {723, 260}, nullptr},
-    {10074, "CMajorChordInFirstInversion", StopVoices | TailUp, {0, 0}, {0, 0, 0, 0}, {788, 280},
+    {10074, "CMajorChordInFirstInversion", StopVoices | BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 270},
      "C major chord,|first inversion"},
-    {10150, nullptr, NoFlags, {0, 0}, {0, 0, 0, 0}, {788, 280}, nullptr},
-    {10190, "CMajorChordInSecondInversion", StopVoices | TailUp, {0, 0}, {0, 0, 0, 0}, {853, 265},
+    {10150, nullptr, NoFlags, {0, 0}, {0, 0, 0, 0}, {788, 270}, nullptr},
+    {10190, "CMajorChordInSecondInversion", StopVoices | BubbleLeft, {0, 0}, {0, 0, 0, 0}, {853, 265},
      "C major chord,|second inversion"},
     {10277, nullptr, NoFlags, {0, 0}, {0, 0, 0, 0}, {853, 265}, nullptr},
-    {10317, "TheInvertedChordsNoLonger", StopVoices | TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260},
+    {10317, "TheInvertedChordsNoLonger", StopVoices | BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260},
      "Inverted chords no longer|contain a perfect fifth:"},
-    {10417, "TheInversionLeads", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260}, "the inversion leads to|a perfect fourth."},
-    {10510, "WeCanrecognizeThatATrias", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260},
+    {10417, "TheInversionLeads", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260},
+     "the inversion leads to|a perfect fourth."},
+    {10510, "WeCanrecognizeThatATrias", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260},
      "We can recognize an|inverted triad ..."},
-    {10588, "ByLookingForAFourth", TailUp, {0, 0}, {0, 0, 0, 0}, {811, 265}, "... by looking for a fourth."},
-    {10645, "IfTheTriadContainsAFourth", TailUp, {0, 0}, {0, 0, 0, 0}, {811, 265},
+    {10588, "ByLookingForAFourth", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {811, 265}, "... by looking for a fourth."},
+    {10645, "IfTheTriadContainsAFourth", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {811, 265},
      "If the triad contains a|fourth, it is inverted."},
-    {10775, "IfTheFourthIsAt", TailUp, {0, 0}, {0, 0, 0, 0}, {811, 265}, "If the fourth is in the|upper part ..."},
-    {10850, "WeHaveATriadInItsfirst", TailUp, {0, 0}, {0, 0, 0, 0}, {811, 265},
+    {10775, "IfTheFourthIsAt", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {811, 265}, "If the fourth is in the|upper part ..."},
+    {10850, "WeHaveATriadInItsfirst", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {811, 265},
      "... we have a triad in|its first inversion."},
-    {10922, "OtherwiseItIsASecondInversion", TailUp, {0, 0}, {0, 0, 0, 0}, {876, 265},
+    {10922, "OtherwiseItIsASecondInversion", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {876, 265},
      "otherwise it is a|second inversion."},
-    {11001, "AsAnExampleWeDid", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260},
+    {11001, "AsAnExampleWeDid", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260},
      "As an example, we used|only the C major chord."},
-    {11109, "AllQualitiesOfAtriad", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260}, "All qualities of a triad ..."},
-    {11158, "ThatIsMinorMajor", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260},
+    {11109, "AllQualitiesOfAtriad", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260}, "All qualities of a triad ..."},
+    {11158, "ThatIsMinorMajor", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260},
      "... minor, Major, diminished|and augmented ..."},
-    {11263, "CanBeInverted", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260}, "... can be inverted."},
-    {11307, "ThisGivesUsATotal", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260},
+    {11263, "CanBeInverted", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260}, "... can be inverted."},
+    {11307, "ThisGivesUsATotal", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260},
      "4 qualities times 3 positions|make 12 combinations."},
-    {11512, "EachTriadIsIdentified", TailUp, {0, 0}, {0, 0, 0, 0}, {788, 260},
+    {11512, "EachTriadIsIdentified", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {788, 260},
      "Each triad is identified|by its root note."},
-    {11610, "InAllSamples", TailUp, {0, 0}, {0, 0, 0, 0}, {723, 260},
+    {11610, "InAllSamples", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {723, 260},
      "In all samples, even the|inversions, the root was C."},
-    {11775, "TheBlackNote", TailUp, {0, 0}, {0, 0, 0, 0}, {723, 260}, "The black note is the root."},
-    {11829, "ToFindTheRootNote", TailUp, {0, 0}, {0, 0, 0, 0}, {723, 260},
+    {11775, "TheBlackNote", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {723, 260}, "The black note is the root."},
+    {11829, "ToFindTheRootNote", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {723, 260},
      "To find the root, move the|notes around until ..."},
-    {11931, "TwoThirdsAreStacked", TailUp, {0, 0}, {0, 0, 0, 0}, {723, 260},
+    {11931, "TwoThirdsAreStacked", BubbleLeft, {0, 0}, {0, 0, 0, 0}, {723, 260},
      "... two thirds are stacked;|the lowest note is the root."},
     {12082, "NowGetReadyForTheNextExercise", TailUp, {0, 0}, {0, 0, 0, 0}, {900, 200},
      "Now get ready for the|next exercise!"},

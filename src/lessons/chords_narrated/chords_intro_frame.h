@@ -20,8 +20,12 @@ void FinishNarratedFrame();
 void SwapAndTick();
 // A ladder step at x 243: vibrating (green, bowed by the frame) or at rest (red, straight).
 void Step(int32_t height, bool vibrating);
+// Where a scene's speech box stands: over the mascot's head, under its feet
+// with the pointer rising to them, or left of its head with the pointer at
+// its mouth (where the space over and under it is taken).
+enum class BubblePlace : uint8_t { OverHead, UnderFeet, Left };
 // A speech box near the mascot at (mx, my) with lines split by '|'.
-void DrawSceneBubble(const char* text, int32_t mx, int32_t my, bool tailUp);
+void DrawSceneBubble(const char* text, int32_t mx, int32_t my, BubblePlace place);
 // The outlined question box (705, 130)-(1095, 420) with up to three lines.
 void DrawQuestionBox(const char* line1, const char* line2, const char* line3);
 // Advances a waiting quiz's frame with its wrap.

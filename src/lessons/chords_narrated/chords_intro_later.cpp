@@ -38,6 +38,7 @@
 using chords_intro_frame::AdvanceWaitingFrame;
 using chords_intro_frame::DrawQuestionBox;
 using chords_intro_frame::DrawSceneBubble;
+using chords_intro_frame::BubblePlace;
 using chords_intro_frame::DrawTitle;
 using chords_intro_frame::FinishNarratedFrame;
 using chords_intro_frame::HandOverPendingAction;
@@ -156,7 +157,7 @@ using MascotDrawer = void (*)(double, double, int32_t);
 void DrawMascotAndBubble(const Scene& s, MascotDrawer drawer) {
   if (s.mx == 0 && s.my == 0) return;
   drawer(s.mx, s.my, Frame());
-  DrawSceneBubble(s.bubble, s.mx, s.my, s.tailUp);
+  DrawSceneBubble(s.bubble, s.mx, s.my, s.tailUp ? BubblePlace::UnderFeet : BubblePlace::OverHead);
 }
 
 // Builds and sounds four voices together (the full chords of chapter 10).
@@ -520,47 +521,49 @@ void RunChordsIntroSeventhCountQuiz() {
 namespace {
 // Clips 150 .. 181, one a narrated scene; the chord scenes play none.
 constexpr Scene kSeventhScenes[] = {
-    {13489, 150, 950, 200, "Listen to the eight|combinations, one after|the other.", false},
+    {13489, 150, 950, 200, "Listen to the eight|combinations, one after|the other.", true},
     {13564, 0, 0, 0, nullptr, false},  // the mascot walks down the table (below)
-    {13996, 151, 950, 200, "As you can see, the distance|from the root note to the top|note of each chord", false},
-    {14102, 152, 950, 200, "is always a seventh|interval.", false},
-    {14150, 153, 950, 200, "Therefore the name seventh|chord, for all of them.", false},
-    {14230, 154, 950, 200, "The last entry is not|really a seventh chord.", false},
-    {14305, 155, 950, 200, "It is an augmented triad,|with its root note repeated|one octave higher, on top.", false},
-    {14474, 156, 950, 200, "Remember: an augmented|seventh sounds the same|as an octave.", false},
-    {14582, 157, 950, 200, "Not in the list: the|augmented seventh chord, its|top interval a major second.", false},
-    {14743, 158, 950, 200, "We add an extra entry for|it at the bottom of the|table.", false},
-    {14841, 0, 950, 200, nullptr, false},
-    {14906, 159, 380, 40, "Here the seventh chords|depicted as a picture, with|their thirds as steps.", false},
-    {15035, 160, 950, 200, "With four notes, we can make|three different inversions|of a chord.", false},
-    {15124, 161, 420, 180, "Listen to the inversions,|starting in root position.|Here is the C major seventh.", false},
-    {15265, 0, 420, 180, nullptr, false},
-    {15553, 162, 420, 180, "The fourth inversion brings|us back to the root position,|one octave higher.", false},
-    {15691, 163, 420, 180, "As with triads, there exist|other chords with four notes,", false},
-    {15796, 164, 420, 180, "which do not consist of|stacked thirds only.", false},
-    {15877, 165, 420, 180, "A somehow special case is|coming next. Let me show it|to you.", false},
-    {15974, 166, 420, 180, "The harmonic seventh chord is|written like a dominant|seventh chord,", false},
-    {16140, 167, 420, 180, "However, it can only be|played in its true form", false},
-    {16217, 168, 420, 180, "which support the just|intonation, like the voice.", false},
-    {16298, 169, 420, 180, "The harmonic seventh chord|consists of the root, a major|third,", false},
-    {16394, 170, 420, 180, "a major third, a perfect|fifth, and the harmonic|seventh interval on top.", false},
-    {16511, 171, 420, 180, "The harmonic seventh interval|has the frequency ratio of|seven to four.", false},
-    {16627, 172, 420, 180,
+    {13996, 151, 950, 200, "As you can see, the distance|from the root note to the top|note of each chord", true},
+    {14102, 152, 950, 200, "is always a seventh|interval.", true},
+    {14150, 153, 950, 200, "Therefore the name seventh|chord, for all of them.", true},
+    {14230, 154, 950, 200, "The last entry is not|really a seventh chord.", true},
+    {14305, 155, 950, 200, "It is an augmented triad,|with its root note repeated|one octave higher, on top.", true},
+    {14474, 156, 950, 200, "Remember: an augmented|seventh sounds the same|as an octave.", true},
+    {14582, 157, 950, 200, "Not in the list: the|augmented seventh chord, its|top interval a major second.", true},
+    {14743, 158, 950, 200, "We add an extra entry for|it at the bottom of the|table.", true},
+    {14841, 0, 950, 200, nullptr, true},
+    // The picture table fills the window: the mascot stands beside it at the
+    // right edge, and no bubble covers its rows.
+    {14906, 159, 988, 100, nullptr, false},
+    {15035, 160, 950, 200, "With four notes, we can make|three different inversions|of a chord.", true},
+    {15124, 161, 300, 180, "Listen to the inversions,|starting in root position.|Here is the C major seventh.", false},
+    {15265, 0, 300, 180, nullptr, false},
+    {15553, 162, 300, 180, "The fourth inversion brings|us back to the root position,|one octave higher.", false},
+    {15691, 163, 300, 180, "As with triads, there exist|other chords with four notes,", false},
+    {15796, 164, 300, 180, "which do not consist of|stacked thirds only.", false},
+    {15877, 165, 300, 180, "A somehow special case is|coming next. Let me show it|to you.", false},
+    {15974, 166, 300, 180, "The harmonic seventh chord is|written like a dominant|seventh chord,", false},
+    {16140, 167, 300, 180, "However, it can only be|played in its true form", false},
+    {16217, 168, 300, 180, "which support the just|intonation, like the voice.", false},
+    {16298, 169, 300, 180, "The harmonic seventh chord|consists of the root, a major|third,", false},
+    {16394, 170, 300, 180, "a major third, a perfect|fifth, and the harmonic|seventh interval on top.", false},
+    {16511, 171, 300, 180, "The harmonic seventh interval|has the frequency ratio of|seven to four.", false},
+    {16627, 172, 300, 180,
      "Keep in mind: just intonation|means whole number ratios. The|piano only comes close to them.", false},
-    {16829, 173, 930, 260, "I have put the ratios of our|chromatic scale in this table|as a reference.", false},
-    {17012, 174, 930, 260, "For a fundamental of C4,|the frequencies of both|chords in hertz.", false},
-    {17171, 175, 930, 260, "Now listen to the equal|tempered chord first, played|with sine tones.", false},
-    {17272, 0, 930, 260, nullptr, false},
-    {17312, 176, 930, 260, "And now to the harmonic|seventh chord.", false},
-    {17380, 0, 930, 260, nullptr, false},
-    {17420, 177, 930, 260, "And now one immediately|after the other, to compare.", false},
-    {17493, 0, 930, 260, nullptr, false},
-    {17593, 178, 930, 260, "This shows the value of just|intonation: singers and string|players can use it.", false},
-    {17782, 179, 930, 260, "See what Wikipedia says|about the harmonic seventh,|on the text page.", false},
-    {18074, 180, 930, 260, "After this excursion, we go|back to the equal tempered|scale.", false},
-    {18178, 181, 930, 260,
-     "In the next exercise, the staff|shows three notes of a seventh|chord. Find the fourth.", false},
-    {18319, 0, 930, 260, nullptr, false},
+    {16829, 173, 930, 240, "I have put the ratios of our|chromatic scale in this table|as a reference.", true},
+    {17012, 174, 930, 240, "For a fundamental of C4,|the frequencies of both|chords in hertz.", true},
+    {17171, 175, 930, 240, "Now listen to the equal|tempered chord first, played|with sine tones.", true},
+    {17272, 0, 930, 240, nullptr, true},
+    {17312, 176, 930, 240, "And now to the harmonic|seventh chord.", true},
+    {17380, 0, 930, 240, nullptr, true},
+    {17420, 177, 930, 240, "And now one immediately|after the other, to compare.", true},
+    {17493, 0, 930, 240, nullptr, true},
+    {17593, 178, 930, 240, "This shows the value of just|intonation: singers and string|players can use it.", true},
+    {17782, 179, 930, 200, "See what Wikipedia says|about the harmonic seventh,|on the text page.", true},
+    {18074, 180, 930, 200, "After this excursion, we go|back to the equal tempered|scale.", true},
+    {18178, 181, 930, 200,
+     "In the next exercise, the staff|shows three notes of a seventh|chord. Find the fourth.", true},
+    {18319, 0, 930, 200, nullptr, true},
 };
 
 void (*const kSeventhBuilders[9])(int32_t, int32_t) = {
@@ -853,8 +856,8 @@ constexpr Scene kBeyondScenes[] = {
     {19310, 189, 880, 120, "Adding a third to a|fifteenth chord", false},
     {19363, 190, 880, 120, "brings us back to the|starting note,", false},
     {19421, 191, 880, 120, "but two octaves higher|than before.", false},
-    {19481, 192, 900, 200, "Besides tertian chords,|which are built from thirds,", false},
-    {19569, 193, 900, 200, "there are also secundal|chords, built from seconds,|and quartal chords.", false},
+    {19481, 192, 900, 200, "Besides tertian chords,|which are built from thirds,", true},
+    {19569, 193, 900, 200, "there are also secundal|chords, built from seconds,|and quartal chords.", true},
     {19770, 194, 900, 200, "That's it for now!", false},
     {19811, 195, 780, 180, "Chord progression, the order|of the chords in a piece|of music,", false},
     {19924, 196, 780, 180, "is used by composers to|build tonal harmony, with|the scale degrees of a key.", false},

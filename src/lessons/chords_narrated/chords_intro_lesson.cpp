@@ -258,6 +258,9 @@ void ChordsIntroLessonUnitInit() {
   set(L.Images28, 28, std::span(kSquare).first(34));
   set(L.Images31, 31, kImages31);
   set(L.Images32, 32, std::span(kSquare).first(3));
+  // Images26 is drawn at its own size; Images22 is read but never drawn.
+  L.Images22.drawnAtOwnSize = true;
+  L.Images26.drawnAtOwnSize = true;
 }
 
 void CreateChordsIntroLessonButtons() {

@@ -37,20 +37,22 @@ void DeleteGlTexture(uint32_t name) {
 std::string AheadPath;
 int32_t AheadNext = 0;
 
-void ReadPackAhead(const std::string& path, std::span<const TextureSize> sizes) {
+void ReadPackAhead(const std::string& path, std::span<const TextureSize> sizes, bool mipmapped) {
   std::vector<PackedPictureShape> shapes;
-  for (const TextureSize& size : sizes) shapes.push_back({size.width, size.height, true});
+  for (const TextureSize& size : sizes) shapes.push_back({size.width, size.height, mipmapped});
   StartPackPrefetch(path, std::move(shapes));
   AheadPath = path;
   AheadNext = 0;
 }
 
-uint32_t LoadAheadTexture(int32_t width, int32_t height, int32_t wrap) {
-  const uint32_t name = TakePrefetchedPicture(AheadPath, AheadNext, width, height, wrap, true);
-  if (name == 0) return LoadPackedTexture(width, height, wrap);
+uint32_t LoadAhead(int32_t width, int32_t height, int32_t wrap, bool mipmapped) {
+  const uint32_t name = TakePrefetchedPicture(AheadPath, AheadNext, width, height, wrap, mipmapped);
+  if (name == 0) return mipmapped ? LoadPackedTexture(width, height, wrap) : LoadPackedPicture(width, height, wrap);
   ++AheadNext;
   return name;
 }
+uint32_t LoadAheadTexture(int32_t width, int32_t height, int32_t wrap) { return LoadAhead(width, height, wrap, true); }
+uint32_t LoadAheadPicture(int32_t width, int32_t height, int32_t wrap) { return LoadAhead(width, height, wrap, false); }
 
 void CloseAheadPack() {
   FinishPackPrefetch();
@@ -60,7 +62,7 @@ void CloseAheadPack() {
 }  // namespace
 
 NarratedPackReader RealNarratedPackReader() {
-  return {OpenTexturePack, LoadAheadTexture, CloseAheadPack, DeleteGlTexture, ReadPackAhead};
+  return {OpenTexturePack, LoadAheadTexture, CloseAheadPack, DeleteGlTexture, ReadPackAhead, LoadAheadPicture};
 }
 NarratedPackReader NarratedPacks = RealNarratedPackReader();
 
@@ -72,12 +74,15 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
   if (step == 0) {
     const std::string path = DataFolder + "images.prod/Images" + std::to_string(set.packNumber);
     NarratedPacks.open(path);
-    if (NarratedPacks.readAhead != nullptr) NarratedPacks.readAhead(path, set.sizes);
+    const bool ownSize = set.drawnAtOwnSize && NarratedPacks.loadAtOwnSize != nullptr;
+    if (NarratedPacks.readAhead != nullptr) NarratedPacks.readAhead(path, set.sizes, !ownSize);
     return false;
   }
   if (step >= 1 && step <= n) {
     const TextureSize size = set.sizes[static_cast<std::size_t>(step - 1)];
-    set.names[static_cast<std::size_t>(step)] = NarratedPacks.load(size.width, size.height, 0);
+    const bool ownSize = set.drawnAtOwnSize && NarratedPacks.loadAtOwnSize != nullptr;
+    set.names[static_cast<std::size_t>(step)] =
+        (ownSize ? NarratedPacks.loadAtOwnSize : NarratedPacks.load)(size.width, size.height, 0);
   }
   if (step == closing && step >= 1) {
     NarratedPacks.close();
@@ -421,8 +426,21 @@ void DrawMascotTimeline(const MascotPictures& pictures, const MascotStops& stops
 namespace {
 enum class Pointer { Below, Up, Right };
 
+SpeechBubbleWatch* Watch = nullptr;
+
 void Bubble(Pointer pointer, int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX,
             const std::string& line1, const std::string& line2, const std::string& line3) {
+  if (Watch != nullptr) {
+    Watch->drawn.push_back({x, y, x + width, y + height});
+    switch (pointer) {
+      case Pointer::Below: Watch->drawn.push_back({x + pointerX, y - 10, x + pointerX + 12, y}); break;
+      case Pointer::Up: Watch->drawn.push_back({x + pointerX, y + height, x + pointerX + 12, y + height + 50}); break;
+      case Pointer::Right:
+        Watch->drawn.push_back({x + width, y + height - pointerX - 12, x + width + 18, y + height - pointerX});
+        break;
+    }
+    if (Watch->hide) return;
+  }
   glPushMatrix();
   glTranslated(x, y, 0);
   glColor4f(1, 1, 1, 0.5f);
@@ -455,6 +473,8 @@ void Bubble(Pointer pointer, int32_t x, int32_t y, int32_t width, int32_t height
   glPopMatrix();
 }
 }  // namespace
+
+void WatchSpeechBubbles(SpeechBubbleWatch* watch) { Watch = watch; }
 
 void DrawSpeechBubble(int32_t x, int32_t y, int32_t width, int32_t height, int32_t pointerX, const std::string& line1,
                       const std::string& line2, const std::string& line3) {

@@ -38,8 +38,12 @@ struct NarratedPackReader {
   uint32_t (*load)(int32_t width, int32_t height, int32_t wrap);
   void (*close)();
   void (*deleteTexture)(uint32_t name);
-  // Starts reading the opened pack's pictures ahead (none: read as loaded).
-  void (*readAhead)(const std::string& path, std::span<const TextureSize> sizes) = nullptr;
+  // Starts reading the opened pack's pictures ahead (none: read as loaded);
+  // mipmapped as load makes them, else as loadAtOwnSize does.
+  void (*readAhead)(const std::string& path, std::span<const TextureSize> sizes, bool mipmapped) = nullptr;
+  // The next picture as a texture of one level, for a picture never drawn
+  // smaller than it is (none: load serves).
+  uint32_t (*loadAtOwnSize)(int32_t width, int32_t height, int32_t wrap) = nullptr;
 };
 extern NarratedPackReader NarratedPacks;
 // The reader on the real texture packs and OpenGL.
@@ -55,6 +59,9 @@ struct NarratedImageSet {
   // A step after the last texture that reads nothing and closes the pack
   // (0: the last texture's step closes it).
   int32_t closingStep = 0;
+  // Every picture is drawn at its own size or not at all: no mipmap levels,
+  // whose making costs more than the picture's upload.
+  bool drawnAtOwnSize = false;
   std::vector<uint32_t> names;  // entry k = texture k (1-based); 0 = not loaded
   bool loaded = false;
 
@@ -227,6 +234,20 @@ void DrawSpeechBubbleTailRight(int32_t x, int32_t y, int32_t width, int32_t heig
                                const std::string& line1, const std::string& line2, const std::string& line3);
 // The box height for one to three lines: 30, 50 or 70.
 constexpr int32_t BubbleHeight(int32_t lines) { return 10 + 20 * lines; }
+
+// Where the bubbles drawn while a watch is set lie, in window pixels (the
+// lessons draw them unmoved): each gives its box, then the box round its
+// pointer. With hide set they are measured but not drawn, so the frame shows
+// what they would stand on.
+struct SpeechBubbleWatch {
+  struct Box {
+    int32_t x1, y1, x2, y2;  // x2 and y2 lie just outside
+  };
+  std::vector<Box> drawn;
+  bool hide = false;
+};
+// Null ends the watch.
+void WatchSpeechBubbles(SpeechBubbleWatch* watch);
 
 // The loading bar: its frame 615..865 x 100..120 and the fill up to fraction 0..1.
 void DrawNarratedLoadingBar(double fraction);
