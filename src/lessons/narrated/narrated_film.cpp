@@ -66,6 +66,14 @@ NarratedPackReader RealNarratedPackReader() {
 }
 NarratedPackReader NarratedPacks = RealNarratedPackReader();
 
+namespace {
+// Whether the set's textures are made with one level (a reader without that
+// way makes every set mipmapped).
+bool MadeAtOwnSize(const NarratedImageSet& set) {
+  return set.drawnAtOwnSize && NarratedPacks.loadAtOwnSize != nullptr;
+}
+}  // namespace
+
 bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
   if (set.loaded) return true;
   const int32_t n = set.Count();
@@ -74,15 +82,13 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
   if (step == 0) {
     const std::string path = DataFolder + "images.prod/Images" + std::to_string(set.packNumber);
     NarratedPacks.open(path);
-    const bool ownSize = set.drawnAtOwnSize && NarratedPacks.loadAtOwnSize != nullptr;
-    if (NarratedPacks.readAhead != nullptr) NarratedPacks.readAhead(path, set.sizes, !ownSize);
+    if (NarratedPacks.readAhead != nullptr) NarratedPacks.readAhead(path, set.sizes, !MadeAtOwnSize(set));
     return false;
   }
   if (step >= 1 && step <= n) {
     const TextureSize size = set.sizes[static_cast<std::size_t>(step - 1)];
-    const bool ownSize = set.drawnAtOwnSize && NarratedPacks.loadAtOwnSize != nullptr;
     set.names[static_cast<std::size_t>(step)] =
-        (ownSize ? NarratedPacks.loadAtOwnSize : NarratedPacks.load)(size.width, size.height, 0);
+        (MadeAtOwnSize(set) ? NarratedPacks.loadAtOwnSize : NarratedPacks.load)(size.width, size.height, 0);
   }
   if (step == closing && step >= 1) {
     NarratedPacks.close();

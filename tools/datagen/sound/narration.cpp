@@ -57,10 +57,9 @@ bool FinishClip(const Pcm& raw, Pcm& clip) {
   const double peak = Peak(clip);
   if (peak <= 0) return false;
   TrimToSpeech(clip, std::pow(10.0, -48.0 / 20) * peak, 0.03, 0.07);
-  // The voice's consonants are soft against its vowels ("fifth" comes
-  // through as "fit", "chord" as "card"): a presence lift makes them clearer.
-  // A modest one: it lifts a soft first "f" too, and the clip's opening must
-  // stay near silence.
+  // The voice's consonants are soft against its vowels: a presence lift
+  // brings them forward. A modest one: it lifts a soft first "f" too, and
+  // the clip's opening must stay near silence.
   ShelveHighs(clip, 3000, 4);
   const double level = SpeechLevel(clip);
   if (level <= 0) return false;
