@@ -49,10 +49,19 @@ void TrimToSpeech(Pcm& mono, double floor, double leadIn, double tail) {
   mono.samples = std::vector<float>(mono.samples.begin() + first, mono.samples.begin() + last);
 }
 
-// The engine's raw speech made ready to play: at the bank's rate, without
-// the silence around it, at an even level, with soft edges.
+// This voice's vowels come out too far forward: "chord" is heard as "card",
+// "note" as "night", "octave" as "active"; its formants sit high. The engine
+// speaks quicker by the inverse of this factor and the speech is resampled
+// slower by it: formants and pitch lower by the factor, the pace unchanged.
+constexpr double kLowering = 0.85;
+
+// The engine's speech at the bank's rate with its frequencies lowered.
+Pcm LowerVoice(const Pcm& raw) { return Resample(ToMono(raw), kRate, kLowering); }
+
+// The engine's raw speech made ready to play: lowered, at the bank's rate,
+// without the silence around it, at an even level, with soft edges.
 bool FinishClip(const Pcm& raw, Pcm& clip) {
-  clip = Resample(ToMono(raw), kRate);
+  clip = LowerVoice(raw);
   RemoveDc(clip);
   const double peak = Peak(clip);
   if (peak <= 0) return false;
@@ -70,15 +79,15 @@ bool FinishClip(const Pcm& raw, Pcm& clip) {
 }
 
 // Festival reads one script for many lines: the voice is loaded once. A line
-// with a pace other than 1 is spoken that much quicker.
+// with a pace other than 1 is spoken that much quicker; every line is spoken
+// quicker still by the lowering, which gives that time back.
 bool Speak(const ScratchFolder& scratch, const std::vector<NarrationLine>& lines, const std::vector<double>& paces,
            const std::string& pass) {
   std::string script = "(voice_cmu_us_slt_arctic_hts)\n";
   for (size_t i = 0; i < lines.size(); ++i) {
     if (paces[i] <= 0) continue;
-    if (paces[i] != 1)
-      script += "(set! hts_engine_params (append cmu_us_slt_arctic_hts::hts_engine_params '((\"-r\" " +
-                std::to_string(paces[i]) + "))))\n";
+    script += "(set! hts_engine_params (append cmu_us_slt_arctic_hts::hts_engine_params '((\"-r\" " +
+              std::to_string(paces[i] / kLowering) + "))))\n";
     script += "(utt.save.wave (SynthText \"" + lines[i].words + "\") \"" + scratch.File(pass + std::to_string(i) + ".wav") +
               "\" 'riff)\n";
   }
@@ -126,9 +135,11 @@ bool BuildNarration(const BuildContext& ctx, const std::string& source) {
       }
       const double span = line.span * kNarrationFrameSeconds;
       if (clip.Seconds() > span) {
+        // A line that seems to need more than the quickest pace is tried at
+        // it: the engine does not shorten the speech in proportion to the pace.
         const double pace = paces[i] * clip.Seconds() / span * 1.04;
-        if (pass != "c" && pace <= kQuickest) {
-          again[i] = pace;
+        if (pass != "c" && paces[i] < kQuickest) {
+          again[i] = std::min(pace, kQuickest);
           continue;
         }
         std::fprintf(stderr, "%s: %s lasts %.2f s, longer than its span of %.2f s; shorten the line\n", source.c_str(),
@@ -147,7 +158,7 @@ bool BuildNarration(const BuildContext& ctx, const std::string& source) {
 
 // One group per narration source.
 bool RegisterNarration(const std::string& name, const std::string& source) {
-  return RegisterGroup({name, "11", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
+  return RegisterGroup({name, "12", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
 }
 
 const bool registeredFeedback = RegisterNarration("narration_feedback", "narration/feedback.txt");
