@@ -73,7 +73,10 @@ bool FinishClip(const Pcm& raw, Pcm& clip) {
   const double level = SpeechLevel(clip);
   if (level <= 0) return false;
   Scale(clip, std::min(0.12 / level, 0.89 / Peak(clip)));
-  FadeIn(clip, 0.005);
+  // The fade in covers a third of the lead-in: at a quick pace the first
+  // consonant can rise slowly out of the floor, and the opening must still
+  // be near silence.
+  FadeIn(clip, 0.01);
   FadeOut(clip, 0.02);
   return true;
 }
@@ -158,7 +161,7 @@ bool BuildNarration(const BuildContext& ctx, const std::string& source) {
 
 // One group per narration source.
 bool RegisterNarration(const std::string& name, const std::string& source) {
-  return RegisterGroup({name, "12", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
+  return RegisterGroup({name, "13", {source}, [source](const BuildContext& ctx) { return BuildNarration(ctx, source); }});
 }
 
 const bool registeredFeedback = RegisterNarration("narration_feedback", "narration/feedback.txt");
