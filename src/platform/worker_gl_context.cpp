@@ -62,7 +62,9 @@ WorkerGlContext::WorkerGlContext() : parts_(new Parts) {
   Parts& p = *parts_;
   p.display = glXGetCurrentDisplay();
   p.window = glXGetCurrentContext();
-  if (p.display == nullptr || p.window == nullptr) return;
+  // A context drawn by the display's server (a remote display) is left
+  // alone: sharing with it goes through the server and may fail there.
+  if (p.display == nullptr || p.window == nullptr || !glXIsDirect(p.display, p.window)) return;
   p.config = PbufferConfig(p.display, p.window);
   p.genTextures = GlEntry<decltype(p.genTextures)>("glGenTextures");
   p.bindTexture = GlEntry<decltype(p.bindTexture)>("glBindTexture");
