@@ -2,11 +2,13 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -276,11 +278,7 @@ class PackPrefetch {
     thread_ = std::thread([this] { Work(); });
   }
   ~PackPrefetch() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stopping_ = true;
-    }
-    thread_.join();
+    StopWorker();
     // Textures made ahead for pictures never taken (a way out while loading).
     for (PrefetchedPicture& picture : pictures_)
       if (picture.texture != 0) {
@@ -293,6 +291,16 @@ class PackPrefetch {
   PackPrefetch& operator=(const PackPrefetch&) = delete;
 
   const std::string& path() const { return path_; }
+  pid_t owner() const { return owner_; }
+
+  // The worker finishes the picture in hand and ends.
+  void StopWorker() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    if (thread_.joinable()) thread_.join();
+  }
 
   // Waits for picture k; a fault met before it is raised here. Once taken,
   // the picture belongs to the caller.
@@ -370,6 +378,7 @@ class PackPrefetch {
   PackFault fault_{};
   std::string faultPath_;
   bool stopping_ = false;
+  pid_t owner_ = getpid();  // the process whose thread the worker is
   std::thread thread_;
 };
 
@@ -378,6 +387,14 @@ PackPrefetch* Ahead = nullptr;
 
 void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> shapes) {
   FinishPackPrefetch();
+  // A program ending while a worker draws in its context would take the
+  // display away under it: the worker is ended first (the window library
+  // closes the display in a handler registered before this one).
+  // A forked child (a test's) holds no worker of its own.
+  static const bool stopAtExit = std::atexit([] {
+    if (Ahead != nullptr && Ahead->owner() == getpid()) Ahead->StopWorker();
+  }) == 0;
+  (void)stopAtExit;
   Ahead = new PackPrefetch(path, std::move(shapes));
 }
 

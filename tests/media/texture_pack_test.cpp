@@ -304,6 +304,23 @@ TEST_F(TexturePack, APrefetchEndedEarlyStopsItsWorker) {
   for (const uint32_t name : held) EXPECT_FALSE(glIsTexture(name)) << name;
 }
 
+// A program that ends while the worker is making textures ends cleanly
+// with its own exit code: the worker is stopped before the window library
+// closes the display. In a process of its own, which owns its window.
+TEST_F(TexturePack, AProgramEndingWhileTexturesAreMadeAheadEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  PackBuilder pack;
+  for (int i = 0; i < 24; ++i) pack.Add(mediatest::NoisePicture(512, 512, i));
+  const std::string path = Write(pack);
+  EXPECT_EXIT(
+      {
+        StartPackPrefetch(path, std::vector<PackedPictureShape>(24, {512, 512, false}));
+        if (TakePrefetchedPicture(path, 0, 512, 512, 0, false) == 0) std::_Exit(98);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
 TEST_F(TexturePack, LengthFieldsWithBlanksAnywhere) {
   const Picture p = mediatest::PatternPicture(32, 16, 5);
   const std::string z = mediatest::Compress(p.rgba, 9);
