@@ -2,17 +2,20 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/worker_gl_context.h"
 #include "core/stop.h"
 
 namespace {
@@ -262,6 +265,12 @@ void AddMipmapLevels(std::vector<std::vector<uint8_t>>& levels, int32_t width, i
   }
 }
 
+// One picture read ahead: its levels, or the texture the worker made of them.
+struct PrefetchedPicture {
+  std::vector<std::vector<uint8_t>> levels;
+  uint32_t texture = 0;  // 0: made where it is taken
+};
+
 class PackPrefetch {
  public:
   PackPrefetch(std::string path, std::vector<PackedPictureShape> shapes)
@@ -269,19 +278,33 @@ class PackPrefetch {
     thread_ = std::thread([this] { Work(); });
   }
   ~PackPrefetch() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stopping_ = true;
-    }
-    thread_.join();
+    StopWorker();
+    // Textures made ahead for pictures never taken (a way out while loading).
+    for (PrefetchedPicture& picture : pictures_)
+      if (picture.texture != 0) {
+        const GLuint name = picture.texture;
+        glDeleteTextures(1, &name);
+        picture.texture = 0;
+      }
   }
   PackPrefetch(const PackPrefetch&) = delete;
   PackPrefetch& operator=(const PackPrefetch&) = delete;
 
   const std::string& path() const { return path_; }
+  pid_t owner() const { return owner_; }
 
-  // Waits for picture k; a fault met before it is raised here.
-  const std::vector<std::vector<uint8_t>>* Take(int32_t k) {
+  // The worker finishes the picture in hand and ends.
+  void StopWorker() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Waits for picture k; a fault met before it is raised here. Once taken,
+  // the picture belongs to the caller.
+  PrefetchedPicture* Take(int32_t k) {
     if (k < 0 || k >= static_cast<int32_t>(pictures_.size())) return nullptr;
     std::unique_lock<std::mutex> hold(lock_);
     ready_.wait(hold, [&] { return read_ > k || faulted_; });
@@ -292,28 +315,50 @@ class PackPrefetch {
     PackReader::Raise(fault, faultPath);
   }
 
+  std::vector<uint32_t> Held() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<uint32_t> names;
+    for (int32_t k = 0; k < read_; ++k)
+      if (const uint32_t name = pictures_[static_cast<std::size_t>(k)].texture; name != 0) names.push_back(name);
+    return names;
+  }
+
  private:
   void Work() {
     PackReader reader(true);
+    const bool textures = gl_.MakeCurrent();
     try {
       reader.Open(path_);
       for (std::size_t k = 0; k < shapes_.size(); ++k) {
         {
           std::lock_guard<std::mutex> hold(lock_);
-          if (stopping_) return;
+          if (stopping_) break;
         }
         const PackedPictureShape& shape = shapes_[k];
         reader.ReadPixels(shape.width, shape.height);
-        std::vector<std::vector<uint8_t>> levels(1);
+        PrefetchedPicture picture;
+        std::vector<std::vector<uint8_t>>& levels = picture.levels;
+        levels.resize(1);
         levels[0].assign(reader.pixels(), reader.pixels() + static_cast<std::size_t>(shape.width) * shape.height * 4);
         if (shape.mipmapped && PowerOfTwo(shape.width) && PowerOfTwo(shape.height))
           AddMipmapLevels(levels, shape.width, shape.height);
+        // A mipmapped picture the levels could not be made of here is left
+        // to the mipmap builder where it is taken.
+        if (textures && (!shape.mipmapped || levels.size() > 1)) {
+          picture.texture = gl_.MakeTexture(shape.mipmapped ? 4 : GL_RGBA, shape.width, shape.height, levels);
+          if (picture.texture != 0) levels.clear();
+        }
+        // The last picture's context is gone before it is handed over, so
+        // that a program ending at once finds no worker drawing.
+        if (k + 1 == shapes_.size()) gl_.Release();
         std::lock_guard<std::mutex> hold(lock_);
-        pictures_[k] = std::move(levels);
+        pictures_[k] = std::move(picture);
         read_ = static_cast<int32_t>(k) + 1;
         ready_.notify_all();
       }
+      gl_.Release();
     } catch (const PackFault& fault) {
+      gl_.Release();
       std::lock_guard<std::mutex> hold(lock_);
       fault_ = fault;
       faultPath_ = reader.path();
@@ -324,7 +369,8 @@ class PackPrefetch {
 
   std::string path_;
   std::vector<PackedPictureShape> shapes_;
-  std::vector<std::vector<std::vector<uint8_t>>> pictures_;  // per picture its levels
+  std::vector<PrefetchedPicture> pictures_;
+  WorkerGlContext gl_;  // noted here, on the window's thread
   std::mutex lock_;
   std::condition_variable ready_;
   int32_t read_ = 0;  // pictures ready
@@ -332,6 +378,7 @@ class PackPrefetch {
   PackFault fault_{};
   std::string faultPath_;
   bool stopping_ = false;
+  pid_t owner_ = getpid();  // the process whose thread the worker is
   std::thread thread_;
 };
 
@@ -340,6 +387,14 @@ PackPrefetch* Ahead = nullptr;
 
 void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> shapes) {
   FinishPackPrefetch();
+  // A program ending while a worker draws in its context would take the
+  // display away under it: the worker is ended first (the window library
+  // closes the display in a handler registered before this one).
+  // A forked child (a test's) holds no worker of its own.
+  static const bool stopAtExit = std::atexit([] {
+    if (Ahead != nullptr && Ahead->owner() == getpid()) Ahead->StopWorker();
+  }) == 0;
+  (void)stopAtExit;
   Ahead = new PackPrefetch(path, std::move(shapes));
 }
 
@@ -350,11 +405,36 @@ void FinishPackPrefetch() {
 
 bool PackPrefetchRunning() { return Ahead != nullptr; }
 
+std::vector<uint32_t> PrefetchedTexturesHeld() { return Ahead != nullptr ? Ahead->Held() : std::vector<uint32_t>{}; }
+
+namespace {
+// A texture the worker made, given the parameters and leaving the state that
+// making it here would have (see NewTexture and its callers).
+uint32_t AdoptTexture(uint32_t name, int32_t wrap, bool mipmapped) {
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  const GLint mode = wrap == 1 ? GL_REPEAT : GL_CLAMP;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (!mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glDisable(GL_TEXTURE_2D);
+  return name;
+}
+}  // namespace
+
 uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
                                bool mipmapped) {
   if (Ahead == nullptr || Ahead->path() != path) return 0;
-  const std::vector<std::vector<uint8_t>>* levels = Ahead->Take(k);
-  if (levels == nullptr) return 0;
+  PrefetchedPicture* picture = Ahead->Take(k);
+  if (picture == nullptr) return 0;
+  if (picture->texture != 0) {
+    const uint32_t name = picture->texture;
+    picture->texture = 0;
+    return AdoptTexture(name, wrap, mipmapped);
+  }
+  const std::vector<std::vector<uint8_t>>* levels = &picture->levels;
   if (!mipmapped) return UploadPackedPicture((*levels)[0].data(), width, height, wrap);
   const uint32_t name = NewTexture(wrap);
   if (levels->size() == 1) {

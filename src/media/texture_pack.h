@@ -45,8 +45,11 @@ uint32_t UploadPackedPicture(const uint8_t* pixels, int32_t width, int32_t heigh
 
 // A pack's pictures read and unpacked ahead on a worker thread, in file
 // order (with the mipmap levels of a mipmapped picture of power-of-two
-// sides), so that the screen's steps only make the textures on the main
-// thread, where the OpenGL context lives. One runs at a time.
+// sides) and made into textures there, in a context sharing the window's
+// (platform/worker_gl_context.h), so that the screen's steps only take them.
+// Where the worker has no such context, or for a mipmapped picture of other
+// sides, the textures are made where the pictures are taken. One runs at a
+// time.
 struct PackedPictureShape {
   int32_t width;
   int32_t height;
@@ -62,6 +65,8 @@ uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width
 // Ends the prefetch (the worker finishes the picture in hand).
 void FinishPackPrefetch();
 bool PackPrefetchRunning();
+// The textures the running prefetch's worker made of pictures not taken yet.
+std::vector<uint32_t> PrefetchedTexturesHeld();
 
 // The read position in the current record (0: the next byte is in a record
 // not read yet); for tests of the record boundaries.

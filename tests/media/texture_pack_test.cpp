@@ -6,11 +6,14 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "media_fixtures.h"
 #include "core/program_cells.h"
@@ -151,38 +154,90 @@ std::vector<std::vector<uint8_t>> TextureLevels(uint32_t name) {
   }
 }
 
+// A texture's parameters and each level's internal format.
+std::vector<GLint> TextureParameters(uint32_t name) {
+  std::vector<GLint> p(4);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &p[0]);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &p[1]);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &p[2]);
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &p[3]);
+  for (GLint level = 0;; ++level) {
+    GLint w = 0, format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+    if (w == 0) return p;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    p.push_back(format);
+  }
+}
+
+// What making a texture leaves behind: the binding, texturing switched off,
+// the unpacking alignment.
+std::vector<GLint> StateLeft() {
+  GLint bound = 0, alignment = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  return {bound, glIsEnabled(GL_TEXTURE_2D), alignment};
+}
+
 // Pictures read ahead on the worker make the same textures, level for
-// level, as pictures read when they are loaded: square, oblong, one pixel
-// wide, not a power of two, and one at its own size.
+// level and parameter for parameter, as pictures read when they are loaded:
+// square, oblong, one pixel wide, not a power of two, and at their own size,
+// clamped and repeated. All but the mipmapped one of other sides are made
+// into textures on the worker.
 TEST_F(TexturePack, PicturesReadAheadMakeTheSameTexturesAsPicturesReadInPlace) {
   PackBuilder pack;
-  const PackedPictureShape shapes[] = {
-      {64, 64, true}, {32, 8, true}, {1, 16, true}, {230, 100, true}, {190, 210, false}};
+  struct Shape {
+    PackedPictureShape shape;
+    int32_t wrap;
+  };
+  const Shape shapes[] = {{{64, 64, true}, 0},    {{32, 8, true}, 1},     {{1, 16, true}, 0},
+                          {{230, 100, true}, 1}, {{190, 210, false}, 0}, {{1024, 1024, false}, 1}};
   int seed = 1;
-  for (const PackedPictureShape& shape : shapes) pack.Add(mediatest::NoisePicture(shape.width, shape.height, seed++));
+  for (const Shape& s : shapes) pack.Add(mediatest::NoisePicture(s.shape.width, s.shape.height, seed++));
   const std::string path = Write(pack);
   std::vector<uint32_t> inPlace;
+  std::vector<std::vector<GLint>> inPlaceLeft;
   OpenTexturePack(path);
-  for (const PackedPictureShape& shape : shapes)
-    inPlace.push_back(shape.mipmapped ? LoadPackedTexture(shape.width, shape.height, 0)
-                                      : LoadPackedPicture(shape.width, shape.height, 0));
+  for (const Shape& s : shapes) {
+    inPlace.push_back(s.shape.mipmapped ? LoadPackedTexture(s.shape.width, s.shape.height, s.wrap)
+                                        : LoadPackedPicture(s.shape.width, s.shape.height, s.wrap));
+    inPlaceLeft.push_back(StateLeft());
+  }
   CloseTexturePack();
-  StartPackPrefetch(path, std::vector<PackedPictureShape>(std::begin(shapes), std::end(shapes)));
+  std::vector<PackedPictureShape> prefetched;
+  for (const Shape& s : shapes) prefetched.push_back(s.shape);
+  StartPackPrefetch(path, prefetched);
   EXPECT_EQ(TakePrefetchedPicture(path + "x", 0, 64, 64, 0, true), 0u) << "another pack is not read ahead";
+  // Every picture but the one of other sides becomes a texture on the worker.
+  for (int waited = 0; PrefetchedTexturesHeld().size() < std::size(shapes) - 1 && waited < 120000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<uint32_t> madeAhead = PrefetchedTexturesHeld();
+  EXPECT_EQ(madeAhead.size(), std::size(shapes) - 1);
   for (std::size_t k = 0; k < std::size(shapes); ++k) {
-    const PackedPictureShape& shape = shapes[k];
+    const Shape& s = shapes[k];
     const uint32_t ahead =
-        TakePrefetchedPicture(path, static_cast<int32_t>(k), shape.width, shape.height, 0, shape.mipmapped);
+        TakePrefetchedPicture(path, static_cast<int32_t>(k), s.shape.width, s.shape.height, s.wrap, s.shape.mipmapped);
     ASSERT_NE(ahead, 0u) << "picture " << k;
+    const std::vector<GLint> left = StateLeft();
+    EXPECT_EQ(left[0], static_cast<GLint>(ahead)) << "picture " << k;
+    EXPECT_EQ(left[0] != 0, inPlaceLeft[k][0] != 0);
+    EXPECT_EQ(std::vector<GLint>(left.begin() + 1, left.end()),
+              std::vector<GLint>(inPlaceLeft[k].begin() + 1, inPlaceLeft[k].end()))
+        << "picture " << k;
+    EXPECT_EQ(std::count(madeAhead.begin(), madeAhead.end(), ahead), k == 3 ? 0 : 1) << "picture " << k;
+    EXPECT_EQ(TextureParameters(ahead), TextureParameters(inPlace[k])) << "picture " << k;
     const auto want = TextureLevels(inPlace[k]);
     const auto got = TextureLevels(ahead);
     ASSERT_EQ(got.size(), want.size()) << "picture " << k;
     for (std::size_t level = 0; level < want.size(); ++level)
       EXPECT_EQ(got[level], want[level]) << "picture " << k << " level " << level;
   }
+  EXPECT_TRUE(PrefetchedTexturesHeld().empty()) << "taken textures are the taker's";
   EXPECT_TRUE(PackPrefetchRunning());
   FinishPackPrefetch();
   EXPECT_FALSE(PackPrefetchRunning());
+  for (const uint32_t name : madeAhead) EXPECT_TRUE(glIsTexture(name)) << "a taken texture outlives the prefetch";
 }
 
 // The notation pictures read ahead, then loaded; the count of differences
@@ -235,10 +290,35 @@ TEST_F(TexturePack, APrefetchEndedEarlyStopsItsWorker) {
   for (int i = 0; i < 40; ++i) pack.Add(mediatest::NoisePicture(256, 256, i));
   const std::string path = Write(pack);
   StartPackPrefetch(path, std::vector<PackedPictureShape>(40, {256, 256, true}));
-  EXPECT_NE(TakePrefetchedPicture(path, 0, 256, 256, 0, true), 0u);
+  const uint32_t taken = TakePrefetchedPicture(path, 0, 256, 256, 0, true);
+  EXPECT_NE(taken, 0u);
+  // The textures made ahead and never taken go with the prefetch.
+  for (int waited = 0; PrefetchedTexturesHeld().size() < 2 && waited < 120000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::vector<uint32_t> held = PrefetchedTexturesHeld();
+  EXPECT_GE(held.size(), 2u);
   FinishPackPrefetch();
   EXPECT_FALSE(PackPrefetchRunning());
   EXPECT_EQ(TakePrefetchedPicture(path, 1, 256, 256, 0, true), 0u);
+  EXPECT_TRUE(glIsTexture(taken));
+  for (const uint32_t name : held) EXPECT_FALSE(glIsTexture(name)) << name;
+}
+
+// A program that ends while the worker is making textures ends cleanly
+// with its own exit code: the worker is stopped before the window library
+// closes the display. In a process of its own, which owns its window.
+TEST_F(TexturePack, AProgramEndingWhileTexturesAreMadeAheadEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  PackBuilder pack;
+  for (int i = 0; i < 24; ++i) pack.Add(mediatest::NoisePicture(512, 512, i));
+  const std::string path = Write(pack);
+  EXPECT_EXIT(
+      {
+        StartPackPrefetch(path, std::vector<PackedPictureShape>(24, {512, 512, false}));
+        if (TakePrefetchedPicture(path, 0, 512, 512, 0, false) == 0) std::_Exit(98);
+        std::exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(TexturePack, LengthFieldsWithBlanksAnywhere) {
