@@ -566,7 +566,8 @@ TEST_F(ChordsIntroTest, AVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks) 
     EXPECT_EQ(chimes[0].frame, c.chime);
     EXPECT_LT(chimes[0].playedMs, 0) << "the chime was stopped at " << chimes[0].playedMs << " ms";
     ASSERT_EQ(good.size(), 1u);
-    EXPECT_GE(good[0].startMs, chimes[0].startMs + chimes[0].lengthMs - 30) << "\"Good\" began over the chime";
+    ASSERT_GE(chimes[0].soundMs, 0) << "the sound device tells no clock";
+    EXPECT_GE(good[0].soundMs, chimes[0].soundMs + chimes[0].lengthMs - 30) << "\"Good\" began over the chime";
     StopFilmClip();
   }
   ReleaseClips();

@@ -1,6 +1,8 @@
 #include "lesson_fixture.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <AL/alut.h>
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -59,6 +61,20 @@ struct FilmWorld final : TimerWorld {
   FilmRun& run;
 };
 
+namespace {
+// The current device's clock in ms, -1 where the library cannot tell it.
+double SoundClockMs() {
+  ALCcontext* context = alcGetCurrentContext();
+  ALCdevice* device = context != nullptr ? alcGetContextsDevice(context) : nullptr;
+  if (device == nullptr || !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return -1;
+  static const auto get = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+  if (get == nullptr) return -1;
+  ALCint64SOFT ns = 0;
+  get(device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
+  return ns / 1e6;
+}
+}  // namespace
+
 void FilmRun::Draw() {
   const int32_t frame = *frame_;
   for (auto it = slow_.begin(); it != slow_.end(); ++it)
@@ -77,6 +93,11 @@ void FilmRun::Draw() {
     if (state != AL_PLAYING || static_cast<ALuint>(buffer) != records.back().buffer) endFrames_.back() = frame;
   }
   display_();
+  // The clips this frame started, on the clock of what the mixer has mixed:
+  // a mixer starved and then catching up runs a clip out sooner than the
+  // wall clock says, and the next clip still follows it in the sound.
+  const std::size_t count = FilmClipRecords().size();
+  if (soundMs_.size() < count) soundMs_.resize(count, SoundClockMs());
 }
 
 bool FilmRun::RunUntil(int32_t frame, int maxMs) {
@@ -110,7 +131,8 @@ std::vector<FilmRun::Clip> FilmRun::ClipsOf(uint32_t buffer) const {
     const FilmClipRecord& c = records[i];
     const int32_t end = i < endFrames_.size() ? endFrames_[i] : -1;
     if (c.buffer == buffer)
-      of.push_back({c.buffer, c.frame, static_cast<double>(c.startMs), c.lengthMs, c.cutAtMs, end});
+      of.push_back({c.buffer, c.frame, static_cast<double>(c.startMs), i < soundMs_.size() ? soundMs_[i] : -1.0,
+                    c.lengthMs, c.cutAtMs, end});
   }
   return of;
 }

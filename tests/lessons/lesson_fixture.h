@@ -124,6 +124,7 @@ class FilmRun {
     uint32_t buffer = 0;
     int32_t frame = 0;     // the frame whose scene asked for it
     double startMs = 0;    // the clock when it started
+    double soundMs = -1;   // the sound device's own clock (samples mixed) when it started; -1: unknown
     double lengthMs = 0;
     double playedMs = -1;  // where a stop or a new clip cut it; -1: it ran out or sounds on
     int32_t endFrame = -1; // the first frame drawn once it no longer sounded; -1: sounds on
@@ -147,6 +148,7 @@ class FilmRun {
   const int32_t* frame_;
   std::vector<std::pair<int32_t, int>> slow_;
   std::vector<int32_t> endFrames_;  // per record of the film
+  std::vector<double> soundMs_;     // per record of the film
   int32_t delay_ = 0;
 };
 // The staff pictures (clefs, notes, accidentals) of the built data folder,

@@ -302,15 +302,15 @@ double LoudestRmsOf(const std::vector<int16_t>& samples) {
 }
 
 PrivateSink::PrivateSink(const std::string& scratch) {
-  const std::string name = "private" + std::to_string(::getpid());
+  name_ = "private" + std::to_string(::getpid());
   // pactl prints the new module's index, which unloads it again.
-  module_ = CommandOutput({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=44100"},
+  module_ = CommandOutput({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + name_, "rate=44100"},
                           scratch);
   while (!module_.empty() && (module_.back() == '\n' || module_.back() == ' ')) module_.pop_back();
   if (module_.empty()) return;
   if (const char* m = std::getenv("SONOPTRA_NULL_MONITOR")) oldMonitor_ = m;
-  ::setenv("PULSE_SINK", name.c_str(), 1);
-  ::setenv("SONOPTRA_NULL_MONITOR", (name + ".monitor").c_str(), 1);
+  ::setenv("PULSE_SINK", name_.c_str(), 1);
+  ::setenv("SONOPTRA_NULL_MONITOR", (name_ + ".monitor").c_str(), 1);
 }
 
 PrivateSink::~PrivateSink() {

@@ -113,8 +113,10 @@ class PrivateSink {
   PrivateSink(const PrivateSink&) = delete;
   PrivateSink& operator=(const PrivateSink&) = delete;
   bool ok() const { return !module_.empty(); }
+  const std::string& name() const { return name_; }
 
  private:
+  std::string name_;
   std::string module_;
   std::string oldMonitor_;
 };

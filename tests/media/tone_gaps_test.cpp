@@ -2,7 +2,9 @@
 // real program's ear-training tones recorded from the sound server's output.
 #include "tone_gaps.h"
 
+#include <AL/alc.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,7 @@
 
 #include "media_fixtures.h"
 #include "app/startup.h"
+#include "platform/sound_output.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"
@@ -116,6 +119,61 @@ TEST(ToneGaps, MeasuresASineFrequencyAcrossAHole) {
   const std::vector<int16_t> s = Pieces({-300, 400, -20, 1500, -1500});
   EXPECT_NEAR(SineFrequency(s, 300, 2300), 440.0, 0.2);
   EXPECT_EQ(SineFrequency(Pieces({-300, 50, -1000}), 300, 400), 0.0) << "too short to tell";
+}
+
+// The sink latency the sound server has settled on for a sink, in
+// milliseconds, as `pactl list sinks` reports it; -1 while it reports none.
+double ConfiguredSinkLatencyMs(const std::string& sink, const std::string& scratch) {
+  const std::string all = mediatest::CommandOutput({"/usr/bin/pactl", "list", "sinks"}, scratch);
+  const std::size_t at = all.find("Name: " + sink + "\n");
+  if (at == std::string::npos) return -1;
+  const std::size_t configured = all.find("configured ", at);
+  if (configured == std::string::npos || all.find("Name: ", at + 1) < configured) return -1;
+  const long usec = std::atol(all.c_str() + configured + 11);
+  return usec > 0 ? usec / 1000.0 : -1;
+}
+
+// A tone breaks when the sound path stalls for longer than the sound server
+// has queued. On a loaded machine any thread, real-time or not, may stall for
+// about 100 ms, and a stream of 116 ms (1024 x 5) left holes about three
+// times as often as one of 186 ms. The queue the server grants the program's stream follows
+// from the built settings: tlength = sink latency x 2 + 2 periods, the sink
+// latency being what the stream asks of its sink. It must outlast such a stall
+// and keep a tone at most 190 ms behind the click that starts it.
+TEST(ToneGapsOutput, TheSoundServerQueuesEnoughForTheBuiltSettings) {
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  const std::string settings = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/alsoft.conf";
+  ASSERT_EQ(::access(settings.c_str(), R_OK), 0) << "the data folder is not built (build/data)";
+  testsupport::TempDir dir;
+  mediatest::PrivateSink sink(dir / "pactl.out");
+  ASSERT_TRUE(sink.ok()) << "pactl could not make a sink";
+  ::setenv("ALSOFT_DRIVERS", "pulse", 1);
+  ::unsetenv("ALSOFT_CONF");
+  UseSoundOutputSettings(settings);
+  ALCdevice* device = alcOpenDevice(nullptr);
+  ASSERT_NE(device, nullptr) << "no sound output on the test sound server";
+  ALCcontext* context = alcCreateContext(device, nullptr);
+  ASSERT_NE(context, nullptr);
+  alcMakeContextCurrent(context);
+
+  // The stream's request reaches the sink once the server has set it up.
+  double sinkMs = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((sinkMs = ConfiguredSinkLatencyMs(sink.name(), dir / "sinks.out")) < 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ALCint refresh = 0;
+  alcGetIntegerv(device, ALC_REFRESH, 1, &refresh);
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(context);
+  alcCloseDevice(device);
+
+  ASSERT_GT(sinkMs, 0.0) << "the server never reported the stream's sink latency";
+  ASSERT_GT(refresh, 0);
+  const double periodMs = 1000.0 / refresh;
+  const double queuedMs = 2 * sinkMs + 2 * periodMs;
+  EXPECT_GE(queuedMs, 180.0) << "sink " << sinkMs << " ms, periods of " << periodMs << " ms";
+  EXPECT_LE(queuedMs, 190.0) << "sink " << sinkMs << " ms, periods of " << periodMs << " ms";
 }
 
 // Lesson 10 plays each question as two 2-second sine tones 1.5 s apart: a

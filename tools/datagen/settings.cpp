@@ -3,20 +3,22 @@
 #include "framework.h"
 
 namespace {
-// Periods of 1024 frames; of the five asked for, PulseAudio grants four (93 ms
-// at 44,100 Hz), one more than the library's default gets: room for a late
-// wake-up on a busy machine. The mixer asks for a real-time priority where
-// it may have one.
+// Eight periods of 1024 frames: PulseAudio queues all of them (186 ms at
+// 44,100 Hz, a tone starting at most that long after its click). On a busy
+// machine the sound path, real-time threads included, stalls for about
+// 100 ms now and then; five periods (116 ms) ran dry in such stalls and broke
+// tones about three times as often as eight. The mixer asks for a real-time
+// priority where it may have one.
 constexpr const char* kOpenAlSettings =
     "# OpenAL Soft settings of Sonoptra's sound output (the program points ALSOFT_CONF here).\n"
     "[general]\n"
     "period_size = 1024\n"
-    "periods = 5\n"
+    "periods = 8\n"
     "rt-prio = 1\n";
 
 const bool registered = datagen::RegisterGroup({
     "settings",
-    "2",
+    "3",
     {},
     [](const datagen::BuildContext& ctx) {
       return datagen::WriteWholeFile(ctx.out + "Sonoptra.conf", "DefaultAdminPassword = HushCode42\n") &&
