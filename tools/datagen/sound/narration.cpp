@@ -49,14 +49,8 @@ void TrimToSpeech(Pcm& mono, double floor, double leadIn, double tail) {
   mono.samples = std::vector<float>(mono.samples.begin() + first, mono.samples.begin() + last);
 }
 
-// This voice's vowels come out too far forward: "chord" is heard as "card",
-// "note" as "night", "octave" as "active"; its formants sit high. The engine
-// speaks quicker by the inverse of this factor and the speech is resampled
-// slower by it: formants and pitch lower by the factor, the pace unchanged.
-constexpr double kLowering = 0.85;
-
-// The engine's speech at the bank's rate with its frequencies lowered.
-Pcm LowerVoice(const Pcm& raw) { return Resample(ToMono(raw), kRate, kLowering); }
+// The engine's speech at the bank's rate in the mascot's lowered voice.
+Pcm LowerVoice(const Pcm& raw) { return Resample(ToMono(raw), kRate, kVoiceLowering); }
 
 // The engine's raw speech made ready to play: lowered, at the bank's rate,
 // without the silence around it, at an even level, with soft edges.
@@ -90,7 +84,7 @@ bool Speak(const ScratchFolder& scratch, const std::vector<NarrationLine>& lines
   for (size_t i = 0; i < lines.size(); ++i) {
     if (paces[i] <= 0) continue;
     script += "(set! hts_engine_params (append cmu_us_slt_arctic_hts::hts_engine_params '((\"-r\" " +
-              std::to_string(paces[i] / kLowering) + "))))\n";
+              std::to_string(paces[i] / kVoiceLowering) + "))))\n";
     script += "(utt.save.wave (SynthText \"" + lines[i].words + "\") \"" + scratch.File(pass + std::to_string(i) + ".wav") +
               "\" 'riff)\n";
   }

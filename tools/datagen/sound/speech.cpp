@@ -45,7 +45,10 @@ ScratchFolder::~ScratchFolder() {
 bool Speak(const ScratchFolder& scratch, const std::string& text, Pcm& out) {
   const std::string in = scratch.File("speech.txt"), wav = scratch.File("speech.wav");
   if (!WriteWholeFile(in, text + "\n")) return false;
-  if (!RunProgram({"text2wave", "-eval", "(voice_cmu_us_slt_arctic_hts)", in, "-o", wav})) {
+  const std::string voice = "(begin (voice_cmu_us_slt_arctic_hts) (set! hts_engine_params (append "
+                            "cmu_us_slt_arctic_hts::hts_engine_params '((\"-r\" " +
+                            std::to_string(1 / kVoiceLowering) + ")))))";
+  if (!RunProgram({"text2wave", "-eval", voice, in, "-o", wav})) {
     std::fprintf(stderr, "sonoptra-data: festival could not speak \"%s\" (is festvox-us-slt-hts installed?)\n",
                  text.c_str());
     return false;

@@ -25,7 +25,16 @@ class ScratchFolder {
   std::string path_;
 };
 
-// Speaks text with festival's HTS voice; the result is mono at the engine's rate.
+// The mascot's voice is festival's HTS voice lowered by this factor: its
+// vowels come out too far forward ("chord" is heard as "card", "note" as
+// "night", "octave" as "active"); its formants sit high. The engine speaks
+// quicker by the inverse of the factor and the speech is resampled slower by
+// it: formants and pitch lower by the factor, the pace unchanged.
+constexpr double kVoiceLowering = 0.85;
+
+// Speaks text with festival's HTS voice, quicker by the inverse of
+// kVoiceLowering; the result is mono at the engine's rate, to be resampled
+// with that factor as its pitch factor.
 bool Speak(const ScratchFolder& scratch, const std::string& text, Pcm& out);
 
 // Sings one syllable (an English spelling such as "doe") on a MIDI key for

@@ -39,11 +39,12 @@ Pcm RenderClick(Renderer& synth, int drum, int velocity) {
   return click;
 }
 
-// Speech, trimmed to start at once, at the sample rate of the bank.
+// Speech in the mascot's lowered voice, trimmed to start at once, at the
+// sample rate of the bank.
 bool SpeakTrimmed(const ScratchFolder& scratch, const std::string& text, Pcm& out) {
   Pcm raw;
   if (!Speak(scratch, text, raw)) return false;
-  out = Resample(raw, kRate);
+  out = Resample(raw, kRate, kVoiceLowering);
   TrimSilence(out, 0.01f, 0.005);
   FadeIn(out, 0.003);
   FadeOut(out, 0.02);
@@ -108,8 +109,8 @@ bool BuildFeedback(const BuildContext& ctx) {
   return ok;
 }
 
-const bool registeredCounts = RegisterGroup({"sound_counts", "2", {}, BuildCounts});
-const bool registeredFeedback = RegisterGroup({"sound_feedback", "3", {}, BuildFeedback});
+const bool registeredCounts = RegisterGroup({"sound_counts", "3", {}, BuildCounts});
+const bool registeredFeedback = RegisterGroup({"sound_feedback", "4", {}, BuildFeedback});
 
 }  // namespace
 }  // namespace datagen::sound
