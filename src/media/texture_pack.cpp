@@ -186,17 +186,22 @@ void OpenTexturePack(const std::string& path) { Pack().Open(path); }
 namespace {
 void ReadPackedPixels(int32_t width, int32_t height) { Pack().ReadPixels(width, height); }
 
-// Step 6: a new texture of the pixels read, bound while it is filled.
-uint32_t NewTexture(int32_t wrap) {
-  GLuint name = 0;
-  glEnable(GL_TEXTURE_2D);
-  glGenTextures(1, &name);
+// Binds a pack's texture with its mode and wrapping, ready to be filled.
+void BindPackTexture(GLuint name, int32_t wrap) {
   glBindTexture(GL_TEXTURE_2D, name);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   const GLint mode = wrap == 1 ? GL_REPEAT : GL_CLAMP;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+// Step 6: a new texture of the pixels read, bound while it is filled.
+uint32_t NewTexture(int32_t wrap) {
+  GLuint name = 0;
+  glEnable(GL_TEXTURE_2D);
+  glGenTextures(1, &name);
+  BindPackTexture(name, wrap);
   return name;
 }
 }  // namespace
@@ -412,12 +417,7 @@ namespace {
 // making it here would have (see NewTexture and its callers).
 uint32_t AdoptTexture(uint32_t name, int32_t wrap, bool mipmapped) {
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  const GLint mode = wrap == 1 ? GL_REPEAT : GL_CLAMP;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  BindPackTexture(name, wrap);
   if (!mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glDisable(GL_TEXTURE_2D);
   return name;
