@@ -128,7 +128,12 @@ int Answer(const Session& s, const Quiz& q, int x, int yUp) {
     }
     return right || back;
   });
-  return right ? 1 : (back ? -1 : 0);
+  // The quiz asked again is the lesson's own word on a wrong answer: in the
+  // frames around it the window can still show the page before.
+  if (back) return -1;
+  if (right) Shot(s, "chords_intro_judged_right_chapter" + std::to_string(q.chapter) + "_at_" + std::to_string(x) + "_" +
+                     std::to_string(yUp));
+  return right ? 1 : 0;
 }
 
 // The window and the user selection, the learner's row, the lesson menu.
