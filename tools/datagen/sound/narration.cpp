@@ -49,9 +49,6 @@ void TrimToSpeech(Pcm& mono, double floor, double leadIn, double tail) {
   mono.samples = std::vector<float>(mono.samples.begin() + first, mono.samples.begin() + last);
 }
 
-// The engine's speech at the bank's rate in the mascot's lowered voice.
-Pcm LowerVoice(const Pcm& raw) { return Resample(ToMono(raw), kRate, kVoiceLowering); }
-
 // The engine's raw speech made ready to play: lowered, at the bank's rate,
 // without the silence around it, at an even level, with soft edges.
 bool FinishClip(const Pcm& raw, Pcm& clip) {
@@ -83,8 +80,7 @@ bool Speak(const ScratchFolder& scratch, const std::vector<NarrationLine>& lines
   std::string script = "(voice_cmu_us_slt_arctic_hts)\n";
   for (size_t i = 0; i < lines.size(); ++i) {
     if (paces[i] <= 0) continue;
-    script += "(set! hts_engine_params (append cmu_us_slt_arctic_hts::hts_engine_params '((\"-r\" " +
-              std::to_string(paces[i] / kVoiceLowering) + "))))\n";
+    script += VoicePaceForm(paces[i]) + "\n";
     script += "(utt.save.wave (SynthText \"" + lines[i].words + "\") \"" + scratch.File(pass + std::to_string(i) + ".wav") +
               "\" 'riff)\n";
   }

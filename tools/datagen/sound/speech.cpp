@@ -42,12 +42,17 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(path_, ec);
 }
 
+std::string VoicePaceForm(double pace) {
+  return "(set! hts_engine_params (append cmu_us_slt_arctic_hts::hts_engine_params '((\"-r\" " +
+         std::to_string(pace / kVoiceLowering) + "))))";
+}
+
+Pcm LowerVoice(const Pcm& raw) { return Resample(ToMono(raw), kRate, kVoiceLowering); }
+
 bool Speak(const ScratchFolder& scratch, const std::string& text, Pcm& out) {
   const std::string in = scratch.File("speech.txt"), wav = scratch.File("speech.wav");
   if (!WriteWholeFile(in, text + "\n")) return false;
-  const std::string voice = "(begin (voice_cmu_us_slt_arctic_hts) (set! hts_engine_params (append "
-                            "cmu_us_slt_arctic_hts::hts_engine_params '((\"-r\" " +
-                            std::to_string(1 / kVoiceLowering) + ")))))";
+  const std::string voice = "(begin (voice_cmu_us_slt_arctic_hts) " + VoicePaceForm(1) + ")";
   if (!RunProgram({"text2wave", "-eval", voice, in, "-o", wav})) {
     std::fprintf(stderr, "sonoptra-data: festival could not speak \"%s\" (is festvox-us-slt-hts installed?)\n",
                  text.c_str());

@@ -32,9 +32,17 @@ class ScratchFolder {
 // it: formants and pitch lower by the factor, the pace unchanged.
 constexpr double kVoiceLowering = 0.85;
 
-// Speaks text with festival's HTS voice, quicker by the inverse of
-// kVoiceLowering; the result is mono at the engine's rate, to be resampled
-// with that factor as its pitch factor.
+// The festival form that sets the HTS voice's pace: `pace` times its own,
+// and quicker still by the inverse of kVoiceLowering, which LowerVoice gives
+// back.
+std::string VoicePaceForm(double pace);
+
+// The engine's speech as mono at the bank's rate in the mascot's lowered
+// voice.
+Pcm LowerVoice(const Pcm& raw);
+
+// Speaks text with festival's HTS voice at the pace of VoicePaceForm(1); the
+// result is mono at the engine's rate, for LowerVoice.
 bool Speak(const ScratchFolder& scratch, const std::string& text, Pcm& out);
 
 // Sings one syllable (an English spelling such as "doe") on a MIDI key for

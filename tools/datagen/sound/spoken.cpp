@@ -44,7 +44,7 @@ Pcm RenderClick(Renderer& synth, int drum, int velocity) {
 bool SpeakTrimmed(const ScratchFolder& scratch, const std::string& text, Pcm& out) {
   Pcm raw;
   if (!Speak(scratch, text, raw)) return false;
-  out = Resample(raw, kRate, kVoiceLowering);
+  out = LowerVoice(raw);
   TrimSilence(out, 0.01f, 0.005);
   FadeIn(out, 0.003);
   FadeOut(out, 0.02);
