@@ -18,6 +18,7 @@
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/song_transpose.h"
@@ -291,6 +292,7 @@ bool RebuildRunning = false;
 void RebuildAccompaniment(const RebuildStops& stops) {
   AllowNestedDrawing = 1;
   RebuildRunning = true;
+  AwaitAccompaniment();
   ALuint& source = Sources[kAccompanimentSource];
   alGetError();
   alSourceStop(source);

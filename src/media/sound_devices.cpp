@@ -2,6 +2,7 @@
 #include <AL/alext.h>
 
 #include "core/program_cells.h"
+#include "media/accompaniment_load.h"
 #include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
 #include "media/texture_pack.h"
@@ -22,6 +23,7 @@ void CloseSoundDevices() {
   FinishSampleBankDecoding();
   FinishOggPrefetch();
   FinishPackPrefetch();
+  FinishAccompanimentLoad();
   if (CaptureDevice != nullptr) {
     if (StillConnected(CaptureDevice)) {
       alcCaptureStop(CaptureDevice);

@@ -167,7 +167,10 @@ void BuildSongChords() {
     c.TimeMs = UnitsToMs(c.Position);
     if (i > 0) CountEventTable[i - 1].GapMs = c.TimeMs - CountEventTable[i - 1].TimeMs;
   }
-  for (int32_t i = CountEventCount; i < kCountTableSize; ++i) CountEventTable[i].PlayedAt = -1;
+  // Most of the table's pages were never written: reading first spares
+  // copying each of them on a lesson's first load.
+  for (int32_t i = CountEventCount; i < kCountTableSize; ++i)
+    if (CountEventTable[i].PlayedAt != -1) CountEventTable[i].PlayedAt = -1;
 }
 
 void LoadBuiltInLessonNotes() {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "music/lesson_tables.h"
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -156,6 +157,7 @@ void SaveTakeRecording(const TakeCells& take) {
 void StopTakeSinging(TakeCells& take) {
   RecordedBlockCount = SongBlockCounter;
   RecordedSampleCount = TakeSampleExtent(take);
+  AwaitAccompaniment();
   alSourcePause(Sources[4]);
   alGetError();
   if (SoundingNoteSample != 0) {

@@ -19,6 +19,7 @@
 #include "core/program_cells.h"
 #include "core/stop.h"
 #include "core/util.h"
+#include "media/accompaniment_load.h"
 #include "media/aiff_to_wav.h"
 #include "media/media_export.h"
 #include "media/midi_convert.h"
@@ -325,14 +326,16 @@ void LoadLessonFiles() {
 }
 
 void LoadLessonAccompaniment() {
+  // A load still running for the lesson before is finished before the buffer is touched again.
+  AwaitAccompaniment();
   const std::string folder = LessonFolderNames[CurrentLesson];
   if (CurrentLesson == 29) {
     const std::string ready = DataFolder + "lesson" + std::to_string(26) + "/WaveAccompaniment.wav";
     if (ready.size() > 2047) StopProgram(0, kStopLoaderReadyName);
     if (FileExists(ResolvePath(ready))) {
       DetachAccompaniment(kStopLoaderReadyStop, kStopLoaderReadyDetach);
-      LoadWavIntoBuffer(ready, SampleBuffers[kAccompanimentBuffer], kStopLoaderReadyLoad);
-      ResetSourceWithBuffer(Sources[kAccompanimentSource], SampleBuffers[kAccompanimentBuffer]);
+      StartAccompanimentLoad(ready, SampleBuffers[kAccompanimentBuffer], Sources[kAccompanimentSource],
+                             kStopLoaderReadyLoad);
       return;
     }
   }
@@ -340,17 +343,18 @@ void LoadLessonAccompaniment() {
   const std::string wav = AccompanimentWavName(folder, Tempo);
   if (wav.size() > 2047) StopProgram(0, kStopLoaderWavName);
   // The WAV is a cache: one that is damaged is built again from the MIDI file.
-  if (WavCacheUsable(wav)) {
-    LoadWavIntoBuffer(wav, SampleBuffers[kAccompanimentBuffer], kStopLoaderWavLoad);
-  } else {
+  int32_t loadStop = kStopLoaderWavLoad;
+  if (!WavCacheUsable(wav)) {
     const std::string base = DataFolder + folder + "\\";
     SetMidiTransposeAndTempo(0, MsPerBeat);
     ConvertMidiFile(base + "Accompaniment.mid", base + "ConvAccompaniment.mid");
     RunQtExport(base + "ConvAccompaniment.mid", base + "Accompaniment.aif");
     ConvertAiffToWav(base + "Accompaniment.aif", wav);
-    LoadWavIntoBuffer(wav, SampleBuffers[kAccompanimentBuffer], kStopLoaderConvertedLoad);
+    loadStop = kStopLoaderConvertedLoad;
   }
-  ResetSourceWithBuffer(Sources[kAccompanimentSource], SampleBuffers[kAccompanimentBuffer]);
+  // Megabytes of sound: read and buffered on a worker while the lesson
+  // starts; the source gets them where the accompaniment is first needed.
+  StartAccompanimentLoad(wav, SampleBuffers[kAccompanimentBuffer], Sources[kAccompanimentSource], loadStop);
 }
 
 void LessonLoaderNextScreen() {

@@ -5,7 +5,8 @@
 // and exercise files, varies the exercise parts as their modes and
 // transpositions ask, prepares the accompaniment (converting the lesson's
 // MIDI file the first time a tempo is used) and moves on to the next screen.
-// The whole load runs inside one display call and draws nothing.
+// The load runs inside one display call and draws nothing; the accompaniment's
+// WAV is read on a worker meanwhile (media/accompaniment_load.h).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -10,6 +10,7 @@
 #include "music/exercise_reader.h"
 #include "music/lesson_tables.h"
 #include "music/song_events.h"
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/generator.h"
@@ -34,9 +35,14 @@ namespace {
 
 // The program's sound layer: the sample bank's buffers on the shared sources.
 // Errors of a start are the sample bank's fatal stops; stopping, pausing and
-// the resume offset report nothing.
+// the resume offset report nothing. The accompaniment source waits for its
+// buffer's load before each call.
 struct OpenAlSongSound final : SongSoundIo {
+  static void Ready(int32_t source) {
+    if (source == kAccompanimentSource) AwaitAccompaniment();
+  }
   void Start(int32_t source, int32_t slot, StartGain gain) override {
+    Ready(source);
     const ALuint s = Sources[source], b = SampleBuffers[slot];
     switch (gain) {
       case StartGain::Plain: PlayBufferOnSource(s, b); break;
@@ -45,9 +51,16 @@ struct OpenAlSongSound final : SongSoundIo {
       case StartGain::Quarter: PlayBufferOnSourceQuarterGain(s, b); break;
     }
   }
-  void Stop(int32_t source) override { alSourceStop(Sources[source]); }
-  void Pause(int32_t source) override { alSourcePause(Sources[source]); }
+  void Stop(int32_t source) override {
+    Ready(source);
+    alSourceStop(Sources[source]);
+  }
+  void Pause(int32_t source) override {
+    Ready(source);
+    alSourcePause(Sources[source]);
+  }
   void PlayFrom(int32_t source, int32_t sampleOffset) override {
+    Ready(source);
     alSourcei(Sources[source], AL_SAMPLE_OFFSET, sampleOffset);
     alGetError();
     alSourcePlay(Sources[source]);

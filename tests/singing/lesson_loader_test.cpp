@@ -10,8 +10,10 @@
 
 #include "music/exercise_reader.h"
 #include "music/lesson_tables.h"
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
+#include "singing/song_player.h"
 #include "singing/take_cells.h"
 #include "users/lesson_menu.h"
 #include "music/chords.h"
@@ -27,6 +29,7 @@
 #include "media/aiff_to_wav.h"
 #include "media/media_export.h"
 #include "support/helpers.h"
+#include "support/stop_check.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +61,11 @@ class BuiltLessons : public ::testing::Test {
     CurrentTessitura = 0;
     SeedRandom(11);
   }
-  void TearDown() override { CurrentLesson = 0; }
+  void TearDown() override {
+    // The folder goes: no worker may still be reading from it.
+    FinishAccompanimentLoad();
+    CurrentLesson = 0;
+  }
   // The built folder holds every lesson's accompaniment at its own tempo;
   // without them the loader converts the MIDI files again.
   void RemoveReadyAccompaniments() {
@@ -105,6 +112,7 @@ TEST_F(BuiltLessons, EveryLessonLoadsAndBuildsItsAccompanimentOnce) {
     EXPECT_EQ(Tempo, LessonOptionTable[lesson].Tempo);
     const std::string wav = ResolvePath(AccompanimentWavName(LessonFolderNames[lesson], Tempo));
     EXPECT_TRUE(FileExists(wav)) << wav;
+    AwaitAccompaniment();
     ALint size = 0;
     alGetBufferi(SampleBuffers[254], AL_SIZE, &size);
     EXPECT_GT(size, 44100 * 2) << "at least a second of accompaniment";
@@ -147,6 +155,7 @@ TEST_F(BuiltLessons, EveryLessonFindsItsAccompanimentReady) {
     PrepareExerciseOptions();
     SkipLessonIntro = 1;
     LessonLoaderDisplay();
+    AwaitAccompaniment();
     ALint size = 0;
     alGetBufferi(SampleBuffers[254], AL_SIZE, &size);
     EXPECT_EQ(size, FileSize(wav) - 44);
@@ -174,6 +183,7 @@ TEST_F(BuiltLessons, LessonTwentyNinePrefersItsReadyAccompaniment) {
   CurrentLesson = 29;
   PrepareExerciseOptions();
   LessonLoaderDisplay();
+  AwaitAccompaniment();
   ALint size = 0;
   alGetBufferi(SampleBuffers[254], AL_SIZE, &size);
   EXPECT_EQ(size, 44100);
@@ -202,11 +212,64 @@ TEST_F(BuiltLessons, ADamagedCachedWavIsBuiltAgain) {
     LessonLoaderDisplay();
     EXPECT_TRUE(WavCacheUsable(wav));
     const long long bytes = FileSize(wav);
+    AwaitAccompaniment();
     ALint size = 0;
     alGetBufferi(SampleBuffers[254], AL_SIZE, &size);
     EXPECT_EQ(size, bytes - 44);
     EXPECT_GT(size, 44100 * 2);
   }
+}
+
+// The WAV is read on a worker while the lesson starts: a lesson that plays
+// its accompaniment at once, right after its own load or after another
+// lesson's load was still running, plays the whole of its own WAV.
+TEST_F(BuiltLessons, AnAccompanimentPlayedRightAfterTheLoadIsWhole) {
+  struct Case {
+    std::vector<int32_t> lessons;  // loaded in turn without a pause; the last one plays
+  } cases[] = {{{10}}, {{28}}, {{13}}, {{4, 28}}, {{28, 10, 13}}};
+  for (const Case& c : cases) {
+    const int32_t lesson = c.lessons.back();
+    SCOPED_TRACE("lessons ending with " + std::to_string(lesson));
+    for (int32_t l : c.lessons) {
+      CurrentLesson = l;
+      PrepareExerciseOptions();
+      SkipLessonIntro = 1;
+      LessonLoaderDisplay();
+    }
+    CurrentSongSoundIo().PlayFrom(kAccompanimentSource, 0);
+    ALint attached = 0, size = 0, frequency = 0, channels = 0, bits = 0, state = 0;
+    alGetSourcei(Sources[4], AL_BUFFER, &attached);
+    alGetSourcei(Sources[4], AL_SOURCE_STATE, &state);
+    alGetBufferi(SampleBuffers[254], AL_SIZE, &size);
+    alGetBufferi(SampleBuffers[254], AL_FREQUENCY, &frequency);
+    alGetBufferi(SampleBuffers[254], AL_CHANNELS, &channels);
+    alGetBufferi(SampleBuffers[254], AL_BITS, &bits);
+    EXPECT_EQ(static_cast<ALuint>(attached), SampleBuffers[254]);
+    EXPECT_EQ(state, AL_PLAYING);
+    const std::string wav = ResolvePath(AccompanimentWavName(LessonFolderNames[lesson], Tempo));
+    EXPECT_EQ(size, FileSize(wav) - 44);
+    EXPECT_EQ(frequency, 44100);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(bits, 16);
+    CurrentSongSoundIo().Stop(kAccompanimentSource);
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+  }
+}
+
+// A cached WAV whose header is right but which holds no sound cannot be
+// loaded: the program stops with the loader's number, as it did when the
+// file was read inside the load.
+TEST_F(BuiltLessons, ACachedWavWithoutSoundStops) {
+  const std::string wav = ResolvePath(AccompanimentWavName("Lesson7", LessonOptionTable[10].Tempo));
+  testsupport::WriteFile(wav, WavFileHeader(0));
+  ASSERT_TRUE(WavCacheUsable(wav));
+  CurrentLesson = 10;
+  PrepareExerciseOptions();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_STOP(kStopLoaderWavLoad, {
+    LessonLoaderDisplay();
+    CurrentSongSoundIo().PlayFrom(kAccompanimentSource, 0);
+  });
 }
 
 TEST_F(BuiltLessons, TempoChangesMakeANewCachedFile) {

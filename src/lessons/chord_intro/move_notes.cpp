@@ -19,6 +19,7 @@
 #include "gui/text.h"
 #include "lessons/chord_intro/note_handles.h"
 #include "lessons/ear/ear_lesson_frame.h"
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -422,6 +423,7 @@ void ApplyListChoice(int32_t listId, int32_t item) {
 void Quit() {
   InvertButton(M.Quit);
   StopSource(Sources[1]);
+  AwaitAccompaniment();
   alSourceStop(Sources[4]);
   CheckAl(kStopMoveNotesQuitStop);
   alSourcei(Sources[4], AL_BUFFER, 0);

@@ -14,6 +14,7 @@
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/text.h"
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -974,6 +975,7 @@ void ChordQuit(int32_t s) {
   const ChordScreenRow& row = RowOf(s);
   ChordLessonCells& c = CellsOf(s);
   StopSource(Sources[1]);
+  AwaitAccompaniment();
   alSourceStop(Sources[4]);
   c.Frame.ALError = alGetError();
   if (c.Frame.ALError != AL_NO_ERROR) StopProgram(0, row.unit.stops.quitStop);

@@ -12,6 +12,7 @@
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "singing/take_cells.h"
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -429,6 +430,7 @@ void EarQuit(const EarLessonUnit& unit, EarLessonCells& c) {
   ButtonRecord* quit = c.QuitButton;
   if (quit != nullptr) quit->On = quit->On != 0 ? 0 : 1;
   StopSource(Sources[1]);
+  AwaitAccompaniment();
   alSourceStop(Sources[4]);
   CheckAl(c, unit.stops.quitStop);
   alSourcei(Sources[4], AL_BUFFER, 0);

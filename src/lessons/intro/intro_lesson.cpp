@@ -23,6 +23,7 @@
 #include "lessons/intro/intro_scenes.h"
 #include "lessons/narrated/narrated_film.h"
 #include "media/ogg_prefetch.h"
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "media/texture_pack.h"
@@ -345,6 +346,7 @@ void FreeIntroLessonResources() {
   FinishPackPrefetch();
   FreeIntroLessonImages(1);
   FreeIntroLessonImages27();
+  AwaitAccompaniment();
   alSourceStop(Sources[4]);
   CheckAl(kStopIntroFreeStop);
   alSourcei(Sources[4], AL_BUFFER, 0);
@@ -576,6 +578,7 @@ void HandleIntroLessonAction() {
       break;
     case IntroQuit:
       StopFilmClip();
+      AwaitAccompaniment();
       alSourceStop(Sources[4]);
       CheckAl(kStopIntroQuitStop);
       alSourcei(Sources[4], AL_BUFFER, 0);
@@ -751,6 +754,7 @@ void PreparationStep(int32_t frame) {
     HelpLine.clear();
     PromptLine.clear();
     SetAlertLines("", "Please wait - loading animation images", "");
+    AwaitAccompaniment();
     alSourceStop(Sources[4]);
     CheckAl(kStopIntroPrepStop);
     alSourcei(Sources[4], AL_BUFFER, 0);

@@ -8,6 +8,7 @@
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "media/ogg_prefetch.h"
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "media/texture_pack.h"
@@ -152,6 +153,8 @@ void PlayNarratorClip(const NarratorClips& clips, int32_t k, int32_t frame) {
 }
 
 void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop) {
+  // The song source may be waiting for the accompaniment's buffer.
+  AwaitAccompaniment();
   alGetError();
   alSourceStop(source);
   if (alGetError() != AL_NO_ERROR) StopProgram(0, stopStop);
@@ -175,6 +178,8 @@ void PrefetchNarratedSounds(const NarratorClips& clips) {
   std::vector<std::string> paths{LoadingSongPath()};
   for (std::size_t k = 1; k < clips.paths.size(); ++k) paths.push_back(clips.paths[k]);
   StartOggPrefetch(std::move(paths));
+  // The song goes into the accompaniment's buffer: its own load ends first.
+  AwaitAccompaniment();
   SetOggPrefetchBuffers({LoadingSongPath()}, {SampleBuffers[kAccompanimentBuffer]});
 }
 
