@@ -1,7 +1,6 @@
 #include "media/accompaniment_load.h"
 
 #include <AL/alc.h>
-#include <AL/alut.h>
 #include <unistd.h>
 
 #include <thread>
@@ -24,10 +23,7 @@ struct Load {
   ALenum bufferError = AL_NO_ERROR;
   ALenum unloadError = AL_NO_ERROR;
   // The samples, kept for the main thread when the worker had no context.
-  ALenum format = 0;
-  void* data = nullptr;
-  ALsizei size = 0;
-  ALsizei frequency = 0;
+  WavSamples wav;
   std::thread worker;
 };
 
@@ -43,27 +39,15 @@ void Work(Load& load, ALCdevice* device, ALCboolean (*setThreadContext)(ALCconte
     alcDestroyContext(context);
     context = nullptr;
   }
-  std::string text = load.name;
-  ALboolean loop = AL_FALSE;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  alutLoadWAVFile(reinterpret_cast<ALbyte*>(text.data()), &load.format, &load.data, &load.size, &load.frequency,
-                  &loop);
-  load.decoded = load.data != nullptr && load.size > 0 && load.frequency > 0;
-  if (!load.decoded && load.data != nullptr) {
-    alutUnloadWAV(load.format, load.data, load.size, load.frequency);
-    load.data = nullptr;
-  }
+  load.decoded = DecodeWav(load.name, load.wav);
   if (load.decoded && context != nullptr) {
     alGetError();
-    alBufferData(load.buffer, load.format, load.data, load.size, load.frequency);
+    alBufferData(load.buffer, load.wav.format, load.wav.data, load.wav.size, load.wav.frequency);
     load.bufferError = alGetError();
-    alutUnloadWAV(load.format, load.data, load.size, load.frequency);
+    FreeWav(load.wav);
     load.unloadError = alGetError();
-    load.data = nullptr;
     load.buffered = true;
   }
-#pragma GCC diagnostic pop
   if (context != nullptr) {
     setThreadContext(nullptr);
     alcDestroyContext(context);
@@ -108,15 +92,12 @@ void AwaitAccompaniment() {
   Load* load = TakePending();
   if (load == nullptr) return;
   if (!load->decoded) StopOnDamagedFile(0, load->failStop, load->name);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   if (!load->buffered) {
-    alBufferData(load->buffer, load->format, load->data, load->size, load->frequency);
+    alBufferData(load->buffer, load->wav.format, load->wav.data, load->wav.size, load->wav.frequency);
     CheckAl(4002);
-    alutUnloadWAV(load->format, load->data, load->size, load->frequency);
+    FreeWav(load->wav);
     CheckAl(4003);
   }
-#pragma GCC diagnostic pop
   if (load->bufferError != AL_NO_ERROR) StopProgram(0, 4002);
   if (load->unloadError != AL_NO_ERROR) StopProgram(0, 4003);
   ResetSourceWithBuffer(*load->source, load->buffer);
@@ -126,11 +107,6 @@ void AwaitAccompaniment() {
 void FinishAccompanimentLoad() {
   Load* load = TakePending();
   if (load == nullptr) return;
-  if (load->data != nullptr) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    alutUnloadWAV(load->format, load->data, load->size, load->frequency);
-#pragma GCC diagnostic pop
-  }
+  FreeWav(load->wav);
   delete load;
 }

@@ -55,30 +55,37 @@ void OggStreamUnitInit() {
 
 // ---- loading ----------------------------------------------------------------
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+bool DecodeWav(const std::string& name, WavSamples& samples) {
+  std::string text = name;
+  ALboolean loop = AL_FALSE;
+  samples = WavSamples{};
+  alutLoadWAVFile(reinterpret_cast<ALbyte*>(text.data()), &samples.format, &samples.data, &samples.size,
+                  &samples.frequency, &loop);
+  if (samples.data != nullptr && samples.size > 0 && samples.frequency > 0) return true;
+  FreeWav(samples);
+  return false;
+}
+
+void FreeWav(WavSamples& samples) {
+  if (samples.data != nullptr) alutUnloadWAV(samples.format, samples.data, samples.size, samples.frequency);
+  samples.data = nullptr;
+}
+#pragma GCC diagnostic pop
+
 bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop) {
   const std::string name = LoaderPath(path);
   // ALUT's loader does not tell a missing file from a bad one; both are the
   // caller's stop.
   if (FileSize(name) <= 0) StopOnUnreadableFile(0, failStop, name);
-  std::string text = name;
-  ALenum format = 0;
-  void* data = nullptr;
-  ALsizei size = 0;
-  ALsizei frequency = 0;
-  ALboolean loop = AL_FALSE;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  alutLoadWAVFile(reinterpret_cast<ALbyte*>(text.data()), &format, &data, &size, &frequency, &loop);
-  if (data == nullptr || size <= 0 || frequency <= 0) {
-    if (data != nullptr) alutUnloadWAV(format, data, size, frequency);
-    StopOnDamagedFile(0, failStop, name);
-  }
+  WavSamples samples;
+  if (!DecodeWav(name, samples)) StopOnDamagedFile(0, failStop, name);
   CheckAl(4001);
-  alBufferData(buffer, format, data, size, frequency);
+  alBufferData(buffer, samples.format, samples.data, samples.size, samples.frequency);
   CheckAl(4002);
-  alutUnloadWAV(format, data, size, frequency);
+  FreeWav(samples);
   CheckAl(4003);
-#pragma GCC diagnostic pop
   return true;
 }
 

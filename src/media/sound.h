@@ -32,6 +32,17 @@ void OggStreamUnitInit();
 // Loaders: the OpenAL buffer is created by the caller. They return true or
 // stop the program; failStop is the stop for a missing or undecodable file.
 bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop = 4001);
+// A WAV file's samples as ALUT decodes them, for a loader that buffers them
+// elsewhere (a worker thread): DecodeWav keeps nothing and returns false when
+// the file at name (a resolved path) holds no sound; FreeWav releases them.
+struct WavSamples {
+  ALenum format = 0;
+  void* data = nullptr;
+  ALsizei size = 0;
+  ALsizei frequency = 0;
+};
+bool DecodeWav(const std::string& name, WavSamples& samples);
+void FreeWav(WavSamples& samples);
 bool LoadOggIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop = 4005);
 // Decodes a whole Ogg Vorbis file into the work buffer-sized block at data.
 bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei& size, ALsizei& rate,
