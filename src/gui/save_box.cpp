@@ -310,6 +310,7 @@ void ChooseWavSaveFile(const std::string& initialFolder, std::string& path, void
 
 void ReturnToSaveBox(const std::string& reason, std::string& path, void (*pump)()) {
   OpenSaveBox(path);
+  SaveBox.Preset = false;  // the learner's own path, kept for editing
   SaveBox.Message = reason;
   RunSaveBox(path, pump);
 }

@@ -368,6 +368,7 @@ TEST_F(WavExportFaults, AFolderSwappedForALinkWhileTheBoxAsksIsRefused) {
         [&] {
           EXPECT_TRUE(SaveBoxOpen()) << "back in the box";
           EXPECT_EQ(SaveBox.Message, "Recordings cannot be saved in the program's data folder");
+          EXPECT_FALSE(SaveBox.Preset) << "the path stays for editing";
           Type("\x1b");
         },
     };
