@@ -1,8 +1,15 @@
 #include "gui/save_box.h"
 
 #include <GL/freeglut.h>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "gui/shapes.h"
 #include "gui/text.h"
@@ -23,9 +30,9 @@ constexpr int32_t kFieldChars = (kFieldX2 - kFieldX1 - 8) / kCharWidth;
 
 enum class PathKind { Missing, File, Folder, Other };
 
-PathKind KindOf(const std::string& path) {
+PathKind KindIn(int folder, const std::string& name) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return PathKind::Missing;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return PathKind::Missing;
   if (S_ISDIR(st.st_mode)) return PathKind::Folder;
   return S_ISREG(st.st_mode) ? PathKind::File : PathKind::Other;
 }
@@ -35,79 +42,167 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The program's data folder, resolved as a target is.
-std::string ResolvedDataFolder() {
-  const std::string folder = !DataFolder.empty() ? DataFolder : AppDataRoot() + "/Quarvelt/Sonoptra/";
-  return ResolvedAbsolutePath(folder, CurrentFolder());
+std::string BaseFolder() { return !WorkingFolder.empty() ? WorkingFolder : CurrentFolder(); }
+
+const char* const kDataFolderRefusal = "Recordings cannot be saved in the program's data folder";
+
+// Why a folder could not be opened, for the learner.
+std::string FolderRefusal(int error) {
+  switch (error) {
+    case ENOENT: return "This folder does not exist";
+    case ENOTDIR: return "A part of this folder's path is a file, not a folder";
+    case ELOOP: return "The links in this path lead round in a loop";
+    case EACCES:
+    case EPERM: return "You may not open this folder: choose another one";
+    case ENAMETOOLONG: return "This name is too long for the system";
+    default: return std::string("This folder cannot be opened (") + std::strerror(error) + ")";
+  }
 }
 
-bool InDataFolder(const std::string& target) {
-  const std::string data = ResolvedDataFolder();
-  return target == data || target.starts_with(data + "/");
+// Where the folder stands to the program's data folder. A data folder that
+// does not exist holds nothing.
+FolderPlace PlaceToDataFolder(int folder) {
+  const std::string data = !DataFolder.empty() ? DataFolder : AppDataRoot() + "/Quarvelt/Sonoptra/";
+  struct stat st {};
+  if (::stat(data.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? FolderPlace::Outside : FolderPlace::Unknown;
+  return PlaceOfFolder(folder, st.st_dev, st.st_ino);
+}
+
+// A folder that cannot be opened inside the data folder (one not made yet)
+// is still the data folder's: the deepest part of its path that opens tells.
+bool UnopenedFolderInDataFolder(const std::string& folder) {
+  std::string part = folder;
+  while (part.size() > 1) {
+    part.pop_back();
+    part.erase(part.find_last_of('/') + 1);
+    if (part.empty()) return false;
+    const OpenedFolder opened(::open(part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (opened.Fd() >= 0) return PlaceToDataFolder(opened.Fd()) == FolderPlace::Within;
+  }
+  return false;
+}
+
+bool IsProcFolder(int folder) {
+  struct statfs fs {};
+  return ::fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// The path with ".wav" added when its name has no extension; empty when it
+// names no file.
+std::string WithExtension(const std::string& text) {
+  const std::string name = NameOf(text);
+  if (name.empty() || name == "." || name == "..") return {};
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? text + ".wav" : text;
 }
 
 void TrySave() {
-  const std::string target = SaveBoxTarget(SaveBox.Text);
-  if (target.empty()) {
+  if (SaveBox.Cut) {
+    SaveBox.Message = "The name cannot be longer than 255 characters";
+    return;
+  }
+  const std::string path = WithExtension(SaveBox.Text);
+  if (path.empty()) {
     SaveBox.Message = "Type a file name after the folder";
-  } else if (NameOf(target).size() > static_cast<std::size_t>(kFileNameLimit)) {
+    return;
+  }
+  if (NameOf(path).size() > static_cast<std::size_t>(kFileNameLimit)) {
     SaveBox.Message = "The file name is longer than 255 characters";
-  } else if (InDataFolder(target)) {
-    SaveBox.Message = "Recordings cannot be saved in the program's data folder";
-  } else if (KindOf(target.substr(0, target.find_last_of('/') + 1)) != PathKind::Folder) {
-    SaveBox.Message = "This folder does not exist";
-  } else if (KindOf(target) == PathKind::Folder) {
+    return;
+  }
+  const SaveFolder target = OpenSaveFolder(path, true);
+  const int folder = target.Place.Folder.Fd();
+  const std::string& name = target.Place.Name;
+  if (!target.Refusal.empty()) {
+    SaveBox.Message = target.Refusal;
+  } else if (name.empty() || name == "." || name == "..") {
+    SaveBox.Message = "Type a file name after the folder";  // a link named a folder
+  } else if (name.size() > static_cast<std::size_t>(kFileNameLimit)) {
+    SaveBox.Message = "The file name is longer than 255 characters";
+  } else if (KindIn(folder, name) == PathKind::Folder) {
     SaveBox.Message = "This name is a folder";
-  } else if (KindOf(target) == PathKind::Other) {
+  } else if (KindIn(folder, name) == PathKind::Other) {
     SaveBox.Message = "This name is not a plain file";
   } else {
     SaveBox.Message.clear();
-    SaveBox.Phase = KindOf(target) == PathKind::File ? SaveBoxPhase::ConfirmReplace : SaveBoxPhase::Saved;
+    SaveBox.Phase = KindIn(folder, name) == PathKind::File ? SaveBoxPhase::ConfirmReplace : SaveBoxPhase::Saved;
     // The learner sees where the recording goes before anything is written.
-    SaveBox.Text = target;
-    SaveBox.Cursor = static_cast<int32_t>(target.size());
+    SaveBox.Text = target.Place.FolderPath + name;
+    SaveBox.Cursor = static_cast<int32_t>(SaveBox.Text.size());
+    SaveBox.Preset = false;
   }
+}
+
+// Bytes of the character before byte at.
+std::size_t CharBytesBefore(const std::string& t, std::size_t at) {
+  std::size_t start = at;
+  while (start > 0 && at - start < 4) {
+    --start;
+    if (Utf8CharBytes(t, start) == at - start) return at - start;
+  }
+  return at > 0 ? 1 : 0;
 }
 
 void EditKey(unsigned char key) {
   std::string& t = SaveBox.Text;
   int32_t& c = SaveBox.Cursor;
+  const auto at = static_cast<std::size_t>(c);
   switch (key) {
     case 13: TrySave(); return;
     case 27: SaveBox.Phase = SaveBoxPhase::Cancelled; return;
-    case 8:
-      if (c > 0) t.erase(static_cast<std::size_t>(--c), 1);
+    case 8: {
+      const std::size_t n = CharBytesBefore(t, at);
+      t.erase(at - n, n);
+      c -= static_cast<int32_t>(n);
+      SaveBox.Cut = false;
       break;
+    }
     case 127:
-      if (c < static_cast<int32_t>(t.size())) t.erase(static_cast<std::size_t>(c), 1);
+      t.erase(at, Utf8CharBytes(t, at));
+      SaveBox.Cut = false;
       break;
     default:
       if (key < 32 || key > 126) return;
-      if (static_cast<int32_t>(t.size()) >= kSaveBoxTextLimit) {
+      if (SaveBox.Preset) {
+        t.clear();
+        c = 0;
+      } else if (static_cast<int32_t>(t.size()) >= kSaveBoxTextLimit) {
         SaveBox.Message = "The name cannot be longer than 255 characters";
+        SaveBox.Cut = true;
         return;
       }
       t.insert(static_cast<std::size_t>(c++), 1, static_cast<char>(key));
       break;
   }
+  SaveBox.Preset = false;
   SaveBox.Message.clear();
 }
 
-// The part of the text the field shows: the caret always in view.
-int32_t FirstShownChar() {
-  const int32_t over = SaveBox.Cursor - kFieldChars;
-  return over > 0 ? over : 0;
-}
+// Light blue behind the preset, which typing replaces.
+constexpr float kPresetShade[3] = {0.72f, 0.82f, 1.0f};
 
 }  // namespace
 
-std::string SaveBoxTarget(const std::string& text) {
-  std::string name = NameOf(text);
-  if (name.empty() || name == "." || name == "..") return {};
-  std::string path = text;
-  const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) path += ".wav";
-  return ResolvedAbsolutePath(path, !WorkingFolder.empty() ? WorkingFolder : CurrentFolder());
+SaveFolder OpenSaveFolder(const std::string& path, bool followLastLink) {
+  SaveFolder target{OpenFolderOfFile(path, BaseFolder(), followLastLink), ""};
+  const int folder = target.Place.Folder.Fd();
+  if (folder < 0) {
+    target.Refusal = UnopenedFolderInDataFolder(target.Place.FolderPath) ? kDataFolderRefusal
+                                                                          : FolderRefusal(target.Place.Error);
+    return target;
+  }
+  switch (PlaceToDataFolder(folder)) {
+    case FolderPlace::Within: target.Refusal = kDataFolderRefusal; break;
+    case FolderPlace::Unknown:
+      target.Refusal = "The folders above this one cannot be opened: choose another folder";
+      break;
+    case FolderPlace::Outside:
+      if (IsProcFolder(folder)) target.Refusal = "Files cannot be saved in /proc, the system's view of running programs";
+      break;
+  }
+  if (!target.Refusal.empty()) target.Place.Folder = OpenedFolder();
+  return target;
 }
 
 void OpenSaveBox(const std::string& preset) {
@@ -116,6 +211,8 @@ void OpenSaveBox(const std::string& preset) {
   SaveBox.Cursor = static_cast<int32_t>(SaveBox.Text.size());
   SaveBox.Phase = SaveBoxPhase::Editing;
   SaveBox.Message.clear();
+  SaveBox.Preset = true;
+  SaveBox.Cut = false;
 }
 
 bool SaveBoxOpen() {
@@ -133,14 +230,16 @@ void SaveBoxKey(unsigned char key) {
 
 void SaveBoxSpecialKey(int key) {
   if (SaveBox.Phase != SaveBoxPhase::Editing) return;
-  const int32_t length = static_cast<int32_t>(SaveBox.Text.size());
+  const std::string& t = SaveBox.Text;
+  const auto at = static_cast<std::size_t>(SaveBox.Cursor);
   switch (key) {
-    case GLUT_KEY_LEFT: if (SaveBox.Cursor > 0) --SaveBox.Cursor; break;
-    case GLUT_KEY_RIGHT: if (SaveBox.Cursor < length) ++SaveBox.Cursor; break;
+    case GLUT_KEY_LEFT: SaveBox.Cursor -= static_cast<int32_t>(CharBytesBefore(t, at)); break;
+    case GLUT_KEY_RIGHT: SaveBox.Cursor += static_cast<int32_t>(Utf8CharBytes(t, at)); break;
     case GLUT_KEY_HOME: SaveBox.Cursor = 0; break;
-    case GLUT_KEY_END: SaveBox.Cursor = length; break;
-    default: break;
+    case GLUT_KEY_END: SaveBox.Cursor = static_cast<int32_t>(t.size()); break;
+    default: return;
   }
+  SaveBox.Preset = false;
 }
 
 void DrawSaveBox() {
@@ -152,11 +251,21 @@ void DrawSaveBox() {
   FillRect(kFieldX1, kFieldY1, kFieldX2, kFieldY2, -2.5);
   glColor4f(0, 0, 0, 1);
   OutlineRect(kFieldX1, kFieldY1, kFieldX2, kFieldY2, -2);
-  const int32_t first = FirstShownChar();
-  DrawTextAnywhere(2, SaveBox.Text.substr(static_cast<std::size_t>(first), kFieldChars), kFieldX1 + 4,
-                   kFieldY1 + 6);
-  if (SaveBox.Phase == SaveBoxPhase::Editing) {
-    const double caret = kFieldX1 + 4 + (SaveBox.Cursor - first) * kCharWidth;
+  // One drawn character per character of the text; the caret always in view.
+  const std::string drawn = BitmapFontText(SaveBox.Text);
+  const auto caretChar =
+      static_cast<int32_t>(BitmapFontText(SaveBox.Text.substr(0, static_cast<std::size_t>(SaveBox.Cursor))).size());
+  const int32_t first = std::max(0, caretChar - kFieldChars);
+  const std::string shown = drawn.substr(static_cast<std::size_t>(first), kFieldChars);
+  if (SaveBox.Preset && SaveBox.Phase == SaveBoxPhase::Editing) {
+    glColor4f(kPresetShade[0], kPresetShade[1], kPresetShade[2], 1);
+    FillRect(kFieldX1 + 3, kFieldY1 + 3, kFieldX1 + 4 + static_cast<int32_t>(shown.size()) * kCharWidth + 1,
+             kFieldY2 - 3, -2.2);
+    glColor4f(0, 0, 0, 1);
+  }
+  DrawTextAnywhere(2, shown, kFieldX1 + 4, kFieldY1 + 6);
+  if (SaveBox.Phase == SaveBoxPhase::Editing && !SaveBox.Preset) {
+    const double caret = kFieldX1 + 4 + (caretChar - first) * kCharWidth;
     DrawLine(caret, kFieldY1 + 3, caret, kFieldY2 - 3, -2);
   }
   DrawTextAnywhere(2, "File name (a new file, or one to replace) in an existing folder:", kFieldX1, 410);
@@ -168,7 +277,7 @@ void DrawSaveBox() {
   } else {
     if (!SaveBox.Message.empty()) {
       glColor4f(0.8f, 0, 0, 1);
-      DrawTextAnywhere(2, SaveBox.Message, kFieldX1, 340);
+      DrawTextAnywhere(2, BitmapFontText(SaveBox.Message), kFieldX1, 340);
     }
     glColor4f(0, 0, 0, 1);
     DrawTextAnywhere(2, "<Return> saves, <Escape> cancels", kFieldX1, 316);
@@ -201,6 +310,7 @@ void ChooseWavSaveFile(const std::string& initialFolder, std::string& path, void
 
 void ReturnToSaveBox(const std::string& reason, std::string& path, void (*pump)()) {
   OpenSaveBox(path);
+  SaveBox.Preset = false;  // the learner's own path, kept for editing
   SaveBox.Message = reason;
   RunSaveBox(path, pump);
 }

@@ -4,11 +4,20 @@
 // folder must exist; an existing file is replaced only after the learner
 // confirms it (Return or "y"; Escape or "n" goes back to editing).
 //
+// The box opens with a preset path; the first character typed replaces it
+// whole (a relative name is taken in the working folder), while an editing
+// key keeps it for editing.
+//
 // Return checks the name before anything is written: a relative name is
 // taken in the working folder, ".wav" is added to a name without an
-// extension, links and ".." are resolved, and the program's data folder is
-// refused (a recording must never replace the learners' records). The field
-// then holds the full resolved path. Every refusal is a line in the box.
+// extension, and the folder is opened as the system finds it (links and ".."
+// followed where they stand; a name that is a link followed to its file).
+// A folder that is, or lies anywhere inside, the program's data folder is
+// refused, told by device and inode so that no link or bind mount hides it
+// (a recording must never replace the learners' records). The field then
+// holds the full resolved path. Every refusal is a line in the box. The
+// export makes the same folder check again after the confirmation, on the
+// folder it then writes through (OpenSaveFolder).
 //
 // ChooseWavSaveFile runs the box modally inside the caller's display call;
 // while it is open the window's key callbacks pass every key to SaveBoxKey
@@ -18,6 +27,7 @@
 #include <string>
 
 #include "core/save_box_keys.h"
+#include "platform/paths.h"
 
 // Characters the learner can type into the field.
 constexpr int32_t kSaveBoxTextLimit = 255;
@@ -31,6 +41,8 @@ struct SaveBoxCells {
   int32_t Cursor = 0;
   SaveBoxPhase Phase = SaveBoxPhase::Cancelled;
   std::string Message;  // why Return did not save, or empty
+  bool Preset = false;  // the text is the preset, which the first typed character replaces
+  bool Cut = false;     // a typed character found the text full; Return refuses until one is deleted
 };
 extern SaveBoxCells SaveBox;
 
@@ -38,10 +50,15 @@ extern SaveBoxCells SaveBox;
 void OpenSaveBox(const std::string& preset);
 void DrawSaveBox();
 
-// The full path a name in the box stands for: absolute (a relative name is
-// taken in WorkingFolder), ".wav" added when the name has no extension,
-// links and ".." resolved. Empty when the text names no file.
-std::string SaveBoxTarget(const std::string& text);
+// The folder a recording is written through, open, and the name in it; or
+// the refusal line when it cannot take a recording: the folder cannot be
+// opened (the line says why), it is the system's /proc, or it is or lies in
+// the program's data folder. A relative path is taken in WorkingFolder.
+struct SaveFolder {
+  FileInFolder Place;
+  std::string Refusal;
+};
+SaveFolder OpenSaveFolder(const std::string& path, bool followLastLink);
 
 // Shows the box over the current screen until the learner saves or cancels;
 // path is the chosen full resolved path, or empty when the box was cancelled

@@ -62,3 +62,42 @@ void DrawUnderscoreRun(int32_t font, int32_t count, double x, double y) {
   void* glutFont = GlutBitmapFont(font);
   for (int32_t i = 0; i < count; ++i) SafeGlutBitmapCharacter(glutFont, '_');
 }
+
+std::size_t Utf8CharBytes(const std::string& text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  uint32_t min = 0;
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) length = 2, min = 0x80;
+  else if ((lead & 0xF0) == 0xE0) length = 3, min = 0x800;
+  else if ((lead & 0xF8) == 0xF0) length = 4, min = 0x10000;
+  else return 1;
+  if (at + length > text.size()) return 1;
+  uint32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 1;
+    code = code << 6 | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF are malformed.
+  if (code < min || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 1;
+  return length;
+}
+
+std::string BitmapFontText(const std::string& utf8) {
+  std::string drawn;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::size_t n = Utf8CharBytes(utf8, at);
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    if (n == 1) {
+      drawn += lead < 0x80 ? static_cast<char>(lead) : '?';
+    } else {
+      const uint32_t code = n == 2 ? (lead & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[at + 1]) & 0x3Fu) : 0;
+      // U+0080..U+009F are controls, which the fonts do not draw.
+      drawn += code >= 0xA0 && code <= 0xFF ? static_cast<char>(code) : '?';
+    }
+    at += n;
+  }
+  return drawn;
+}

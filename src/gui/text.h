@@ -30,3 +30,11 @@ void DrawLargeText(int32_t font, const std::string& text, double x, double y);
 void DrawTextAnywhere(int32_t font, const std::string& text, double x, double y);
 // count "_" characters from (x, y) at depth -5 (syllable extension lines).
 void DrawUnderscoreRun(int32_t font, int32_t count, double x, double y);
+
+// Bytes of the UTF-8 character that starts at byte at of text (1 for a byte
+// that starts no well-formed character; 0 at the end).
+std::size_t Utf8CharBytes(const std::string& text, std::size_t at);
+// UTF-8 text as the bitmap fonts can draw it, one byte per character: the
+// characters up to U+00FF (the fonts' Latin-1 glyphs) as themselves and a
+// '?' for each other character and each malformed byte.
+std::string BitmapFontText(const std::string& utf8);

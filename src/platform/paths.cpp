@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 std::string AppDataRoot() {
@@ -146,23 +147,26 @@ FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t 
 }
 
 namespace {
-int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int OpenIn(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
+int RenameIn(int folder, const char* from, const char* to) { return ::renameat(folder, from, folder, to); }
+int UnlinkIn(int folder, const char* name) { return ::unlinkat(folder, name, 0); }
 }  // namespace
 
-const FileSystemCalls RealFileSystemCalls = {OpenFile, ::write, ::fsync, ::close, ::rename, ::unlink};
+const FileSystemCalls RealFileSystemCalls = {OpenIn, ::write, ::fsync, ::close, RenameIn, UnlinkIn};
 FileSystemCalls AtomicWriteCalls = RealFileSystemCalls;
 
-int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size) {
+int WriteFileThroughTempAt(int folder, const std::string& target, const std::string& temp, const void* data,
+                           std::size_t size) {
   const FileSystemCalls& sys = AtomicWriteCalls;
   // Whatever the clean-up does to errno, the caller learns the first cause.
   auto fail = [&](int fd) {
     const int error = errno != 0 ? errno : EIO;
     if (fd >= 0) sys.close(fd);
-    sys.unlink(temp.c_str());
+    sys.unlink(folder, temp.c_str());
     return error;
   };
   errno = 0;
-  const int fd = sys.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = sys.open(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return errno != 0 ? errno : EIO;
   const char* p = static_cast<const char*>(data);
   std::size_t left = size;
@@ -183,10 +187,12 @@ int WriteFileThroughTemp(const std::string& target, const std::string& temp, con
   // must never find a renamed file that is still empty.
   if (sys.fsync(fd) != 0) return fail(fd);
   if (sys.close(fd) != 0) return fail(-1);
-  if (sys.rename(temp.c_str(), target.c_str()) != 0) return fail(-1);
+  if (sys.rename(folder, temp.c_str(), target.c_str()) != 0) return fail(-1);
   // Make the rename itself durable.
-  const std::string folder = target.substr(0, target.find_last_of('/') + 1);
-  const int dfd = sys.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const std::string targetFolder =
+      folder != AT_FDCWD ? std::string(".") : target.substr(0, target.find_last_of('/') + 1);
+  const int dfd =
+      sys.open(folder, targetFolder.empty() ? "." : targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dfd >= 0) {
     sys.fsync(dfd);
     sys.close(dfd);
@@ -194,49 +200,101 @@ int WriteFileThroughTemp(const std::string& target, const std::string& temp, con
   return 0;
 }
 
+int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size) {
+  return WriteFileThroughTempAt(AT_FDCWD, target, temp, data, size);
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
   const std::string target = ResolvePath(path);
   const std::string temp = target + ".tmp";
   // A temporary file left by a killed run is the program's own: start afresh.
   struct stat st;
-  if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) AtomicWriteCalls.unlink(temp.c_str());
+  if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) AtomicWriteCalls.unlink(AT_FDCWD, temp.c_str());
   const int error = WriteFileThroughTemp(target, temp, data, size);
   errno = error;
   return error == 0;
 }
 
-std::string ResolvedAbsolutePath(const std::string& path, const std::string& base) {
-  std::string whole = !path.empty() && path[0] == '/' ? path : base + "/" + path;
-  // Split into names; the deepest part that exists is resolved by the system.
-  std::vector<std::string> names;
-  for (std::size_t pos = 0; pos <= whole.size();) {
-    std::size_t next = whole.find('/', pos);
-    if (next == std::string::npos) next = whole.size();
-    if (next > pos) names.push_back(whole.substr(pos, next - pos));
-    pos = next + 1;
+OpenedFolder& OpenedFolder::operator=(OpenedFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
   }
-  std::string resolved = "/";
-  std::size_t used = 0;
-  for (std::size_t k = names.size() + 1; k-- > 0;) {
-    std::string prefix = "/";
-    for (std::size_t i = 0; i < k; ++i) prefix += (i ? "/" : "") + names[i];
-    char* real = ::realpath(prefix.c_str(), nullptr);
-    if (real != nullptr) {
-      resolved = real;
-      std::free(real);
-      used = k;
-      break;
+  return *this;
+}
+
+OpenedFolder::~OpenedFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+constexpr int kLinkHops = 40;  // as many as the system itself follows
+
+// The absolute path of an open folder, as the system names it now.
+std::string PathOfFolder(int fd, const std::string& asGiven) {
+  std::string path;
+  std::vector<char> buf(4096);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), buf.data(), buf.size() - 1);
+  if (n > 0 && buf[0] == '/') {
+    path.assign(buf.data(), static_cast<std::size_t>(n));
+  } else if (char* real = ::realpath(asGiven.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  } else {
+    path = asGiven;
+  }
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+}  // namespace
+
+FileInFolder OpenFolderOfFile(const std::string& path, const std::string& base, bool followLastLink) {
+  FileInFolder place;
+  std::string whole = !path.empty() && path[0] == '/' ? path : base + (base.ends_with('/') ? "" : "/") + path;
+  for (int hop = 0;; ++hop) {
+    const std::size_t slash = whole.find_last_of('/');
+    const std::string folder = whole.substr(0, slash + 1);
+    place.Name = whole.substr(slash + 1);
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      place.Error = errno;
+      place.Folder = OpenedFolder();
+      place.FolderPath = folder;
+      return place;
     }
-  }
-  for (std::size_t i = used; i < names.size(); ++i) {
-    if (names[i] == ".") continue;
-    if (names[i] == "..") {
-      const std::size_t slash = resolved.find_last_of('/');
-      resolved.erase(slash == 0 ? 1 : slash);
-      continue;
+    place.Folder = OpenedFolder(fd);
+    place.FolderPath = PathOfFolder(fd, folder);
+    struct stat st;
+    if (!followLastLink || place.Name.empty() || ::fstatat(fd, place.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(st.st_mode))
+      return place;
+    if (hop == kLinkHops) {
+      place.Error = ELOOP;
+      place.Folder = OpenedFolder();
+      return place;
     }
-    if (resolved.back() != '/') resolved += '/';
-    resolved += names[i];
+    std::vector<char> buf(4096);
+    const ssize_t n = ::readlinkat(fd, place.Name.c_str(), buf.data(), buf.size() - 1);
+    if (n <= 0) return place;  // the link went meanwhile: its own name stands
+    const std::string link(buf.data(), static_cast<std::size_t>(n));
+    whole = link[0] == '/' ? link : place.FolderPath + link;
   }
-  return resolved;
+}
+
+FolderPlace PlaceOfFolder(int folder, dev_t device, ino_t inode) {
+  struct stat here;
+  if (::fstat(folder, &here) != 0) return FolderPlace::Unknown;
+  OpenedFolder current;  // the folder reached so far above the given one
+  for (;;) {
+    if (here.st_dev == device && here.st_ino == inode) return FolderPlace::Within;
+    OpenedFolder up(::openat(current.Fd() >= 0 ? current.Fd() : folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat above;
+    if (up.Fd() < 0 || ::fstat(up.Fd(), &above) != 0) return FolderPlace::Unknown;
+    // The root is its own parent.
+    if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) return FolderPlace::Outside;
+    current = std::move(up);
+    here = above;
+  }
 }

@@ -53,21 +53,61 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
 // and the temporary name chosen by the caller, which must not exist yet.
 // Returns 0, or the errno of the step that failed.
 int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size);
+// The same in a folder held open: name and temp are names in it, so what is
+// written lands in that folder whatever its path comes to name meanwhile.
+int WriteFileThroughTempAt(int folder, const std::string& name, const std::string& temp, const void* data,
+                           std::size_t size);
 
-// The path made absolute (against base when relative), with every link and
-// "." or ".." resolved in the part that exists; the rest, which does not
-// exist yet, follows with its "." and ".." applied by name.
-std::string ResolvedAbsolutePath(const std::string& path, const std::string& base);
+// A folder held open by a descriptor (closed with the object).
+class OpenedFolder {
+ public:
+  OpenedFolder() = default;
+  explicit OpenedFolder(int fd) : fd_(fd) {}
+  OpenedFolder(OpenedFolder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  OpenedFolder& operator=(OpenedFolder&& other) noexcept;
+  OpenedFolder(const OpenedFolder&) = delete;
+  OpenedFolder& operator=(const OpenedFolder&) = delete;
+  ~OpenedFolder();
+  int Fd() const { return fd_; }
 
-// The system calls WriteFileAtomically makes, in one place so that tests can
-// watch their order and make one of them fail.
+ private:
+  int fd_ = -1;
+};
+
+// Where a file path leads, found as the system finds it.
+struct FileInFolder {
+  OpenedFolder Folder;     // the file's folder, open
+  std::string FolderPath;  // that folder's absolute path without links, ending with "/"
+  std::string Name;        // the file's name in it
+  int Error = 0;           // why the folder could not be opened (an errno), else 0
+};
+
+// The folder part of path (made absolute against base when relative) is
+// opened in one step by the system, so every link is followed where it
+// stands and a ".." after a link leads to the parent of the link's target;
+// a part that does not exist, a part that is a file and a loop of links each
+// leave Error set. When followLastLink, a name that is a link is followed to
+// the file it names (through at most 40 links). The name is taken as it
+// stands: "", "." and ".." are the caller's to refuse.
+FileInFolder OpenFolderOfFile(const std::string& path, const std::string& base, bool followLastLink);
+
+// Whether the open folder is the folder of this device and inode or lies
+// anywhere below it: the folder and each one above it, up to the root by
+// "..", are compared, so neither a link nor a bind mount hides it. Unknown
+// when a folder above cannot be opened.
+enum class FolderPlace { Within, Outside, Unknown };
+FolderPlace PlaceOfFolder(int folder, dev_t device, ino_t inode);
+
+// The system calls the atomic writes make, in one place so that tests can
+// watch their order and make one of them fail. Names are taken in the open
+// folder given (AT_FDCWD: the working folder, or a full path).
 struct FileSystemCalls {
-  int (*open)(const char* path, int flags, mode_t mode);
+  int (*open)(int folder, const char* name, int flags, mode_t mode);
   ssize_t (*write)(int fd, const void* data, std::size_t size);
   int (*fsync)(int fd);
   int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*unlink)(const char* path);
+  int (*rename)(int folder, const char* from, const char* to);
+  int (*unlink)(int folder, const char* name);
 };
 extern const FileSystemCalls RealFileSystemCalls;
 extern FileSystemCalls AtomicWriteCalls;

@@ -1,6 +1,7 @@
 #include "singing/wav_export.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "gui/hint_bar.h"
 #include "gui/save_box.h"
+#include "gui/text.h"
 #include "platform/paths.h"
 #include "core/program_cells.h"
 #include "core/stop.h"
@@ -27,14 +29,18 @@ constexpr std::size_t kAlertLineChars = 93;
 
 // Temporaries of an export that was killed before its rename; only names of
 // the program's own pattern, and only plain files, are touched.
-void RemoveStaleTemps(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
+void RemoveStaleTemps(int folder) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
   while (const dirent* e = ::readdir(dir)) {
     if (!IsExportTempName(e->d_name)) continue;
-    const std::string path = folder + e->d_name;
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) ::unlinkat(fd, e->d_name, 0);
   }
   ::closedir(dir);
 }
@@ -57,8 +63,9 @@ std::string ReasonFor(int error) {
 
 // "File exported successfully to " and the path, the path going on in the
 // next lines when it does not fit in the first.
-void ShowExported(const std::string& path) {
+void ShowExported(const std::string& written) {
   const std::string lead = "File exported successfully to ";
+  const std::string path = BitmapFontText(written);
   if (lead.size() + path.size() <= kAlertLineChars) {
     SetAlertLines(lead + path, "", "");
   } else if (path.size() <= 2 * kAlertLineChars) {
@@ -95,9 +102,14 @@ std::string ExportRecordingWav(const std::string& path) {
   const int32_t n = RecordedSampleCount;
   if (n < 0 || n > kRecordingBufferSamples) StopProgram(0, kStopExportWavLength);
   if (path.empty()) StopProgram(0, kStopExportWavName);
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The folder is checked here, after the learner's confirmation, and the
+  // file is written through that same open folder: a folder swapped for a
+  // link meanwhile cannot lead the write into the data folder.
+  const SaveFolder target = OpenSaveFolder(path, false);
+  if (!target.Refusal.empty()) return target.Refusal;
+  const int folder = target.Place.Folder.Fd();
+  const std::string& name = target.Place.Name;
+  if (name.empty() || name == "." || name == "..") return "This name is a folder";
   RemoveStaleTemps(folder);
 
   std::string bytes = WavFileHeader(static_cast<uint32_t>(n) * 2);
@@ -109,7 +121,7 @@ std::string ExportRecordingWav(const std::string& path) {
   }
   int error = EEXIST;
   for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt)
-    error = WriteFileThroughTemp(path, folder + ExportTempName(name), bytes.data(), bytes.size());
+    error = WriteFileThroughTempAt(folder, name, ExportTempName(name), bytes.data(), bytes.size());
   if (error != 0) return ReasonFor(error);
   ShowExported(path);
   return "";

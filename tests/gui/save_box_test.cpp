@@ -5,17 +5,24 @@
 // window.
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "gui/picture.h"
 #include "gui/save_box.h"
+#include "gui/text.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
+#include "support/mount_namespace.h"
 
 namespace {
 
@@ -86,6 +93,72 @@ TEST(SaveBox, EditingTheText) {
   EXPECT_FALSE(SaveBoxOpen());
 }
 
+// The box opens with the preset selected: the first typed character
+// replaces it whole; an editing key keeps it for editing.
+TEST(SaveBox, TheFirstTypedCharacterReplacesThePreset) {
+  testsupport::TempDir dir;
+  const std::string saved = WorkingFolder;
+  WorkingFolder = dir.path() + "/";
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  OpenSaveBox(dir / "soundout.wav");
+  EXPECT_TRUE(SaveBox.Preset);
+  Keys("mytake\r");
+  EXPECT_EQ(SaveBox.Phase, SaveBoxPhase::Saved);
+  EXPECT_EQ(SaveBox.Text, folder + "/mytake.wav") << "not soundout.wavmytake";
+  for (int key : {GLUT_KEY_LEFT, GLUT_KEY_RIGHT, GLUT_KEY_HOME, GLUT_KEY_END}) {
+    OpenSaveBox(dir / "soundout.wav");
+    SpecialKeyCallback(key, 0, 0);
+    SpecialKeyCallback(GLUT_KEY_END, 0, 0);
+    Keys("x");
+    EXPECT_EQ(SaveBox.Text, dir / "soundout.wavx") << "a caret key keeps the preset " << key;
+  }
+  OpenSaveBox(dir / "soundout.wav");
+  Keys("\b\b\b\bx.wav");
+  EXPECT_EQ(SaveBox.Text, dir / "soundoutx.wav");
+  SaveBox.Phase = SaveBoxPhase::Cancelled;
+  WorkingFolder = saved;
+}
+
+// A path typed past the limit is never saved cut: Return refuses it until
+// a character is deleted.
+TEST(SaveBox, APathCutAtTheLimitIsRefused) {
+  testsupport::TempDir dir;
+  const std::string folder = std::filesystem::canonical(dir.path()).string() + "/";
+  const std::string typed = folder + std::string(256 - folder.size() - 4, 'L') + ".wav";
+  ASSERT_EQ(typed.size(), 256u);
+  OpenSaveBox("");
+  Keys(typed);
+  EXPECT_EQ(SaveBox.Text, typed.substr(0, 255));
+  EXPECT_EQ(SaveBox.Message, "The name cannot be longer than 255 characters");
+  Keys("\r");
+  EXPECT_EQ(SaveBox.Phase, SaveBoxPhase::Editing);
+  EXPECT_EQ(SaveBox.Message, "The name cannot be longer than 255 characters");
+  SpecialKeyCallback(GLUT_KEY_LEFT, 0, 0);
+  Keys("\r");
+  EXPECT_EQ(SaveBox.Phase, SaveBoxPhase::Editing) << "moving the caret deletes nothing";
+  SpecialKeyCallback(GLUT_KEY_END, 0, 0);
+  Keys("\bv\r");
+  EXPECT_EQ(SaveBox.Phase, SaveBoxPhase::Saved) << SaveBox.Message;
+  EXPECT_EQ(SaveBox.Text, typed.substr(0, 254) + "v");
+  SaveBox.Phase = SaveBoxPhase::Cancelled;
+}
+
+TEST(BitmapFontText, LatinOneLettersAsThemselvesAMarkForTheRest) {
+  struct Case {
+    std::string utf8, drawn;
+  } cases[] = {
+      {"plain/take.wav", "plain/take.wav"},
+      {"Zo\xC3\xAB/\xC3\xBC\xC3\x9F", "Zo\xEB/\xFC\xDF"},  // Zoë/üß
+      {"\xC2\xA0\xC3\xBF", "\xA0\xFF"},                     // the ends of the Latin-1 letters
+      {"\xE2\x82\xAC \xE6\x97\xA5\xF0\x9F\x8E\xB5", "? ??"}, // euro sign, a CJK letter, a note
+      {"\xC2\x85", "?"},                                    // a control character
+      {"a\xC3", "a?"},                                      // cut short
+      {"\xC0\xAF\xED\xA0\x80", "?????"},                    // overlong, a surrogate: each byte
+      {"\xFF\xE9t\xE9", "??t?"},                            // Latin-1 bytes, not UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(BitmapFontText(c.utf8), c.drawn) << c.utf8;
+}
+
 // A data folder with the learners' records, a folder of the learner's own
 // beside it, and a working folder for relative names.
 class SaveBoxPaths : public ::testing::Test {
@@ -97,6 +170,9 @@ class SaveBoxPaths : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "Quarvelt/Sonoptra/Sounds");
     std::filesystem::create_directories(dir_ / "home/work");
     testsupport::WriteFile(dir_ / "Quarvelt/Sonoptra/ResourceFiles/UsersFile", "records");
+    testsupport::WriteFile(dir_ / "Quarvelt/Sonoptra/ResourceFiles/ScoreFile", "scores");
+    testsupport::WriteFile(dir_ / "Quarvelt/Sonoptra/Sonoptra.conf", "DefaultAdminPassword = HushCode42\n");
+    testsupport::WriteFile(dir_ / "Quarvelt/Sonoptra/Sounds/maleC4.ogg", "OggS");
     DataFolder = dir_ / "Quarvelt/Sonoptra/";
     WorkingFolder = dir_ / "home/work/";
     home_ = std::filesystem::canonical(dir_ / "home").string();
@@ -137,6 +213,113 @@ TEST_F(SaveBoxPaths, TheDataFolderIsRefusedHoweverItIsNamed) {
   EXPECT_EQ(testsupport::ReadFile(dir_ / "Quarvelt/Sonoptra/ResourceFiles/UsersFile"), "records");
 }
 
+// The guard decides by the identity of the folder the system opens, so no
+// spelling of the path reaches the data folder, and nothing beside it is refused.
+TEST_F(SaveBoxPaths, TheGuardKnowsTheDataFolderByIdentity) {
+  const std::string data = dir_ / "Quarvelt/Sonoptra";
+  std::filesystem::create_directories(dir_ / "home/withlink");
+  std::filesystem::create_directories(dir_ / "Quarvelt/SonoptraTakes");
+  ASSERT_EQ(::symlink(data.c_str(), (dir_ / "home/datalink").c_str()), 0);
+  ASSERT_EQ(::symlink(data.c_str(), (dir_ / "home/withlink/data").c_str()), 0);
+  ASSERT_EQ(::symlink((dir_ / "home/loop").c_str(), (dir_ / "home/loop").c_str()), 0);
+  testsupport::WriteFile(dir_ / "home/file.txt", "the learner's notes");
+  const auto before = testsupport::FolderContents(data);
+  const std::string top = std::filesystem::canonical(dir_.path()).string();
+  const std::string refused = "Recordings cannot be saved in the program's data folder";
+  struct Case {
+    std::string typed;
+    std::string then;     // keys after Return
+    std::string message;  // the refusal; empty when accepted
+    std::string target;   // where an accepted recording goes, below the test's folder
+  };
+  const Case cases[] = {
+      {dir_ / "home/nx/../datalink/ResourceFiles/x.wav", "", "This folder does not exist", ""},
+      {dir_ / "home/nx/../datalink/Sonoptra.conf", "y", "This folder does not exist", ""},
+      {dir_ / "home/loop/../datalink/x2.wav", "", "The links in this path lead round in a loop", ""},
+      {dir_ / "home/file.txt/../datalink/x3.wav", "", "A part of this folder's path is a file, not a folder", ""},
+      {dir_ / "home/datalink/Sonoptra.conf", "y", refused, ""},
+      {dir_ / "home/withlink/data/Sounds/../x.wav", "", refused, ""},
+      {"../datalink/ResourceFiles/ScoreFile", "y", refused, ""},
+      {"/proc/self/x.wav", "", "Files cannot be saved in /proc, the system's view of running programs", ""},
+      // Beside the data folder, or holding a link to it: taken without a word.
+      {dir_ / "Quarvelt/SonoptraTakes/take.wav", "", "", "/Quarvelt/SonoptraTakes/take.wav"},
+      {dir_ / "Quarvelt/Sonoptra.wav", "", "", "/Quarvelt/Sonoptra.wav"},
+      {dir_ / "home/withlink/take", "", "", "/home/withlink/take.wav"},
+      // ".." after a link leads to the parent of what it links to.
+      {dir_ / "home/withlink/data/../take.wav", "", "", "/Quarvelt/take.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    OpenSaveBox(c.typed);
+    Keys("\r");
+    EXPECT_EQ(SaveBox.Message, c.message);
+    if (c.message.empty()) {
+      EXPECT_EQ(SaveBox.Phase, SaveBoxPhase::Saved);
+      EXPECT_EQ(SaveBox.Text, top + c.target);
+      continue;
+    }
+    EXPECT_EQ(SaveBox.Phase, SaveBoxPhase::Editing) << "no question, nothing chosen";
+    Keys(c.then);
+    EXPECT_EQ(SaveBox.Phase, SaveBoxPhase::Editing);
+    // The writer makes the same check on the folder it would write through.
+    const SaveFolder folder = OpenSaveFolder(c.typed, false);
+    EXPECT_LT(folder.Place.Folder.Fd(), 0);
+    EXPECT_FALSE(folder.Refusal.empty());
+  }
+  EXPECT_EQ(testsupport::ChangedEntries(before, testsupport::FolderContents(data)), "")
+      << "every file of the data folder byte for byte";
+}
+
+// A bind mount shows the data folder under another path with the same
+// identity. The mount is made in a child of the test with a mount namespace
+// of its own, so the machine's mounts never change.
+TEST_F(SaveBoxPaths, ABindMountOfTheDataFolderIsTheDataFolder) {
+  std::filesystem::create_directories(dir_ / "home/bind");
+  std::filesystem::create_directories(dir_ / "home/binddata");
+  const auto before = testsupport::FolderContents(dir_ / "Quarvelt");
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    auto tell = [&](const std::string& text, int code) {
+      (void)!::write(report[1], text.data(), text.size());
+      ::_exit(code);
+    };
+    if (!testsupport::EnterPrivateMountNamespace()) tell(std::strerror(errno), 77);
+    if (::mount((dir_ / "Quarvelt").c_str(), (dir_ / "home/bind").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount((dir_ / "Quarvelt/Sonoptra").c_str(), (dir_ / "home/binddata").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      tell(std::strerror(errno), 77);
+    std::string failures;
+    for (const std::string& path : {dir_ / "home/bind/Sonoptra/x4.wav", dir_ / "home/binddata/x4.wav",
+                                    dir_ / "home/binddata/ResourceFiles/UsersFile"}) {
+      OpenSaveBox(path);
+      KeyboardCallback('\r', 0, 0);
+      if (SaveBox.Phase != SaveBoxPhase::Editing ||
+          SaveBox.Message != "Recordings cannot be saved in the program's data folder")
+        failures += path + ": " + SaveBox.Message + "\n";
+      if (OpenSaveFolder(path, false).Refusal.empty()) failures += path + ": the writer would write\n";
+    }
+    OpenSaveBox(dir_ / "home/bind/SonoptraTakes.wav");
+    KeyboardCallback('\r', 0, 0);
+    if (SaveBox.Phase != SaveBoxPhase::Saved) failures += "beside the data folder: " + SaveBox.Message + "\n";
+    tell(failures, failures.empty() ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77)
+    GTEST_SKIP() << "no bind mount can be made here (neither root nor a user namespace may mount): " << said;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+  EXPECT_EQ(testsupport::ChangedEntries(before, testsupport::FolderContents(dir_ / "Quarvelt")), "");
+}
+
 TEST_F(SaveBoxPaths, ReturnShowsTheResolvedPathWithWavAdded) {
   testsupport::WriteFile(dir_ / "home/old.wav", "x");
   struct Case {
@@ -150,7 +333,7 @@ TEST_F(SaveBoxPaths, ReturnShowsTheResolvedPathWithWavAdded) {
       {".hidden", "/work/.hidden.wav", SaveBoxPhase::Saved},
       {"song.aiff", "/work/song.aiff", SaveBoxPhase::Saved},
       {"./../old", "/old.wav", SaveBoxPhase::ConfirmReplace},
-      {dir_ / "home/work/./../Quarvelt/../take", "/take.wav", SaveBoxPhase::Saved},
+      {dir_ / "home/work/./../work/../take", "/take.wav", SaveBoxPhase::Saved},
       {dir_ / "home/work/soundout.wav", "/work/soundout.wav", SaveBoxPhase::Saved},
   };
   for (const Case& c : cases) {
@@ -219,6 +402,42 @@ TEST(SaveBox, ReplacingNeedsTheConfirmation) {
   SaveBox.Phase = SaveBoxPhase::Cancelled;
 }
 
+// A folder's name in UTF-8 is drawn one glyph per character: the font's
+// Latin-1 letters as they are, a mark for the rest.
+TEST(SaveBox, AFolderNameInUtf8IsDrawnAsTheFontCan) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  guitest::EnsureMappedWindow();
+  glClearColor(0.9f, 0.9f, 0.9f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  OpenSaveBox("/tmp/e\xC3\xAB\xE2\x82\xAC?x");  // /tmp/eë€?x
+  SpecialKeyCallback(GLUT_KEY_END, 0, 0);           // no longer the preset: the caret shows
+  DrawSaveBox();
+  testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/save_box_utf8.png");
+  const guitest::Picture p = guitest::Picture::Read();
+  // The dark pixels of the character cell k, as a pattern.
+  auto cell = [&](int k) {
+    std::vector<bool> dark;
+    for (int y = 372; y < 390; ++y)
+      for (int x = 186 + 9 * k; x < 186 + 9 * k + 9; ++x) {
+        const unsigned char* c = p.At(x, y);
+        dark.push_back(c[0] < 80 && c[1] < 80 && c[2] < 80);
+      }
+    return dark;
+  };
+  auto darkIn = [&](int k) {
+    const std::vector<bool> c = cell(k);
+    return static_cast<int>(std::count(c.begin(), c.end(), true));
+  };
+  EXPECT_GT(darkIn(6), darkIn(5)) << "e with its diaeresis";
+  EXPECT_NE(cell(6), cell(8)) << "ë is a letter of the font, not the mark";
+  EXPECT_EQ(cell(7), cell(8)) << "the euro sign is the mark";
+  EXPECT_GT(darkIn(9), 5) << "x in the tenth cell";
+  // The caret after the tenth character; nothing drawn beyond it.
+  EXPECT_GT(p.Dark(186 + 90 - 1, 374, 186 + 90 + 1, 388), 5) << "the caret";
+  EXPECT_EQ(p.Dark(186 + 92, 372, 186 + 9 * 16, 390), 0) << "no byte drawn as a character of its own";
+  SaveBox.Phase = SaveBoxPhase::Cancelled;
+}
+
 std::string PumpKeys;
 void TypeThenReturn() { Keys(PumpKeys); }
 
@@ -233,12 +452,15 @@ TEST(SaveBox, ModalChoiceInTheWindow) {
   testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/save_box.png");
   const guitest::Picture p = guitest::Picture::Read();
   EXPECT_GT(p.Dark(186, 372, 186 + 9 * 12, 390), 30) << "the path in the field";
+  auto presetShade = [](int r, int g, int b) { return r == 184 && g == 209 && b == 255; };
+  EXPECT_GT(p.Count(186, 372, 900, 390, presetShade), 300) << "the preset shown selected";
   EXPECT_GT(p.Near(170, 395, 900, 420, 0, 0, 0), 30) << "the instruction";
   EXPECT_EQ(p.Red(182, 336, 900, 354), 0) << "no message yet";
   Keys("\b\b\b\b\b\b\b\b\b\b\b\b\r");  // no file name
   DrawSaveBox();
   testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/save_box_refused.png");
   const guitest::Picture refused = guitest::Picture::Read();
+  EXPECT_EQ(refused.Count(186, 372, 900, 390, presetShade), 0) << "edited: no longer the preset";
   EXPECT_GT(refused.Count(182, 336, 900, 354, [](int r, int g, int b) { return r > 150 && g < 80 && b < 80; }), 30)
       << "the reason in red";
   SaveBox.Phase = SaveBoxPhase::Cancelled;

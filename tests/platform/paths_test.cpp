@@ -90,8 +90,8 @@ std::string FdName(int fd) {
 }
 
 const FileSystemCalls kRecordingCalls = {
-    [](const char* path, int flags, mode_t mode) {
-      const int fd = RealFileSystemCalls.open(path, flags, mode);
+    [](int folder, const char* path, int flags, mode_t mode) {
+      const int fd = RealFileSystemCalls.open(folder, path, flags, mode);
       if (flags & O_DIRECTORY) {
         Calls.folderFd = fd;
         Calls.calls.push_back("open folder");
@@ -120,13 +120,13 @@ const FileSystemCalls kRecordingCalls = {
       if (fd == Calls.folderFd) Calls.folderFd = -1;
       return RealFileSystemCalls.close(fd);
     },
-    [](const char* from, const char* to) {
+    [](int folder, const char* from, const char* to) {
       Calls.calls.push_back("rename " + fs::path(from).filename().string() + " " + fs::path(to).filename().string());
-      return RealFileSystemCalls.rename(from, to);
+      return RealFileSystemCalls.rename(folder, from, to);
     },
-    [](const char* path) {
+    [](int folder, const char* path) {
       Calls.calls.push_back("unlink " + fs::path(path).filename().string());
-      return RealFileSystemCalls.unlink(path);
+      return RealFileSystemCalls.unlink(folder, path);
     },
 };
 
@@ -189,27 +189,98 @@ TEST(WriteFileThroughTemp, WritesTheTargetExactlyThroughTheGivenTemporary) {
   EXPECT_EQ(WriteFileThroughTemp(dir / "missing/take.wav", dir / "missing/.t", "x", 1), ENOENT);
 }
 
-TEST(ResolvedAbsolutePath, LinksAndDotsOfTheExistingPartAndNamesOfTheRest) {
+TEST(OpenFolderOfFile, TheFolderIsFoundAsTheSystemFindsIt) {
   testsupport::TempDir dir;
   fs::create_directories(dir / "real/inner");
+  fs::create_directories(dir / "other");
+  fs::create_symlink(dir / "real/inner", dir / "other/deep");  // ".." after it is real, not other
   fs::create_symlink(dir / "real", dir / "link");
   fs::create_symlink(dir / "real/inner/file", dir / "filelink");
+  fs::create_symlink("inner/file", dir / "real/relative");
+  fs::create_symlink(dir / "loop", dir / "loop");
+  fs::create_symlink(dir / "real/inner/nothing.wav", dir / "dangling.wav");
   testsupport::WriteFile(dir / "real/inner/file", "x");
-  const std::string real = fs::canonical(dir / "real").string();
+  testsupport::WriteFile(dir / "plain.txt", "x");
+  const std::string top = fs::canonical(dir.path()).string();
+  const std::string real = top + "/real/";
   struct Case {
-    std::string path, base, expected;
+    std::string path, base;
+    bool followLastLink;
+    int error;
+    std::string folder, name;  // when it opens
   } cases[] = {
-      {dir / "link/inner", "/", real + "/inner"},
-      {dir / "link/inner/../inner/./file", "/", real + "/inner/file"},
-      {dir / "filelink", "/", real + "/inner/file"},
-      {dir / "link/new/deeper/../name.wav", "/", real + "/new/name.wav"},
-      {dir / "link/new/../../../x", "/", fs::canonical(dir.path()).parent_path().string() + "/x"},
-      {"inner/file", dir / "link", real + "/inner/file"},
-      {"../link/x.wav", dir / "real/", real + "/x.wav"},
-      {"/../..", "/", "/"},
-      {"/", "/anything", "/"},
+      {dir / "link/inner/x.wav", "/", true, 0, real + "inner/", "x.wav"},
+      {dir / "link/inner/../inner/./file", "/", true, 0, real + "inner/", "file"},
+      {dir / "other/deep/../x.wav", "/", true, 0, real, "x.wav"},
+      {dir / "filelink", "/", true, 0, real + "inner/", "file"},
+      {dir / "filelink", "/", false, 0, top + "/", "filelink"},
+      {dir / "real/relative", "/", true, 0, real + "inner/", "file"},
+      {dir / "dangling.wav", "/", true, 0, real + "inner/", "nothing.wav"},
+      {"inner/file", dir / "link", true, 0, real + "inner/", "file"},
+      {"../link/x.wav", dir / "real/", true, 0, real, "x.wav"},
+      {"/../../x", "/", true, 0, "/", "x"},
+      {dir / "new/../x.wav", "/", true, ENOENT, "", ""},
+      {dir / "link/new/deeper/../name.wav", "/", true, ENOENT, "", ""},
+      {dir / "plain.txt/../x.wav", "/", true, ENOTDIR, "", ""},
+      {dir / "loop/../x.wav", "/", true, ELOOP, "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResolvedAbsolutePath(c.path, c.base), c.expected) << c.path << " in " << c.base;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " in " + c.base);
+    const FileInFolder place = OpenFolderOfFile(c.path, c.base, c.followLastLink);
+    EXPECT_EQ(place.Error, c.error);
+    EXPECT_EQ(place.Folder.Fd() >= 0, c.error == 0);
+    if (c.error != 0) continue;
+    EXPECT_EQ(place.FolderPath, c.folder);
+    EXPECT_EQ(place.Name, c.name);
+    struct stat opened, named;
+    ASSERT_EQ(::fstat(place.Folder.Fd(), &opened), 0);
+    ASSERT_EQ(::stat(c.folder.c_str(), &named), 0);
+    EXPECT_TRUE(opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) << "the path names the open folder";
+  }
+}
+
+TEST(PlaceOfFolder, TheFolderItselfAndEveryFolderBelowItButNothingBeside) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "Data/Inner/Deeper");
+  fs::create_directories(dir / "DataTakes");
+  fs::create_directories(dir / "mine");
+  fs::create_symlink(dir / "Data", dir / "mine/data");
+  struct stat data;
+  ASSERT_EQ(::stat((dir / "Data").c_str(), &data), 0);
+  struct Case {
+    std::string folder;
+    FolderPlace place;
+  } cases[] = {
+      {dir / "Data", FolderPlace::Within},
+      {dir / "Data/Inner/Deeper", FolderPlace::Within},
+      {dir / "mine/data/Inner", FolderPlace::Within},  // through a link
+      {dir / "DataTakes", FolderPlace::Outside},       // a name that begins alike
+      {dir / "mine", FolderPlace::Outside},            // holds a link to it
+      {dir.path(), FolderPlace::Outside},              // above it
+      {"/", FolderPlace::Outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const OpenedFolder folder(::open(c.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(folder.Fd(), 0);
+    EXPECT_EQ(PlaceOfFolder(folder.Fd(), data.st_dev, data.st_ino), c.place);
+  }
+}
+
+TEST(WriteFileThroughTempAt, WritesInTheOpenFolderWhateverItsPathNamesMeanwhile) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "takes");
+  fs::create_directories(dir / "records");
+  testsupport::WriteFile(dir / "records/take.wav", "records");
+  const OpenedFolder folder(::open((dir / "takes").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_GE(folder.Fd(), 0);
+  // The folder's name now leads elsewhere; the open folder is still written.
+  fs::rename(dir / "takes", dir / "moved");
+  fs::create_symlink(dir / "records", dir / "takes");
+  EXPECT_EQ(WriteFileThroughTempAt(folder.Fd(), "take.wav", ".take.part", "new", 3), 0);
+  EXPECT_EQ(testsupport::ReadFile(dir / "moved/take.wav"), "new");
+  EXPECT_EQ(testsupport::ReadFile(dir / "records/take.wav"), "records");
+  EXPECT_FALSE(fs::exists(dir / "moved/.take.part"));
 }
 
 TEST(Paths, MakeFoldersAndSizes) {

@@ -3,7 +3,9 @@
 // sung samples), replays it from the result screen, replays it again with a
 // wider pitch sensitivity, pauses, seeks and resumes, and exports the take
 // through the save box after refused names (the data folder, a folder no one
-// may write, a full disk). The program's trace tells where the replay's sound
+// may write, a path through a link to the data folder, a full disk, and a
+// folder swapped for a link to the data folder while the box asks whether to
+// replace a file). The program's trace tells where the replay's sound
 // (its OpenAL source's sample offset) and its score (the song's block)
 // stand. Pictures: build/replay_options_program.png, build/replay_player_program.png,
 // build/replay_save_box_program.png.
@@ -81,6 +83,8 @@ struct Session {
   std::string usersFile;
   std::string fullFolder;  // a small disk of the program's own, when one can be made here
   std::string exportTyped, exportPath;
+  std::string dataFolder, linkedTyped, raceFolder;
+  std::string dataChanges = "not compared";  // what changed in the data folder during the refusals
   Judged first, wider;
   std::vector<Position> paused, resumed;
   Position seek;
@@ -98,6 +102,19 @@ bool WaitForBoxPixels(const Session& s, int x1, int x2, int y1, int y2, bool (*c
   while (Clock::now() < deadline) {
     const int n = testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1, y2, 1, colour);
     if ((n > 20) == shown) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// Waits until the box's red line ends after the given number of characters.
+bool WaitForReason(const Session& s, std::size_t length) {
+  const int end = 182 + 9 * static_cast<int>(length);
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < deadline) {
+    if (testsupport::CountWindowPixels(s.display, s.window.id, end - 18, end, 336, 354, 1, IsRed) > 0 &&
+        testsupport::CountWindowPixels(s.display, s.window.id, end + 2, end + 60, 336, 354, 1, IsRed) == 0)
+      return true;
     Sleep(50);
   }
   return false;
@@ -174,6 +191,7 @@ std::string Steps(int pid, Session& s) {
   // the box (told apart by where the line ends); then a name with ".." and
   // no extension is written as a .wav where it leads.
   Sleep(800);
+  const auto dataBefore = testsupport::FolderContents(s.dataFolder);
   Click(s, 810, 125);
   if (!WaitForBoxPixels(s, 182, 942, 372, 390, IsWhite, true)) return "no save box";
   struct Refusal {
@@ -182,7 +200,9 @@ std::string Steps(int pid, Session& s) {
   };
   std::vector<Refusal> refusals = {
       {s.usersFile, std::string("Recordings cannot be saved in the program's data folder").size()},
-      {"/sys/take", std::string("You may not write in this folder: choose another one").size()}};
+      {"/sys/take", std::string("You may not write in this folder: choose another one").size()},
+      // ".." after a folder that does not exist, then a link to the data folder.
+      {s.linkedTyped, std::string("This folder does not exist").size()}};
   if (!s.fullFolder.empty())
     refusals.push_back({s.fullFolder + "/take", std::string("The disk is full: free some space or choose another folder").size()});
   for (const Refusal& refusal : refusals) {
@@ -196,6 +216,18 @@ std::string Steps(int pid, Session& s) {
         testsupport::CountWindowPixels(s.display, s.window.id, end + 2, end + 60, 336, 354, 1, IsRed) != 0)
       return "another reason than expected for " + refusal.typed;
   }
+  // The learner's folder is swapped for a link to the data folder while
+  // "Replace it?" shows: the export, after the confirmation, refuses it.
+  testsupport::Xdo(s.display, {"key", "--delay", "2", "--repeat", "300", "BackSpace"});
+  testsupport::TypeText(s.display, s.raceFolder + "/take");
+  testsupport::PressReturn(s.display);
+  if (!WaitForReason(s, std::string("This file exists already. Replace it?").size())) return "no question";
+  std::filesystem::rename(s.raceFolder, s.raceFolder + ".old");
+  std::filesystem::create_directory_symlink(s.dataFolder + "ResourceFiles", s.raceFolder);
+  testsupport::Xdo(s.display, {"key", "y"});
+  if (!WaitForReason(s, std::string("Recordings cannot be saved in the program's data folder").size()))
+    return "the swapped folder was not refused";
+  s.dataChanges = testsupport::ChangedEntries(dataBefore, testsupport::FolderContents(s.dataFolder));
   Screenshot(s, "replay_save_box_program.png");
   testsupport::Xdo(s.display, {"key", "--delay", "2", "--repeat", "300", "BackSpace"});
   testsupport::TypeText(s.display, s.exportTyped);
@@ -244,6 +276,13 @@ TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
   s.display = display.Name();
   s.usersFile = DataFolder + "ResourceFiles/UsersFile";
   s.exportTyped = dir / "Quarvelt/../take";
+  s.dataFolder = DataFolder;
+  std::filesystem::create_directories(dir / "home");
+  std::filesystem::create_directory_symlink(DataFolder, dir / "home/datalink");
+  s.linkedTyped = dir / "home/nx/../datalink/ResourceFiles/x";
+  s.raceFolder = dir / "race";
+  std::filesystem::create_directories(s.raceFolder);
+  testsupport::WriteFile(s.raceFolder + "/take.wav", "the learner's old take");
   s.exportPath = dir / "take.wav";
   std::string failure;
   // The program runs with a full small disk of its own where the learner
@@ -307,6 +346,8 @@ TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
                 (p.sound - p.block * 2048) / 44.1);
   }
 
+  EXPECT_EQ(s.dataChanges, "") << "every file of the data folder byte for byte through the refusals";
+  EXPECT_EQ(testsupport::ReadFile(s.raceFolder + ".old/take.wav"), "the learner's old take");
   const std::string users = testsupport::ReadFile(s.usersFile);
   EXPECT_EQ(users.size(), static_cast<std::size_t>(UsersFileSize)) << "the learners' records were not replaced";
   EXPECT_NE(users.substr(0, 4), "RIFF");

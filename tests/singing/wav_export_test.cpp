@@ -116,6 +116,11 @@ struct InjectedFault {
 InjectedFault Fault{"", 0};
 std::vector<std::string> TempsOpened;
 
+// The path of the folder a name is taken in.
+std::string FolderPath(int folder) {
+  return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folder)).string();
+}
+
 int FailOrReal(const char* call) {
   if (std::strcmp(Fault.call, call) != 0) return 0;
   errno = Fault.error;
@@ -123,12 +128,12 @@ int FailOrReal(const char* call) {
 }
 
 const FileSystemCalls kFaultyCalls = {
-    [](const char* path, int flags, mode_t mode) {
+    [](int folder, const char* name, int flags, mode_t mode) {
       if (!(flags & O_DIRECTORY)) {
-        TempsOpened.push_back(path);
+        TempsOpened.push_back(FolderPath(folder) + "/" + name);
         if (FailOrReal("open") != 0) return -1;
       }
-      return RealFileSystemCalls.open(path, flags, mode);
+      return RealFileSystemCalls.open(folder, name, flags, mode);
     },
     [](int fd, const void* data, std::size_t size) -> ssize_t {
       if (FailOrReal("write") != 0) return -1;
@@ -136,7 +141,9 @@ const FileSystemCalls kFaultyCalls = {
     },
     [](int fd) { return FailOrReal("fsync") != 0 ? -1 : RealFileSystemCalls.fsync(fd); },
     RealFileSystemCalls.close,
-    [](const char* from, const char* to) { return FailOrReal("rename") != 0 ? -1 : RealFileSystemCalls.rename(from, to); },
+    [](int folder, const char* from, const char* to) {
+      return FailOrReal("rename") != 0 ? -1 : RealFileSystemCalls.rename(folder, from, to);
+    },
     RealFileSystemCalls.unlink,
 };
 
@@ -214,7 +221,7 @@ TEST_F(WavExportFaults, TemporariesAreHiddenRecognisableAndFitTheNameLimit) {
     EXPECT_LE(temp.size(), 255u);
     EXPECT_EQ(temp[0], '.');
     EXPECT_TRUE(IsExportTempName(temp)) << temp;
-    EXPECT_EQ(std::filesystem::path(TempsOpened[0]).parent_path(), dir_.path()) << "in the file's own folder";
+    EXPECT_EQ(std::filesystem::path(TempsOpened[0]).parent_path(), std::filesystem::canonical(dir_.path())) << "in the file's own folder";
     EXPECT_EQ(testsupport::ReadFile(dir_ / name).size(), 64u);
     std::filesystem::remove(dir_ / name);
   }
@@ -279,6 +286,12 @@ TEST(WavExport, ExportThroughTheSaveBox) {
   ScriptAt = 0;
   ExportRecording(ScriptedPump);
   EXPECT_EQ(testsupport::ReadFile(dir / "soundout.wav").size(), 44u + 5000u) << "replaced after the confirmation";
+  // A name typed into the fresh box replaces the preset.
+  Script = {"mytake\r"};
+  ScriptAt = 0;
+  ExportRecording(ScriptedPump);
+  EXPECT_EQ(testsupport::ReadFile(dir / "mytake.wav").size(), 44u + 5000u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "soundout.wavmytake.wav"));
   ClearAlertLines();
   WorkingFolder = saved;
 }
@@ -320,6 +333,56 @@ TEST_F(WavExportFaults, AFailedExportGoesBackToTheBoxAndAnotherNameIsWritten) {
   EXPECT_EQ(testsupport::ReadFile(dir_ / "other.wav").size(), 44u + 6000u) << "the take was kept for the second name";
   EXPECT_EQ(AlertLines[0], "File exported successfully to " + folder + "/other.wav");
   WorkingFolder = saved;
+}
+
+// While "Replace it?" shows, the learner's folder is swapped for a link to
+// the data folder: the export checks the folder it writes through after the
+// confirmation, refuses, and goes back to the box; the data folder stays
+// byte for byte and the moved folder's file too.
+TEST_F(WavExportFaults, AFolderSwappedForALinkWhileTheBoxAsksIsRefused) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  guitest::EnsureMappedWindow();
+  const std::string savedData = DataFolder, savedWorking = WorkingFolder;
+  const std::string data = dir_ / "Quarvelt/Sonoptra";
+  std::filesystem::create_directories(data + "/ResourceFiles");
+  testsupport::WriteFile(data + "/ResourceFiles/UsersFile", "records");
+  testsupport::WriteFile(data + "/ResourceFiles/ScoreFile", "scores");
+  testsupport::WriteFile(data + "/ResourceFiles/take.wav", "a file of the data folder");
+  testsupport::WriteFile(data + "/Sonoptra.conf", "DefaultAdminPassword = HushCode42\n");
+  std::filesystem::create_directories(dir_ / "race");
+  testsupport::WriteFile(dir_ / "race/take.wav", "the learner's old take");
+  DataFolder = data + "/";
+  WorkingFolder = dir_.path() + "/";
+  const auto before = testsupport::FolderContents(data);
+  MakeTake(3000);
+  for (const std::string inside : {"", "/ResourceFiles"}) {
+    SCOPED_TRACE("a link to the data folder" + inside);
+    Steps = {
+        [] { Type("race/take\r"); },
+        [&] {
+          ASSERT_EQ(SaveBox.Phase, SaveBoxPhase::ConfirmReplace);
+          std::filesystem::rename(dir_ / "race", dir_ / "race.old");
+          std::filesystem::create_directory_symlink(data + inside, dir_ / "race");
+          Type("y");
+        },
+        [&] {
+          EXPECT_TRUE(SaveBoxOpen()) << "back in the box";
+          EXPECT_EQ(SaveBox.Message, "Recordings cannot be saved in the program's data folder");
+          EXPECT_FALSE(SaveBox.Preset) << "the path stays for editing";
+          Type("\x1b");
+        },
+    };
+    StepAt = 0;
+    ExportRecording(StepPump);
+    EXPECT_EQ(StepAt, Steps.size());
+    EXPECT_EQ(testsupport::ChangedEntries(before, testsupport::FolderContents(data)), "");
+    EXPECT_EQ(testsupport::ReadFile(dir_ / "race.old/take.wav"), "the learner's old take");
+    EXPECT_EQ(AlertLines[0], "") << "no success reported";
+    std::filesystem::remove(dir_ / "race");
+    std::filesystem::rename(dir_ / "race.old", dir_ / "race");
+  }
+  DataFolder = savedData;
+  WorkingFolder = savedWorking;
 }
 
 }  // namespace

@@ -162,6 +162,36 @@ std::vector<std::string> OnSmallDisk(const std::string& folder, int bytes) {
   return {SONOPTRA_SMALL_DISK, folder, std::to_string(bytes)};
 }
 
+std::map<std::string, std::string> FolderContents(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink())
+      contents[name] = "link to " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      contents[name] = "folder";
+    else {
+      const std::string bytes = ReadFile(entry.path());
+      contents[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+  }
+  return contents;
+}
+
+std::string ChangedEntries(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after) {
+  std::string changes;
+  for (const auto& [name, bytes] : before) {
+    const auto now = after.find(name);
+    if (now == after.end()) changes += "removed " + name + "\n";
+    else if (now->second != bytes) changes += "changed " + name + "\n";
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.contains(name)) changes += "added " + name + "\n";
+  return changes;
+}
+
 bool SmallDisksWork() {
   TempDir dir;
   std::vector<std::string> argv = OnSmallDisk(dir.path(), 4096);

@@ -24,6 +24,14 @@ class TempDir {
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// Every entry below a folder (links not followed), by its path below it:
+// a file's length and a hash of its bytes, "link to " and a link's target,
+// or "folder".
+std::map<std::string, std::string> FolderContents(const std::string& root);
+// The names that were added, removed or changed between two such records,
+// one line each ("" when none).
+std::string ChangedEntries(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after);
 
 struct ProcessResult {
   int exitCode = -1;    // -1 when killed by a signal or by the time limit
