@@ -236,9 +236,12 @@ TEST_P(EarUnitScreen, KeysShowTheAlertAndReturnOnQuitLeavesWithThePointsSoFar) {
   const UnitCase& u = GetParam();
   ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
   UnitFrame();
+  EXPECT_FALSE(lessontest::AlertLayoutShown());
   u.keyboard('x', 0, 0);
   EXPECT_TRUE(AlertShown());
   EXPECT_EQ(AlertLines[0], u.unit->alert[0]);
+  UnitFrame();
+  EXPECT_TRUE(lessontest::AlertLayoutShown()) << "the whole alert in the hint bar, not its last lines alone";
   ClearAlertLines();
   *u.points = 40;
   u.keyboard(13, 0, 0);  // Quit holds the focus
