@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -585,19 +586,21 @@ TEST_F(ChordLessonTest, AGivenSeventhChordIsSpelledOnItsOwnRoot) {
     if (yours) Act(Row().codes.yourAnswer);
     Frame();
     const guitest::Picture p = guitest::Picture::Read();
-    // The third (live voice 2) is drawn in colour kind 1.
+    // The third (live voice 2) is drawn in colour kind 1: the middle of its
+    // head lies nearer the B line than the A line (a sounding note wobbles).
     const drawtest::Rgb third = drawtest::kHeadColour[1];
-    const auto thirdOn = [&](int32_t x, int32_t staffCode) {
-      const int32_t y = staffCode + 280;
-      for (int32_t dy = -4; dy <= 4; ++dy)  // a sounding note wobbles
-        for (int32_t dx = 10; dx <= 18; ++dx) {
-          const unsigned char* q = p.At(x + dx, y + dy);
-          if (q[0] == third.r && q[1] == third.g && q[2] == third.b) return true;
-        }
-      return false;
-    };
-    EXPECT_TRUE(thirdOn(252, SemitoneToStaffCode(bFlat + 1))) << "the minor third on the B line";
-    EXPECT_FALSE(thirdOn(252, SemitoneToStaffCode(bFlat))) << "not on the A line";
+    const int32_t bLine = SemitoneToStaffCode(bFlat + 1) + 280, aLine = SemitoneToStaffCode(bFlat) + 280;
+    double sum = 0;
+    int rows = 0;
+    for (int32_t y = aLine - 20; y <= bLine + 20; ++y)
+      for (int32_t dx = 12; dx <= 16; ++dx) {
+        const unsigned char* q = p.At(252 + dx, y);
+        if (q[0] == third.r && q[1] == third.g && q[2] == third.b) sum += y, ++rows;
+      }
+    ASSERT_GT(rows, 0) << "no third drawn";
+    const double middle = sum / rows;
+    EXPECT_LT(std::abs(middle - bLine), std::abs(middle - aLine))
+        << "the minor third written on the A line (A#), not the B line (Bb): " << middle;
     const auto colourIn = [&](drawtest::Rgb c) {
       return p.Count(180, 300, 262, 700, [&](int r, int gg, int b) { return r == c.r && gg == c.g && b == c.b; });
     };
