@@ -606,6 +606,7 @@ TEST_F(ChordLessonTest, AGivenSeventhChordIsSpelledOnItsOwnRoot) {
     };
     EXPECT_GT(colourIn(drawtest::kFlatColour), 0) << "the B written with a flat";
     EXPECT_EQ(colourIn(drawtest::kSharpColour), 0) << "no sharp in the given chord";
+    if (yours) Save("given_minor_seventh_on_g");
   }
   lessontest::LoadBuiltStaffPictures();
 }

@@ -2,7 +2,7 @@
 // driven through their display routines in a real window: a two-question
 // course answered right and then wrong, the feedback frames that sound, mark
 // the buttons and score, the hand-over to the result screen, the keyboard
-// alert, Quit, and pictures of each lesson's answering and feedback views
+// alert, Quit, and pictures of each lesson's answering, feedback and key-alert views
 // (build/ear_lesson_*.png).
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -242,6 +242,7 @@ TEST_P(EarUnitScreen, KeysShowTheAlertAndReturnOnQuitLeavesWithThePointsSoFar) {
   EXPECT_EQ(AlertLines[0], u.unit->alert[0]);
   UnitFrame();
   EXPECT_TRUE(lessontest::AlertLayoutShown()) << "the whole alert in the hint bar, not its last lines alone";
+  Picture("key_alert");
   ClearAlertLines();
   *u.points = 40;
   u.keyboard(13, 0, 0);  // Quit holds the focus

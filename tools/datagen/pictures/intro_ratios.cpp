@@ -570,7 +570,7 @@ std::vector<PackImage> Images17() {
     cairo_move_to(cr, kQuizStringX + 6, y);
     cairo_line_to(cr, kQuizStringX + 16, y);
     cairo_stroke(cr);
-    Label(cr, t.text, kQuizStringX + 20, y - 5, 12, kInkDark, true, 0);
+    Label(cr, t.text, kQuizStringX + 20, y - 5, 12, kInkDark, true);
   }
   return {p.Take("1 the quiz: frequency axis and string")};
 }
