@@ -113,8 +113,9 @@ std::vector<std::string> UnnamedChordWords(int32_t noteCount, int32_t step1, int
   const std::string chord = noteCount == 3 ? "triad" : "seventh chord";
   if (distinct < noteCount) {
     static constexpr const char* kCount[4] = {"", "one", "two", "three"};
-    return {"These notes make no " + chord + ":",
-            distinct == 1 ? "all of them on one pitch" : std::string("only ") + kCount[distinct] + " different pitches"};
+    const std::string why =
+        distinct == 1 ? "all of them on one pitch" : std::string("only ") + kCount[distinct] + " different pitches";
+    return {"These notes make no " + chord + ":", why};
   }
   std::string apart = std::to_string(steps[0]);
   for (int32_t i = 1; i < gaps; ++i) apart += (i + 1 == gaps ? " and " : ", ") + std::to_string(steps[i]);

@@ -582,7 +582,9 @@ bool Write(const BuildContext& ctx, const std::string& name, const std::vector<P
 }
 
 const bool registered17 = RegisterGroup(
-    {"images17", Version(), {}, [](const BuildContext& ctx) { return Write(ctx, "Images17", Images17(), {kQuizX, kQuizY}); }});
+    {"images17", Version(), {}, [](const BuildContext& ctx) {
+       return Write(ctx, "Images17", Images17(), {kQuizX, kQuizY});
+     }});
 const bool registered18 = RegisterGroup({"images18", Version(), {}, [](const BuildContext& ctx) {
   return Write(ctx, "Images18", {Reveal(0, "1 five ratios, three to find")}, {kOx, kOy});
 }});
