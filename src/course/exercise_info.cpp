@@ -51,7 +51,7 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
      {"By randomizing the notes, the notes not always go up, sometimes they go down.",
       "By keeping the notes in a small interval, the mechanical producing of the pitch",
       "should be easier to accomplish.",
-      "This gives you confidence to hit a pitch, when it is not in an upgoing pattern."}},
+      "This gives you confidence to hit a pitch, when it is not in an upward pattern."}},
     {4,
      {"This is a rhythm exercise and introduces you to the art of counting rhythm.",
       "The microphone sensitivity should be set so, that no noise is recorded during",

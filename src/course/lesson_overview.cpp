@@ -46,7 +46,7 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "To get started click Close and follow the instructions of the teacher."}},
     // 4
     {15,
-     {"If you finished the exercises in Vocoptra, this exercise ", "should be easy.",
+     {"If you finished the exercises in Sonoptra, this exercise ", "should be easy.",
       "Otherwise, skip this exercise for a later time.",
       "The easiest way, to identify an interval is by using the hear buttons.",
       "Each hear button plays the interval it names, so you can compare it with the question.",
@@ -89,10 +89,11 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
     // 9
     {9,
      {"In this lesson you will have to identify one of three notes. The criteria are:",
-      "- the lowest note", "- the middle note", "- the highest note",
-      "You hear the three notes together and then one of them alone.",
-      "Decide which of the three the single note was.",
-      "The notes lie close together at first and move further apart later.", "",
+      "- the note played as a sine tone among flutes", "- the note played louder than the other two",
+      "- the note played softer than the other two",
+      "The three notes sound together; the question says which one to look for.",
+      "Answer where that note lies: \"Highest\", \"Middle\" or \"Lowest\".",
+      "The helps play the notes again, one after the other or apart left and right.", "",
       "To get started click Start."}},
     // 10
     {13,

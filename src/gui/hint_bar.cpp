@@ -113,3 +113,6 @@ void DrawHintBar(int32_t pose, const std::string& text) { DrawBar(pose, text, 97
 void DrawHintBarNarrow(int32_t pose, const std::string& text) { DrawBar(pose, text, 377, false); }
 void DrawLessonHintBar(int32_t pose, const std::string& text) { DrawBar(pose, text, 439, false); }
 void DrawHintBarMedium(int32_t pose, const std::string& text) { DrawBar(pose, text, 589, false); }
+void DrawLessonHintBarOrAlert(int32_t pose, const std::string& text) {
+  DrawBar(AlertShown() ? 0 : pose, text, 439, false);
+}

@@ -43,3 +43,6 @@ void DrawHintBar(int32_t pose, const std::string& text);
 void DrawHintBarNarrow(int32_t pose, const std::string& text);
 void DrawLessonHintBar(int32_t pose, const std::string& text);
 void DrawHintBarMedium(int32_t pose, const std::string& text);
+// The lesson bar of a screen whose keys or fields show alerts: while one is
+// shown it takes the alert layout, so that all of its lines are read.
+void DrawLessonHintBarOrAlert(int32_t pose, const std::string& text);

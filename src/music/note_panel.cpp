@@ -103,28 +103,23 @@ const ChordRow* FindRow(const ChordRow (&rows)[N], int32_t pattern) {
   return nullptr;
 }
 
-std::string UnsupportedTriad(int32_t pattern, int32_t step1, int32_t step2) {
-  const std::string s2 = std::to_string(step2);
-  switch (pattern) {
-    case 5: return "Unsupported Note Pattern 3 and " + s2;
-    case 9: return "Unsupported Note Pattern 4 and " + s2;
-    case 12: return "Unsupported Note Pattern 5 and " + s2;
-    case 14: return "Unsupported Note Pattern 6 and " + s2;
-    case 15: return "Unsupported Chord " + std::to_string(step1) + " and " + s2;
-    default: return "";
+// A set of notes the recognition does not name, said in words: the half
+// steps between neighbouring notes (lowest first), or that notes share a pitch.
+std::vector<std::string> UnnamedChordWords(int32_t noteCount, int32_t step1, int32_t step2, int32_t step3) {
+  const int32_t steps[3] = {step1, step2, step3};
+  const int32_t gaps = noteCount - 1;
+  int32_t distinct = 1;
+  for (int32_t i = 0; i < gaps; ++i) distinct += steps[i] != 0 ? 1 : 0;
+  const std::string chord = noteCount == 3 ? "triad" : "seventh chord";
+  if (distinct < noteCount) {
+    static constexpr const char* kCount[4] = {"", "one", "two", "three"};
+    const std::string why =
+        distinct == 1 ? "all of them on one pitch" : std::string("only ") + kCount[distinct] + " different pitches";
+    return {"These notes make no " + chord + ":", why};
   }
-}
-
-std::string UnsupportedSeventh(int32_t pattern, int32_t step1, int32_t step2, int32_t step3) {
-  const std::string tail = std::to_string(step2) + " and " + std::to_string(step3);
-  switch (pattern) {
-    case 17: case 20: case 21: case 23: case 63:
-      return "Unsupported 7th Chord " + std::to_string(step1) + " and " + tail;
-    case 26: case 29: case 30: return "Unsupported 7th Chord  2 and " + tail;
-    case 32: case 35: case 39: case 44: case 45: return "Unsupported 7th Chord  3 and " + tail;
-    case 48: case 51: case 56: case 61: case 62: return "Unsupported 7th Chord  4 and " + tail;
-    default: return "";
-  }
+  std::string apart = std::to_string(steps[0]);
+  for (int32_t i = 1; i < gaps; ++i) apart += (i + 1 == gaps ? " and " : ", ") + std::to_string(steps[i]);
+  return {"No " + chord + " in close position:", "steps of " + apart + " half steps"};
 }
 
 // The key a played voice is written in: the key, or the one its accidental suggests.
@@ -143,9 +138,9 @@ void ChordTexts(std::vector<PanelText>& out, bool minorKey, int32_t left, int32_
   if (noteCount == 3 ? (pattern < 1 || pattern > 15) : (pattern < 16 || pattern > 63)) return;
   const ChordRow* row = noteCount == 3 ? FindRow(kTriadRows, pattern) : FindRow(kSeventhRows, pattern);
   if (row == nullptr) {
-    const std::string message = noteCount == 3 ? UnsupportedTriad(pattern, *c.Step1, *c.Step2)
-                                               : UnsupportedSeventh(pattern, *c.Step1, *c.Step2, *c.Step3);
-    if (!message.empty()) out.push_back({true, message, left + 20, bottom + 32});
+    const std::vector<std::string> words = UnnamedChordWords(noteCount, *c.Step1, *c.Step2, *c.Step3);
+    out.push_back({true, words[0], left + 20, bottom + 32});
+    out.push_back({true, words[1], left + 20, bottom + 7});
     return;
   }
   // The root is named as the staff writes it.

@@ -347,7 +347,7 @@ void UserSelectSpecialKey(int key, int, int) {
       S.Cells.PendingAction = 0;
     } else if (key == kDown) {
       EndEdit(true);
-      StartEditing(S.PasswordField, "Type the VocoptraAdmin Password");
+      StartEditing(S.PasswordField, "Type the SonoptraAdmin Password");
     } else {
       PassSpecialKeyToEditField(key);
     }

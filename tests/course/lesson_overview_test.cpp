@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
@@ -31,7 +32,7 @@ TEST(LessonOverviewDescriptions, LineCountsAndWidths) {
       EXPECT_LE(130 + 9 * std::strlen(d->lines[i]), 980u) << d->lines[i];
     }
   }
-  EXPECT_STREQ(LessonDescriptionFor(4)->lines[0], "If you finished the exercises in Vocoptra, this exercise ");
+  EXPECT_STREQ(LessonDescriptionFor(4)->lines[0], "If you finished the exercises in Sonoptra, this exercise ");
   EXPECT_STREQ(LessonDescriptionFor(4)->lines[3],
                "The easiest way, to identify an interval is by using the hear buttons.");
   EXPECT_STREQ(LessonDescriptionFor(4)->lines[11], "it easier to do this exercise.");
@@ -39,6 +40,20 @@ TEST(LessonOverviewDescriptions, LineCountsAndWidths) {
   EXPECT_STREQ(LessonDescriptionFor(24)->lines[1], "consist of two \"middle\" notes. ");
   EXPECT_EQ(LessonDescriptionFor(0), nullptr);
   EXPECT_EQ(LessonDescriptionFor(30), nullptr);
+}
+
+// Lesson 9 asks for the sine, the loudest or the softest of three notes that
+// sound together, answered by place in pitch; no note is played alone.
+TEST(LessonOverviewDescriptions, LessonNineDescribesTheWhichNoteLesson) {
+  const LessonDescription* d = LessonDescriptionFor(9);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->lines[0], "In this lesson you will have to identify one of three notes. The criteria are:");
+  std::string all;
+  for (int32_t i = 0; i < d->count; ++i) all += std::string(d->lines[i]) + "\n";
+  for (const char* word : {"sine", "louder", "softer", "together", "\"Highest\"", "\"Middle\"", "\"Lowest\""})
+    EXPECT_NE(all.find(word), std::string::npos) << word << " in\n" << all;
+  for (const char* word : {"alone", "single note", "lowest note", "highest note"})
+    EXPECT_EQ(all.find(word), std::string::npos) << word << " in\n" << all;
 }
 
 TEST(LessonOverviewScreen, StartGoesByTheLessonToScreenRule) {

@@ -654,16 +654,26 @@ TEST(PicturePacks, SliderStringSpansFromItsClampToTheSheetsBeam) {
 TEST(PicturePacks, QuizAndGuitarPicturesLieUnderTheLessonsMarks) {
   // The quiz: a tick on the frequency axis (y 420) under the tip of each pin
   // the lesson sets (pin at x, its tip at x + 76), and the string upright at
-  // x 1016 from y 186 to 506 where the arrows point at lengths.
+  // x 1016 from y 186 to 506 where the arrows point at lengths. The picture
+  // stands at (56, 140), so that the string's box and the names of its
+  // lengths right of it end inside the picture instead of being cut.
   const auto quiz = LoadPack("Images17");
   ASSERT_EQ(quiz.size(), 1u);
   for (int pin : {26, 233, 385, 598, 748}) {
     bool tick = false;
-    for (int x = pin + 72; x <= pin + 80; ++x) tick = tick || !Light(ScenePixel(quiz[0], 0, 140, x, 426));
+    for (int x = pin + 72; x <= pin + 80; ++x) tick = tick || !Light(ScenePixel(quiz[0], 56, 140, x, 426));
     EXPECT_TRUE(tick) << "no tick under the pin at " << pin;
   }
-  EXPECT_TRUE(Light(ScenePixel(quiz[0], 0, 140, 250, 426))) << "ticks only at the frequencies";
-  for (int y = 190; y <= 500; y += 10) EXPECT_FALSE(Light(ScenePixel(quiz[0], 0, 140, 1016, y))) << y;
+  EXPECT_TRUE(Light(ScenePixel(quiz[0], 56, 140, 250, 426))) << "ticks only at the frequencies";
+  for (int y = 190; y <= 500; y += 10) EXPECT_FALSE(Light(ScenePixel(quiz[0], 56, 140, 1016, y))) << y;
+  const Box drawn = OpaqueBox(quiz[0]);
+  ASSERT_FALSE(drawn.Empty());
+  EXPECT_LT(drawn.right, quiz[0].width - 2) << "the string's box runs into the picture's right edge";
+  EXPECT_GT(drawn.left, 1) << "the axis box runs into the picture's left edge";
+  bool named = false;  // "1/2" right of the string, half way up
+  for (int x = 1030; x < 56 + quiz[0].width; ++x)
+    for (int y = 340; y <= 352; ++y) named = named || ScenePixel(quiz[0], 56, 140, x, y)[0] < 100;
+  EXPECT_TRUE(named) << "the half length is named right of the string";
   // The guitar: frets where the lesson draws its orange marks (x 686..711 at
   // y 235, 268, 310, 334, 356, the five frets without a ratio), and one more
   // line from the sheet to a fret in each of pictures 4 to 11.
@@ -709,6 +719,27 @@ TEST(PicturePacks, IntroLaddersCarryRungsWhereTheLessonPaintsItsSteps) {
       EXPECT_TRUE(Light(ScenePixel(*p, ox, oy, x, yy + 12))) << "closed above " << x << ", " << yy;
     }
   }
+}
+
+// "Transpose the chord" asks its question in a box at x 615..1025, y 108..158,
+// under the moved-up ladder: neither the ladder's feet nor its foot label
+// ("B  123.75 Hz") reach into the box, in any picture drawn at (400, 59).
+TEST(PicturePacks, TheMovedUpLadderLeavesTheQuestionBoxFree) {
+  const auto ladders = LoadPack("Images24");
+  ASSERT_EQ(ladders.size(), 73u);
+  std::vector<int> moved = {1, 57, 72, 73};
+  for (int k = 14; k <= 55; ++k) moved.push_back(k);
+  for (int k : moved) {
+    int inside = 0;
+    for (int y = 108; y <= 162; ++y)
+      for (int x = 615; x <= 1025; ++x) inside += Opaque(ScenePixel(ladders[k - 1], 400, 59, x, y)) ? 1 : 0;
+    EXPECT_EQ(inside, 0) << "picture " << k << " reaches into the question box";
+  }
+  // The foot label stands just above the box.
+  int label = 0;
+  for (int y = 163; y <= 185; ++y)
+    for (int x = 760; x <= 870; ++x) label += !Light(ScenePixel(ladders[0], 400, 59, x, y)) ? 1 : 0;
+  EXPECT_GT(label, 20) << "the foot label is not where the box makes room for it";
 }
 
 // The introduction's string stands upright at window x 558 from y 269 to 565

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -348,6 +349,8 @@ TEST_F(ChordLessonTest, RehearButtonsReplayAndMoveTheFocusToPause) {
   ChordLessonKeyboard(screen_, 13);
   EXPECT_EQ(C().Frame.Actions.PendingAction, 0) << "Return acts only on the focused Quit";
   EXPECT_TRUE(AlertShown());
+  Frame();
+  EXPECT_TRUE(lessontest::AlertLayoutShown()) << "the whole alert in the hint bar, not its last lines alone";
   ClearAlertLines();
   Act(kChordScreens[screen_].codes.correctAnswer);
   EXPECT_EQ(C().ChordSounding, 1);
@@ -561,6 +564,51 @@ TEST_F(ChordLessonTest, YourAnswerSoundsAndShowsTheChosenInversionCorrectAnswerT
     Save(std::string("your_and_correct_") + kShotNames[screen]);
     lessontest::LoadBuiltStaffPictures();
   }
+}
+
+// A G dominant seventh answered as a minor seventh: the given chord is
+// written on its own root, G-Bb-D-F (the third on the B line with a flat),
+// not as the question's notes left the staff's spelling, G-A#-D-F.
+TEST_F(ChordLessonTest, AGivenSeventhChordIsSpelledOnItsOwnRoot) {
+  drawtest::InstallMadeUpPictures();
+  SetParts({{0, 0, 1, 15, 39, 27}});
+  ReachQuestion(kSeventhQualityScreen);
+  const int32_t g = 34;  // pitch class 10: G
+  SetQuestion(Dominant, 0, g);
+  Frame();
+  Act(kChordAnswerBase + Minor - 2);
+  ASSERT_FALSE(ChordAnswerRight(screen_));
+  ASSERT_TRUE(RunUntil(LessonStep::LetUserRehear));
+  const int32_t bFlat = g + 3;
+  ASSERT_NE(SemitoneToStaffCode(bFlat), SemitoneToStaffCode(bFlat + 1)) << "A# and B are on different lines";
+  for (const bool yours : {false, true}) {
+    SCOPED_TRACE(yours ? "while the given chord sounds" : "at rest");
+    if (yours) Act(Row().codes.yourAnswer);
+    Frame();
+    const guitest::Picture p = guitest::Picture::Read();
+    // The third (live voice 2) is drawn in colour kind 1: the middle of its
+    // head lies nearer the B line than the A line (a sounding note wobbles).
+    const drawtest::Rgb third = drawtest::kHeadColour[1];
+    const int32_t bLine = SemitoneToStaffCode(bFlat + 1) + 280, aLine = SemitoneToStaffCode(bFlat) + 280;
+    double sum = 0;
+    int rows = 0;
+    for (int32_t y = aLine - 20; y <= bLine + 20; ++y)
+      for (int32_t dx = 12; dx <= 16; ++dx) {
+        const unsigned char* q = p.At(252 + dx, y);
+        if (q[0] == third.r && q[1] == third.g && q[2] == third.b) sum += y, ++rows;
+      }
+    ASSERT_GT(rows, 0) << "no third drawn";
+    const double middle = sum / rows;
+    EXPECT_LT(std::abs(middle - bLine), std::abs(middle - aLine))
+        << "the minor third written on the A line (A#), not the B line (Bb): " << middle;
+    const auto colourIn = [&](drawtest::Rgb c) {
+      return p.Count(180, 300, 262, 700, [&](int r, int gg, int b) { return r == c.r && gg == c.g && b == c.b; });
+    };
+    EXPECT_GT(colourIn(drawtest::kFlatColour), 0) << "the B written with a flat";
+    EXPECT_EQ(colourIn(drawtest::kSharpColour), 0) << "no sharp in the given chord";
+    if (yours) Save("given_minor_seventh_on_g");
+  }
+  lessontest::LoadBuiltStaffPictures();
 }
 
 TEST_F(ChordLessonTest, AQualityWithoutAnInversionIsRefusedWithAnAlert) {

@@ -505,11 +505,17 @@ TEST_F(EarLessonTest, KeyboardQuitsWithReturnOnQuitAndShowsTheHintOtherwise) {
   NameIntervalLessonKeyboard('x', 0, 0);
   EXPECT_EQ(AlertLines[0], "") << "no keys during preparation";
   EnterAndReachQuestion();
+  Frame();
+  EXPECT_FALSE(lessontest::AlertLayoutShown());
   NameIntervalLessonKeyboard('x', 0, 0);
   EXPECT_EQ(AlertLines[0], "Click an answer interval");
   EXPECT_EQ(AlertLines[1], "or \"Quit\" to return");
+  Frame();
+  EXPECT_TRUE(lessontest::AlertLayoutShown()) << "the whole alert in the hint bar, not its last line alone";
   NameIntervalLessonMouse(0, 1, 5, 5);  // any release dismisses it
   EXPECT_EQ(AlertLines[0], "");
+  Frame();
+  EXPECT_FALSE(lessontest::AlertLayoutShown());
   EditFieldCode = 3;
   NameIntervalLessonKeyboard(13, 0, 0);
   EXPECT_EQ(C().Actions.PendingAction, 0) << "no keys while a field is edited";

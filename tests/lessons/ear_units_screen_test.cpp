@@ -2,7 +2,7 @@
 // driven through their display routines in a real window: a two-question
 // course answered right and then wrong, the feedback frames that sound, mark
 // the buttons and score, the hand-over to the result screen, the keyboard
-// alert, Quit, and pictures of each lesson's answering and feedback views
+// alert, Quit, and pictures of each lesson's answering, feedback and key-alert views
 // (build/ear_lesson_*.png).
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -236,9 +236,13 @@ TEST_P(EarUnitScreen, KeysShowTheAlertAndReturnOnQuitLeavesWithThePointsSoFar) {
   const UnitCase& u = GetParam();
   ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
   UnitFrame();
+  EXPECT_FALSE(lessontest::AlertLayoutShown());
   u.keyboard('x', 0, 0);
   EXPECT_TRUE(AlertShown());
   EXPECT_EQ(AlertLines[0], u.unit->alert[0]);
+  UnitFrame();
+  EXPECT_TRUE(lessontest::AlertLayoutShown()) << "the whole alert in the hint bar, not its last lines alone";
+  Picture("key_alert");
   ClearAlertLines();
   *u.points = 40;
   u.keyboard(13, 0, 0);  // Quit holds the focus

@@ -18,6 +18,7 @@
 #include "gui/buttons.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
+#include "gui/picture.h"
 #include "lesson_fixture.h"
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_intonation.h"
@@ -609,7 +610,7 @@ TEST_F(IntroLessonTest, TheReferenceFieldTakesOnlyWholeNumbersInRange) {
     for (int32_t i = 0; i < 3 && (IntroLesson.Actions.PendingAction != 0 || EditFieldCode != 0); ++i) Tick();
     EXPECT_DOUBLE_EQ(IntroLesson.ReferenceToneHz, c.hz);
     EXPECT_EQ(IntroLesson.ReferenceField.Caption, c.caption);
-    EXPECT_EQ(AlertLines[0] == "Reference frequence must", c.alert);
+    EXPECT_EQ(AlertLines[0] == "Reference frequency must", c.alert);
     if (c.alert) {
       EXPECT_EQ(AlertLines[1], "be between 20 and 20000");
     }
@@ -792,6 +793,17 @@ TEST_F(IntroLateTopicsTest, TheBMajorTaskEndsSixtyFramesAfterItsThirdStepAndTheT
     EXPECT_EQ(IntroLesson.LastLadderStep, step);
   }
   ExpectTones(tones_.Take(), {IntroLadderStepHz(2), 123.75, 154.6875, 154.6875, 185.625});
+  {
+    // The question's blue box stands below the moved-up ladder's feet and
+    // foot label (which reach down to y 163): its top edge at most at 160.
+    const guitest::Picture p = guitest::Picture::Read();
+    int top = -1;
+    for (int y = 100; y <= 220; ++y)
+      if (p.Count(1000, y, 1024, y + 1, [](int r, int g, int b) { return b > 120 && b > r + 60 && b > g + 60; }) > 12)
+        top = y;
+    EXPECT_GE(top, 150);
+    EXPECT_LE(top, 160) << "the question box reaches up under the ladder's feet";
+  }
   Shot("bmajor_task_complete");
   for (int32_t i = 0; i < 57; ++i) Tick();
   EXPECT_EQ(IntroLesson.Progress, 11);

@@ -234,6 +234,18 @@ LoadingPagePixels ReadLoadingPage() {
   return page;
 }
 
+bool AlertLayoutShown() {
+  // The last six characters of "Click anywhere to dismiss Alert>" (x 141 +
+  // 9 per character, baseline 35): no other line of the bar reaches there.
+  const std::vector<Rgb> px = Region(141 + 9 * 26, 141 + 9 * 32 - 1, 32, 47);
+  auto luminance = [](const Rgb& p) { return (p.r * 3 + p.g * 6 + p.b) / 10; };
+  int lightest = 0;
+  for (const Rgb& p : px) lightest = std::max(lightest, luminance(p));
+  int text = 0;
+  for (const Rgb& p : px) text += luminance(p) < lightest - 60 ? 1 : 0;
+  return text > 20;
+}
+
 std::string BuiltClip() {
   const std::string clip = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/PurrloDingDong.ogg";
   return std::filesystem::exists(clip) ? clip : std::string();

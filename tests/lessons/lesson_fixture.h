@@ -110,6 +110,10 @@ struct LoadingPagePixels {
 };
 LoadingPagePixels ReadLoadingPage();
 
+// Whether the window just drawn shows the hint bar's alert layout, whose last
+// line is "Click anywhere to dismiss Alert>".
+bool AlertLayoutShown();
+
 // Starts OpenAL on the null device once per process and makes the 12 shared sources.
 void StartNullOpenAl();
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "music/abc_reader.h"
@@ -23,6 +24,7 @@
 #include "media/image_sets.h"
 #include "media/sample_bank.h"
 #include "music/chord_player.h"
+#include "music/note_panel.h"
 #include "music/pitch.h"
 #include "music/voices.h"
 #include "core/learner.h"
@@ -398,6 +400,35 @@ TEST_F(MoveNotesTest, EveryNoteMovesOnItsFirstDrag) {
       EXPECT_EQ(M.DragActive, 0);
     }
   }
+}
+
+// A learner who checks the notes unmoved (all on low E) is told in words
+// that they make no triad, and the heading over the learner's chord stands
+// on its own row, not continuing "Use minor key" (x 114..231, y 654).
+TEST_F(MoveNotesTest, TheFeedbackSaysInWordsThatUnmovedNotesMakeNoChord) {
+  ReachQuestion();
+  Act(kMoveNotesCheckAnswer);
+  for (int i = 0; i < 200 && M.Frame.value < 100; ++i) Frame();
+  ASSERT_EQ(M.Progress, MoveNotesExerciseFeedback);
+  ASSERT_FALSE(M.AnswerRight);
+  const guitest::Picture p = guitest::Picture::Read();
+  EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/move_notes_feedback_unmoved.png"));
+  const auto red = [](int r, int g, int b) { return r > g + 60 && r > b + 60; };
+  EXPECT_EQ(p.Count(232, 650, 400, 668, red), 0) << "a red heading on the row of \"Use minor key\"";
+  EXPECT_GT(p.Count(245, 628, 345, 642, red), 30) << "\"Your Answer\" over the learner's chord";
+
+  // The learner's panel reads the learner's chord as the feedback keeps it.
+  int32_t rootKey = 0, pattern = 0, inversion = 0, step1 = 0, step2 = 0, step3 = 0, rootPitch = 0, third = 0,
+          fifth = 0, seventh = 0;
+  const NoteInfoCells cells{&rootKey, &pattern, &inversion, &step1,  &step2,
+                            &step3,   &rootPitch, &third,   &fifth, &seventh};
+  SaveVoicesC();
+  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k] = M.LearnerChord[k];
+  PackActiveVoices();
+  std::vector<std::string> texts;
+  for (const PanelText& t : NoteInfoPanelTexts(false, 665, 225, 287, M.VoiceCount, 0, cells)) texts.push_back(t.Text);
+  RestoreVoicesC();
+  EXPECT_EQ(texts, (std::vector<std::string>{"These notes make no triad:", "all of them on one pitch"}));
 }
 
 // In the feedback the learner's chord is written in the key the learner

@@ -83,7 +83,7 @@ TEST_F(PitchLessonScreen, TheReferenceFieldTakesWholeNumbersAndRefusesTheRest) {
     if (AlertShown()) Click(500, 300);  // a release dismisses the alert
     Click(1000, 152);
     ASSERT_EQ(EditFieldCode, 1);
-    EXPECT_EQ(PromptLine, "Set a reference frequence");
+    EXPECT_EQ(PromptLine, "Set a reference frequency");
     // The caret stands where the field was clicked: erase on both sides of it.
     Type(std::string(12, '\x08') + std::string(12, '\x7f'));
     EXPECT_EQ(EditLength, 0);
@@ -94,7 +94,7 @@ TEST_F(PitchLessonScreen, TheReferenceFieldTakesWholeNumbersAndRefusesTheRest) {
     EXPECT_DOUBLE_EQ(EarTraining.Pitch.ReferenceFrequency, c.frequency);
     EXPECT_EQ(AlertShown(), c.alert);
     if (c.alert) {
-      EXPECT_EQ(AlertLines[0], "Reference frequence must");
+      EXPECT_EQ(AlertLines[0], "Reference frequency must");
       EXPECT_EQ(AlertLines[1], "be between 20 and 20000");
     }
   }
@@ -102,9 +102,13 @@ TEST_F(PitchLessonScreen, TheReferenceFieldTakesWholeNumbersAndRefusesTheRest) {
 
 TEST_F(PitchLessonScreen, KeysShowTheHintAndReturnOnQuitLeaves) {
   ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  Show();
+  EXPECT_FALSE(lessontest::AlertLayoutShown());
   Type("h");
   EXPECT_EQ(AlertLines[0], "Click \"Quit\" to return");
   EXPECT_EQ(AlertLines[1], "to the lessons choice menu");
+  Show();
+  EXPECT_TRUE(lessontest::AlertLayoutShown()) << "the whole alert in the hint bar, not its last line alone";
   Click(500, 300);
   EXPECT_FALSE(AlertShown());
   GiveKeyboardFocus(EarTraining.Pitch.Quit);

@@ -296,7 +296,7 @@ TEST(PitchReferenceField, ARefusedTextBringsBack440WithTheAlert) {
     TakePitchReferenceText(p, text);
     EXPECT_EQ(p.ReferenceField.Caption, "440") << "\"" << text << "\"";
     EXPECT_DOUBLE_EQ(p.ReferenceFrequency, 440.0);
-    EXPECT_EQ(AlertLines[0], "Reference frequence must");
+    EXPECT_EQ(AlertLines[0], "Reference frequency must");
     EXPECT_EQ(AlertLines[1], "be between 20 and 20000");
   }
   ClearAlertLines();

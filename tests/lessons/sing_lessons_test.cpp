@@ -448,6 +448,8 @@ TEST_F(SingLessonTest, StaleQuitNoteAssistanceAndTheKeyboard) {
   kLowest.keyboard('x', 0, 0);
   EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
   EXPECT_EQ(AlertLines[1], "to end exercise");
+  Frame();
+  EXPECT_TRUE(lessontest::AlertLayoutShown()) << "the whole alert in the hint bar";
   FocusedButton = nullptr;
   kLowest.keyboard(13, 0, 0);
   EXPECT_EQ(AlertLines[0], "Click \"Quit\"");

@@ -140,14 +140,31 @@ TEST(NoteInfoPanel, TriadsAndSeventhsWithLabels) {
   drawtest::SetVoicePitches({26, 29, 32});  // B D F: the diminished vii with its raised o
   EXPECT_EQ(Body(false, 3, 0, cells),
             (Lines{"B Diminished Triad@20,32", "Root Position  (vii  )@20,7", "o@196,19"}));
+  // Notes that make no chord the panel names are said so in words, with
+  // what the learner can change: the steps between them, or shared pitches.
   drawtest::SetVoicePitches({27, 31, 33});  // steps 4 and 2
-  EXPECT_EQ(Body(false, 3, 0, cells), (Lines{"Unsupported Note Pattern 4 and 2@20,32"}));
+  EXPECT_EQ(Body(false, 3, 0, cells),
+            (Lines{"No triad in close position:@20,32", "steps of 4 and 2 half steps@20,7"}));
   drawtest::SetVoicePitches({27, 29, 31});  // steps 2 and 2
-  EXPECT_EQ(Body(false, 3, 0, cells), (Lines{"Unsupported Chord 2 and 2@20,32"}));
+  EXPECT_EQ(Body(false, 3, 0, cells),
+            (Lines{"No triad in close position:@20,32", "steps of 2 and 2 half steps@20,7"}));
   drawtest::SetVoicePitches({27, 28, 30, 32});  // steps 1 2 2
-  EXPECT_EQ(Body(false, 4, 0, cells), (Lines{"Unsupported 7th Chord 1 and 2 and 2@20,32"}));
+  EXPECT_EQ(Body(false, 4, 0, cells),
+            (Lines{"No seventh chord in close position:@20,32", "steps of 1, 2 and 2 half steps@20,7"}));
   drawtest::SetVoicePitches({27, 30, 31, 33});  // steps 3 1 2
-  EXPECT_EQ(Body(false, 4, 0, cells), (Lines{"Unsupported 7th Chord  3 and 1 and 2@20,32"}));
+  EXPECT_EQ(Body(false, 4, 0, cells),
+            (Lines{"No seventh chord in close position:@20,32", "steps of 3, 1 and 2 half steps@20,7"}));
+  // The move-notes lesson starts every note on low E: checked unmoved, they
+  // are one pitch, never "Unsupported Chord 0 and 0".
+  drawtest::SetVoicePitches({7, 7, 7});
+  EXPECT_EQ(Body(false, 3, 0, cells),
+            (Lines{"These notes make no triad:@20,32", "all of them on one pitch@20,7"}));
+  drawtest::SetVoicePitches({7, 7, 11});
+  EXPECT_EQ(Body(false, 3, 0, cells),
+            (Lines{"These notes make no triad:@20,32", "only two different pitches@20,7"}));
+  drawtest::SetVoicePitches({7, 11, 11, 14});
+  EXPECT_EQ(Body(false, 4, 0, cells),
+            (Lines{"These notes make no seventh chord:@20,32", "only three different pitches@20,7"}));
   // The root is named in the panel's key: Db major in a flat key.
   drawtest::SetVoicePitches({28, 32, 35});
   EXPECT_EQ(Body(false, 3, 2, cells)[0], "Db Major Triad@20,32");

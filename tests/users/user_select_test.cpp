@@ -299,7 +299,7 @@ TEST_F(UserSelectTest, TabAndTheArrowKeysMoveBetweenTheFields) {
   EXPECT_EQ(EditFieldCode, kUserSelectNameField);
   Special(103);  // Down: the password field
   EXPECT_EQ(EditFieldCode, kUserSelectPasswordField);
-  EXPECT_EQ(PromptLine, "Type the VocoptraAdmin Password");
+  EXPECT_EQ(PromptLine, "Type the SonoptraAdmin Password");
 }
 
 TEST_F(UserSelectTest, AnEditOfAnotherScreenEndingHereStops) {

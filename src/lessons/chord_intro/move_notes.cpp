@@ -623,11 +623,11 @@ void DrawFeedbackPicture(bool withCorrect) {
   Text("Show:", 90, 237);
   Text("Select instrument .....", 90, 194);
   DrawNoteArea();
+  // One line over each chord, below the row of "Use minor key", which the
+  // heading over the learner's chord would otherwise continue.
   const float r = M.AnswerRight ? 0.0f : 1.0f, g = M.AnswerRight ? 0.5333f : 0.0f;
-  Text("Your", 245, 650, r, g, 0.0f);
-  Text("Answer", 245, 630, r, g, 0.0f);
-  Text("Correct", 375, 650, 0.0f, 0.5333f, 0.0f);
-  Text("Answer", 375, 630, 0.0f, 0.5333f, 0.0f);
+  Text("Your Answer", 245, 630, r, g, 0.0f);
+  Text("Correct Answer", 375, 630, 0.0f, 0.5333f, 0.0f);
   DrawStaffAndKey();
   DrawChordAt(M.LearnerChord, 252, M.Key, M.ShowingLearnerChord, M.ShowingLearnerChord);
   DrawLearnerChordPanel();

@@ -1176,7 +1176,7 @@ void DrawChordLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c) {
   DrawNavigation("Quit Exercise ....... ", 32);
   if (c.QuitButton != nullptr) DrawButton(*c.QuitButton);
   DrawOpenList();
-  DrawLessonHintBar(1, "Please wait: Initializing");
+  DrawLessonHintBarOrAlert(1, "Please wait: Initializing");
   DrawEarProgressBar(250.0 * frame / 29.0);
 }
 
@@ -1294,6 +1294,9 @@ void DrawBothChords(int32_t s, bool copyPlayed) {
   const int32_t n = c.ChordNoteCount;
   if (!copyPlayed) SaveVoicesC();
   BuildGivenChord(s);
+  // The staff spells a chord from the played voices: the given chord is
+  // spelled on its own root, not as the question's chord left them.
+  PackActiveVoices();
   if (c.GivenChordSounding) {
     MarkAll(true);
     DrawChordStepConnectors(n);
@@ -1378,7 +1381,7 @@ void DrawAnsweringScreen(int32_t s) {
   DrawChordLessonQuitButton(s);
   DrawChordLessonButtons(s);
   DrawOpenList();
-  DrawLessonHintBar(4, row.hint);
+  DrawLessonHintBarOrAlert(4, row.hint);
 }
 
 void DrawFeedbackScreen(int32_t s, int32_t f) {
@@ -1419,7 +1422,7 @@ void DrawFeedbackScreen(int32_t s, int32_t f) {
   if (f < 102) DrawEarProgressBar(250.0 * (f - 60) / 43.0);
   glDisable(GL_TEXTURE_2D);
   DrawChordLessonQuitButton(s);
-  DrawLessonHintBar(3, "See the answer");
+  DrawLessonHintBarOrAlert(3, "See the answer");
 }
 
 void DrawRehearScreen(int32_t s) {
@@ -1445,7 +1448,7 @@ void DrawRehearScreen(int32_t s) {
     for (const ChordText& t : row.continueLines) Text(t, 0.1f, 0.1f, 0.1f, 0.4f);
   if (row.ask != ChordAsk::QualityInversion) DrawHearBox(s);
   DrawChordLessonQuitButton(s);
-  DrawLessonHintBar(1, "Rehear chords");
+  DrawLessonHintBarOrAlert(1, "Rehear chords");
 }
 
 // --- the steps ------------------------------------------------------------------------

@@ -970,7 +970,7 @@ void Large(const std::string& s, int32_t x, int32_t y) {
 
 // The lesson bar shows an alert (the check's refusals, the keyboard hint) in
 // its alert layout, pose 0.
-void HintBar(int32_t pose, const std::string& text) { DrawLessonHintBar(AlertShown() ? 0 : pose, text); }
+void HintBar(int32_t pose, const std::string& text) { DrawLessonHintBarOrAlert(pose, text); }
 
 void DrawTitle(const std::string& title, int32_t ruleFrom) {
   Text(title, 300, 702);

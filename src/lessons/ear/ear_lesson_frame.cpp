@@ -534,7 +534,7 @@ void DrawEarLoadingScreen(const EarLessonUnit& unit, EarLessonCells& c) {
   const int32_t frame = c.Frame.value;
   DrawEarLoadingHead(unit, frame, kEarTextBlack);
   DrawEarNavigationBox(c, unit.loadingQuitLabel, unit.loadingQuitLabelY, 70, 77, unit.loadingBoxRight);
-  DrawLessonHintBar(1, "Please wait: Initializing");
+  DrawLessonHintBarOrAlert(1, "Please wait: Initializing");
   DrawEarProgressBar(250.0 * frame / 29.0);
 }
 

@@ -353,7 +353,7 @@ void DrawPrepareScreen() {
   DrawEarTrainingLessonDelaySlider();
   DrawEarTrainingLessonButtons();
   DrawPitchSequentialProgress(P, -4, -3);
-  DrawLessonHintBar(1, "Preparing Exercise");
+  DrawLessonHintBarOrAlert(1, "Preparing Exercise");
 }
 
 void DrawAnsweringScreen() {
@@ -369,7 +369,7 @@ void DrawAnsweringScreen() {
   DrawPitchSilenceMark(P);
   DrawEditCaret();
   DrawPitchSequentialProgress(P, -4, -3);
-  DrawLessonHintBar(4, "Second note higher, same or lower?");
+  DrawLessonHintBarOrAlert(4, "Second note higher, same or lower?");
 }
 
 void DrawFeedbackScreen(int32_t f) {
@@ -406,7 +406,7 @@ void DrawFeedbackScreen(int32_t f) {
   glColor4f(1.0f, 0.0f, 1.0f, 0.4f);
   DrawLine(1, 100, 1065, 100, -11);
   DrawEarTrainingLessonQuitButton();
-  DrawLessonHintBar(3, "See the answer");
+  DrawLessonHintBarOrAlert(3, "See the answer");
 }
 
 // --- steps ------------------------------------------------------------------------------

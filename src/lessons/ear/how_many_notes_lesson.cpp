@@ -318,7 +318,7 @@ void DrawAnsweringScreen() {
   DrawHowManyNotesLessonQuitButton();
   DrawHowManyNotesLessonButtons();
   DrawOpenList();
-  DrawLessonHintBar(4, "Click the number of notes heard");
+  DrawLessonHintBarOrAlert(4, "Click the number of notes heard");
 }
 
 // Wrong answers say on which side of the count they lie.
@@ -369,7 +369,7 @@ void DrawFeedbackScreen(int32_t f) {
     Green("Answer", 245, 630);
   }
   DrawHowManyNotesLessonQuitButton();
-  DrawLessonHintBar(3, "See the answer");
+  DrawLessonHintBarOrAlert(3, "See the answer");
 }
 
 // --- steps --------------------------------------------------------------------

@@ -378,7 +378,7 @@ struct Question {
 
 const Question* QuestionOf(int32_t assist) {
   static constexpr Question kQuestions[3] = {
-      {0.0f, 0.0f, 0.8f, {"Which side plays ", "the sinus sound?", "Left or right?"}, "Sinus"},
+      {0.0f, 0.0f, 0.8f, {"Which side plays ", "the sine sound?", "Left or right?"}, "Sine"},
       {0.0f, 0.6f, 0.0f, {"Which side makes", "the louder sound?", "Left or right?"}, "Louder"},
       {0.8f, 0.0f, 0.0f, {"Which side plays ", "the higher note?", "Left or right?"}, "Higher"},
   };
@@ -411,7 +411,7 @@ void DrawAnsweringScreen() {
   DrawLeftOrRightLessonQuitButton();
   DrawLeftOrRightLessonButtons();
   DrawOpenList();
-  DrawLessonHintBar(4, "Click the Left- or Right-Button");
+  DrawLessonHintBarOrAlert(4, "Click the Left- or Right-Button");
 }
 
 // "Your"/"Correct" and "Answer" at a side: (410, 650) on the right, (225, 650) on the left.
@@ -471,7 +471,7 @@ void DrawFeedbackScreen(int32_t f) {
   }
   DrawLeftOrRightLessonQuitButton();
   DrawEarLineAt120();
-  DrawLessonHintBar(3, "See correct answer");
+  DrawLessonHintBarOrAlert(3, "See correct answer");
 }
 
 // --- steps --------------------------------------------------------------------

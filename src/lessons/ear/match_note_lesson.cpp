@@ -351,7 +351,7 @@ void DrawSliderPressView() {
   DrawMatchNoteLessonQuitButton();
   DrawMatchNoteLessonSliders();
   DrawMatchNoteLessonButtons();
-  DrawLessonHintBar(4, "Match the frequence");
+  DrawLessonHintBarOrAlert(4, "Match the frequency");
   EarSwap();
 }
 
@@ -363,7 +363,7 @@ void DrawPrepareScreen() {
   DrawMatchNoteLessonSliders();
   DrawMatchNoteLessonButtons();
   DrawPitchSequentialProgress(P, -9, -6);
-  DrawLessonHintBar(1, "Preparing Exercise");
+  DrawLessonHintBarOrAlert(1, "Preparing Exercise");
 }
 
 void DrawAnsweringScreen() {
@@ -377,7 +377,7 @@ void DrawAnsweringScreen() {
   DrawPitchSilenceMark(P);
   DrawEditCaret();
   DrawPitchSequentialProgress(P, -9, -6);
-  DrawLessonHintBar(1, "When Frequencies match, click \"Check\"");
+  DrawLessonHintBarOrAlert(1, "When Frequencies match, click \"Check\"");
 }
 
 void DrawDeviation() {
@@ -448,7 +448,7 @@ void DrawFeedbackScreen(int32_t f) {
   glColor4f(1.0f, 0.0f, 1.0f, 0.4f);
   DrawLine(1, 100, 1065, 100, -11);
   DrawMatchNoteLessonQuitButton();
-  DrawLessonHintBar(3, "See the answer");
+  DrawLessonHintBarOrAlert(3, "See the answer");
 }
 
 // Arms 158 and 159: the learner's tone follows the knob.

@@ -814,7 +814,7 @@ void DrawAnsweringScreen() {
   DrawNameIntervalLessonQuitButton();
   DrawNameIntervalLessonButtons();
   DrawOpenList();
-  DrawLessonHintBar(4, "Click the corresponding Interval");
+  DrawLessonHintBarOrAlert(4, "Click the corresponding Interval");
 }
 
 void DrawFeedbackScreen(int32_t f) {
@@ -848,7 +848,7 @@ void DrawFeedbackScreen(int32_t f) {
   DrawNameIntervalLessonQuitButton();
   DrawNameIntervalLessonButtons();
   DrawEarLineAt120();
-  DrawLessonHintBar(3, "See the answer");
+  DrawLessonHintBarOrAlert(3, "See the answer");
 }
 
 void DrawRehearScreen() {
@@ -877,7 +877,7 @@ void DrawRehearScreen() {
   DrawHearBox();
   DrawNameIntervalLessonQuitButton();
   DrawOpenList();
-  DrawLessonHintBar(1, "Rehear chords");
+  DrawLessonHintBarOrAlert(1, "Rehear chords");
 }
 
 // --- steps --------------------------------------------------------------------

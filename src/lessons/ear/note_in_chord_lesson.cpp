@@ -427,7 +427,7 @@ void DrawQuestionScreen(bool answering, const char* hint, int32_t hintPose) {
   DrawNoteInChordLessonQuitButton();
   DrawNoteInChordLessonButtons();
   DrawOpenList();
-  DrawLessonHintBar(hintPose, hint);
+  DrawLessonHintBarOrAlert(hintPose, hint);
 }
 
 void DrawFeedbackScreen(int32_t f) {
@@ -475,7 +475,7 @@ void DrawFeedbackScreen(int32_t f) {
   }
   DrawNoteInChordLessonQuitButton();
   DrawNoteInChordLessonButtons();
-  DrawLessonHintBar(3, "See the answer");
+  DrawLessonHintBarOrAlert(3, "See the answer");
 }
 
 // --- steps --------------------------------------------------------------------

@@ -183,7 +183,7 @@ constexpr CommonSpec kCommonButtons[] = {
     {&PitchHearingCells::Sequential, "Sequential", PushButton, 85, 200, 145, 163, 0},
     {&PitchHearingCells::Both, "Both", PushButton, 205, 320, 145, 163, 0},
     {&PitchHearingCells::WithReference, "WithReference", PushButton, 325, 450, 145, 163, 0},
-    {&PitchHearingCells::Frequence, "Frequence", PushButton, 539, 654, 145, 163, 0},
+    {&PitchHearingCells::Frequence, "Frequency", PushButton, 539, 654, 145, 163, 0},
     {&PitchHearingCells::ReferenceField, "440", TextField, 980, 1040, 143, 161, 1},
     {&PitchHearingCells::DelaySlider, "", HorizontalSlider, 455, 655, 120, 140, 0},
 };
@@ -275,7 +275,7 @@ void PitchDelaySliderAction(PitchHearingCells& p, int32_t code) {
 
 int32_t StartPitchReferenceEdit(PitchHearingCells& p) {
   const int32_t pending = StartEditField(p.ReferenceField);
-  PromptLine = "Set a reference frequence";
+  PromptLine = "Set a reference frequency";
   return pending;
 }
 
@@ -287,7 +287,7 @@ void TakePitchReferenceText(PitchHearingCells& p, const std::string& text) {
   } else {
     p.ReferenceFrequency = 440.0;
     p.ReferenceField.Caption = "440";
-    SetAlertLines("Reference frequence must", "be between 20 and 20000", "");
+    SetAlertLines("Reference frequency must", "be between 20 and 20000", "");
     AlertFollowUp = 0;
   }
   PromptLine.clear();

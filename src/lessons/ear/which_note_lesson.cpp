@@ -305,7 +305,7 @@ struct Question {
 
 // The loudest-note lines are drawn like their siblings, visible under blending.
 constexpr Question kQuestions[3] = {
-    {0.0f, 0.0f, 0.8f, 0.4f, {"Which note ", "played a sinus sound"}, "Sinus"},
+    {0.0f, 0.0f, 0.8f, 0.4f, {"Which note ", "played a sine sound"}, "Sine"},
     {0.0f, 0.6f, 0.0f, 0.4f, {"Which note has", "played the loudest sound"}, "Loudest"},
     {0.8f, 0.0f, 0.0f, 0.4f, {"Which note has", "played the softest sound"}, "Softest"},
 };
@@ -381,7 +381,7 @@ void DrawAnsweringScreen() {
   DrawWhichNoteLessonQuitButton();
   DrawWhichNoteLessonButtons();
   DrawOpenList();
-  DrawLessonHintBar(4, "Choose the requested note");
+  DrawLessonHintBarOrAlert(4, "Choose the requested note");
 }
 
 void DrawFeedbackScreen(int32_t f) {
@@ -414,7 +414,7 @@ void DrawFeedbackScreen(int32_t f) {
   if (f <= 62) DrawEarProgressBar((f - 60) / 43.0 * 250.0);
   DrawWhichNoteLessonButtons();
   DrawWhichNoteLessonQuitButton();
-  DrawLessonHintBar(3, "See the answer");
+  DrawLessonHintBarOrAlert(3, "See the answer");
 }
 
 // Only the given answer's voice stays active, at the left.

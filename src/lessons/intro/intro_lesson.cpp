@@ -112,7 +112,7 @@ constexpr Caption kHearingModes[4] = {
     {"Together", "Click to hear the notes together", "Release Button to hear the notes together"},
     {"WithReference", "Click to hear the notes with the reference note",
      "Release Button to hear the notes with the reference note"},
-    {"ShowFrequence", "Click to see the frequencies", "Release Button to see the frequencies"},
+    {"ShowFrequency", "Click to see the frequencies", "Release Button to see the frequencies"},
 };
 
 constexpr const char* kIntervals[13] = {"Octave",  "Major7",   "minor7", "Major6", "minor6", "Perfect5", "augmented4",
@@ -395,7 +395,7 @@ void TakeReferenceText(int32_t fieldCode, const std::string& text) {
   }
   L.ReferenceToneHz = 440;
   L.ReferenceField.Caption = "440";
-  SetAlertLines("Reference frequence must", "be between 20 and 20000", "");
+  SetAlertLines("Reference frequency must", "be between 20 and 20000", "");
 }
 
 // A help on its first use: it turns into a used help and lowers the points
@@ -559,7 +559,7 @@ void HandleIntroLessonAction() {
   }
   if (code == IntroReferenceField) {
     L.Actions.PendingAction = StartEditField(L.ReferenceField);
-    PromptLine = "Set a reference frequence";
+    PromptLine = "Set a reference frequency";
     return;
   }
   ButtonRecord* rec = RecordOf(code);
@@ -832,7 +832,7 @@ void Preparation() {
   NavigationPanel();
   DrawIntroLessonPageButtons();
   DrawOpenList();
-  DrawLessonHintBar(1, "Please wait: Initializing");
+  DrawLessonHintBarOrAlert(1, "Please wait: Initializing");
   DrawNarratedLoadingBar(std::min(1.0, frame / 151.0));
   glFlush();
   SafeGlutSwapBuffers();

@@ -143,7 +143,9 @@ void DrawIntroLessonStringIntroPicture(int32_t n) {
 }
 void DrawIntroLessonStringPicture(int32_t n) { Picture(IntroStringPictureOf(n), 250, 220, 512, 512); }
 void DrawIntroLessonStringPartsPicture(int32_t n) { Picture(IntroStringPartsPictureOf(n), 550, 220, 512, 512); }
-void DrawIntroLessonQuizPicture() { Picture({17, 1}, 0, 140, 1024, 512); }
+// In from the left edge, so that the string on its right and the names of its
+// lengths fit the picture.
+void DrawIntroLessonQuizPicture() { Picture({17, 1}, 56, 140, 1024, 512); }
 
 void DrawIntroLessonRatioSliderPicture(int32_t n, int32_t x, int32_t y) {
   const IntroPictureChoice c = n >= 1 && n <= 9 ? IntroPictureChoice{20, n} : IntroPictureChoice{};

@@ -59,7 +59,7 @@ bool ActionWaiting() { return L.Actions.PendingAction != 0 || L.Actions.QueuedAc
 // Topic frame steps 5 and 6.
 void FrameTail(int32_t pose, const char* hint) {
   glDisable(GL_TEXTURE_2D);
-  DrawLessonHintBar(pose, hint);
+  DrawLessonHintBarOrAlert(pose, hint);
   DrawIntroLessonPageButtons();
   glFlush();
   SafeGlutSwapBuffers();
@@ -560,7 +560,7 @@ void NoOfSoundsQuestion() {
   DrawIntroLessonPageButtons();
   DrawIntroLessonNoOfSoundsButtons();
   DrawOpenList();
-  DrawLessonHintBar(4, "How many notes are played");
+  DrawLessonHintBarOrAlert(4, "How many notes are played");
   DrawPointsToEarn();
   FinishQuestionFrame(L.NoOfSoundsAnswer);
 }
@@ -899,7 +899,7 @@ void NoOfSoundsFeedback() {
     }
     if (bar) DrawIntroLessonLoadingBar((f - kOpening4.f0) / static_cast<double>(kOpening4.d));
     glDisable(GL_TEXTURE_2D);
-    DrawLessonHintBar(3, kLearn);
+    DrawLessonHintBarOrAlert(3, kLearn);
     DrawIntroLessonPageButtons();
     DrawIntroLessonNoOfSoundsButtons();
     glFlush();
@@ -956,7 +956,7 @@ void StringLengthQuestion() {
   glDisable(GL_TEXTURE_2D);
   DrawIntroLessonPageButtons();
   DrawIntroLessonRatioButtons();
-  DrawLessonHintBar(4, "To answer, click a button");
+  DrawLessonHintBarOrAlert(4, "To answer, click a button");
   FinishQuestionFrame(L.StringLengthAnswer);
 }
 
@@ -1170,7 +1170,7 @@ void RatioExercise() {
   RatioSliderPictures(f);
   DrawIntroLessonPageButtons();
   DrawIntroLessonRatioSlider();
-  DrawLessonHintBar(4, "Discover the ratios using the slider");
+  DrawLessonHintBarOrAlert(4, "Discover the ratios using the slider");
   glFlush();
   SafeGlutSwapBuffers();
   AdvanceIntroLessonFrame();
@@ -1322,7 +1322,7 @@ void DrawIntroLessonRatioExercise() {
   DrawIntroLessonRatioSliderPicture(9, L.RatioMarkerX, 171);
   DrawIntroLessonPageButtons();
   DrawIntroLessonRatioSlider();
-  DrawLessonHintBar(4, "Discover the ratios using the slider");
+  DrawLessonHintBarOrAlert(4, "Discover the ratios using the slider");
   glFlush();
   SafeGlutSwapBuffers();
 }

@@ -136,7 +136,7 @@ void IntroFretQuestion() {
   glDisable(GL_TEXTURE_2D);
   DrawIntroLessonPageButtons();
   DrawIntroLessonFretButtons();
-  DrawLessonHintBar(4, "To answer, click a button");
+  DrawLessonHintBarOrAlert(4, "To answer, click a button");
   FinishQuestionFrame(L.FretCountAnswer != -1 ? 1 : 0);
 }
 
@@ -400,11 +400,12 @@ void IntroBMajorExercise() {
   DrawIntroLessonABLabels(2);
   FirstLadderAtRest();
   OrangeLine(616);
-  DrawIntroLessonTextBox(615, 130, 1025, 185, 620, 160, "Click all three steps on the above ladder",
+  // Below the moved-up ladder's feet and its "B 123.75 Hz", above the navigation.
+  DrawIntroLessonTextBox(615, 108, 1025, 158, 620, 138, "Click all three steps on the above ladder",
                          "which are necessary to build a B Major chord");
   glDisable(GL_TEXTURE_2D);
   DrawIntroLessonPageButtons();
-  DrawLessonHintBar(4, "Click the steps on the right ladder");
+  DrawLessonHintBarOrAlert(4, "Click the steps on the right ladder");
   EndTaskFrame(L.BMajorRootFound && L.BMajorThirdFound && L.BMajorFifthFound);
 }
 
@@ -763,7 +764,7 @@ void IntroHearingQuestion() {
   DrawEditCaret();
   ChordPlaybackTick();
   AdvanceIntroLessonFrame();
-  DrawLessonHintBar(4, "Lower, Same or Higher ?");
+  DrawLessonHintBarOrAlert(4, "Lower, Same or Higher ?");
   glFlush();
   SafeGlutSwapBuffers();
   if (L.HearingAnswer != 0) {
@@ -966,7 +967,7 @@ void IntroDeviationExercise() {
   glDisable(GL_TEXTURE_2D);
   DrawIntroLessonPageButtons();
   DrawIntroLessonIntervalButtons();
-  DrawLessonHintBar(4, "Click the three intervals");
+  DrawLessonHintBarOrAlert(4, "Click the three intervals");
   EndTaskFrame(L.PerfectFifthFound && L.PerfectFourthFound && L.MajorSecondFound);
 }
 

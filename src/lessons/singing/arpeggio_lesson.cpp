@@ -446,7 +446,7 @@ void StepWait() {
   DrawSingLessonNavigationLegend();
   DrawButtons();
   DrawOpenList();
-  DrawLessonHintBar(1, "Relax ");
+  DrawLessonHintBarOrAlert(1, "Relax ");
   EndFrame();
   ++C.Frame;
 }
@@ -475,7 +475,7 @@ void StepSelections() {
   DrawSingLessonNavigationLegend();
   DrawButtons();
   DrawOpenList();
-  DrawLessonHintBar(4, "Set your options");
+  DrawLessonHintBarOrAlert(4, "Set your options");
   EndFrame();
   if (C.GoPressed != 0) {
     C.Progress = 5;
@@ -524,7 +524,7 @@ void StepPrepareChord() {
   DrawSingLessonNavigationLegend();
   DrawButtons();
   DrawOpenList();
-  DrawLessonHintBar(6, "Prepare for next exercise");
+  DrawLessonHintBarOrAlert(6, "Prepare for next exercise");
   EndFrame();
   StepWobble(WobbleCounter);
   SaveVoicesBRestoreA();
@@ -560,7 +560,7 @@ void StepPrepareCountOff() {
   DrawSingLessonNavigationLegend();
   DrawButtons();
   DrawOpenList();
-  DrawLessonHintBar(6, "Prepare");
+  DrawLessonHintBarOrAlert(6, "Prepare");
   EndFrame();
   if (TickTime > C.StepTime + 200) {
     C.StepTime = TickTime;
@@ -628,7 +628,7 @@ void StepCountOff() {
   DrawSingLessonNavigationLegend();
   DrawCountOffBar();
   DrawButtons();
-  DrawLessonHintBar(6, "Synchronize with beat, imagine note");
+  DrawLessonHintBarOrAlert(6, "Synchronize with beat, imagine note");
   EndFrame();
   if (C.Frame >= C.CountOffTicks) {
     StopAllVoices();
@@ -740,9 +740,9 @@ void StepTake() {
     DrawSingLessonScore(C.ExercisesToDo, C.HelpMultiplier);
     DrawAnnouncement(false);
     if (CurrentExerciseType == ExerciseRhythm)
-      DrawLessonHintBar(8, "Clap " + C.NoteCountText + " notes");
+      DrawLessonHintBarOrAlert(8, "Clap " + C.NoteCountText + " notes");
     else
-      DrawLessonHintBar(7, "Sing " + C.NoteCountText + (C.NoteCountText == "1" ? " note" : " notes"));
+      DrawLessonHintBarOrAlert(7, "Sing " + C.NoteCountText + (C.NoteCountText == "1" ? " note" : " notes"));
     BottomRule(1);
     DrawSingLessonNavigationLegend();
     DrawButtons();
@@ -784,7 +784,7 @@ void StepFeedback() {
   DrawScore();
   DrawInfoPanel();
   DrawChordBox({{250, "See chord played "}, {230, "and pitch curve"}});
-  DrawLessonHintBar(3, "See Notes and Pitch Curve");
+  DrawLessonHintBarOrAlert(3, "See Notes and Pitch Curve");
   BottomRule(1);
   DrawSingLessonNavigationLegend();
   DrawButtons();
@@ -811,7 +811,7 @@ void StepStatistics() {
   DrawStaffBlock(true);
   DrawScore();
   DrawOptionTexts();
-  DrawLessonHintBar(1, "Relax ");
+  DrawLessonHintBarOrAlert(1, "Relax ");
   BottomRule(1);
   DrawSingLessonNavigationLegend();
   DrawButtons();

@@ -458,7 +458,7 @@ void StepWait(const SingLessonScreen& s) {
   DrawNavigation();
   DrawButtons(c);
   DrawOpenList();
-  DrawLessonHintBar(1, "Relax ");
+  DrawLessonHintBarOrAlert(1, "Relax ");
   EndFrame();
   ++c.Frame;
 }
@@ -494,7 +494,7 @@ void StepSelections() {
     DrawNavigation();
     DrawButtons(c);
     DrawOpenList();
-    DrawLessonHintBar(4, "Set your options");
+    DrawLessonHintBarOrAlert(4, "Set your options");
     EndFrame();
     if (c.GoPressed != 0) {
       c.Frame = -1;
@@ -589,7 +589,7 @@ void StepPrepareChord() {
   DrawNavigation();
   DrawButtons(c);
   DrawOpenList();
-  DrawLessonHintBar(5, "Listen and prepare");
+  DrawLessonHintBarOrAlert(5, "Listen and prepare");
   DrawYellowBar(147.0 * c.Frame / duration);
   EndFrame();
   StepWobble(WobbleCounter);
@@ -715,7 +715,7 @@ void StepTake() {
     DrawPointsEarned(PitchPoints);
     DrawScorePanel(c);
     if (S.missingNote) DrawMessageBox(S, 255, {{235, "Sing the missing note!"}});
-    DrawLessonHintBar(7, "Sing " + c.NoteCountText + (c.NoteCountText == "1" ? " note" : " notes"));
+    DrawLessonHintBarOrAlert(7, "Sing " + c.NoteCountText + (c.NoteCountText == "1" ? " note" : " notes"));
     DrawEarLineAt120();
     DrawNavigation();
     DrawButtons(c);
@@ -757,7 +757,7 @@ void StepFeedback() {
   DrawScorePanel(c);
   DrawPointsEarned(PitchPoints);
   if (S.missingNote) DrawMessageBox(S, 255, {{235, "See the chord"}});
-  DrawLessonHintBar(3, "See Notes and Pitch Curve");
+  DrawLessonHintBarOrAlert(3, "See Notes and Pitch Curve");
   DrawEarLineAt120();
   DrawNavigation();
   DrawButtons(c);
@@ -788,7 +788,7 @@ void StepStatistics() {
   DrawScorePanel(c);
   DrawPointsEarned(PitchPoints);
   DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
-  DrawLessonHintBar(1, "Relax ");
+  DrawLessonHintBarOrAlert(1, "Relax ");
   DrawEarLineAt120();
   DrawNavigation();
   DrawButtons(c);

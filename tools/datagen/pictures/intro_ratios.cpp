@@ -1,9 +1,10 @@
 // The introduction lesson's string-length pictures, from the math quiz to the guitar:
-//   Images17 (1, 1024 x 512 at (0, 140)): the quiz: a frequency axis drawn
+//   Images17 (1, 1024 x 512 at (56, 140)): the quiz: a frequency axis drawn
 //     logarithmically (220 Hz at x 101, an octave every 361 pixels, where the
 //     lesson's pins and octave brackets point) and the upright string on the
 //     right (x 1016, from y 186 to 506, where its arrow marks lengths; the
-//     lengths are named right of it).
+//     lengths are named right of it). The picture stands 56 pixels in from
+//     the window's left edge so that the string's box and names end inside it.
 //   Images18 (1) and Images19 (7), 1024 x 1024 at (0, 114): the sheet of
 //     strings: the eight strings of the just scale hanging from one beam,
 //     each as long as its ratio and standing above its frequency (x 101 +
@@ -518,16 +519,17 @@ std::vector<PackImage> Images21() {
 
 // ---- Images17 ------------------------------------------------------------------------
 
+constexpr double kQuizX = 56, kQuizY = 140;
 constexpr double kQuizAxisY = 420, kQuizStringX = 1016, kQuizLow = 186, kQuizHigh = 506;
 double QuizX(double hz) { return 101 + 361.5 * std::log2(hz / 220.0); }
 
 std::vector<PackImage> Images17() {
-  WindowPicture p(0, 140, 1024, 512);
+  WindowPicture p(kQuizX, kQuizY, 1024, 512);
   cairo_t* cr = p.cr();
-  Box(cr, 20, 362, 930, 80, Bytes(252, 248, 236), Bytes(205, 190, 160), 0.9);
+  Box(cr, kQuizX + 4, 362, 950 - kQuizX - 4, 80, Bytes(252, 248, 236), Bytes(205, 190, 160), 0.9);
   SetColour(cr, kInkDark);
   cairo_set_line_width(cr, 2.5);
-  cairo_move_to(cr, 40, kQuizAxisY);
+  cairo_move_to(cr, kQuizX + 20, kQuizAxisY);
   cairo_line_to(cr, 910, kQuizAxisY);
   cairo_stroke(cr);
   ArrowLine(cr, 905, kQuizAxisY, 935, kQuizAxisY, kInkDark, 2.5);
@@ -568,7 +570,7 @@ std::vector<PackImage> Images17() {
     cairo_move_to(cr, kQuizStringX + 6, y);
     cairo_line_to(cr, kQuizStringX + 16, y);
     cairo_stroke(cr);
-    Label(cr, t.text, kQuizStringX + 20, y - 5, 12, kInkDark, true, 0);
+    Label(cr, t.text, kQuizStringX + 20, y - 5, 12, kInkDark, true);
   }
   return {p.Take("1 the quiz: frequency axis and string")};
 }
@@ -580,7 +582,9 @@ bool Write(const BuildContext& ctx, const std::string& name, const std::vector<P
 }
 
 const bool registered17 = RegisterGroup(
-    {"images17", Version(), {}, [](const BuildContext& ctx) { return Write(ctx, "Images17", Images17(), {0, 140}); }});
+    {"images17", Version(), {}, [](const BuildContext& ctx) {
+       return Write(ctx, "Images17", Images17(), {kQuizX, kQuizY});
+     }});
 const bool registered18 = RegisterGroup({"images18", Version(), {}, [](const BuildContext& ctx) {
   return Write(ctx, "Images18", {Reveal(0, "1 five ratios, three to find")}, {kOx, kOy});
 }});
