@@ -20,6 +20,7 @@
 #include "platform/window.h"
 #include "core/glut_guard.h"
 #include "core/screens.h"
+#include "core/sound_watch.h"
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"
@@ -119,6 +120,8 @@ void ProgramMain(int argc, char** argv) {
   // Every way out (quit, fatal stop) closes the devices; the sound server
   // then sees the program go instead of a dropped connection.
   std::atexit(CloseSoundDevices);
+  // A device that goes while the program runs is explained in the window.
+  SoundLostAction = ShowSoundLoss;
 
   // 3, 4.
   WorkingFolder = CurrentFolder();

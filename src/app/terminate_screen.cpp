@@ -6,10 +6,12 @@
 
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
+#include "gui/lists.h"
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
 #include "platform/media_layer.h"
+#include "core/timer.h"
 #include "app/startup.h"
 
 TerminateScreenCells TerminateScreen;
@@ -24,6 +26,9 @@ constexpr TerminateTexts kTexts[] = {
     // SoundFont; Debian's package is the way to get one.
     {"Sorry", "This program needs FluidSynth and a General MIDI SoundFont to process midi files.",
      "Install the Debian package fluid-soundfont-gm, or set SONOPTRA_SOUNDFONT to a SoundFont file"},
+    // A sound server that ended (or a device unplugged) while the program ran.
+    {"Sorry", "The sound device is gone: its sound server stopped, or it was unplugged",
+     "Restart the sound server or plug the device in again, then start the program again"},
 };
 
 const ScreenButton kButtons[] = {
@@ -88,7 +93,7 @@ std::string StartFailureAccount(int32_t startFailure, bool soundOutput) {
 }
 
 TerminateTexts TerminateScreenTexts(int32_t startFailure) {
-  if (startFailure >= 0 && startFailure <= 2) return kTexts[startFailure];
+  if (startFailure >= 0 && startFailure <= 3) return kTexts[startFailure];
   return {"", "", ""};
 }
 
@@ -126,3 +131,15 @@ void HandleTerminateScreenAction() {
 }
 
 void TerminateScreenDisplay() { RunSimpleScreenDisplay(kTerminate); }
+
+void ShowSoundLoss() {
+  // Nothing of the screen the loss interrupted takes keys or draws on.
+  DropKeyboardFocus();
+  if (ListOpen != 0) CloseDropDownList();
+  StartFailure = 3;
+  TerminateScreen.Cells.ScreenPhase = 0;
+  TerminateScreen.Cells.PendingAction = TerminateScreen.Cells.QueuedAction = 0;
+  TickNumber = 0;
+  TickOrigin = TickTime;
+  ScreenState = ScreenTerminate;
+}

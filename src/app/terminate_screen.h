@@ -1,7 +1,8 @@
 // The terminate screen (state 1): shown instead of the start screen when
 // start-up found that the program cannot work here (no usable sound input,
-// or no synthesizer and SoundFont for the accompaniments). It explains the
-// fault by StartFailure and offers only Close, which ends the program.
+// or no synthesizer and SoundFont for the accompaniments), and on any screen
+// once a sound device is gone (StartFailure 3). It explains the fault by
+// StartFailure and offers only Close, which ends the program.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -28,6 +29,10 @@ int32_t TerminateScreenButtonHit(ButtonRecord& rec);
 void DrawTerminateScreenButtons();
 void HandleTerminateScreenAction();
 void TerminateScreenDisplay();
+
+// Leads the window here from whatever screen runs, with StartFailure 3: the
+// watch of the sound devices (core/sound_watch.h) calls it.
+void ShowSoundLoss();
 
 // The three text lines (y 620, 420, 400) shown for a StartFailure value;
 // empty for values without texts.

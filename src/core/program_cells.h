@@ -13,7 +13,7 @@ extern std::string DataFolder;     // ends with "/"
 extern std::string WorkingFolder;  // ends with "/"
 extern ALCdevice* CaptureDevice;
 extern ALCenum CaptureSamplesEnum;
-extern int32_t StartFailure;  // 0 none, 1 sound input unusable, 2 media layer missing
+extern int32_t StartFailure;  // 0 none, 1 sound input unusable, 2 media layer missing, 3 sound device lost
 extern int32_t WindowWidth;
 extern int32_t WindowHeight;
 

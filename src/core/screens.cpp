@@ -5,6 +5,7 @@
 #include "core/frame_record.h"
 #include "core/save_box_keys.h"
 #include "core/screen_pictures.h"
+#include "core/sound_watch.h"
 #include "core/stop.h"
 #include "platform/trace.h"
 
@@ -96,12 +97,17 @@ void Display(bool mayKeepFrame) {
   // of the draw it interrupts, so the flag is restored rather than cleared.
   const uint8_t outer = DrawingInProgress;
   DrawingInProgress = 1;
+  // A sound device gone since the last frame is told before anything else
+  // draws; one found gone during the frame (a capture that ran dry) is told
+  // instead of the screen the frame led to, which would judge a dead take.
+  WatchSoundDevices();
   const uint32_t state = static_cast<uint32_t>(ScreenState);
   if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
     LoadScreenPictures(state);
     glClear(GL_DEPTH_BUFFER_BIT);
     DisplayTable[state]();
   }
+  WatchSoundDevices();
   DrawingInProgress = outer;
   // A new screen is reported once it has drawn: its records then exist.
   TraceScreenState(static_cast<int32_t>(state));

@@ -6,6 +6,7 @@
 #include "platform/window.h"
 #include "core/glut_guard.h"
 #include "core/screens.h"
+#include "core/sound_watch.h"
 #include "core/program_cells.h"
 #include "core/stop.h"
 #include "core/util.h"
@@ -109,7 +110,9 @@ struct ProgramTimerWorld final : TimerWorld {
   int32_t ElapsedMs() override { return SafeGlutGet(700 /* GLUT_ELAPSED_TIME */); }
   int32_t CapturedSamplesWaiting() override {
     ALCint waiting = 0;
-    if (CaptureDevice != nullptr) alcGetIntegerv(CaptureDevice, CaptureSamplesEnum, 1, &waiting);
+    // A gone device is not asked (see core/sound_watch.h).
+    if (CaptureDevice != nullptr && SoundDeviceConnected(CaptureDevice))
+      alcGetIntegerv(CaptureDevice, CaptureSamplesEnum, 1, &waiting);
     return waiting;
   }
   void Display() override {

@@ -23,7 +23,6 @@ int16_t CaptureBlock[kCaptureBlockCapacity];
 int16_t RecordingBuffer[kRecordingBufferSamples];
 int32_t RecordedBlockCount = 0;
 int32_t RecordedSampleCount = 0;
-uint8_t CaptureDeviceSilent = 0;
 
 TakeCells SingTriadNoteLessonTake;
 TakeCells SingMissingNoteLessonTake;
@@ -31,34 +30,48 @@ TakeCells ArpeggiateChordLessonTake;
 
 namespace {
 
+// A device whose sound server has gone is not called again: the library may
+// be stuck inside its own lock for good (its stream still holds a piece of the
+// server's shared memory) and any call would wait with it.
 struct OpenAlCapture final : CaptureDeviceIo {
   void Start() override {
+    if (!Connected()) return;
     alcCaptureStart(CaptureDevice);
     alGetError();
   }
   void Stop() override {
+    if (!Connected()) return;
     alcCaptureStop(CaptureDevice);
     alGetError();
   }
   int32_t Waiting() override {
     ALCint n = 0;
-    alcGetIntegerv(CaptureDevice, CaptureSamplesEnum, 1, &n);
+    if (Connected()) alcGetIntegerv(CaptureDevice, CaptureSamplesEnum, 1, &n);
     return n;
   }
-  void Read(int16_t* destination, int32_t count) override { alcCaptureSamples(CaptureDevice, destination, count); }
+  void Read(int16_t* destination, int32_t count) override {
+    if (Connected()) alcCaptureSamples(CaptureDevice, destination, count);
+  }
   void Sleep1Ms() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
   int32_t NowMs() override { return static_cast<int32_t>(SystemTickCount()); }
+  bool Connected() override { return SoundDeviceConnected(CaptureDevice); }
 };
 
 OpenAlCapture ProgramCapture;
 CaptureDeviceIo* Device = &ProgramCapture;
 
 // Waits until at least `wanted` samples are queued; false when the device
-// delivers nothing for the wait limit. The log line says so, once per take.
+// delivers nothing for the wait limit or is gone. The log line says so, once
+// per take.
 bool WaitForSamples(int32_t wanted, int32_t& n) {
   n = Device->Waiting();
   const int32_t since = Device->NowMs();
   while (n < wanted) {
+    if (!Device->Connected()) {
+      if (!CaptureDeviceSilent) WriteLogNote("capture device is gone; the take was ended");
+      CaptureDeviceSilent = 1;
+      return false;
+    }
     if (Device->NowMs() - since >= kCaptureWaitLimitMs) {
       if (!CaptureDeviceSilent)
         WriteLogNote("capture device delivered no samples for " + std::to_string(kCaptureWaitLimitMs) +

@@ -15,11 +15,15 @@
 // Stops: 5001 more queued at a take's start than CaptureBlock holds;
 // 8003/8004 writing soundout.raw (name, write); 9251..9254 reading it.
 //
-// A device that delivers nothing for kCaptureWaitLimitMs ends the take: a
-// line goes to the log, the take is stopped and saved as it stands, and
-// CaptureDeviceSilent tells the screen to leave as its Quit does.
+// A device that delivers nothing for kCaptureWaitLimitMs, or that is gone
+// (its sound server ended), ends the take at once: a line goes to the log,
+// the take is stopped and saved as it stands, and CaptureDeviceSilent (or the
+// device's lost connection) leads the window to the account of the loss
+// (core/sound_watch.h) instead of the take's result.
 #pragma once
 #include <cstdint>
+
+#include "core/sound_watch.h"  // CaptureDeviceSilent
 
 constexpr int32_t kCaptureBlockSamples = 2048;
 constexpr int32_t kCaptureBlockCapacity = 882000;      // four device buffers
@@ -40,7 +44,6 @@ extern int16_t CaptureBlock[kCaptureBlockCapacity];
 extern int16_t RecordingBuffer[kRecordingBufferSamples];
 extern int32_t RecordedBlockCount;
 extern int32_t RecordedSampleCount;
-extern uint8_t CaptureDeviceSilent;  // 1 after a wait ran out; cleared when a take starts
 
 // The recording and analysis cells of one singing screen.
 struct TakeCells {
@@ -70,6 +73,8 @@ struct CaptureDeviceIo {
   virtual void Read(int16_t* destination, int32_t count) = 0;
   virtual void Sleep1Ms() = 0;
   virtual int32_t NowMs() = 0;
+  // False once the device is gone: a wait for its samples ends at once.
+  virtual bool Connected() { return true; }
 };
 // nullptr restores the program's device.
 void SetCaptureDeviceIo(CaptureDeviceIo* io);

@@ -1,12 +1,19 @@
 // The real program losing its display and its sound server together while
 // it records a take: it must end (with the display's exit code 1 and a word
 // on standard error), not wait for ever on a sound server that no longer
-// answers. The display and the sound server are the test's own, so killing
-// them disturbs no other test.
+// answers. And losing only its sound server (during the chord before a take,
+// during a take, between a take and its replay, during the replay): the
+// learner is told in the window and on standard error, no take is judged
+// after the loss, the users and score files stay as they were, and Close
+// ends the program. The display and the sound server are the test's own, so
+// killing them disturbs no other test. Pictures: build/lost_sound_<case>.png.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "app/startup.h"
 #include "support/helpers.h"
@@ -18,6 +25,9 @@
 
 namespace {
 
+// When the sound server goes.
+enum class Moment { Chord, Take, BeforeReplay, Replay };
+
 struct Session {
   std::string display;
   int displayPid = 0;
@@ -25,6 +35,11 @@ struct Session {
   testsupport::WindowInfo window;
   std::string failure;
   bool lost = false;  // the display and the sound server are gone
+  // The sound cases.
+  Moment moment = Moment::Take;
+  std::string name;
+  std::string usersAtLoss, scoresAtLoss;
+  std::size_t traceAtLoss = 0;
 };
 
 bool Red(const Session& s, int x, int yUp) {
@@ -44,6 +59,27 @@ bool WaitForCapture(int pid, const Session& s) {
                                 [&] { return s.sound->SourceOutputs().find("Corked: no") != std::string::npos; });
 }
 
+// From the start to Go in lesson 8 (the chord, then the take); "" or what went wrong.
+std::string ToTheChord(int pid, Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", 30000, 0, s.display);
+  if (s.window.id == 0) return "no window";
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return "no user selection";
+  if (!WaitForFocus(pid, s, 131, 577)) return "the user selection takes no input";
+  testsupport::ClickAt(s.display, s.window.id, 260, 577);
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", 20000)) return "no lesson menu";
+  if (!WaitForFocus(pid, s, 31, 577)) return "the lesson menu takes no input";
+  testsupport::ClickAt(s.display, s.window.id, 160, 416 + 9);  // lesson 8
+  if (!testsupport::WaitForTrace(pid, "-> 13\n", 30000)) return "no lesson overview";
+  if (!WaitForFocus(pid, s, 661, 167)) return "the lesson overview takes no input";
+  testsupport::ClickAt(s.display, s.window.id, 720, 167);  // Start
+  if (!testsupport::WaitForTrace(pid, "-> 20\n", 30000)) return "the lesson did not start";
+  // Quit has the focus from the lesson's first frame on, but the pointer
+  // counts, and Go is shown, only once the options are offered.
+  if (!testsupport::WaitForTrace(pid, "progress MakeSelections\n", 60000)) return "no options offered";
+  testsupport::ClickAt(s.display, s.window.id, 820, 162);  // Go
+  return "";
+}
+
 void Steps(int pid, void* context) {
   Session& s = *static_cast<Session*>(context);
   auto fail = [&](const std::string& why) {
@@ -51,22 +87,7 @@ void Steps(int pid, void* context) {
     testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/lost_display_failure.png");
     ::kill(pid, SIGKILL);
   };
-  s.window = testsupport::WaitForWindow("sonoptra", 30000, 0, s.display);
-  if (s.window.id == 0) return fail("no window");
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return fail("no user selection");
-  if (!WaitForFocus(pid, s, 131, 577)) return fail("the user selection takes no input");
-  testsupport::ClickAt(s.display, s.window.id, 260, 577);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 20000)) return fail("no lesson menu");
-  if (!WaitForFocus(pid, s, 31, 577)) return fail("the lesson menu takes no input");
-  testsupport::ClickAt(s.display, s.window.id, 160, 416 + 9);  // lesson 8
-  if (!testsupport::WaitForTrace(pid, "-> 13\n", 30000)) return fail("no lesson overview");
-  if (!WaitForFocus(pid, s, 661, 167)) return fail("the lesson overview takes no input");
-  testsupport::ClickAt(s.display, s.window.id, 720, 167);  // Start
-  if (!testsupport::WaitForTrace(pid, "-> 20\n", 30000)) return fail("the lesson did not start");
-  // Quit has the focus from the lesson's first frame on, but the pointer
-  // counts, and Go is shown, only once the options are offered.
-  if (!testsupport::WaitForTrace(pid, "progress MakeSelections\n", 60000)) return fail("no options offered");
-  testsupport::ClickAt(s.display, s.window.id, 820, 162);  // Go: the chord, then the take
+  if (const std::string why = ToTheChord(pid, s); !why.empty()) return fail(why);
   if (!WaitForCapture(pid, s)) return fail("the take does not record");
   // A sound server that no longer answers, and a display that is gone.
   ::kill(s.sound->Pid(), SIGSTOP);
@@ -106,5 +127,117 @@ TEST(LostDisplayProgram, EndsWhenItsDisplayAndSoundServerGoWhileItRecords) {
             std::string::npos)
       << r.stderrText;
 }
+
+}  // namespace
+
+namespace {
+
+// Waits for a picture test that may hold on the terminate screen (where the
+// driver's waits give up).
+bool WaitForPicture(const std::function<bool()>& seen) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kProgramStepMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (seen()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+void SoundSteps(int pid, void* context) {
+  Session& s = *static_cast<Session*>(context);
+  const std::string picture = std::string(SONOPTRA_BUILD_DIR) + "/lost_sound_" + s.name + ".png";
+  auto fail = [&](const std::string& why) {
+    s.failure = why;
+    testsupport::SaveXWindowPng(s.display, s.window.id, picture);
+    ::kill(pid, SIGKILL);
+  };
+  if (const std::string why = ToTheChord(pid, s); !why.empty()) return fail(why);
+  if (s.moment == Moment::Chord && !testsupport::WaitForTrace(pid, "progress PrepareChord\n", 60000))
+    return fail("no chord");
+  if (s.moment == Moment::Take && !WaitForCapture(pid, s)) return fail("the take does not record");
+  if (s.moment == Moment::BeforeReplay || s.moment == Moment::Replay) {
+    // Quit once the first take is shown: the result screen offers its replay.
+    if (!testsupport::WaitForTrace(pid, "progress showPitchCurve\n", testsupport::kProgramStepMs))
+      return fail("no take");
+    testsupport::ClickAt(s.display, s.window.id, 944, 70);
+    if (!testsupport::WaitForTrace(pid, "20 -> 135\n", testsupport::kProgramStepMs))
+      return fail("the take did not end on the result screen");
+    // The Replay button's face.
+    if (!testsupport::WaitForColour(pid, s.display, s.window.id, 845, 212, {153, 204, 128}))
+      return fail("no Replay button");
+  }
+  if (s.moment == Moment::Replay) {
+    testsupport::ClickAt(s.display, s.window.id, 880, 217);
+    if (!testsupport::WaitForTrace(pid, "progress Replay\n", testsupport::kProgramStepMs)) return fail("no replay");
+  }
+  s.usersAtLoss = testsupport::ReadFile(UsersFilePath());
+  s.scoresAtLoss = testsupport::ReadFile(ScoreFilePath());
+  s.traceAtLoss = testsupport::TraceSoFar(pid).size();
+  s.sound->Kill();
+  // The learner asks for the replay at once.
+  if (s.moment == Moment::BeforeReplay) testsupport::ClickAt(s.display, s.window.id, 880, 217);
+  if (!testsupport::WaitForTrace(pid, " -> 1\n", testsupport::kProgramStepMs, s.traceAtLoss))
+    return fail("the loss was not told");
+  // The account's first line, longer than any other screen's text there.
+  const auto dark = [](int r, int g, int b) { return r < 150 && g < 150 && b < 150; };
+  if (!WaitForPicture([&] {
+        return testsupport::CountWindowPixels(s.display, s.window.id, 130 + 9 * 60, 130 + 9 * 70, 417, 433, 1, dark) >
+               20;
+      }))
+    return fail("the account is not drawn");
+  testsupport::SaveXWindowPng(s.display, s.window.id, picture);
+  testsupport::ClickAt(s.display, s.window.id, 150, 277);  // Close
+}
+
+struct LossCase {
+  const char* name;
+  Moment moment;
+};
+
+class LostSoundProgram : public testing::TestWithParam<LossCase> {};
+
+TEST_P(LostSoundProgram, TellsTheLearnerJudgesNothingAfterAndEndsOnClose) {
+  testsupport::TempDir dir;
+  if (!testsupport::CopyBuiltData(dir.path())) GTEST_SKIP() << "the data folder is not built (build/data)";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  testsupport::PrivateSoundServer sound;
+  ASSERT_FALSE(sound.Server().empty()) << "pulseaudio could not be started";
+  sound.FeedSilence();
+  DataFolder = dir / "Quarvelt/Sonoptra/";
+  CreateUsersFile("Admin", "HushCode42");
+  const int32_t id = AddUser("Mira");
+  SetUserLesson(id, 8);
+  SetSkipIntroFlag(8, id, true);
+
+  Session s;
+  s.display = display.Name();
+  s.displayPid = display.Pid();
+  s.sound = &sound;
+  s.moment = GetParam().moment;
+  s.name = GetParam().name;
+  const testsupport::ProcessResult r = testsupport::RunProcess(
+      {testsupport::ProgramPath()},
+      {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", s.display},
+       {"PULSE_SERVER", sound.Server()}, {"ALSOFT_DRIVERS", "pulse"}},
+      4 * testsupport::kProgramStepMs, SoundSteps, &s);
+  ASSERT_EQ(s.failure, "") << r.stderrText;
+  EXPECT_FALSE(r.timedOut) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::string after = r.stderrText.substr(std::min(s.traceAtLoss, r.stderrText.size()));
+  EXPECT_NE(after.find("Sonoptra cannot go on: "), std::string::npos) << after;
+  EXPECT_NE(after.find("Restart the sound server"), std::string::npos) << after;
+  // Nothing was judged from the dead microphone: no result screen, no score.
+  EXPECT_EQ(after.find("-> 135\n"), std::string::npos) << after;
+  EXPECT_EQ(testsupport::ReadFile(UsersFilePath()), s.usersAtLoss);
+  EXPECT_EQ(testsupport::ReadFile(ScoreFilePath()), s.scoresAtLoss);
+  EXPECT_FALSE(s.usersAtLoss.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LostSoundProgram,
+                         testing::Values(LossCase{"Chord", Moment::Chord}, LossCase{"Take", Moment::Take},
+                                         LossCase{"BeforeReplay", Moment::BeforeReplay},
+                                         LossCase{"Replay", Moment::Replay}),
+                         [](const testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(TerminateScreenTexts, EachFailureHasItsTextsAndNoneNamesAnAddress) {
                "Try using a different input device from your desktop's Sound settings --> Input");
   const std::string media = TerminateScreenTexts(2).line2;
   EXPECT_NE(media.find("fluid-soundfont-gm"), std::string::npos);
-  for (int f = 0; f <= 2; ++f) {
+  for (int f = 0; f <= 3; ++f) {
     EXPECT_STREQ(TerminateScreenTexts(f).title, "Sorry");
     for (const char* line : {TerminateScreenTexts(f).line1, TerminateScreenTexts(f).line2}) {
       const std::string s = line;
@@ -65,7 +65,10 @@ TEST(TerminateScreenTexts, EachFailureHasItsTextsAndNoneNamesAnAddress) {
       EXPECT_LE(130 + 9 * static_cast<int>(s.size()), 1124) << "runs off the window: " << s;
     }
   }
-  for (int f : {-1, 3, 7}) EXPECT_STREQ(TerminateScreenTexts(f).title, "");
+  // A lost sound device names what is gone and what to do.
+  EXPECT_NE(std::string(TerminateScreenTexts(3).line1).find("sound device is gone"), std::string::npos);
+  EXPECT_NE(std::string(TerminateScreenTexts(3).line2).find("Restart the sound server"), std::string::npos);
+  for (int f : {-1, 4, 7}) EXPECT_STREQ(TerminateScreenTexts(f).title, "");
 }
 
 TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
@@ -78,7 +81,7 @@ TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
     int32_t failure;
     bool texts;
     bool longLine;  // the y-400 line reaches past the end of failure 1's
-  } cases[] = {{1, true, false}, {2, true, true}, {3, false, false}};
+  } cases[] = {{1, true, false}, {2, true, true}, {3, true, true}, {4, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failure);
     const Picture p = DrawTerminateScreen(c.failure);

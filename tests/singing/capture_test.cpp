@@ -21,7 +21,7 @@ namespace {
 
 // Delivers take sample t with the value of its block (t / 2048 + 1), 441
 // samples per millisecond slept, or nothing once `silentAfter` samples have
-// been delivered.
+// been delivered; with `gone`, it is then disconnected too.
 struct ScriptedDevice final : CaptureDeviceIo {
   int32_t queued = 0;
   int64_t delivered = 0;  // samples handed out by Read
@@ -31,6 +31,7 @@ struct ScriptedDevice final : CaptureDeviceIo {
   std::vector<int32_t> reads;
   std::vector<int32_t> extraQueues;  // queued again after each read, in order
   bool blockValues = true;
+  bool gone = false;
 
   void Start() override { ++starts; }
   void Stop() override { ++stops; }
@@ -51,6 +52,7 @@ struct ScriptedDevice final : CaptureDeviceIo {
     if (silentAfter < 0 || delivered + queued < silentAfter) queued += 441;
   }
   int32_t NowMs() override { return clock; }
+  bool Connected() override { return !gone || silentAfter < 0 || delivered + queued < silentAfter; }
 };
 
 class CaptureTest : public ::testing::Test {
@@ -204,6 +206,30 @@ TEST_F(CaptureTest, ASilentDeviceEndsTheTakeKeepingWhatWasRecorded) {
   EXPECT_EQ(CaptureRunning, 0);
   EXPECT_EQ(device_.stops, 1);
   EXPECT_EQ(RawSamples().size(), 2048u * 4);  // the last take's file stays
+}
+
+TEST_F(CaptureTest, AGoneDeviceEndsTheTakeWithoutWaiting) {
+  const std::string log = dir_.path() + "/debug.txt";
+  ASSERT_TRUE(CreateLogFile(log));
+  device_.silentAfter = 1000 + 2 * 2048;
+  device_.gone = true;
+  device_.queued = 1000;
+  ASSERT_TRUE(StartCaptureAndDrain());
+  device_.delivered = 0;
+  BeginTakeRecording(SingTriadNoteLessonTake);
+  int32_t b = 0;
+  for (; b < 10; ++b) {
+    SongBlockCounter = b;
+    if (!CaptureSingTriadNoteLessonBlock()) break;
+  }
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(CaptureDeviceSilent, 1);
+  EXPECT_EQ(CaptureRunning, 0);
+  // Only the sleeps of the blocks delivered: none waits for the limit.
+  EXPECT_LT(device_.clock, 20);
+  EXPECT_EQ(RawSamples().size(), 2048u * 3);
+  CloseLogFile();
+  EXPECT_NE(testsupport::ReadFile(log).find("capture device is gone"), std::string::npos);
 }
 
 TEST_F(CaptureTest, LoadingAFileFillsOnlyItsOwnLength) {

@@ -72,6 +72,13 @@ PrivateSoundServer::~PrivateSoundServer() {
   }
 }
 
+void PrivateSoundServer::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = 0;
+}
+
 void PrivateSoundServer::FeedSilence() {
   if (server_.empty() || feeder_.joinable()) return;
   feeding_ = true;

@@ -22,6 +22,9 @@ class PrivateSoundServer {
   void FeedSilence();
   // What the server's clients (pactl list source-outputs) report.
   std::string SourceOutputs() const;
+  // Ends the server at once, as a crash would; its clients see their
+  // connection drop.
+  void Kill();
 
  private:
   std::string folder_;
