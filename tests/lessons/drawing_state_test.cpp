@@ -121,13 +121,20 @@ void LeaveEverySwitchChanged() {
 }
 
 TEST_F(DrawingState, ScreensLookTheSameWhateverWasDrawnBefore) {
-  // Fresh: the first screens the window draws in this test.
-  const Picture menu = Draw(ScreenLessonMenu, LessonMenu.Cells);
-  testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/drawing_state_menu.png");
+  // Fresh: the first screens the window draws in this test (the result
+  // first: its evaluation enters the scores the menu shows).
   const Picture result = Draw(ScreenExerciseResult, ExerciseResult.Cells);
   testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/drawing_state_result.png");
+  const Picture menu = Draw(ScreenLessonMenu, LessonMenu.Cells);
+  testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/drawing_state_menu.png");
   ASSERT_TRUE(PitchLessonToAnswering());
-  const Picture answering = StillAnsweringView();
+  StillAnsweringView();
+  // The menu's entry clears the texts the lesson's hint bar shows; the
+  // lesson's view compared is the one after it.
+  LessonMenu.Cells.ScreenPhase = 0;
+  Draw(ScreenLessonMenu, LessonMenu.Cells);
+  Dispatch(ScreenEarTraining50CentsLesson);
+  const Picture answering = Picture::Read();
 
   const struct {
     const char* before;
@@ -148,6 +155,7 @@ TEST_F(DrawingState, ScreensLookTheSameWhateverWasDrawnBefore) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
     c.draw();
+    LessonMenu.Cells.ScreenPhase = 0;  // entered anew, as after a lesson
     EXPECT_EQ(DifferentPixels(Draw(ScreenLessonMenu, LessonMenu.Cells), menu), 0) << "the lesson menu";
     c.draw();
     EXPECT_EQ(DifferentPixels(Draw(ScreenExerciseResult, ExerciseResult.Cells), result), 0) << "the result screen";
