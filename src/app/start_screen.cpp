@@ -74,11 +74,6 @@ constexpr Caption kCaptions[] = {
     {319, "Loading Sounds part  ...", 500}, {358, "Initializing Modules ...", 480},
 };
 
-void LoadMascotFrames() {
-  OpenTexturePack(DataFolder + "images.prod/" + "Images8");
-  for (uint32_t& frame : MascotFrames) frame = LoadPackedPicture(230, 100, 0);
-  CloseTexturePack();
-}
 
 // The loading tune is drawn before the loading starts and decoded meanwhile
 // on a thread of its own; step 1 hands it to OpenAL. Never freed while the
@@ -253,8 +248,7 @@ void StartScreenDisplay() {
   switch (s.Cells.ScreenPhase) {
     case 0:
       ResetScreenTexts();
-      LoadMascotFrames();
-      for (int32_t step = 304; step <= 318; ++step) LoadImages9Step(step);
+      LoadMascotPictures();
       s.NextState = ChooseStartNextState();
       DecodeLoadingTuneAhead();
       StartSampleBankDecoding();
@@ -311,3 +305,10 @@ void StartScreenDisplay() {
 }
 
 void StartScreenUnitInit() { StartScreen.LoadingTunePath.clear(); }
+
+void LoadMascotPictures() {
+  OpenTexturePack(DataFolder + "images.prod/" + "Images8");
+  for (uint32_t& frame : MascotFrames) frame = LoadPackedPicture(230, 100, 0);
+  CloseTexturePack();
+  for (int32_t step = 304; step <= 318; ++step) LoadImages9Step(step);
+}

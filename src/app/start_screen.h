@@ -72,6 +72,9 @@ void StartScreenUnitInit();
 // The hand-over test: 2 when DataFolder holds no users file; otherwise the
 // users and score files are read (a damaged one is a fatal stop) and it is 3.
 int32_t ChooseStartNextState();
+// The mascot's animation frames (Images8) and its hint-bar portraits
+// (Images9), which the start screen and the terminate screen draw.
+void LoadMascotPictures();
 // Reads the users and the score file for the user selection.
 void ReadUsersAndScores();
 

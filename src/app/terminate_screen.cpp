@@ -12,7 +12,10 @@
 #include "gui/text.h"
 #include "platform/media_layer.h"
 #include "core/timer.h"
+#include "app/start_screen.h"
 #include "app/startup.h"
+#include "core/program_cells.h"
+#include "platform/paths.h"
 
 TerminateScreenCells TerminateScreen;
 
@@ -41,6 +44,15 @@ void EscapedEdit() {
   AlertFollowUp = 0;
 }
 
+// The mascot and its alarmed portrait, when the data folder holds them: the
+// start screen, which loads them for every other screen, has not run.
+void SetUp() {
+  if (MascotFrames[0] != 0) return;
+  if (FileExists(ResolvePath(DataFolder + "images.prod/Images8")) &&
+      FileExists(ResolvePath(DataFolder + "images.prod/Images9")))
+    LoadMascotPictures();
+}
+
 void DrawContent() {
   DrawMascotFrame(TerminateScreen.Cells.FrameCounter / 5);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
@@ -58,11 +70,14 @@ const ScreenTemplate kTerminate = {
     .buttons = kButtons,
     .buttonHit = TerminateScreenButtonHit,
     .escapedEdit = EscapedEdit,
+    .setUp = SetUp,
     .handleAction = HandleTerminateScreenAction,
     .drawContent = DrawContent,
     .drawButtons = DrawTerminateScreenButtons,
     .hintPose = 0,
     .hintText = "Sorry, we can not continue",
+    // Pose 0 is the alarmed portrait; its alert layout would show an empty box.
+    .drawHintBar = [](int32_t, const std::string& text) { DrawWarningHintBar(text); },
     .frameWrap = 190,
 };
 }  // namespace

@@ -89,9 +89,43 @@ bool ScreenHasDisplay(int32_t state) {
   return state >= 0 && state < kDisplayTableSize && DisplayTable[state] != nullptr;
 }
 
+void SetScreenDrawingState() {
+  // Pushes a routine left unpopped would otherwise pile up frame after frame.
+  glMatrixMode(GL_MODELVIEW);
+  if (!DrawingInProgress) {
+    GLint depth = 1;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    for (; depth > 1; --depth) glPopMatrix();
+  }
+  glLoadIdentity();
+  glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glTexCoord2f(0.0f, 0.0f);
+  // The alpha test and culling as the hint bar leaves them, which is what
+  // every screen's pictures have been drawn with from their second frame on.
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.1f);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_LINE_STIPPLE);
+  glDisable(GL_POINT_SMOOTH);
+  glLineWidth(1.0f);
+  glPointSize(1.0f);
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
+}
+
 namespace {
 void Display(bool mayKeepFrame) {
   if (DrawingInProgress && !AllowNestedDrawing) return;
+  // Each frame starts from the same drawing state, whichever screen drew
+  // the one before, so a screen looks the same however it was reached.
+  SetScreenDrawingState();
   const RecordedDisplay recording(mayKeepFrame);
   // A nested draw (allowed during a long modal job) must not clear the flag
   // of the draw it interrupts, so the flag is restored rather than cleared.

@@ -75,6 +75,13 @@ struct ScreenRoutines {
   void (*passiveMotion)(int x, int y) = nullptr;
 };
 
+// The drawing state every frame starts from: blending, texturing, line
+// stipple and point smoothing off; the alpha test (greater than 0.1) and
+// back-face culling on; no texture bound, textures modulating the colour;
+// identity model-view matrix; line width and point size 1; the colour the
+// texts are drawn in. The display dispatch sets it before each screen draws.
+void SetScreenDrawingState();
+
 // Puts a screen's routines into the display table and the five input tables.
 void RegisterScreen(int32_t state, const ScreenRoutines& routines);
 // Empties every table entry (the quit entry stays).

@@ -211,13 +211,13 @@ void DrawButton(ButtonRecord& r) {
       glVertex3f(r.X1, r.Y2, -5);
       glEnd();
       break;
+    // The knobs are handles, not hairlines: a one-pixel line vanishes on the
+    // slider's own face and, at either end, on its edge.
     case HorizontalSlider:
-      glColor4f(0.3f, 0.3f, 0.3f, 0.4f);
-      DrawLine(r.X1 + r.RelX, r.Y1 - 3, r.X1 + r.RelX, r.Y2 + 3, -5);
+      glColor4f(0.3f, 0.3f, 0.3f, 0.9f);
+      FillRect(r.X1 + r.RelX - 2, r.Y1 - 3, r.X1 + r.RelX + 3, r.Y2 + 3, -5);
       break;
     case VerticalSlider:
-      // A handle, not a hairline: a one-pixel line at this alpha vanishes on
-      // the slider's own face.
       glColor4f(0.3f, 0.3f, 0.3f, 0.9f);
       FillRect(r.X1 - 3, r.Y1 + r.RelY - 2, r.X2 + 3, r.Y1 + r.RelY + 3, -5);
       break;

@@ -50,7 +50,10 @@ void DrawPortrait(int32_t pose) {
   glDisable(GL_TEXTURE_2D);
 }
 
-void DrawBar(int32_t pose, const std::string& text, int32_t right, bool alertMode) {
+// Pose 0 shows the alert layout unless poseZeroAlerts is false (a warning
+// bar), where it shows the text as any other pose does.
+void DrawBar(int32_t pose, const std::string& text, int32_t right, bool alertMode, bool poseZeroAlerts = true) {
+  const bool alertLayout = alertMode || (poseZeroAlerts && pose == 0);
   glPushMatrix();
   glTranslatef(12, 12, 0);
 
@@ -63,7 +66,7 @@ void DrawBar(int32_t pose, const std::string& text, int32_t right, bool alertMod
     glVertex3f(973, 82, -6);
     glVertex3f(973, 0, -6);
     glVertex3f(124, 0, -6);
-  } else if (pose == 0) {
+  } else if (alertLayout) {
     // The alert layout fills all four rows: one box around them, wide enough
     // for its longest line, so that no edge runs through a line.
     std::size_t widest = std::string_view(kDismissText).size();
@@ -89,7 +92,7 @@ void DrawBar(int32_t pose, const std::string& text, int32_t right, bool alertMod
   DrawPortrait(pose);
 
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
-  if (pose == 0) {
+  if (alertLayout) {
     DrawBitmapText(2, AlertLines[0], kTextX, 68);
     DrawBitmapText(2, AlertLines[1], kTextX, 53);
     DrawBitmapText(2, AlertLines[2], kTextX, 38);
@@ -110,6 +113,7 @@ void DrawBar(int32_t pose, const std::string& text, int32_t right, bool alertMod
 }  // namespace
 
 void DrawHintBar(int32_t pose, const std::string& text) { DrawBar(pose, text, 973, AlertShown()); }
+void DrawWarningHintBar(const std::string& text) { DrawBar(0, text, 973, AlertShown(), false); }
 void DrawHintBarNarrow(int32_t pose, const std::string& text) { DrawBar(pose, text, 377, false); }
 void DrawLessonHintBar(int32_t pose, const std::string& text) { DrawBar(pose, text, 439, false); }
 void DrawHintBarMedium(int32_t pose, const std::string& text) { DrawBar(pose, text, 589, false); }

@@ -38,6 +38,10 @@ bool AlertShown();
 // Full-width hint bar (right edge 973); in alert mode it shows pose 0, the
 // alert lines and "Click anywhere to dismiss Alert>" in a red frame.
 void DrawHintBar(int32_t pose, const std::string& text);
+// The full-width bar of a screen that can only warn: the alarmed portrait
+// (pose 0) beside the text in the usual layout; an alert shows as in
+// DrawHintBar.
+void DrawWarningHintBar(const std::string& text);
 // Narrower bars without the alert mode (right edges 377, 439, 589); they show
 // the alert layout only for pose 0.
 void DrawHintBarNarrow(int32_t pose, const std::string& text);

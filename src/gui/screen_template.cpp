@@ -287,10 +287,11 @@ void BeginScreenFrame() {
   glDepthFunc(GL_LESS);
 }
 
-void EndScreenFrame(int32_t hintPose, const std::string& hintText, bool withCaret) {
+void EndScreenFrame(int32_t hintPose, const std::string& hintText, bool withCaret,
+                    void (*drawHintBar)(int32_t pose, const std::string& text)) {
   DrawOpenList();
   if (withCaret) DrawEditCaret();
-  DrawHintBar(hintPose, hintText);
+  (drawHintBar != nullptr ? drawHintBar : DrawHintBar)(hintPose, hintText);
   glFlush();
   SafeGlutSwapBuffers();
 }
@@ -319,7 +320,7 @@ void RunSimpleScreenDisplay(const ScreenTemplate& screen) {
   } else {
     for (const ScreenButton& b : screen.buttons) DrawButton(*b.record);
   }
-  EndScreenFrame(screen.hintPose, screen.hintText != nullptr ? screen.hintText : "");
+  EndScreenFrame(screen.hintPose, screen.hintText != nullptr ? screen.hintText : "", true, screen.drawHintBar);
   ++c.FrameCounter;
   if (c.FrameCounter >= screen.frameWrap) c.FrameCounter = 0;
 }

@@ -70,6 +70,7 @@ struct ScreenTemplate {
   void (*drawButtons)() = nullptr;   // null: DrawButton on every button in order
   int32_t hintPose = 0;              // mascot pose of the hint bar
   const char* hintText = "";         // the hint bar's first line
+  void (*drawHintBar)(int32_t pose, const std::string& text) = nullptr;  // null: DrawHintBar
   int32_t frameWrap = 190;           // the frame counter runs 0 .. frameWrap - 1
 };
 
@@ -114,7 +115,8 @@ void RunSimpleScreenDisplay(const ScreenTemplate& screen);
 void BeginScreenFrame();
 // The end of a screen's frame after its buttons: the open list, the caret
 // (unless withCaret is false), the hint bar; then flush and swap.
-void EndScreenFrame(int32_t hintPose, const std::string& hintText, bool withCaret = true);
+void EndScreenFrame(int32_t hintPose, const std::string& hintText, bool withCaret = true,
+                    void (*drawHintBar)(int32_t pose, const std::string& text) = nullptr);
 // The phase-0 resets shared by every simple screen: AlertFollowUp, HelpLine,
 // PromptLine and the alert lines.
 void ResetScreenTexts();

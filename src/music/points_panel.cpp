@@ -16,11 +16,11 @@ constexpr float kFlashColours[4][4] = {{0, 0, 0, 0}, {0.8f, 0, 0, 0.4f}, {0, 0.8
 void DrawPanel(const char* title, int32_t value) {
   glColor4f(0, 0.6f, 0.6f, 0.4f);
   glBegin(GL_LINE_STRIP);
-  glVertex3d(920, 620, -6);
-  glVertex3d(1065, 620, -6);
-  glVertex3d(1065, 565, -6);
-  glVertex3d(920, 565, -6);
-  glVertex3d(920, 620, -6);
+  glVertex3d(kPointsPanelLeft, kPointsPanelTop, -6);
+  glVertex3d(kPointsPanelRight, kPointsPanelTop, -6);
+  glVertex3d(kPointsPanelRight, kPointsPanelBottom, -6);
+  glVertex3d(kPointsPanelLeft, kPointsPanelBottom, -6);
+  glVertex3d(kPointsPanelLeft, kPointsPanelTop, -6);
   glEnd();
   DrawBitmapText(TextFont, title, 930, 605);
   DrawLargeText(TextFont, std::to_string(value), 990, 575);

@@ -9,6 +9,12 @@
 #pragma once
 #include <cstdint>
 
+// The panels' box, window pixels with y upwards.
+constexpr int32_t kPointsPanelLeft = 920;
+constexpr int32_t kPointsPanelRight = 1065;
+constexpr int32_t kPointsPanelBottom = 565;
+constexpr int32_t kPointsPanelTop = 620;
+
 void DrawPointsEarned(int32_t value);
 void DrawPointsToEarn();
 // PlayedVoiceCount := the number of the highest active played voice (0 for none).

@@ -10,6 +10,7 @@
 #include "music/song_events.h"
 #include "gui/text.h"
 #include "music/generator.h"
+#include "music/points_panel.h"
 #include "media/image_sets.h"
 #include "singing/block_analysis.h"
 #include "singing/scope.h"
@@ -384,10 +385,13 @@ void DrawSingingScreenBase(int32_t time, int32_t noteIndex, int32_t chordIndex) 
   DrawSingingStaff(600, 1090, 1060, time, noteIndex, chordIndex);
   const int32_t i = noteIndex > 0 ? noteIndex - 1 : 0;
   const double x = SingingTimeToX(time, SongNotes[i].ScoreX);
+  // Under the points panel the cursor stops below the panel's box, so that
+  // it never runs through the panel's title.
+  const bool underPanel = x > kPointsPanelLeft - 2 && x < kPointsPanelRight + 2;
   glColor4f(0.4f, 0, 1, 0.4f);
   glBegin(GL_LINES);
   glVertex3d(x, 290, -9);
-  glVertex3d(x, 610, -9);
+  glVertex3d(x, underPanel ? kPointsPanelBottom - 2 : 610, -9);
   glEnd();
 }
 

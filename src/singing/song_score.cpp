@@ -43,7 +43,7 @@ void DrawScoreFrame(int32_t playTime, int32_t noteIndex, bool compact) {
   glBegin(GL_LINES);
   glColor4f(0.9f, 0.5f, 0.9f, 0.4f);
   glVertex3d(1, 120, -11);
-  glVertex3d(1023, 120, -11);
+  glVertex3d(kScoreAxisRight, 120, -11);
   glColor4f(0.4f, 0, 1, 0.4f);
   glVertex3d(x, 90, -9);
   glVertex3d(x, 650, -9);
@@ -74,8 +74,9 @@ void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawChordAccents(chordIndex);
   DrawLoudnessGraph();
   DrawOnBeatHints();
-  DrawConductingMascot();
+  // The bands lie behind the mascot, which stands on their strip.
   DrawExercisePartBands();
+  DrawConductingMascot();
   glDisable(GL_TEXTURE_2D);
   DrawScope();
   DrawPitchCurve();

@@ -158,11 +158,14 @@ void DrawExercisePartBands() {
   glVertex3d(ScoreStartX + a, 255, -9);
   glVertex3d(ScoreStartX + a, 280, -9);
   glVertex3d(ScoreStartX - 25, 280, -9);
+  // The stretch after the part ends where the time axis's lines end, inside
+  // the window, not as a bar cut off by the window's edge.
   glColor4f(0.6f, 0.5f, 0.3f, 0.9f);
-  glVertex3d(ScoreStartX + b, 255, -9);
-  glVertex3d(1193, 255, -9);
-  glVertex3d(1193, 280, -9);
-  glVertex3d(ScoreStartX + b, 280, -9);
+  const int32_t after = std::min(ScoreStartX + b, kScoreAxisRight);
+  glVertex3d(after, 255, -9);
+  glVertex3d(kScoreAxisRight, 255, -9);
+  glVertex3d(kScoreAxisRight, 280, -9);
+  glVertex3d(after, 280, -9);
   glEnd();
 }
 
@@ -196,7 +199,7 @@ void DrawLoudnessGraph() {
   glBegin(GL_LINES);
   glColor4f(1, 0.6f, 0, 0.4f);
   glVertex3d(ScoreStartX + 1, 620, -11);
-  glVertex3d(1023, 620, -11);
+  glVertex3d(kScoreAxisRight, 620, -11);
   for (const LoudnessBar& bar : BuildLoudnessGraph()) {
     glColor4fv(kHit[bar.Hit]);
     glVertex3d(bar.X, 620, -11);

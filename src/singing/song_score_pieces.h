@@ -25,6 +25,10 @@
 #include "music/song_events.h"
 #include "singing/pitch_graph.h"
 
+// The right end of the score's time axis as its lines draw it (the loudness
+// graph's base line, the rule at y 120, the part bands).
+constexpr int32_t kScoreAxisRight = 1023;
+
 struct ScoreColour {
   float R, G, B;
   bool operator==(const ScoreColour&) const = default;

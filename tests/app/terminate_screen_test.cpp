@@ -17,6 +17,7 @@
 
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
+#include "core/program_cells.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "core/stop.h"
@@ -30,6 +31,8 @@ using guitest::Picture;
 using testsupport::HaveDisplay;
 
 void ResetTerminateScreen(int32_t failure) {
+  // The built data folder: the screen draws the mascot from its pictures.
+  DataFolder = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
   RegisterAllScreens();
   CreateStartupScreenButtons();
   StartFailure = failure;
@@ -107,13 +110,18 @@ TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
     EXPECT_NEAR(face[1], 204, 2);
     EXPECT_NEAR(face[2], 128, 2);
     // The hint bar: its frame's top line (y 94 after the bar's 12-pixel
-    // offset) and right edge (x 985), and the alert layout's last line,
-    // which pose 0 shows.
+    // offset) and right edge (x 985), "Sorry, we can not continue" in its
+    // first line (y 80) and no alert layout ("Click anywhere to dismiss
+    // Alert>" at y 35): no alert is shown.
     EXPECT_GT(p.Dark(140, 92, 980, 97), 700);
     EXPECT_GT(p.Dark(983, 76, 988, 92), 10);
-    EXPECT_GT(p.Dark(141, 32, 141 + 9 * 32, 47), 50);
-    // The mascot's textures are not loaded: its place stays empty.
-    EXPECT_EQ(p.Dark(60, 100, 290, 200), 0);
+    EXPECT_GT(p.Dark(141, 77, 141 + 9 * 26, 92), 80);
+    EXPECT_EQ(p.Dark(141, 32, 141 + 9 * 32, 47), 0);
+    // The mascot, and its alarmed portrait in the bar (x 12..131, y 12..94).
+    EXPECT_GT(p.Count(60, 100, 290, 200, [](int r, int g, int b) { return r > 180 && g > 90 && g < 190 && b < 110; }),
+              300);
+    EXPECT_GT(p.Count(12, 12, 131, 94, [](int r, int g, int b) { return r > 180 && g > 90 && g < 190 && b < 110; }),
+              100);
   }
 }
 

@@ -591,6 +591,14 @@ TEST_F(StaffPictures, SingingScreenNotesCurveAndCursor) {
   EXPECT_FALSE(Is(p, 853, 461, kSharpColour));
   EXPECT_TRUE(Is(p, 821, 370, {0, 140, 0})) << "but the curve";
   EXPECT_TRUE(OnLine(p, 847, 520, {255, 0, 255})) << "and the bar lines";
+  EXPECT_TRUE(OnLine(p, 857, 600, {102, 0, 255})) << "the time cursor reaches y 610";
+
+  // Under the points panel (x 920..1065, y 565..620) the cursor stops below it.
+  DrawSingingScreen(2493, 2, 0);  // x 928
+  p = Picture::Read();
+  EXPECT_TRUE(OnLine(p, 928, 300, {102, 0, 255})) << "the time cursor at x 928";
+  EXPECT_TRUE(OnLine(p, 928, 560, {102, 0, 255}));
+  for (int y = 565; y <= 612; ++y) EXPECT_FALSE(OnLine(p, 928, y, {102, 0, 255})) << "at y " << y;
   BlindExercise = 0;
   PitchProgression = 0;
   glDisable(GL_DEPTH_TEST);

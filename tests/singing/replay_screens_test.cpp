@@ -6,6 +6,8 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include "gui/picture.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -533,6 +535,12 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   EXPECT_EQ(PausedClock, AudioClock);
   Player();
   ASSERT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/replay_player.png"));
+  {
+    // The band after the part ends with the time axis at x 1023, inside the window.
+    const guitest::Picture p = guitest::Picture::Read();
+    EXPECT_GT(p.Near(900, 258, 1020, 278, 0.6f, 0.5f, 0.3f), 2000);
+    EXPECT_EQ(p.Near(1026, 250, 1124, 285, 0.6f, 0.5f, 0.3f), 0);
+  }
 
   // A seek with the analyse cursor: released at RelX 200 of 450.
   const ButtonRecord& cursor = ReplayPlayer.Cursor;

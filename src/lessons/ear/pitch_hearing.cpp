@@ -387,11 +387,10 @@ void DrawPitchPicture(const PitchHearingCells& p, int32_t n) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   if (n >= 1 && n <= 9) BindPitchTexture(GL_TEXTURE_2D, p.Pictures[n]);
   FillTexturedRect(0, 0, 1024, 1024, -8);
+  glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_TEXTURE_2D);
   glPopMatrix();
-  // Later layers blend as the rest of the program does.
-  glEnable(GL_BLEND);
 }
 
 void DrawPitchStringSegment(int32_t x, int32_t y, bool still, int32_t shape) {
@@ -453,6 +452,9 @@ void DrawPitchSequentialProgress(PitchHearingCells& p, double backZ, double fron
   FillRect(85, 145, 200, 163, backZ);
   glColor4f(1.0f, 0.0f, 0.3f, 0.9f);
   FillRect(85, 145, 85 + 115.0 * (total - p.PlayProgressLeft) / total, 163, frontZ);
+  // The bar fills the button's face; its caption stays readable on it.
+  glColor4f(1.0f, 1.0f, 1.0f, 0.4f);
+  DrawBitmapText(ButtonFont, p.Sequential.Caption, p.Sequential.X1 + 4, p.Sequential.Y1 + 4);
 }
 
 void DrawPitchHead(const std::string& title, int32_t lineEnd) {
