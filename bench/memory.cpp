@@ -210,7 +210,13 @@ bool SingingLessonWithReplay(Learner& l) {
   l.Begin();
   mark = l.Mark();
   p.ClickAt(880, 217);  // Replay
-  if (!l.Since("136 -> 137\n", mark, 20000)) return l.Fail("the replay did not start");
+  // Where the replay's options are asked for, Return on them replays.
+  if (!l.Since("-> 137\n", mark, 5000)) {
+    if (!l.Since("-> 136\n", mark, 5000)) p.ClickAt(880, 217);
+    SleepMs(1000);
+    CommandOutput({"xdotool", "key", "Return"});
+  }
+  if (!l.Since("-> 137\n", mark, 20000)) return l.Fail("the replay did not start");
   if (!l.Since("137 -> 136\n", mark, 90000)) return l.Fail("the replay did not end");
   l.End("lesson 8 replay");
   SleepMs(800);

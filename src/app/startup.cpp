@@ -4,7 +4,6 @@
 #include <AL/alext.h>
 #include <AL/alut.h>
 #include <GL/freeglut.h>
-#include <malloc.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -99,9 +98,6 @@ void CheckStartFailures() {
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void ProgramMain(int argc, char** argv) {
-  // Pictures, textures and decoded sounds have blocks of their own, which go
-  // back to the system as soon as a lesson releases them.
-  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   InitGlutFpuGuard();
   IgnoreFileSizeSignal();
 
