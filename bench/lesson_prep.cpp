@@ -1,9 +1,10 @@
 // The longest single tick of a lesson's preparation: the main thread's CPU
 // time of each callback the window library runs (timer, display, mouse), from
 // the click on the lesson's menu row until the lesson has prepared itself
-// (its progress "waitInitialisation"), for the introduction, the chords
-// introduction, the 50-cent ear training and match the note, each entered
-// first in a fresh run on a fresh copy of the built data folder.
+// (its progress "waitInitialisation"), for every kind of lesson by the
+// pictures its first frames load (all take the notation; the narrated ones
+// their image sets; the song screens the song mascot), each entered first in
+// a fresh run on a fresh copy of the built data folder.
 //
 //   bench_lesson_prep [--baseline PROGRAM] [runs]
 //
@@ -34,6 +35,8 @@ const LessonCase kLessons[] = {
     {"chords introduction", 2, 555, "-> 9\n"},
     {"ear training 50 cents", 10, 555, "-> 22\n"},
     {"match the note", 28, 511, "-> 40\n"},
+    {"sing the lowest note", 8, 425, "-> 20\n"},
+    {"arpeggiate the chord", 25, 577, "-> 37\n"},
 };
 
 std::string Shim(const char* self) {

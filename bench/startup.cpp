@@ -1,7 +1,8 @@
 // Start-up time of the real program: from process start to the hand-over of
 // the start screen (the trace line "screen 0 -> 2" or "screen 0 -> 3"), over
-// several runs, as wall time and as the CPU time of the program's main thread
-// (which a loaded machine does not inflate); prints every run and the medians.
+// several runs, as wall time, as the CPU time of the program's main thread
+// (which a loaded machine does not inflate) and as the CPU time of all its
+// threads; prints every run and the medians.
 //
 //   bench_startup [--baseline PROGRAM] [application-data root] [runs]
 //
@@ -58,6 +59,7 @@ double StatCpuSeconds(const std::string& path) {
 struct Start {
   double ms = -1;        // wall time to the hand-over
   double cpuMs = -1;     // main-thread CPU time to the hand-over
+  double allCpuMs = -1;  // all threads' CPU time to the hand-over
 };
 
 // One run: the times until the hand-over line, or -1.
@@ -102,6 +104,7 @@ Start TimeOneStart(const std::string& program, const std::string& root) {
     text.append(buf, static_cast<std::size_t>(n));
     if (text.find("screen 0 -> 2") != std::string::npos || text.find("screen 0 -> 3") != std::string::npos) {
       result.cpuMs = 1000 * StatCpuSeconds(mainThread);
+      result.allCpuMs = 1000 * StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat");
       result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       break;
     }
@@ -145,7 +148,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::copy(source + "/Quarvelt", root + "/Quarvelt", fs::copy_options::recursive, ec);
   if (ec) return 1;
-  std::vector<double> times, baseTimes, cpu, baseCpu;
+  std::vector<double> times, baseTimes, cpu, baseCpu, all, baseAll;
   for (int i = 0; i < runs; ++i) {
     if (!baseline.empty()) {
       const Start b = TimeOneStart(baseline, root);
@@ -153,24 +156,28 @@ int main(int argc, char** argv) {
         fs::remove_all(root, ec);
         return 1;
       }
-      std::printf("run %d: baseline %.0f ms, main thread %.0f CPU-ms\n", i + 1, b.ms, b.cpuMs);
+      std::printf("run %d: baseline %.0f ms, main thread %.0f CPU-ms, all threads %.0f CPU-ms\n", i + 1, b.ms,
+                  b.cpuMs, b.allCpuMs);
       baseTimes.push_back(b.ms);
       baseCpu.push_back(b.cpuMs);
+      baseAll.push_back(b.allCpuMs);
     }
     const Start s = TimeOneStart(program, root);
     if (s.ms < 0) {
       fs::remove_all(root, ec);
       return 1;
     }
-    std::printf("run %d: %.0f ms, main thread %.0f CPU-ms\n", i + 1, s.ms, s.cpuMs);
+    std::printf("run %d: %.0f ms, main thread %.0f CPU-ms, all threads %.0f CPU-ms\n", i + 1, s.ms, s.cpuMs,
+                s.allCpuMs);
     times.push_back(s.ms);
     cpu.push_back(s.cpuMs);
+    all.push_back(s.allCpuMs);
   }
-  std::printf("start-up to hand-over, median of %d runs: %.0f ms, main thread %.0f CPU-ms\n", runs, Median(times),
-              Median(cpu));
+  std::printf("start-up to hand-over, median of %d runs: %.0f ms, main thread %.0f CPU-ms, all threads %.0f CPU-ms\n",
+              runs, Median(times), Median(cpu), Median(all));
   if (!baseline.empty()) {
-    std::printf("baseline %s, median of %d runs: %.0f ms, main thread %.0f CPU-ms\n", baseline.c_str(), runs,
-                Median(baseTimes), Median(baseCpu));
+    std::printf("baseline %s, median of %d runs: %.0f ms, main thread %.0f CPU-ms, all threads %.0f CPU-ms\n",
+                baseline.c_str(), runs, Median(baseTimes), Median(baseCpu), Median(baseAll));
     std::printf("this build takes %.0f%% of the baseline's time and %.0f%% of its main-thread CPU time\n",
                 100.0 * Median(times) / Median(baseTimes), 100.0 * Median(cpu) / Median(baseCpu));
   }

@@ -106,7 +106,8 @@ AppData::AppData(const std::string& sourceRoot, int learnerLesson, bool skipIntr
     const int32_t id = AddUser("Tomas");
     SetUserTessitura(id, 3);
     SetUserLesson(id, learnerLesson);
-    SetSkipIntroFlag(learnerLesson, id, skipIntro);
+    // Every lesson's overview alike, for the benches that go from lesson to lesson.
+    for (int32_t lesson = 1; lesson <= 29; ++lesson) SetSkipIntroFlag(lesson, id, skipIntro);
     learnerRow_ = FindUserIndex(id);
   }
   ok_ = true;

@@ -17,7 +17,7 @@ std::string DataRootNextTo(const std::string& program);
 
 // A copy of a built data root in a temporary folder, removed at the end.
 // With a learner, the users and score files hold the administrator and
-// "Tomas" at that lesson (skipIntro: the lesson's overview is skipped).
+// "Tomas" at that lesson (skipIntro: the lessons' overviews are skipped).
 class AppData {
  public:
   AppData(const std::string& sourceRoot, int learnerLesson = 0, bool skipIntro = false);

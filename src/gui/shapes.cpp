@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "gui/text.h"
 
@@ -15,15 +16,29 @@ void FillRect(double x1, double y1, double x2, double y2, double z) {
   glEnd();
 }
 
+namespace {
+std::unordered_map<uint32_t, TextureCrop> Crops;
+}  // namespace
+
+void SetTextureCrop(uint32_t texture, TextureCrop crop) { Crops[texture] = crop; }
+void ForgetTextureCrop(uint32_t texture) { Crops.erase(texture); }
+
 void FillTexturedRect(double x1, double y1, double x2, double y2, double z) {
+  TextureCrop c{0, 1, 0, 1};
+  if (!Crops.empty()) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const auto it = Crops.find(static_cast<uint32_t>(bound));
+    if (it != Crops.end()) c = it->second;
+  }
   glBegin(GL_QUADS);
-  glTexCoord2f(0, 1);
+  glTexCoord2f(c.left, c.bottom);
   glVertex3d(x1, y1, z);
-  glTexCoord2f(1, 1);
+  glTexCoord2f(c.right, c.bottom);
   glVertex3d(x2, y1, z);
-  glTexCoord2f(1, 0);
+  glTexCoord2f(c.right, c.top);
   glVertex3d(x2, y2, z);
-  glTexCoord2f(0, 0);
+  glTexCoord2f(c.left, c.top);
   glVertex3d(x1, y2, z);
   glEnd();
 }

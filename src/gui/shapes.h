@@ -7,8 +7,20 @@
 // A filled rectangle with corners (x1, y1) and (x2, y2) at depth z.
 void FillRect(double x1, double y1, double x2, double y2, double z);
 // The same rectangle covered by the bound texture, its first image row at
-// the top (y2).
+// the top (y2). A texture holding only part of its picture (below) is laid
+// where that part lies in the whole picture.
 void FillTexturedRect(double x1, double y1, double x2, double y2, double z);
+
+// A picture uploaded without its empty (fully transparent) margins: the
+// texture coordinates of the whole picture's left, right, top and bottom
+// edges in the texture that holds the rest. The texture's border is clear,
+// so the margins stay transparent.
+struct TextureCrop {
+  float left, right, top, bottom;
+};
+void SetTextureCrop(uint32_t texture, TextureCrop crop);
+// Before the texture's name is deleted (a name is used again).
+void ForgetTextureCrop(uint32_t texture);
 // The outline of that rectangle, drawn from (x1, y1) through (x2, y1),
 // (x2, y2) and (x1, y2) back to the start.
 void OutlineRect(double x1, double y1, double x2, double y2, double z);

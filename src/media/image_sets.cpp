@@ -116,8 +116,7 @@ void LoadWantedPictures(std::span<const ImageStep> rows, bool (*wanted)(const Im
 std::string PackPath(const char* pack) { return DataFolder + "images.prod/" + pack; }
 
 // The pictures of a pack's rows, in file order, as a read ahead takes them.
-template <std::size_t N>
-std::vector<PackedPictureShape> PictureShapes(const ImageStep (&rows)[N]) {
+std::vector<PackedPictureShape> PictureShapes(std::span<const ImageStep> rows) {
   std::vector<PackedPictureShape> shapes;
   for (const ImageStep& row : rows)
     if (row.act == Act::Load || row.act == Act::Scaled)
@@ -127,8 +126,7 @@ std::vector<PackedPictureShape> PictureShapes(const ImageStep (&rows)[N]) {
 
 // Fills the rows' empty entries from the pack's running read ahead; false
 // when none of that pack runs (entries taken so far stay).
-template <std::size_t N>
-bool TakePicturesReadAhead(const ImageStep (&rows)[N], const char* pack) {
+bool TakePicturesReadAhead(std::span<const ImageStep> rows, const char* pack) {
   const std::string path = PackPath(pack);
   int32_t k = 0;
   for (const ImageStep& row : rows) {
@@ -146,9 +144,17 @@ bool TakePicturesReadAhead(const ImageStep (&rows)[N], const char* pack) {
 bool Any(const ImageStep&) { return true; }
 bool IntroScene(const ImageStep& row) { return row.table == &IntroSceneTexture; }
 
+// Images6's rows in one run, as its read ahead takes them.
+const std::vector<ImageStep> kImages6AllSteps = [] {
+  std::vector<ImageStep> rows(std::begin(kImages6Steps), std::end(kImages6Steps));
+  rows.insert(rows.end(), std::begin(kImages6MoreSteps), std::end(kImages6MoreSteps));
+  return rows;
+}();
+
 bool notationLoaded = false;
 bool notationReadAhead = false;
 bool songMascotLoaded = false;
+bool songMascotReadAhead = false;
 }  // namespace
 
 void ReadNotationPicturesAhead() {
@@ -163,10 +169,22 @@ void LoadNotationPictures() {
   notationLoaded = true;
 }
 
+void ReadSongMascotPicturesAhead() {
+  if (songMascotLoaded || songMascotReadAhead) return;
+  StartPackPrefetch(PackPath("Images6"), PictureShapes(kImages6AllSteps));
+  songMascotReadAhead = true;
+}
+
+void TakeSongMascotPicturesReadAhead() {
+  if (songMascotReadAhead) LoadSongMascotPictures();
+}
+
 void LoadSongMascotPictures() {
   if (songMascotLoaded) return;
-  LoadWantedPictures(kImages6Steps, Any);
-  LoadWantedPictures(kImages6MoreSteps, Any);
+  if (!songMascotReadAhead || !TakePicturesReadAhead(kImages6AllSteps, "Images6")) {
+    LoadWantedPictures(kImages6Steps, Any);
+    LoadWantedPictures(kImages6MoreSteps, Any);
+  }
   songMascotLoaded = true;
 }
 

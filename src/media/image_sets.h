@@ -41,6 +41,11 @@ void LoadIntroScenePicture();   // IntroSceneTexture alone
 // Starts reading Images7 on a worker thread, for LoadNotationPictures to
 // make its textures from (once; nothing when they are loaded).
 void ReadNotationPicturesAhead();
+// The same for Images6 and LoadSongMascotPictures.
+void ReadSongMascotPicturesAhead();
+// Once Images6 is being read ahead, its loading (waiting for what is not
+// read yet); nothing otherwise. The song mascot's drawing calls it.
+void TakeSongMascotPicturesReadAhead();
 
 // The loading steps; the steps of one pack must run in rising order.
 void LoadImages6Step(int32_t step);      // 4 .. 85

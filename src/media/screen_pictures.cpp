@@ -1,11 +1,18 @@
 #include "core/screen_pictures.h"
 
+#include <malloc.h>
+
 #include "core/screens.h"
 #include "media/image_sets.h"
 
 // The screens up to the lesson menu draw no notation and no song mascot, so
 // those pictures are read before the first frame of a screen that may.
 void LoadScreenPictures(uint32_t state) {
+  // A lesson left gave back its pictures and sounds; the pages they filled
+  // go back to the system, not kept for a lesson that may never come.
+  static uint32_t previous = ScreenStart;
+  if (state == ScreenLessonMenu && previous != ScreenLessonMenu) malloc_trim(0);
+  previous = state;
   switch (state) {
     case ScreenStart: case ScreenTerminate: case ScreenInstall: case ScreenUserSelect: case ScreenAbout:
     case ScreenQuit:
@@ -18,8 +25,11 @@ void LoadScreenPictures(uint32_t state) {
       LoadIntroScenePicture();
       break;
     case ScreenArpeggiateChordLesson: case ScreenReplayPlayer:
-      LoadSongMascotPictures();
-      break;
+      // The song mascot is drawn once a song runs: its pictures are read
+      // meanwhile, and taken by its first drawing.
+      LoadNotationPictures();
+      ReadSongMascotPicturesAhead();
+      return;
     default:
       break;
   }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/shapes.h"
 #include "platform/paths.h"
 #include "platform/worker_gl_context.h"
 #include "core/stop.h"
@@ -232,6 +233,79 @@ uint32_t UploadPackedPicture(const uint8_t* pixels, int32_t width, int32_t heigh
   return name;
 }
 
+PictureCrop ShownPart(const uint8_t* pixels, int32_t width, int32_t height) {
+  int32_t x0 = width, x1 = -1, y0 = height, y1 = -1;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + static_cast<std::size_t>(y) * width * 4;
+    int32_t first = 0;
+    while (first < width && row[first * 4 + 3] == 0) ++first;
+    if (first == width) continue;
+    int32_t last = width - 1;
+    while (row[last * 4 + 3] == 0) --last;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
+    y0 = std::min(y0, y);
+    y1 = y;
+  }
+  if (x1 < 0) return {0, 0, 1, 1};
+  x0 = std::max(0, x0 - 1);
+  y0 = std::max(0, y0 - 1);
+  x1 = std::min(width - 1, x1 + 1);
+  y1 = std::min(height - 1, y1 + 1);
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+namespace {
+bool Whole(const PictureCrop& c, int32_t width, int32_t height) {
+  return c.x == 0 && c.y == 0 && c.width == width && c.height == height;
+}
+
+std::vector<uint8_t> CropPixels(const uint8_t* pixels, int32_t width, const PictureCrop& c) {
+  std::vector<uint8_t> part(static_cast<std::size_t>(c.width) * c.height * 4);
+  for (int32_t y = 0; y < c.height; ++y)
+    std::memcpy(part.data() + static_cast<std::size_t>(y) * c.width * 4,
+                pixels + (static_cast<std::size_t>(c.y + y) * width + c.x) * 4, static_cast<std::size_t>(c.width) * 4);
+  return part;
+}
+
+// The bound texture made the trimmed picture of that crop: beyond its part
+// the clear border, and the quad's coordinates noted for the texture.
+void MarkCropped(uint32_t name, const PictureCrop& c, int32_t width, int32_t height) {
+  static const GLfloat kClear[4] = {0, 0, 0, 0};
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kClear);
+  const float w = static_cast<float>(c.width), h = static_cast<float>(c.height);
+  SetTextureCrop(name, {static_cast<float>(-c.x) / w, static_cast<float>(width - c.x) / w, static_cast<float>(-c.y) / h,
+                        static_cast<float>(height - c.y) / h});
+}
+
+// A trimmed picture's texture from the pixels of its part.
+uint32_t UploadCroppedPicture(const uint8_t* part, const PictureCrop& c, int32_t width, int32_t height) {
+  if (Whole(c, width, height)) return UploadPackedPicture(part, width, height, 0);
+  const uint32_t name = NewTexture(0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, part);
+  MarkCropped(name, c, width, height);
+  glDisable(GL_TEXTURE_2D);
+  return name;
+}
+}  // namespace
+
+uint32_t LoadTrimmedPicture(int32_t width, int32_t height) {
+  ReadPackedPixels(width, height);
+  const uint8_t* pixels = Pack().pixels();
+  const PictureCrop c = ShownPart(pixels, width, height);
+  if (Whole(c, width, height)) return UploadPackedPicture(pixels, width, height, 0);
+  return UploadCroppedPicture(CropPixels(pixels, width, c).data(), c, width, height);
+}
+
+void DeletePackedTexture(uint32_t name) {
+  ForgetTextureCrop(name);
+  const GLuint n = name;
+  glDeleteTextures(1, &n);
+}
+
 void CloseTexturePack() {
   if (!Pack().Close()) UnhandledError("CloseTexturePack");
 }
@@ -272,8 +346,9 @@ void AddMipmapLevels(std::vector<std::vector<uint8_t>>& levels, int32_t width, i
 
 // One picture read ahead: its levels, or the texture the worker made of them.
 struct PrefetchedPicture {
-  std::vector<std::vector<uint8_t>> levels;
+  std::vector<std::vector<uint8_t>> levels;  // a trimmed picture's: its part
   uint32_t texture = 0;  // 0: made where it is taken
+  PictureCrop crop{};    // a trimmed picture's part
 };
 
 class PackPrefetch {
@@ -344,13 +419,21 @@ class PackPrefetch {
         PrefetchedPicture picture;
         std::vector<std::vector<uint8_t>>& levels = picture.levels;
         levels.resize(1);
-        levels[0].assign(reader.pixels(), reader.pixels() + static_cast<std::size_t>(shape.width) * shape.height * 4);
+        picture.crop = {0, 0, shape.width, shape.height};
+        if (shape.trimmed && !shape.mipmapped) {
+          picture.crop = ShownPart(reader.pixels(), shape.width, shape.height);
+          levels[0] = CropPixels(reader.pixels(), shape.width, picture.crop);
+        } else {
+          levels[0].assign(reader.pixels(),
+                           reader.pixels() + static_cast<std::size_t>(shape.width) * shape.height * 4);
+        }
         if (shape.mipmapped && PowerOfTwo(shape.width) && PowerOfTwo(shape.height))
           AddMipmapLevels(levels, shape.width, shape.height);
         // A mipmapped picture the levels could not be made of here is left
         // to the mipmap builder where it is taken.
         if (textures && (!shape.mipmapped || levels.size() > 1)) {
-          picture.texture = gl_.MakeTexture(shape.mipmapped ? 4 : GL_RGBA, shape.width, shape.height, levels);
+          picture.texture =
+              gl_.MakeTexture(shape.mipmapped ? 4 : GL_RGBA, picture.crop.width, picture.crop.height, levels);
           if (picture.texture != 0) levels.clear();
         }
         // The last picture's context is gone before it is handed over, so
@@ -429,12 +512,20 @@ uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width
   if (Ahead == nullptr || Ahead->path() != path) return 0;
   PrefetchedPicture* picture = Ahead->Take(k);
   if (picture == nullptr) return 0;
+  const bool cropped = !mipmapped && !Whole(picture->crop, width, height);
   if (picture->texture != 0) {
     const uint32_t name = picture->texture;
     picture->texture = 0;
-    return AdoptTexture(name, wrap, mipmapped);
+    if (!cropped) return AdoptTexture(name, wrap, mipmapped);
+    glEnable(GL_TEXTURE_2D);
+    BindPackTexture(name, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    MarkCropped(name, picture->crop, width, height);
+    glDisable(GL_TEXTURE_2D);
+    return name;
   }
   const std::vector<std::vector<uint8_t>>* levels = &picture->levels;
+  if (cropped) return UploadCroppedPicture((*levels)[0].data(), picture->crop, width, height);
   if (!mipmapped) return UploadPackedPicture((*levels)[0].data(), width, height, wrap);
   const uint32_t name = NewTexture(wrap);
   if (levels->size() == 1) {

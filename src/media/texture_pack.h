@@ -35,6 +35,12 @@ uint32_t LoadPackedTexture(int32_t width, int32_t height, int32_t wrap);
 // The same for a picture drawn at its own size (or larger): one level, its
 // pixels as they are, filtered linearly.
 uint32_t LoadPackedPicture(int32_t width, int32_t height, int32_t wrap);
+// The same for a picture drawn at its own size and only blended or alpha
+// tested: the texture holds the picture without its fully transparent
+// margins (gui/shapes.h: SetTextureCrop), which cost memory and show nothing.
+uint32_t LoadTrimmedPicture(int32_t width, int32_t height);
+// Deletes a texture made here (a trimmed picture's crop goes with it).
+void DeletePackedTexture(uint32_t name);
 // Reads past the next picture without unpacking it (its field and stream
 // are checked as for a load).
 void SkipPackedPicture(int32_t width, int32_t height);
@@ -42,6 +48,15 @@ void SkipPackedPicture(int32_t width, int32_t height);
 void CloseTexturePack();
 // A texture of one level from pixels read already (as LoadPackedPicture makes it).
 uint32_t UploadPackedPicture(const uint8_t* pixels, int32_t width, int32_t height, int32_t wrap);
+
+// The part of a picture (RGBA, top row first) a trimmed texture holds: its
+// pixels of alpha above 0 and one pixel around them, so that a filtered
+// sample next to a shown pixel reads the picture's own neighbours. A
+// picture with nothing shown keeps one pixel.
+struct PictureCrop {
+  int32_t x, y, width, height;  // y: rows from the top
+};
+PictureCrop ShownPart(const uint8_t* pixels, int32_t width, int32_t height);
 
 // A pack's pictures read and unpacked ahead on a worker thread, in file
 // order (with the mipmap levels of a mipmapped picture of power-of-two
@@ -54,6 +69,7 @@ struct PackedPictureShape {
   int32_t width;
   int32_t height;
   bool mipmapped;  // LoadPackedTexture's texture, else LoadPackedPicture's
+  bool trimmed = false;  // LoadTrimmedPicture's (not mipmapped)
 };
 void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> shapes);
 // Picture k (0-based) of the running prefetch of that pack (a full path as

@@ -44,6 +44,7 @@ void DrawSprite(uint32_t texture, double left, double bottom, double w, double h
 
 void DrawAnimation(const uint32_t* set, int32_t k) {
   if (k < 0 || k >= kAnimationLength) return;
+  TakeSongMascotPicturesReadAhead();  // read since the screen began
   DrawSprite(set[k], PoseLeft(), 90, 190, 210);
 }
 }  // namespace
@@ -89,6 +90,7 @@ void DrawConductingMascot() {
 
 void DrawCountOffSprite(int32_t phase) {
   const int32_t picture = CountOffSpritePicture(phase);
+  TakeSongMascotPicturesReadAhead();  // read since the screen began
   if (picture >= 0) DrawSprite(CountOffSpriteTextures[picture], ScoreStartX - 190, 90, 190, 210);
   glColor4f(0, 0, 0, 0.4f);
   DrawLargeText(TextFont, std::to_string(CountOffBeat), ScoreStartX - 95, 280);

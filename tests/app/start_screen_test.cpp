@@ -17,6 +17,7 @@
 #include "gui/mascot.h"
 #include "media/image_sets.h"
 #include "media/sample_bank.h"
+#include "media/texture_pack.h"
 #include "media/media_fixtures.h"
 #include "core/screens.h"
 #include "app/startup.h"
@@ -423,9 +424,13 @@ TEST_F(StartScreenRun, PicturesPastTheMenuComeBeforeTheFirstScreenThatDrawsThem)
   EXPECT_FALSE(SongMascotFramesA[0] || CursorSpriteTextures[0]);
   const uint32_t scene = IntroSceneTexture;
 
-  // The song screens draw the rest; what was loaded stays as it was.
+  // The song screens draw the rest: read from their first frame on, taken
+  // by the mascot's first drawing; what was loaded stays as it was.
   ScreenState = ScreenReplayPlayer;
   DisplayCallback();
+  EXPECT_TRUE(PackPrefetchRunning());
+  LoadSongMascotPictures();
+  EXPECT_FALSE(PackPrefetchRunning());
   EXPECT_TRUE(AllLoaded(SongMascotFramesA, 81) && AllLoaded(SongMascotFramesB, 81));
   EXPECT_TRUE(AllLoaded(CursorSpriteTextures, 12));
   EXPECT_EQ(IntroSceneTexture, scene);

@@ -55,7 +55,7 @@ class ChordsIntroScenes : public ::testing::Test {
     EditingActive = 0;
     ClearAlertLines();
     CreateChordsIntroLessonButtons();
-    for (NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images22, &L.Images26, &L.Images27, &L.Images28,
+    for (NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images26, &L.Images27, &L.Images28,
                                 &L.Images31, &L.Images32})
       LoadNarratedImageSetAtOnce(*s);
     L.Actions = ScreenCells{};
@@ -69,7 +69,7 @@ class ChordsIntroScenes : public ::testing::Test {
       StopAllVoices();
       SetVoiceSoundLayer(previous_);
     }
-    for (NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images22, &L.Images26, &L.Images27, &L.Images28,
+    for (NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images26, &L.Images27, &L.Images28,
                                 &L.Images31, &L.Images32})
       FreeNarratedImageSet(*s);
   }

@@ -85,7 +85,7 @@ class ChordsIntroTest : public ::testing::Test {
     set.loaded = true;
   }
   static void AllPresent() {
-    for (NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images22, &L.Images26, &L.Images27, &L.Images28,
+    for (NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images26, &L.Images27, &L.Images28,
                                 &L.Images31, &L.Images32})
       Present(*s);
   }
@@ -359,7 +359,7 @@ TEST_F(ChordsIntroTest, LeavingReleasesEverySetTheLessonLoaded) {
   Frame();
   Act(ChordsIntroQuit);
   ASSERT_EQ(ScreenState, ScreenLessonMenu);
-  for (const NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images22, &L.Images26, &L.Images27, &L.Images28,
+  for (const NarratedImageSet* s : {&L.Images10, &L.Images14, &L.Images26, &L.Images27, &L.Images28,
                                     &L.Images31, &L.Images32}) {
     EXPECT_FALSE(s->loaded) << s->packNumber;
     for (int32_t k = 1; k <= s->Count(); ++k) EXPECT_EQ(s->Texture(k), 0u) << s->packNumber << " " << k;

@@ -252,15 +252,14 @@ void ChordsIntroLessonUnitInit() {
   };
   set(L.Images10, 10, kImages10);
   set(L.Images14, 14, kImages14);
-  set(L.Images22, 22, std::span(kSquare).first(24));
   set(L.Images26, 26, std::span(kSquare).first(53));
   set(L.Images27, 27, kImages27);
   set(L.Images28, 28, std::span(kSquare).first(34));
   set(L.Images31, 31, kImages31);
   set(L.Images32, 32, std::span(kSquare).first(3));
-  // Images26 is drawn at its own size; Images22 is read but never drawn.
-  L.Images22.drawnAtOwnSize = true;
-  L.Images26.drawnAtOwnSize = true;
+  // The full pictures are drawn at their own size.
+  for (NarratedImageSet* s : {&L.Images10, &L.Images26, &L.Images28, &L.Images31, &L.Images32})
+    s->drawnAtOwnSize = true;
 }
 
 void CreateChordsIntroLessonButtons() {

@@ -109,7 +109,7 @@ struct ChordsIntroLessonCells {
   ButtonRecord NoteAnswers[13];     // "C5" .. "C4"
 
   // Pictures and narrator clips.
-  NarratedImageSet Images10, Images14, Images22, Images26, Images27, Images28, Images31, Images32;
+  NarratedImageSet Images10, Images14, Images26, Images27, Images28, Images31, Images32;
   NarratorClips Clips;
 };
 extern ChordsIntroLessonCells ChordsIntroLesson;

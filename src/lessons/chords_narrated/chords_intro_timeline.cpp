@@ -231,7 +231,8 @@ void PreparationStep(int32_t frame) {
   } else if (frame >= 4 && frame <= 40) {
     LoadNarratedImageSetStep(L.Images27, frame - 3);  // the last texture also closes the pack
   } else if (frame >= 42 && frame <= 67) {
-    if (LoadNarratedImageSetStep(L.Images22, frame - 42)) SetChordsIntroLessonFrame(68);
+    // The frames of a set of 24 pictures no chapter draws (Images22): not read.
+    SetChordsIntroLessonFrame(68);
   } else if (frame >= 68 && frame <= 122) {
     if (LoadNarratedImageSetStep(L.Images26, frame - 68)) SetChordsIntroLessonFrame(123);
   } else if (frame == 123) {
@@ -321,7 +322,7 @@ void FreeChordsIntroLessonResources() {
   FreeChordsIntroLessonImages10();
   // Every set the lesson loaded goes with it, so that a long course does not
   // keep a hundred full-screen textures it no longer draws.
-  for (NarratedImageSet* set : {&L.Images14, &L.Images22, &L.Images26, &L.Images28, &L.Images31, &L.Images32})
+  for (NarratedImageSet* set : {&L.Images14, &L.Images26, &L.Images28, &L.Images31, &L.Images32})
     FreeNarratedImageSet(*set);
   L.Images27.loaded = true;  // read on every entry; its names are deleted here whatever the flag said
   FreeNarratedImageSet(L.Images27);

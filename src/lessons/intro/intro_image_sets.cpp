@@ -60,6 +60,10 @@ void ShapeSets() {
     const int32_t n = s.packNumber;
     s.completingStepReports = !(n == 1 || n == 11 || n == 12 || n == 13);
     s.closingStep = n == 35 ? 8 : n == 27 ? 38 : 0;
+    // The mascot's pictures (1, 14, 27), the guitar drawn at half size (11)
+    // and the slider's string squeezed to its height (20) are drawn scaled;
+    // every other set at its own size.
+    s.drawnAtOwnSize = !(n == 1 || n == 11 || n == 14 || n == 20 || n == 27);
   }
   SetsShaped = true;
 }

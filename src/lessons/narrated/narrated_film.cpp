@@ -28,10 +28,6 @@ void RestartTickGrid() {
 // --- image sets -------------------------------------------------------------------------
 
 namespace {
-void DeleteGlTexture(uint32_t name) {
-  GLuint n = name;
-  glDeleteTextures(1, &n);
-}
 
 // The pictures of the pack opened last are read ahead on a worker thread;
 // each load makes the next one into a texture.
@@ -40,7 +36,7 @@ int32_t AheadNext = 0;
 
 void ReadPackAhead(const std::string& path, std::span<const TextureSize> sizes, bool mipmapped) {
   std::vector<PackedPictureShape> shapes;
-  for (const TextureSize& size : sizes) shapes.push_back({size.width, size.height, mipmapped});
+  for (const TextureSize& size : sizes) shapes.push_back({size.width, size.height, mipmapped, !mipmapped});
   StartPackPrefetch(path, std::move(shapes));
   AheadPath = path;
   AheadNext = 0;
@@ -48,7 +44,7 @@ void ReadPackAhead(const std::string& path, std::span<const TextureSize> sizes, 
 
 uint32_t LoadAhead(int32_t width, int32_t height, int32_t wrap, bool mipmapped) {
   const uint32_t name = TakePrefetchedPicture(AheadPath, AheadNext, width, height, wrap, mipmapped);
-  if (name == 0) return mipmapped ? LoadPackedTexture(width, height, wrap) : LoadPackedPicture(width, height, wrap);
+  if (name == 0) return mipmapped ? LoadPackedTexture(width, height, wrap) : LoadTrimmedPicture(width, height);
   ++AheadNext;
   return name;
 }
@@ -63,7 +59,7 @@ void CloseAheadPack() {
 }  // namespace
 
 NarratedPackReader RealNarratedPackReader() {
-  return {OpenTexturePack, LoadAheadTexture, CloseAheadPack, DeleteGlTexture, ReadPackAhead, LoadAheadPicture};
+  return {OpenTexturePack, LoadAheadTexture, CloseAheadPack, DeletePackedTexture, ReadPackAhead, LoadAheadPicture};
 }
 NarratedPackReader NarratedPacks = RealNarratedPackReader();
 

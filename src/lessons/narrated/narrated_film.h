@@ -41,8 +41,8 @@ struct NarratedPackReader {
   // Starts reading the opened pack's pictures ahead (none: read as loaded);
   // mipmapped as load makes them, else as loadAtOwnSize does.
   void (*readAhead)(const std::string& path, std::span<const TextureSize> sizes, bool mipmapped) = nullptr;
-  // The next picture as a texture of one level, for a picture never drawn
-  // smaller than it is (none: load serves).
+  // The next picture as a texture of one level without its clear margins,
+  // for a picture never drawn smaller than it is (none: load serves).
   uint32_t (*loadAtOwnSize)(int32_t width, int32_t height, int32_t wrap) = nullptr;
 };
 extern NarratedPackReader NarratedPacks;
@@ -59,8 +59,9 @@ struct NarratedImageSet {
   // A step after the last texture that reads nothing and closes the pack
   // (0: the last texture's step closes it).
   int32_t closingStep = 0;
-  // Every picture is drawn at its own size or not at all: no mipmap levels,
-  // whose making costs more than the picture's upload.
+  // Every picture is drawn at its own size (or not at all), blended or alpha
+  // tested, by FillTexturedRect: no mipmap levels, whose making costs more
+  // than the picture's upload, and no clear margins.
   bool drawnAtOwnSize = false;
   std::vector<uint32_t> names;  // entry k = texture k (1-based); 0 = not loaded
   bool loaded = false;

@@ -1,0 +1,306 @@
+// Resident memory of the real program where a learner goes: the lesson menu;
+// the introduction (lesson 1) watched a while, paged through every page with
+// NextPage and back with PreviousPage; the chords introduction (2) the same;
+// back to the menu after each; a few exercise lessons; a singing lesson with
+// its take replayed. Per place it prints the peak (VmRSS's highest since the place
+// begins; read every 20 ms) and the resident memory (VmRSS) as it ends, the
+// menu's resident memory before entering and after leaving each lesson, and
+// the kernel's peak (VmHWM) of the whole run.
+//
+//   bench_memory [--baseline PROGRAM] [dwell seconds per page, default 5]
+//
+// With --baseline, another build (with its built data folder beside it, as
+// build/data is beside build/sonoptra) goes the same way in the same run,
+// first, and its column stands beside this build's. Needs a display and a
+// sound server (scripts/test-env.sh).
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lessons/chords_narrated/chords_intro_lesson.h"
+#include "lessons/intro/intro_rules.h"
+#include "support/program_run.h"
+
+namespace {
+using namespace benchrun;
+
+long StatusKb(pid_t pid, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
+  return -1;
+}
+
+// The highest resident memory of a process since the last reset, read every
+// 20 ms (the kernel's own peak, VmHWM, cannot be reset everywhere).
+class PeakWatch {
+ public:
+  explicit PeakWatch(pid_t pid) : pid_(pid), thread_([this] { Run(); }) {}
+  ~PeakWatch() {
+    done_ = true;
+    thread_.join();
+  }
+  void Reset() { peakKb_ = StatusKb(pid_, "VmRSS:"); }
+  double PeakMb() const { return peakKb_ / 1024.0; }
+
+ private:
+  void Run() {
+    while (!done_) {
+      const long kb = StatusKb(pid_, "VmRSS:");
+      if (kb > peakKb_) peakKb_ = kb;
+      SleepMs(20);
+    }
+  }
+  pid_t pid_;
+  std::atomic<long> peakKb_{0};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+struct Place {
+  double peakMb = -1;
+  double rssMb = -1;
+};
+
+// Places in the order first met, each with its reading.
+struct Walk {
+  std::vector<std::string> order;
+  std::map<std::string, Place> places;
+  std::string failure;
+  double hwmMb = -1;  // the kernel's peak of the whole run
+  void Note(const std::string& name, pid_t pid, const PeakWatch& peak) {
+    if (!places.count(name)) order.push_back(name);
+    places[name] = {peak.PeakMb(), StatusKb(pid, "VmRSS:") / 1024.0};
+    hwmMb = StatusKb(pid, "VmHWM:") / 1024.0;
+  }
+};
+
+constexpr int kPageNext[2] = {995, 59};
+constexpr int kPagePrevious[2] = {870, 59};
+constexpr int kNarratedQuit[2] = {834, 37};
+constexpr int kMenuRowY1[8] = {568, 546, 524, 502, 480, 458, 438, 416};
+
+class Learner {
+ public:
+  Learner(Program& p, Walk& w, PeakWatch& peak, int dwellMs) : p_(p), w_(w), peak_(peak), dwellMs_(dwellMs) {}
+
+  std::size_t Mark() const { return p_.Trace().size(); }
+  bool Since(const std::string& text, std::size_t mark, int timeoutMs) const {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+      const std::string t = p_.Trace();
+      if (t.find(text, mark) != std::string::npos) return true;
+      if (t.find("stop ", mark) != std::string::npos) return false;
+      SleepMs(20);
+    }
+    return false;
+  }
+  bool Fail(const std::string& what) {
+    if (w_.failure.empty()) w_.failure = what;
+    return false;
+  }
+  void Begin() { peak_.Reset(); }
+  void End(const std::string& place) { w_.Note(place, p_.pid(), peak_); }
+
+  // The menu turned to the lesson's page, the lesson clicked; its screen entered.
+  bool EnterLesson(int lesson) {
+    const int page = (lesson - 1) / 8 + 1;
+    for (; page_ < page; ++page_) p_.ClickAt(230, 363), SleepMs(1000);
+    for (; page_ > page; --page_) p_.ClickAt(90, 363), SleepMs(1000);
+    w_.Note("menu before lesson " + std::to_string(lesson), p_.pid(), peak_);
+    Begin();
+    const std::size_t mark = Mark();
+    p_.ClickAt(160, kMenuRowY1[(lesson - 1) % 8] + 9);
+    if (!Since("6 -> ", mark, 20000)) return Fail("lesson " + std::to_string(lesson) + " did not start");
+    return true;
+  }
+  // A click that leads back to the menu (an exercise's result screen on the
+  // way left by ChangeLesson); the menu's memory once it has settled.
+  bool LeaveLesson(int lesson, int x, int yUp) {
+    Begin();
+    std::size_t mark = Mark();
+    p_.ClickAt(x, yUp);
+    bool left = false;
+    for (int waited = 0; waited < 20000 && !left; waited += 50) {
+      const std::string t = p_.Trace();
+      left = t.find("-> 6\n", mark) != std::string::npos;
+      if (!left && t.find("-> 135\n", mark) != std::string::npos) {
+        SleepMs(1000);
+        mark = Mark();
+        p_.ClickAt(770, 217);  // ChangeLesson
+      }
+      SleepMs(50);
+    }
+    if (!left) return Fail("lesson " + std::to_string(lesson) + " was not left");
+    SleepMs(5000);
+    End("menu after lesson " + std::to_string(lesson));
+    page_ = (lesson - 1) / 8 + 1;
+    return true;
+  }
+  // A page button clicked; the page's progress line seen; the page dwelt on.
+  bool Page(const int (&button)[2], const std::string& line, const std::string& place) {
+    Begin();
+    const std::size_t mark = Mark();
+    p_.ClickAt(button[0], button[1]);
+    if (!Since(line, mark, 60000)) return Fail(place + ": no " + line);
+    SleepMs(dwellMs_);
+    End(place);
+    return true;
+  }
+  void Watch(int ms, const std::string& place) {
+    Begin();
+    SleepMs(ms);
+    End(place);
+  }
+  Program& program() { return p_; }
+  int dwellMs() const { return dwellMs_; }
+  void SetPage(int page) { page_ = page; }
+
+ private:
+  Program& p_;
+  Walk& w_;
+  PeakWatch& peak_;
+  int dwellMs_;
+  int page_ = 1;
+};
+
+std::string IntroLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
+std::string ChordsLine(int chapter) {
+  return std::string("progress ") + ChordsIntroLessonProgressName(chapter + 1) + "\n";
+}
+
+bool NarratedLesson(Learner& l, int lesson, int pages, std::string (*line)(int), const char* name) {
+  if (!l.EnterLesson(lesson)) return false;
+  const std::string tag = std::string(name) + " ";
+  if (!l.Since(line(1), 0, 240000)) return l.Fail(tag + "did not reach its first page");
+  l.End(tag + "loading");
+  l.Watch(45000, tag + "page 1 watched 45 s");
+  for (int t = 2; t <= pages; ++t)
+    if (!l.Page(kPageNext, line(t), tag + "NextPage to " + std::to_string(t))) return false;
+  for (int t = pages - 1; t >= 1; --t)
+    if (!l.Page(kPagePrevious, line(t), tag + "PreviousPage to " + std::to_string(t))) return false;
+  return l.LeaveLesson(lesson, kNarratedQuit[0], kNarratedQuit[1]);
+}
+
+// An exercise lesson held a while and left by its Quit button.
+bool ExerciseLesson(Learner& l, int lesson, int quitX, int quitY) {
+  if (!l.EnterLesson(lesson)) return false;
+  SleepMs(15000);
+  l.End("lesson " + std::to_string(lesson) + " 15 s");
+  return l.LeaveLesson(lesson, quitX, quitY);
+}
+
+// Lesson 8: a take sung by no one, replayed, the replay's options left to the menu.
+bool SingingLessonWithReplay(Learner& l) {
+  if (!l.EnterLesson(8)) return false;
+  Program& p = l.program();
+  SleepMs(1500);
+  std::size_t mark = l.Mark();
+  p.ClickAt(820, 162);  // Go
+  if (!l.Since("20 -> 135\n", mark, 90000)) return l.Fail("the take did not end on the result screen");
+  l.End("lesson 8 take");
+  SleepMs(1500);
+  l.Begin();
+  mark = l.Mark();
+  p.ClickAt(880, 217);  // Replay
+  // Where the replay's options are asked for, Return on them replays.
+  if (!l.Since("-> 137\n", mark, 5000)) {
+    if (!l.Since("-> 136\n", mark, 5000)) p.ClickAt(880, 217);
+    SleepMs(1000);
+    CommandOutput({"xdotool", "key", "Return"});
+  }
+  if (!l.Since("-> 137\n", mark, 20000)) return l.Fail("the replay did not start");
+  if (!l.Since("137 -> 136\n", mark, 90000)) return l.Fail("the replay did not end");
+  l.End("lesson 8 replay");
+  SleepMs(800);
+  return l.LeaveLesson(8, 781, 147);
+}
+
+Walk Go(const std::string& program, int dwellMs) {
+  Walk w;
+  AppData data(DataRootNextTo(program), 1, true);
+  if (!data.ok()) return w.failure = "no data folder next to " + program, w;
+  Program p(program, data.root());
+  if (!p.WaitForTrace("-> 3\n", 120000) || p.Window() == 0) return w.failure = "no user selection", w;
+  bool menu = false;
+  for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
+    p.ClickAt(260, 577 - 22 * data.learnerRow());
+    menu = p.WaitForTrace("-> 6\n", 1000);
+  }
+  if (!menu) return w.failure = "no lesson menu", w;
+  PeakWatch peak(p.pid());
+  SleepMs(10000);
+  w.Note("lesson menu, 10 s after it shows", p.pid(), peak);
+  w.places["lesson menu, 10 s after it shows"].peakMb = StatusKb(p.pid(), "VmHWM:") / 1024.0;
+  Learner l(p, w, peak, dwellMs);
+  NarratedLesson(l, 1, kIntroTopicCount - 1, IntroLine, "introduction") &&
+      NarratedLesson(l, 2, 12, ChordsLine, "chords introduction") && ExerciseLesson(l, 10, 834, 37) &&
+      ExerciseLesson(l, 25, 944, 70) && ExerciseLesson(l, 28, 834, 37) && SingingLessonWithReplay(l);
+  return w;
+}
+
+std::string Mb(double v) {
+  char s[32];
+  std::snprintf(s, sizeof s, v < 0 ? "-" : "%.0f", v);
+  return s;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string baseline = TakeBaseline(args);
+  const std::string program = ProgramNextTo(argv[0]);
+  const int dwellMs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) * 1000 : 5000;
+  Walk base;
+  if (!baseline.empty()) {
+    base = Go(baseline, dwellMs);
+    if (!base.failure.empty()) std::fprintf(stderr, "baseline: %s\n", base.failure.c_str());
+  }
+  const Walk mine = Go(program, dwellMs);
+  if (!mine.failure.empty()) std::fprintf(stderr, "this build: %s\n", mine.failure.c_str());
+  std::vector<std::string> order = mine.order;
+  for (const std::string& name : base.order)
+    if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+  std::printf("| place | peak MB | resident MB | baseline peak MB | baseline resident MB |\n|---|---|---|---|---|\n");
+  const auto at = [](const Walk& w, const std::string& name) {
+    const auto it = w.places.find(name);
+    return it == w.places.end() ? Place{} : it->second;
+  };
+  for (const std::string& name : order) {
+    const Place m = at(mine, name), b = at(base, name);
+    std::printf("| %s | %s | %s | %s | %s |\n", name.c_str(), Mb(m.peakMb).c_str(), Mb(m.rssMb).c_str(),
+                Mb(b.peakMb).c_str(), Mb(b.rssMb).c_str());
+  }
+  const auto highest = [](const Walk& w) {
+    double h = -1;
+    for (const auto& [name, place] : w.places) h = std::max(h, place.peakMb);
+    return h;
+  };
+  std::printf("\nhighest peak of any place: this build %s MB, baseline %s MB\n", Mb(highest(mine)).c_str(),
+              Mb(highest(base)).c_str());
+  std::printf("the kernel's peak (VmHWM) of the whole run: this build %s MB, baseline %s MB\n", Mb(mine.hwmMb).c_str(),
+              Mb(base.hwmMb).c_str());
+  std::printf("\n| menu after leaving | grew by MB | baseline grew by MB |\n|---|---|---|\n");
+  for (int lesson : {1, 2, 10, 25, 28, 8}) {
+    const std::string before = "menu before lesson " + std::to_string(lesson);
+    const std::string after = "menu after lesson " + std::to_string(lesson);
+    const auto grew = [&](const Walk& w) {
+      const Place a = at(w, before), b = at(w, after);
+      return a.rssMb < 0 || b.rssMb < 0 ? -1e9 : b.rssMb - a.rssMb;
+    };
+    const auto show = [](double v) {
+      char t[32];
+      std::snprintf(t, sizeof t, "%+.0f", v);
+      return v < -1e8 ? std::string("-") : std::string(t);
+    };
+    std::printf("| lesson %d | %s | %s |\n", lesson, show(grew(mine)).c_str(), show(grew(base)).c_str());
+  }
+  return mine.failure.empty() && base.failure.empty() ? 0 : 1;
+}
