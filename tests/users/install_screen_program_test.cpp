@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "core/program_cells.h"
 #include "core/screens.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
@@ -107,6 +108,77 @@ TEST(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
   EXPECT_EQ(users.substr(UserRecordSize, 5), std::string("\x04") + "Rosa");
   // The default password is not stored in the clear.
   EXPECT_EQ(users.find("HushCode42"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(resources + "debug.txt"), "");
+}
+
+// A reinstall: the users file was lost, the score file was not. The
+// installation screen says, from its first frame, that the scores are kept
+// and under which name; Go moves them there (past a file kept by an earlier
+// reinstall, which stays as it was) and writes a fresh score file.
+void InstallOverEarlierScores(Session& s) {
+  const int pid = s.pid;
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
+  if (s.window.id == 0) return void(s.failure = "no window");
+  if (!WaitForTrace(pid, "screen 0 -> 2\n", kProgramStepMs)) return void(s.failure = "no installation screen");
+  Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
+  if (!WaitForColour(s, 300, 398, kEditingField)) return void(s.failure = "the name field is not edited");
+  // The two lines about the kept scores, above the name field.
+  const int written = testsupport::CountWindowPixels(s.display, s.window.id, 130, 700, 440, 485, 1, [](int r, int g, int b) {
+    return r < 160 && g < 160 && b < 160;
+  });
+  if (written < 300) return void(s.failure = "no word of the kept scores: " + std::to_string(written) + " dark pixels");
+  testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/install_kept_scores.png");
+  TypeText(s, "Quinn");
+  PressReturn(s);
+  if (!WaitForColour(s, 300, 358, kEditingField)) return void(s.failure = "the password field is not edited");
+  PressReturn(s);
+  if (!WaitForColour(s, 131, 319, kFocusOutline)) return void(s.failure = "Go has no focus");
+  PressReturn(s);  // Go
+  if (!WaitForTrace(pid, "screen 2 -> 3\n", kProgramStepMs)) return void(s.failure = "no user selection after Go");
+  if (!WaitForColour(s, 131, 577, kFocusOutline)) return void(s.failure = "row 0 has no focus");
+  testsupport::RequestWindowClose(s.window.id, s.display);
+}
+
+TEST(InstallScreenProgram, AReinstallKeepsTheEarlierScoresBesideTheNewFile) {
+  RegisterAllScreens();
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  const std::string resources = dir / "Quarvelt/Sonoptra/ResourceFiles/";
+  // Scores of a past installation, made by the program's own routines.
+  DataFolder = dir / "Quarvelt/Sonoptra/";
+  CreateUsersFile("Mira", "HushCode42");
+  const int32_t rosa = AddUser("Rosa");
+  ASSERT_GT(rosa, 0);
+  RecordScore(3, rosa, 2, 80);
+  RecordScore(8, 1, 1, 4321);
+  WriteScoreFile();
+  const std::string scores = testsupport::ReadFile(resources + "ScoreFile");
+  ASSERT_EQ(scores.size(), static_cast<std::size_t>(ScoreFileSize));
+  ASSERT_TRUE(std::filesystem::remove(resources + "UsersFile"));
+  // What an earlier reinstall kept is never written over.
+  testsupport::WriteFile(resources + "ScoreFile.before-reinstall-1", "kept by an earlier reinstall");
+
+  Session session{0, display.Name(), "", {}};
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 60000,
+      [&](int pid) {
+        session.pid = pid;
+        InstallOverEarlierScores(session);
+        return session.failure;
+      },
+      session.failure);
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(testsupport::ReadFile(resources + "ScoreFile.before-reinstall-2"), scores);
+  EXPECT_EQ(testsupport::ReadFile(resources + "ScoreFile.before-reinstall-1"), "kept by an earlier reinstall");
+  // The new score file holds none of the old scores.
+  DataFolder = dir / "Quarvelt/Sonoptra/";
+  ReadScoreFile();
+  EXPECT_EQ(GetUserScore(3, rosa), 0);
+  EXPECT_EQ(GetUserScore(8, 1), 0);
   EXPECT_EQ(testsupport::ReadFile(resources + "debug.txt"), "");
 }
 
