@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/freeglut.h>
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -124,6 +125,9 @@ std::string SoundFontComplaint;
 void KeepFluidComplaint(int, const char* message, void*) {
   if (SoundFontComplaint.empty() && message != nullptr) SoundFontComplaint = message;
 }
+// The instrument-file library FluidSynth tries next says only that its own
+// assertions failed.
+void QuietGlibLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 // One synthesizer for the run: loading the SoundFont takes far longer than
 // rendering an accompaniment, so it is loaded by the first conversion and
@@ -158,7 +162,10 @@ fluid_synth_t* SharedSynth() {
   }
   SoundFontComplaint.clear();
   const fluid_log_function_t errors = fluid_set_log_function(FLUID_ERR, KeepFluidComplaint, nullptr);
+  const guint glibLog = g_log_set_handler(
+      nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), QuietGlibLog, nullptr);
   const bool loaded = s->synth != nullptr && fluid_synth_sfload(s->synth, soundFont.c_str(), 1) != FLUID_FAILED;
+  g_log_remove_handler(nullptr, glibLog);
   fluid_set_log_function(FLUID_ERR, errors, nullptr);
   if (!loaded) {
     if (s->synth != nullptr) delete_fluid_synth(s->synth);

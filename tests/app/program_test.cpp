@@ -84,7 +84,7 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
   struct Case {
     const char* what;
     std::map<std::string, std::string> extra;
-    const char* account;  // what standard error says, in plain words
+    std::string account;  // what standard error says, in plain words
     int startFailure;
   } cases[] = {
       {"no microphone", {{"ALSOFT_DRIVERS", "null"}}, "no microphone (sound input device) could be opened", 1},
@@ -93,7 +93,7 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
        "the SoundFont /nonexistent.sf2 named by SONOPTRA_SOUNDFONT cannot be read", 2},
       {"an empty SoundFont",
        {{"SONOPTRA_SOUNDFONT", empty}},
-       "named by SONOPTRA_SOUNDFONT cannot be read", 2},
+       "the SoundFont " + empty + " named by SONOPTRA_SOUNDFONT cannot be read", 2},
       {"no sound device at all",
        {{"ALSOFT_DRIVERS", "pulse"}, {"PULSE_SERVER", "unix:/nonexistent/socket"}},
        "no sound device could be opened, neither to play nor to listen", 1},
@@ -104,7 +104,7 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
     CloseContext ctx{display.Name(), {}};
     ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 90000, FindAndCloseWindow, &ctx);
     EXPECT_NE(r.stderrText.find("screen 0 -> 1\n"), std::string::npos) << c.what << ": " << r.stderrText;
-    EXPECT_NE(r.stderrText.find(std::string("Sonoptra cannot work here: ") + c.account), std::string::npos)
+    EXPECT_NE(r.stderrText.find("Sonoptra cannot work here: " + c.account), std::string::npos)
         << c.what << ": " << r.stderrText;
     EXPECT_EQ(r.exitCode, 0) << c.what;
     const std::string log = Log();

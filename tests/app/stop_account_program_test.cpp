@@ -122,7 +122,7 @@ TEST_F(StopAccountProgram, ADamagedSampleNamesItAndAsksForTheDataFolderAgain) {
 
 // A SoundFont whose header is whole and whose body is not (the first 4,096
 // bytes of the real one) passes the start; the accompaniment that must be
-// rendered when a lesson starts finds it out.
+// rendered when a lesson is chosen finds it out.
 struct LessonSession {
   std::string display;
   testsupport::WindowInfo window;
@@ -146,10 +146,8 @@ void StartLessonEight(int pid, void* context) {
   testsupport::ClickAt(s.display, s.window.id, 260, 577);
   if (!testsupport::WaitForTrace(pid, "-> 6\n", testsupport::kProgramStepMs)) return void(s.failure = "no lesson menu");
   if (!focus(31, 577)) return void(s.failure = "the lesson menu takes no input");
-  testsupport::ClickAt(s.display, s.window.id, 160, 416 + 9);  // lesson 8
-  if (!testsupport::WaitForTrace(pid, "-> 13\n", testsupport::kProgramStepMs)) return void(s.failure = "no lesson overview");
-  if (!focus(661, 167)) return void(s.failure = "the lesson overview takes no input");
-  testsupport::ClickAt(s.display, s.window.id, 720, 167);  // Start: the lesson loads and renders
+  // Lesson 8: its accompaniment is rendered before its overview shows.
+  testsupport::ClickAt(s.display, s.window.id, 160, 416 + 9);
 }
 
 TEST_F(StopAccountProgram, ADamagedSoundFontIsNamedWhenAnAccompanimentMustBeMade) {
@@ -174,7 +172,9 @@ TEST_F(StopAccountProgram, ADamagedSoundFontIsNamedWhenAnAccompanimentMustBeMade
   ExpectAccount(r, {"the SoundFont " + soundFont + " is damaged: FluidSynth cannot load it",
                     "Set SONOPTRA_SOUNDFONT to a General MIDI SoundFont file that loads"},
                 kStopExportSoundFont);
-  EXPECT_EQ(r.stderrText.find("fluidsynth:"), std::string::npos) << "the library's own words stay out";
+  EXPECT_NE(r.stderrText.find("(SoundFont file size mismatch)"), std::string::npos) << "the library's reason";
+  EXPECT_EQ(r.stderrText.find("fluidsynth:"), std::string::npos) << "the library's own lines stay out";
+  EXPECT_EQ(r.stderrText.find("CRITICAL"), std::string::npos) << "the library's own lines stay out";
   EXPECT_EQ(Log(), StopLogLine(0, kStopExportSoundFont) + "\r\n");
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "media_fixtures.h"
@@ -403,6 +404,24 @@ TEST(WholeOgg, DecodesToTheLengthItDeclares) {
   ALsizei rate = 0;
   ASSERT_EQ(DecodeOggInto(path, pcm, kPcmWorkBufferSize, format, rate), OggDecodeResult::Decoded);
   EXPECT_EQ(pcm.size(), std::size_t{178605} * 2);
+}
+
+// The data builder's files are whole to the reader that refuses a damaged
+// one: every Ogg of the built data folder decodes to what it declares.
+TEST(WholeOgg, EveryOggOfTheBuiltDataFolder) {
+  const std::string root = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra";
+  if (!std::filesystem::exists(root + "/Sounds")) GTEST_SKIP() << "the data folder is not built";
+  int files = 0;
+  std::vector<uint8_t> pcm;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = entry.path().string();
+    if (!entry.is_regular_file() || !path.ends_with(".ogg")) continue;
+    ALenum format = 0;
+    ALsizei rate = 0;
+    EXPECT_EQ(DecodeOggInto(path, pcm, kPcmWorkBufferSize, format, rate), OggDecodeResult::Decoded) << path;
+    ++files;
+  }
+  EXPECT_GT(files, 900);
 }
 
 TEST(OggBound, DecodingStopsBeforeItWouldOverrunItsDestination) {

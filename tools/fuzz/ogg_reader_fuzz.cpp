@@ -4,6 +4,9 @@
 // and mutates its seed files itself:
 //   ogg_reader_fuzz ROUNDS SEED.ogg...
 // LLVMFuzzerTestOneInput is the one-input entry libFuzzer would call too.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       std::abort();
   }
   if (static_cast<int64_t>(pcm.size()) > kCapacity) std::abort();
+  // The same bytes as a file, through the loader's copy into its block
+  // (past the bound it stops the program, as it should).
+  if (result == OggDecodeResult::TooLarge) return 0;
+  const int fd = ::memfd_create("ogg", MFD_CLOEXEC);
+  if (fd < 0) return 0;
+  if (::write(fd, data, size) == static_cast<ssize_t>(size)) {
+    static std::vector<uint8_t> block(kCapacity);
+    ALsizei bytes = -1;
+    const bool taken =
+        DecodeOggFile("/proc/self/fd/" + std::to_string(fd), block.data(), kCapacity, format, rate, bytes);
+    if (taken != (result == OggDecodeResult::Decoded) || (taken && bytes != static_cast<ALsizei>(pcm.size())))
+      std::abort();
+  }
+  ::close(fd);
   return 0;
 }
 
