@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -44,7 +45,10 @@ bool TypeText(const Session& s, const std::string& text) { return testsupport::T
 bool PressReturn(const Session& s) { return testsupport::PressReturn(s.display); }
 using testsupport::WaitForTrace;
 
-void Steps(Session& s) {
+// The first run's installation, typed in: the name "Quinn", the default
+// password, Go, up to the user selection. atFirstFrame looks at the screen
+// once the name field is edited, before anything is typed; "" or what is wrong.
+void Install(Session& s, const std::function<std::string()>& atFirstFrame = {}) {
   const int pid = s.pid;
   s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);  // the display is the session's own
   if (s.window.id == 0) return void(s.failure = "no window");
@@ -54,6 +58,7 @@ void Steps(Session& s) {
   Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
   // The name field is being edited from the first frame on.
   if (!WaitForColour(s, 300, 398, kEditingField)) return void(s.failure = "the name field is not edited");
+  if (atFirstFrame && !(s.failure = atFirstFrame()).empty()) return;
   TypeText(s, "Quinn");
   PressReturn(s);
   if (!WaitForColour(s, 300, 358, kEditingField)) return void(s.failure = "the password field is not edited");
@@ -62,6 +67,25 @@ void Steps(Session& s) {
   PressReturn(s);  // Go
   if (!WaitForTrace(pid, "screen 2 -> 3\n", kProgramStepMs)) return void(s.failure = "no user selection after Go");
   if (!WaitForColour(s, 131, 577, kFocusOutline)) return void(s.failure = "row 0 has no focus");
+}
+
+// The program on the test's display and application-data folder, with steps.
+testsupport::ProcessResult RunSession(Session& session, const std::string& appData,
+                                      const std::function<void(Session&)>& steps) {
+  return testsupport::RunProgramSession(
+      appData, session.display, 60000,
+      [&](int pid) {
+        session.pid = pid;
+        steps(session);
+        return session.failure;
+      },
+      session.failure);
+}
+
+void Steps(Session& s) {
+  const int pid = s.pid;
+  Install(s);
+  if (!s.failure.empty()) return;
   ClickAt(s, 200, 397);  // the new-user field
   if (!WaitForColour(s, 300, 397, kEditingField)) return void(s.failure = "the new-user field is not edited");
   TypeText(s, "Rosa");
@@ -75,24 +99,24 @@ void Steps(Session& s) {
   ClickAt(s, 674, 167);  // Exit
 }
 
-TEST(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
-  RegisterAllScreens();
+// A copy of the built data folder and a display of the test's own.
+class InstallScreenProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterAllScreens();
+    ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  }
   testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   const std::string resources = dir / "Quarvelt/Sonoptra/ResourceFiles/";
+};
+
+TEST_F(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
   ASSERT_FALSE(std::filesystem::exists(resources + "UsersFile"));
 
   Session session{0, display.Name(), "", {}};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        Steps(session);
-        return session.failure;
-      },
-      session.failure);
+  const testsupport::ProcessResult r = RunSession(session, dir.path(), Steps);
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -116,36 +140,17 @@ TEST(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
 // and under which name; Go moves them there (past a file kept by an earlier
 // reinstall, which stays as it was) and writes a fresh score file.
 void InstallOverEarlierScores(Session& s) {
-  const int pid = s.pid;
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!WaitForTrace(pid, "screen 0 -> 2\n", kProgramStepMs)) return void(s.failure = "no installation screen");
-  Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
-  if (!WaitForColour(s, 300, 398, kEditingField)) return void(s.failure = "the name field is not edited");
-  // The two lines about the kept scores, above the name field.
-  const int written = testsupport::CountWindowPixels(s.display, s.window.id, 130, 700, 440, 485, 1, [](int r, int g, int b) {
-    return r < 160 && g < 160 && b < 160;
+  Install(s, [&] {
+    // The two lines about the kept scores, above the name field.
+    const int written = testsupport::CountWindowPixels(
+        s.display, s.window.id, 130, 700, 440, 485, 1, [](int r, int g, int b) { return r < 160 && g < 160 && b < 160; });
+    testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/install_kept_scores.png");
+    return written < 300 ? "no word of the kept scores: " + std::to_string(written) + " dark pixels" : std::string();
   });
-  if (written < 300) return void(s.failure = "no word of the kept scores: " + std::to_string(written) + " dark pixels");
-  testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/install_kept_scores.png");
-  TypeText(s, "Quinn");
-  PressReturn(s);
-  if (!WaitForColour(s, 300, 358, kEditingField)) return void(s.failure = "the password field is not edited");
-  PressReturn(s);
-  if (!WaitForColour(s, 131, 319, kFocusOutline)) return void(s.failure = "Go has no focus");
-  PressReturn(s);  // Go
-  if (!WaitForTrace(pid, "screen 2 -> 3\n", kProgramStepMs)) return void(s.failure = "no user selection after Go");
-  if (!WaitForColour(s, 131, 577, kFocusOutline)) return void(s.failure = "row 0 has no focus");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  if (s.failure.empty()) testsupport::RequestWindowClose(s.window.id, s.display);
 }
 
-TEST(InstallScreenProgram, AReinstallKeepsTheEarlierScoresBesideTheNewFile) {
-  RegisterAllScreens();
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
-  const std::string resources = dir / "Quarvelt/Sonoptra/ResourceFiles/";
+TEST_F(InstallScreenProgram, AReinstallKeepsTheEarlierScoresBesideTheNewFile) {
   // Scores of a past installation, made by the program's own routines.
   DataFolder = dir / "Quarvelt/Sonoptra/";
   CreateUsersFile("Mira", "HushCode42");
@@ -161,14 +166,7 @@ TEST(InstallScreenProgram, AReinstallKeepsTheEarlierScoresBesideTheNewFile) {
   testsupport::WriteFile(resources + "ScoreFile.before-reinstall-1", "kept by an earlier reinstall");
 
   Session session{0, display.Name(), "", {}};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        InstallOverEarlierScores(session);
-        return session.failure;
-      },
-      session.failure);
+  const testsupport::ProcessResult r = RunSession(session, dir.path(), InstallOverEarlierScores);
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
