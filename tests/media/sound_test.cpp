@@ -4,6 +4,7 @@
 
 #include <AL/alut.h>
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <filesystem>
@@ -316,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSampleFile,
 
 // ---- a sample Ogg that is not whole -------------------------------------------
 
-enum class Damage { HalfTheBytes, LastPageMissing, MiddlePageBroken, NoSamples };
+enum class Damage { HalfTheBytes, LastPageMissing, MiddlePageBroken, NoSamples, ImpossibleLength };
 
 struct DamagedOgg {
   const char* name;
@@ -332,7 +333,8 @@ std::vector<std::size_t> PageStarts(const std::string& bytes) {
 }
 
 // A sound of 4.05 s, as long as the lessons' sung notes, damaged as a copy
-// stopped halfway, a disk that filled, or a bad sector would damage it.
+// stopped halfway, a disk that filled, or a bad sector would damage it, or
+// written by a faulty encoder.
 std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir) {
   const std::string whole = dir / "whole.ogg";
   EXPECT_TRUE(mediatest::Sox({"-n", "-r", "44100", "-c", "1", whole, "synth", "4.05", "pinknoise", "vol", "0.3"}));
@@ -350,6 +352,21 @@ std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir) {
     case Damage::NoSamples:
       EXPECT_TRUE(mediatest::Sox({whole, dir / "empty.ogg", "trim", "0", "0"}));
       return testsupport::ReadFile(dir / "empty.ogg");
+    case Damage::ImpossibleLength: {
+      // The last page states a length no file can hold, under a checksum
+      // made for it, so the page itself is taken.
+      const std::size_t at = pages.back();
+      const uint64_t granule = 0x7fffffffffffff00ull;
+      for (int k = 0; k < 8; ++k) bytes[at + 6 + k] = static_cast<char>(granule >> (8 * k));
+      ogg_page page;
+      const std::size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+      page.header = reinterpret_cast<unsigned char*>(&bytes[at]);
+      page.header_len = static_cast<long>(27 + segments);
+      page.body = page.header + page.header_len;
+      page.body_len = static_cast<long>(bytes.size() - at - page.header_len);
+      ogg_page_checksum_set(&page);
+      return bytes;
+    }
   }
   return bytes;
 }
@@ -391,7 +408,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedOggSample,
                                            DamagedOgg{"LastPageMissing", Damage::LastPageMissing, false},
                                            DamagedOgg{"MiddlePageBroken", Damage::MiddlePageBroken, true},
                                            DamagedOgg{"NoSamples", Damage::NoSamples, false},
-                                           DamagedOgg{"NoSamplesAhead", Damage::NoSamples, true}),
+                                           DamagedOgg{"NoSamplesAhead", Damage::NoSamples, true},
+                                           DamagedOgg{"ImpossibleLength", Damage::ImpossibleLength, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same sound whole decodes to the length it declares, to the sample.

@@ -4,6 +4,7 @@
 // and mutates its seed files itself:
 //   ogg_reader_fuzz ROUNDS SEED.ogg...
 // LLVMFuzzerTestOneInput is the one-input entry libFuzzer would call too.
+#include <ogg/ogg.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -88,6 +89,26 @@ std::string Mutate(std::string bytes, const std::vector<std::string>& seeds, std
   }
   return bytes;
 }
+
+// Gives every page found its right checksum again, so that the damage
+// reaches the decoder (a granule position, a lacing value, a packet) instead
+// of being dropped with the page.
+void ResealPages(std::string& bytes) {
+  for (std::size_t at = bytes.find("OggS"); at != std::string::npos; at = bytes.find("OggS", at + 1)) {
+    if (bytes.size() - at < 27) break;
+    const std::size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+    if (bytes.size() - at < 27 + segments) break;
+    std::size_t body = 0;
+    for (std::size_t k = 0; k < segments; ++k) body += static_cast<unsigned char>(bytes[at + 27 + k]);
+    if (bytes.size() - at - 27 - segments < body) break;
+    ogg_page page;
+    page.header = reinterpret_cast<unsigned char*>(&bytes[at]);
+    page.header_len = static_cast<long>(27 + segments);
+    page.body = reinterpret_cast<unsigned char*>(&bytes[at + 27 + segments]);
+    page.body_len = static_cast<long>(body);
+    ogg_page_checksum_set(&page);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +126,8 @@ int main(int argc, char** argv) {
   for (const std::string& seed : seeds)
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
   for (long round = 0; round < rounds; ++round) {
-    const std::string bytes = Mutate(seeds[round % seeds.size()], seeds, random);
+    std::string bytes = Mutate(seeds[round % seeds.size()], seeds, random);
+    if (round % 2 == 1) ResealPages(bytes);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   std::printf("%ld rounds over %zu seeds: no fault\n", rounds, seeds.size());
