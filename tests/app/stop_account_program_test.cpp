@@ -141,10 +141,12 @@ void StartLessonEight(int pid, void* context) {
   };
   s.window = testsupport::WaitForWindow("sonoptra", testsupport::kProgramStepMs, 0, s.display);
   if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", testsupport::kProgramStepMs)) return void(s.failure = "no user selection");
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", testsupport::kProgramStepMs))
+    return void(s.failure = "no user selection");
   if (!focus(131, 577)) return void(s.failure = "the user selection takes no input");
   testsupport::ClickAt(s.display, s.window.id, 260, 577);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", testsupport::kProgramStepMs)) return void(s.failure = "no lesson menu");
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", testsupport::kProgramStepMs))
+    return void(s.failure = "no lesson menu");
   if (!focus(31, 577)) return void(s.failure = "the lesson menu takes no input");
   // Lesson 8: its accompaniment is rendered before its overview shows.
   testsupport::ClickAt(s.display, s.window.id, 160, 416 + 9);

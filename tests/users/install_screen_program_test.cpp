@@ -142,8 +142,8 @@ TEST_F(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
 void InstallOverEarlierScores(Session& s) {
   Install(s, [&] {
     // The two lines about the kept scores, above the name field.
-    const int written = testsupport::CountWindowPixels(
-        s.display, s.window.id, 130, 700, 440, 485, 1, [](int r, int g, int b) { return r < 160 && g < 160 && b < 160; });
+    auto dark = [](int r, int g, int b) { return r < 160 && g < 160 && b < 160; };
+    const int written = testsupport::CountWindowPixels(s.display, s.window.id, 130, 700, 440, 485, 1, dark);
     testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/install_kept_scores.png");
     return written < 300 ? "no word of the kept scores: " + std::to_string(written) + " dark pixels" : std::string();
   });

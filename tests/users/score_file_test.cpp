@@ -48,7 +48,8 @@ TEST_F(UsersFilesTest, ANewInstallationKeepsTheScoreFileItFinds) {
     std::filesystem::remove_all(folder_ + "ResourceFiles");
     ASSERT_TRUE(MakeFolders(folder_ + "ResourceFiles"));
     if (c.before != "-") testsupport::WriteFile(ScoresPath(), c.before);
-    for (std::size_t k = 0; k < c.earlier.size(); ++k) testsupport::WriteFile(kept + std::to_string(k + 1), c.earlier[k]);
+    for (std::size_t k = 0; k < c.earlier.size(); ++k)
+      testsupport::WriteFile(kept + std::to_string(k + 1), c.earlier[k]);
     EXPECT_EQ(EarlierScoreFileKeptName(), c.keptAs.empty() ? "" : kept + c.keptAs);
     CreateUsersFile("Admin", "HushCode42");
     EXPECT_EQ(ScoresBytes().size(), 3944u);
