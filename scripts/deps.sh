@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev libxcomposite-dev
-  libopenal-dev libalut-dev libvorbis-dev zlib1g-dev
-  libfluidsynth-dev fluid-soundfont-gm libsodium-dev
+  libopenal-dev libalut-dev libvorbis-dev libogg-dev zlib1g-dev
+  libfluidsynth-dev libglib2.0-dev fluid-soundfont-gm libsodium-dev
   libcairo2-dev lilypond-fonts fonts-dejavu-core espeak-ng
   festival festvox-kallpc16k festvox-us-slt-hts pocketsphinx pocketsphinx-en-us
   xvfb xauth xdotool pulseaudio pulseaudio-utils sox libsox-fmt-base

@@ -92,8 +92,11 @@ void CheckStartFailures() {
     StartFailure = 2;
     ScreenState = ScreenTerminate;
   }
-  // The window explains it too, but a terminal should not stay silent.
-  std::fputs(StartFailureAccount(StartFailure, alcGetCurrentContext() != nullptr).c_str(), stderr);
+  // The window explains it too, but a terminal should not stay silent, and
+  // the log keeps why this run could not go on.
+  const std::string account = StartFailureAccount(StartFailure, alcGetCurrentContext() != nullptr);
+  std::fputs(account.c_str(), stderr);
+  if (StartFailure != 0) WriteLogNote(StartFailureLogLine(StartFailure, account));
 }
 
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }

@@ -107,6 +107,13 @@ std::string StartFailureAccount(int32_t startFailure, bool soundOutput) {
          ".\nInstall the Debian packages libfluidsynth3 and fluid-soundfont-gm again, and start the program again.\n";
 }
 
+std::string StartFailureLogLine(int32_t startFailure, const std::string& account) {
+  const std::string lead = "Sonoptra cannot work here: ";
+  std::string reason = account.substr(0, account.find('\n'));
+  if (reason.starts_with(lead)) reason.erase(0, lead.size());
+  return "cannot work here StartFailure=" + std::to_string(startFailure) + (reason.empty() ? "" : ": " + reason);
+}
+
 TerminateTexts TerminateScreenTexts(int32_t startFailure) {
   if (startFailure >= 0 && startFailure <= 3) return kTexts[startFailure];
   return {"", "", ""};

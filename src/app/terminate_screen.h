@@ -46,3 +46,6 @@ TerminateTexts TerminateScreenTexts(int32_t startFailure);
 // The same fault said for standard error, with the device or SoundFont
 // concerned and what to do; soundOutput tells whether sound can be played.
 std::string StartFailureAccount(int32_t startFailure, bool soundOutput);
+// The start fault's line in the log (without the log's own lead): the
+// StartFailure value and the account's first line.
+std::string StartFailureLogLine(int32_t startFailure, const std::string& account);

@@ -273,6 +273,7 @@ void EndAfterDisplayLost(const char* display) {
                               " was lost.\nStart the program again once your desktop is back; what was saved "
                               "before is kept.\n";
   std::fputs(account.c_str(), stderr);
+  WriteLogNote(std::string("the connection to the display ") + (display ? display : "") + " was lost");
   if (LogFile != nullptr) std::fclose(LogFile);
   LogFile = nullptr;
   std::fflush(nullptr);
@@ -283,5 +284,10 @@ void UnhandledError(const char* where) {
   std::fprintf(stderr, "Error: An unhandled exception occurred at $%p (%s)\n",
                static_cast<const void*>(where), where);
   std::fflush(stderr);
+  if (LogFile != nullptr) {
+    WriteLogNote(std::string("unhandled error in ") + where);
+    std::fclose(LogFile);
+    LogFile = nullptr;
+  }
   std::_Exit(217);
 }

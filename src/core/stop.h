@@ -64,10 +64,12 @@ std::string StopLogLine(int32_t errorHint, int32_t stopNumber);
 [[noreturn]] void EndAfterWindowClosed();
 
 // Ends the program when its display has gone: the account on standard
-// error, the log closed, exit code 1 as the window system's own ending gives,
-// and the sound devices left to the system, since a sound server that went
-// with the display may never answer their closing.
+// error, a line saying so in the log, the log closed, exit code 1 as the
+// window system's own ending gives, and the sound devices left to the
+// system, since a sound server that went with the display may never answer
+// their closing.
 [[noreturn]] void EndAfterDisplayLost(const char* display);
 
-// An error that no check catches: the message on standard error, exit code 217.
+// An error that no check catches: the message on standard error, a line
+// naming where in the log when it is open, exit code 217.
 [[noreturn]] void UnhandledError(const char* where);

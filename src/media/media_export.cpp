@@ -5,11 +5,13 @@
 #include <GL/gl.h>
 #include <GL/freeglut.h>
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "gui/text.h"
@@ -117,6 +119,16 @@ int32_t ParseExportOptions(int32_t count, const std::vector<std::string>& argume
 namespace {
 void QuietFluidLog(int, const char*, void*) {}
 
+// The library's first complaint while it loads a SoundFont: it goes into the
+// account of the stop instead of onto the terminal beside it.
+std::string SoundFontComplaint;
+void KeepFluidComplaint(int, const char* message, void*) {
+  if (SoundFontComplaint.empty() && message != nullptr) SoundFontComplaint = message;
+}
+// The instrument-file library FluidSynth tries next says only that its own
+// assertions failed.
+void QuietGlibLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 // One synthesizer for the run: loading the SoundFont takes far longer than
 // rendering an accompaniment, so it is loaded by the first conversion and
 // kept. Each conversion starts from a full reset of the synthesizer.
@@ -148,7 +160,14 @@ fluid_synth_t* SharedSynth() {
     fluid_settings_setstr(s->settings, "player.timing-source", "sample");
     s->synth = new_fluid_synth(s->settings);
   }
-  if (s->synth == nullptr || fluid_synth_sfload(s->synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+  SoundFontComplaint.clear();
+  const fluid_log_function_t errors = fluid_set_log_function(FLUID_ERR, KeepFluidComplaint, nullptr);
+  const guint glibLog = g_log_set_handler(
+      nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), QuietGlibLog, nullptr);
+  const bool loaded = s->synth != nullptr && fluid_synth_sfload(s->synth, soundFont.c_str(), 1) != FLUID_FAILED;
+  g_log_remove_handler(nullptr, glibLog);
+  fluid_set_log_function(FLUID_ERR, errors, nullptr);
+  if (!loaded) {
     if (s->synth != nullptr) delete_fluid_synth(s->synth);
     if (s->settings != nullptr) delete_fluid_settings(s->settings);
     delete s;
@@ -236,6 +255,31 @@ bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frame
   if (!rendered || !finished) return false;
   if (lastPercent != 100) ExportProgress(nullptr, 0, 0, 65536, nullptr);
   return true;
+}
+
+std::string SoundFontAccount(const std::string& soundFont, const std::string& complaint) {
+  const char* chosen = std::getenv("SONOPTRA_SOUNDFONT");
+  const bool own = chosen != nullptr && *chosen != 0;
+  std::string account = "Sonoptra stopped: ";
+  if (soundFont.empty()) {
+    account += own ? std::string("the SoundFont ") + chosen + " named by SONOPTRA_SOUNDFONT cannot be read"
+                   : std::string("no General MIDI SoundFont can be read");
+  } else {
+    account += "the SoundFont " + soundFont + " is damaged: FluidSynth cannot load it";
+    if (!complaint.empty()) account += " (" + complaint + ")";
+  }
+  account += ", so the accompaniment cannot be made.\n";
+  if (own) {
+    account += "Set SONOPTRA_SOUNDFONT to a General MIDI SoundFont file that loads, or unset it to use Debian's, "
+               "and start the program again.\n";
+  } else {
+    const bool timidity = soundFont.find("TimGM6mb") != std::string::npos;
+    const std::string package = timidity ? "timgm6mb-soundfont" : "fluid-soundfont-gm";
+    account += "Install the Debian package " + package + " again (apt-get install --reinstall " + package +
+               "), or set SONOPTRA_SOUNDFONT to another General MIDI SoundFont file, and start the program "
+               "again.\n";
+  }
+  return account;
 }
 
 // ---- the AIFF writer ---------------------------------------------------------
@@ -327,6 +371,10 @@ void RunQtExport(const std::string& inputPath, const std::string& outputPath) {
     StopProgram(0, kStopExportNoExporter);
   const std::string input = ResolvePath(options.InputPath);
   if (!FileExists(input) || fluid_is_midifile(input.c_str()) == 0) StopOnUnreadableFile(0, kStopExportNoMovie, input);
+  if (SharedSynth() == nullptr) {
+    const std::string soundFont = FindSoundFont();
+    StopWithAccount(0, kStopExportSoundFont, SoundFontAccount(soundFont, soundFont.empty() ? "" : SoundFontComplaint));
+  }
   std::vector<int16_t> frames;
   if (!RenderMidiToFrames(input, frames)) StopProgram(0, kStopExportFailed);
   const std::string aiff = BuildAiffFile(frames);

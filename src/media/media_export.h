@@ -57,6 +57,9 @@ bool RenderMidiToFrames(const std::string& midiPath, std::vector<int16_t>& frame
 // synthesizer.
 int32_t AccompanimentSoundFontLoads();
 void ReleaseAccompanimentSynth();
+// What a person reads when the SoundFont (empty: none was found) cannot be
+// loaded: which file, the library's complaint, and what to do about it.
+std::string SoundFontAccount(const std::string& soundFont, const std::string& complaint);
 // The bytes of an AIFF file holding the frames (FORM, COMM, SSND).
 std::string BuildAiffFile(const std::vector<int16_t>& frames);
 
@@ -66,4 +69,5 @@ constexpr int32_t kStopExportHelp = 11753;
 constexpr int32_t kStopExportWrite = 11779;    // the output cannot be written
 constexpr int32_t kStopExportFailed = 11780;   // the rendering itself fails
 constexpr int32_t kStopExportNoMovie = 11781;  // the input cannot be opened as a MIDI file
+constexpr int32_t kStopExportSoundFont = 11782;  // no SoundFont, or one the synthesizer cannot load
 constexpr int32_t kStopExportNoExporter = 14019;

@@ -108,11 +108,56 @@ bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei
   return true;
 }
 
+namespace {
+// A whole stream ends with its end-of-stream page on the file's last byte.
+// A copy stopped halfway, or a disk that filled while it was written, ends
+// in the middle of a page or after a page without that mark; the decoder
+// would take such a file as a shorter sound.
+bool EndsWithItsLastPage(FILE* stream) {
+  if (std::fseek(stream, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(stream);
+  if (size <= 0) return false;
+  // A page is at most 65,307 bytes, so the tail read holds the last one whole.
+  constexpr long kTail = 65307 + 4096;
+  const long from = size > kTail ? size - kTail : 0;
+  if (std::fseek(stream, from, SEEK_SET) != 0) return false;
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, size - from);
+  const std::size_t got = buffer != nullptr ? std::fread(buffer, 1, static_cast<std::size_t>(size - from), stream) : 0;
+  bool whole = false;
+  if (got == static_cast<std::size_t>(size - from) && ogg_sync_wrote(&sync, static_cast<long>(got)) == 0) {
+    long at = from;
+    long lastEnd = -1;
+    bool lastEos = false;
+    ogg_page page;
+    for (long n; (n = ogg_sync_pageseek(&sync, &page)) != 0;) {
+      at += n > 0 ? n : -n;
+      if (n > 0) {
+        lastEnd = at;
+        lastEos = ogg_page_eos(&page) != 0;
+      }
+    }
+    whole = lastEnd == size && lastEos;
+  }
+  ogg_sync_clear(&sync);
+  return whole;
+}
+}  // namespace
+
 OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
                               ALsizei& rate) {
   pcm.clear();
   FILE* stream = std::fopen(LoaderPath(path).c_str(), "rb");
   if (stream == nullptr) return OggDecodeResult::Failed;
+  return DecodeOggStream(stream, pcm, capacity, format, rate);
+}
+
+OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
+                                ALsizei& rate) {
+  pcm.clear();
+  const bool whole = EndsWithItsLastPage(stream);
+  std::rewind(stream);
   OggVorbis_File decoder;
   if (ov_open_callbacks(stream, &decoder, nullptr, 0, OggCallbacks) != 0) {
     // On failure the decoder leaves the stream to its owner.
@@ -120,22 +165,28 @@ OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm
     return OggDecodeResult::Failed;
   }
   const vorbis_info* info = ov_info(&decoder, -1);
-  if (info == nullptr) {
+  if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate <= 0) {
     ov_clear(&decoder);
     return OggDecodeResult::Failed;
   }
+  if (!whole) {
+    ov_clear(&decoder);
+    return OggDecodeResult::Damaged;
+  }
   format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
   rate = static_cast<ALsizei>(info->rate);
-  // The length the stream declares, only as a first reservation.
+  const int64_t frameBytes = 2 * info->channels;
+  // The length the stream declares: what must decode, and a first reservation.
   const ogg_int64_t frames = ov_pcm_total(&decoder, -1);
-  if (frames > 0) pcm.reserve(static_cast<std::size_t>(std::min<int64_t>(capacity, frames * 2 * info->channels)));
+  if (frames > 0) pcm.reserve(static_cast<std::size_t>(std::min<int64_t>(capacity / frameBytes, frames) * frameBytes));
   char chunk[32768];
   for (;;) {
     int section = 0;
     const long n = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section);
     if (n < 0) {
+      // A hole or a broken link: pages are missing or damaged in the middle.
       ov_clear(&decoder);
-      return OggDecodeResult::Failed;
+      return OggDecodeResult::Damaged;
     }
     if (n == 0) break;
     if (static_cast<int64_t>(pcm.size()) + n > capacity) {
@@ -145,6 +196,9 @@ OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm
     pcm.insert(pcm.end(), chunk, chunk + n);
   }
   ov_clear(&decoder);
+  const int64_t decoded = static_cast<int64_t>(pcm.size()) / frameBytes;
+  // No sound at all, or less than the stream's last page declares.
+  if (decoded == 0 || (frames >= 0 && decoded != frames)) return OggDecodeResult::Damaged;
   return OggDecodeResult::Decoded;
 }
 
@@ -156,6 +210,7 @@ void DecodeOggAhead(const std::string& path, DecodedOgg& decoded) {
 void BufferDecodedOgg(const DecodedOgg& decoded, ALuint buffer, int32_t failStop) {
   if (decoded.result == OggDecodeResult::TooLarge) StopOnDamagedFile(0, 4007, decoded.path);
   if (decoded.result == OggDecodeResult::Failed) StopOnUnreadableFile(0, failStop, decoded.path);
+  if (decoded.result == OggDecodeResult::Damaged) StopOnDamagedFile(0, failStop, decoded.path);
   CheckAl(4009);
   alBufferData(buffer, decoded.format, decoded.pcm.data(), static_cast<ALsizei>(decoded.pcm.size()), decoded.rate);
   CheckAl(4010);
@@ -167,12 +222,14 @@ bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capaci
   size = 0;
   switch (DecodeOggInto(path, pcm, capacity, format, rate)) {
     case OggDecodeResult::Failed:
+    case OggDecodeResult::Damaged:
       return false;
     case OggDecodeResult::TooLarge:
       StopOnDamagedFile(0, 4007, LoaderPath(path));
     case OggDecodeResult::Decoded:
       break;
   }
+  if (pcm.empty()) return false;
   std::memcpy(destination, pcm.data(), pcm.size());
   size = static_cast<ALsizei>(pcm.size());
   return true;

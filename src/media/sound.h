@@ -11,13 +11,14 @@
 //   4007 decoded sound larger than the work buffer   4008 no work buffer
 //   4011..4016 tone synthesis   4017..4052 sources (see each routine)
 //   4053 a tone too long for the work buffer (or of negative length)
-// A sample file that is missing or cannot be opened or decoded has one
-// outcome: a logged stop with the number the calling step passes (failStop;
+// A sample file that is missing, cannot be opened or decoded, or is cut
+// short or holds no sound has one outcome: a logged stop with the number the calling step passes (failStop;
 // when it passes none, 4001 for a WAV file and 4005 for an Ogg file).
 #pragma once
 #include <AL/al.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,13 +54,18 @@ bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei
 bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capacity, ALenum& format,
                    ALsizei& rate, ALsizei& size);
 // The same decoder without stops, safe to run on several threads at once:
-// the samples of the file into pcm, at most capacity bytes.
-enum class OggDecodeResult { Decoded, Failed, TooLarge };
+// the samples of the file into pcm, at most capacity bytes. Damaged: the
+// file is an Ogg Vorbis stream but not a whole one (cut short, pages missing
+// or broken, fewer samples than it declares, or none at all).
+enum class OggDecodeResult { Decoded, Failed, TooLarge, Damaged };
 OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
                               ALsizei& rate);
+// The decoder over an open stream, which it closes.
+OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
+                                ALsizei& rate);
 // A file decoded ahead (on another thread) and its handing to OpenAL, with
 // the stops LoadOggIntoBuffer would have made at that point: failStop for a
-// missing or undecodable file, 4007 too large, 4009 and 4010 AL errors.
+// missing, undecodable or damaged file, 4007 too large, 4009 and 4010 AL errors.
 struct DecodedOgg {
   std::string path;  // the file, for the account of a stop
   std::vector<uint8_t> pcm;

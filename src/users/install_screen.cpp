@@ -6,6 +6,7 @@
 #include "core/glut_guard.h"
 #include "core/stop.h"
 #include "core/timer.h"
+#include "users/score_file.h"
 #include "users/user_select.h"
 #include "users/users_file.h"
 
@@ -65,6 +66,18 @@ std::string PasswordLabel(const char* lead) {
   return std::string(lead) + " (the default Password is \"" + S.DefaultPassword + "\" - hit Return to keep it)";
 }
 
+// The score file and its kept name as the learner finds them in the data folder.
+std::string InDataFolder(const std::string& path) {
+  const std::size_t at = path.rfind("/ResourceFiles/");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string KeptScoresLine(int32_t k) {
+  if (S.KeptScoreFile.empty()) return "";
+  if (k == 0) return "The scores of an earlier installation were found in " + InDataFolder(ScoreFilePath()) + ".";
+  return "Go keeps them as " + InDataFolder(S.KeptScoreFile) + ", beside the new score file.";
+}
+
 void DrawFrame(bool firstFrame) {
   BeginScreenFrame();
   DrawMascotFrame(S.Cells.FrameCounter / 5);
@@ -73,6 +86,7 @@ void DrawFrame(bool firstFrame) {
   DrawBitmapText(S.Font, PasswordLabel(firstFrame ? "Admin Password" : "Set Teacher Admin Password"), 130, 370);
   DrawBitmapText(S.Font, "Finish Initialisation", 130, 330);
   DrawBitmapText(S.Font, firstFrame ? "Quit Program" : "quit Program", 130, 290);
+  for (int32_t k = 0; k < 2; ++k) DrawBitmapText(S.Font, KeptScoresLine(k), 130, 470 - 20 * k);
   DrawInstallScreenButtons();
   EndScreenFrame(2, firstFrame ? "First Time Use: Finishing installation" : "First Time Use: Finish installation",
                  !firstFrame);
@@ -319,6 +333,7 @@ void InstallScreenDisplay() {
   ScreenCells& c = S.Cells;
   if (c.ScreenPhase == 0) {
     S.DefaultPassword = DefaultAdminPassword();
+    S.KeptScoreFile = EarlierScoreFileKeptName();
     S.NameField.RelX = 0;
     StartEditField(S.NameField, true);
     HelpLine.clear();

@@ -2,7 +2,9 @@
 // installs becomes the administrator. It asks for a name and the
 // administrator password (empty keeps the default from Sonoptra.conf),
 // creates the users and score files and moves on to the user selection.
-// Exit leaves without writing anything.
+// Exit leaves without writing anything. A score file already there (the
+// users file was lost, the scores were not) is kept beside the new one, and
+// the screen says so from its first frame.
 //
 // Stops: 510 an edit ended while no field of this screen was being edited.
 #pragma once
@@ -18,6 +20,9 @@ struct InstallScreenCells {
   std::string AdminName;
   std::string AdminPassword;
   std::string DefaultPassword;  // shown in the password label, used when the field is left empty
+  // The name a score file left by an earlier installation will be kept
+  // under when Go makes the new one; empty when there is none.
+  std::string KeptScoreFile;
   ButtonRecord NameField;
   ButtonRecord PasswordField;
   ButtonRecord GoButton;

@@ -1,8 +1,13 @@
 #include "users/score_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/paths.h"
 #include "core/program_cells.h"
@@ -48,6 +53,32 @@ void WriteImage(int32_t createStop, int32_t writeStop) {
 
 bool ValidTessitura(int32_t t) { return t >= 0 && t <= 3; }
 
+constexpr const char* kKeptScoreFileName = "ScoreFile.before-reinstall-";
+constexpr int32_t kStopKeepScoreFile = 3281;
+
+bool HoldsEarlierScores(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+std::string KeptScoreFileName(const std::string& scoreFile, int32_t n) {
+  return scoreFile.substr(0, scoreFile.find_last_of('/') + 1) + kKeptScoreFileName + std::to_string(n);
+}
+
+bool NameIsFree(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// A move that fails, rather than replaces, when the target name is taken.
+int MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot refuse a rename refuses a second link.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 std::string ScoreFilePath() { return ResolvePath(DataFolder + "ResourceFiles/ScoreFile"); }
@@ -79,8 +110,29 @@ void DecodeScoreRecord(const uint8_t* b, ScoreRecord& r) {
   r.BestTessitura = GetI32(b + BestTessituraOffset);
 }
 
+std::string EarlierScoreFileKeptName() {
+  const std::string path = ScoreFilePath();
+  if (!HoldsEarlierScores(path)) return "";
+  for (int32_t n = 1; n < 100000; ++n)
+    if (NameIsFree(KeptScoreFileName(path, n))) return KeptScoreFileName(path, n);
+  return "";
+}
+
+std::string KeepEarlierScoreFile() {
+  const std::string path = ScoreFilePath();
+  if (!HoldsEarlierScores(path)) return "";
+  for (int32_t n = 1; n < 100000; ++n) {
+    const std::string kept = KeptScoreFileName(path, n);
+    const int error = MoveWithoutReplacing(path, kept);
+    if (error == 0) return kept;
+    if (error != EEXIST) StopOnUnwritableFile(0, kStopKeepScoreFile, kept, error);
+  }
+  StopProgram(1, kStopKeepScoreFile);
+}
+
 void CreateScoreFile() {
   if (DataFolder.empty()) StopProgram(0, 3260);
+  KeepEarlierScoreFile();
   for (int32_t n = 1; n <= ExerciseCount; ++n) {
     Scores[n - 1] = ScoreRecord{};
     Scores[n - 1].MaxPoints = MaxExercisePoints[n - 1];

@@ -9,6 +9,7 @@
 //   3277 a learner id outside 1..10 (hint: the routine, below)
 //   3279 a score file whose contents cannot be ours (hint: exercise number)
 //   3280 RecordScore: a tessitura outside 0..3
+//   3281 an earlier score file cannot be moved aside before a new one is made
 // Routine hints: 1 GetUserScore, 2 GetUserScoreGrade, 3 GetBestScoreGrade,
 // 4 GetSkipIntroFlag, 5 SetSkipIntroFlag, 6 GradeScore, 7 RecordScore.
 #pragma once
@@ -54,7 +55,17 @@ void EncodeScoreRecord(const ScoreRecord& record, uint8_t* bytes);
 void DecodeScoreRecord(const uint8_t* bytes, ScoreRecord& record);
 
 // First-run creation; CreateUsersFile calls it before writing the users file.
+// A score file already there holds the scores of an earlier installation
+// whose users file was lost: it is moved aside (KeepEarlierScoreFile) first.
 void CreateScoreFile();
+// The name the score file now in place would be kept under, beside it:
+// ScoreFile.before-reinstall-N with the first N no earlier kept file has.
+// Empty when there is no score file, or an empty one, to keep.
+std::string EarlierScoreFileKeptName();
+// Moves that score file to such a name, never over an earlier kept one, and
+// returns the name ("" when there was nothing to keep). Stop 3281 when it
+// cannot be moved.
+std::string KeepEarlierScoreFile();
 void ReadScoreFile();
 void WriteScoreFile();
 

@@ -126,6 +126,8 @@ TEST(LostDisplayProgram, EndsWhenItsDisplayAndSoundServerGoWhileItRecords) {
   EXPECT_NE(r.stderrText.find("Sonoptra stopped: the connection to the display " + s.display + " was lost"),
             std::string::npos)
       << r.stderrText;
+  EXPECT_EQ(testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"),
+            "Vocoptra: the connection to the display " + s.display + " was lost\r\n");
 }
 
 }  // namespace

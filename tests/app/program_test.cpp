@@ -76,19 +76,27 @@ TEST_F(Program, NoApplicationDataFolderAtAllEndsWithCode7) {
       << r.stderrText;
 }
 
+// Each start fault also leaves its line in the log, which the program wrote
+// before it found the fault.
 TEST_F(Program, StartFaultsShowTheTerminateState) {
+  const std::string empty = dir / "empty.sf2";
+  testsupport::WriteFile(empty, "");
   struct Case {
     const char* what;
     std::map<std::string, std::string> extra;
-    const char* account;  // what standard error says, in plain words
+    std::string account;  // what standard error says, in plain words
+    int startFailure;
   } cases[] = {
-      {"no microphone", {{"ALSOFT_DRIVERS", "null"}}, "no microphone (sound input device) could be opened"},
+      {"no microphone", {{"ALSOFT_DRIVERS", "null"}}, "no microphone (sound input device) could be opened", 1},
       {"no SoundFont",
        {{"SONOPTRA_SOUNDFONT", "/nonexistent.sf2"}},
-       "the SoundFont /nonexistent.sf2 named by SONOPTRA_SOUNDFONT cannot be read"},
+       "the SoundFont /nonexistent.sf2 named by SONOPTRA_SOUNDFONT cannot be read", 2},
+      {"an empty SoundFont",
+       {{"SONOPTRA_SOUNDFONT", empty}},
+       "the SoundFont " + empty + " named by SONOPTRA_SOUNDFONT cannot be read", 2},
       {"no sound device at all",
        {{"ALSOFT_DRIVERS", "pulse"}, {"PULSE_SERVER", "unix:/nonexistent/socket"}},
-       "no sound device could be opened, neither to play nor to listen"},
+       "no sound device could be opened, neither to play nor to listen", 1},
   };
   for (const auto& c : cases) {
     auto env = Env();
@@ -96,9 +104,14 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
     CloseContext ctx{display.Name(), {}};
     ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 90000, FindAndCloseWindow, &ctx);
     EXPECT_NE(r.stderrText.find("screen 0 -> 1\n"), std::string::npos) << c.what << ": " << r.stderrText;
-    EXPECT_NE(r.stderrText.find(std::string("Sonoptra cannot work here: ") + c.account), std::string::npos)
+    EXPECT_NE(r.stderrText.find("Sonoptra cannot work here: " + c.account), std::string::npos)
         << c.what << ": " << r.stderrText;
     EXPECT_EQ(r.exitCode, 0) << c.what;
+    const std::string log = Log();
+    EXPECT_TRUE(log.starts_with("Vocoptra: cannot work here StartFailure=" + std::to_string(c.startFailure) + ": "))
+        << c.what << ": " << log;
+    EXPECT_NE(log.find(c.account), std::string::npos) << c.what << ": " << log;
+    EXPECT_TRUE(log.ends_with(".\r\n")) << c.what << ": " << log;
   }
 }
 

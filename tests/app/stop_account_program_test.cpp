@@ -1,9 +1,9 @@
 // The real program ending on faults a person can act on: standard error says
 // in plain words what happened, to which file, and what to do, beside the
-// stop's log line, and the exit code is the stop's. A data file missing, the
-// users file damaged, ResourceFiles not writable, and a full disk while the
-// installation writes the users file (the log line is then lost, the
-// account is not).
+// stop's log line, and the exit code is the stop's. A data file missing or
+// damaged, a damaged SoundFont, the users file damaged, ResourceFiles not
+// writable, and a full disk while the installation writes the users file
+// (the log line is then lost, the account is not).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "core/program_cells.h"
 #include "core/stop.h"
+#include "media/media_export.h"
+#include "media/media_fixtures.h"
+#include "platform/media_layer.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"
+#include "users/score_file.h"
+#include "users/users_file.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -85,6 +91,93 @@ TEST_F(StopAccountProgram, ResourceFilesThatCannotBeWrittenEndWith8AndSaySo) {
                 0);
   EXPECT_EQ(r.exitCode, 8);
   EXPECT_EQ(r.stderrText.find("screen"), std::string::npos) << "nothing got as far as a screen";
+}
+
+// A damaged sample is refused as a missing one is, whatever its damage:
+// cut to half its bytes (the decoder took the first 1.25 s of 4.05 s), or
+// holding no sound at all.
+TEST_F(StopAccountProgram, ADamagedSampleNamesItAndAsksForTheDataFolderAgain) {
+  struct Case {
+    const char* sample;
+    bool noSamples;  // else cut to half its bytes
+    int32_t stop;    // the loading step's
+  } cases[] = {{"maleC4.ogg", false, 5515}, {"SinusDown.ogg", true, 5536}, {"maleC4.ogg", true, 5515}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + (c.noSamples ? " with no samples" : " cut to half its bytes"));
+    const std::string sample = Data() + "Sounds/" + c.sample;
+    const std::string whole = dir_ / "whole.ogg";
+    std::filesystem::copy_file(sample, whole, std::filesystem::copy_options::overwrite_existing);
+    if (c.noSamples) {
+      ASSERT_TRUE(mediatest::Sox({whole, sample, "trim", "0", "0"}));
+    } else {
+      const std::string bytes = testsupport::ReadFile(whole);
+      testsupport::WriteFile(sample, bytes.substr(0, bytes.size() / 2));
+    }
+    const testsupport::ProcessResult r = testsupport::RunProcess({testsupport::ProgramPath()}, Env(), 90000);
+    ExpectAccount(r, {"the file " + sample + " is damaged", "install that folder again", "scripts/run.sh"}, c.stop);
+    EXPECT_EQ(Log(), StopLogLine(0, c.stop) + "\r\n");
+    std::filesystem::copy_file(whole, sample, std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+// A SoundFont whose header is whole and whose body is not (the first 4,096
+// bytes of the real one) passes the start; the accompaniment that must be
+// rendered when a lesson is chosen finds it out.
+struct LessonSession {
+  std::string display;
+  testsupport::WindowInfo window;
+  std::string failure;
+};
+
+bool RedAt(const LessonSession& s, int x, int yUp) {
+  const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x, 775 - yUp);
+  return (p >> 16) > 200 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
+}
+
+void StartLessonEight(int pid, void* context) {
+  LessonSession& s = *static_cast<LessonSession*>(context);
+  auto focus = [&](int x, int yUp) {
+    return testsupport::WaitUntil(pid, testsupport::kProgramStepMs, [&] { return RedAt(s, x, yUp); });
+  };
+  s.window = testsupport::WaitForWindow("sonoptra", testsupport::kProgramStepMs, 0, s.display);
+  if (s.window.id == 0) return void(s.failure = "no window");
+  if (!testsupport::WaitForTrace(pid, "-> 3\n", testsupport::kProgramStepMs))
+    return void(s.failure = "no user selection");
+  if (!focus(131, 577)) return void(s.failure = "the user selection takes no input");
+  testsupport::ClickAt(s.display, s.window.id, 260, 577);
+  if (!testsupport::WaitForTrace(pid, "-> 6\n", testsupport::kProgramStepMs))
+    return void(s.failure = "no lesson menu");
+  if (!focus(31, 577)) return void(s.failure = "the lesson menu takes no input");
+  // Lesson 8: its accompaniment is rendered before its overview shows.
+  testsupport::ClickAt(s.display, s.window.id, 160, 416 + 9);
+}
+
+TEST_F(StopAccountProgram, ADamagedSoundFontIsNamedWhenAnAccompanimentMustBeMade) {
+  const std::string real = FindSoundFont();
+  if (real.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  const std::string soundFont = dir_ / "Damaged_GM.sf2";
+  testsupport::WriteFile(soundFont, testsupport::ReadFile(real).substr(0, 4096));
+  DataFolder = Data();
+  CreateUsersFile("Admin", "HushCode42");
+  const int32_t id = AddUser("Mira");
+  SetUserLesson(id, 8);
+  SetSkipIntroFlag(8, id, true);
+  // No accompaniment is ready: the lesson's must be rendered.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Data()))
+    if (entry.path().filename().string().ends_with("Accompaniment.wav")) std::filesystem::remove(entry.path());
+  auto env = Env();
+  env["SONOPTRA_SOUNDFONT"] = soundFont;
+  LessonSession session{display_.Name(), {}, ""};
+  const testsupport::ProcessResult r =
+      testsupport::RunProcess({testsupport::ProgramPath()}, env, 300000, StartLessonEight, &session);
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  ExpectAccount(r, {"the SoundFont " + soundFont + " is damaged: FluidSynth cannot load it",
+                    "Set SONOPTRA_SOUNDFONT to a General MIDI SoundFont file that loads"},
+                kStopExportSoundFont);
+  EXPECT_NE(r.stderrText.find("(SoundFont file size mismatch)"), std::string::npos) << "the library's reason";
+  EXPECT_EQ(r.stderrText.find("fluidsynth:"), std::string::npos) << "the library's own lines stay out";
+  EXPECT_EQ(r.stderrText.find("CRITICAL"), std::string::npos) << "the library's own lines stay out";
+  EXPECT_EQ(Log(), StopLogLine(0, kStopExportSoundFont) + "\r\n");
 }
 
 // The installation, typed in: the score file fills the small disk, so the

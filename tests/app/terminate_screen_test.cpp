@@ -193,7 +193,8 @@ TEST(TerminateScreenWindow, ClickingCloseEndsTheProgramWithExitCodeZero) {
 
 // The real program, started where no microphone or no SoundFont can be had,
 // shows the terminate screen on a display of its own; a click on Close (sent
-// with xdotool, as a user's click) ends it with exit code 0 and an empty log.
+// with xdotool, as a user's click) ends it with exit code 0 and the fault's
+// line in the log.
 struct ClickContext {
   std::string display;
   std::atomic<bool> stop{false};
@@ -250,7 +251,9 @@ TEST(TerminateScreenProgram, CloseEndsTheRealProgram) {
     EXPECT_NE(result.stderrText.find("screen 0 -> 1\n"), std::string::npos) << result.stderrText;
     // Only Close leads to the quit state; closing the window would not.
     EXPECT_NE(result.stderrText.find("screen 1 -> 138\n"), std::string::npos) << result.stderrText;
-    EXPECT_EQ(testsupport::ReadFile(appData / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"), "");
+    // The log keeps why the program could not go on.
+    EXPECT_TRUE(testsupport::ReadFile(appData / "Quarvelt/Sonoptra/ResourceFiles/debug.txt")
+                    .starts_with("Vocoptra: cannot work here StartFailure=" + std::to_string(c.failure) + ": "));
   }
 }
 }  // namespace

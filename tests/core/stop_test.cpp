@@ -82,6 +82,26 @@ TEST(StopProgram, UnhandledErrorExitsWith217) {
   EXPECT_EXIT(UnhandledError("test"), ::testing::ExitedWithCode(217), "An unhandled exception occurred at \\$");
 }
 
+// The ends that are no numbered stop leave their line in an open log too.
+TEST(StopProgram, AnUnhandledErrorAndALostDisplayLeaveTheirLineInTheLog) {
+  testsupport::TempDir dir;
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        CreateLogFile(log);
+        UnhandledError("CloseTexturePack");
+      },
+      ::testing::ExitedWithCode(217), "");
+  EXPECT_EQ(testsupport::ReadFile(log), "Vocoptra: unhandled error in CloseTexturePack\r\n");
+  EXPECT_EXIT(
+      {
+        CreateLogFile(log);
+        EndAfterDisplayLost(":77");
+      },
+      ::testing::ExitedWithCode(1), "the connection to the display :77 was lost");
+  EXPECT_EQ(testsupport::ReadFile(log), "Vocoptra: the connection to the display :77 was lost\r\n");
+}
+
 // A stop ends the process without unwinding: the test folders it made must
 // still go, and a folder of the parent test process must stay.
 TEST(StopProgram, TestFoldersMadeBeforeAStopAreRemoved) {

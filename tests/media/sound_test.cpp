@@ -4,8 +4,10 @@
 
 #include <AL/alut.h>
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "media_fixtures.h"
@@ -312,6 +314,133 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSampleFile,
                                            BadFile{"MissingWav", false, nullptr}, BadFile{"EmptyWav", false, ""},
                                            BadFile{"NotAWav", false, "RIFF....WAVEjunkjunkjunkjunk"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a sample Ogg that is not whole -------------------------------------------
+
+enum class Damage { HalfTheBytes, LastPageMissing, MiddlePageBroken, NoSamples, ImpossibleLength };
+
+struct DamagedOgg {
+  const char* name;
+  Damage damage;
+  bool decodedAhead;  // through the loaders' worker (the sample bank, the prefetch)
+};
+
+std::vector<std::size_t> PageStarts(const std::string& bytes) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = bytes.find("OggS"); at != std::string::npos; at = bytes.find("OggS", at + 1))
+    starts.push_back(at);
+  return starts;
+}
+
+// A sound of 4.05 s, as long as the lessons' sung notes, damaged as a copy
+// stopped halfway, a disk that filled, or a bad sector would damage it, or
+// written by a faulty encoder.
+std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir) {
+  const std::string whole = dir / "whole.ogg";
+  EXPECT_TRUE(mediatest::Sox({"-n", "-r", "44100", "-c", "1", whole, "synth", "4.05", "pinknoise", "vol", "0.3"}));
+  std::string bytes = testsupport::ReadFile(whole);
+  const std::vector<std::size_t> pages = PageStarts(bytes);
+  EXPECT_GT(pages.size(), 6u);
+  switch (damage) {
+    case Damage::HalfTheBytes:
+      return bytes.substr(0, bytes.size() / 2);
+    case Damage::LastPageMissing:
+      return bytes.substr(0, pages.back());
+    case Damage::MiddlePageBroken:
+      bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
+      return bytes;
+    case Damage::NoSamples:
+      EXPECT_TRUE(mediatest::Sox({whole, dir / "empty.ogg", "trim", "0", "0"}));
+      return testsupport::ReadFile(dir / "empty.ogg");
+    case Damage::ImpossibleLength: {
+      // The last page states a length no file can hold, under a checksum
+      // made for it, so the page itself is taken.
+      const std::size_t at = pages.back();
+      const uint64_t granule = 0x7fffffffffffff00ull;
+      for (int k = 0; k < 8; ++k) bytes[at + 6 + k] = static_cast<char>(granule >> (8 * k));
+      ogg_page page;
+      const std::size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+      page.header = reinterpret_cast<unsigned char*>(&bytes[at]);
+      page.header_len = static_cast<long>(27 + segments);
+      page.body = page.header + page.header_len;
+      page.body_len = static_cast<long>(bytes.size() - at - page.header_len);
+      ogg_page_checksum_set(&page);
+      return bytes;
+    }
+  }
+  return bytes;
+}
+
+class DamagedOggSample : public ::testing::TestWithParam<DamagedOgg> {};
+
+TEST_P(DamagedOggSample, IsRefusedWithTheCallersNumberAndNamedDamaged) {
+  const DamagedOgg& c = GetParam();
+  testsupport::TempDir dir;
+  const std::string path = dir / "maleC4.ogg";
+  testsupport::WriteFile(path, DamagedOggFile(c.damage, dir));
+  std::vector<uint8_t> pcm;
+  ALenum format = 0;
+  ALsizei rate = 0;
+  EXPECT_EQ(DecodeOggInto(path, pcm, kPcmWorkBufferSize, format, rate), OggDecodeResult::Damaged);
+  ALsizei size = -1;
+  EXPECT_FALSE(DecodeOggFile(path, PcmWorkBuffer, kPcmWorkBufferSize, format, rate, size));
+  EXPECT_EQ(size, 0);
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        if (c.decodedAhead) {
+          DecodedOgg decoded;
+          DecodeOggAhead(path, decoded);
+          BufferDecodedOgg(decoded, 0, 5503);
+        } else {
+          LoadOggIntoBuffer(path, 0, 5503);
+        }
+        std::_Exit(98);
+      },
+      ::testing::ExitedWithCode(StopExitCode(5503)), "maleC4.ogg is damaged: what it holds cannot be used");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(0, 5503) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedOggSample,
+                         ::testing::Values(DamagedOgg{"HalfTheBytes", Damage::HalfTheBytes, false},
+                                           DamagedOgg{"HalfTheBytesAhead", Damage::HalfTheBytes, true},
+                                           DamagedOgg{"LastPageMissing", Damage::LastPageMissing, false},
+                                           DamagedOgg{"MiddlePageBroken", Damage::MiddlePageBroken, true},
+                                           DamagedOgg{"NoSamples", Damage::NoSamples, false},
+                                           DamagedOgg{"NoSamplesAhead", Damage::NoSamples, true},
+                                           DamagedOgg{"ImpossibleLength", Damage::ImpossibleLength, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same sound whole decodes to the length it declares, to the sample.
+TEST(WholeOgg, DecodesToTheLengthItDeclares) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "whole.ogg";
+  ASSERT_TRUE(mediatest::Sox({"-n", "-r", "44100", "-c", "1", path, "synth", "4.05", "pinknoise", "vol", "0.3"}));
+  std::vector<uint8_t> pcm;
+  ALenum format = 0;
+  ALsizei rate = 0;
+  ASSERT_EQ(DecodeOggInto(path, pcm, kPcmWorkBufferSize, format, rate), OggDecodeResult::Decoded);
+  EXPECT_EQ(pcm.size(), std::size_t{178605} * 2);
+}
+
+// The data builder's files are whole to the reader that refuses a damaged
+// one: every Ogg of the built data folder decodes to what it declares.
+TEST(WholeOgg, EveryOggOfTheBuiltDataFolder) {
+  const std::string root = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra";
+  if (!std::filesystem::exists(root + "/Sounds")) GTEST_SKIP() << "the data folder is not built";
+  int files = 0;
+  std::vector<uint8_t> pcm;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = entry.path().string();
+    if (!entry.is_regular_file() || !path.ends_with(".ogg")) continue;
+    ALenum format = 0;
+    ALsizei rate = 0;
+    EXPECT_EQ(DecodeOggInto(path, pcm, kPcmWorkBufferSize, format, rate), OggDecodeResult::Decoded) << path;
+    ++files;
+  }
+  EXPECT_GT(files, 900);
+}
 
 TEST(OggBound, DecodingStopsBeforeItWouldOverrunItsDestination) {
   testsupport::TempDir dir;

@@ -224,6 +224,39 @@ TEST(ExportDeath, WhatThisPlatformCannotExport) {
   EXPECT_FALSE(FileExists(dir / "out.aif"));
 }
 
+// A SoundFont with a whole header and a damaged body passes the start-up's
+// look at it; the rendering names it and says what to do, in one account.
+TEST(ExportDeath, ADamagedSoundFontIsNamedWithWhatToDo) {
+  const std::string real = FindSoundFont();
+  if (real.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  const std::string lesson = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Lesson5/Accompaniment.mid";
+  ASSERT_TRUE(FileExists(lesson)) << "build the data folder first";
+  testsupport::TempDir dir;
+  const std::string cut = dir / "cut.sf2";
+  const std::string garbage = dir / "garbage.sf2";
+  testsupport::WriteFile(cut, testsupport::ReadFile(real).substr(0, 4096));
+  std::string junk("RIFF\x10\x27\x00\x00sfbk", 12);
+  for (int i = 0; i < 10000; ++i) junk.push_back(static_cast<char>((i * 7919) >> 3));
+  testsupport::WriteFile(garbage, junk);
+  for (const std::string& soundFont : {cut, garbage}) {
+    SCOPED_TRACE(soundFont);
+    setenv("SONOPTRA_SOUNDFONT", soundFont.c_str(), 1);
+    EXPECT_STOP(kStopExportSoundFont, RunQtExport(lesson, dir / "out.aif"));
+    EXPECT_EXIT(RunQtExport(lesson, dir / "out.aif"), ::testing::ExitedWithCode(StopExitCode(kStopExportSoundFont)),
+                "Sonoptra stopped: the SoundFont .*\\.sf2 is damaged: FluidSynth cannot load it.*\n"
+                "Set SONOPTRA_SOUNDFONT to a General MIDI SoundFont file that loads");
+    EXPECT_FALSE(FileExists(dir / "out.aif"));
+  }
+  unsetenv("SONOPTRA_SOUNDFONT");
+  // Debian's own SoundFont: its package is named.
+  EXPECT_NE(SoundFontAccount("/usr/share/sounds/sf2/FluidR3_GM.sf2", "")
+                .find("Install the Debian package fluid-soundfont-gm again"),
+            std::string::npos);
+  EXPECT_NE(SoundFontAccount("/usr/share/sounds/sf2/TimGM6mb.sf2", "x").find("timgm6mb-soundfont again"),
+            std::string::npos);
+  EXPECT_NE(SoundFontAccount("", "").find("no General MIDI SoundFont can be read"), std::string::npos);
+}
+
 TEST(ExportProgressBox, NothingWithoutAWindowOrATotal) {
   // Neither call may touch the windowing library when there is no window.
   ShowRecalculatingMessage(10, 0);

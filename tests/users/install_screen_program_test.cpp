@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "core/program_cells.h"
 #include "core/screens.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
@@ -43,7 +45,10 @@ bool TypeText(const Session& s, const std::string& text) { return testsupport::T
 bool PressReturn(const Session& s) { return testsupport::PressReturn(s.display); }
 using testsupport::WaitForTrace;
 
-void Steps(Session& s) {
+// The first run's installation, typed in: the name "Quinn", the default
+// password, Go, up to the user selection. atFirstFrame looks at the screen
+// once the name field is edited, before anything is typed; "" or what is wrong.
+void Install(Session& s, const std::function<std::string()>& atFirstFrame = {}) {
   const int pid = s.pid;
   s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);  // the display is the session's own
   if (s.window.id == 0) return void(s.failure = "no window");
@@ -53,6 +58,7 @@ void Steps(Session& s) {
   Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
   // The name field is being edited from the first frame on.
   if (!WaitForColour(s, 300, 398, kEditingField)) return void(s.failure = "the name field is not edited");
+  if (atFirstFrame && !(s.failure = atFirstFrame()).empty()) return;
   TypeText(s, "Quinn");
   PressReturn(s);
   if (!WaitForColour(s, 300, 358, kEditingField)) return void(s.failure = "the password field is not edited");
@@ -61,6 +67,25 @@ void Steps(Session& s) {
   PressReturn(s);  // Go
   if (!WaitForTrace(pid, "screen 2 -> 3\n", kProgramStepMs)) return void(s.failure = "no user selection after Go");
   if (!WaitForColour(s, 131, 577, kFocusOutline)) return void(s.failure = "row 0 has no focus");
+}
+
+// The program on the test's display and application-data folder, with steps.
+testsupport::ProcessResult RunSession(Session& session, const std::string& appData,
+                                      const std::function<void(Session&)>& steps) {
+  return testsupport::RunProgramSession(
+      appData, session.display, 60000,
+      [&](int pid) {
+        session.pid = pid;
+        steps(session);
+        return session.failure;
+      },
+      session.failure);
+}
+
+void Steps(Session& s) {
+  const int pid = s.pid;
+  Install(s);
+  if (!s.failure.empty()) return;
   ClickAt(s, 200, 397);  // the new-user field
   if (!WaitForColour(s, 300, 397, kEditingField)) return void(s.failure = "the new-user field is not edited");
   TypeText(s, "Rosa");
@@ -74,24 +99,24 @@ void Steps(Session& s) {
   ClickAt(s, 674, 167);  // Exit
 }
 
-TEST(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
-  RegisterAllScreens();
+// A copy of the built data folder and a display of the test's own.
+class InstallScreenProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterAllScreens();
+    ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  }
   testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   const std::string resources = dir / "Quarvelt/Sonoptra/ResourceFiles/";
+};
+
+TEST_F(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
   ASSERT_FALSE(std::filesystem::exists(resources + "UsersFile"));
 
   Session session{0, display.Name(), "", {}};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        Steps(session);
-        return session.failure;
-      },
-      session.failure);
+  const testsupport::ProcessResult r = RunSession(session, dir.path(), Steps);
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -107,6 +132,51 @@ TEST(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
   EXPECT_EQ(users.substr(UserRecordSize, 5), std::string("\x04") + "Rosa");
   // The default password is not stored in the clear.
   EXPECT_EQ(users.find("HushCode42"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(resources + "debug.txt"), "");
+}
+
+// A reinstall: the users file was lost, the score file was not. The
+// installation screen says, from its first frame, that the scores are kept
+// and under which name; Go moves them there (past a file kept by an earlier
+// reinstall, which stays as it was) and writes a fresh score file.
+void InstallOverEarlierScores(Session& s) {
+  Install(s, [&] {
+    // The two lines about the kept scores, above the name field.
+    auto dark = [](int r, int g, int b) { return r < 160 && g < 160 && b < 160; };
+    const int written = testsupport::CountWindowPixels(s.display, s.window.id, 130, 700, 440, 485, 1, dark);
+    testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/install_kept_scores.png");
+    return written < 300 ? "no word of the kept scores: " + std::to_string(written) + " dark pixels" : std::string();
+  });
+  if (s.failure.empty()) testsupport::RequestWindowClose(s.window.id, s.display);
+}
+
+TEST_F(InstallScreenProgram, AReinstallKeepsTheEarlierScoresBesideTheNewFile) {
+  // Scores of a past installation, made by the program's own routines.
+  DataFolder = dir / "Quarvelt/Sonoptra/";
+  CreateUsersFile("Mira", "HushCode42");
+  const int32_t rosa = AddUser("Rosa");
+  ASSERT_GT(rosa, 0);
+  RecordScore(3, rosa, 2, 80);
+  RecordScore(8, 1, 1, 4321);
+  WriteScoreFile();
+  const std::string scores = testsupport::ReadFile(resources + "ScoreFile");
+  ASSERT_EQ(scores.size(), static_cast<std::size_t>(ScoreFileSize));
+  ASSERT_TRUE(std::filesystem::remove(resources + "UsersFile"));
+  // What an earlier reinstall kept is never written over.
+  testsupport::WriteFile(resources + "ScoreFile.before-reinstall-1", "kept by an earlier reinstall");
+
+  Session session{0, display.Name(), "", {}};
+  const testsupport::ProcessResult r = RunSession(session, dir.path(), InstallOverEarlierScores);
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(testsupport::ReadFile(resources + "ScoreFile.before-reinstall-2"), scores);
+  EXPECT_EQ(testsupport::ReadFile(resources + "ScoreFile.before-reinstall-1"), "kept by an earlier reinstall");
+  // The new score file holds none of the old scores.
+  DataFolder = dir / "Quarvelt/Sonoptra/";
+  ReadScoreFile();
+  EXPECT_EQ(GetUserScore(3, rosa), 0);
+  EXPECT_EQ(GetUserScore(8, 1), 0);
   EXPECT_EQ(testsupport::ReadFile(resources + "debug.txt"), "");
 }
 

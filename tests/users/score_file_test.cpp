@@ -2,6 +2,9 @@
 // use, the personal-record and high-score rules, and re-election on deletion.
 #include <unistd.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "users_fixture.h"
 
 namespace {
@@ -22,6 +25,49 @@ TEST_F(UsersFilesTest, CreatedScoreFileHoldsTheMaximaAndNothingElse) {
   }
   EXPECT_EQ(I32At(f, 24 * kScoreRecord + 120), 7835);
   EXPECT_EQ(I32At(f, 1 * kScoreRecord + 120), 100);
+}
+
+// A new installation over a score file that is still there (the users file
+// was lost): the old file is moved aside under the first free kept name and
+// a fresh one is written; what earlier reinstalls kept is never replaced.
+TEST_F(UsersFilesTest, ANewInstallationKeepsTheScoreFileItFinds) {
+  const std::string kept = folder_ + "ResourceFiles/ScoreFile.before-reinstall-";
+  struct Case {
+    const char* what;
+    std::string before;         // the score file found; "-" none
+    std::vector<std::string> earlier;  // files kept before, -1, -2, ...
+    std::string keptAs;         // "" nothing kept
+  } cases[] = {
+      {"no score file", "-", {}, ""},
+      {"an empty one: nothing to keep", "", {}, ""},
+      {"scores", "scores of the last installation", {}, "1"},
+      {"scores after two reinstalls", "scores of the last installation", {"first", "second"}, "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_ + "ResourceFiles");
+    ASSERT_TRUE(MakeFolders(folder_ + "ResourceFiles"));
+    if (c.before != "-") testsupport::WriteFile(ScoresPath(), c.before);
+    for (std::size_t k = 0; k < c.earlier.size(); ++k)
+      testsupport::WriteFile(kept + std::to_string(k + 1), c.earlier[k]);
+    EXPECT_EQ(EarlierScoreFileKeptName(), c.keptAs.empty() ? "" : kept + c.keptAs);
+    CreateUsersFile("Admin", "HushCode42");
+    EXPECT_EQ(ScoresBytes().size(), 3944u);
+    if (!c.keptAs.empty()) {
+      EXPECT_EQ(testsupport::ReadFile(kept + c.keptAs), c.before);
+    }
+    for (std::size_t k = 0; k < c.earlier.size(); ++k) {
+      EXPECT_EQ(testsupport::ReadFile(kept + std::to_string(k + 1)), c.earlier[k]);
+    }
+    const std::size_t files = std::distance(std::filesystem::directory_iterator(folder_ + "ResourceFiles"),
+                                            std::filesystem::directory_iterator{});
+    EXPECT_EQ(files, 2 + c.earlier.size() + (c.keptAs.empty() ? 0 : 1));
+  }
+  // A link by the kept name counts as taken, even when it leads nowhere.
+  testsupport::WriteFile(ScoresPath(), "scores");
+  std::filesystem::remove(kept + "1");
+  std::filesystem::create_symlink("/nonexistent", kept + "1");
+  EXPECT_EQ(KeepEarlierScoreFile(), kept + "4");
 }
 
 // The thresholds T1..T4 of every maximum in use: each is the first score of
