@@ -9,13 +9,16 @@ root=${SONOPTRA_APPDATA:-${XDG_DATA_HOME:-$HOME/.local/share}}
 target="$root/Quarvelt/Sonoptra"
 source_dir="$here/build/data/Quarvelt/Sonoptra"
 mkdir -p "$target/ResourceFiles"
-# Copy the generated data; ResourceFiles holds the learner's users, scores
-# and recordings and is left alone, and the builder's stamps stay behind.
-(cd "$source_dir" && find . \( -path ./ResourceFiles -o -path ./.datagen-stamps \) -prune -o -type f -print0) |
-  while IFS= read -r -d '' f; do
-    if [ ! -e "$target/$f" ] || ! cmp -s "$source_dir/$f" "$target/$f"; then
-      mkdir -p "$(dirname "$target/$f")"
-      cp "$source_dir/$f" "$target/$f"
-    fi
-  done
+# Copy the generated data, its folders too (some are empty until the program
+# writes into them); ResourceFiles holds the learner's users, scores and
+# recordings and is left alone, and the builder's stamps stay behind.
+listed() {
+  (cd "$source_dir" && find . \( -path ./ResourceFiles -o -path ./.datagen-stamps \) -prune -o "$@" -print0)
+}
+listed -type d | while IFS= read -r -d '' d; do mkdir -p "$target/$d"; done
+listed -type f | while IFS= read -r -d '' f; do
+  if [ ! -e "$target/$f" ] || ! cmp -s "$source_dir/$f" "$target/$f"; then
+    cp "$source_dir/$f" "$target/$f"
+  fi
+done
 exec "$here/build/sonoptra" "$@"

@@ -84,7 +84,7 @@ double StatCpuSeconds(const std::string& path) {
 std::string ProgramNextTo(const char* self) {
   fs::path p = fs::absolute(self).parent_path();
   for (int up = 0; up < 3; ++up, p = p.parent_path())
-    if (fs::exists(p / "sonoptra")) return (p / "sonoptra").string();
+    if (std::error_code ec; fs::exists(p / "sonoptra", ec)) return (p / "sonoptra").string();
   return "sonoptra";
 }
 
@@ -98,7 +98,7 @@ AppData::AppData(const std::string& sourceRoot, int learnerLesson, bool skipIntr
   root_ = tmpl;
   std::error_code ec;
   fs::copy(sourceRoot + "/Quarvelt", root_ + "/Quarvelt", fs::copy_options::recursive, ec);
-  if (ec || !fs::exists(root_ + "/Quarvelt/Sonoptra/Sounds")) return;
+  if (ec || !fs::exists(root_ + "/Quarvelt/Sonoptra/Sounds", ec)) return;
   if (learnerLesson > 0) {
     DataFolder = root_ + "/Quarvelt/Sonoptra/";
     fs::create_directories(DataFolder + "ResourceFiles");
@@ -145,7 +145,11 @@ bool Program::WaitForTrace(const std::string& text, int timeoutMs) const {
     const std::string trace = Trace();
     if (trace.find(text) != std::string::npos) return true;
     if (trace.find("stop ") != std::string::npos) return false;
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return false;
+    // Looked at without reaping it: the destructor still owns the pid, and a
+    // reaped pid could name another process by then.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+      return false;
     SleepMs(5);
   }
   return false;

@@ -23,6 +23,15 @@ uint8_t EventDue = 0;
 int32_t EventTickRun = 0;
 uint8_t FixedTickReference = 0;
 int32_t FixedTickReferenceTime = 0;
+uint8_t TickDrawing = 0;
+
+namespace {
+void DisplayOfTick(TimerWorld& world) {
+  TickDrawing = 1;
+  world.Display();
+  TickDrawing = 0;
+}
+}  // namespace
 
 uint8_t CaptureRunning = 0;
 int32_t ConsumedSampleCount = 0;
@@ -48,7 +57,7 @@ void RunTimerTick(TimerWorld& world) {
     } else {
       AudioClock += t0 - LastTimerArm;
     }
-    world.Display();
+    DisplayOfTick(world);
     const int32_t w1 = world.CapturedSamplesWaiting();
     const int32_t t1 = world.ElapsedMs();
     const int32_t block = BlockDelay(w1);
@@ -79,7 +88,7 @@ void RunTimerTick(TimerWorld& world) {
     NextTickDelay = delay + 1;
   } else {
     TickTime = world.ElapsedMs();
-    world.Display();
+    DisplayOfTick(world);
     TickTime = world.ElapsedMs();
     if (CaptureRunning) {
       const int32_t w = world.CapturedSamplesWaiting();

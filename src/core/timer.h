@@ -19,6 +19,9 @@ extern uint8_t EventDue;
 extern int32_t EventTickRun;
 extern uint8_t FixedTickReference;
 extern int32_t FixedTickReferenceTime;
+// 1 while a tick's display runs (a display called otherwise has no tick to
+// be early or late for).
+extern uint8_t TickDrawing;
 
 // Cells of the capture and the song player that the timer reads.
 extern uint8_t CaptureRunning;

@@ -261,6 +261,12 @@ std::optional<int32_t> ReadFieldNumber(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+std::optional<int32_t> TempoFieldValue(const std::string& text) {
+  const std::optional<int32_t> n = ReadFieldNumber(text);
+  if (n && *n >= 30 && *n <= 200) return n;
+  return std::nullopt;
+}
+
 std::string ThreeDigitText(int32_t value) {
   return std::to_string(value / 100) + std::to_string((value / 10) % 10) + std::to_string(value % 10);
 }
@@ -330,8 +336,7 @@ void TakeTempo(ButtonRecord& field) {
     reset = true;
   };
   if (field.Caption.empty()) toDefault();
-  const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
-  if (n && *n >= 30 && *n <= 200)
+  if (const std::optional<int32_t> n = TempoFieldValue(field.Caption))
     Tempo = *n;
   else
     toDefault();

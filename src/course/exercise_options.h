@@ -78,6 +78,9 @@ enum ExerciseOptionsAction : int32_t {
 // fit 32 bits; nothing for anything else (a sign alone, an empty text, a
 // number too long), which the fields treat like a value out of range.
 std::optional<int32_t> ReadFieldNumber(const std::string& text);
+// The tempo a committed tempo field sets: its number when it lies within 30
+// to 200 beats per minute, else none (the field goes back to the default).
+std::optional<int32_t> TempoFieldValue(const std::string& text);
 // The hundreds, tens and units digits of a value ("060" for 60).
 std::string ThreeDigitText(int32_t value);
 // The accompaniment WAV of the current lesson for the option cells' tempo

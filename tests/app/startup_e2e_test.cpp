@@ -24,6 +24,7 @@
 #include "core/stop.h"
 #include "media/media_fixtures.h"
 #include "support/helpers.h"
+#include "support/program_driver.h"
 #include "support/x11.h"
 
 extern char** environ;
@@ -74,7 +75,6 @@ void StopAndSettle(int pid) {
 // every stretch of the loading is looked at.
 void WatchForHandOver(int pid, void* ctx) {
   auto* c = static_cast<WatchContext*>(ctx);
-  const std::string err = "/proc/" + std::to_string(pid) + "/fd/2";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   const std::string self = "application.process.id = \"" + std::to_string(pid) + "\"";
   // The loading begins once the window is there; from then on, step.
@@ -99,12 +99,12 @@ void WatchForHandOver(int pid, void* ctx) {
         c->tuneStreamSeen = entry.find("Corked: no") != std::string::npos;
       }
     }
-    const std::string text = testsupport::ReadFile(err);
+    const std::string text = testsupport::TraceSoFar(pid);
     if (text.find("screen 0 -> 2") != std::string::npos) {
       c->handedOver = true;
       break;
     }
-    if (text.find("stop ") != std::string::npos) break;
+    if (text.find("stop ") != std::string::npos || testsupport::ProgramEnded(pid)) break;
     if (window == 0 || c->progressBarSeen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ::kill(pid, SIGCONT);

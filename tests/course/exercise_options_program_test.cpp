@@ -104,8 +104,7 @@ void Steps(Session& s) {
     return void(s.failure = "no accompaniment for tempo 80");
   // Exit: the program ends (its trace is checked by the test).
   ClickAt(s, 780, 147);
-  const std::string alive = "/proc/" + std::to_string(s.pid) + "/fd/2";
-  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return !std::filesystem::exists(alive); });
+  if (!testsupport::WaitForEnd(s.pid, kProgramStepMs)) s.failure = "the program did not end after Exit";
 }
 
 TEST(ExerciseOptionsProgram, FromTheLessonMenuThroughTheCourseScreens) {

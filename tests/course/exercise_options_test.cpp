@@ -324,6 +324,17 @@ struct FieldCase {
   const char* hint3;
 };
 
+// The tempo's bounds themselves, without a window or a sound server.
+TEST(ExerciseOptionsFields, TempoBoundsAreThirtyAndTwoHundredBothTaken) {
+  struct Case {
+    const char* text;
+    std::optional<int32_t> tempo;
+  } const cases[] = {{"29", std::nullopt}, {"30", 30},   {"31", 31},           {"199", 199},
+                     {"200", 200},         {"201", std::nullopt}, {"0", std::nullopt}, {"-30", std::nullopt},
+                     {"+30", 30},          {"", std::nullopt},    {"1200", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(TempoFieldValue(c.text), c.tempo) << '"' << c.text << '"';
+}
+
 TEST(ExerciseOptionsFields, CommittedAndRefused) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
   SoundSession sound;

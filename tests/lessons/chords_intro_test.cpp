@@ -565,6 +565,7 @@ TEST_F(ChordsIntroTest, AVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks) 
     ASSERT_EQ(chimes.size(), 1u) << "the chime was started again";
     EXPECT_EQ(chimes[0].frame, c.chime);
     EXPECT_LT(chimes[0].playedMs, 0) << "the chime was stopped at " << chimes[0].playedMs << " ms";
+    EXPECT_EQ(chimes[0].FrameAhead(), -1) << "the verdict's scene ran ahead of its chime";
     ASSERT_EQ(good.size(), 1u);
     ASSERT_GE(chimes[0].soundMs, 0) << "the sound device tells no clock";
     EXPECT_GE(good[0].soundMs, chimes[0].soundMs + chimes[0].lengthMs - 30) << "\"Good\" began over the chime";
@@ -577,8 +578,11 @@ TEST_F(ChordsIntroTest, AVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks) 
 // then keeps its scenes on the clip's clock instead of catching up with the
 // timer's grid, so the film is still within the clip's scene when the clip
 // ends (never past it), the next scene's clip still comes at its own frame,
-// and the late clip is heard whole. Judged on the sound's clock: a starved
-// mixer plays a clip faster or slower than the wall clock.
+// and the late clip is heard whole. A stall within the clip leaves the film
+// behind, and it catches up with the clip, never past it: frame k of a
+// clip's scene is never drawn before k ticks of the clip have sounded.
+// Judged on the sound's clock: a starved mixer plays a clip faster or slower
+// than the wall clock.
 TEST_F(ChordsIntroTest, AfterAStallTheScenesFollowTheirClipAndNoClipIsCut) {
   AllPresent();
   LoadClips(1, 10);
@@ -587,6 +591,7 @@ TEST_F(ChordsIntroTest, AfterAStallTheScenesFollowTheirClipAndNoClipIsCut) {
   L.Frame.Set(150);
   lessontest::FilmRun run(ChordsIntroLessonDisplay, &L.Frame.value);
   run.SlowFrame(158, 1500);
+  run.SlowFrame(170, 400);
   ASSERT_TRUE(run.RunUntil(214, 20000));
   const auto staff = run.ClipsOf(ClipBuffer("AsDisplayedOnTheStaff"));
   const auto ladder = run.ClipsOf(ClipBuffer("AndHereDepictedWith"));
@@ -595,10 +600,13 @@ TEST_F(ChordsIntroTest, AfterAStallTheScenesFollowTheirClipAndNoClipIsCut) {
   EXPECT_EQ(staff[0].frame, 159);
   EXPECT_LT(staff[0].playedMs, 0) << "the late clip was cut at " << staff[0].playedMs << " ms";
   EXPECT_EQ(ladder[0].frame, 212);
+  EXPECT_GT(staff[0].drawn.size(), 10u) << "the late clip's scene was drawn while it sounded";
+  EXPECT_EQ(staff[0].FrameAhead(), -1) << "the film ran ahead of the late clip";
+  EXPECT_EQ(ladder[0].FrameAhead(), -1) << "the film ran ahead of the next clip";
   // The clip ends within its last frame; the next drawn frame finds it ended.
   const int32_t lastClipFrame = 159 + static_cast<int32_t>(staff[0].lengthMs / kTickPeriodMs);
   EXPECT_GE(staff[0].endFrame, 159);
-  EXPECT_LE(staff[0].endFrame, lastClipFrame + 2) << "the film caught up past the late clip";
+  EXPECT_LE(staff[0].endFrame, lastClipFrame + 1) << "the film caught up past the late clip";
   StopFilmClip();
   ReleaseClips();
 }

@@ -219,6 +219,30 @@ TEST_F(EarUnitQuestion, HowManyNotesBuildsChordsOfTheModeInTheLearnersRange) {
   }
 }
 
+// The draw itself on scripted draws: a first 1 is drawn once again, and the
+// second draw stands, 1 too.
+TEST(HowManyNotesDraw, AFirstOneIsDrawnOnceAgain) {
+  struct Case {
+    std::vector<int32_t> draws;  // what randomBelow(4) gives, in turn
+    int32_t count;
+  } const cases[] = {{{1}, 2}, {{2}, 3}, {{3}, 4}, {{0, 0}, 1}, {{0, 1}, 2}, {{0, 2}, 3}, {{0, 3}, 4}};
+  static std::vector<int32_t> script;
+  static std::size_t at;
+  static std::vector<int32_t> bounds;
+  for (const Case& c : cases) {
+    script = c.draws;
+    at = 0;
+    bounds.clear();
+    const int32_t n = DrawHowManyNotesCount([](int32_t below) {
+      bounds.push_back(below);
+      return at < script.size() ? script[at++] : 99;
+    });
+    EXPECT_EQ(n, c.count) << "first draw " << c.draws[0];
+    EXPECT_EQ(at, c.draws.size()) << "first draw " << c.draws[0];
+    EXPECT_EQ(bounds, std::vector<int32_t>(c.draws.size(), 4)) << "first draw " << c.draws[0];
+  }
+}
+
 TEST_F(EarUnitQuestion, HowManyNotesAsksOneNoteRarely) {
   Part(0, 27, 36, 0);
   CurrentTessitura = 3;

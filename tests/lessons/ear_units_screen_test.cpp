@@ -116,6 +116,10 @@ class EarUnitScreen : public lessontest::EarLessonTest, public ::testing::WithPa
   void SetUp() override {
     lessontest::EarLessonTest::SetUp();
     if (IsSkipped()) return;
+    Enter();
+  }
+  // The unit's screen entered afresh with its part.
+  void Enter() {
     const UnitCase& u = GetParam();
     SetParts({{0, 1, u.mode, u.low, u.high, 27}});
     ExerciseParts[0].Assist = u.assist;
@@ -273,6 +277,46 @@ TEST_P(EarUnitScreen, TheQuestionIsReadableUnderBlending) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, EarUnitScreen, ::testing::ValuesIn(kUnits),
+                         [](const ::testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
+
+// The left-or-right judge on every pairing of the side asked and the button
+// pressed: "Left" answers side 2, "Right" side 1, and only the asked side scores.
+using LeftOrRightJudge = EarUnitScreen;
+TEST_P(LeftOrRightJudge, OnlyTheButtonOfTheAskedSideScores) {
+  struct Case {
+    int32_t asked;  // 1 right, 2 left
+    int32_t button;
+    int32_t given;
+    bool right;
+  } const cases[] = {{2, kLeftOrRightLeft, 2, true},
+                     {2, kLeftOrRightRight, 1, false},
+                     {1, kLeftOrRightRight, 1, true},
+                     {1, kLeftOrRightLeft, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("asked " + std::to_string(c.asked) + ", button " + std::to_string(c.button));
+    if (!RunUntil(LessonStep::GetExerciseAnswer)) {
+      Enter();  // a run asks two questions: the next pair gets a run of its own
+      ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+    }
+    UnitFrame();
+    LeftOrRight.CorrectSide = c.asked;
+    PointsToEarn = 20;
+    Post(c.button);
+    EXPECT_EQ(LeftOrRight.Frame.GivenAnswer, c.given);
+    UnitFrame();  // on to the feedback
+    ASSERT_EQ(Step(), LessonStep::ExerciseFeedback);
+    const int32_t before = LeftOrRightPoints;
+    for (int32_t i = 0; i < 600 && Step() == LessonStep::ExerciseFeedback && ScreenState == ScreenLeftOrRightLesson;
+         ++i) {
+      const int32_t f = LeftOrRight.Frame.Frame.value;
+      UnitFrame();
+      if (f == kLeftOrRightUnit.scoringFrame) break;
+    }
+    EXPECT_EQ(LeftOrRightPoints - before, c.right ? 20 : 0);
+    EXPECT_EQ((c.asked == 2 ? LeftOrRight.Left : LeftOrRight.Right).Kind, GreenFilledButton) << "the asked side";
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Lessons, LeftOrRightJudge, ::testing::Values(kUnits[0]),
                          [](const ::testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -471,6 +471,7 @@ TEST_F(IntroLessonTest, TheCountVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictS
   ASSERT_EQ(chimes.size(), 1u) << "the chime was started again";
   EXPECT_EQ(chimes[0].frame, 2794);
   EXPECT_LT(chimes[0].playedMs, 0) << "the chime was stopped at " << chimes[0].playedMs << " ms";
+  EXPECT_EQ(chimes[0].FrameAhead(), -1) << "the verdict's scene ran ahead of its chime";
   ASSERT_EQ(good.size(), 1u);
   ASSERT_GE(chimes[0].soundMs, 0) << "the sound device tells no clock";
   EXPECT_GE(good[0].soundMs, chimes[0].soundMs + chimes[0].lengthMs - 30) << "\"Good\" began over the chime";

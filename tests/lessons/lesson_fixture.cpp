@@ -93,6 +93,20 @@ void FilmRun::Draw() {
     if (state != AL_PLAYING || static_cast<ALuint>(buffer) != records.back().buffer) endFrames_.back() = frame;
   }
   display_();
+  // A frame drawn (the film moved on past it) while the film's last clip
+  // sounds, with the clip's play position read after the drawing: the film
+  // must not have been ahead of it even then.
+  const auto now = FilmClipRecords();
+  if (*frame_ != frame && !now.empty()) {
+    ALint state = 0, buffer = 0;
+    ALfloat seconds = 0;
+    alGetSourcei(Sources[1], AL_SOURCE_STATE, &state);
+    alGetSourcei(Sources[1], AL_BUFFER, &buffer);
+    alGetSourcef(Sources[1], AL_SEC_OFFSET, &seconds);
+    alGetError();
+    if (state == AL_PLAYING && static_cast<ALuint>(buffer) == now.back().buffer)
+      drawn_.push_back({now.size() - 1, {frame, 1000.0 * seconds}});
+  }
   // The clips this frame started, on the clock of what the mixer has mixed:
   // a mixer starved and then catching up runs a clip out sooner than the
   // wall clock says, and the next clip still follows it in the sound.
@@ -130,11 +144,19 @@ std::vector<FilmRun::Clip> FilmRun::ClipsOf(uint32_t buffer) const {
   for (std::size_t i = 0; i < records.size(); ++i) {
     const FilmClipRecord& c = records[i];
     const int32_t end = i < endFrames_.size() ? endFrames_[i] : -1;
-    if (c.buffer == buffer)
-      of.push_back({c.buffer, c.frame, static_cast<double>(c.startMs), i < soundMs_.size() ? soundMs_[i] : -1.0,
-                    c.lengthMs, c.cutAtMs, end});
+    if (c.buffer != buffer) continue;
+    of.push_back({c.buffer, c.frame, static_cast<double>(c.startMs), i < soundMs_.size() ? soundMs_[i] : -1.0,
+                  c.lengthMs, c.cutAtMs, end, {}});
+    for (const auto& [record, d] : drawn_)
+      if (record == i) of.back().drawn.push_back(d);
   }
   return of;
+}
+
+int32_t FilmRun::Clip::FrameAhead() const {
+  for (const Drawn& d : drawn)
+    if (d.playedMs < (d.frame - frame) * kTickPeriodMs) return d.frame;
+  return -1;
 }
 
 void LoadBuiltStaffPictures() {

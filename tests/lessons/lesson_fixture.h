@@ -132,6 +132,15 @@ class FilmRun {
     double lengthMs = 0;
     double playedMs = -1;  // where a stop or a new clip cut it; -1: it ran out or sounds on
     int32_t endFrame = -1; // the first frame drawn once it no longer sounded; -1: sounds on
+    struct Drawn {
+      int32_t frame;
+      double playedMs;  // how much of the clip had sounded once the frame was drawn
+    };
+    std::vector<Drawn> drawn;  // the frames drawn while it sounded
+    // The first frame drawn ahead of the clip, one whose share of the clip
+    // (a tick per frame from the clip's own frame on) had not sounded yet when
+    // it was drawn; -1: none.
+    int32_t FrameAhead() const;
   };
   FilmRun(void (*display)(), const int32_t* frame) : display_(display), frame_(frame) { ClearFilmClipRecords(); }
   // The display of this frame comes ms late, once.
@@ -153,6 +162,7 @@ class FilmRun {
   std::vector<std::pair<int32_t, int>> slow_;
   std::vector<int32_t> endFrames_;  // per record of the film
   std::vector<double> soundMs_;     // per record of the film
+  std::vector<std::pair<std::size_t, Clip::Drawn>> drawn_;  // record index, frame
   int32_t delay_ = 0;
 };
 // The staff pictures (clefs, notes, accidentals) of the built data folder,

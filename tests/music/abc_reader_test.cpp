@@ -45,10 +45,22 @@ std::vector<int32_t> Lengths(int32_t n) {
 }
 
 TEST(AbcReader, LengthsUnitsAndBrokenRhythm) {
-  NoteFile r = ReadNotes("L:1/8\nC C2 C/ C// C3/2 C>D C<D\n");
-  ASSERT_EQ(r.count, 9);
-  EXPECT_EQ(Lengths(9), (std::vector<int32_t>{8, 16, 4, 2, 12, 12, 4, 4, 12}));
-  r = ReadNotes("C\n");
+  struct Case {
+    const char* text;
+    std::vector<int32_t> lengths;
+  };
+  const Case cases[] = {
+      {"L:1/8\nC C2 C/ C// C3/2 C>D C<D\n", {8, 16, 4, 2, 12, 12, 4, 4, 12}},
+      // A broken rhythm ending a body line goes no further than its line.
+      {"L:1/8\nC D>\nE F\n", {8, 12, 8, 8}},
+      {"L:1/8\nC D<\nE F\n", {8, 4, 8, 8}},
+  };
+  for (const Case& c : cases) {
+    const NoteFile n = ReadNotes(c.text);
+    ASSERT_EQ(n.count, static_cast<int32_t>(c.lengths.size())) << c.text;
+    EXPECT_EQ(Lengths(n.count), c.lengths) << c.text;
+  }
+  NoteFile r = ReadNotes("C\n");
   EXPECT_EQ(AbcNoteEvents[0].LengthUnits, 64);  // no L: field: the unit is a whole note
 }
 

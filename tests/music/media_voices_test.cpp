@@ -104,18 +104,22 @@ class ProgramVoices : public testing::Test {
     testsupport::TempDir dir;
     const std::string wav = dir / "monitor.wav";
     std::atomic<int> recorder{0};
+    std::atomic<bool> reaped{false};
     std::thread recording([&] {
       testsupport::RunProcess({"/usr/bin/parecord", std::string("--device=") + monitor, "--rate=44100",
                                "--channels=1", "--format=s16le", "--file-format=wav", wav},
                               {}, 20000,
                               [](int pid, void* ctx) { static_cast<std::atomic<int>*>(ctx)->store(pid); },
                               &recorder);
+      reaped = true;
     });
-    while (recorder.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (recorder.load() == 0 && !reaped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     play();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ::kill(recorder.load(), SIGINT);  // parecord finishes its file on SIGINT
+    // parecord finishes its file on SIGINT; one that has ended and been
+    // reaped already is not signalled (its number may be another's by now).
+    if (!reaped && recorder.load() > 0) ::kill(recorder.load(), SIGINT);
     recording.join();
 
     const std::string bytes = testsupport::ReadFile(wav);

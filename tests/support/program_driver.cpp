@@ -13,16 +13,38 @@
 
 namespace testsupport {
 
+bool ProgramEnded(int pid) {
+  // The stat file is readable by every user, a zombie's too (its fd folder
+  // is not: it turns root's once the process has ended).
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= stat.size()) return true;  // reaped
+  const char state = stat[paren + 2];
+  return state == 'Z' || state == 'X';
+}
+
 namespace {
 // The file the program's standard error goes to; "" once the program has
-// ended (its descriptors are closed even before it is reaped).
+// ended (its descriptors are closed even before it is reaped, and reading an
+// ended one's fails: ENOENT for root, EACCES for anyone else).
 std::string TraceFile(int pid) {
+  if (ProgramEnded(pid)) return "";
   char path[4096] = {};
   const std::string link = "/proc/" + std::to_string(pid) + "/fd/2";
   const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
   return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 }  // namespace
+
+bool WaitForEnd(int pid, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!ProgramEnded(pid)) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 
 std::string TraceSoFar(int pid) {
   const std::string file = TraceFile(pid);

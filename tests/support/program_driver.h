@@ -18,6 +18,12 @@ namespace testsupport {
 // quick machine never waits that long.
 constexpr int kProgramStepMs = 180000;
 
+// Whether the child pid has ended: reaped, or a zombie not yet reaped. Any
+// user can tell (a zombie's descriptors are root's to look at).
+bool ProgramEnded(int pid);
+// Waits until the program has ended; false when it runs on after timeoutMs.
+bool WaitForEnd(int pid, int timeoutMs);
+
 // The program's standard error so far (the trace lines), read through the
 // child's own descriptor.
 std::string TraceSoFar(int pid);

@@ -1128,6 +1128,7 @@ void ChordsIntroLessonDisplay() {
     RunChordsIntroLessonWaiting();
   } else if (L.Progress >= 2 && L.Progress <= 13) {
     StartWaitingFilmClip();
+    if (FilmFrameEarly(L.Frame.value)) return;
     RunChordsIntroLessonChapter();
   } else if (L.Progress >= 14 && L.Progress <= 22) {
     StopProgram(L.Progress, kStopChordsIntroNeverEntered);

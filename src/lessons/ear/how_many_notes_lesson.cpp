@@ -124,6 +124,11 @@ void PlayActiveVoicesMarked() {
 
 // --- question building --------------------------------------------------------------
 
+int32_t DrawHowManyNotesCount(int32_t (*randomBelow)(int32_t)) {
+  const int32_t n = randomBelow(4) + 1;
+  return n == 1 ? randomBelow(4) + 1 : n;
+}
+
 void CheckHowManyNotesPart(const EarLessonUnit&, int32_t partIndex) {
   // Random notes need four distinct pitches (all four voices are built);
   // a two-note chord question draws its second note apart from the root.
@@ -133,8 +138,7 @@ void CheckHowManyNotesPart(const EarLessonUnit&, int32_t partIndex) {
 void BuildHowManyNotesQuestion() {
   const ExercisePart& part = ExerciseParts[C.PartIndex];
   ResetVoices(27);
-  H.NoteCount = RandomBelow(4) + 1;
-  if (H.NoteCount == 1) H.NoteCount = RandomBelow(4) + 1;
+  H.NoteCount = DrawHowManyNotesCount(RandomBelow);
   const int32_t n = H.NoteCount;
   EarChordRange(part, CurrentTessitura, H.LowNote, H.HighNote);
 

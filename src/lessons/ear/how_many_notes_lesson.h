@@ -67,4 +67,7 @@ void HowManyNotesLessonDisplay();
 void HowManyNotesLessonUnitInit();
 
 void BuildHowManyNotesQuestion();
+// A question's note count: a draw of 1 is drawn once again, so one note comes
+// with 1/16 and two to four with 5/16 each.
+int32_t DrawHowManyNotesCount(int32_t (*randomBelow)(int32_t));
 void CheckHowManyNotesPart(const EarLessonUnit& unit, int32_t partIndex);

@@ -892,6 +892,7 @@ void IntroLessonDisplay() {
   }
   if (L.Progress >= 17) StopProgram(L.Progress, kStopIntroUnbuiltProgress);
   StartWaitingFilmClip();
+  if (FilmFrameEarly(L.Frame.value)) return;
   RunIntroLessonTopicState();
 }
 

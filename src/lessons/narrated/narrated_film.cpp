@@ -288,6 +288,25 @@ void StartWaitingFilmClip() {
   Waiting = {};
 }
 
+bool FilmFrameEarly(int32_t frame) {
+  static double stillAt = -1;  // the play position the film last waited at
+  static int32_t stillSince = 0;
+  if (!TickDrawing || !FilmClipSounding() || Waiting.buffer != 0) return false;
+  const double due = (frame - Sounding.frame) * kTickPeriodMs;
+  if (due <= 0 || due > ClipLengthMs(Sounding.buffer) + kTickPeriodMs) return false;
+  const double played = PlayedMs();
+  if (played >= due) return false;
+  const int32_t now = SafeGlutGet(GLUT_ELAPSED_TIME);
+  if (played != stillAt) {
+    stillAt = played;
+    stillSince = now;
+  } else if (now - stillSince >= 1000) {
+    return false;  // a mixer that no longer plays must not stop the film
+  }
+  NextTickIn(due - played);
+  return true;
+}
+
 void TimeFilmByClip(int32_t nextFrame) {
   if (!FilmClipSounding()) return;
   const double played = PlayedMs();
