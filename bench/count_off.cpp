@@ -137,7 +137,9 @@ std::vector<Bar> RecordCountOffs(const std::string& program, int bars, bool& ok)
       std::size_t seen = 0;
       bool inBar = false;
       int clicksOfGo = 0;
-      for (int waited = 0; waited < 150000 && static_cast<int>(found.size()) < bars; waited += 5) {
+      const auto deadline = Clock::now() + std::chrono::seconds(120 + 90 * bars);
+      auto nextGo = Clock::now();
+      while (Clock::now() < deadline && (static_cast<int>(found.size()) < bars || inBar)) {
         const std::string trace = p.Trace();
         for (std::size_t at = trace.find("progress ", seen); at != std::string::npos;
              at = trace.find("progress ", seen)) {
@@ -153,9 +155,10 @@ std::vector<Bar> RecordCountOffs(const std::string& program, int bars, bool& ok)
             inBar = false;
           }
         }
-        if (found.empty() && waited % 1500 == 0 && clicksOfGo < 40) {
+        if (found.empty() && Clock::now() >= nextGo && clicksOfGo < 40) {
           p.ClickAt(820, 162);
           ++clicksOfGo;
+          nextGo = Clock::now() + std::chrono::milliseconds(1500);
         }
         SleepMs(5);
       }
