@@ -80,6 +80,7 @@ class SilentSong : public SongSoundIo {
   void Stop(int32_t) override {}
   void Pause(int32_t) override {}
   void PlayFrom(int32_t, int32_t) override {}
+  void PlaySamples(int32_t, const std::vector<int16_t>&) override {}
 };
 
 double TimedCall() {

@@ -36,47 +36,9 @@ struct Gaps {
   std::vector<double> toneMs, toneAtMs, gapsMs, gapsAtMs;
 };
 
-// A null sink of the bench's own, so no other sound mixes into the recording.
-struct PrivateSink {
-  std::string name = "gaps" + std::to_string(::getpid());
-  std::string module;
-  PrivateSink() {
-    module = CommandOutput({"pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=44100"});
-    while (!module.empty() && (module.back() == '\n' || module.back() == ' ')) module.pop_back();
-  }
-  ~PrivateSink() {
-    if (!module.empty()) CommandOutput({"pactl", "unload-module", module});
-  }
-};
-
-std::vector<int16_t> ReadSamples(const std::string& raw) {
-  std::ifstream in(raw, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::string s = bytes.str();
-  std::vector<int16_t> samples(s.size() / 2);
-  std::copy_n(reinterpret_cast<const int16_t*>(s.data()), samples.size(), samples.data());
-  return samples;
-}
-
-pid_t SpawnRecorder(const std::vector<std::string>& argv, const std::string& output, const std::string& sink) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::setenv("PULSE_SINK", sink.c_str(), 1);
-  const int out = output.empty() ? -1 : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (out >= 0) ::dup2(out, 1);
-  const int in = ::open("/dev/zero", O_RDONLY);
-  if (output.empty() && in >= 0) ::dup2(in, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  ::execvp(args[0], args.data());
-  ::_exit(127);
-}
-
 Gaps RecordLessonTen(const std::string& program) {
   Gaps g;
-  PrivateSink sink;
+  PrivateSink sink("gaps");
   if (sink.module.empty()) return std::fprintf(stderr, "pactl could not make a sink\n"), g;
   AppData data(DataRootNextTo(program), 10, true);
   if (!data.ok()) return std::fprintf(stderr, "no data folder next to %s\n", program.c_str()), g;
@@ -110,7 +72,7 @@ Gaps RecordLessonTen(const std::string& program) {
       for (int waited = 0; lesson && waited < 90000; waited += 500) {
         SleepMs(500);
         // The tones are over 3 s after the second began.
-        const std::vector<int16_t> so = ReadSamples(raw);
+        const std::vector<int16_t> so = ReadRawSamples(raw);
         const mediatest::ToneGapReport heard = mediatest::FindToneGaps(so, 44100, kSeparatorMs);
         if (heard.toneAtMs.size() >= 2 && so.size() / 44.1 > heard.toneAtMs[1] + 3000) break;
       }
@@ -125,7 +87,7 @@ Gaps RecordLessonTen(const std::string& program) {
     ::kill(pid, SIGINT);
     ::waitpid(pid, nullptr, 0);
   }
-  const std::vector<int16_t> samples = ReadSamples(raw);
+  const std::vector<int16_t> samples = ReadRawSamples(raw);
   const mediatest::ToneGapReport report = mediatest::FindToneGaps(samples, 44100, kSeparatorMs);
   g.toneMs = report.toneMs;
   g.toneAtMs = report.toneAtMs;
@@ -151,34 +113,6 @@ struct Tally {
                 shortestFirstTone);
   }
 };
-
-// Busy processes that load every core while the bench runs.
-struct Load {
-  std::vector<pid_t> pids;
-  explicit Load(int n) {
-    for (int i = 0; i < n; ++i) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        for (unsigned long x = 0;; ++x) asm volatile("" : : "r"(x));
-      }
-      if (pid > 0) pids.push_back(pid);
-    }
-  }
-  ~Load() {
-    for (pid_t pid : pids) ::kill(pid, SIGKILL);
-    for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
-  }
-};
-
-int TakeLoad(std::vector<std::string>& args) {
-  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] != "--load") continue;
-    const int n = std::max(0, std::atoi(args[i + 1].c_str()));
-    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-    return n;
-  }
-  return 0;
-}
 
 void PrintRun(int run, const char* who, const Gaps& g) {
   // A starved output also loses sound: the first tone is meant to last 2 s;

@@ -211,4 +211,60 @@ std::string TakeBaseline(std::vector<std::string>& args) {
   return {};
 }
 
+int TakeLoad(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--load") continue;
+    const int n = std::max(0, std::atoi(args[i + 1].c_str()));
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    return n;
+  }
+  return 0;
+}
+
+Load::Load(int n) {
+  for (int i = 0; i < n; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      for (unsigned long x = 0;; ++x) asm volatile("" : : "r"(x));
+    }
+    if (pid > 0) pids.push_back(pid);
+  }
+}
+
+Load::~Load() {
+  for (pid_t pid : pids) ::kill(pid, SIGKILL);
+  for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+}
+
+PrivateSink::PrivateSink(const std::string& prefix) : name(prefix + std::to_string(::getpid())) {
+  module = CommandOutput({"pactl", "load-module", "module-null-sink", "sink_name=" + name, "rate=44100"});
+  while (!module.empty() && (module.back() == '\n' || module.back() == ' ')) module.pop_back();
+}
+
+PrivateSink::~PrivateSink() {
+  if (!module.empty()) CommandOutput({"pactl", "unload-module", module});
+}
+
+pid_t SpawnRecorder(const std::vector<std::string>& argv, const std::string& output, const std::string& sink) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::setenv("PULSE_SINK", sink.c_str(), 1);
+  const int out = output.empty() ? -1 : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out >= 0) ::dup2(out, 1);
+  const int in = ::open("/dev/zero", O_RDONLY);
+  if (output.empty() && in >= 0) ::dup2(in, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+std::vector<int16_t> ReadRawSamples(const std::string& raw) {
+  const std::string s = ReadAll(raw);
+  std::vector<int16_t> samples(s.size() / 2);
+  std::copy_n(reinterpret_cast<const int16_t*>(s.data()), samples.size(), samples.data());
+  return samples;
+}
+
 }  // namespace benchrun

@@ -5,6 +5,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,34 @@ double Median(std::vector<double> values);
 
 // Splits "--baseline PROGRAM" off the arguments; the rest stays in args.
 std::string TakeBaseline(std::vector<std::string>& args);
+// Splits "--load N" off the arguments: N, or 0 without it.
+int TakeLoad(std::vector<std::string>& args);
+
+// Busy processes that load every core while they live.
+struct Load {
+  std::vector<pid_t> pids;
+  explicit Load(int n);
+  ~Load();
+  Load(const Load&) = delete;
+  Load& operator=(const Load&) = delete;
+};
+
+// A null sink of the bench's own (named prefix and the bench's pid), so no
+// other sound mixes into a recording of its monitor.
+struct PrivateSink {
+  std::string name;
+  std::string module;  // empty when pactl could not make it
+  explicit PrivateSink(const std::string& prefix);
+  ~PrivateSink();
+  PrivateSink(const PrivateSink&) = delete;
+  PrivateSink& operator=(const PrivateSink&) = delete;
+};
+
+// Runs a sound client with PULSE_SINK set to sink, its standard output into
+// the file output (none when empty: then its input is /dev/zero).
+pid_t SpawnRecorder(const std::vector<std::string>& argv, const std::string& output, const std::string& sink);
+
+// The 16-bit samples of a raw recording.
+std::vector<int16_t> ReadRawSamples(const std::string& raw);
 
 }  // namespace benchrun

@@ -94,13 +94,62 @@ void SetCaptureDeviceIo(CaptureDeviceIo* io) { Device = io != nullptr ? io : &Pr
 
 void ClearRecordingBufferStart() { std::memset(RecordingBuffer, 0, 8192 * sizeof(int16_t)); }
 
+namespace {
+
+// Reads away everything waiting, in pieces CaptureBlock holds; the count read.
+int64_t ReadAwayWaiting() {
+  int64_t read = 0;
+  int32_t n = Device->Waiting();
+  while (n > 0) {
+    if (n > kCaptureBlockCapacity) n = kCaptureBlockCapacity;
+    Device->Read(CaptureBlock, n);
+    read += n;
+    n = Device->Waiting();
+  }
+  return read;
+}
+
+// A capture started afresh first hands over what the device and the sound
+// server held back while it was stopped (the end of the last take among it),
+// as fast as they can, and only then what is captured from the start on,
+// which can come no faster than the sample rate. So every sample received
+// beyond the rate's count since the start is older than the start. The
+// start reads everything away until no such excess has grown for a while:
+// the backlog is through, and what follows was captured after the start.
+void SettleFreshCapture(int32_t startMs) {
+  int64_t received = 0, riseLevel = 0;
+  int32_t lastRise = startMs;
+  for (;;) {
+    received += ReadAwayWaiting();
+    const int32_t now = Device->NowMs();
+    const int64_t ahead = received - static_cast<int64_t>(now - startMs) * 441 / 10;
+    if (ahead > riseLevel + kCaptureSettleTolerance) {
+      riseLevel = ahead;
+      lastRise = now;
+    }
+    if (now - lastRise >= kCaptureSettleQuietMs || now - startMs >= kCaptureSettleLimitMs) return;
+    Device->Sleep1Ms();
+  }
+}
+
+}  // namespace
+
 bool StartCaptureAndDrain() {
   CaptureDeviceSilent = 0;
+  int32_t n = 0;
   if (!CaptureRunning) {
+    const int32_t startMs = Device->NowMs();
     Device->Start();
     CaptureRunning = 1;
+    if (!WaitForSamples(1, n)) {
+      StopCapture();
+      return false;
+    }
+    if (n > kCaptureBlockCapacity) StopProgram(0, 5001);
+    SettleFreshCapture(startMs);
+    return true;
   }
-  int32_t n = 0;
+  // Running already: the stream is continuous, what waits is read away.
   if (!WaitForSamples(1, n)) {
     StopCapture();
     return false;
@@ -110,14 +159,7 @@ bool StartCaptureAndDrain() {
     return true;
   }
   if (n > kCaptureBlockCapacity) StopProgram(0, 5001);
-  Device->Read(CaptureBlock, n);
-  n = Device->Waiting();
-  while (n > 0) {
-    // The device keeps at most one buffer, but never read more than fits.
-    if (n > kCaptureBlockCapacity) n = kCaptureBlockCapacity;
-    Device->Read(CaptureBlock, n);
-    n = Device->Waiting();
-  }
+  ReadAwayWaiting();
   return true;
 }
 

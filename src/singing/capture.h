@@ -36,6 +36,12 @@ static_assert(kRecordingRingEnd % kCaptureBlockSamples == 0 &&
               kRecordingRingEnd - kCaptureBlockSamples >= kRecordingLastBlockStart &&
               kRecordingRingEnd - 2 * kCaptureBlockSamples < kRecordingLastBlockStart);
 constexpr int32_t kCaptureWaitLimitMs = 2000;
+// A capture started afresh is read away until the samples have come no
+// faster than the sample rate for kCaptureSettleQuietMs (kCaptureSettleTolerance
+// samples ahead of it allowed for the server's pieces), kCaptureSettleLimitMs at most.
+constexpr int32_t kCaptureSettleQuietMs = 100;
+constexpr int32_t kCaptureSettleLimitMs = 1000;
+constexpr int32_t kCaptureSettleTolerance = 882;
 // The most blocks one late frame takes in beyond its own (about half a
 // second): enough to catch up soon, few enough that the screen still moves.
 constexpr int32_t kCaptureCatchUpBlocks = 10;
@@ -82,7 +88,9 @@ void SetCaptureDeviceIo(CaptureDeviceIo* io);
 void ClearRecordingBufferStart();
 
 // Starts the device unless it runs, waits for a first sample and reads away
-// what is queued. False when the device stayed silent (see above).
+// what is queued; a device started afresh is read until what it held back
+// from before the start has come through. False when the device stayed
+// silent (see above).
 bool StartCaptureAndDrain();
 void StopCapture();
 

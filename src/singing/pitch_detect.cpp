@@ -464,6 +464,112 @@ void RemoveDrift(PitchDetectorState& st) {
   }
 }
 
+// Mains hum, a steady line at 50 or 60 Hz, repeats far better at some
+// multiple of its period than a voice above it repeats at its own: a hum
+// near the voice's level read as a note near 55 Hz. A line that stands the
+// same in both halves of the window (least squares over a cosine and a sine
+// of each mains frequency, fitted to each half) is the hum and is taken out
+// before the correlation, as fitted to the whole window. A low voice's
+// fundamental near a mains frequency turns against the line from half to
+// half and stays; a voice keeps its harmonics, so a note as low as the hum
+// is still found at its period.
+constexpr double kMainsHz[2] = {50, 60};
+// The two halves' fits of a hum differ by at most this share of the larger.
+constexpr double kHumSteadiness = 0.5;
+
+// The lines' cosines and sines, and a constant: the window's mean is gone
+// already, but not each line's own mean over it.
+constexpr int32_t kFitted = 5;
+
+struct MainsLines {
+  float basis[kFitted][kPitchWindowSize];
+  double inverse[3][kFitted][kFitted];  // of the Gram matrix over the window, its first and its second half
+};
+
+const MainsLines& Mains() {
+  static const MainsLines m = [] {
+    MainsLines l{};
+    for (int32_t k = 0; k < 4; ++k)
+      for (int32_t i = 0; i < kPitchWindowSize; ++i) {
+        const double turn = 2 * M_PI * kMainsHz[k / 2] * (i - kPitchWindowSize / 2) / 44100.0;
+        l.basis[k][i] = static_cast<float>(k % 2 == 0 ? std::cos(turn) : std::sin(turn));
+      }
+    for (int32_t i = 0; i < kPitchWindowSize; ++i) l.basis[4][i] = 1;
+    constexpr int32_t half = kPitchWindowSize / 2;
+    const int32_t from[3] = {0, 0, half}, to[3] = {kPitchWindowSize, half, kPitchWindowSize};
+    for (int32_t part = 0; part < 3; ++part) {
+      // Gauss-Jordan on [G | I].
+      double a[kFitted][2 * kFitted] = {};
+      for (int32_t r = 0; r < kFitted; ++r) {
+        for (int32_t c = 0; c < kFitted; ++c) {
+          double sum = 0;
+          for (int32_t i = from[part]; i < to[part]; ++i) sum += double(l.basis[r][i]) * l.basis[c][i];
+          a[r][c] = sum;
+        }
+        a[r][kFitted + r] = 1;
+      }
+      for (int32_t c = 0; c < kFitted; ++c) {
+        int32_t pivot = c;
+        for (int32_t r = c + 1; r < kFitted; ++r)
+          if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+        std::swap(a[c], a[pivot]);
+        const double d = a[c][c];
+        for (double& v : a[c]) v /= d;
+        for (int32_t r = 0; r < kFitted; ++r) {
+          if (r == c) continue;
+          const double f = a[r][c];
+          for (int32_t k = 0; k < 2 * kFitted; ++k) a[r][k] -= f * a[c][k];
+        }
+      }
+      for (int32_t r = 0; r < kFitted; ++r)
+        for (int32_t c = 0; c < kFitted; ++c) l.inverse[part][r][c] = a[r][kFitted + c];
+    }
+    return l;
+  }();
+  return m;
+}
+
+void RemoveMainsHum(PitchDetectorState& st) {
+  const MainsLines& m = Mains();
+  constexpr int32_t half = kPitchWindowSize / 2;
+  // The signal's projections on the lines over each half.
+  double projection[2][kFitted];
+  for (int32_t h = 0; h < 2; ++h)
+    for (int32_t k = 0; k < kFitted; ++k) {
+      Float4 a = {}, b = {};
+      for (int32_t i = h * half; i < (h + 1) * half; i += 8) {
+        a += Load4(m.basis[k] + i) * Load4(st.Signal + i);
+        b += Load4(m.basis[k] + i + 4) * Load4(st.Signal + i + 4);
+      }
+      projection[h][k] = double(Sum4(a)) + Sum4(b);
+    }
+  auto fit = [&m](int32_t part, const double* p, double* w) {
+    for (int32_t r = 0; r < kFitted; ++r) {
+      w[r] = 0;
+      for (int32_t c = 0; c < kFitted; ++c) w[r] += m.inverse[part][r][c] * p[c];
+    }
+  };
+  double whole[kFitted], first[kFitted], second[kFitted], both[kFitted];
+  for (int32_t k = 0; k < kFitted; ++k) both[k] = projection[0][k] + projection[1][k];
+  fit(0, both, whole);
+  fit(1, projection[0], first);
+  fit(2, projection[1], second);
+  float weight[kFitted] = {};
+  for (int32_t f = 0; f < 2; ++f) {
+    const double d = std::hypot(first[2 * f] - second[2 * f], first[2 * f + 1] - second[2 * f + 1]);
+    const double size = std::max(std::hypot(first[2 * f], first[2 * f + 1]), std::hypot(second[2 * f], second[2 * f + 1]));
+    if (size > 0 && d <= kHumSteadiness * size) {
+      weight[2 * f] = static_cast<float>(whole[2 * f]);
+      weight[2 * f + 1] = static_cast<float>(whole[2 * f + 1]);
+    }
+  }
+  if (weight[0] == 0 && weight[1] == 0 && weight[2] == 0 && weight[3] == 0) return;
+  weight[4] = static_cast<float>(whole[4]);
+  for (int32_t i = 0; i < kPitchWindowSize; ++i)
+    st.Signal[i] -= (weight[0] * m.basis[0][i] + weight[1] * m.basis[1][i]) +
+                    (weight[2] * m.basis[2][i] + weight[3] * m.basis[3][i]) + weight[4];
+}
+
 // Marks the window's zero crossings and extremes for the scope: a crossing
 // counts once the signal has swung a third of the window's peak beyond zero
 // on both sides, an extreme is the top (middle of a flat top) between two
@@ -527,6 +633,7 @@ void DetectPitchPeriods(PitchDetectorState& st, const int16_t* window, double& f
   for (int32_t i = 0; i < kPitchWindowSize; ++i) st.Signal[i] = static_cast<float>(st.Shifted[i]) - mean;
   std::fill(st.Signal + kPitchWindowSize, std::end(st.Signal), 0.0f);
   std::fill(st.Coarse + kPitchCoarseSize, std::end(st.Coarse), 0.0f);
+  RemoveMainsHum(st);
   if (Energy(st.Signal, kPitchWindowSize) < kNoiseFloorRms * kNoiseFloorRms * kPitchWindowSize) {
     frequency = 6;
     st.ReentryGuard = 0;

@@ -7,8 +7,9 @@
 // 1 for a perfect repeat, near 0 for noise, its pairs weighted towards the
 // window's middle), first over every lag on a four-fold decimated copy, then
 // at the full rate around the lags chosen, where a parabola through three
-// lags gives the period to a fraction of a sample. Drift below the lowest
-// notes is taken out first. The period is the shortest repeat nearly as
+// lags gives the period to a fraction of a sample. Mains hum (the window's
+// best fit of 50 and 60 Hz lines) and drift below the lowest notes are
+// taken out first. The period is the shortest repeat nearly as
 // good as the best one, so a note is not read at a multiple of its period;
 // when that period is only the common multiple of two voices (nothing
 // sounds at its own fundamental), the louder voice's period is taken.

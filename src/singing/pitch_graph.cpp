@@ -199,7 +199,9 @@ std::vector<PitchGraphMark> BuildPitchCurve(const PitchCurveSource& source) {
   };
   for (int32_t b = 0; b <= last; ++b) {
     if (BlockTimeMs[b] < ScoreViewTime || BlockTimeMs[b] > SongTimeMs) continue;
-    const bool voiced = BlockLevel[b] != 0 && BlockStaffPosition[b] != 0.0f;
+    // Voiced is what the detector judged voiced, at whatever level it heard
+    // it: silence and noise have no pitch and so no staff position.
+    const bool voiced = BlockStaffPosition[b] != 0.0f;
     const double p = BlockStaffPosition[b];
     const int32_t levelBefore = b > 0 ? BlockLevel[b - 1] : 0;
     if (OnsetTime[b] == 0 || OnsetTime[b] == BlockTimeMs[b]) {
@@ -237,7 +239,7 @@ std::vector<PitchGraphMark> BuildPitchCurve(const PitchCurveSource& source) {
     const bool repeat = b == 0 && source.FirstOnsetRepeats;
     const double q = repeat ? p : OnsetStaffPosition[b];
     const int32_t onsetHit = repeat ? source.Hit[b] : source.OnsetHit[b];
-    if (BlockLevel[b] == 0 || q == 0.0) {
+    if (q == 0.0) {
       prev = 0.0;
       continue;
     }

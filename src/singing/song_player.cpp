@@ -15,6 +15,7 @@
 #include "media/sound.h"
 #include "music/generator.h"
 #include "core/stop.h"
+#include "platform/paths.h"
 #include "core/timer.h"
 #include "core/util.h"
 #include "singing/block_analysis.h"
@@ -65,6 +66,20 @@ struct OpenAlSongSound final : SongSoundIo {
     alGetError();
     alSourcePlay(Sources[source]);
   }
+  void PlaySamples(int32_t source, const std::vector<int16_t>& samples) override {
+    Ready(source);
+    const ALuint s = Sources[source];
+    alSourceStop(s);
+    alSourcei(s, AL_BUFFER, 0);
+    if (made_ == 0) alGenBuffers(1, &made_);
+    alBufferData(made_, AL_FORMAT_MONO16, samples.data(), static_cast<ALsizei>(samples.size() * sizeof(int16_t)),
+                 44100);
+    alSourcei(s, AL_BUFFER, static_cast<ALint>(made_));
+    alSourcef(s, AL_GAIN, 1.0f);
+    alSourcePlay(s);
+    alGetError();
+  }
+  ALuint made_ = 0;  // the buffer of samples made here
 };
 OpenAlSongSound ProgramSongSound;
 SongSoundIo* SoundIo = &ProgramSongSound;
@@ -237,32 +252,91 @@ void PlayChordSample(int32_t code, char style) {
   if (StyleGain(style, gain)) SoundIo->Start(kChordSource, code, gain);
 }
 
-void CountOffTick(int32_t now, int32_t& k) {
+namespace {
+// The click of count k of a count-off (0: none); counts on the beat count
+// the beats, in beat.
+int32_t CountOffClickSlot(int32_t k, int32_t& beat) {
+  switch (k % 4) {
+    case 0:
+      beat = (MeterBeats > 0 ? beat % MeterBeats : 0) + 1;
+      if (AssistanceClick == 5) return beat <= 16 ? 225 + beat : 242;
+      return kNumberClickSlot;
+    case 1:
+    case 3:
+      return AssistanceClick == 3 ? 221 : 0;
+    case 2:
+      return AssistanceClick == 2 || AssistanceClick == 3 ? 222 : 0;
+  }
+  return 0;
+}
+
+int32_t CountOffCountTime(int32_t k) { return Round(k * MsPerBeat / MeterUnit); }
+
+void CountOffStep(int32_t now, int32_t& k, bool sound) {
   if (now >= NextCountTime) {
-    StopSoundingClick();
-    int32_t slot = 0;
-    switch (k % 4) {
-      case 0:
-        CountOffBeat = (MeterBeats > 0 ? CountOffBeat % MeterBeats : 0) + 1;
-        if (AssistanceClick == 5)
-          slot = CountOffBeat <= 16 ? 225 + CountOffBeat : 242;
-        else
-          slot = kNumberClickSlot;
-        break;
-      case 1:
-      case 3:
-        if (AssistanceClick == 3) slot = 221;
-        break;
-      case 2:
-        if (AssistanceClick == 2 || AssistanceClick == 3) slot = 222;
-        break;
-    }
-    if (slot != 0) PlayClickSample(slot);
-    NextCountTime = Round((k + 1) * MsPerBeat / MeterUnit);
+    if (sound) StopSoundingClick();
+    const int32_t slot = CountOffClickSlot(k, CountOffBeat);
+    if (sound && slot != 0) PlayClickSample(slot);
+    NextCountTime = CountOffCountTime(k + 1);
     ++k;
   }
   // During the count-off the timer aims only at the clicks.
   NextNoteTime = NextChordTime = NextCountTime + VisibleSpanMs;
+}
+
+// A click sample's samples, decoded once.
+const std::vector<int16_t>* ClickSamples(int32_t slot) {
+  static std::vector<int16_t> decoded[kSampleFileCount + 1];
+  if (slot < 1 || slot > kSampleFileCount) return nullptr;
+  if (decoded[slot].empty()) {
+    WavSamples w;
+    const std::string name = SamplePaths[slot].empty() ? std::string() : ResolvePath(SamplePaths[slot]);
+    if (!name.empty() && FileSize(name) > 0 && DecodeWav(name, w)) {
+      if (w.format == AL_FORMAT_MONO16 && w.frequency == 44100 && w.size > 0)
+        decoded[slot].assign(static_cast<const int16_t*>(w.data),
+                             static_cast<const int16_t*>(w.data) + w.size / static_cast<ALsizei>(sizeof(int16_t)));
+      FreeWav(w);
+    }
+  }
+  return decoded[slot].empty() ? nullptr : &decoded[slot];
+}
+}  // namespace
+
+void CountOffTick(int32_t now, int32_t& k) { CountOffStep(now, k, true); }
+void CountOffCountTick(int32_t now, int32_t& k) { CountOffStep(now, k, false); }
+
+std::vector<int16_t> CountOffClickTrack(int32_t barMs) {
+  struct Click {
+    int32_t at;
+    const std::vector<int16_t>* samples;
+  };
+  std::vector<Click> clicks;
+  int32_t beat = CountOffBeat;
+  for (int32_t k = 0; CountOffCountTime(k) < barMs && MsPerBeat > 0 && MeterUnit > 0; ++k) {
+    const int32_t slot = CountOffClickSlot(k, beat);
+    if (slot == 0) continue;
+    const std::vector<int16_t>* samples = ClickSamples(slot);
+    if (samples == nullptr) return {};
+    clicks.push_back({static_cast<int32_t>(std::lround(CountOffCountTime(k) * 44.1)), samples});
+  }
+  std::vector<int16_t> track;
+  for (std::size_t i = 0; i < clicks.size(); ++i) {
+    // A click sounds until the next starts, as a click stopped for the next one does.
+    const std::size_t from = static_cast<std::size_t>(clicks[i].at);
+    std::size_t length = clicks[i].samples->size();
+    if (i + 1 < clicks.size()) length = std::min(length, static_cast<std::size_t>(clicks[i + 1].at) - from);
+    track.resize(std::max(track.size(), from + length), 0);
+    std::copy_n(clicks[i].samples->begin(), length, track.begin() + static_cast<std::ptrdiff_t>(from));
+  }
+  return track;
+}
+
+bool StartCountOffClickTrack(int32_t barMs) {
+  const std::vector<int16_t> track = CountOffClickTrack(barMs);
+  if (track.empty()) return false;
+  SoundIo->PlaySamples(kClickSource, track);
+  SoundingClick = kNumberClickSlot;
+  return true;
 }
 
 void BeatClicksTick(int32_t now, int32_t& index) { CountTrackTick(now, index, BeatClicks, true); }

@@ -14,6 +14,7 @@
 // the song's end entry.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "music/song_events.h"
 #include "singing/take_cells.h"
@@ -37,6 +38,8 @@ struct SongSoundIo {
   virtual void Pause(int32_t source) = 0;
   // Plays the source from the sample offset (an offset past its end is not reported).
   virtual void PlayFrom(int32_t source, int32_t sampleOffset) = 0;
+  // Plays samples made here (mono, 16-bit, 44,100 Hz) on the source at gain 1.
+  virtual void PlaySamples(int32_t source, const std::vector<int16_t>& samples) = 0;
 };
 // nullptr restores the program's sound layer.
 void SetSongSoundIo(SongSoundIo* io);
@@ -77,6 +80,16 @@ void PlayChordSample(int32_t code, char style);
 
 // Track ticks: now is the AudioClock; index is the track's position.
 void CountOffTick(int32_t now, int32_t& countIndex);
+// The same counting without a sound, beside a click track.
+void CountOffCountTick(int32_t now, int32_t& countIndex);
+// The clicks CountOffTick would give over the first barMs of a count-off,
+// made one sound with each click at its count's sample offset (cut where the
+// next begins) and started on the click source: they keep to the output
+// device's clock whatever the frame rate. False (nothing started) when a
+// click's samples cannot be had as mono 16-bit at 44,100 Hz.
+bool StartCountOffClickTrack(int32_t barMs);
+// The samples of such a track (empty when a click cannot be had).
+std::vector<int16_t> CountOffClickTrack(int32_t barMs);
 void BeatClicksTick(int32_t now, int32_t& countIndex);
 void AssistanceClickTick(int32_t now, int32_t& countIndex);
 void SongPartVoiceTick(int32_t now, int32_t& noteIndex);

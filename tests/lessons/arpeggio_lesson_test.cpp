@@ -38,6 +38,8 @@
 #include "singing/song_player.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
+#include "media/sample_bank.h"
+#include "support/sung_notes.h"
 #include "support/singing_fixture.h"
 #include "singing/exercise_result.h"
 #include "users/score_file.h"
@@ -138,7 +140,18 @@ class ClickRecorder final : public SongSoundIo {
   void Stop(int32_t) override {}
   void Pause(int32_t) override {}
   void PlayFrom(int32_t, int32_t) override {}
+  // A click track: each click where its samples begin after 100 ms of silence.
+  void PlaySamples(int32_t source, const std::vector<int16_t>& samples) override {
+    if (source != kClickSource || C.Progress != 3) return;
+    ++tracks;
+    std::size_t quiet = 4410;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      if (samples[i] != 0 && quiet >= 4410) clicks.push_back(microphone_.Delivered() + static_cast<int64_t>(i));
+      quiet = samples[i] == 0 ? quiet + 1 : 0;
+    }
+  }
   std::vector<int64_t> clicks;
+  int32_t tracks = 0;
 
  private:
   const ArpeggioMicrophone& microphone_;
@@ -341,47 +354,61 @@ TEST_F(ArpeggioLessonTest, OnTheBeatsScoresHighAndABeatLateScoresLower) {
 // where the bar ends in the sound: a singer who takes the beat from the
 // clicks, where they sounded, and sings each note of the arpeggio on its beat
 // scores high, and better than one a beat late.
+//
+// With the click samples at hand the bar's clicks play as one sound started
+// with the bar, exactly a beat apart whatever the frames do.
 TEST_F(ArpeggioLessonTest, OnABusyMachineSingingOnTheCountOffsBeatsScoresBest) {
-  ClickRecorder song(microphone_);
-  SetSongSoundIo(&song);
-  MsPerBeat = 1500;
-  slowFrameEvery_ = 3;
-  std::vector<int32_t> points;
-  for (int32_t late : {0, 1500}) {
-    SCOPED_TRACE("late " + std::to_string(late));
-    SetParts({false});
-    C.Progress = 1;
-    C.Frame = 2;
-    ScreenState = ScreenArpeggiateChordLesson;
-    song.clicks.clear();
-    // The singer keeps the tempo from the count-off's first click, where it
-    // sounded: the take's first beat follows the bar of clicks, and each
-    // note's beat follows from there.
-    microphone_.toneSinceStart = [&song, late](int64_t sample) {
-      const std::vector<int64_t>& k = song.clicks;
-      if (C.Progress == 3 || k.size() < 2) return Tone{};
-      const int64_t first = k[0] + Round(static_cast<double>(k.size()) * MsPerBeat * 44.1);
-      const double ms = (sample - first) / 44.1 - late;
-      for (int32_t i = 0; i < NoteCount; ++i) {
-        const SongEvent& n = SongNotes[i];
-        if (ms >= n.StartMs && ms < n.StartMs + n.LengthMs - 30)
-          return Tone{55.0 * std::pow(2.0, n.Pitch / 12.0), ms < n.StartMs + 40 ? 20000.0 : 5500.0};
-      }
-      return Tone{};
-    };
-    ASSERT_TRUE(RunUntil(4));
-    Act(kArpeggioGo);
-    ASSERT_TRUE(RunToResult(20000));
-    EXPECT_GE(song.clicks.size(), 2u);
-    for (std::size_t i = 1; i < song.clicks.size(); ++i)
-      EXPECT_NEAR((song.clicks[i] - song.clicks[i - 1]) / 44.1, MsPerBeat, 4 * 2048 / 44.1) << "click " << i;
-    points.push_back(SingleChordNotePoints);
+  for (const bool track : {false, true}) {
+    SCOPED_TRACE(track ? "clicks as one sound" : "clicks on the ticks");
+    const std::string sounds = testsupport::BuiltSoundsFolder();
+    if (track && !std::filesystem::exists(sounds + SampleFileName(kNumberClickSlot))) continue;
+    for (int32_t slot = 220; slot <= 247; ++slot) SamplePaths[slot] = track ? sounds + SampleFileName(slot) : "";
+    ClickRecorder song(microphone_);
+    SetSongSoundIo(&song);
+    MsPerBeat = 1500;
+    slowFrameEvery_ = 3;
+    std::vector<int32_t> points;
+    for (int32_t late : {0, 1500}) {
+      SCOPED_TRACE("late " + std::to_string(late));
+      song.tracks = 0;
+      SetParts({false});
+      C.Progress = 1;
+      C.Frame = 2;
+      ScreenState = ScreenArpeggiateChordLesson;
+      song.clicks.clear();
+      // The singer keeps the tempo from the count-off's first click, where it
+      // sounded: the take's first beat follows the bar of clicks, and each
+      // note's beat follows from there.
+      microphone_.toneSinceStart = [&song, late](int64_t sample) {
+        const std::vector<int64_t>& k = song.clicks;
+        if (C.Progress == 3 || k.size() < 2) return Tone{};
+        const int64_t first = k[0] + Round(static_cast<double>(k.size()) * MsPerBeat * 44.1);
+        const double ms = (sample - first) / 44.1 - late;
+        for (int32_t i = 0; i < NoteCount; ++i) {
+          const SongEvent& n = SongNotes[i];
+          if (ms >= n.StartMs && ms < n.StartMs + n.LengthMs - 30)
+            return Tone{55.0 * std::pow(2.0, n.Pitch / 12.0), ms < n.StartMs + 40 ? 20000.0 : 5500.0};
+        }
+        return Tone{};
+      };
+      ASSERT_TRUE(RunUntil(4));
+      Act(kArpeggioGo);
+      ASSERT_TRUE(RunToResult(20000));
+      EXPECT_GE(song.clicks.size(), 2u);
+      EXPECT_EQ(song.tracks, track ? 1 : 0);
+      for (std::size_t i = 1; i < song.clicks.size(); ++i)
+        EXPECT_NEAR((song.clicks[i] - song.clicks[i - 1]) / 44.1, MsPerBeat, track ? 0.5 : 4 * 2048 / 44.1)
+            << "click " << i;
+      points.push_back(SingleChordNotePoints);
+    }
+    microphone_.toneSinceStart = nullptr;
+    // Three notes of 1500 ms: about thirty blocks each inside the note's window, times 5.
+    EXPECT_GT(points[0], 5 * 3 * 25) << points[0];
+    EXPECT_GT(points[0], points[1]);
+    std::printf("points on the count-off's beats %d, a beat late %d\n", points[0], points[1]);
+    SetSongSoundIo(&song_);
+    for (int32_t slot = 220; slot <= 247; ++slot) SamplePaths[slot].clear();
   }
-  microphone_.toneSinceStart = nullptr;
-  // Three notes of 1500 ms: about thirty blocks each inside the note's window, times 5.
-  EXPECT_GT(points[0], 5 * 3 * 25) << points[0];
-  EXPECT_GT(points[0], points[1]);
-  std::printf("points on the count-off's beats %d, a beat late %d\n", points[0], points[1]);
 }
 
 // A learner who sings every note of the arpeggio in tune from its beat to the

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,23 +39,33 @@
 #include "singing/sung_judging.h"
 #include "support/helpers.h"
 #include "support/singing_fixture.h"
+#include "support/synthetic_voice.h"
+#include "gui/picture.h"
+#include "singing/block_analysis.h"
+#include "singing/pitch_graph.h"
 #include "singing/exercise_result.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
 namespace {
 
-// A microphone that sings one steady tone (0 Hz: silence); a block arrives
-// with every tick, and while the program waits for one.
+// A microphone that sings one steady tone (0 Hz: silence), or what `voice`
+// holds over and over while the frequency is not 0; a block arrives with
+// every tick, and while the program waits for one.
 class ToneMicrophone : public CaptureDeviceIo {
  public:
   double frequency = 0;
+  std::vector<int16_t> voice;
   void Start() override {}
   void Stop() override {}
   void Arrive() { waiting_ = std::max(waiting_, kCaptureBlockSamples); }
   int32_t Waiting() override { return waiting_; }
   void Read(int16_t* destination, int32_t count) override {
     for (int32_t i = 0; i < count; ++i) {
+      if (!voice.empty()) {
+        destination[i] = frequency > 0 ? voice[voiceAt_++ % voice.size()] : 0;
+        continue;
+      }
       destination[i] = static_cast<int16_t>(frequency > 0 ? 9000 * std::sin(phase_) : 0);
       phase_ += 2 * std::numbers::pi * frequency / 44100.0;
     }
@@ -68,6 +79,7 @@ class ToneMicrophone : public CaptureDeviceIo {
 
  private:
   double phase_ = 0;
+  std::size_t voiceAt_ = 0;
   int32_t now_ = 0;
   int32_t waiting_ = kCaptureBlockSamples;
 };
@@ -248,6 +260,76 @@ TEST_F(SingLessonTest, SungNoteScoresAndTheCourseEndsOnTheResultScreen) {
     else
       EXPECT_LT(points, 2 * 4 * 5) << points;
     EXPECT_EQ(C().Progress, 1);
+  }
+}
+
+// A quiet singer (a vowel at -30 dBFS peak) sees the sung pitch drawn where
+// it lies on the staff; noise at that level draws no more than silence does.
+TEST_F(SingLessonTest, AQuietTakeDrawsItsCurveAtThePitchSung) {
+  PitchProgression = 1;
+  PitchWithAmplitudeEnvelope = 0;
+  auto curve = [](const unsigned char* px) {
+    auto near = [](int a, int want) { return std::abs(a - want) <= 3; };
+    const int r = px[0], g = px[1], b = px[2];
+    return (near(r, 0) && near(g, 140) && near(b, 0)) || (near(r, 255) && near(g, 0) && near(b, 255)) ||
+           (near(r, 204) && near(g, 204) && near(b, 0));
+  };
+  enum Kind { kSilence, kNoise, kVowel };
+  std::vector<bool> silent;  // the curve's colours in the silent take's picture
+  for (const Kind kind : {kSilence, kNoise, kVowel}) {
+    SCOPED_TRACE(kind);
+    SetParts(1, 0);
+    SingTriadNoteLesson.Progress = 1;
+    SingTriadNoteLesson.Frame = 2;
+    Enter(kLowest);
+    sungOffset_ = kind == kSilence ? kSilent : 0;
+    ASSERT_TRUE(RunUntil(4));
+    Act(kSingGo);
+    ASSERT_TRUE(RunUntil(6));
+    const double hz = 55.0 * std::pow(2.0, SongNotes[0].Pitch / 12.0);
+    std::vector<float> sound;
+    if (kind == kVowel) {
+      testsupport::VoiceSpec spec;
+      spec.hz = hz;
+      spec.vibratoCents = 15;
+      spec.jitter = 0.005;
+      sound = testsupport::SingVowel(spec, 44100 * 4).s;
+    } else {
+      std::mt19937 rng(5);
+      sound = testsupport::Noise(false, 44100 * 4, rng);
+    }
+    testsupport::ScaleToPeak(sound, -30);
+    microphone_.voice.assign(sound.size(), 0);
+    for (std::size_t i = 0; i < sound.size(); ++i)
+      microphone_.voice[i] = static_cast<int16_t>(std::lround(sound[i] * 32767));
+    for (int32_t i = 0; i < 30 && C().Progress == 6; ++i) Frame();
+    ASSERT_EQ(C().Progress, 6) << "the take is still running";
+    Save(kind == kVowel ? "quiet_vowel" : kind == kNoise ? "quiet_noise" : "quiet_silence");
+    const guitest::Picture p = guitest::Picture::Read();
+    // Over the staves: pixels of the curve's colours the silent take lacks.
+    const int y = static_cast<int>(std::lround(StaffPositionToY(FrequencyToStaffPosition(hz))));
+    int onPitch = 0, elsewhere = 0;
+    for (int py = 290; py < 611; ++py)
+      for (int px = 0; px < p.w; ++px) {
+        const bool now = curve(p.At(px, py));
+        if (kind == kSilence) {
+          silent.push_back(now);
+          continue;
+        }
+        if (!now || silent[static_cast<std::size_t>((py - 290) * p.w + px)]) continue;
+        ++(std::abs(py - y) <= 4 ? onPitch : elsewhere);
+      }
+    if (kind == kVowel) {
+      EXPECT_GE(y, 290);
+      EXPECT_LE(y, 610);
+      // The curve's run at the pitch; a line may join its first point to it.
+      EXPECT_GT(onPitch, 150) << "curve pixels at y " << y;
+      EXPECT_GT(onPitch, 2 * elsewhere) << "curve pixels away from the pitch sung";
+    } else if (kind == kNoise) {
+      EXPECT_EQ(onPitch + elsewhere, 0);
+    }
+    microphone_.voice.clear();
+    QuitAndLeave();
   }
 }
 

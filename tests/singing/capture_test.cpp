@@ -3,6 +3,7 @@
 // that stops delivering, and soundout.raw written and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,9 +20,11 @@
 
 namespace {
 
-// Delivers take sample t with the value of its block (t / 2048 + 1), 441
-// samples per millisecond slept, or nothing once `silentAfter` samples have
-// been delivered; with `gone`, it is then disconnected too.
+// Delivers take sample t with the value of its block (t / 2048 + 1) at the
+// sample rate (441 samples per 10 ms slept), or nothing once `silentAfter`
+// samples have been delivered; with `gone`, it is then disconnected too. A
+// backlog held from before the start (value -1) comes `backlogAtMs` after it,
+// ahead of every fresh sample.
 struct ScriptedDevice final : CaptureDeviceIo {
   int32_t queued = 0;
   int64_t delivered = 0;  // samples handed out by Read
@@ -32,15 +35,23 @@ struct ScriptedDevice final : CaptureDeviceIo {
   std::vector<int32_t> extraQueues;  // queued again after each read, in order
   bool blockValues = true;
   bool gone = false;
+  int32_t backlog = 0, backlogAtMs = 0;
+  int32_t backlogWaiting = 0;  // of queued, the backlog's samples (read first)
 
   void Start() override { ++starts; }
   void Stop() override { ++stops; }
   int32_t Waiting() override { return queued; }
   void Read(int16_t* destination, int32_t count) override {
     reads.push_back(count);
-    for (int32_t i = 0; i < count; ++i)
-      destination[i] = blockValues ? static_cast<int16_t>((delivered + i) / 2048 + 1) : 0;
-    delivered += count;
+    for (int32_t i = 0; i < count; ++i) {
+      if (backlogWaiting > 0) {
+        --backlogWaiting;
+        destination[i] = -1;
+        continue;
+      }
+      destination[i] = blockValues ? static_cast<int16_t>(delivered / 2048 + 1) : 0;
+      ++delivered;
+    }
     queued -= count;
     if (!extraQueues.empty()) {
       queued += extraQueues.front();
@@ -49,7 +60,14 @@ struct ScriptedDevice final : CaptureDeviceIo {
   }
   void Sleep1Ms() override {
     ++clock;
-    if (silentAfter < 0 || delivered + queued < silentAfter) queued += 441;
+    if (backlog > 0 && clock >= backlogAtMs) {
+      queued += backlog;
+      backlogWaiting += backlog;
+      backlog = 0;
+    }
+    if (clock < backlogAtMs) return;
+    const int32_t fresh = clock * 441 / 10 - (clock - 1) * 441 / 10;
+    if (silentAfter < 0 || delivered + queued < silentAfter) queued += fresh;
   }
   int32_t NowMs() override { return clock; }
   bool Connected() override { return !gone || silentAfter < 0 || delivered + queued < silentAfter; }
@@ -138,36 +156,81 @@ TEST_F(CaptureTest, AFullTakeWrapsTheRingAndEveryWindowHoldsTwoNeighbouringBlock
   EXPECT_EQ(raw[13228031], 6458);
 }
 
-TEST_F(CaptureTest, StartingDrainsWhatIsQueued) {
+// A capture started afresh: what the device held back from before the start
+// is read away whether it waits at the first poll or comes later, in pieces
+// CaptureBlock holds, and the take's first block is fresh sound only.
+TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
   struct Case {
-    int32_t queued;
-    std::vector<int32_t> more;
-    std::vector<int32_t> reads;
+    int32_t backlog, atMs;
+    std::vector<int32_t> more;  // queued after each read besides
   } cases[] = {
-      {1, {500}, {1}},                       // less than a device buffer: read once
-      {220499, {500}, {220499}},
-      {220500, {500, 0}, {220500, 500}},     // a full buffer: read until none is left
-      {882000, {3000, 20, 0}, {882000, 3000, 20}},
+      {1, 0, {}},
+      {220499, 0, {}},
+      {220500, 0, {500, 0}},
+      {882000, 0, {3000, 20, 0}},
+      {40000, 30, {}},  // the server hands the backlog over only after a while
+      {40000, 90, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.queued);
+    SCOPED_TRACE(std::to_string(c.backlog) + " at " + std::to_string(c.atMs) + " ms");
     device_ = ScriptedDevice{};
-    device_.queued = c.queued;
+    if (c.atMs == 0) {
+      device_.queued = device_.backlogWaiting = c.backlog;
+    } else {
+      device_.backlog = c.backlog;
+      device_.backlogAtMs = c.atMs;
+    }
     device_.extraQueues = c.more;
+    device_.blockValues = false;
     CaptureRunning = 0;
     ASSERT_TRUE(StartCaptureAndDrain());
-    EXPECT_EQ(device_.reads, c.reads);
+    EXPECT_EQ(device_.backlogWaiting, 0);
+    EXPECT_EQ(device_.queued, 0);
+    for (int32_t r : device_.reads) EXPECT_LE(r, kCaptureBlockCapacity);
+    // The backlog is read at once; the start waits no longer than it must.
+    EXPECT_GE(device_.clock, c.atMs + kCaptureSettleQuietMs);
+    EXPECT_LE(device_.clock, c.atMs + kCaptureSettleQuietMs + 1);
+    ASSERT_TRUE(DrainCaptureBlock());
+    EXPECT_EQ(*std::min_element(CaptureBlock, CaptureBlock + kCaptureBlockSamples), 0);
   }
-  // Running already: no second start, but a second drain; stops only once.
+  // Running already: no second start and no wait, but a second drain; stops only once.
   device_ = ScriptedDevice{};
   CaptureRunning = 0;
+  device_.queued = 1000;
   StartCaptureAndDrain();
+  const std::size_t reads = device_.reads.size();
+  const int32_t clock = device_.clock;
+  device_.queued = 700;
   StartCaptureAndDrain();
   EXPECT_EQ(device_.starts, 1);
-  EXPECT_EQ(device_.reads.size(), 2u);
+  EXPECT_EQ(device_.clock, clock);
+  ASSERT_EQ(device_.reads.size(), reads + 1);
+  EXPECT_EQ(device_.reads.back(), 700);
   StopCapture();
   StopCapture();
   EXPECT_EQ(device_.stops, 1);
+}
+
+// A device that never stops handing over more than the sample rate allows
+// is read for the settling limit and no longer.
+TEST_F(CaptureTest, StartingEndsAtItsLimit) {
+  device_.queued = 100000;
+  struct Dripping final : CaptureDeviceIo {
+    ScriptedDevice& d;
+    explicit Dripping(ScriptedDevice& device) : d(device) {}
+    void Start() override { d.Start(); }
+    void Stop() override { d.Stop(); }
+    int32_t Waiting() override { return d.queued; }
+    void Read(int16_t* destination, int32_t count) override { d.Read(destination, count); }
+    void Sleep1Ms() override {
+      d.Sleep1Ms();
+      d.queued += 2205;  // a backlog coming at fifty times the rate
+    }
+    int32_t NowMs() override { return d.clock; }
+  } dripping(device_);
+  SetCaptureDeviceIo(&dripping);
+  ASSERT_TRUE(StartCaptureAndDrain());
+  EXPECT_EQ(device_.clock, kCaptureSettleLimitMs);
 }
 
 TEST_F(CaptureTest, MoreQueuedThanTheCaptureBlockHoldsIsAFatalStop) {
@@ -178,10 +241,11 @@ TEST_F(CaptureTest, MoreQueuedThanTheCaptureBlockHoldsIsAFatalStop) {
 TEST_F(CaptureTest, ASilentDeviceEndsTheTakeKeepingWhatWasRecorded) {
   const std::string log = dir_.path() + "/debug.txt";
   ASSERT_TRUE(CreateLogFile(log));
-  device_.silentAfter = 1000 + 3 * 2048;  // the drained 1000 and three blocks
   device_.queued = 1000;
   ASSERT_TRUE(StartCaptureAndDrain());
   device_.delivered = 0;
+  device_.silentAfter = 3 * 2048;  // three blocks after the start
+  const int32_t started = device_.clock;
   BeginTakeRecording(SingTriadNoteLessonTake);
   int32_t b = 0;
   for (; b < 10; ++b) {
@@ -191,8 +255,9 @@ TEST_F(CaptureTest, ASilentDeviceEndsTheTakeKeepingWhatWasRecorded) {
   EXPECT_EQ(b, 3);
   EXPECT_EQ(CaptureDeviceSilent, 1);
   EXPECT_EQ(CaptureRunning, 0);
-  EXPECT_GE(device_.clock, kCaptureWaitLimitMs);
-  EXPECT_LT(device_.clock, kCaptureWaitLimitMs + 100);
+  // Three blocks at the sample rate (139 ms), then the wait.
+  EXPECT_GE(device_.clock - started, kCaptureWaitLimitMs + 139);
+  EXPECT_LT(device_.clock - started, kCaptureWaitLimitMs + 240);
   EXPECT_EQ(RecordedSampleCount, 2048 * 4);
   EXPECT_EQ(RawSamples().size(), 2048u * 4);
   CloseLogFile();

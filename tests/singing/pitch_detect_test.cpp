@@ -257,6 +257,39 @@ TEST(PitchDetect, NoiseAloneAndSilenceHaveNoPitch) {
     for (const Heard& h : DetectClip(s, {})) EXPECT_EQ(h.frequency, 6);
 }
 
+// Mains hum at and above a quiet voice's level: the voice is read at its
+// pitch, not near the hum; hum alone has no pitch. The lowest note a low
+// voice is asked (A1, 55 Hz, between the mains frequencies) is still heard.
+TEST(PitchDetect, MainsHumIsNotANote) {
+  auto withHum = [](std::vector<float> s, double hz, double dbfs) {
+    const double peak = std::pow(10.0, dbfs / 20);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] += static_cast<float>(peak * std::sin(2 * M_PI * hz * i / 44100 + 0.7));
+    return s;
+  };
+  for (const double mains : {50.0, 60.0}) {
+    for (const double humDbfs : {-30.0, -20.0}) {
+      SCOPED_TRACE(std::to_string(mains) + " Hz hum at " + std::to_string(humDbfs) + " dBFS");
+      testsupport::VoiceSpec spec;
+      spec.hz = 220;
+      spec.vibratoCents = 30;
+      testsupport::Voice v = testsupport::SingVowel(spec, kClipSamples);
+      testsupport::ScaleToPeak(v.s, -30);
+      int32_t right = 0, windows = 0;
+      for (const Heard& h : DetectClip(withHum(v.s, mains, humDbfs), v.f0)) {
+        ++windows;
+        right += h.frequency >= 10 && std::fabs(Cents(h.frequency, h.truth)) < 50;
+      }
+      EXPECT_GE(right, windows - 1);
+      for (const Heard& h : DetectClip(withHum(std::vector<float>(kClipSamples, 0.0f), mains, humDbfs), {}))
+        EXPECT_LT(h.frequency, 10) << "hum alone";
+    }
+  }
+  testsupport::VoiceSpec low;
+  low.hz = 55;
+  for (const Heard& h : SingAndDetect(low, 33, -20))
+    EXPECT_LT(std::fabs(Cents(h.frequency, h.truth)), 50) << h.frequency;
+}
+
 TEST(PitchDetect, EarlyResultsLeaveThePeriodAloneAndShiftThePeakPosition) {
   double period = 123;
   Measured m = Detect(std::vector<int16_t>(kPitchWindowSize, 0), period);

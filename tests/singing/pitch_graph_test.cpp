@@ -87,6 +87,30 @@ TEST_F(PitchGraphTest, SilenceBreaksTheCurveAndVoicedBlocksJoin) {
   EXPECT_EQ(marks[3].LevelBefore, 5);
 }
 
+// Every block with a pitch is drawn, however quiet (level 0: a mean sample
+// under 1,600); a loud block without a pitch breaks the curve.
+TEST_F(PitchGraphTest, AQuietVoicedBlockIsDrawnAndALoudUnvoicedOneIsNot) {
+  Block(0, 100, 70);
+  Block(1, 146, 72);
+  Block(2, 192, 73);
+  Block(3, 238, 0);
+  Block(4, 284, 76);
+  BlockLevel[0] = BlockLevel[1] = BlockLevel[4] = 0;
+  BlockLevel[3] = 8;
+  OnsetTime[4] = 260;
+  OnsetStaffPosition[4] = 77;
+  const auto marks = BuildPitchGraph();
+  ASSERT_EQ(marks.size(), 5u);
+  EXPECT_FALSE(marks[0].Segment);
+  EXPECT_TRUE(marks[1].Segment);
+  EXPECT_DOUBLE_EQ(marks[1].P, 72);
+  EXPECT_EQ(marks[1].Level, 0);
+  EXPECT_TRUE(marks[2].Segment);
+  EXPECT_FALSE(marks[3].Segment) << "the unvoiced block broke the curve";
+  EXPECT_DOUBLE_EQ(marks[3].P, 76);
+  EXPECT_DOUBLE_EQ(marks[4].P, 77) << "the quiet onset is drawn too";
+}
+
 TEST_F(PitchGraphTest, OnlyBlocksInsideTheViewAreDrawn) {
   Block(0, 100, 70);
   Block(1, 146, 72);

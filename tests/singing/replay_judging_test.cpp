@@ -33,6 +33,7 @@ struct SilentSound final : SongSoundIo {
   void PlayFrom(int32_t source, int32_t offset) override {
     if (source == kAccompanimentSource) accompanimentFrom.push_back(offset);
   }
+  void PlaySamples(int32_t, const std::vector<int16_t>&) override {}
   std::vector<int32_t> accompanimentFrom;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@
 #include "singing/sung_judging.h"
 #include "singing/take_cells.h"
 #include "singing_test_support.h"
+#include "support/helpers.h"
+#include "platform/paths.h"
+#include "media/sample_bank.h"
+#include "support/sung_notes.h"
 
 namespace {
 
@@ -41,6 +46,11 @@ struct RecordingSound final : SongSoundIo {
   void Stop(int32_t source) override { calls.push_back({'x', source, 0, StartGain::Plain}); }
   void Pause(int32_t source) override { calls.push_back({'p', source, 0, StartGain::Plain}); }
   void PlayFrom(int32_t source, int32_t offset) override { calls.push_back({'r', source, offset, StartGain::Plain}); }
+  void PlaySamples(int32_t source, const std::vector<int16_t>& samples) override {
+    calls.push_back({'t', source, static_cast<int32_t>(samples.size()), StartGain::Plain});
+    track = samples;
+  }
+  std::vector<int16_t> track;
   std::vector<Call> Starts(int32_t source) const {
     std::vector<Call> out;
     for (const Call& c : calls)
@@ -320,6 +330,91 @@ TEST_F(SongPlayerTest, CountOffSlotsPerAssistanceClickInThreeFour) {
   EXPECT_EQ(NextCountTime, 125);
   CountOffTick(125, CountTrackIndex);
   EXPECT_EQ(NextCountTime, 188);
+}
+
+// The samples of a mono 16-bit WAV file at 44,100 Hz (empty for any other).
+std::vector<int16_t> WavPcm16(const std::string& path) {
+  const std::string b = testsupport::ReadFile(path);
+  auto u32 = [&b](std::size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+                                 static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+  };
+  bool mono16 = false;
+  for (std::size_t at = 12; at + 8 <= b.size();) {
+    const std::string id = b.substr(at, 4);
+    const uint32_t size = u32(at + 4);
+    if (id == "fmt ") mono16 = (u32(at + 8) & 0xffff) == 1 && (u32(at + 8) >> 16) == 1 && u32(at + 12) == 44100 &&
+                               (u32(at + 20) >> 16) == 16;
+    if (id == "data" && mono16) {
+      std::vector<int16_t> out(std::min<std::size_t>(size, b.size() - at - 8) / 2);
+      std::memcpy(out.data(), b.data() + at + 8, out.size() * 2);
+      return out;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+// The count-off's clicks as one sound: every click of the bar at its count's
+// sample offset, sounding until the next begins, as the ticks would start
+// and stop them; started on the click source.
+TEST_F(SongPlayerTest, CountOffClickTrackPlacesEachClickAtItsCountsSample) {
+  const std::string sounds = testsupport::BuiltSoundsFolder();
+  if (!FileExists(sounds + SampleFileName(kNumberClickSlot))) GTEST_SKIP() << "build the data folder first";
+  for (int32_t slot = 220; slot <= 247; ++slot) SamplePaths[slot] = sounds + SampleFileName(slot);
+  MeterBeats = 3;
+  MeterUnit = 4;
+  MsPerBeat = 610;
+  VisibleSpanMs = 5000;
+  for (const int32_t setting : {0, 3, 5}) {
+    SCOPED_TRACE(setting);
+    ResetSong();
+    sound.calls.clear();
+    AssistanceClick = setting;
+    // The slots the ticks give, and where.
+    std::vector<std::pair<int64_t, int32_t>> clicks;
+    for (int32_t k = 0; NextCountTime < 1830; ++k) {
+      const int32_t at = NextCountTime;
+      const std::size_t before = sound.calls.size();
+      CountOffTick(at, CountTrackIndex);
+      for (std::size_t i = before; i < sound.calls.size(); ++i)
+        if (sound.calls[i].what == 's') clicks.push_back({std::lround(at * 44.1), sound.calls[i].value});
+    }
+    ASSERT_EQ(clicks.size(), setting == 3 ? 12u : 3u);
+    ResetSong();
+    sound.calls.clear();
+    SoundingClick = 0;
+    ASSERT_TRUE(StartCountOffClickTrack(1830));
+    ASSERT_EQ(sound.calls.size(), 1u);
+    EXPECT_EQ(sound.calls[0].what, 't');
+    EXPECT_EQ(sound.calls[0].source, kClickSource);
+    EXPECT_NE(SoundingClick, 0);
+    const std::vector<int16_t>& track = sound.track;
+    for (std::size_t i = 0; i < clicks.size(); ++i) {
+      SCOPED_TRACE(i);
+      const std::vector<int16_t> click = WavPcm16(sounds + SampleFileName(clicks[i].second));
+      ASSERT_FALSE(click.empty());
+      const int64_t from = clicks[i].first;
+      const int64_t to = i + 1 < clicks.size() ? std::min<int64_t>(clicks[i + 1].first, from + click.size())
+                                               : from + static_cast<int64_t>(click.size());
+      ASSERT_LE(to, static_cast<int64_t>(track.size()));
+      int64_t differing = 0;
+      for (int64_t j = from; j < to; ++j) differing += track[j] != click[j - from];
+      EXPECT_EQ(differing, 0);
+      // Silence from the click's end to the next.
+      const int64_t next = i + 1 < clicks.size() ? clicks[i + 1].first : static_cast<int64_t>(track.size());
+      for (int64_t j = to; j < next; ++j) ASSERT_EQ(track[j], 0) << j;
+    }
+  }
+  // Counting beside the track keeps the ticks' cells but sounds nothing.
+  ResetSong();
+  sound.calls.clear();
+  for (int32_t k = 0; k < 8; ++k) CountOffCountTick(NextCountTime, CountTrackIndex);
+  EXPECT_TRUE(sound.calls.empty());
+  EXPECT_EQ(CountTrackIndex, 8);
+  EXPECT_EQ(CountOffBeat, 2);
+  EXPECT_EQ(NextCountTime, std::lround(8 * 610 / 4.0));
+  for (int32_t slot = 220; slot <= 247; ++slot) SamplePaths[slot].clear();
 }
 
 // --- melody and chords ------------------------------------------------------

@@ -44,6 +44,7 @@
 #include "singing/replay_judging.h"
 #include "singing/song_player.h"
 #include "singing/sung_judging.h"
+#include "singing/wav_export.h"
 #include "support/helpers.h"
 #include "support/sung_notes.h"
 #include "support/synthetic_voice.h"
@@ -382,6 +383,84 @@ TEST_F(SungTakeTest, AQuietVoiceIsJudgedOnPitch) {
     EXPECT_GE(quiet.insideBlocks[n], quiet.judgedBlocks[n] - 1);
   }
   EXPECT_EQ(quiet.noteOkPoints, kNotes);
+}
+
+// Two takes started as the sing lessons start them, with no count-off to
+// read the capture between them. A note a fifth above the song's first is
+// sung from shortly before the first take's end until just before the
+// second begins: it shows in the first take's last blocks and nowhere in the
+// second, silent take: not in its blocks, its points, its saved recording or
+// its exported file.
+TEST_F(SungTakeTest, WhatIsSungAfterATakesEndStaysOutOfTheNextTake) {
+  LoadLessonSong();
+  ClearRecordingBufferStart();
+  const int32_t pitch = SongNotes[0].Pitch + 7;
+  const std::vector<int16_t> marker = SungNote(pitch, 1400);
+  ASSERT_FALSE(marker.empty());
+  auto nearMarker = [&](double hz) { return hz >= 10 && std::fabs(1200 * std::log2(hz / FrequencyTable[pitch])) < 100; };
+  // The singer keeps time while no take listens; the microphone holds back
+  // up to 0.7 s of what it heard meanwhile and hands it over when the next
+  // capture starts.
+  ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 30, 0), true, 65536);
+  constexpr int32_t kBlocks = 30, kMarkerBlock = 22;
+  std::size_t markerEnd = 0;
+  auto take = [&](bool sing) {
+    ResetSongCells();
+    EXPECT_TRUE(StartCaptureAndDrain());
+    BeginTakeRecording(SingTriadNoteLessonTake);
+    NextCountTime = NextNoteTime = NextChordTime = 0;
+    for (int32_t b = 0; b < kBlocks; ++b) {
+      if (sing && b == kMarkerBlock) {
+        const std::size_t at = microphone.Written() + kRate / 20;
+        microphone.Place(at, marker);
+        markerEnd = at + marker.size();
+      }
+      WaitForBlock(ConsumedSampleCount, [] {
+        BeatClicksTick(AudioClock, CountTrackIndex);
+        SongPartVoiceTick(AudioClock, NoteTrackIndex);
+        GuitarChordsTick(AudioClock, ChordTrackIndex);
+      });
+      if (!SongTimingTick(0)) break;
+      ASSERT_TRUE(CaptureSingTriadNoteLessonBlock()) << "the capture went silent";
+      AnalyseSingTriadNoteLessonBlock();
+    }
+    StopSingTriadNoteLessonSinging();
+  };
+
+  take(true);
+  int32_t heard = 0;
+  for (int32_t b = 0; b < RecordedBlockCount; ++b) heard += nearMarker(BlockFrequency[b]);
+  EXPECT_GE(heard, 2) << "the marker sung into the first take's end";
+
+  // The second take begins as soon as the marker's last sample is sung.
+  for (int32_t waited = 0; microphone.Written() < markerEnd + kRate / 100 && waited < 10000; waited += 2)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_GE(microphone.Written(), markerEnd);
+  take(false);
+  microphone.Stop();
+
+  ASSERT_GE(RecordedBlockCount, kBlocks - 1);
+  for (int32_t b = 0; b < RecordedBlockCount; ++b)
+    EXPECT_LT(BlockFrequency[b], 10) << "block " << b << " heard " << BlockFrequency[b] << " Hz";
+  EXPECT_EQ(PitchPoints, 0);
+  EXPECT_EQ(NoteOkPoints, 0);
+  EXPECT_EQ(RhythmPoints, 0);
+  auto loudest = [](const std::string& bytes, std::size_t from) {
+    int32_t peak = 0;
+    for (std::size_t i = from; i + 1 < bytes.size(); i += 2) {
+      const auto s = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+      peak = std::max(peak, std::abs(static_cast<int32_t>(s)));
+    }
+    return peak;
+  };
+  const std::string saved = testsupport::ReadFile(DataFolder + "ResourceFiles/soundout.raw");
+  EXPECT_EQ(saved.size(), static_cast<std::size_t>(RecordedSampleCount) * 2);
+  EXPECT_LE(loudest(saved, 0), 50) << "the saved recording";
+  const std::string exported = DataFolder + "take.wav";
+  ASSERT_EQ(ExportRecordingWav(exported), "");
+  const std::string wav = testsupport::ReadFile(exported);
+  EXPECT_EQ(wav.size(), 44 + saved.size());
+  EXPECT_LE(loudest(wav, 44), 50) << "the exported file";
 }
 
 // A pitch sensitivity typed on the options page widens the window of every

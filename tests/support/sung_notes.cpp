@@ -100,8 +100,8 @@ std::vector<int16_t> SungNote(int32_t pitch, int32_t lengthMs) {
   return note;
 }
 
-ScriptedMicrophone::ScriptedMicrophone(std::vector<int16_t> script, bool keepPace)
-    : script_(std::move(script)), keepPace_(keepPace) {
+ScriptedMicrophone::ScriptedMicrophone(std::vector<int16_t> script, bool keepPace, int heldBytes)
+    : script_(std::move(script)), keepPace_(keepPace), heldBytes_(heldBytes) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -136,7 +136,7 @@ bool ScriptedMicrophone::WriteWhileHeard(const std::vector<int16_t>& chunk) {
     // A microphone hands over what it hears at once. The pipe's default
     // 64 KB would hold 0.7 s written while the server did not read and
     // give it to the next capture first, as a delay of its whole take.
-    ::fcntl(fd_, F_SETPIPE_SZ, 4096);
+    ::fcntl(fd_, F_SETPIPE_SZ, heldBytes_);
   }
   const std::size_t bytes = chunk.size() * sizeof(int16_t);  // under PIPE_BUF: in whole or not at all
   for (int attempt = 0; attempt < 2; ++attempt) {

@@ -28,8 +28,10 @@ std::vector<int16_t> SungNote(int32_t pitch, int32_t lengthMs);
 class ScriptedMicrophone {
  public:
   // keepPace: the script's index follows the wall clock even while the
-  // server takes nothing (what falls due then is lost).
-  explicit ScriptedMicrophone(std::vector<int16_t> script, bool keepPace = false);
+  // server takes nothing (what falls due then is lost). heldBytes: what the
+  // pipe holds while the server does not read (4096: 46 ms; a larger one
+  // plays a device that hands over late what it heard while no one captured).
+  explicit ScriptedMicrophone(std::vector<int16_t> script, bool keepPace = false, int heldBytes = 4096);
   ~ScriptedMicrophone();
   ScriptedMicrophone(const ScriptedMicrophone&) = delete;
   ScriptedMicrophone& operator=(const ScriptedMicrophone&) = delete;
@@ -44,6 +46,7 @@ class ScriptedMicrophone {
   int fd_ = -1;
   std::vector<int16_t> script_;
   bool keepPace_ = false;
+  int heldBytes_ = 4096;
   std::mutex mutex_;
   std::atomic<std::size_t> written_{0};
   std::atomic<bool> done_{false};

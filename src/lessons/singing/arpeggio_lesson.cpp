@@ -54,6 +54,10 @@ ArpeggiateChordLessonCells& C = ArpeggiateChordLesson;
 
 constexpr double kBlockMs = 46.439909297052154;  // 2048 samples at 44,100 Hz
 
+// The count-off's clicks play as one sound started with the bar; the ticks
+// then only count (when a click cannot be had, they sound each click).
+bool CountOffClicksQueued = false;
+
 // --- buttons ----------------------------------------------------------------------
 
 // Creation order: Skip, Quit, instrument, Simultanious, No Sound, First Note
@@ -603,7 +607,9 @@ void StepCountOff() {
     C.StepTime = TickTime;
     StopAllVoices();
     StartCaptureAndDrain();
-    CountOffTick(0, CountTrackIndex);
+    // The clicks the bar's ticks reach: its last block begins the take.
+    CountOffClicksQueued = StartCountOffClickTrack(Round(C.CountOffTicks * kBlockMs));
+    (CountOffClicksQueued ? CountOffCountTick : CountOffTick)(0, CountTrackIndex);
     return;
   }
   // The count-off keeps to the sound the singer hears: a late frame takes in
@@ -830,7 +836,7 @@ void StepStatistics() {
 // An extra tick the timer placed on a song event: it sounds, never draws.
 void EventTick() {
   if (C.Progress == 3 && C.Frame >= 0) {
-    CountOffTick(AudioClock, CountTrackIndex);
+    (CountOffClicksQueued ? CountOffCountTick : CountOffTick)(AudioClock, CountTrackIndex);
     if (CountOffBeat != C.LastBeat) {
       C.LastBeat = CountOffBeat;
       GiveBeat(CountOffBeat);

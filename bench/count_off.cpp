@@ -1,0 +1,272 @@
+// The arpeggio lesson's count-off, heard at the output: lesson 25 runs its
+// takes with no one singing; the bench records the monitor of a sound-server
+// sink of its own and finds every click's start. The clicks of one count-off
+// bar fall on a 1,500 ms beat (the lesson's tempo 40); each is measured
+// against the beat set by the bar's first click. The goal is no click more
+// than 5 ms off its beat, idle and with the machine loaded: --load N starts N
+// busy processes for the bench's run (or run it beside `stress-ng --cpu N`).
+//
+//   bench_count_off [--baseline PROGRAM] [--load N] [runs]
+//
+// Each run records the count-off bars of a run's first takes (--bars, 3 by
+// default). Each program runs on the data folder built next to it; with
+// --baseline the two take turns run by run. Needs the test sound server
+// (scripts/test-env.sh).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace {
+using namespace benchrun;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kBeatMs = 1500;
+constexpr int kRate = 44100;
+
+// The test microphone hears silence at its pace while the bench runs: the
+// count-off keeps time by the blocks it captures.
+class SilentMicrophone {
+ public:
+  SilentMicrophone() {
+    const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
+    if (pipe == nullptr || *pipe == 0) return;
+    thread_ = std::thread([this, path = std::string(pipe)] {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return;
+      ::fcntl(fd, F_SETPIPE_SZ, 4096);
+      const std::vector<int16_t> chunk(441, 0);
+      auto next = Clock::now();
+      while (!done_) {
+        if (::write(fd, chunk.data(), chunk.size() * sizeof(int16_t)) < 0 && errno != EAGAIN) break;
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+      }
+      ::close(fd);
+    });
+  }
+  ~SilentMicrophone() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+struct Bar {
+  double fromMs = 0, toMs = 0;  // the count-off as the trace told it, on the recording's clock
+  std::vector<double> clicksMs;
+};
+
+// Click starts: the first sample over a tenth of the loudest after at least
+// 300 ms under it.
+std::vector<double> ClickStarts(const std::vector<int16_t>& s) {
+  int peak = 0;
+  for (int16_t v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  const int threshold = std::max(200, peak / 10);
+  std::vector<double> starts;
+  long quiet = kRate;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (std::abs(static_cast<int>(s[i])) > threshold) {
+      if (quiet >= kRate * 3 / 10) starts.push_back(i * 1000.0 / kRate);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  return starts;
+}
+
+// One run of lesson 25: the bars of count-off with their clicks.
+std::vector<Bar> RecordCountOffs(const std::string& program, int bars, bool& ok) {
+  ok = false;
+  std::vector<Bar> found;
+  PrivateSink sink("countoff");
+  if (sink.module.empty()) return std::fprintf(stderr, "pactl could not make a sink\n"), found;
+  AppData data(DataRootNextTo(program), 25, true);
+  if (!data.ok()) return std::fprintf(stderr, "no data folder next to %s\n", program.c_str()), found;
+  const std::string raw = data.root() + "/monitor.raw";
+  pid_t silence = 0, recorder = 0;
+  Clock::time_point recordStart;
+  {
+    Program p(program, data.root(), {"PULSE_SINK=" + sink.name});
+    if (!p.WaitForTrace("-> 3\n", 120000) || p.Window() == 0) {
+      std::fprintf(stderr, "%s: no user selection:\n%s\n", program.c_str(), p.Trace().c_str());
+      return found;
+    }
+    bool menu = false, lesson = false;
+    for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
+      p.ClickAt(260, 577 - 22 * data.learnerRow());
+      menu = p.WaitForTrace("-> 6\n", 1000);
+    }
+    if (menu) {
+      silence = SpawnRecorder({"pacat", "--playback", "--format=s16le", "--rate=44100", "--channels=1"}, "",
+                              sink.name);
+      recorder = SpawnRecorder({"parec", "-d", sink.name + ".monitor", "--format=s16le", "--rate=44100",
+                                "--channels=1", "--latency-msec=20"},
+                               raw, sink.name);
+      recordStart = Clock::now();
+      SleepMs(1500);
+    }
+    for (int attempt = 0; attempt < 20 && menu && !lesson; ++attempt) {
+      p.ClickAt(160, 568 + 9);  // lesson 25, the first row of the learner's page
+      lesson = p.WaitForTrace("-> 37\n", 3000);
+    }
+    if (!lesson) {
+      std::fprintf(stderr, "%s: lesson 25 did not start:\n%s\n", program.c_str(), p.Trace().c_str());
+    } else {
+      // "Go" until a count-off begins; then the bars as the trace reports them.
+      const auto since = [&recordStart] {
+        return std::chrono::duration<double, std::milli>(Clock::now() - recordStart).count();
+      };
+      std::size_t seen = 0;
+      bool inBar = false;
+      int clicksOfGo = 0;
+      const auto deadline = Clock::now() + std::chrono::seconds(120 + 90 * bars);
+      auto nextGo = Clock::now();
+      while (Clock::now() < deadline && (static_cast<int>(found.size()) < bars || inBar)) {
+        const std::string trace = p.Trace();
+        for (std::size_t at = trace.find("progress ", seen); at != std::string::npos;
+             at = trace.find("progress ", seen)) {
+          const std::size_t end = trace.find('\n', at);
+          if (end == std::string::npos) break;
+          const std::string name = trace.substr(at + 9, end - at - 9);
+          seen = end;
+          if (name == "BarCountOff" && !inBar) {
+            found.push_back({since(), 0, {}});
+            inBar = true;
+          } else if (name != "BarCountOff" && inBar) {
+            found.back().toMs = since();
+            inBar = false;
+          }
+        }
+        if (found.empty() && Clock::now() >= nextGo && clicksOfGo < 40) {
+          p.ClickAt(820, 162);
+          ++clicksOfGo;
+          nextGo = Clock::now() + std::chrono::milliseconds(1500);
+        }
+        SleepMs(5);
+      }
+      if (inBar) found.pop_back();
+      ok = static_cast<int>(found.size()) >= bars;
+      if (!ok) std::fprintf(stderr, "%s: %zu count-off bars:\n%s\n", program.c_str(), found.size(), p.Trace().c_str());
+    }
+  }
+  // The recorder drops what it has not written out when stopped: let it catch up.
+  SleepMs(1500);
+  for (pid_t pid : {recorder, silence}) {
+    if (pid <= 0) continue;
+    ::kill(pid, SIGINT);
+    ::waitpid(pid, nullptr, 0);
+  }
+  // A click of a bar starts between the trace's report of the bar (a frame
+  // after its first click) and of the take that follows it.
+  const std::vector<double> clicks = ClickStarts(ReadRawSamples(raw));
+  for (Bar& bar : found)
+    for (double c : clicks)
+      if (c >= bar.fromMs - 400 && c < bar.toMs - 100) bar.clicksMs.push_back(c);
+  return found;
+}
+
+struct Tally {
+  int bars = 0, clicks = 0, over5 = 0;
+  double worst = 0;
+  std::vector<double> intervals;
+  void Add(const std::vector<Bar>& run) {
+    for (const Bar& b : run) {
+      ++bars;
+      for (std::size_t i = 0; i < b.clicksMs.size(); ++i) {
+        const double off = b.clicksMs[i] - b.clicksMs[0] - kBeatMs * static_cast<double>(i);
+        if (i > 0) {
+          ++clicks;
+          intervals.push_back(b.clicksMs[i] - b.clicksMs[i - 1]);
+          if (std::fabs(off) > 5) ++over5;
+          worst = std::max(worst, std::fabs(off));
+        }
+      }
+    }
+  }
+  void Print(const char* who) const {
+    double lo = 0, hi = 0, mean = 0, var = 0;
+    if (!intervals.empty()) {
+      lo = *std::min_element(intervals.begin(), intervals.end());
+      hi = *std::max_element(intervals.begin(), intervals.end());
+      for (double v : intervals) mean += v / static_cast<double>(intervals.size());
+      for (double v : intervals) var += (v - mean) * (v - mean) / static_cast<double>(intervals.size());
+    }
+    std::printf("| %-10s | %4d | %6d | %9d | %13.1f | %6.1f .. %6.1f | %8.1f |\n", who, bars, clicks, over5, worst, lo, hi,
+                std::sqrt(var));
+  }
+};
+
+void PrintRun(int run, const char* who, const std::vector<Bar>& bars) {
+  std::printf("run %d: %s", run, who);
+  for (const Bar& b : bars) {
+    std::printf(" [");
+    for (std::size_t i = 1; i < b.clicksMs.size(); ++i)
+      std::printf("%s%+.1f", i > 1 ? " " : "", b.clicksMs[i] - b.clicksMs[0] - kBeatMs * static_cast<double>(i));
+    std::printf("]");
+  }
+  std::printf(" ms off the beat\n");
+}
+
+int TakeBars(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--bars") continue;
+    const int n = std::max(1, std::atoi(args[i + 1].c_str()));
+    args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+    return n;
+  }
+  return 3;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string baseline = TakeBaseline(args);
+  const int busy = TakeLoad(args);
+  const int bars = TakeBars(args);
+  const std::string program = ProgramNextTo(argv[0]);
+  const int runs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 3;
+  Tally mine, base;
+  {
+    const SilentMicrophone microphone;
+    const Load load(busy);
+    for (int i = 0; i < runs; ++i) {
+      bool ok = false;
+      if (!baseline.empty()) {
+        const std::vector<Bar> b = RecordCountOffs(baseline, bars, ok);
+        if (!ok) return 1;
+        PrintRun(i + 1, "baseline ", b);
+        base.Add(b);
+      }
+      const std::vector<Bar> g = RecordCountOffs(program, bars, ok);
+      if (!ok) return 1;
+      PrintRun(i + 1, "", g);
+      mine.Add(g);
+    }
+  }
+  std::printf("\nlesson 25's count-off clicks at the output, %d busy processes beside the bench (goal: none over 5 ms "
+              "off its beat)\n",
+              busy);
+  std::printf("| build      | bars | clicks | over 5 ms | worst off (ms) | intervals (ms)   | SD (ms)  |\n");
+  std::printf("|------------|------|--------|-----------|----------------|------------------|----------|\n");
+  mine.Print("this build");
+  if (!baseline.empty()) base.Print("baseline");
+  return 0;
+}
