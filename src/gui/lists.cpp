@@ -14,9 +14,23 @@ ButtonRecord ListFrame;
 int32_t ListItemCount = 0;
 ButtonRecord ListItems[kListItemCapacity];
 int32_t HitListItem = kNoListItem;
+uint8_t ListBeside = 0;
 
 namespace {
 int32_t BoundedItemCount() { return std::clamp(ListItemCount, 0, kListItemCapacity); }
+
+// The column of a list beside its opener, with its 2-pixel margin; it takes
+// in the opener's row so that the row's joint closes it.
+struct Column {
+  float x1, y1, x2, y2;
+};
+Column BesideColumn() {
+  const int32_t n = BoundedItemCount();
+  const int32_t x1 = n > 0 ? ListItems[0].X1 : ListFrame.X1;
+  const int32_t x2 = n > 0 ? ListItems[0].X2 : ListFrame.X2;
+  return {static_cast<float>(x1 - 2), static_cast<float>(std::min(OpenListBottom(), ListFrame.Y1) - 2),
+          static_cast<float>(x2 + 2), static_cast<float>(OpenListTop() + 2)};
+}
 }  // namespace
 
 void OpenDropDownList(int32_t listId, const ButtonRecord& opener, int32_t itemCount) {
@@ -24,6 +38,7 @@ void OpenDropDownList(int32_t listId, const ButtonRecord& opener, int32_t itemCo
   OpenListId = listId;
   ListFrame = opener;
   ListItemCount = std::clamp(itemCount, 0, kListItemCapacity);
+  ListBeside = 0;
 }
 
 void CloseDropDownList() {
@@ -54,15 +69,32 @@ int32_t OpenListTop() {
   return BoundedItemCount() > 0 ? std::max(ListFrame.Y2, ListItems[0].Y2) : ListFrame.Y2;
 }
 
+void PlaceOpenListBeside(int32_t x1, int32_t x2) {
+  const int32_t n = BoundedItemCount();
+  for (int32_t i = 0; i < n; ++i) {
+    ListItems[i].X1 = x1;
+    ListItems[i].X2 = x2;
+    ListItems[i].Y1 += 22;
+    ListItems[i].Y2 += 22;
+  }
+  ListBeside = 1;
+}
+
+bool InsideOpenListColumn(double x, double y) {
+  if (!ListOpen || !ListBeside) return false;
+  const Column c = BesideColumn();
+  return c.x1 < x && x < c.x2 && c.y1 < y && y < c.y2;
+}
+
 void KeepOpenListAbove(int32_t floorY) {
   const int32_t n = BoundedItemCount();
   const int32_t shortfall = floorY - OpenListBottom();
   if (n == 0 || shortfall <= 0) return;
-  // Whole rows up; the rows that come to the opener's row or above it pass
-  // over it, so that a release on the opener still chooses nothing.
+  // Whole rows up; below the opener the rows that come to the opener's row or
+  // above it pass over it, so that a release on the opener still chooses nothing.
   const int32_t rows = std::min(n, (shortfall + 21) / 22);
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t lift = 22 * rows + (i < rows ? 22 : 0);
+    const int32_t lift = 22 * rows + (i < rows && !ListBeside ? 22 : 0);
     ListItems[i].Y1 += lift;
     ListItems[i].Y2 += lift;
   }
@@ -85,9 +117,21 @@ void DrawOpenList() {
   if (ListOpen != 1) return;
   glDisable(GL_TEXTURE_2D);
   glColor4f(0.6f, 0.3f, 0.5f, 0.4f);
-  const float x1 = ListFrame.X1 - 2, x2 = ListFrame.X2 + 2;
-  const float y1 = OpenListBottom() - 2, y2 = OpenListTop() + 2;
-  FillRect(x1, y1, x2, y2, -4);
+  if (ListBeside) {
+    // The column, and the opener's row from the column to the opener's far
+    // edge; the two do not overlap, so no pixel is blended twice.
+    const Column c = BesideColumn();
+    FillRect(c.x1, c.y1, c.x2, c.y2, -4);
+    const float rowY1 = ListFrame.Y1 - 2, rowY2 = ListFrame.Y2 + 2;
+    if (c.x2 <= ListFrame.X1 - 2)
+      FillRect(c.x2, rowY1, ListFrame.X2 + 2, rowY2, -4);
+    else if (c.x1 >= ListFrame.X2 + 2)
+      FillRect(ListFrame.X1 - 2, rowY1, c.x1, rowY2, -4);
+  } else {
+    const float x1 = ListFrame.X1 - 2, x2 = ListFrame.X2 + 2;
+    const float y1 = OpenListBottom() - 2, y2 = OpenListTop() + 2;
+    FillRect(x1, y1, x2, y2, -4);
+  }
   if (!ListFrame.Caption.empty()) {
     glColor4f(0.1f, 0.1f, 0.1f, 0.4f);
     DrawTextAnywhere(ButtonFont, ListFrame.Caption, ListFrame.X1 + 4, ListFrame.Y1 + 4);

@@ -23,9 +23,11 @@ extern ButtonRecord ListFrame;    // copy of the opener; the box hangs below it
 extern int32_t ListItemCount;     // items of the open list
 extern ButtonRecord ListItems[kListItemCapacity];  // index 0 on top
 extern int32_t HitListItem;       // item under the pointer at the last mouse event; 999 none
+extern uint8_t ListBeside;        // 1 while the open list's items stand in a column beside the opener
 
 // Opens a list below the given opener: ListOpen, OpenListId, ListFrame and
-// ListItemCount (bounded by the item array). The caller then fills the items.
+// ListItemCount (bounded by the item array), ListBeside 0. The caller then
+// fills the items.
 void OpenDropDownList(int32_t listId, const ButtonRecord& opener, int32_t itemCount);
 // Closes the open list (OpenListId 0, ListOpen 0).
 void CloseDropDownList();
@@ -41,10 +43,19 @@ int32_t OpenListBottom();
 // Top edge (Y2) of the open list's highest row: the opener's, or the first
 // item's when items were moved above the opener.
 int32_t OpenListTop();
+// Stands the filled items in a column x1..x2 beside the opener, the first
+// level with it and the others below, for a screen whose lists would cover
+// the texts under their openers. The box (the column joined to the opener's
+// row), the hit test and the texts left out follow the column.
+void PlaceOpenListBeside(int32_t x1, int32_t x2);
+// Whether a point lies in the column of a list placed beside its opener.
+bool InsideOpenListColumn(double x, double y);
+
 // Moves the open list's items up by whole rows so that the last one stands on
 // or above floorY: a list longer than the room below its opener then runs on
 // above it instead of out of its panel. The items that pass the opener skip
-// its row, which stays the opener's. A list that fits stays where it is.
+// its row, which stays the opener's (a list beside its opener skips nothing).
+// A list that fits stays where it is.
 void KeepOpenListAbove(int32_t floorY);
 
 // Draws the open list, if any: the box at depth -4, the opener's caption and

@@ -22,6 +22,7 @@ void* GlutBitmapFont(int32_t font) {
 
 bool InsideOpenListBox(double x, double y) {
   if (!ListOpen) return false;
+  if (ListBeside) return InsideOpenListColumn(x, y);
   const double bottom = OpenListBottom();
   // Items moved above the opener take its row into the box.
   const bool lifted = ListItemCount > 0 && ListItems[0].Y2 > ListFrame.Y1;

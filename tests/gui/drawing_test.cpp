@@ -144,6 +144,53 @@ TEST_F(DrawingTest, ALiftedListKeepsAboveItsFloorAndLeavesItsOpenersRow) {
   ListOpen = 0;
 }
 
+// A list placed beside its opener: the items stand in their column, level
+// with the opener and lifted without skipping its row; the box is the column
+// joined to the opener's row, and only texts starting in the column are left
+// out, so a label under the opener still shows.
+TEST_F(DrawingTest, AListBesideItsOpenerLeavesTheSpaceBelowTheOpenerFree) {
+  ButtonRecord opener;
+  CreateButton(0, opener, DropDownButton, 400, 500, 300, 318, IdleState, 1, "Pick", nullptr);
+  OpenDropDownList(1, opener, 4);
+  for (int i = 0; i < 4; ++i) SetListItem(i, PushButton, 400, 500, 300, 318, IdleState, 1, "item");
+  PlaceOpenListBeside(200, 380);
+  EXPECT_EQ(ListBeside, 1);
+  KeepOpenListAbove(260);  // the last item at 234: two whole rows up
+  const int y1[4] = {344, 322, 300, 278};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ListItems[i].Y1, y1[i]) << "item " << i;
+    EXPECT_EQ(ListItems[i].Y2, y1[i] + 18) << "item " << i;
+    EXPECT_EQ(ListItems[i].X1, 200) << "item " << i;
+    EXPECT_EQ(ListItems[i].X2, 380) << "item " << i;
+  }
+  EXPECT_EQ(OpenListTop(), 362);
+  EXPECT_TRUE(InsideOpenListBox(250, 330));
+  EXPECT_TRUE(InsideOpenListBox(379, 277));
+  EXPECT_FALSE(InsideOpenListBox(420, 290));  // under the opener, where a list hangs otherwise
+  EXPECT_FALSE(InsideOpenListBox(390, 330));  // between the column and the opener
+  EXPECT_FALSE(InsideOpenListBox(250, 270));  // below the column
+  glColor4f(0, 0, 0, 0.4f);
+  DrawBitmapText(2, "label", 410, 280);
+  DrawBitmapText(2, "hidden", 230, 330);
+  Picture p = Picture::Read();
+  EXPECT_GT(p.Dark(410, 276, 460, 294), 20);
+  EXPECT_EQ(p.Dark(228, 326, 290, 344), 0);
+
+  DrawOpenList();
+  p = Picture::Read();
+  EXPECT_GT(p.Near(199, 278, 201, 360, 0.6f, 0.3f, 0.5f), 60);   // the column's margin
+  EXPECT_GT(p.Near(383, 300, 397, 316, 0.6f, 0.3f, 0.5f), 100);  // the joint to the opener
+  EXPECT_GT(p.Near(399, 300, 401, 316, 0.6f, 0.3f, 0.5f), 10);   // round the opener
+  EXPECT_EQ(p.Near(398, 250, 502, 296, 0.6f, 0.3f, 0.5f), 0);    // nothing under the opener
+  EXPECT_EQ(p.Near(384, 322, 397, 362, 0.6f, 0.3f, 0.5f), 0);    // nor beside the column above the row
+  EXPECT_GT(p.Dark(410, 276, 460, 294), 20);                      // the label still shows
+  EXPECT_GT(p.Dark(204, 348, 204 + 36, 360), 10);                 // item 0's caption
+
+  OpenDropDownList(1, opener, 4);  // the next list hangs below its opener again
+  EXPECT_EQ(ListBeside, 0);
+  ListOpen = 0;
+}
+
 TEST_F(DrawingTest, LargeTextIsAlwaysTheTwentyFourPointFont) {
   glColor4f(0, 0, 0, 0.4f);
   DrawLargeText(2, "Hello", 100, 300);

@@ -34,13 +34,15 @@ constexpr Rect kOctave{700, 890, 377, 395, 6};
 constexpr Rect kQuality{700, 890, 331, 349, 11};
 constexpr Rect kInversion{700, 890, 285, 303, 5};
 constexpr Rect kCheck{713, 853, 216, 234};
-// An open list keeps above the panels' bottom (y 134): one longer than the
-// room below its opener goes up by whole rows, the first rows passing over
-// the opener's row.
+// The lists open beside their openers, in a column between the staff and
+// the panel: the first row level with the opener, the others below it, the
+// whole list lifted by whole rows to stay above y 217.
+constexpr int kColumnX1 = 505;
+constexpr int kColumnX2 = 690;
 int ItemCentre(const Rect& opener, int item) {
-  const int shortfall = 134 - (opener.y1 - 22 * opener.items);
+  const int shortfall = 217 - (opener.y1 - 22 * (opener.items - 1));
   const int rows = shortfall > 0 ? (shortfall + 21) / 22 : 0;
-  return (opener.y1 + opener.y2) / 2 - 22 * (item + 1) + 22 * rows + (item < rows ? 22 : 0);
+  return (opener.y1 + opener.y2) / 2 - 22 * item + 22 * rows;
 }
 constexpr Rect kLists[5] = {kSoundKind, kNoteName, kOctave, kQuality, kInversion};
 constexpr int kQuestions = 5;
@@ -64,10 +66,10 @@ bool WaitFor(const Session& s, const std::function<bool()>& seen) {
   return testsupport::WaitUntil(s.pid, kProgramStepMs, seen);
 }
 
-// An open list draws its first row just below its opener, in the rows' green.
-bool ListOpenBelow(const Session& s, const Rect& opener) {
-  const int y = (opener.y1 + opener.y2) / 2 - 22;
-  return testsupport::CountWindowPixels(s.display, s.window.id, opener.x1 + 60, opener.x2 - 20, y - 4, y + 4, 1,
+// An open list draws a row level with its opener in the column, in the rows' green.
+bool ListOpenBeside(const Session& s, const Rect& opener) {
+  const int y = (opener.y1 + opener.y2) / 2;
+  return testsupport::CountWindowPixels(s.display, s.window.id, kColumnX1 + 60, kColumnX2 - 20, y - 4, y + 4, 1,
                                         [](int r, int g, int b) {
                                           return r > 120 && r < 185 && g > 185 && g < 225 && b > 100 && b < 160;
                                         }) > 40;
@@ -80,11 +82,11 @@ bool Choose(const Session& s, const Rect& opener, int item) {
   const int x = (opener.x1 + opener.x2) / 2;
   Move(s, x, (opener.y1 + opener.y2) / 2);
   testsupport::Xdo(s.display, {"mousedown", "1"});
-  const bool opened = WaitFor(s, [&] { return ListOpenBelow(s, opener); });
+  const bool opened = WaitFor(s, [&] { return ListOpenBeside(s, opener); });
   testsupport::Xdo(s.display, {"mouseup", "1"});
   if (!opened) return false;
-  testsupport::ClickAt(s.display, s.window.id, x, ItemCentre(opener, item));
-  return WaitFor(s, [&] { return !ListOpenBelow(s, opener); });
+  testsupport::ClickAt(s.display, s.window.id, (kColumnX1 + kColumnX2) / 2, ItemCentre(opener, item));
+  return WaitFor(s, [&] { return !ListOpenBeside(s, opener); });
 }
 
 enum class Fill { Plain, Yellow, Green };

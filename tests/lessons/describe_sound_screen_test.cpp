@@ -6,7 +6,9 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "music/exercise_reader.h"
@@ -477,9 +479,10 @@ TEST_F(DescribeSoundScreenTest, ListsKeepTheReleasedItemAndTheItemsOfEachKind) {
   EXPECT_EQ(AlertLines[0], "Click \"Quit\" to return");
 }
 
-// The answers panel spans x 695..1067, y 130..540. Its lists open inside it,
-// whatever their length, their longest entries fit their rows, and the
-// verdict's colours keep the texts readable.
+// The answers panel spans x 695..1067, y 130..540. Its lists open beside it,
+// between the staff and the panel and within the panel's height, whatever
+// their length; their longest entries fit their rows, and the verdict's
+// colours keep the texts readable.
 TEST_F(DescribeSoundScreenTest, ListsFitTheirPanelAndTheirVerdictsStayReadable) {
   ReachQuestion();
   guitest::Picture closed = guitest::Picture::Read();
@@ -496,17 +499,20 @@ TEST_F(DescribeSoundScreenTest, ListsFitTheirPanelAndTheirVerdictsStayReadable) 
       const ButtonRecord& it = ListItems[i];
       EXPECT_GE(it.Y1, 132) << it.Caption;
       EXPECT_LE(it.Y2, 538) << it.Caption;
+      EXPECT_GE(it.X1, 505) << it.Caption;
+      EXPECT_LE(it.X2, 690) << it.Caption;
       EXPECT_LE(it.X1 + 4 + 9 * static_cast<int>(it.Caption.size()), it.X2 - 2) << it.Caption;
     }
     F();  // the frame that opened the list drew the screen before it
     const guitest::Picture open = guitest::Picture::Read();
     if (kind == SoundTriad) Save("answering_quality_list_open");
-    EXPECT_GT(open.Near(700, 300, 890, 340, 0.6f, 0.8f, 0.5f), 1000) << "the open list's items";
+    EXPECT_GT(open.Near(505, 300, 690, 340, 0.6f, 0.8f, 0.5f), 1000) << "the open list's items";
     EXPECT_EQ(legend(open), legendPixels) << "the list covers \"Navigation:\"";
     EXPECT_EQ(open.Near(690, 96, 900, 128, 0.6f, 0.3f, 0.5f), 0) << "the list's box below the panel";
     EXPECT_EQ(open.Near(690, 96, 900, 128, 0.6f, 0.8f, 0.5f), 0) << "an item below the panel";
     for (int i = 0; i < ListItemCount; ++i)
-      EXPECT_TRUE(ListItems[i].Y2 <= D.QualityList.Y1 || ListItems[i].Y1 >= D.QualityList.Y2)
+      EXPECT_TRUE(ListItems[i].X2 < D.QualityList.X1 || ListItems[i].Y2 <= D.QualityList.Y1 ||
+                  ListItems[i].Y1 >= D.QualityList.Y2)
           << ListItems[i].Caption << " lies on the opener";
     // The release that ends the opening click chooses nothing.
     const std::string caption = D.QualityList.Caption;
@@ -541,6 +547,67 @@ TEST_F(DescribeSoundScreenTest, ListsFitTheirPanelAndTheirVerdictsStayReadable) 
     ASSERT_TRUE(Green(*l)) << l->Caption;
     EXPECT_GE(reveal.TextContrast(l->X1 + 2, l->Y1 + 2, l->X2 - 2, l->Y2 - 2), 4.5) << l->Caption << " on green";
   }
+}
+
+// With each answer list open every question of the panel is drawn whole (the
+// list stands beside its opener, not over the question below it), and an item
+// chosen in the moved list with the mouse is taken.
+TEST_F(DescribeSoundScreenTest, EveryQuestionStaysReadableWhileAnAnswerListIsOpen) {
+  ReachQuestion();
+  static constexpr std::pair<const char*, int> kQuestions[] = {
+      {"Describe the sound", 518},        {"How many notes do you hear?", 498}, {"Name of the root note?", 448},
+      {"Octave number of root note?", 402}, {"What is the quality?", 356},       {"What is the inversion", 310},
+      {"When ready click:", 241}};
+  const auto questionPixels = [](const guitest::Picture& p, const char* text, int y) {
+    const int x2 = 712 + 9 * static_cast<int>(std::string(text).size());
+    return p.Count(706, y - 4, x2, y + 13, [](int r, int g, int b) { return b > 120 && r < 90 && g < 90; });
+  };
+  F();
+  const guitest::Picture closed = guitest::Picture::Read();
+  std::vector<int> shown;
+  for (const auto& [text, y] : kQuestions) {
+    shown.push_back(questionPixels(closed, text, y));
+    EXPECT_GT(shown.back(), 40) << text;
+  }
+  struct Case {
+    ButtonRecord* opener;
+    int item;
+    const char* caption;
+    const char* picture;
+  };
+  const Case cases[] = {{&D.SoundKindList, SoundTriad, "Triad", "sound_kind_list_open"},
+                        {&D.NoteNameList, 4, "E", "note_name_list_open"},
+                        {&D.OctaveList, 2, "4", "octave_list_open"},
+                        {&D.QualityList, Minor, "minor", "quality_list_open"},
+                        {&D.InversionList, 2, "FirstInversion", "inversion_list_open"},
+                        {&D.SoundKindList, SoundInterval, "Interval", "sound_kind_list_open_again"},
+                        {&D.QualityList, 4, "Major3", "interval_list_open"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    Press(*c.opener);
+    F();
+    ASSERT_EQ(ListOpen, 1);
+    Release(*c.opener);
+    F();  // the frame that opened the list drew the screen before it
+    const guitest::Picture open = guitest::Picture::Read();
+    Save(c.picture);
+    EXPECT_GT(open.Near(505, 220, 690, 530, 0.6f, 0.3f, 0.5f), 100) << "the list's box in the free column";
+    for (std::size_t q = 0; q < std::size(kQuestions); ++q)
+      EXPECT_EQ(questionPixels(open, kQuestions[q].first, kQuestions[q].second), shown[q]) << kQuestions[q].first;
+    ASSERT_LT(c.item, ListItemCount);
+    const ButtonRecord item = ListItems[c.item];
+    EXPECT_EQ(item.Caption, c.caption);
+    EXPECT_TRUE(item.X1 >= 505 && item.X2 <= 690) << "the item stands in the column";
+    Press(item);
+    Release(item);
+    F();
+    EXPECT_EQ(ListOpen, 0);
+    EXPECT_EQ(c.opener->Caption, c.caption);
+  }
+  EXPECT_EQ(D.AnswerKind, SoundInterval);
+  EXPECT_EQ((std::vector<int>{D.AnswerNote[2], D.AnswerOctave[2], D.AnswerQuality[2], D.AnswerInversion[2]}),
+            (std::vector<int>{4, 3, Minor, 1}));
+  EXPECT_EQ(D.AnswerQuality[SoundInterval], 4);
 }
 
 TEST_F(DescribeSoundScreenTest, CodesNoButtonPostsAreDroppedAndTheScreenDrawsOn) {

@@ -603,6 +603,14 @@ constexpr ListSpec kLists[] = {
 // box's margin, above the magenta rule and the navigation legend.
 constexpr int32_t kListFloor = 134;
 
+// The answer lists open beside their openers, in the free space between the
+// staff and the question panel: below an opener they would cover the next
+// question. They stay above the octave chooser's box (top edge y 213).
+constexpr int32_t kAnswerColumnX1 = 505;
+constexpr int32_t kAnswerColumnX2 = 690;
+constexpr int32_t kAnswerColumnFloor = 217;
+bool IsAnswerList(int32_t listId) { return listId >= 2 && listId <= 6; }
+
 void OpenList(const ListSpec& spec) {
   const ButtonRecord& opener = D.*(spec.record);
   static constexpr const char* kInversionItems[5] = {"unknown", "RootPosition", "FirstInversion", "SecondInversion",
@@ -632,7 +640,12 @@ void OpenList(const ListSpec& spec) {
   OpenDropDownList(spec.listId, opener, count);
   for (int32_t i = 0; i < count; ++i)
     SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, items[i]);
-  KeepOpenListAbove(kListFloor);
+  if (IsAnswerList(spec.listId)) {
+    PlaceOpenListBeside(kAnswerColumnX1, kAnswerColumnX2);
+    KeepOpenListAbove(kAnswerColumnFloor);
+  } else {
+    KeepOpenListAbove(kListFloor);
+  }
   PromptLine = prompt;
 }
 
