@@ -281,6 +281,7 @@ TEST_F(CaptureTest, AGoneDeviceEndsTheTakeWithoutWaiting) {
   device_.queued = 1000;
   ASSERT_TRUE(StartCaptureAndDrain());
   device_.delivered = 0;
+  const int32_t takeStart = device_.clock;
   BeginTakeRecording(SingTriadNoteLessonTake);
   int32_t b = 0;
   for (; b < 10; ++b) {
@@ -290,8 +291,9 @@ TEST_F(CaptureTest, AGoneDeviceEndsTheTakeWithoutWaiting) {
   EXPECT_EQ(b, 2);
   EXPECT_EQ(CaptureDeviceSilent, 1);
   EXPECT_EQ(CaptureRunning, 0);
-  // Only the sleeps of the blocks delivered: none waits for the limit.
-  EXPECT_LT(device_.clock, 20);
+  // Only the time of the samples delivered at the sample rate (about 116 ms):
+  // nothing waits for the limit.
+  EXPECT_LT(device_.clock - takeStart, kCaptureWaitLimitMs / 10);
   EXPECT_EQ(RawSamples().size(), 2048u * 3);
   CloseLogFile();
   EXPECT_NE(testsupport::ReadFile(log).find("capture device is gone"), std::string::npos);
