@@ -456,7 +456,9 @@ TEST_F(SungTakeTest, WhatIsSungAfterATakesEndStaysOutOfTheNextTake) {
   const std::string saved = testsupport::ReadFile(DataFolder + "ResourceFiles/soundout.raw");
   EXPECT_EQ(saved.size(), static_cast<std::size_t>(RecordedSampleCount) * 2);
   EXPECT_LE(loudest(saved, 0), 50) << "the saved recording";
-  const std::string exported = DataFolder + "take.wav";
+  // Exported where a learner keeps takes: never into the data folder.
+  const testsupport::TempDir takes;
+  const std::string exported = takes.path() + "/take.wav";
   ASSERT_EQ(ExportRecordingWav(exported), "");
   const std::string wav = testsupport::ReadFile(exported);
   EXPECT_EQ(wav.size(), 44 + saved.size());
