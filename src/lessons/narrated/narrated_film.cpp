@@ -13,6 +13,7 @@
 #include "media/sound.h"
 #include "media/texture_pack.h"
 #include "core/glut_guard.h"
+#include "core/page_trim.h"
 #include "core/program_cells.h"
 #include "core/stop.h"
 #include "core/timer.h"
@@ -103,11 +104,17 @@ void LoadNarratedImageSetAtOnce(NarratedImageSet& set) {
 
 void FreeNarratedImageSet(NarratedImageSet& set) {
   // A set whose loading was cut short holds textures without its flag.
+  bool freed = false;
   for (uint32_t& name : set.names) {
-    if (name != 0) NarratedPacks.deleteTexture(name);
+    if (name != 0) {
+      NarratedPacks.deleteTexture(name);
+      freed = true;
+    }
     name = 0;
   }
   set.loaded = false;
+  // The allocator would keep the set's pages for pictures that may never come.
+  if (freed) TrimFreedPagesSoon();
 }
 
 void BindNarratedTexture(uint32_t texture) {
