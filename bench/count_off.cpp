@@ -13,7 +13,8 @@
 // Each run records the count-off bars of a run's first takes (--bars, 3 by
 // default). Each program runs on the data folder built next to it; with
 // --baseline the two take turns run by run. Needs the test sound server
-// (scripts/test-env.sh).
+// (scripts/test-env.sh). With COUNT_OFF_KEEP=DIR the recordings are kept
+// there (44.1 kHz mono s16le) and the bars' trace times told.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -37,7 +38,8 @@ using namespace benchrun;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kBeatMs = 1500;
-constexpr int kClicksPerBar = 4;
+// A bar counts the chord's notes: three beats for a triad, four for a seventh.
+int ClicksOfBar(const double barMs) { return std::clamp(static_cast<int>(std::lround(barMs / kBeatMs)), 3, 4); }
 constexpr int kRate = 44100;
 
 // The test microphone hears silence at its pace while the bench runs: the
@@ -234,22 +236,35 @@ std::vector<Bar> RecordCountOffs(const std::string& program, int bars, bool& ok)
     ::kill(pid, SIGINT);
     ::waitpid(pid, nullptr, 0);
   }
-  // A bar's first click starts a frame or so before the trace reports the
-  // bar; each next one is looked for around its beat, 1,500 ms on from the
-  // first, in a window wide enough for any drift seen.
+  // A bar's first click starts before the trace reports the bar, by up to a
+  // second on a busy machine (the window stays under a beat, so that it holds
+  // one click's attack); each next one is looked for around its beat, 1,500 ms
+  // on from the first, in a window wide enough for any drift seen.
   const std::vector<int16_t> samples = ReadRawSamples(raw);
+  if (const char* keep = std::getenv("COUNT_OFF_KEEP"); keep != nullptr && *keep != 0) {
+    static int kept = 0;
+    const std::string to = std::string(keep) + "/" + std::to_string(::getpid()) + "-" + std::to_string(++kept) + ".raw";
+    std::FILE* f = std::fopen(to.c_str(), "wb");
+    if (f != nullptr) {
+      std::fwrite(samples.data(), sizeof(int16_t), samples.size(), f);
+      std::fclose(f);
+      std::fprintf(stderr, "recording kept in %s; bars from", to.c_str());
+      for (const Bar& bar : found) std::fprintf(stderr, " %.1f..%.1f", bar.fromMs, bar.toMs);
+      std::fprintf(stderr, " ms\n");
+    }
+  }
   const std::vector<std::vector<float>> templates = ClickTemplates(DataRootNextTo(program));
   if (templates.empty()) std::fprintf(stderr, "no click samples in %s\n", DataRootNextTo(program).c_str());
   const auto at = [](double ms) { return std::lround(ms * kRate / 1000); };
   for (Bar& bar : found) {
-    const Match first = BestClick(samples, templates, at(bar.fromMs - 700), at(bar.fromMs + 100));
+    const Match first = BestClick(samples, templates, at(bar.fromMs - 1300), at(bar.fromMs + 150));
     bar.scores.push_back(first.score);
     if (first.score < kClickScore) {
       bar.clicksMs.push_back(NAN);
       continue;
     }
     bar.clicksMs.push_back(first.at * 1000.0 / kRate);
-    for (int beat = 1; beat < kClicksPerBar; ++beat) {
+    for (int beat = 1; beat < ClicksOfBar(bar.toMs - bar.fromMs); ++beat) {
       const double expected = bar.clicksMs[0] + beat * kBeatMs;
       const Match m = BestClick(samples, templates, at(expected - 150), at(expected + 150));
       bar.scores.push_back(m.score);
@@ -266,7 +281,7 @@ struct Tally {
   void Add(const std::vector<Bar>& run) {
     for (const Bar& b : run) {
       ++bars;
-      expected += kClicksPerBar;
+      expected += ClicksOfBar(b.toMs - b.fromMs);
       for (std::size_t i = 0; i < b.clicksMs.size(); ++i) {
         if (std::isnan(b.clicksMs[i])) continue;
         ++clicks;
