@@ -298,9 +298,17 @@ void StartWaitingFilmClip() {
 bool FilmFrameEarly(int32_t frame) {
   static double stillAt = -1;  // the play position the film last waited at
   static int32_t stillSince = 0;
-  if (!TickDrawing || !FilmClipSounding() || Waiting.buffer != 0) return false;
-  const double due = (frame - Sounding.frame) * kTickPeriodMs;
-  if (due <= 0 || due > ClipLengthMs(Sounding.buffer) + kTickPeriodMs) return false;
+  if (!TickDrawing || !FilmClipSounding()) return false;
+  double due = (frame - Sounding.frame) * kTickPeriodMs;
+  if (Waiting.buffer != 0) {
+    // The scene of a clip that waits for the sounding one begins when that
+    // one has ended: a starved mixer can still be playing it when the
+    // timer's tick for its end comes.
+    if (frame <= Waiting.frame) return false;
+    due = ClipLengthMs(Sounding.buffer);
+  } else if (due <= 0 || due > ClipLengthMs(Sounding.buffer) + kTickPeriodMs) {
+    return false;
+  }
   const double played = PlayedMs();
   if (played >= due) return false;
   const int32_t now = SafeGlutGet(GLUT_ELAPSED_TIME);
