@@ -126,8 +126,11 @@ TEST(LostDisplayProgram, EndsWhenItsDisplayAndSoundServerGoWhileItRecords) {
   EXPECT_NE(r.stderrText.find("Sonoptra stopped: the connection to the display " + s.display + " was lost"),
             std::string::npos)
       << r.stderrText;
-  EXPECT_EQ(testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt"),
-            "Vocoptra: the connection to the display " + s.display + " was lost\r\n");
+  // The stopped sound server may be noticed first (its silence is logged as
+  // it is told); the display's loss ends the program and the log.
+  const std::string log = testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt");
+  EXPECT_TRUE(log.ends_with("Vocoptra: the connection to the display " + s.display + " was lost\r\n")) << log;
+  EXPECT_EQ(log.find("the connection to the display"), log.rfind("the connection to the display")) << log;
 }
 
 }  // namespace
