@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -95,30 +96,47 @@ void Steps(int pid, void* context) {
   s.lost = true;
 }
 
-TEST(LostDisplayProgram, EndsWhenItsDisplayAndSoundServerGoWhileItRecords) {
-  testsupport::TempDir dir;
-  if (!testsupport::CopyBuiltData(dir.path())) GTEST_SKIP() << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
-  testsupport::PrivateSoundServer sound;
-  ASSERT_FALSE(sound.Server().empty()) << "pulseaudio could not be started";
-  sound.FeedSilence();
-  DataFolder = dir / "Quarvelt/Sonoptra/";
-  CreateUsersFile("Admin", "HushCode42");
-  const int32_t id = AddUser("Mira");
-  SetUserLesson(id, 8);
-  SetSkipIntroFlag(8, id, true);
+// A learner, Mira, whose next lesson is 8 (its overview skipped), and the
+// test's own display and sound server, which the steps may take away.
+class LessonEightProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::CopyBuiltData(dir_.path())) GTEST_SKIP() << "the data folder is not built (build/data)";
+    display_.emplace();
+    ASSERT_FALSE(display_->Name().empty()) << "Xvfb could not be started";
+    sound_.emplace();
+    ASSERT_FALSE(sound_->Server().empty()) << "pulseaudio could not be started";
+    sound_->FeedSilence();
+    DataFolder = dir_ / "Quarvelt/Sonoptra/";
+    CreateUsersFile("Admin", "HushCode42");
+    const int32_t id = AddUser("Mira");
+    SetUserLesson(id, 8);
+    SetSkipIntroFlag(8, id, true);
+    session_.display = display_->Name();
+    session_.displayPid = display_->Pid();
+    session_.sound = &*sound_;
+  }
 
-  Session s;
-  s.display = display.Name();
-  s.displayPid = display.Pid();
-  s.sound = &sound;
+  testsupport::ProcessResult Run(int timeoutMs, void (*steps)(int, void*)) {
+    return testsupport::RunProcess(
+        {testsupport::ProgramPath()},
+        {{"SONOPTRA_APPDATA", dir_.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", session_.display},
+         {"PULSE_SERVER", sound_->Server()}, {"ALSOFT_DRIVERS", "pulse"}},
+        timeoutMs, steps, &session_);
+  }
+
+  testsupport::TempDir dir_;
+  std::optional<testsupport::PrivateDisplay> display_;
+  std::optional<testsupport::PrivateSoundServer> sound_;
+  Session session_;
+};
+
+class LostDisplayProgram : public LessonEightProgram {};
+
+TEST_F(LostDisplayProgram, EndsWhenItsDisplayAndSoundServerGoWhileItRecords) {
+  const Session& s = session_;
   // A hang is the fault: the minute after the session is generous.
-  const testsupport::ProcessResult r = testsupport::RunProcess(
-      {testsupport::ProgramPath()},
-      {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", s.display},
-       {"PULSE_SERVER", sound.Server()}, {"ALSOFT_DRIVERS", "pulse"}},
-      60000, Steps, &s);
+  const testsupport::ProcessResult r = Run(60000, Steps);
   ASSERT_EQ(s.failure, "") << r.stderrText;
   ASSERT_TRUE(s.lost);
   EXPECT_FALSE(r.timedOut) << "the program hung after losing its display:\n" << r.stderrText;
@@ -128,14 +146,10 @@ TEST(LostDisplayProgram, EndsWhenItsDisplayAndSoundServerGoWhileItRecords) {
       << r.stderrText;
   // The stopped sound server may be noticed first (its silence is logged as
   // it is told); the display's loss ends the program and the log.
-  const std::string log = testsupport::ReadFile(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt");
+  const std::string log = testsupport::ReadFile(dir_ / "Quarvelt/Sonoptra/ResourceFiles/debug.txt");
   EXPECT_TRUE(log.ends_with("Vocoptra: the connection to the display " + s.display + " was lost\r\n")) << log;
   EXPECT_EQ(log.find("the connection to the display"), log.rfind("the connection to the display")) << log;
 }
-
-}  // namespace
-
-namespace {
 
 // Waits for a picture test that may hold on the terminate screen (where the
 // driver's waits give up).
@@ -199,33 +213,13 @@ struct LossCase {
   Moment moment;
 };
 
-class LostSoundProgram : public testing::TestWithParam<LossCase> {};
+class LostSoundProgram : public LessonEightProgram, public testing::WithParamInterface<LossCase> {};
 
 TEST_P(LostSoundProgram, TellsTheLearnerJudgesNothingAfterAndEndsOnClose) {
-  testsupport::TempDir dir;
-  if (!testsupport::CopyBuiltData(dir.path())) GTEST_SKIP() << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
-  testsupport::PrivateSoundServer sound;
-  ASSERT_FALSE(sound.Server().empty()) << "pulseaudio could not be started";
-  sound.FeedSilence();
-  DataFolder = dir / "Quarvelt/Sonoptra/";
-  CreateUsersFile("Admin", "HushCode42");
-  const int32_t id = AddUser("Mira");
-  SetUserLesson(id, 8);
-  SetSkipIntroFlag(8, id, true);
-
-  Session s;
-  s.display = display.Name();
-  s.displayPid = display.Pid();
-  s.sound = &sound;
+  Session& s = session_;
   s.moment = GetParam().moment;
   s.name = GetParam().name;
-  const testsupport::ProcessResult r = testsupport::RunProcess(
-      {testsupport::ProgramPath()},
-      {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", s.display},
-       {"PULSE_SERVER", sound.Server()}, {"ALSOFT_DRIVERS", "pulse"}},
-      4 * testsupport::kProgramStepMs, SoundSteps, &s);
+  const testsupport::ProcessResult r = Run(4 * testsupport::kProgramStepMs, SoundSteps);
   ASSERT_EQ(s.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut) << r.stderrText;
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
