@@ -2,9 +2,11 @@
 // takes with no one singing; the bench records the monitor of a sound-server
 // sink of its own and finds every click's start by matching the click
 // samples of its data folder against the recording (chord notes and the
-// accompaniment sound with the clicks). The four clicks of one count-off bar
+// accompaniment sound with the clicks). The clicks of one count-off bar
 // fall on a 1,500 ms beat (the lesson's tempo 40); each is measured against
-// the beat set by the bar's first click. The goal is no click more
+// the bar's beat, set by the median of its clicks (so one click whose attack
+// went unheard, found by a later bump of its sound, cannot move the beat the
+// others are measured on). The goal is no click more
 // than 5 ms off its beat, idle and with the machine loaded: --load N starts N
 // busy processes for the bench's run (or run it beside `stress-ng --cpu N`).
 //
@@ -77,6 +79,19 @@ struct Bar {
   double fromMs = 0, toMs = 0;  // the count-off as the trace told it, on the recording's clock
   std::vector<double> clicksMs;  // per beat of the bar; NaN: no click found there
   std::vector<double> scores;    // the best match's score per beat
+  // Each click off the bar's beat (ms; NaN where none was found, or where the
+  // bar has a single click to go by).
+  std::vector<double> Offsets() const {
+    std::vector<double> origins;
+    for (std::size_t i = 0; i < clicksMs.size(); ++i)
+      if (!std::isnan(clicksMs[i])) origins.push_back(clicksMs[i] - kBeatMs * static_cast<double>(i));
+    std::vector<double> off(clicksMs.size(), NAN);
+    if (origins.size() < 2) return off;
+    const double origin = Median(origins);
+    for (std::size_t i = 0; i < clicksMs.size(); ++i)
+      off[i] = clicksMs[i] - kBeatMs * static_cast<double>(i) - origin;
+    return off;
+  }
 };
 
 // The click samples a count-off may sound, as the data folder has them: the
@@ -163,28 +178,15 @@ std::vector<Bar> RecordCountOffs(const std::string& program, int bars, bool& ok)
   AppData data(DataRootNextTo(program), 25, true);
   if (!data.ok()) return std::fprintf(stderr, "no data folder next to %s\n", program.c_str()), found;
   const std::string raw = data.root() + "/monitor.raw";
-  pid_t silence = 0, recorder = 0;
+  MonitorRecording recording;
   Clock::time_point recordStart;
   {
     Program p(program, data.root(), {"PULSE_SINK=" + sink.name});
-    if (!p.WaitForTrace("-> 3\n", 120000) || p.Window() == 0) {
-      std::fprintf(stderr, "%s: no user selection:\n%s\n", program.c_str(), p.Trace().c_str());
-      return found;
-    }
-    bool menu = false, lesson = false;
-    for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
-      p.ClickAt(260, 577 - 22 * data.learnerRow());
-      menu = p.WaitForTrace("-> 6\n", 1000);
-    }
-    if (menu) {
-      silence = SpawnRecorder({"pacat", "--playback", "--format=s16le", "--rate=44100", "--channels=1"}, "",
-                              sink.name);
-      recorder = SpawnRecorder({"parec", "-d", sink.name + ".monitor", "--format=s16le", "--rate=44100",
-                                "--channels=1", "--latency-msec=20"},
-                               raw, sink.name);
-      recordStart = Clock::now();
-      SleepMs(1500);
-    }
+    const bool menu = OpenLessonMenu(p, data, program);
+    if (!menu) return found;
+    recordStart = Clock::now();
+    recording.Start(sink.name, raw);
+    bool lesson = false;
     for (int attempt = 0; attempt < 20 && menu && !lesson; ++attempt) {
       p.ClickAt(160, 568 + 9);  // lesson 25, the first row of the learner's page
       lesson = p.WaitForTrace("-> 37\n", 3000);
@@ -229,13 +231,7 @@ std::vector<Bar> RecordCountOffs(const std::string& program, int bars, bool& ok)
       if (!ok) std::fprintf(stderr, "%s: %zu count-off bars:\n%s\n", program.c_str(), found.size(), p.Trace().c_str());
     }
   }
-  // The recorder drops what it has not written out when stopped: let it catch up.
-  SleepMs(1500);
-  for (pid_t pid : {recorder, silence}) {
-    if (pid <= 0) continue;
-    ::kill(pid, SIGINT);
-    ::waitpid(pid, nullptr, 0);
-  }
+  recording.Stop();
   // A bar's first click starts before the trace reports the bar, by up to a
   // second on a busy machine (the window stays under a beat, so that it holds
   // one click's attack); each next one is looked for around its beat, 1,500 ms
@@ -282,12 +278,13 @@ struct Tally {
     for (const Bar& b : run) {
       ++bars;
       expected += ClicksOfBar(b.toMs - b.fromMs);
+      const std::vector<double> offsets = b.Offsets();
       for (std::size_t i = 0; i < b.clicksMs.size(); ++i) {
         if (std::isnan(b.clicksMs[i])) continue;
         ++clicks;
         if (i > 0 && !std::isnan(b.clicksMs[i - 1])) intervals.push_back(b.clicksMs[i] - b.clicksMs[i - 1]);
-        if (i == 0) continue;
-        const double off = b.clicksMs[i] - b.clicksMs[0] - kBeatMs * static_cast<double>(i);
+        const double off = offsets[i];
+        if (std::isnan(off)) continue;
         ++measured;
         if (std::fabs(off) > 5) ++over5;
         worst = std::max(worst, std::fabs(off));
@@ -307,18 +304,18 @@ struct Tally {
   }
 };
 
-// Each bar's clicks after the first, off the beat the first sets (ms; "-": no
-// click found), and the weakest match of the bar.
+// Each bar's clicks off the bar's beat (ms; "-": no click found or none to
+// measure against), and the weakest match of the bar.
 void PrintRun(int run, const char* who, const std::vector<Bar>& bars) {
   std::printf("run %d: %s", run, who);
   for (const Bar& b : bars) {
     std::printf(" [");
-    if (b.clicksMs.empty() || std::isnan(b.clicksMs[0])) std::printf("no first click");
-    for (std::size_t i = 1; i < b.clicksMs.size(); ++i) {
-      if (std::isnan(b.clicksMs[i]))
-        std::printf("%s-", i > 1 ? " " : "");
+    const std::vector<double> offsets = b.Offsets();
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      if (std::isnan(offsets[i]))
+        std::printf("%s-", i > 0 ? " " : "");
       else
-        std::printf("%s%+.1f", i > 1 ? " " : "", b.clicksMs[i] - b.clicksMs[0] - kBeatMs * static_cast<double>(i));
+        std::printf("%s%+.1f", i > 0 ? " " : "", offsets[i]);
     }
     std::printf(" | %.2f]", b.scores.empty() ? 0.0 : *std::min_element(b.scores.begin(), b.scores.end()));
   }

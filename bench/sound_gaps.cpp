@@ -43,50 +43,30 @@ Gaps RecordLessonTen(const std::string& program) {
   AppData data(DataRootNextTo(program), 10, true);
   if (!data.ok()) return std::fprintf(stderr, "no data folder next to %s\n", program.c_str()), g;
   const std::string raw = data.root() + "/monitor.raw";
-  pid_t silence = 0, recorder = 0;
+  MonitorRecording recording;
   {
     Program p(program, data.root(), {"PULSE_SINK=" + sink.name});
-    if (!p.WaitForTrace("-> 3\n", 120000) || p.Window() == 0) {
-      std::fprintf(stderr, "%s: no user selection:\n%s\n", program.c_str(), p.Trace().c_str());
-    } else {
-      bool menu = false, lesson = false;
-      for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
-        p.ClickAt(260, 577 - 22 * data.learnerRow());
-        menu = p.WaitForTrace("-> 6\n", 1000);
-      }
-      // The recording starts on the menu, after the loading tune.
-      if (menu) {
-        silence = SpawnRecorder({"pacat", "--playback", "--format=s16le", "--rate=44100", "--channels=1"}, "",
-                                sink.name);
-        recorder = SpawnRecorder({"parec", "-d", sink.name + ".monitor", "--format=s16le", "--rate=44100",
-                                  "--channels=1", "--latency-msec=20"},
-                                 raw, sink.name);
-        SleepMs(1500);
-      }
-      for (int attempt = 0; attempt < 20 && menu && !lesson; ++attempt) {
-        p.ClickAt(160, 546 + 9);
-        lesson = p.WaitForTrace("-> 22\n", 3000);
-      }
-      // The first question plays at once: lead-in, 2 s, 1.5 s of silence, 2 s.
-      // A loaded machine may take long to get there; wait for both tones.
-      for (int waited = 0; lesson && waited < 90000; waited += 500) {
-        SleepMs(500);
-        // The tones are over 3 s after the second began.
-        const std::vector<int16_t> so = ReadRawSamples(raw);
-        const mediatest::ToneGapReport heard = mediatest::FindToneGaps(so, 44100, kSeparatorMs);
-        if (heard.toneAtMs.size() >= 2 && so.size() / 44.1 > heard.toneAtMs[1] + 3000) break;
-      }
-      g.ok = lesson;
-      if (!lesson) std::fprintf(stderr, "%s: the lesson did not start:\n%s\n", program.c_str(), p.Trace().c_str());
+    // The recording starts on the menu, after the loading tune.
+    const bool menu = OpenLessonMenu(p, data, program);
+    if (menu) recording.Start(sink.name, raw);
+    bool lesson = false;
+    for (int attempt = 0; attempt < 20 && menu && !lesson; ++attempt) {
+      p.ClickAt(160, 546 + 9);
+      lesson = p.WaitForTrace("-> 22\n", 3000);
     }
+    // The first question plays at once: lead-in, 2 s, 1.5 s of silence, 2 s.
+    // A loaded machine may take long to get there; wait for both tones.
+    for (int waited = 0; lesson && waited < 90000; waited += 500) {
+      SleepMs(500);
+      // The tones are over 3 s after the second began.
+      const std::vector<int16_t> so = ReadRawSamples(raw);
+      const mediatest::ToneGapReport heard = mediatest::FindToneGaps(so, 44100, kSeparatorMs);
+      if (heard.toneAtMs.size() >= 2 && so.size() / 44.1 > heard.toneAtMs[1] + 3000) break;
+    }
+    g.ok = lesson;
+    if (menu && !lesson) std::fprintf(stderr, "%s: the lesson did not start:\n%s\n", program.c_str(), p.Trace().c_str());
   }
-  // The recorder drops what it has not written out when stopped: let it catch up.
-  SleepMs(1500);
-  for (pid_t pid : {recorder, silence}) {
-    if (pid <= 0) continue;
-    ::kill(pid, SIGINT);
-    ::waitpid(pid, nullptr, 0);
-  }
+  recording.Stop();
   const std::vector<int16_t> samples = ReadRawSamples(raw);
   const mediatest::ToneGapReport report = mediatest::FindToneGaps(samples, 44100, kSeparatorMs);
   g.toneMs = report.toneMs;

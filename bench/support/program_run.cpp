@@ -260,6 +260,40 @@ pid_t SpawnRecorder(const std::vector<std::string>& argv, const std::string& out
   ::_exit(127);
 }
 
+bool OpenLessonMenu(Program& p, const AppData& data, const std::string& program) {
+  if (!p.WaitForTrace("-> 3\n", 120000) || p.Window() == 0) {
+    std::fprintf(stderr, "%s: no user selection:\n%s\n", program.c_str(), p.Trace().c_str());
+    return false;
+  }
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    p.ClickAt(260, 577 - 22 * data.learnerRow());
+    if (p.WaitForTrace("-> 6\n", 1000)) return true;
+  }
+  std::fprintf(stderr, "%s: no lesson menu:\n%s\n", program.c_str(), p.Trace().c_str());
+  return false;
+}
+
+void MonitorRecording::Start(const std::string& sink, const std::string& raw) {
+  Stop();
+  silence_ = SpawnRecorder({"pacat", "--playback", "--format=s16le", "--rate=44100", "--channels=1"}, "", sink);
+  recorder_ = SpawnRecorder({"parec", "-d", sink + ".monitor", "--format=s16le", "--rate=44100", "--channels=1",
+                             "--latency-msec=20"},
+                            raw, sink);
+  SleepMs(1500);
+}
+
+void MonitorRecording::Stop() {
+  if (silence_ <= 0 && recorder_ <= 0) return;
+  // The recorder drops what it has not written out when stopped: let it catch up.
+  SleepMs(1500);
+  for (pid_t* pid : {&recorder_, &silence_}) {
+    if (*pid <= 0) continue;
+    ::kill(*pid, SIGINT);
+    ::waitpid(*pid, nullptr, 0);
+    *pid = 0;
+  }
+}
+
 std::vector<int16_t> ReadRawSamples(const std::string& raw) {
   const std::string s = ReadAll(raw);
   std::vector<int16_t> samples(s.size() / 2);

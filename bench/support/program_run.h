@@ -98,6 +98,27 @@ struct PrivateSink {
 // the file output (none when empty: then its input is /dev/zero).
 pid_t SpawnRecorder(const std::vector<std::string>& argv, const std::string& output, const std::string& sink);
 
+// Waits for the program's user selection and opens the learner's lesson
+// menu; false, with the trace on standard error, when either did not come.
+bool OpenLessonMenu(Program& p, const AppData& data, const std::string& program);
+
+// A sink's monitor recorded into a raw file (44.1 kHz mono s16le), with
+// silence played into the sink beside it so that the sink never idles.
+// Start waits 1.5 s for both to run; Stop (or the end) lets the recorder
+// write out what it holds, then ends both.
+class MonitorRecording {
+ public:
+  MonitorRecording() = default;
+  ~MonitorRecording() { Stop(); }
+  MonitorRecording(const MonitorRecording&) = delete;
+  MonitorRecording& operator=(const MonitorRecording&) = delete;
+  void Start(const std::string& sink, const std::string& raw);
+  void Stop();
+
+ private:
+  pid_t silence_ = 0, recorder_ = 0;
+};
+
 // The 16-bit samples of a raw recording.
 std::vector<int16_t> ReadRawSamples(const std::string& raw);
 

@@ -35,6 +35,7 @@ void DisplayOfTick(TimerWorld& world) {
 
 uint8_t CaptureRunning = 0;
 int32_t ConsumedSampleCount = 0;
+int32_t CaptureSamplesHeld = 0;
 int32_t NextCountTime = 0;
 int32_t NextNoteTime = 0;
 int32_t NextChordTime = 0;
@@ -122,7 +123,7 @@ struct ProgramTimerWorld final : TimerWorld {
     // A gone device is not asked (see core/sound_watch.h).
     if (CaptureDevice != nullptr && SoundDeviceConnected(CaptureDevice))
       alcGetIntegerv(CaptureDevice, CaptureSamplesEnum, 1, &waiting);
-    return waiting;
+    return waiting + CaptureSamplesHeld;
   }
   void Display() override {
     // A window closed since the last tick is gone already; drawing into it

@@ -26,6 +26,9 @@ extern uint8_t TickDrawing;
 // Cells of the capture and the song player that the timer reads.
 extern uint8_t CaptureRunning;
 extern int32_t ConsumedSampleCount;
+// Samples the capture has read from the device ahead of the takes' own
+// reads; they count as waiting as much as the device's own.
+extern int32_t CaptureSamplesHeld;
 extern int32_t NextCountTime;
 extern int32_t NextNoteTime;
 extern int32_t NextChordTime;

@@ -119,6 +119,14 @@ void RestSoundOutputWhenSilent(int restAfterMs) {
   }
 }
 
+void WakeSoundOutput() {
+  std::lock_guard<std::mutex> lock(restMutex);
+  WakeLocked();
+  // The device rests again only after a second of silence from now on.
+  lastSound = std::chrono::steady_clock::now();
+  lastSoundKnown = true;
+}
+
 bool SoundOutputResting() {
   std::lock_guard<std::mutex> lock(restMutex);
   return restingDevice != nullptr;

@@ -33,5 +33,11 @@ class SoundThreadPriority {
 // (alSourcePlay, alSourcePlayv, routed here by the linker's --wrap) resumes
 // it first, so the sound starts as it would have.
 void RestSoundOutputWhenSilent(int restAfterMs = 1000);
+// Resumes a rested device now. A device resumed by the sound that wakes it
+// starts its stream with nothing in it: the server plays silence until the
+// first mix comes and then has to rewrite what it already played, which not
+// every output can, so the sound's first milliseconds may go unheard. A
+// sound that must be heard whole from a set moment wakes the device first.
+void WakeSoundOutput();
 // True while RestSoundOutputWhenSilent has the device paused.
 bool SoundOutputResting();

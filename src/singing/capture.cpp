@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,7 +58,8 @@ struct OpenAlCapture final : CaptureDeviceIo {
   bool Connected() override { return SoundDeviceConnected(CaptureDevice); }
 };
 
-OpenAlCapture ProgramCapture;
+OpenAlCapture ProgramDevice;
+ReadAheadCapture ProgramCapture(ProgramDevice, kCaptureDeviceBuffer, &CaptureSamplesHeld);
 CaptureDeviceIo* Device = &ProgramCapture;
 
 // Waits until at least `wanted` samples are queued; false when the device
@@ -89,6 +91,54 @@ std::string WriterName() { return DataFolder + "/ResourceFiles/soundout.raw"; }
 std::string ReaderName() { return DataFolder + "ResourceFiles/soundout.raw"; }
 
 }  // namespace
+
+ReadAheadCapture::ReadAheadCapture(CaptureDeviceIo& device, int32_t capacity, int32_t* heldCell)
+    : device_(device), capacity_(capacity), heldCell_(heldCell) {}
+
+void ReadAheadCapture::Pull() {
+  // What comes while one round is read is taken in the next: the device is
+  // left with nothing begun. A few rounds at most, so a device that keeps
+  // delivering cannot hold the caller.
+  for (int round = 0; round < 4; ++round) {
+    int32_t n = device_.Waiting();
+    if (n <= 0) break;
+    if (!ring_) ring_.reset(new int16_t[static_cast<std::size_t>(capacity_)]);
+    while (n > 0) {
+      const int32_t end = (first_ + held_) % capacity_;
+      const int32_t piece = std::min(n, capacity_ - end);
+      const int32_t over = held_ + piece - capacity_;
+      if (over > 0) {
+        first_ = (first_ + over) % capacity_;
+        held_ -= over;
+      }
+      device_.Read(ring_.get() + end, piece);
+      held_ += piece;
+      n -= piece;
+    }
+  }
+  Publish();
+}
+
+void ReadAheadCapture::Stop() {
+  Pull();
+  device_.Stop();
+}
+
+int32_t ReadAheadCapture::Waiting() {
+  Pull();
+  return held_;
+}
+
+void ReadAheadCapture::Read(int16_t* destination, int32_t count) {
+  Pull();
+  if (count <= 0 || count > held_) return;
+  const int32_t piece = std::min(count, capacity_ - first_);
+  std::memcpy(destination, ring_.get() + first_, static_cast<std::size_t>(piece) * sizeof(int16_t));
+  std::memcpy(destination + piece, ring_.get(), static_cast<std::size_t>(count - piece) * sizeof(int16_t));
+  first_ = (first_ + count) % capacity_;
+  held_ -= count;
+  Publish();
+}
 
 void SetCaptureDeviceIo(CaptureDeviceIo* io) { Device = io != nullptr ? io : &ProgramCapture; }
 

@@ -22,6 +22,7 @@
 // (core/sound_watch.h) instead of the take's result.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/sound_watch.h"  // CaptureDeviceSilent
 
@@ -84,6 +85,39 @@ struct CaptureDeviceIo {
 };
 // nullptr restores the program's device.
 void SetCaptureDeviceIo(CaptureDeviceIo* io);
+
+// A device read ahead: every call that asks what is waiting, reads or stops
+// first takes everything the device holds into a queue of the program's own
+// (the oldest dropped beyond `capacity`, as a full device drops it), and the
+// reads are served from there in order. So the device never keeps a piece it
+// has started on between calls: OpenAL's PulseAudio capture holds such a
+// piece of the sound server's shared memory, and a server that fails then
+// leaves the library's own thread waiting for it, with every later capture
+// call behind it. `heldCell`, when given, always holds the queue's count.
+class ReadAheadCapture final : public CaptureDeviceIo {
+ public:
+  ReadAheadCapture(CaptureDeviceIo& device, int32_t capacity, int32_t* heldCell = nullptr);
+  void Start() override { device_.Start(); }
+  void Stop() override;
+  int32_t Waiting() override;
+  // Nothing is read when fewer than count are waiting (as OpenAL does).
+  void Read(int16_t* destination, int32_t count) override;
+  void Sleep1Ms() override { device_.Sleep1Ms(); }
+  int32_t NowMs() override { return device_.NowMs(); }
+  bool Connected() override { return device_.Connected(); }
+  int32_t Held() const { return held_; }
+
+ private:
+  void Pull();
+  void Publish() {
+    if (heldCell_ != nullptr) *heldCell_ = held_;
+  }
+  CaptureDeviceIo& device_;
+  const int32_t capacity_;
+  std::unique_ptr<int16_t[]> ring_;  // made at the first sample
+  int32_t first_ = 0, held_ = 0;
+  int32_t* heldCell_;
+};
 
 void ClearRecordingBufferStart();
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -20,6 +21,8 @@
 #include "support/program_driver.h"
 #include "support/sung_notes.h"
 #include "support/x11.h"
+#include "media/media_fixtures.h"
+#include "media/sound.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -206,6 +209,115 @@ TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATa
   EXPECT_GT(scores[1], 5 * 7 * 15);
   EXPECT_LT(scores[0], scores[1] / 4);
   EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
+}
+
+
+// The samples of one of the data folder's click sounds (empty when unreadable).
+std::vector<int16_t> ClickSample(const std::string& name) {
+  WavSamples w;
+  std::vector<int16_t> samples;
+  if (!DecodeWav(DataFolder + "Sounds/" + name + ".wav", w)) return samples;
+  if (w.format == AL_FORMAT_MONO16 && w.frequency == 44100)
+    samples.assign(static_cast<const int16_t*>(w.data), static_cast<const int16_t*>(w.data) + w.size / 2);
+  FreeWav(w);
+  return samples;
+}
+
+// The first count-off of a run, as the sound server plays it: the run's
+// first click must sound whole, its attack too, though the sound output
+// rested in the silence before it. The click is found by its sound from
+// 10 to 30 ms, which an attack gone unheard leaves intact; its first 10 ms
+// must then be in the recording as loud as the click's own.
+TEST(ArpeggioLessonProgram, TheFirstClickOfARunSoundsWhole) {
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  RegisterAllScreens();
+  testsupport::TempDir dir;
+  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  testsupport::MicrophoneLock lock;
+  mediatest::PrivateSink sink(dir.path() + "/pactl.out");
+  ASSERT_TRUE(sink.ok());
+
+  DataFolder = dir.path() + "/Quarvelt/Sonoptra/";
+  std::vector<std::vector<int16_t>> clicks;
+  for (const char* name : {"CountNumClick", "CountNumClick1"}) {
+    clicks.push_back(ClickSample(name));
+    ASSERT_GT(clicks.back().size(), 1400u) << name;
+  }
+  CreateUsersFile("Admin", "HushCode42");
+  const int32_t id = AddUser("Mara");
+  ASSERT_GT(id, 0);
+  SetUserTessitura(id, 2);
+  SetSkipIntroFlag(25, id, true);
+  SetUserLesson(id, 25);
+  testsupport::WriteFile(DataFolder + "Lesson22/ExerciseParts.txt", "SingleChordNote\n1\n0;2;f;26-27;a;27;n.\n");
+  ReadUsersFile();
+
+  mediatest::MonitorRecording recording(dir.path() + "/monitor.raw");
+  ASSERT_TRUE(recording.started());
+  testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 60, 0), true);
+  Session session{display.Name(), "", {}, FindUserIndex(id), &microphone, false};
+  double goAt = 0, endAt = 0;
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir.path(), display.Name(), 120000,
+      [&](int pid) {
+        if (!OpenLesson(pid, session)) return session.failure;
+        goAt = recording.RecordedSeconds();
+        if (!WaitBar(session, true, 20000)) return session.failure = "no count-off";
+        if (!WaitBar(session, false, 20000)) return session.failure = "the count-off did not end";
+        endAt = recording.RecordedSeconds();
+        testsupport::RequestWindowClose(session.window.id, session.display);
+        return session.failure;
+      },
+      session.failure);
+  microphone.Stop();
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  const std::vector<int16_t> heard = recording.Samples();
+
+  // The earliest place after Go where a click's 10..30 ms match the recording.
+  constexpr int32_t kFrom = 441, kTo = 1323, kAttack = 441;
+  const auto match = [&heard](long start, const std::vector<int16_t>& c) {
+    double dot = 0, ec = 0, eh = 0;
+    for (int32_t j = kFrom; j < kTo; ++j) {
+      const double h = heard[static_cast<std::size_t>(start + j)];
+      dot += h * c[static_cast<std::size_t>(j)];
+      ec += static_cast<double>(c[static_cast<std::size_t>(j)]) * c[static_cast<std::size_t>(j)];
+      eh += h * h;
+    }
+    return eh > 0 ? dot / std::sqrt(ec * eh) : 0.0;
+  };
+  long first = -1;
+  const std::vector<int16_t>* click = nullptr;
+  const long lo = std::max(0L, std::lround((goAt - 0.5) * kRate));
+  const long hi = std::min(static_cast<long>(heard.size()) - kTo - 64, std::lround(endAt * kRate));
+  for (long p = lo; p < hi && first < 0; ++p) {
+    for (const std::vector<int16_t>& c : clicks) {
+      if (match(p, c) < 0.9) continue;
+      first = p;
+      click = &c;
+      break;
+    }
+  }
+  ASSERT_GE(first, 0) << "no click heard between Go (" << goAt << " s) and the bar's end (" << endAt << " s)";
+  // The best alignment next to where the match first passed.
+  for (long p = first + 1, best = first; p < first + 64; ++p) {
+    if (match(p, *click) > match(best, *click)) first = best = p;
+  }
+  // The gain it is played at, from the matched part; the attack must carry
+  // at least half the energy that gain gives the click's own attack.
+  double dot = 0, ec = 0, attackHeard = 0, attackOwn = 0;
+  for (int32_t j = kFrom; j < kTo; ++j) {
+    dot += static_cast<double>(heard[static_cast<std::size_t>(first + j)]) * (*click)[static_cast<std::size_t>(j)];
+    ec += static_cast<double>((*click)[static_cast<std::size_t>(j)]) * (*click)[static_cast<std::size_t>(j)];
+  }
+  const double gain = dot / ec;
+  for (int32_t j = 0; j < kAttack; ++j) {
+    attackHeard += static_cast<double>(heard[static_cast<std::size_t>(first + j)]) * heard[static_cast<std::size_t>(first + j)];
+    attackOwn += gain * gain * (*click)[static_cast<std::size_t>(j)] * (*click)[static_cast<std::size_t>(j)];
+  }
+  EXPECT_GT(gain, 0.1);
+  EXPECT_GE(attackHeard, 0.5 * attackOwn) << "the first click at " << first / 44.1 << " ms lost its attack";
 }
 
 }  // namespace

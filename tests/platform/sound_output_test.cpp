@@ -99,7 +99,7 @@ bool PlaysToTheEnd(ALuint source) {
   return state == AL_STOPPED;
 }
 
-TEST(SoundOutputRest, TheDeviceRestsOnlyAfterASilenceAndASourceSetPlayingWakesIt) {
+TEST(SoundOutputRest, TheDeviceRestsOnlyAfterASilenceAndASourceSetPlayingOrAWakeWakesIt) {
   ASSERT_TRUE(alutInit(nullptr, nullptr) == AL_TRUE) << alutGetErrorString(alutGetError());
   const ALuint buffer = alutCreateBufferWaveform(ALUT_WAVEFORM_SINE, 440, 0, 0.2f);
   ALuint sources[2] = {};
@@ -128,6 +128,15 @@ TEST(SoundOutputRest, TheDeviceRestsOnlyAfterASilenceAndASourceSetPlayingWakesIt
     for (int i = 0; i < c.count; ++i) EXPECT_TRUE(PlaysToTheEnd(sources[i])) << "the rested device was not woken";
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
   }
+  // Woken ahead of a sound: the silence that lets it rest again counts from the wake.
+  RestSoundOutputWhenSilent(0);
+  ASSERT_TRUE(SoundOutputResting());
+  WakeSoundOutput();
+  EXPECT_FALSE(SoundOutputResting());
+  RestSoundOutputWhenSilent(60000);
+  EXPECT_FALSE(SoundOutputResting()) << "rested again before the silence lasted";
+  alSourcePlay(sources[0]);
+  EXPECT_TRUE(PlaysToTheEnd(sources[0]));
   alDeleteSources(2, sources);
   alDeleteBuffers(1, &buffer);
   alutExit();

@@ -314,3 +314,92 @@ TEST_F(CaptureTest, LoadingAFileFillsOnlyItsOwnLength) {
 TEST_F(CaptureTest, AMissingRecordingFileIsAFatalStop) { EXPECT_STOP(9252, LoadRecordingRaw()); }
 
 }  // namespace
+
+// Hands over sample t (value t, wrapping at 16 bits) at the sample rate while
+// started, in pieces of the server's of varied lengths; a read that ends
+// inside a piece leaves it begun, as OpenAL's PulseAudio capture keeps such
+// a piece of the server's memory between reads.
+struct PieceDevice final : CaptureDeviceIo {
+  std::vector<int32_t> pieces;  // waiting, oldest first
+  int32_t begun = 0;            // of the first piece, read already
+  int32_t pending = 0;          // captured, not yet a whole piece
+  int64_t captured = 0, handed = 0;
+  int32_t clock = 0, next = 0;
+  bool running = false;
+
+  void Start() override { running = true; }
+  void Stop() override { running = false; }
+  int32_t Waiting() override {
+    int32_t n = -begun;
+    for (int32_t p : pieces) n += p;
+    return n;
+  }
+  void Read(int16_t* destination, int32_t count) override {
+    if (count > Waiting()) return;
+    for (int32_t i = 0; i < count; ++i) {
+      destination[i] = static_cast<int16_t>(handed++);
+      if (++begun == pieces.front()) {
+        pieces.erase(pieces.begin());
+        begun = 0;
+      }
+    }
+  }
+  void Sleep1Ms() override {
+    ++clock;
+    if (!running) return;
+    pending += clock * 441 / 10 - (clock - 1) * 441 / 10;
+    static constexpr int32_t kLengths[] = {441, 1103, 2205, 97, 1764, 4410, 3};
+    while (pending >= kLengths[next]) {
+      pieces.push_back(kLengths[next]);
+      pending -= kLengths[next];
+      captured += kLengths[next];
+      next = (next + 1) % 7;
+    }
+  }
+  int32_t NowMs() override { return clock; }
+};
+
+// Takes on a device read ahead, its queue small enough to wrap many times:
+// started afresh, drained while running (the count-off's start), afresh again.
+// Every take's blocks hold the device's samples once each and in order, none
+// from before its start, and no call leaves a piece begun on the device.
+TEST_F(CaptureTest, ReadAheadHandsEverySampleOnceInOrderAndLeavesNoPieceBegun) {
+  PieceDevice pieces;
+  int32_t held = 0;
+  ReadAheadCapture ahead(pieces, 8192, &held);
+  SetCaptureDeviceIo(&ahead);
+  const auto nothingBegun = [&](const char* after) {
+    EXPECT_EQ(pieces.begun, 0) << after;
+    EXPECT_EQ(held, ahead.Held()) << after;
+  };
+  int16_t lastOfTake = 0;
+  for (const bool running : {false, true, false}) {
+    SCOPED_TRACE(running ? "drained while running" : "started afresh");
+    if (!running) StopCapture();
+    nothingBegun("stop");
+    const int16_t atStart = static_cast<int16_t>(pieces.captured);
+    ASSERT_TRUE(StartCaptureAndDrain());
+    nothingBegun("start");
+    BeginTakeRecording(SingTriadNoteLessonTake);
+    constexpr int32_t kBlocks = 12;
+    for (int32_t b = 0; b < kBlocks; ++b) {
+      SongBlockCounter = b;
+      ASSERT_TRUE(CaptureSingTriadNoteLessonBlock());
+      nothingBegun("block");
+      CaptureBlockWaiting();
+      nothingBegun("asking");
+    }
+    const int16_t* take = RecordingBuffer + kCaptureBlockSamples;
+    // The first sample was captured after the start and after the last take.
+    const uint16_t sinceStart = static_cast<uint16_t>(take[0] - atStart);
+    EXPECT_LT(sinceStart, 8820) << take[0] << " at start " << atStart;
+    EXPECT_GT(static_cast<uint16_t>(take[0] - lastOfTake), 0);
+    EXPECT_LT(static_cast<uint16_t>(take[0] - lastOfTake), 8820);
+    int32_t breaks = 0;
+    for (int32_t i = 1; i < kBlocks * kCaptureBlockSamples; ++i)
+      if (static_cast<int16_t>(take[i - 1] + 1) != take[i] && ++breaks == 1)
+        ADD_FAILURE() << "sample " << i << ": " << take[i - 1] << " then " << take[i];
+    lastOfTake = take[kBlocks * kCaptureBlockSamples - 1];
+  }
+  StopCapture();
+}

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <span>
 
+#include "platform/sound_output.h"
 #include "music/abc_reader.h"
 #include "music/exercise_reader.h"
 #include "music/lesson_tables.h"
@@ -606,6 +607,9 @@ void StepCountOff() {
     NextCountTime = 0;
     C.StepTime = TickTime;
     StopAllVoices();
+    // The output runs through the capture's start, so that the clicks'
+    // track plays into a running stream and its first click sounds whole.
+    WakeSoundOutput();
     StartCaptureAndDrain();
     // The clicks the bar's ticks reach: its last block begins the take.
     CountOffClicksQueued = StartCountOffClickTrack(Round(C.CountOffTicks * kBlockMs));
