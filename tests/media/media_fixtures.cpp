@@ -365,6 +365,13 @@ std::vector<std::size_t> PageStarts(const std::string& bytes) {
 
 }  // namespace
 
+std::string BreakMiddlePage(std::string bytes) {
+  const std::vector<std::size_t> pages = PageStarts(bytes);
+  EXPECT_GE(pages.size(), 5u);
+  if (pages.size() >= 5 && pages[pages.size() / 2] + 100 < bytes.size()) bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
+  return bytes;
+}
+
 // A sound of 4.05 s, as long as the lessons' sung notes, damaged as a copy
 // stopped halfway, a disk that filled, or a bad sector would damage it, or
 // written by a faulty encoder.
@@ -380,8 +387,7 @@ std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir) {
     case Damage::LastPageMissing:
       return bytes.substr(0, pages.back());
     case Damage::MiddlePageBroken:
-      bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
-      return bytes;
+      return BreakMiddlePage(bytes);
     case Damage::NoSamples:
       EXPECT_TRUE(Sox({whole, dir / "empty.ogg", "trim", "0", "0"}));
       return testsupport::ReadFile(dir / "empty.ogg");

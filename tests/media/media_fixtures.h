@@ -134,4 +134,7 @@ namespace mediatest {
 // A sound of 4.05 s (sox's pink noise) as an Ogg file damaged in one way.
 enum class Damage { HalfTheBytes, LastPageMissing, MiddlePageBroken, NoSamples, ImpossibleLength };
 std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir);
+// The Ogg file's bytes with one byte of its middle page changed: it still
+// ends whole and opens, and only decoding finds the broken page.
+std::string BreakMiddlePage(std::string bytes);
 }  // namespace mediatest
