@@ -1,9 +1,6 @@
 #include "media/sample_bank.h"
 
-#include <AL/alc.h>
-
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -346,10 +343,11 @@ bool IsOggSample(int32_t k) {
 }
 
 // The Ogg samples are decoded when first needed, not at start-up: a screen
-// asks ahead for those it may play, and worker threads decode them and put
-// them into their buffers through an OpenAL context of the bank's own (so
-// the main thread's error state stays its own). A sample asked for before a
-// worker has it is decoded by the asker; one a worker holds is waited for.
+// asks ahead for those it may play and worker threads decode them; the
+// main thread puts a decoded sample into its buffer (a copy) at its first
+// use. No worker calls OpenAL, so none can be inside it when a stop closes
+// the sound devices. A sample asked for before a worker has it is decoded
+// by the asker; one a worker holds is waited for.
 // A decoding failure stops the program at the sample's first use, with the
 // stop of the loading step that checked the file.
 class BankSamples {
@@ -387,13 +385,9 @@ class BankSamples {
     ready_.wait(hold, [&] { return slot.state == State::Decoded; });
     DecodedOgg decoded = std::move(slot.decoded);
     slot.decoded = DecodedOgg();
-    const bool buffered = slot.buffered;
-    const ALenum error = slot.alError;
     slot.state = State::Loaded;
     hold.unlock();
-    if (!buffered) return BufferDecodedOgg(decoded, SampleBuffers[k], stop);
-    if (alGetError() != AL_NO_ERROR) StopProgram(0, 4009);
-    if (error != AL_NO_ERROR) StopProgram(0, 4010);
+    BufferDecodedOgg(decoded, SampleBuffers[k], stop);
   }
 
   bool Loaded(int32_t k) {
@@ -426,12 +420,12 @@ class BankSamples {
     alGetError();
     for (int32_t k = 1; k <= kSampleFileCount; ++k) {
       Slot& slot = slots_[k];
-      if (slot.state == State::Decoded && !slot.buffered) {
+      if (slot.state == State::Decoded) {
         slot.decoded = DecodedOgg();
         slot.state = State::Empty;
         continue;
       }
-      if (slot.state != State::Loaded && slot.state != State::Decoded) continue;
+      if (slot.state != State::Loaded) continue;
       if (std::find(held.begin(), held.end(), SampleBuffers[k]) != held.end()) continue;
       alBufferData(SampleBuffers[k], AL_FORMAT_MONO16, nullptr, 0, 44100);
       if (alGetError() != AL_NO_ERROR) continue;
@@ -454,36 +448,22 @@ class BankSamples {
     }
     for (std::thread& t : threads_)
       if (t.joinable()) t.join();
-    if (context_ != nullptr) alcDestroyContext(context_);
-    context_ = nullptr;
   }
 
  private:
   enum class State { Empty, Queued, Decoding, Decoded, Loaded };
   struct Slot {
     State state = State::Empty;
-    DecodedOgg decoded;  // a failure's account, or samples no worker could buffer
-    bool buffered = false;
-    ALenum alError = AL_NO_ERROR;
+    DecodedOgg decoded;  // decoded by a worker, not yet in its buffer
   };
 
   void StartWorkers() {
-    setThreadContext_ = reinterpret_cast<ALCboolean (*)(ALCcontext*)>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
-    ALCcontext* current = alcGetCurrentContext();
-    device_ = current != nullptr ? alcGetContextsDevice(current) : nullptr;
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 2u);
     for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
   }
 
   void Work() {
-    // Making a context costs tens of milliseconds: the first worker makes it.
-    std::call_once(contextMade_, [this] {
-      ALCcontext* made = setThreadContext_ != nullptr && device_ != nullptr ? alcCreateContext(device_, nullptr) : nullptr;
-      std::lock_guard<std::mutex> hold(lock_);
-      context_ = made;
-    });
-    if (context_ != nullptr) setThreadContext_(context_);
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
       work_.wait(hold, [&] { return finished_ || !queue_.empty(); });
@@ -496,25 +476,11 @@ class BankSamples {
       hold.unlock();
       DecodedOgg decoded;
       DecodeOggAhead(SamplePaths[k], decoded);
-      bool buffered = false;
-      ALenum error = AL_NO_ERROR;
-      if (context_ != nullptr && decoded.result == OggDecodeResult::Decoded) {
-        alGetError();
-        alBufferData(SampleBuffers[k], decoded.format, decoded.pcm.data(), static_cast<ALsizei>(decoded.pcm.size()),
-                     decoded.rate);
-        error = alGetError();
-        decoded.pcm = {};
-        buffered = true;
-      }
       hold.lock();
       slot.decoded = std::move(decoded);
-      slot.buffered = buffered;
-      slot.alError = error;
       slot.state = State::Decoded;
       ready_.notify_all();
     }
-    hold.unlock();
-    if (context_ != nullptr) setThreadContext_(nullptr);
   }
 
   std::vector<Slot> slots_;
@@ -523,10 +489,6 @@ class BankSamples {
   std::condition_variable work_;
   std::condition_variable ready_;
   bool finished_ = false;
-  ALCboolean (*setThreadContext_)(ALCcontext*) = nullptr;
-  ALCdevice* device_ = nullptr;
-  std::once_flag contextMade_;
-  ALCcontext* context_ = nullptr;
   std::vector<std::thread> threads_;
 };
 

@@ -15,6 +15,10 @@
 namespace {
 // The samples asked for since the lesson menu was last shown.
 std::bitset<kSampleBufferCount> Asked;
+// The voices' instruments as the last lesson left them: a lesson's voice that
+// still holds one is asked for once it has sounded a sample, not before.
+int32_t LeftInstrument[5] = {};
+int32_t LeftSample[5] = {};
 
 struct Wanted {
   std::vector<int32_t> samples;
@@ -64,7 +68,12 @@ void ReleaseScreenSounds(uint32_t state) {
   static uint32_t previous = ScreenStart;
   const bool menuEntered = state == ScreenLessonMenu && previous != ScreenLessonMenu;
   previous = state;
-  if (!menuEntered || Asked.none()) return;
+  if (!menuEntered) return;
+  for (int32_t v = 1; v <= 4; ++v) {
+    LeftInstrument[v] = LiveVoices[v].Instrument;
+    LeftSample[v] = VoiceSampleSlot[v];
+  }
+  if (Asked.none()) return;
   ReleaseSamples();
   Asked.reset();
 }
@@ -72,7 +81,14 @@ void ReleaseScreenSounds(uint32_t state) {
 void PrepareScreenSounds(uint32_t state) {
   if (!IsLessonScreen(state)) return;
   Wanted w;
-  for (int32_t v = 1; v <= 4; ++v) AddInstrument(w, LiveVoices[v].Instrument);
+  for (int32_t v = 1; v <= 4; ++v) {
+    const int32_t instrument = LiveVoices[v].Instrument;
+    const int32_t slot = VoiceSampleSlot[v];
+    const bool sounded = slot != LeftSample[v] && slot >= 1 && slot < kEmptySoundSlot;
+    if (instrument == LeftInstrument[v] && !sounded) continue;
+    LeftInstrument[v] = -1;
+    AddInstrument(w, instrument);
+  }
   if (PlaysASong(state) || state == ScreenExerciseResult) {
     for (int32_t grade = 0; grade <= 5; ++grade) w.Add(kFeedbackClipFirst + grade);
   }
