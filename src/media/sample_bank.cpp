@@ -435,8 +435,7 @@ class BankSamples {
   }
 
   // Ends the work: each worker finishes the sample in hand and stops; what
-  // is asked for later is decoded where it is used. Called before the sound
-  // devices and OpenAL itself are torn down, which the workers use.
+  // is asked for later is decoded where it is used.
   void Finish() {
     {
       std::lock_guard<std::mutex> hold(lock_);

@@ -47,8 +47,8 @@ bool SampleLoaded(int32_t k);
 // playing or holding paused; they are decoded again when next needed.
 void ReleaseSamples();
 // Stops the decoding workers once each has finished the sample in hand;
-// samples are then decoded where they are used. Called before the sound
-// devices close, so that no worker is inside OpenAL while it is torn down.
+// samples are then decoded where they are used. Called as the sound devices
+// close, so that no worker runs on while the program ends.
 void FinishSampleBankDecoding();
 // One loading step, 320..357.
 void LoadSampleBankStep(int32_t step);
