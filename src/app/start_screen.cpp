@@ -251,7 +251,6 @@ void StartScreenDisplay() {
       LoadMascotPictures();
       s.NextState = ChooseStartNextState();
       DecodeLoadingTuneAhead();
-      StartSampleBankDecoding();
       s.LastFrameTime = 0;
       s.FrameCost = 0;
       s.DrawnStep = -1;

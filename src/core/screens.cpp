@@ -5,6 +5,7 @@
 #include "core/frame_record.h"
 #include "core/save_box_keys.h"
 #include "core/screen_pictures.h"
+#include "core/screen_sounds.h"
 #include "core/sound_watch.h"
 #include "core/stop.h"
 #include "platform/trace.h"
@@ -137,9 +138,11 @@ void Display(bool mayKeepFrame) {
   WatchSoundDevices();
   const uint32_t state = static_cast<uint32_t>(ScreenState);
   if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
+    ReleaseScreenSounds(state);
     LoadScreenPictures(state);
     glClear(GL_DEPTH_BUFFER_BIT);
     DisplayTable[state]();
+    PrepareScreenSounds(state);
   }
   WatchSoundDevices();
   DrawingInProgress = outer;

@@ -1,10 +1,8 @@
 #include "media/sample_bank.h"
 
-#include <AL/alc.h>
-
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "media/sound.h"
 #include "core/program_cells.h"
 #include "core/stop.h"
+#include "platform/paths.h"
 
 ALuint SampleBuffers[kSampleBufferCount] = {};
 std::string SamplePaths[kSampleFileCount + 1];
@@ -332,140 +331,185 @@ constexpr SampleBatch kSampleBatches[] = {
     {356, 279, 279, Loader::Wav, 5536},
 };
 
-// The Ogg samples are decoded on worker threads while the start screen loads;
-// the loading steps then take each one in the same order, with the same
-// stops, as if they had decoded it themselves. Once the step that makes the
-// buffers has run, the workers also copy each sample they decode into its
-// OpenAL buffer (the larger part of the work), through an OpenAL context of
-// the bank's own so that the main thread's error state stays its own.
-class BankDecoder {
+const SampleBatch* BatchOf(int32_t k) {
+  for (const SampleBatch& batch : kSampleBatches)
+    if (k >= batch.first && k <= batch.last) return &batch;
+  return nullptr;
+}
+
+bool IsOggSample(int32_t k) {
+  const SampleBatch* batch = BatchOf(k);
+  return batch != nullptr && batch->loader == Loader::Ogg;
+}
+
+// The Ogg samples are decoded when first needed, not at start-up: a screen
+// asks ahead for those it may play and worker threads decode them; the
+// main thread puts a decoded sample into its buffer (a copy) at its first
+// use. No worker calls OpenAL, so none can be inside it when a stop closes
+// the sound devices. A sample asked for before a worker has it is decoded
+// by the asker; one a worker holds is waited for.
+// A decoding failure stops the program at the sample's first use, with the
+// stop of the loading step that checked the file.
+class BankSamples {
  public:
-  explicit BankDecoder(const std::string& dataFolder) : slots_(kSampleFileCount + 1) {
-    for (const SampleBatch& batch : kSampleBatches)
-      if (batch.loader == Loader::Ogg)
-        for (int32_t k = batch.first; k <= batch.last; ++k) order_.push_back(k);
-    for (int32_t k : order_) slots_[k].path = dataFolder + "Sounds/" + kSampleFileNames[k - 1];
-    setThreadContext_ = reinterpret_cast<ALCboolean (*)(ALCcontext*)>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
-    ALCcontext* current = alcGetCurrentContext();
-    ALCdevice* device = current != nullptr ? alcGetContextsDevice(current) : nullptr;
-    if (setThreadContext_ != nullptr && device != nullptr) context_ = alcCreateContext(device, nullptr);
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
-  }
-  ~BankDecoder() {
-    Finish();
-    if (context_ != nullptr) alcDestroyContext(context_);
+  BankSamples() : slots_(kSampleFileCount + 1) {}
+
+  void Ask(int32_t k) {
+    if (!IsOggSample(k) || SamplePaths[k].empty()) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (finished_ || slots_[k].state != State::Empty) return;
+    if (threads_.empty()) StartWorkers();
+    slots_[k].state = State::Queued;
+    queue_.push_back(k);
+    work_.notify_one();
   }
 
-  // Ends the work early: each worker finishes the sample in hand and stops.
-  // A program that ends during the loading calls it before its sound devices
-  // and OpenAL itself are torn down, which the workers are still using.
+  // Sample k in its buffer, decoded here unless a worker has begun it.
+  void Load(int32_t k) {
+    std::unique_lock<std::mutex> hold(lock_);
+    Slot& slot = slots_[k];
+    if (slot.state == State::Loaded) return;
+    const int32_t stop = BatchOf(k)->stop;
+    if (slot.state == State::Empty || slot.state == State::Queued) {
+      // A queued sample is passed over by the workers once it is no longer queued.
+      slot.state = State::Decoding;
+      hold.unlock();
+      DecodedOgg decoded;
+      DecodeOggAhead(SamplePaths[k], decoded);
+      BufferDecodedOgg(decoded, SampleBuffers[k], stop);
+      hold.lock();
+      slot.state = State::Loaded;
+      ready_.notify_all();
+      return;
+    }
+    ready_.wait(hold, [&] { return slot.state == State::Decoded; });
+    DecodedOgg decoded = std::move(slot.decoded);
+    slot.decoded = DecodedOgg();
+    slot.state = State::Loaded;
+    hold.unlock();
+    BufferDecodedOgg(decoded, SampleBuffers[k], stop);
+  }
+
+  bool Loaded(int32_t k) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return IsOggSample(k) && slots_[k].state == State::Loaded;
+  }
+
+  // Empties the buffers of the decoded samples, except those a source is
+  // playing or holding paused (they go at a later release).
+  void Release() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (int32_t k : queue_)
+      if (slots_[k].state == State::Queued) slots_[k].state = State::Empty;
+    queue_.clear();
+    ready_.wait(hold, [&] {
+      return std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.state == State::Decoding; });
+    });
+    std::vector<ALuint> held;
+    for (ALuint source : Sources) {
+      ALint buffer = 0, state = AL_STOPPED;
+      alGetSourcei(source, AL_BUFFER, &buffer);
+      alGetSourcei(source, AL_SOURCE_STATE, &state);
+      if (buffer == 0) continue;
+      if (state == AL_PLAYING || state == AL_PAUSED)
+        held.push_back(static_cast<ALuint>(buffer));
+      else if (std::find(std::begin(SampleBuffers), std::end(SampleBuffers), static_cast<ALuint>(buffer)) !=
+               std::end(SampleBuffers))
+        alSourcei(source, AL_BUFFER, 0);
+    }
+    alGetError();
+    for (int32_t k = 1; k <= kSampleFileCount; ++k) {
+      Slot& slot = slots_[k];
+      if (slot.state == State::Decoded) {
+        slot.decoded = DecodedOgg();
+        slot.state = State::Empty;
+        continue;
+      }
+      if (slot.state != State::Loaded) continue;
+      if (std::find(held.begin(), held.end(), SampleBuffers[k]) != held.end()) continue;
+      alBufferData(SampleBuffers[k], AL_FORMAT_MONO16, nullptr, 0, 44100);
+      if (alGetError() != AL_NO_ERROR) continue;
+      slot.decoded = DecodedOgg();
+      slot.state = State::Empty;
+    }
+  }
+
+  // Ends the work: each worker finishes the sample in hand and stops; what
+  // is asked for later is decoded where it is used.
   void Finish() {
-    next_ = order_.size();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      finished_ = true;
+      for (int32_t k : queue_)
+        if (slots_[k].state == State::Queued) slots_[k].state = State::Empty;
+      queue_.clear();
+      work_.notify_all();
+    }
     for (std::thread& t : threads_)
       if (t.joinable()) t.join();
-    std::lock_guard<std::mutex> hold(lock_);
-    finished_ = true;
-    ready_.notify_all();
-  }
-
-  // The buffers exist: samples decoded from now on go into them.
-  void BuffersMade() {
-    std::lock_guard<std::mutex> hold(lock_);
-    buffersMade_ = true;
-  }
-
-  // Waits for sample k; false when it was not decoded for this path. When
-  // a worker has put it into its buffer, buffered is set and alError holds
-  // the error that OpenAL reported; else decoded holds the samples.
-  bool Take(int32_t k, const std::string& path, DecodedOgg& decoded, bool& buffered, ALenum& alError) {
-    if (k < 1 || k > kSampleFileCount || slots_[k].path.empty() || slots_[k].path != path) return false;
-    Slot& slot = slots_[k];
-    std::unique_lock<std::mutex> hold(lock_);
-    ready_.wait(hold, [&] { return slot.done || finished_; });
-    if (!slot.done) return false;  // left undecoded when the work ended early
-    std::swap(decoded, slot.decoded);
-    slot.decoded = DecodedOgg();
-    buffered = slot.buffered;
-    alError = slot.alError;
-    return true;
   }
 
  private:
+  enum class State { Empty, Queued, Decoding, Decoded, Loaded };
   struct Slot {
-    std::string path;
-    DecodedOgg decoded;
-    bool done = false;
-    bool buffered = false;
-    ALenum alError = AL_NO_ERROR;
+    State state = State::Empty;
+    DecodedOgg decoded;  // decoded by a worker, not yet in its buffer
   };
+
+  void StartWorkers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 2u);
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+
   void Work() {
-    if (context_ != nullptr) setThreadContext_(context_);
-    for (std::size_t i; (i = next_++) < order_.size();) {
-      const int32_t k = order_[i];
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      work_.wait(hold, [&] { return finished_ || !queue_.empty(); });
+      if (finished_) break;
+      const int32_t k = queue_.front();
+      queue_.pop_front();
       Slot& slot = slots_[k];
+      if (slot.state != State::Queued) continue;
+      slot.state = State::Decoding;
+      hold.unlock();
       DecodedOgg decoded;
-      DecodeOggAhead(slot.path, decoded);
-      bool buffered = false;
-      ALenum error = AL_NO_ERROR;
-      bool made = false;
-      {
-        std::lock_guard<std::mutex> hold(lock_);
-        made = buffersMade_;
-      }
-      // A sample decoded before the buffers exist is left to the step.
-      if (context_ != nullptr && made && decoded.result == OggDecodeResult::Decoded) {
-        alGetError();
-        alBufferData(SampleBuffers[k], decoded.format, decoded.pcm.data(), static_cast<ALsizei>(decoded.pcm.size()),
-                     decoded.rate);
-        error = alGetError();
-        decoded.pcm = {};
-        buffered = true;
-      }
-      std::lock_guard<std::mutex> hold(lock_);
-      std::swap(slot.decoded, decoded);
-      slot.buffered = buffered;
-      slot.alError = error;
-      slot.done = true;
+      DecodeOggAhead(SamplePaths[k], decoded);
+      hold.lock();
+      slot.decoded = std::move(decoded);
+      slot.state = State::Decoded;
       ready_.notify_all();
     }
-    if (context_ != nullptr) setThreadContext_(nullptr);
   }
+
   std::vector<Slot> slots_;
-  std::vector<int32_t> order_;  // rising, as the steps take them
-  std::atomic<std::size_t> next_{0};
+  std::deque<int32_t> queue_;
   std::mutex lock_;
+  std::condition_variable work_;
   std::condition_variable ready_;
-  bool buffersMade_ = false;
-  bool finished_ = false;  // the workers have stopped
-  ALCboolean (*setThreadContext_)(ALCcontext*) = nullptr;
-  ALCcontext* context_ = nullptr;
+  bool finished_ = false;
   std::vector<std::thread> threads_;
 };
 
-// Never destroyed while its threads may run: a program that ends during the
-// loading stops its workers (FinishSampleBankDecoding) and leaves the rest to
-// the system.
-BankDecoder* Decoder = nullptr;
+// Never destroyed: its workers are stopped before the sound devices close
+// (FinishSampleBankDecoding) and the rest is left to the system.
+BankSamples& Bank() {
+  static BankSamples* bank = new BankSamples;
+  return *bank;
+}
 
-void LoadDecodedOgg(int32_t k, int32_t stop) {
-  DecodedOgg decoded;
-  bool buffered = false;
-  ALenum error = AL_NO_ERROR;
-  if (Decoder == nullptr || !Decoder->Take(k, SamplePaths[k], decoded, buffered, error)) {
-    if (!LoadOggIntoBuffer(SamplePaths[k], SampleBuffers[k], stop)) StopProgram(0, stop);
-    return;
-  }
-  if (!buffered) return BufferDecodedOgg(decoded, SampleBuffers[k], stop);
-  if (alGetError() != AL_NO_ERROR) StopProgram(0, 4009);
-  if (error != AL_NO_ERROR) StopProgram(0, 4010);
+// The cheap part of loading a sample at start-up: the file is there and
+// opens as a whole Ogg Vorbis stream. Its samples are decoded when needed.
+void CheckOggSample(int32_t k, int32_t stop) {
+  const OggDecodeResult result = CheckOggFile(SamplePaths[k]);
+  if (result == OggDecodeResult::Failed) StopOnUnreadableFile(0, stop, ResolvePath(SamplePaths[k]));
+  if (result != OggDecodeResult::Decoded) StopOnDamagedFile(0, stop, ResolvePath(SamplePaths[k]));
 }
 
 void LoadBatch(const SampleBatch& batch) {
   for (int32_t k = batch.first; k <= batch.last; ++k) {
     if (batch.loader == Loader::Ogg) {
-      LoadDecodedOgg(k, batch.stop);
+      CheckOggSample(k, batch.stop);
     } else if (!LoadWavIntoBuffer(SamplePaths[k], SampleBuffers[k], batch.stop)) {
       StopProgram(0, batch.stop);
     }
@@ -486,7 +530,6 @@ void LoadSampleBankStep(int32_t step) {
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5501);
     alGenSources(kSourceCount, Sources);
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5502);
-    if (Decoder != nullptr) Decoder->BuffersMade();
     return;
   }
   if (step == 321) {
@@ -494,9 +537,6 @@ void LoadSampleBankStep(int32_t step) {
     return;
   }
   if (step == 357) {
-    // Every Ogg sample has been taken: the workers are done.
-    delete Decoder;
-    Decoder = nullptr;
     for (ALuint& source : Sources) ResetSource(source);
     alGenBuffers(kToneBufferCount, ToneBuffers);
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5537);
@@ -506,12 +546,20 @@ void LoadSampleBankStep(int32_t step) {
     if (batch.step == step) LoadBatch(batch);
 }
 
-void StartSampleBankDecoding() {
-  if (Decoder == nullptr) Decoder = new BankDecoder(DataFolder);
+ALuint SampleBuffer(int32_t k) {
+  if (k < 0 || k >= kSampleBufferCount) return 0;
+  if (IsOggSample(k) && !SamplePaths[k].empty()) Bank().Load(k);
+  return SampleBuffers[k];
 }
 
-void FinishSampleBankDecoding() {
-  if (Decoder != nullptr) Decoder->Finish();
+void PrepareSamples(const std::vector<int32_t>& samples) {
+  for (int32_t k : samples) Bank().Ask(k);
 }
+
+bool SampleLoaded(int32_t k) { return Bank().Loaded(k); }
+
+void ReleaseSamples() { Bank().Release(); }
+
+void FinishSampleBankDecoding() { Bank().Finish(); }
 
 void ResourceUnitInit() {}

@@ -1,6 +1,8 @@
 // The sample bank: 280 OpenAL buffers holding the program's shared samples,
-// the 12 shared sources and the four tone buffers of the chord voices, loaded
-// by the start screen one step per frame (steps 320 to 357).
+// the 12 shared sources and the four tone buffers of the chord voices, made
+// by the start screen one step per frame (steps 320 to 357). The steps load
+// the WAV samples and check that each Ogg sample is there and opens; an Ogg
+// sample is decoded when first needed (SampleBuffer, PrepareSamples).
 //
 // Stops: 5501, 5502 buffers or sources cannot be created; 5503..5536 the
 // batch of a loading step (a missing or undecodable file included); 5537 the
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int32_t kSampleBufferCount = 280;
 constexpr int32_t kSampleFileCount = 279;
@@ -30,13 +33,22 @@ extern ALuint ToneBuffers[kToneBufferCount];
 // The file name of sample k (1..279), empty for any other k.
 const char* SampleFileName(int32_t k);
 
-// Starts decoding the bank's Ogg samples on worker threads (the start screen
-// calls it before its first loading step); the loading steps then take the
-// decoded samples in their own order. Without it the steps decode themselves.
-void StartSampleBankDecoding();
-// Stops the decoding workers once each has finished the sample in hand; the
-// steps then decode what is left themselves. Called before the sound devices
-// close, so that no worker is inside OpenAL while it is torn down.
+// The buffer of entry k (0 for a k outside the bank). An Ogg sample is
+// decoded into its buffer here when it is not there yet (waiting for a
+// worker that has begun it); a sample that does not decode stops the
+// program with its loading step's stop.
+ALuint SampleBuffer(int32_t k);
+// Decodes the samples ahead of their first use on worker threads (those
+// asked for already, and the WAV samples, are passed over).
+void PrepareSamples(const std::vector<int32_t>& samples);
+// Whether Ogg sample k is in its buffer.
+bool SampleLoaded(int32_t k);
+// Gives back the memory of every decoded Ogg sample that no source is
+// playing or holding paused; they are decoded again when next needed.
+void ReleaseSamples();
+// Stops the decoding workers once each has finished the sample in hand;
+// samples are then decoded where they are used. Called as the sound devices
+// close, so that no worker runs on while the program ends.
 void FinishSampleBankDecoding();
 // One loading step, 320..357.
 void LoadSampleBankStep(int32_t step);

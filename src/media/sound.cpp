@@ -153,12 +153,13 @@ OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm
   return DecodeOggStream(stream, pcm, capacity, format, rate);
 }
 
-OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
-                                ALsizei& rate) {
-  pcm.clear();
+namespace {
+// Opens the decoder over the stream (which it then owns) when the stream is
+// a whole Ogg Vorbis file of one or two channels that declares some sound;
+// otherwise closes it.
+OggDecodeResult OpenOggDecoder(FILE* stream, OggVorbis_File& decoder) {
   const bool whole = EndsWithItsLastPage(stream);
   std::rewind(stream);
-  OggVorbis_File decoder;
   if (ov_open_callbacks(stream, &decoder, nullptr, 0, OggCallbacks) != 0) {
     // On failure the decoder leaves the stream to its owner.
     std::fclose(stream);
@@ -169,10 +170,31 @@ OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t
     ov_clear(&decoder);
     return OggDecodeResult::Failed;
   }
-  if (!whole) {
+  // Cut short, or declaring no sound at all.
+  if (!whole || ov_pcm_total(&decoder, -1) == 0) {
     ov_clear(&decoder);
     return OggDecodeResult::Damaged;
   }
+  return OggDecodeResult::Decoded;
+}
+}  // namespace
+
+OggDecodeResult CheckOggFile(const std::string& path) {
+  FILE* stream = std::fopen(LoaderPath(path).c_str(), "rb");
+  if (stream == nullptr) return OggDecodeResult::Failed;
+  OggVorbis_File decoder;
+  const OggDecodeResult opened = OpenOggDecoder(stream, decoder);
+  if (opened == OggDecodeResult::Decoded) ov_clear(&decoder);
+  return opened;
+}
+
+OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
+                                ALsizei& rate) {
+  pcm.clear();
+  OggVorbis_File decoder;
+  const OggDecodeResult opened = OpenOggDecoder(stream, decoder);
+  if (opened != OggDecodeResult::Decoded) return opened;
+  const vorbis_info* info = ov_info(&decoder, -1);
   format = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
   rate = static_cast<ALsizei>(info->rate);
   const int64_t frameBytes = 2 * info->channels;

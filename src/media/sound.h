@@ -60,6 +60,12 @@ bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capaci
 enum class OggDecodeResult { Decoded, Failed, TooLarge, Damaged };
 OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
                               ALsizei& rate);
+// The cheap part of decoding, without the samples: Decoded when the file
+// ends with its last page, its headers open as a stream of one or two
+// channels and it declares some sound; Failed or Damaged as DecodeOggInto
+// would say. A file damaged within (a broken page, fewer samples than it
+// declares) passes and is found by decoding it.
+OggDecodeResult CheckOggFile(const std::string& path);
 // The decoder over an open stream, which it closes.
 OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
                                 ALsizei& rate);

@@ -8,7 +8,7 @@ MediaVoiceLayer ProgramVoiceLayer;
 uint32_t MediaVoiceLayer::VoiceSource(int32_t voice) { return Sources[7 + voice]; }
 
 uint32_t MediaVoiceLayer::SampleBuffer(int32_t slot) {
-  return slot >= 0 && slot < kSampleBufferCount ? SampleBuffers[slot] : 0;
+  return ::SampleBuffer(slot);
 }
 
 uint32_t MediaVoiceLayer::ToneBuffer(int32_t voice) { return ToneBuffers[voice - 1]; }

@@ -348,7 +348,7 @@ void ExerciseResultDisplay() {
   DrawBitmapText(f, ResultLine(S.ScoreOutcome, grade), 30, 390);
   if (c.FrameCounter == 1) {
     StopSource(Sources[1]);
-    PlayBufferOnSource(Sources[1], SampleBuffers[kFeedbackClipFirst + grade]);
+    PlayBufferOnSource(Sources[1], SampleBuffer(kFeedbackClipFirst + grade));
   }
   DrawLearnerLine(f, 630, 30, 470, 605);
   DrawRule(25, 930, 623);

@@ -44,7 +44,7 @@ struct OpenAlSongSound final : SongSoundIo {
   }
   void Start(int32_t source, int32_t slot, StartGain gain) override {
     Ready(source);
-    const ALuint s = Sources[source], b = SampleBuffers[slot];
+    const ALuint s = Sources[source], b = SampleBuffer(slot);
     switch (gain) {
       case StartGain::Plain: PlayBufferOnSource(s, b); break;
       case StartGain::Full: PlayBufferOnSourceFullGain(s, b); break;
@@ -235,11 +235,28 @@ void PlaySoftClickSample(int32_t slot) {
   if (slot != 0) SoundIo->Start(kClickSource, slot, StartGain::Quarter);
 }
 
-void PlayFluteNote(int32_t pitch, char style) { PlayNoteSlot(pitch >= 3 && pitch <= 63, pitch - 2, style); }
-void PlayMaleVoiceNote(int32_t pitch, char style) { PlayNoteSlot(pitch >= 3 && pitch <= 51, pitch + 59, style); }
-// The female choice sounds the flute samples.
-void PlayFemaleVoiceNote(int32_t pitch, char style) { PlayNoteSlot(pitch >= 3 && pitch <= 51, pitch - 2, style); }
-void PlaySineNote(int32_t pitch, char style) { PlayNoteSlot(pitch >= 3 && pitch <= 51, pitch + 108, style); }
+int32_t SongNoteSample(int32_t voice, int32_t pitch) {
+  switch (voice) {
+    case 1: return pitch >= 3 && pitch <= 63 ? pitch - 2 : 0;
+    case 2: return pitch >= 3 && pitch <= 51 ? pitch + 59 : 0;
+    case 3: return pitch >= 3 && pitch <= 51 ? pitch + 108 : 0;
+    // The female choice sounds the flute samples.
+    case 4: return pitch >= 3 && pitch <= 51 ? pitch - 2 : 0;
+    default: return 0;
+  }
+}
+
+namespace {
+void PlayVoiceNote(int32_t voice, int32_t pitch, char style) {
+  const int32_t slot = SongNoteSample(voice, pitch);
+  PlayNoteSlot(slot != 0, slot, style);
+}
+}  // namespace
+
+void PlayFluteNote(int32_t pitch, char style) { PlayVoiceNote(1, pitch, style); }
+void PlayMaleVoiceNote(int32_t pitch, char style) { PlayVoiceNote(2, pitch, style); }
+void PlayFemaleVoiceNote(int32_t pitch, char style) { PlayVoiceNote(4, pitch, style); }
+void PlaySineNote(int32_t pitch, char style) { PlayVoiceNote(3, pitch, style); }
 
 void PlayChordSample(int32_t code, char style) {
   // Only the guitar chords have samples; any other code would reach past them.

@@ -72,6 +72,9 @@ constexpr int32_t kNumberClickSlot = 220;
 // Sample starters.
 void PlayClickSample(int32_t slot);
 void PlaySoftClickSample(int32_t slot);
+// The sample a melody voice (1 flute, 2 male, 3 sine, 4 female) sounds for
+// a pitch; 0 for a pitch outside the voice's range or another voice.
+int32_t SongNoteSample(int32_t voice, int32_t pitch);
 void PlayFluteNote(int32_t pitch, char style);
 void PlayMaleVoiceNote(int32_t pitch, char style);
 void PlayFemaleVoiceNote(int32_t pitch, char style);

@@ -17,6 +17,7 @@
 #include "gui/mascot.h"
 #include "media/image_sets.h"
 #include "media/sample_bank.h"
+#include "media/sound.h"
 #include "media/texture_pack.h"
 #include "media/media_fixtures.h"
 #include "core/screens.h"
@@ -139,6 +140,122 @@ INSTANTIATE_TEST_SUITE_P(Table, MissingSample,
                          ::testing::Values(MissingFile{"OggOfTheFirstBatch", 322, "", 5503},
                                            MissingFile{"WavOfTheClickBatch", 353, "", 5534}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a damaged sample stops where it is found ---------------------------------------
+
+// The start-up only checks that each Ogg sample ends whole and opens; what
+// only decoding finds stops the program at the sample's first use, with the
+// same stop and account.
+struct DamagedFile {
+  const char* name;
+  mediatest::Damage damage;
+  bool foundAtStartUp;
+  bool askedAhead;  // decoded ahead on a worker before its use
+};
+
+class DamagedBankSample : public ::testing::TestWithParam<DamagedFile> {};
+
+TEST_P(DamagedBankSample, StopsWithTheBatchNumberWhereItIsFound) {
+  const DamagedFile& c = GetParam();
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  testsupport::TempDir dir;
+  const std::string data = dir.path() + "/";
+  ASSERT_TRUE(mediatest::WriteFixtureSounds(data));
+  testsupport::WriteFile(data + "Sounds/fluteCis2.ogg", mediatest::DamagedOggFile(c.damage, dir));
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        alutInit(nullptr, nullptr);
+        DataFolder = data;
+        LoadSampleBankStep(320);
+        LoadSampleBankStep(321);
+        LoadSampleBankStep(322);
+        if (c.foundAtStartUp) std::_Exit(97);
+        if (c.askedAhead) PrepareSamples({1, 2, 3});
+        SampleBuffer(1);
+        SampleBuffer(2);
+        std::_Exit(98);
+      },
+      ::testing::ExitedWithCode(StopExitCode(5503)), "fluteCis2.ogg is damaged: what it holds cannot be used");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLine(5503));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedBankSample,
+                         ::testing::Values(DamagedFile{"CutShort", mediatest::Damage::HalfTheBytes, true, false},
+                                           DamagedFile{"BrokenPage", mediatest::Damage::MiddlePageBroken, false, false},
+                                           DamagedFile{"BrokenPageAskedAhead", mediatest::Damage::MiddlePageBroken,
+                                                       false, true},
+                                           DamagedFile{"NoSamples", mediatest::Damage::NoSamples, true, false},
+                                           DamagedFile{"WrongLengthAskedAhead", mediatest::Damage::ImpossibleLength,
+                                                       false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- samples decoded when needed and given back ----------------------------------------
+
+ALint BufferSize(ALuint buffer) {
+  ALint size = -1;
+  alGetBufferi(buffer, AL_SIZE, &size);
+  return size;
+}
+
+TEST(SampleBank, AskedSamplesComeWholeAndAreGivenBackUnlessASourceHoldsThem) {
+  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (alcGetCurrentContext() == nullptr) {
+    ASSERT_TRUE(alutInit(nullptr, nullptr));
+  }
+  testsupport::TempDir dir;
+  const std::string data = dir.path() + "/";
+  ASSERT_TRUE(mediatest::WriteFixtureSounds(data));
+  DataFolder = data;
+  LoadSampleBankStep(320);
+  LoadSampleBankStep(321);
+  LoadSampleBankStep(353);  // the clicks, loaded at start-up
+  const std::vector<int32_t> asked = {1, 62, 160, 248, 220};
+  std::vector<ALint> expected;
+  for (int32_t k : asked) {
+    std::vector<uint8_t> pcm;
+    ALenum format = 0;
+    ALsizei rate = 0;
+    if (k != 220) {
+      ASSERT_EQ(DecodeOggInto(SamplePaths[k], pcm, kPcmWorkBufferSize, format, rate), OggDecodeResult::Decoded);
+    }
+    expected.push_back(k == 220 ? BufferSize(SampleBuffers[k]) : static_cast<ALint>(pcm.size()));
+  }
+  PrepareSamples(asked);
+  PrepareSamples(asked);  // asked twice, decoded once
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_EQ(BufferSize(SampleBuffer(asked[i])), expected[i]) << asked[i];
+    EXPECT_EQ(SampleLoaded(asked[i]), asked[i] != 220) << asked[i];
+  }
+  EXPECT_FALSE(SampleLoaded(2));
+  EXPECT_GT(BufferSize(SampleBuffer(2)), 0) << "one not asked for is decoded at its use";
+
+  // A sample a source is playing stays; the others are emptied, the clicks kept.
+  alSourcei(Sources[1], AL_LOOPING, AL_TRUE);
+  PlayBufferOnSource(Sources[1], SampleBuffer(62));
+  PlayBufferOnSource(Sources[2], SampleBuffer(1));
+  alSourceStop(Sources[2]);
+  ReleaseSamples();
+  EXPECT_TRUE(SampleLoaded(62));
+  EXPECT_EQ(BufferSize(SampleBuffers[62]), expected[1]);
+  for (int32_t k : {1, 2, 160, 248}) {
+    EXPECT_FALSE(SampleLoaded(k)) << k;
+    EXPECT_EQ(BufferSize(SampleBuffers[k]), 0) << k;
+  }
+  EXPECT_EQ(BufferSize(SampleBuffers[220]), expected[4]);
+  ALint state = 0;
+  alGetSourcei(Sources[1], AL_SOURCE_STATE, &state);
+  EXPECT_EQ(state, AL_PLAYING) << "a sound that plays is not cut";
+
+  alSourcei(Sources[1], AL_LOOPING, AL_FALSE);
+  alSourceStop(Sources[1]);
+  ReleaseSamples();
+  EXPECT_FALSE(SampleLoaded(62));
+  EXPECT_EQ(BufferSize(SampleBuffers[62]), 0);
+  EXPECT_EQ(BufferSize(SampleBuffer(1)), expected[0]) << "a sample given back is decoded again when needed";
+  ReleaseSamples();
+}
 
 TEST(ImageSets, MissingPackStopsInOpen) {
   testsupport::TempDir dir;
@@ -356,11 +473,14 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   EXPECT_FALSE(SongMascotFramesA[0] || SongMascotFramesB[80] || IntroSceneTexture || CursorSpriteTextures[0]);
   EXPECT_FALSE(TrebleClefTexture || NoteTextures[27] || WideScoreTextures[0] || ColumnCoverTextures[1]);
 
+  // The WAV samples are loaded; an Ogg sample is only checked, and decoded
+  // into its buffer when it is first asked for.
   for (int k = 0; k < kSampleBufferCount; ++k) {
     ALint size = -1;
     alGetBufferi(SampleBuffers[k], AL_SIZE, &size);
-    const bool sample = (k >= 1 && k <= 253) || k >= 258;
-    if (sample) {
+    const bool wav = (k >= 220 && k <= 247) || k == 279;
+    const bool ogg = ((k >= 1 && k <= 253) || k >= 258) && !wav;
+    if (wav) {
       EXPECT_GT(size, 0) << k;
     } else {
       EXPECT_EQ(size, 0) << k;
@@ -368,7 +488,17 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
     if (k >= 1 && k <= kSampleFileCount) {
       EXPECT_EQ(SamplePaths[k], DataFolder + "Sounds/" + SampleFileName(k));
     }
+    EXPECT_FALSE(SampleLoaded(k)) << k;
+    EXPECT_EQ(SampleBuffer(k), SampleBuffers[k]) << k;
+    alGetBufferi(SampleBuffers[k], AL_SIZE, &size);
+    if (ogg) {
+      EXPECT_GT(size, 0) << k;
+      EXPECT_TRUE(SampleLoaded(k)) << k;
+    } else if (!wav) {
+      EXPECT_EQ(size, 0) << k;
+    }
   }
+  ReleaseSamples();
   for (ALuint s : Sources) {
     float gain = 0;
     alGetSourcef(s, AL_GAIN, &gain);

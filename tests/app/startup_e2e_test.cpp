@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 struct WatchContext {
   std::string display;
   std::string scratch;
+  std::string gate;  // while it exists, the program stops after each frame
   bool handedOver = false;
   bool windowSeen = false;
   bool tuneStreamSeen = false;
@@ -50,44 +51,33 @@ bool ProgressBarShown(const std::string& display, unsigned long window) {
   return red > 0xC0 && green < 0x40 && blue > 0x30 && blue < 0xA0;
 }
 
-// Sends SIGSTOP and waits until the program's main thread has stopped (or
-// the program has ended), so that what the window shows stays put.
-void StopAndSettle(int pid) {
-  ::kill(pid, SIGSTOP);
-  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-  for (;;) {
-    const std::string text = testsupport::ReadFile(stat);
-    const std::size_t paren = text.rfind(')');
-    if (paren == std::string::npos || paren + 2 >= text.size()) return;
-    const char state = text[paren + 2];
-    if (state == 'T' || state == 't' || state == 'Z' || state == 'X') return;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+// Whether the program stands stopped (or has ended).
+bool StoppedOrEnded(int pid) {
+  const std::string text = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = text.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= text.size()) return true;
+  const char state = text[paren + 2];
+  return state == 'T' || state == 't' || state == 'Z' || state == 'X';
 }
 
 // Waits for the hand-over line in the child's standard error, then closes
 // the window the way a window manager would, which ends the program.
 //
-// With the fixture's small samples the loading can pass in a fraction of a
-// second, between two looks at the window on a busy machine. So until the
-// bar has been seen the program runs in short steps from the moment its
-// window appears, and the window is read while the program stands still:
-// every stretch of the loading is looked at.
+// The loading can pass in a fraction of a second, between two looks at the
+// window on a busy machine. So until the bar has been seen, the program
+// stops itself after each frame it shows (the frame gate preloaded into it)
+// and the window is read while it stands still: every frame of the loading
+// is looked at, however long or short the loading is.
 void WatchForHandOver(int pid, void* ctx) {
   auto* c = static_cast<WatchContext*>(ctx);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   const std::string self = "application.process.id = \"" + std::to_string(pid) + "\"";
-  // The loading begins once the window is there; from then on, step.
   const unsigned long window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display).id;
-  if (window != 0) StopAndSettle(pid);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (window != 0 && !c->progressBarSeen) {
+    if (window != 0 && !c->progressBarSeen && StoppedOrEnded(pid)) {
       c->progressBarSeen = ProgressBarShown(c->display, window);
+      if (c->progressBarSeen) fs::remove(c->gate);
       ::kill(pid, SIGCONT);
-      if (!c->progressBarSeen) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        StopAndSettle(pid);
-      }
     }
     // While loading, the program's sound stream runs (uncorked) on the test sink.
     if (!c->tuneStreamSeen) {
@@ -107,6 +97,7 @@ void WatchForHandOver(int pid, void* ctx) {
     if (text.find("stop ") != std::string::npos || testsupport::ProgramEnded(pid)) break;
     if (window == 0 || c->progressBarSeen) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  fs::remove(c->gate);
   ::kill(pid, SIGCONT);
   // The sound server plays what it holds a little later; let the tune's end arrive.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -139,10 +130,15 @@ class Startup : public ::testing::Test {
     ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   }
   void RunAndExpectHandOver() {
-    WatchContext ctx{display.Name(), dir / "pactl.out"};
+    WatchContext ctx{display.Name(), dir / "pactl.out", dir / "frame-gate"};
+    testsupport::WriteFile(ctx.gate, "");
     const testsupport::ProcessResult r = testsupport::RunProcess(
         {testsupport::ProgramPath()},
-        {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}},
+        {{"SONOPTRA_APPDATA", dir.path()},
+         {"SONOPTRA_TRACE", "1"},
+         {"DISPLAY", display.Name()},
+         {"LD_PRELOAD", SONOPTRA_FRAME_GATE_SHIM},
+         {"SONOPTRA_FRAME_GATE", ctx.gate}},
         120000, WatchForHandOver, &ctx);
     EXPECT_TRUE(ctx.handedOver) << r.stderrText;
     EXPECT_NE(r.stderrText.find("screen 0 -> 2\n"), std::string::npos) << r.stderrText;
@@ -186,7 +182,7 @@ void CloseAsSoonAsSeen(int, void* ctx) {
 TEST_F(Startup, ClosingTheWindowWhileLoadingEndsCleanly) {
   if (!BuiltPacksExist()) GTEST_SKIP() << "no built packs";
   ASSERT_NO_FATAL_FAILURE(CopyBuiltPacksWithFixtureSounds());
-  WatchContext ctx{display.Name(), dir / "pactl.out"};
+  WatchContext ctx{display.Name(), dir / "pactl.out", ""};
   const testsupport::ProcessResult r = testsupport::RunProcess(
       {testsupport::ProgramPath()}, {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}},
       60000, CloseAsSoonAsSeen, &ctx);

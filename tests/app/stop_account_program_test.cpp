@@ -18,6 +18,7 @@
 #include "core/stop.h"
 #include "media/media_export.h"
 #include "media/media_fixtures.h"
+#include "media/sample_bank.h"
 #include "platform/media_layer.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
@@ -178,6 +179,63 @@ TEST_F(StopAccountProgram, ADamagedSoundFontIsNamedWhenAnAccompanimentMustBeMade
   EXPECT_EQ(r.stderrText.find("fluidsynth:"), std::string::npos) << "the library's own lines stay out";
   EXPECT_EQ(r.stderrText.find("CRITICAL"), std::string::npos) << "the library's own lines stay out";
   EXPECT_EQ(Log(), StopLogLine(0, kStopExportSoundFont) + "\r\n");
+}
+
+// Bank samples are decoded when a lesson first needs them, so a sample whose
+// damage lies inside (one broken page, its ends whole) passes the start and
+// is found when the lesson plays it: the program stops there, naming it,
+// rather than sounding what it holds.
+void PlayLessonEightChord(int pid, void* context) {
+  StartLessonEight(pid, context);
+  LessonSession& s = *static_cast<LessonSession*>(context);
+  if (!s.failure.empty()) return;
+  if (!testsupport::WaitForTrace(pid, "-> 13\n", testsupport::kProgramStepMs))
+    return void(s.failure = "no lesson overview");
+  if (!testsupport::WaitUntil(pid, testsupport::kProgramStepMs, [&] { return RedAt(s, 661, 167); }))
+    return void(s.failure = "the lesson overview takes no input");
+  testsupport::ClickAt(s.display, s.window.id, 720, 167);  // Start
+  if (!testsupport::WaitForTrace(pid, "progress MakeSelections\n", testsupport::kProgramStepMs))
+    return void(s.failure = "no options offered");
+  testsupport::ClickAt(s.display, s.window.id, 820, 162);  // Go: the chord
+}
+
+TEST_F(StopAccountProgram, ASampleDamagedInsideIsNamedWhenALessonFirstPlaysIt) {
+  DataFolder = Data();
+  CreateUsersFile("Admin", "HushCode42");
+  const int32_t id = AddUser("Mira");
+  SetUserLesson(id, 8);
+  SetSkipIntroFlag(8, id, true);
+  // Every Ogg sample of the bank long enough to have a middle page.
+  int32_t broken = 0;
+  for (int32_t k = 1; k <= kSampleFileCount; ++k) {
+    const std::string path = Data() + "Sounds/" + SampleFileName(k);
+    if (!path.ends_with(".ogg")) continue;
+    std::string bytes = testsupport::ReadFile(path);
+    std::vector<std::size_t> pages;
+    for (std::size_t at = bytes.find("OggS"); at != std::string::npos; at = bytes.find("OggS", at + 4))
+      pages.push_back(at);
+    if (pages.size() < 5 || pages[pages.size() / 2] + 100 >= bytes.size()) continue;
+    bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
+    testsupport::WriteFile(path, bytes);
+    ++broken;
+  }
+  ASSERT_GT(broken, 100);
+  LessonSession session{display_.Name(), {}, ""};
+  const testsupport::ProcessResult r =
+      testsupport::RunProcess({testsupport::ProgramPath()}, Env(), 300000, PlayLessonEightChord, &session);
+  ASSERT_EQ(session.failure, "") << r.stderrText;
+  EXPECT_NE(r.stderrText.find("-> 20\n"), std::string::npos) << "the start found nothing: " << r.stderrText;
+  const std::size_t named = r.stderrText.find("Sonoptra stopped: the file " + Data() + "Sounds/");
+  ASSERT_NE(named, std::string::npos) << r.stderrText;
+  EXPECT_NE(r.stderrText.find(" is damaged", named), std::string::npos) << r.stderrText;
+  // The stop's own line, in the log as on standard error, and its exit code.
+  const std::string log = Log();
+  ASSERT_TRUE(log.ends_with("\r\n")) << log;
+  const std::string line = log.substr(0, log.size() - 2);
+  EXPECT_EQ(log.find("\r\n"), log.size() - 2) << "one stop line: " << log;
+  EXPECT_NE(r.stderrText.find(line + "\n"), std::string::npos) << line << "\n" << r.stderrText;
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_FALSE(r.timedOut) << r.stderrText;
 }
 
 // The installation, typed in: the score file fills the small disk, so the

@@ -1,5 +1,7 @@
 #include "media_fixtures.h"
 
+#include <gtest/gtest.h>
+#include <ogg/ogg.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -349,4 +351,63 @@ bool WindowPixel(const std::string& display, unsigned long window, int x, int y,
   XCloseDisplay(d);
   return ok;
 }
+}  // namespace mediatest
+
+namespace mediatest {
+
+namespace {
+std::vector<std::size_t> PageStarts(const std::string& bytes) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = bytes.find("OggS"); at != std::string::npos; at = bytes.find("OggS", at + 1))
+    starts.push_back(at);
+  return starts;
+}
+
+}  // namespace
+
+std::string BreakMiddlePage(std::string bytes) {
+  const std::vector<std::size_t> pages = PageStarts(bytes);
+  EXPECT_GE(pages.size(), 5u);
+  if (pages.size() >= 5 && pages[pages.size() / 2] + 100 < bytes.size()) bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
+  return bytes;
+}
+
+// A sound of 4.05 s, as long as the lessons' sung notes, damaged as a copy
+// stopped halfway, a disk that filled, or a bad sector would damage it, or
+// written by a faulty encoder.
+std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir) {
+  const std::string whole = dir / "whole.ogg";
+  EXPECT_TRUE(Sox({"-n", "-r", "44100", "-c", "1", whole, "synth", "4.05", "pinknoise", "vol", "0.3"}));
+  std::string bytes = testsupport::ReadFile(whole);
+  const std::vector<std::size_t> pages = PageStarts(bytes);
+  EXPECT_GT(pages.size(), 6u);
+  switch (damage) {
+    case Damage::HalfTheBytes:
+      return bytes.substr(0, bytes.size() / 2);
+    case Damage::LastPageMissing:
+      return bytes.substr(0, pages.back());
+    case Damage::MiddlePageBroken:
+      return BreakMiddlePage(bytes);
+    case Damage::NoSamples:
+      EXPECT_TRUE(Sox({whole, dir / "empty.ogg", "trim", "0", "0"}));
+      return testsupport::ReadFile(dir / "empty.ogg");
+    case Damage::ImpossibleLength: {
+      // The last page states a length no file can hold, under a checksum
+      // made for it, so the page itself is taken.
+      const std::size_t at = pages.back();
+      const uint64_t granule = 0x7fffffffffffff00ull;
+      for (int k = 0; k < 8; ++k) bytes[at + 6 + k] = static_cast<char>(granule >> (8 * k));
+      ogg_page page;
+      const std::size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+      page.header = reinterpret_cast<unsigned char*>(&bytes[at]);
+      page.header_len = static_cast<long>(27 + segments);
+      page.body = page.header + page.header_len;
+      page.body_len = static_cast<long>(bytes.size() - at - page.header_len);
+      ogg_page_checksum_set(&page);
+      return bytes;
+    }
+  }
+  return bytes;
+}
+
 }  // namespace mediatest

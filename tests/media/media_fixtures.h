@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/helpers.h"
+
 namespace mediatest {
 
 struct Picture {
@@ -126,4 +128,13 @@ namespace mediatest {
 // The RGB (0xRRGGBB) of a window's pixel at (x, y), y upwards from the bottom
 // of a 775-pixel-high window, read from the X server.
 bool WindowPixel(const std::string& display, unsigned long window, int x, int y, uint32_t& rgb);
+}  // namespace mediatest
+
+namespace mediatest {
+// A sound of 4.05 s (sox's pink noise) as an Ogg file damaged in one way.
+enum class Damage { HalfTheBytes, LastPageMissing, MiddlePageBroken, NoSamples, ImpossibleLength };
+std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir);
+// The Ogg file's bytes with one byte of its middle page changed: it still
+// ends whole and opens, and only decoding finds the broken page.
+std::string BreakMiddlePage(std::string bytes);
 }  // namespace mediatest

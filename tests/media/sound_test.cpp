@@ -317,59 +317,12 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSampleFile,
 
 // ---- a sample Ogg that is not whole -------------------------------------------
 
-enum class Damage { HalfTheBytes, LastPageMissing, MiddlePageBroken, NoSamples, ImpossibleLength };
-
 struct DamagedOgg {
   const char* name;
-  Damage damage;
+  mediatest::Damage damage;
   bool decodedAhead;  // through the loaders' worker (the sample bank, the prefetch)
+  bool foundByCheck;  // the cheap check without decoding finds it
 };
-
-std::vector<std::size_t> PageStarts(const std::string& bytes) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = bytes.find("OggS"); at != std::string::npos; at = bytes.find("OggS", at + 1))
-    starts.push_back(at);
-  return starts;
-}
-
-// A sound of 4.05 s, as long as the lessons' sung notes, damaged as a copy
-// stopped halfway, a disk that filled, or a bad sector would damage it, or
-// written by a faulty encoder.
-std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir) {
-  const std::string whole = dir / "whole.ogg";
-  EXPECT_TRUE(mediatest::Sox({"-n", "-r", "44100", "-c", "1", whole, "synth", "4.05", "pinknoise", "vol", "0.3"}));
-  std::string bytes = testsupport::ReadFile(whole);
-  const std::vector<std::size_t> pages = PageStarts(bytes);
-  EXPECT_GT(pages.size(), 6u);
-  switch (damage) {
-    case Damage::HalfTheBytes:
-      return bytes.substr(0, bytes.size() / 2);
-    case Damage::LastPageMissing:
-      return bytes.substr(0, pages.back());
-    case Damage::MiddlePageBroken:
-      bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
-      return bytes;
-    case Damage::NoSamples:
-      EXPECT_TRUE(mediatest::Sox({whole, dir / "empty.ogg", "trim", "0", "0"}));
-      return testsupport::ReadFile(dir / "empty.ogg");
-    case Damage::ImpossibleLength: {
-      // The last page states a length no file can hold, under a checksum
-      // made for it, so the page itself is taken.
-      const std::size_t at = pages.back();
-      const uint64_t granule = 0x7fffffffffffff00ull;
-      for (int k = 0; k < 8; ++k) bytes[at + 6 + k] = static_cast<char>(granule >> (8 * k));
-      ogg_page page;
-      const std::size_t segments = static_cast<unsigned char>(bytes[at + 26]);
-      page.header = reinterpret_cast<unsigned char*>(&bytes[at]);
-      page.header_len = static_cast<long>(27 + segments);
-      page.body = page.header + page.header_len;
-      page.body_len = static_cast<long>(bytes.size() - at - page.header_len);
-      ogg_page_checksum_set(&page);
-      return bytes;
-    }
-  }
-  return bytes;
-}
 
 class DamagedOggSample : public ::testing::TestWithParam<DamagedOgg> {};
 
@@ -377,11 +330,12 @@ TEST_P(DamagedOggSample, IsRefusedWithTheCallersNumberAndNamedDamaged) {
   const DamagedOgg& c = GetParam();
   testsupport::TempDir dir;
   const std::string path = dir / "maleC4.ogg";
-  testsupport::WriteFile(path, DamagedOggFile(c.damage, dir));
+  testsupport::WriteFile(path, mediatest::DamagedOggFile(c.damage, dir));
   std::vector<uint8_t> pcm;
   ALenum format = 0;
   ALsizei rate = 0;
   EXPECT_EQ(DecodeOggInto(path, pcm, kPcmWorkBufferSize, format, rate), OggDecodeResult::Damaged);
+  EXPECT_EQ(CheckOggFile(path), c.foundByCheck ? OggDecodeResult::Damaged : OggDecodeResult::Decoded);
   ALsizei size = -1;
   EXPECT_FALSE(DecodeOggFile(path, PcmWorkBuffer, kPcmWorkBufferSize, format, rate, size));
   EXPECT_EQ(size, 0);
@@ -403,13 +357,13 @@ TEST_P(DamagedOggSample, IsRefusedWithTheCallersNumberAndNamedDamaged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedOggSample,
-                         ::testing::Values(DamagedOgg{"HalfTheBytes", Damage::HalfTheBytes, false},
-                                           DamagedOgg{"HalfTheBytesAhead", Damage::HalfTheBytes, true},
-                                           DamagedOgg{"LastPageMissing", Damage::LastPageMissing, false},
-                                           DamagedOgg{"MiddlePageBroken", Damage::MiddlePageBroken, true},
-                                           DamagedOgg{"NoSamples", Damage::NoSamples, false},
-                                           DamagedOgg{"NoSamplesAhead", Damage::NoSamples, true},
-                                           DamagedOgg{"ImpossibleLength", Damage::ImpossibleLength, false}),
+                         ::testing::Values(DamagedOgg{"HalfTheBytes", mediatest::Damage::HalfTheBytes, false, true},
+                                           DamagedOgg{"HalfTheBytesAhead", mediatest::Damage::HalfTheBytes, true, true},
+                                           DamagedOgg{"LastPageMissing", mediatest::Damage::LastPageMissing, false, true},
+                                           DamagedOgg{"MiddlePageBroken", mediatest::Damage::MiddlePageBroken, true, false},
+                                           DamagedOgg{"NoSamples", mediatest::Damage::NoSamples, false, true},
+                                           DamagedOgg{"NoSamplesAhead", mediatest::Damage::NoSamples, true, true},
+                                           DamagedOgg{"ImpossibleLength", mediatest::Damage::ImpossibleLength, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same sound whole decodes to the length it declares, to the sample.

@@ -195,6 +195,20 @@ TEST_F(ProgramVoices, TheSineTriadIsHeardOnTheSoundServer) {
   for (double f : {220.0, 277.183, 329.628}) EXPECT_GT(TonePower(heard, f), 100 * off) << f;
 }
 
+// Three flute voices of the pitches, packed and started together.
+void StartFluteChord(const int32_t (&pitches)[3]) {
+  ResetVoices(27);
+  for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
+  for (int k = 1; k <= 3; ++k) {
+    LiveVoices[k].Pitch = pitches[k - 1];
+    LiveVoices[k].StaffCode = SemitoneToStaffCode(pitches[k - 1]);
+    LiveVoices[k].Active = 1;
+  }
+  PackActiveVoices();
+  StartChordPlayback(11, 0);
+  ChordPlaybackTick();
+}
+
 // A C major chord of flute samples from the sample bank, packed and played
 // together: the three notes' fundamentals are heard.
 TEST_F(ProgramVoices, AFluteChordFromTheSampleBankIsHeard) {
@@ -207,18 +221,9 @@ TEST_F(ProgramVoices, AFluteChordFromTheSampleBankIsHeard) {
     ASSERT_TRUE(LoadOggIntoBuffer(sounds + SampleFileName(slot), SampleBuffers[slot]));
   }
   std::vector<int16_t> heard = RecordWhile([&] {
-    ResetVoices(27);
-    for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
     // Live voices out of pitch order; packing puts them in order for the player.
     const int32_t live[3] = {34, 27, 31};
-    for (int k = 1; k <= 3; ++k) {
-      LiveVoices[k].Pitch = live[k - 1];
-      LiveVoices[k].StaffCode = SemitoneToStaffCode(live[k - 1]);
-      LiveVoices[k].Active = 1;
-    }
-    PackActiveVoices();
-    StartChordPlayback(11, 0);
-    ChordPlaybackTick();
+    StartFluteChord(live);
     for (int v = 1; v <= 3; ++v) EXPECT_EQ(VoicePlayingSlot[v], FluteSampleSlot(live[v - 1])) << v;
     WaitForPlayback();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -229,6 +234,35 @@ TEST_F(ProgramVoices, AFluteChordFromTheSampleBankIsHeard) {
   const double off = TonePower(heard, 285.0);
   for (int32_t p : pitches) EXPECT_GT(TonePower(heard, FrequencyTable[p]), 10 * off) << p;
   for (int v = 1; v <= 3; ++v) EXPECT_EQ(State(v), AL_STOPPED) << v;
+}
+
+// The same chord from a bank that holds nothing decoded yet: one sample was
+// asked for ahead (a worker decodes it), the others are decoded as the chord
+// binds them; all three are heard, and all are given back afterwards.
+TEST_F(ProgramVoices, AFluteChordOfSamplesNotYetDecodedIsHeard) {
+  if (PrivateSink().empty()) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
+  if (!std::filesystem::exists(sounds + SampleFileName(25))) GTEST_SKIP() << "needs the built data folder";
+  const int32_t pitches[3] = {27, 31, 34};  // C4 E4 G4
+  for (int32_t p : pitches) SamplePaths[FluteSampleSlot(p)] = sounds + SampleFileName(FluteSampleSlot(p));
+  PrepareSamples({FluteSampleSlot(31)});
+  std::vector<int16_t> heard = RecordWhile([&] {
+    StartFluteChord(pitches);
+    WaitForPlayback();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
+  });
+  for (int32_t p : pitches) EXPECT_TRUE(SampleLoaded(FluteSampleSlot(p))) << p;
+  StopAllVoices();
+  ReleaseSamples();
+  for (int32_t p : pitches) {
+    EXPECT_FALSE(SampleLoaded(FluteSampleSlot(p))) << p;
+    SamplePaths[FluteSampleSlot(p)].clear();
+  }
+  ASSERT_GT(heard.size(), 11025u) << "nothing was heard";
+  heard.resize(11025);
+  const double off = TonePower(heard, 285.0);
+  for (int32_t p : pitches) EXPECT_GT(TonePower(heard, FrequencyTable[p]), 10 * off) << p;
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "core/screen_sounds.h"
+
+#include <bitset>
+#include <vector>
+
+#include "core/screens.h"
+#include "media/sample_bank.h"
+#include "music/lesson_tables.h"
+#include "music/playback.h"
+#include "music/song_events.h"
+#include "music/voices.h"
+#include "singing/exercise_result.h"
+#include "singing/song_player.h"
+
+namespace {
+// The samples asked for since the lesson menu was last shown.
+std::bitset<kSampleBufferCount> Asked;
+// The voices' instruments as the last lesson left them: a lesson's voice that
+// still holds one is asked for once it has sounded a sample, not before.
+int32_t LeftInstrument[5] = {};
+int32_t LeftSample[5] = {};
+
+struct Wanted {
+  std::vector<int32_t> samples;
+  void Add(int32_t k) {
+    if (k <= 0 || k >= kSampleBufferCount || Asked[k]) return;
+    Asked[k] = true;
+    samples.push_back(k);
+  }
+};
+
+// A voice of an instrument with samples may sound any note of its range.
+void AddInstrument(Wanted& w, int32_t instrument) {
+  for (int32_t pitch = 3; pitch <= 51; ++pitch) {
+    switch (instrument) {
+      case Flute: w.Add(FluteSampleSlot(pitch)); break;
+      case Sinus: w.Add(SinusSampleSlot(pitch)); break;
+      case Solfege:
+        w.Add(SolfegeSampleSlot(false, pitch));
+        w.Add(SolfegeSampleSlot(true, pitch));
+        break;
+      default: return;
+    }
+  }
+}
+
+bool PlaysASong(uint32_t state) {
+  switch (state) {
+    case ScreenSingLowestNoteLesson: case ScreenSingHighestNoteLesson: case ScreenSingMiddleNoteLesson:
+    case ScreenSingMissingNoteLesson: case ScreenSingMissingSeventhNoteLesson: case ScreenArpeggiateChordLesson:
+    case ScreenReplayPlayer:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The lessons' own screens and those a take leads to; the screens before a
+// lesson still hold the voices of the one before.
+bool IsLessonScreen(uint32_t state) {
+  return (state >= ScreenIntroLesson && state <= ScreenDescribeSoundLesson && state != ScreenLessonLoader &&
+          (state < ScreenExerciseOptions || state > ScreenExerciseSample)) ||
+         state == ScreenExerciseResult || state == ScreenReplayOptions || state == ScreenReplayPlayer;
+}
+}  // namespace
+
+void ReleaseScreenSounds(uint32_t state) {
+  static uint32_t previous = ScreenStart;
+  const bool menuEntered = state == ScreenLessonMenu && previous != ScreenLessonMenu;
+  previous = state;
+  if (!menuEntered) return;
+  for (int32_t v = 1; v <= 4; ++v) {
+    LeftInstrument[v] = LiveVoices[v].Instrument;
+    LeftSample[v] = VoiceSampleSlot[v];
+  }
+  if (Asked.none()) return;
+  ReleaseSamples();
+  Asked.reset();
+}
+
+void PrepareScreenSounds(uint32_t state) {
+  if (!IsLessonScreen(state)) return;
+  Wanted w;
+  for (int32_t v = 1; v <= 4; ++v) {
+    const int32_t instrument = LiveVoices[v].Instrument;
+    const int32_t slot = VoiceSampleSlot[v];
+    const bool sounded = slot != LeftSample[v] && slot >= 1 && slot < kEmptySoundSlot;
+    if (instrument == LeftInstrument[v] && !sounded) continue;
+    LeftInstrument[v] = -1;
+    AddInstrument(w, instrument);
+  }
+  if (PlaysASong(state) || state == ScreenExerciseResult) {
+    for (int32_t grade = 0; grade <= 5; ++grade) w.Add(kFeedbackClipFirst + grade);
+  }
+  if (PlaysASong(state)) {
+    for (int32_t i = 0; i < NoteCount && i < kSongTableSize; ++i) {
+      if (SongNotes[i].Letter == 'r') continue;
+      w.Add(SongNoteSample(SongPartVoice, SongNotes[i].Pitch));
+      w.Add(SongNoteSample(AssistanceVoice, SongNotes[i].Pitch));
+    }
+    if (PlayGuitarChords != 0)
+      for (int32_t i = 0; i < ChordCount && i < kSongTableSize; ++i) {
+        const int32_t code = SongChords[i].ChordCode;
+        if (code >= kFirstGuitarChordSlot && code <= kLastGuitarChordSlot) w.Add(code);
+      }
+  }
+  if (!w.samples.empty()) PrepareSamples(w.samples);
+}
