@@ -787,6 +787,16 @@ void PreparationStep(int32_t frame) {
     L.Clips.paths.assign(ClipPaths, ClipPaths + kIntroClipCount + 1);
     L.Clips.held.assign(L.Clips.paths.size(), kClipNotHeld);
     MakeNarratorClipBuffers(L.Clips, kIntroClipBufferCount, kStopIntroClipBuffers);
+    // The workers fill the buffers of the clips the film needs first.
+    const std::vector<bool> wanted = WantedNarratorClips(L.Clips);
+    std::vector<std::string> paths;
+    std::vector<ALuint> buffers;
+    for (int32_t k = 1; k <= kIntroClipCount; ++k)
+      if (wanted[static_cast<std::size_t>(k)]) {
+        paths.push_back(IntroLessonClipPath(k));
+        buffers.push_back(L.Clips.buffers[static_cast<std::size_t>(k)]);
+      }
+    SetOggPrefetchBuffers(paths, buffers);
   } else if (frame >= 143 && frame <= 151) {
     // Every clip is decoded to be measured (and checked); only those the
     // film needs first stay in their buffers.
@@ -794,10 +804,14 @@ void PreparationStep(int32_t frame) {
     const std::vector<bool> wanted = WantedNarratorClips(L.Clips);
     for (int32_t k = b.first; k <= b.last; ++k) {
       DecodedOgg clip;
-      TakePrefetchedOgg(IntroLessonClipPath(k), clip);
       const int32_t stop = kStopIntroFirstClipBatch + frame - 143;
-      if (wanted[static_cast<std::size_t>(k)] || clip.result != OggDecodeResult::Decoded)
-        BufferNarratorClip(L.Clips, k, clip, stop);
+      if (wanted[static_cast<std::size_t>(k)]) {
+        LoadPrefetchedOgg(IntroLessonClipPath(k), L.Clips.buffers[static_cast<std::size_t>(k)], stop, clip);
+        L.Clips.held[static_cast<std::size_t>(k)] = kClipBuffered;
+      } else {
+        TakePrefetchedOgg(IntroLessonClipPath(k), clip);
+        if (clip.result != OggDecodeResult::Decoded) BufferNarratorClip(L.Clips, k, clip, stop);
+      }
       L.ClipFrames[k] = MeasureClipFrames(clip);
       L.ClipSpeech[k] = MeasureClipSpeech(clip);
     }

@@ -148,22 +148,6 @@ void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t 
   SetOggPrefetchBuffers(paths, buffers);
 }
 
-void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop) {
-  const std::vector<bool> wanted = WantedNarratorClips(clips);
-  for (int32_t k = first; k <= last; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    if (i >= clips.paths.size() || i >= clips.buffers.size()) StopProgram(k, stop);
-    if (wanted[i]) ReadyNarratorClip(clips, k);
-  }
-}
-
-void PlayNarratorClip(NarratorClips& clips, int32_t k, int32_t frame) {
-  const auto i = static_cast<std::size_t>(k);
-  if (!clips.buffersMade || i >= clips.buffers.size()) return StopFilmClip();
-  ReadyNarratorClip(clips, k);
-  StartFilmClip(clips.buffers[i], frame);
-}
-
 namespace {
 bool AnyTime(const NarratorClips& clips, int32_t k) {
   if (clips.plan == nullptr) return false;
@@ -183,6 +167,24 @@ bool EmptyClipBuffer(ALuint buffer) {
   return alGetError() == AL_NO_ERROR;
 }
 }  // namespace
+
+void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop) {
+  const std::vector<bool> wanted = WantedNarratorClips(clips);
+  for (int32_t k = first; k <= last; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (i >= clips.paths.size() || i >= clips.buffers.size()) StopProgram(k, stop);
+    if (wanted[i]) ReadyNarratorClip(clips, k);
+  }
+}
+
+void PlayNarratorClip(NarratorClips& clips, int32_t k, int32_t frame) {
+  const auto i = static_cast<std::size_t>(k);
+  if (!clips.buffersMade || i >= clips.buffers.size()) return StopFilmClip();
+  if (!AnyTime(clips, k)) clips.anchor = k;
+  ReadyNarratorClip(clips, k);
+  StartFilmClip(clips.buffers[i], frame);
+}
+
 
 std::vector<bool> WantedNarratorClips(const NarratorClips& clips) {
   const int32_t n = static_cast<int32_t>(clips.paths.size());
@@ -224,7 +226,6 @@ void ReadyNarratorClip(NarratorClips& clips, int32_t k) {
   const auto i = static_cast<std::size_t>(k);
   clips.held.resize(clips.paths.size(), kClipNotHeld);
   if (i >= clips.held.size() || i >= clips.buffers.size()) return;
-  if (!AnyTime(clips, k)) clips.anchor = k;
   if (clips.held[i] == kClipBuffered) return;
   if (clips.held[i] == kClipNotHeld || OggPrefetchFileState(clips.paths[i]) != OggPrefetchState::Ready)
     ++clips.decodedWhenStarted;

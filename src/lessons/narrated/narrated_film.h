@@ -133,7 +133,7 @@ void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t 
 // the program with the loader's stop for an unreadable Ogg file.
 void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop);
 // Clip k started by the scene of frame `frame` (StartFilmClip); a clip not
-// decoded yet is waited for or decoded here.
+// decoded yet is waited for or decoded here. The clips held follow it.
 void PlayNarratorClip(NarratorClips& clips, int32_t k, int32_t frame);
 
 // The clips the film may need soon: the plan's, around the anchor and the
