@@ -233,7 +233,11 @@ bool SingingLessonWithReplay(Learner& l) {
   SleepMs(3000);
   std::size_t mark = l.Mark();
   p.ClickAt(820, 162);  // Go
-  if (!l.Since("20 -> 135\n", mark, 120000)) return l.Fail("the take did not end on the result screen");
+  if (!l.Since("20 -> 135\n", mark, 120000)) {
+    const std::string seen = p.Trace().substr(mark);
+    return l.Fail("the take did not end on the result screen; the trace from Go on: " +
+                  seen.substr(seen.size() > 600 ? seen.size() - 600 : 0));
+  }
   l.End("lesson 8 take");
   SleepMs(1500);
   l.Begin();

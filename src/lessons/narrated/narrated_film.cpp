@@ -243,6 +243,7 @@ void KeepNarratorClipsAhead(NarratorClips& clips) {
   alGetError();
   std::vector<std::string> ask;
   std::vector<ALuint> into;
+  bool emptied = false;
   for (std::size_t i = 1; i < clips.held.size() && i < clips.buffers.size(); ++i) {
     uint8_t& held = clips.held[i];
     if (held == kClipAsked) {
@@ -262,8 +263,11 @@ void KeepNarratorClipsAhead(NarratorClips& clips) {
     } else if (!wanted[i] && held == kClipBuffered && static_cast<ALuint>(onSource) != clips.buffers[i] &&
                EmptyClipBuffer(clips.buffers[i])) {
       held = kClipNotHeld;
+      emptied = true;
     }
   }
+  // The sound was allocated by the workers: their heaps keep its pages.
+  if (emptied) TrimFreedPagesSoon();
   if (ask.empty()) return;
   AddOggPrefetchFiles(ask);
   SetOggPrefetchBuffers(ask, into);
