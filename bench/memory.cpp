@@ -218,12 +218,12 @@ bool ExerciseLesson(Learner& l, int lesson, int quitX, int quitY) {
   return l.LeaveLesson(lesson, quitX, quitY);
 }
 
-// Lesson 8: a take sung all through, replayed, the replay's options left to the menu.
+// Lesson 8: its fourteen chords sung all through, the take replayed, the replay's options left to the menu.
 bool SingingLessonWithReplay(Learner& l) {
   const std::vector<int16_t> note = testsupport::SungNote(27, 2700);
   if (note.empty()) return l.Fail("no sung notes (is the data folder built?)");
   std::vector<int16_t> script;
-  for (int k = 0; k < 60; ++k) {
+  for (int k = 0; k < 130; ++k) {
     script.insert(script.end(), note.begin(), note.end());
     script.insert(script.end(), 4410, 0);
   }
@@ -233,7 +233,7 @@ bool SingingLessonWithReplay(Learner& l) {
   SleepMs(3000);
   std::size_t mark = l.Mark();
   p.ClickAt(820, 162);  // Go
-  if (!l.Since("20 -> 135\n", mark, 120000)) {
+  if (!l.Since("20 -> 135\n", mark, 300000)) {
     const std::string seen = p.Trace().substr(mark);
     return l.Fail("the take did not end on the result screen; the trace from Go on: " +
                   seen.substr(seen.size() > 600 ? seen.size() - 600 : 0));
