@@ -5,7 +5,11 @@
 // its take replayed. Per place it prints the peak (VmRSS's highest since the place
 // begins; read every 20 ms) and the resident memory (VmRSS) as it ends, the
 // menu's resident memory before entering and after leaving each lesson, and
-// the kernel's peak (VmHWM) of the whole run.
+// the kernel's peak (VmHWM) of the whole run, and the main thread's longest
+// callback (CPU time, as bench_lesson_prep times it) in each narrated place,
+// page turns included. In the singing lesson someone sings all through the
+// take (the tests' sung notes into the test microphone), so that the take
+// is recorded and its replay can be watched.
 //
 //   bench_memory [--baseline PROGRAM] [dwell seconds per page, default 5]
 //
@@ -24,9 +28,12 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "lessons/intro/intro_rules.h"
 #include "support/program_run.h"
+#include "support/sung_notes.h"
 
 namespace {
 using namespace benchrun;
@@ -68,7 +75,17 @@ class PeakWatch {
 struct Place {
   double peakMb = -1;
   double rssMb = -1;
+  double longestTickMs = -1;
 };
+
+// The longest "tick cpu" (microseconds) the shim traced from mark on, in ms.
+double LongestTickMs(const std::string& trace, std::size_t mark) {
+  const std::string tag = "tick cpu ";
+  double longest = -1;
+  for (std::size_t at = trace.find(tag, mark); at != std::string::npos; at = trace.find(tag, at + 1))
+    longest = std::max(longest, std::atof(trace.c_str() + at + tag.size()) / 1000.0);
+  return longest;
+}
 
 // Places in the order first met, each with its reading.
 struct Walk {
@@ -76,9 +93,9 @@ struct Walk {
   std::map<std::string, Place> places;
   std::string failure;
   double hwmMb = -1;  // the kernel's peak of the whole run
-  void Note(const std::string& name, pid_t pid, const PeakWatch& peak) {
+  void Note(const std::string& name, pid_t pid, const PeakWatch& peak, double longestTickMs = -1) {
     if (!places.count(name)) order.push_back(name);
-    places[name] = {peak.PeakMb(), StatusKb(pid, "VmRSS:") / 1024.0};
+    places[name] = {peak.PeakMb(), StatusKb(pid, "VmRSS:") / 1024.0, longestTickMs};
     hwmMb = StatusKb(pid, "VmHWM:") / 1024.0;
   }
 };
@@ -106,8 +123,11 @@ class Learner {
     if (w_.failure.empty()) w_.failure = what;
     return false;
   }
-  void Begin() { peak_.Reset(); }
-  void End(const std::string& place) { w_.Note(place, p_.pid(), peak_); }
+  void Begin() {
+    peak_.Reset();
+    begun_ = Mark();
+  }
+  void End(const std::string& place) { w_.Note(place, p_.pid(), peak_, LongestTickMs(p_.Trace(), begun_)); }
 
   // The menu turned to the lesson's page, the lesson clicked; its screen entered.
   bool EnterLesson(int lesson) {
@@ -169,6 +189,7 @@ class Learner {
   PeakWatch& peak_;
   int dwellMs_;
   int page_ = 1;
+  std::size_t begun_ = 0;
 };
 
 std::string IntroLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
@@ -197,14 +218,26 @@ bool ExerciseLesson(Learner& l, int lesson, int quitX, int quitY) {
   return l.LeaveLesson(lesson, quitX, quitY);
 }
 
-// Lesson 8: a take sung by no one, replayed, the replay's options left to the menu.
+// Lesson 8: its fourteen chords sung all through, the take replayed, the replay's options left to the menu.
 bool SingingLessonWithReplay(Learner& l) {
+  const std::vector<int16_t> note = testsupport::SungNote(27, 2700);
+  if (note.empty()) return l.Fail("no sung notes (is the data folder built?)");
+  std::vector<int16_t> script;
+  for (int k = 0; k < 130; ++k) {
+    script.insert(script.end(), note.begin(), note.end());
+    script.insert(script.end(), 4410, 0);
+  }
+  testsupport::ScriptedMicrophone microphone(std::move(script));
   if (!l.EnterLesson(8)) return false;
   Program& p = l.program();
-  SleepMs(1500);
+  SleepMs(3000);
   std::size_t mark = l.Mark();
   p.ClickAt(820, 162);  // Go
-  if (!l.Since("20 -> 135\n", mark, 90000)) return l.Fail("the take did not end on the result screen");
+  if (!l.Since("20 -> 135\n", mark, 300000)) {
+    const std::string seen = p.Trace().substr(mark);
+    return l.Fail("the take did not end on the result screen; the trace from Go on: " +
+                  seen.substr(seen.size() > 600 ? seen.size() - 600 : 0));
+  }
   l.End("lesson 8 take");
   SleepMs(1500);
   l.Begin();
@@ -223,11 +256,11 @@ bool SingingLessonWithReplay(Learner& l) {
   return l.LeaveLesson(8, 781, 147);
 }
 
-Walk Go(const std::string& program, int dwellMs) {
+Walk Go(const std::string& program, const std::string& shim, int dwellMs) {
   Walk w;
   AppData data(DataRootNextTo(program), 1, true);
   if (!data.ok()) return w.failure = "no data folder next to " + program, w;
-  Program p(program, data.root());
+  Program p(program, data.root(), {"LD_PRELOAD=" + shim});
   if (!p.WaitForTrace("-> 3\n", 120000) || p.Window() == 0) return w.failure = "no user selection", w;
   bool menu = false;
   for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
@@ -257,26 +290,28 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const std::string baseline = TakeBaseline(args);
   const std::string program = ProgramNextTo(argv[0]);
+  const std::string shim = (std::filesystem::absolute(argv[0]).parent_path() / "libtick_cpu_shim.so").string();
+  if (!std::filesystem::exists(shim)) return std::fprintf(stderr, "no %s\n", shim.c_str()), 1;
   const int dwellMs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) * 1000 : 5000;
   Walk base;
   if (!baseline.empty()) {
-    base = Go(baseline, dwellMs);
+    base = Go(baseline, shim, dwellMs);
     if (!base.failure.empty()) std::fprintf(stderr, "baseline: %s\n", base.failure.c_str());
   }
-  const Walk mine = Go(program, dwellMs);
+  const Walk mine = Go(program, shim, dwellMs);
   if (!mine.failure.empty()) std::fprintf(stderr, "this build: %s\n", mine.failure.c_str());
   std::vector<std::string> order = mine.order;
   for (const std::string& name : base.order)
     if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
-  std::printf("| place | peak MB | resident MB | baseline peak MB | baseline resident MB |\n|---|---|---|---|---|\n");
+  std::printf("| place | peak MB | resident MB | baseline peak MB | baseline resident MB | longest tick ms | baseline longest tick ms |\n|---|---|---|---|---|---|---|\n");
   const auto at = [](const Walk& w, const std::string& name) {
     const auto it = w.places.find(name);
     return it == w.places.end() ? Place{} : it->second;
   };
   for (const std::string& name : order) {
     const Place m = at(mine, name), b = at(base, name);
-    std::printf("| %s | %s | %s | %s | %s |\n", name.c_str(), Mb(m.peakMb).c_str(), Mb(m.rssMb).c_str(),
-                Mb(b.peakMb).c_str(), Mb(b.rssMb).c_str());
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(), Mb(m.peakMb).c_str(), Mb(m.rssMb).c_str(),
+                Mb(b.peakMb).c_str(), Mb(b.rssMb).c_str(), Mb(m.longestTickMs).c_str(), Mb(b.longestTickMs).c_str());
   }
   const auto highest = [](const Walk& w) {
     double h = -1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -12,8 +13,8 @@
 namespace {
 class Prefetch {
  public:
-  explicit Prefetch(std::vector<std::string> paths) : slots_(paths.size()) {
-    for (std::size_t i = 0; i < paths.size(); ++i) slots_[i].path = std::move(paths[i]);
+  explicit Prefetch(std::vector<std::string> paths) {
+    for (std::string& path : paths) slots_.emplace_back().path = std::move(path);
     setThreadContext_ = reinterpret_cast<ALCboolean (*)(ALCcontext*)>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
     ALCcontext* current = alcGetCurrentContext();
     device_ = current != nullptr ? alcGetContextsDevice(current) : nullptr;
@@ -35,6 +36,21 @@ class Prefetch {
   Prefetch(const Prefetch&) = delete;
   Prefetch& operator=(const Prefetch&) = delete;
 
+  // Files asked for later go after those still waiting (a file taken
+  // before may be asked again: it gets a slot of its own).
+  void Add(std::vector<std::string> paths) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (std::string& path : paths) slots_.emplace_back().path = std::move(path);
+    work_.notify_all();
+  }
+
+  OggPrefetchState State(const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock_);
+    const Slot* slot = Find(path);
+    if (slot == nullptr) return OggPrefetchState::NotHeld;
+    return Ready(*slot) ? OggPrefetchState::Ready : OggPrefetchState::Pending;
+  }
+
   void SetBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers) {
     std::lock_guard<std::mutex> hold(lock_);
     if (!mayBuffer_) return;
@@ -47,16 +63,12 @@ class Prefetch {
   // Waits for the file; false when it is not in the prefetch. When a worker
   // filled its buffer, buffered is set and alError holds OpenAL's answer.
   bool Take(const std::string& path, ALuint buffer, DecodedOgg& decoded, bool& buffered, ALenum& alError) {
-    const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.path == path; });
-    if (slot == slots_.end()) return false;
     std::unique_lock<std::mutex> hold(lock_);
-    if (slot->taken) return false;
+    Slot* slot = Find(path);
+    if (slot == nullptr) return false;
     // A worker that will fill another buffer than the one asked for is not waited for.
     if (slot->buffer != buffer && !slot->filling) slot->buffer = 0;
-    ready_.wait(hold, [&] {
-      return slot->decoded && !slot->filling &&
-             (slot->buffer == 0 || slot->buffered || slot->ogg.result != OggDecodeResult::Decoded);
-    });
+    ready_.wait(hold, [&] { return Ready(*slot); });
     decoded = std::move(slot->ogg);
     slot->ogg = DecodedOgg();
     slot->taken = true;
@@ -76,6 +88,16 @@ class Prefetch {
     bool taken = false;
     ALenum alError = AL_NO_ERROR;
   };
+
+  // The file's slot not taken yet (slots are never removed: pointers stay).
+  Slot* Find(const std::string& path) {
+    for (Slot& s : slots_)
+      if (s.path == path && !s.taken) return &s;
+    return nullptr;
+  }
+  static bool Ready(const Slot& s) {
+    return s.decoded && !s.filling && (s.buffer == 0 || s.buffered || s.ogg.result != OggDecodeResult::Decoded);
+  }
 
   // A decoded file whose buffer is known and not filled yet.
   Slot* FillJob() {
@@ -131,7 +153,7 @@ class Prefetch {
     if (context_ != nullptr) setThreadContext_(nullptr);
   }
 
-  std::vector<Slot> slots_;
+  std::deque<Slot> slots_;
   std::size_t next_ = 0;  // the next file to decode
   std::mutex lock_;
   std::condition_variable work_;
@@ -153,6 +175,15 @@ void StartOggPrefetch(std::vector<std::string> paths) {
   Running = new Prefetch(std::move(paths));
 }
 
+void AddOggPrefetchFiles(std::vector<std::string> paths) {
+  if (Running == nullptr) return StartOggPrefetch(std::move(paths));
+  Running->Add(std::move(paths));
+}
+
+OggPrefetchState OggPrefetchFileState(const std::string& path) {
+  return Running != nullptr ? Running->State(path) : OggPrefetchState::NotHeld;
+}
+
 void SetOggPrefetchBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers) {
   if (Running != nullptr) Running->SetBuffers(paths, buffers);
 }
@@ -171,4 +202,10 @@ void LoadPrefetchedOgg(const std::string& path, ALuint buffer, int32_t failStop,
   if (!buffered) return BufferDecodedOgg(decoded, buffer, failStop);
   if (alGetError() != AL_NO_ERROR) StopProgram(0, 4009);
   if (error != AL_NO_ERROR) StopProgram(0, 4010);
+}
+
+void TakePrefetchedOgg(const std::string& path, DecodedOgg& decoded) {
+  bool buffered = false;
+  ALenum error = AL_NO_ERROR;
+  if (Running == nullptr || !Running->Take(path, 0, decoded, buffered, error)) DecodeOggAhead(path, decoded);
 }

@@ -15,6 +15,14 @@
 
 // Starts decoding the files, in the order given, on worker threads.
 void StartOggPrefetch(std::vector<std::string> paths);
+// Adds files to the running prefetch, after those it still has to decode
+// (starts one when none runs).
+void AddOggPrefetchFiles(std::vector<std::string> paths);
+// Where a file stands in the running prefetch: not held (never asked, or
+// taken already), still being decoded or buffered, or ready to be taken
+// without waiting.
+enum class OggPrefetchState { NotHeld, Pending, Ready };
+OggPrefetchState OggPrefetchFileState(const std::string& path);
 // The buffer each path's samples go into (paths not in the prefetch are
 // passed over): the workers fill them from now on.
 void SetOggPrefetchBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers);
@@ -30,3 +38,7 @@ bool OggPrefetchRunning();
 // prefetch does not hold it. The stops are those of LoadOggIntoBuffer. The
 // decoded samples stay in decoded for the caller.
 void LoadPrefetchedOgg(const std::string& path, ALuint buffer, int32_t failStop, DecodedOgg& decoded);
+// The decoded samples of a file, taken from the running prefetch (waiting
+// for it) or decoded here, for a caller that reads them without buffering
+// them; decoded.result tells whether the file was whole.
+void TakePrefetchedOgg(const std::string& path, DecodedOgg& decoded);

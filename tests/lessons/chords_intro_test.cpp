@@ -7,11 +7,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/fields.h"
@@ -19,6 +21,7 @@
 #include "gui/lists.h"
 #include "lesson_fixture.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
+#include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
@@ -539,6 +542,50 @@ void ReleaseClips() {
                                  kStopChordsIntroReleaseBuffers});
 }
 ALuint ClipBuffer(const char* phrase) { return L.Clips.buffers[static_cast<std::size_t>(ChordsIntroClipIndex(phrase))]; }
+
+// A clip decoded only as the film nears it (ahead on the workers, or when
+// the film starts it) that turns out cut short stops the program as the
+// loading's stop for an unreadable clip does.
+TEST_F(ChordsIntroTest, AClipFoundDamagedWhenTheFilmNearsItStopsAsTheLoadingWould) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr int32_t kDamaged = 45;
+  const std::string path = NarratorClipPath(ChordsIntroLessonClipPhrases[kDamaged]);
+  const std::string whole = testsupport::ReadFile(path);
+  testsupport::WriteFile(path, whole.substr(0, whole.size() / 2));
+  static constexpr int32_t kFirst[] = {0, 1, 0, 40};
+  static const NarratorClipPlan kPlan{kFirst, {}};
+  const auto prepare = [] {
+    L.Clips.plan = &kPlan;
+    BuildNarratorClipPaths(L.Clips, ChordsIntroLessonClipPhrases);
+    SetNarratorClipPage(L.Clips, 1);
+    MakeNarratorClipBuffers(L.Clips, kChordsIntroClipCount + 2, kStopChordsIntroClipBuffers);
+    KeepNarratorClipsAhead(L.Clips);
+  };
+  // Far from the film's place it is not read at all.
+  prepare();
+  EXPECT_EQ(L.Clips.held[kDamaged], kClipNotHeld);
+  EXPECT_EQ(L.Clips.held[1], kClipAsked);
+  ReleaseNarratorClips(L.Clips, {kStopChordsIntroRelease, kStopChordsIntroReleaseClipSource,
+                                 kStopChordsIntroReleaseBuffers});
+  FinishOggPrefetch();
+  struct Case {
+    const char* way;
+    void (*reach)();
+  };
+  for (const Case& c : {Case{"read ahead as its page comes near",
+                             [] {
+                               SetNarratorClipPage(L.Clips, 2);
+                               for (;;) {
+                                 KeepNarratorClipsAhead(L.Clips);
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                               }
+                             }},
+                        Case{"started by the film", [] { PlayNarratorClip(L.Clips, kDamaged, 100); }}}) {
+    SCOPED_TRACE(c.way);
+    // No worker may be inside OpenAL as the program ends, as at the program's own exit.
+    EXPECT_STOP(4005, std::atexit([] { FinishOggPrefetch(); }); prepare(); c.reach());
+  }
+}
 
 // An answer's verdict begins with the chime: it is started once (its first
 // frame is drawn twice), nothing stops it, and the verdict's own clip waits

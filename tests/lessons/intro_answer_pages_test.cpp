@@ -138,7 +138,7 @@ class IntroAnswerPagesTest : public ::testing::Test {
 
   void TearDown() override {
     if (!prepared_) return;
-    if (IntroLesson.ClipBuffersMade) FreeIntroLessonResources();
+    if (IntroLesson.Clips.buffersMade) FreeIntroLessonResources();
     for (int32_t set : IntroTopicSets()) FreeIntroLessonImages(set);
     FreeIntroLessonImages(1);
     FreeIntroLessonImages27();

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/buttons.h"
@@ -132,7 +134,7 @@ class IntroLessonTest : public ::testing::Test {
 
   void TearDown() override {
     if (Packs == nullptr) return;
-    if (IntroLesson.ClipBuffersMade) FreeIntroLessonResources();
+    if (IntroLesson.Clips.buffersMade) FreeIntroLessonResources();
     for (int32_t set : IntroTopicSets()) FreeIntroLessonImages(set);
     FreeIntroLessonImages(1);
     FreeIntroLessonImages27();
@@ -221,15 +223,19 @@ TEST_F(IntroLessonTest, PreparationLoadsTheLessonWidePicturesAndEveryClipInItsFr
   EXPECT_EQ(packs_.closed, 2);
   for (int32_t k = 1; k <= 37; ++k) EXPECT_NE(IntroImage(27, k), 0u) << k;
 
-  EXPECT_TRUE(IntroLesson.ClipBuffersMade);
+  EXPECT_TRUE(IntroLesson.Clips.buffersMade);
   EXPECT_TRUE(IntroLessonClipPath(456).ends_with("Sounds/PurrloAllright.ogg"));
   EXPECT_TRUE(IntroLessonClipPath(380).ends_with("Sounds/PurrloAsTheThirdNote.ogg"));
-  for (int32_t k : {1, 35, 36, 454, 455, 456}) {
-    ALint size = 0;
-    alGetBufferi(IntroLesson.ClipBuffers[k], AL_SIZE, &size);
-    EXPECT_GT(size, 0) << k;
-    EXPECT_GT(IntroLesson.ClipFrames[k], 0) << k;
-  }
+  // Every clip was measured; only those the first page needs soon (its
+  // opening clips and the answers' clips) stay in their buffers.
+  for (int32_t k = 1; k <= kIntroClipCount; ++k) EXPECT_GT(IntroLesson.ClipFrames[k], 0) << k;
+  const auto size = [](int32_t k) {
+    ALint bytes = 0;
+    alGetBufferi(IntroLesson.Clips.buffers[k], AL_SIZE, &bytes);
+    return bytes;
+  };
+  for (int32_t k : {1, 2, 16, 33, 34, 35, 455, 456}) EXPECT_GT(size(k), 0) << k;
+  for (int32_t k : {36, 87, 200, 454}) EXPECT_EQ(size(k), 0) << k;
   EXPECT_EQ(FocusedButton, &IntroLesson.NextPage);
   EXPECT_TRUE(AlertLines[1].empty());
 
@@ -265,7 +271,7 @@ TEST_F(IntroLessonTest, PageButtonsWaitForThePreparationAndQuitLeavesAtOnce) {
   Tick();
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   EXPECT_EQ(IntroLesson.Progress, 0);
-  EXPECT_FALSE(IntroLesson.ClipBuffersMade);
+  EXPECT_FALSE(IntroLesson.Clips.buffersMade);
   EXPECT_EQ(IntroImage(27, 1), 0u);
   EXPECT_FALSE(IntroLessonImageSet(14).loaded);
   EXPECT_FALSE(OggPrefetchRunning()) << "leaving ends the clips' workers";
@@ -279,7 +285,7 @@ TEST_F(IntroLessonTest, LeavingTwiceDeletesTheClipBuffersOnce) {
   ClickRecord(IntroLesson.Quit);
   Tick();
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
-  EXPECT_FALSE(IntroLesson.ClipBuffersMade);
+  EXPECT_FALSE(IntroLesson.Clips.buffersMade);
   EXPECT_TRUE(IntroLesson.Frame.hold);
   // A second release (another way out, or a Quit in the next preparation
   // before the buffers exist) must not delete the old names again: that
@@ -291,7 +297,95 @@ TEST_F(IntroLessonTest, LeavingTwiceDeletesTheClipBuffersOnce) {
   const size_t before = packs_.opened.size();
   Prepare();
   EXPECT_EQ(packs_.opened.size(), before + 2);
-  EXPECT_TRUE(IntroLesson.ClipBuffersMade);
+  EXPECT_TRUE(IntroLesson.Clips.buffersMade);
+}
+
+// --- the narrator clips while paging ----------------------------------------------------
+
+// As a film frame does: takes what the clip workers finished and empties the
+// clips no longer near, until none is left to wait for.
+void TakeAskedClips() {
+  const auto asked = [] {
+    const auto& held = IntroLesson.Clips.held;
+    return std::find(held.begin(), held.end(), kClipAsked) != held.end();
+  };
+  KeepNarratorClipsAhead(IntroLesson.Clips);
+  for (int32_t i = 0; i < 300000 && asked(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    KeepNarratorClipsAhead(IntroLesson.Clips);
+  }
+  ASSERT_FALSE(asked()) << "the workers never finished the clips asked of them";
+}
+
+TEST_F(IntroLessonTest, PagingForwardAndBackHoldsOnlyTheClipsNearThePage) {
+  Prepare();
+  ALint one = 0;
+  alGetBufferi(IntroLesson.Clips.buffers[1], AL_SIZE, &one);
+  ASSERT_GT(one, 0);
+  // Every clip is the same recording here.
+  const int64_t all = int64_t{one} * kIntroClipCount;
+  const auto visit = [&](int32_t topic) {
+    SCOPED_TRACE(topic);
+    ASSERT_EQ(IntroLesson.Topic, topic);
+    for (int32_t i = 0; i < 4; ++i) Tick();
+    TakeAskedClips();
+    EXPECT_LE(NarratorClipBytes(IntroLesson.Clips), all / 6);
+    // What a page turn either way or the page's own film needs next is in its buffer.
+    const std::vector<bool> wanted = WantedNarratorClips(IntroLesson.Clips);
+    for (int32_t k = 1; k <= kIntroClipCount; ++k)
+      if (wanted[static_cast<std::size_t>(k)]) {
+        EXPECT_EQ(IntroLesson.Clips.held[k], kClipBuffered) << k;
+      }
+  };
+  for (int32_t topic = 2; topic <= kIntroTopicCount - 1; ++topic) {
+    ClickRecord(IntroLesson.NextPage);
+    Tick();
+    visit(topic);
+  }
+  for (int32_t topic = kIntroTopicCount - 2; topic >= 1; --topic) {
+    ClickRecord(IntroLesson.PreviousPage);
+    Tick();
+    visit(topic);
+  }
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+// The closing page's first clip is emptied while the learner is pages away;
+// turned to, it is in its buffer again and sounds whole, the film on its time.
+TEST_F(IntroLessonTest, AClipAfterPageTurnsBackAndForthPlaysWholeAndOnTime) {
+  Prepare();
+  const auto turn = [&](const ButtonRecord& button, int32_t topic) {
+    ClickRecord(button);
+    Tick();
+    ASSERT_EQ(IntroLesson.Topic, topic);
+    TakeAskedClips();
+  };
+  StartTopic(13, false);
+  Tick();
+  turn(IntroLesson.NextPage, 14);
+  turn(IntroLesson.NextPage, 15);
+  turn(IntroLesson.PreviousPage, 14);
+  turn(IntroLesson.PreviousPage, 13);
+  constexpr int32_t kClosingClip = 352;  // the closing page's first, at frame 36194
+  const ALuint buffer = IntroLesson.Clips.buffers[kClosingClip];
+  EXPECT_EQ(IntroLesson.Clips.held[kClosingClip], kClipNotHeld);
+  ALint size = 1;
+  alGetBufferi(buffer, AL_SIZE, &size);
+  EXPECT_EQ(size, 0) << "a clip two pages away keeps its sound";
+  turn(IntroLesson.NextPage, 14);
+  turn(IntroLesson.NextPage, 15);
+  const int32_t late = IntroLesson.Clips.decodedWhenStarted;
+  lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
+  ASSERT_TRUE(run.RunUntilStarted(buffer, 30000)) << "the closing page's clip never began";
+  ASSERT_TRUE(run.RunUntil(36194 + IntroLesson.ClipFrames[kClosingClip] + 2, 30000));
+  const auto clips = run.ClipsOf(buffer);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].frame, 36194);
+  EXPECT_NEAR(clips[0].lengthMs, IntroLesson.ClipFrames[kClosingClip] * kTickPeriodMs, kTickPeriodMs) << "not all of it";
+  EXPECT_LT(clips[0].playedMs, 0) << "cut at " << clips[0].playedMs << " ms";
+  EXPECT_EQ(clips[0].FrameAhead(), -1) << "the film ran ahead of its clip";
+  EXPECT_EQ(IntroLesson.Clips.decodedWhenStarted, late) << "the clip was decoded only when it was to start";
+  StopFilmClip();
 }
 
 // --- the topic table ------------------------------------------------------------------
@@ -350,7 +444,7 @@ TEST_F(IntroLessonTest, TopicsEnterTheirStatesAtTheirFramesAndPresetsAnswerASkip
   Tick();
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   EXPECT_EQ(IntroLesson.Progress, 0);
-  EXPECT_FALSE(IntroLesson.ClipBuffersMade);
+  EXPECT_FALSE(IntroLesson.Clips.buffersMade);
 }
 
 TEST_F(IntroLessonTest, EachTopicReleasesAndLoadsTheSetsOfThePlan) {
@@ -465,9 +559,9 @@ TEST_F(IntroLessonTest, TheCountVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictS
   StartTopic(3, true);  // the question answered rightly: frame 2794 held
   lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
   ASSERT_TRUE(run.RunUntil(3067, 30000));
-  ASSERT_TRUE(run.RunUntilStarted(IntroLesson.ClipBuffers[34], 20000)) << "\"Good\" never began";
-  const auto chimes = run.ClipsOf(IntroLesson.ClipBuffers[33]);
-  const auto good = run.ClipsOf(IntroLesson.ClipBuffers[34]);
+  ASSERT_TRUE(run.RunUntilStarted(IntroLesson.Clips.buffers[34], 20000)) << "\"Good\" never began";
+  const auto chimes = run.ClipsOf(IntroLesson.Clips.buffers[33]);
+  const auto good = run.ClipsOf(IntroLesson.Clips.buffers[34]);
   ASSERT_EQ(chimes.size(), 1u) << "the chime was started again";
   EXPECT_EQ(chimes[0].frame, 2794);
   EXPECT_LT(chimes[0].playedMs, 0) << "the chime was stopped at " << chimes[0].playedMs << " ms";
@@ -978,7 +1072,7 @@ TEST_F(IntroLateTopicsTest, TheLeastDeviationsNeedAllThreeAndOnlyTheNaturalEndMo
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   EXPECT_EQ(IntroLesson.Progress, 0);
   EXPECT_EQ(IntroLesson.Quit.VisualState, IdleState);
-  EXPECT_FALSE(IntroLesson.ClipBuffersMade);
+  EXPECT_FALSE(IntroLesson.Clips.buffersMade);
   for (int32_t set : IntroTopicSets()) EXPECT_FALSE(IntroLessonImageSet(set).loaded) << set;
   ReadUsersFile();
   EXPECT_EQ(GetUserLesson(id), 2);  // even from a later lesson

@@ -74,6 +74,12 @@ void Preset(int32_t chapter) {
   }
 }
 
+// The first clip of each chapter's page (0: a page that starts without one).
+constexpr int32_t kPageFirstClip[14] = {0, 4, 0, 31, 0, 66, 0, 0, 137, 0, 150, 0, 182, 0};
+// "Hmmm", the verdicts and the chime, which the quizzes start at any moment.
+constexpr int32_t kAnyTimeClips[] = {1, 2, 3, 29, 30};
+const NarratorClipPlan kClipPlan{kPageFirstClip, kAnyTimeClips};
+
 void LeaveToMenu() {
   DropKeyboardFocus();
   L.Progress = 0;
@@ -86,6 +92,7 @@ void LeaveToMenu() {
 void SetChordsIntroLessonFrame(int32_t frame) { L.Frame.Set(frame); }
 void AdvanceChordsIntroLessonFrame() {
   L.Frame.Advance();
+  if (L.Progress >= ChordsIntroMajorMinor) KeepNarratorClipsAhead(L.Clips);
   TimeFilmByClip(L.Frame.value);
 }
 
@@ -99,6 +106,7 @@ void StartChordsIntroLessonChapter(bool preset) {
   StopFilmClip();
   StopSource(Sources[6]);
   if (L.Chapter < 1 || L.Chapter > 13) StopProgram(L.Chapter, kStopChordsIntroChapter);
+  SetNarratorClipPage(L.Clips, L.Chapter);
   const ChordsIntroChapterRow& row = kChapters[L.Chapter - 1];
   if (row.stopsSongSource) StopSource(Sources[4]);
   if (preset) Preset(L.Chapter);
@@ -211,6 +219,9 @@ void PreparationStep(int32_t frame) {
   if (frame == 0) {
     L.Chapter = 1;
     L.Clips.buffersMade = false;
+    L.Clips.plan = &kClipPlan;
+    L.Clips.anchor = 0;
+    SetNarratorClipPage(L.Clips, 1);
     SoundingNoteSample = 0;
     SoundingChordSample = 0;
     TickNumber = 0;
@@ -243,7 +254,7 @@ void PreparationStep(int32_t frame) {
     const ClipBatch& b = kBatches[frame - 124];
     LoadNarratorClipBatch(L.Clips, b.first, b.last, kStopChordsIntroFirstBatch + (frame - 124));
   } else if (frame == 132) {
-    FinishOggPrefetch();
+    // The workers stay for the clips the film asks for next.
     TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME);
     alGetError();
     alSourceStop(Sources[4]);

@@ -241,6 +241,21 @@ void CheckAl(int32_t stop) {
 }
 
 std::string ClipPaths[kIntroClipCount + 1];
+
+// The first clip of each topic's page (0: a page that starts without one,
+// a question waiting for its answer).
+constexpr int32_t kPageFirstClip[kIntroTopicCount + 1] = {0,  1,   0,   36,  87,  87,  0,   134, 0,
+                                                          165, 0, 222, 319, 319, 0, 352, 0};
+// The chime, the verdicts, the scale's steps and two clips out of the film's order.
+constexpr int32_t kAnyTimeClips[] = {33, 34, 35, 424, 425, 455, 456};
+
+int32_t ClipFailStop(int32_t k) {
+  for (int32_t b = 0; b < 9; ++b)
+    if (k >= kIntroClipBatches[b].first && k <= kIntroClipBatches[b].last) return kStopIntroFirstClipBatch + b;
+  return kStopIntroFirstClipBatch;
+}
+
+const NarratorClipPlan kClipPlan{kPageFirstClip, kAnyTimeClips, 16, 3, 8, ClipFailStop};
 }  // namespace
 
 // --- creation -------------------------------------------------------------------------
@@ -286,6 +301,7 @@ void SetIntroLessonFrame(bool restart, int32_t frame) {
 
 void AdvanceIntroLessonFrame() {
   L.Frame.Advance();
+  if (L.Progress >= 2) KeepNarratorClipsAhead(L.Clips);
   TimeFilmByClip(L.Frame.value);
 }
 
@@ -293,6 +309,7 @@ void StartIntroLessonTopic(bool preset) {
   StopFilmClip();
   StopSource(Sources[6]);
   if (L.Topic < 1 || L.Topic > kIntroTopicCount) StopProgram(L.Topic, kStopIntroTopic);
+  SetNarratorClipPage(L.Clips, L.Topic);
   const IntroTopicStart& t = kIntroTopics[L.Topic];
   if (preset) {
     switch (t.preset) {
@@ -333,10 +350,7 @@ void BuildNarratorClipPaths() {
 
 const std::string& IntroLessonClipPath(int32_t k) { return ClipPaths[k >= 1 && k <= kIntroClipCount ? k : 0]; }
 
-void PlayIntroLessonClip(int32_t k) {
-  if (!L.ClipBuffersMade) return StopFilmClip();
-  StartFilmClip(L.ClipBuffers[k], L.Frame.value);
-}
+void PlayIntroLessonClip(int32_t k) { PlayNarratorClip(L.Clips, k, L.Frame.value); }
 
 // --- resources ------------------------------------------------------------------------
 
@@ -351,18 +365,8 @@ void FreeIntroLessonResources() {
   CheckAl(kStopIntroFreeStop);
   alSourcei(Sources[4], AL_BUFFER, 0);
   CheckAl(kStopIntroFreeSongDetach);
-  if (L.ClipBuffersMade) {
-    StopFilmClip();  // a waiting clip must not start from a deleted buffer
-    alSourceStop(Sources[1]);
-    CheckAl(kStopIntroFreeStop);
-    alSourcei(Sources[1], AL_BUFFER, 0);
-    CheckAl(kStopIntroFreeClipDetach);
-    alDeleteBuffers(kIntroClipBufferCount, L.ClipBuffers);
-    CheckAl(kStopIntroFreeClipDelete);
-    // Deleted names must not be deleted again by a later way out.
-    L.ClipBuffersMade = false;
-    for (uint32_t& b : L.ClipBuffers) b = 0;
-  }
+  // Deleted names must not be deleted again by a later way out.
+  ReleaseNarratorClips(L.Clips, {kStopIntroFreeStop, kStopIntroFreeClipDetach, kStopIntroFreeClipDelete});
 }
 
 void FreeAllIntroLessonSets() {
@@ -721,8 +725,10 @@ void Title(const std::string& title, int32_t x = 20, int32_t lineFrom = 15, int3
 }
 
 // The spoken length of a decoded clip in frames.
-int32_t MeasureClipFrames(ALuint buffer) {
-  return static_cast<int32_t>(std::ceil(ClipLengthMs(buffer) / kTickMs));
+int32_t MeasureClipFrames(const DecodedOgg& clip) {
+  const int32_t channels = clip.format == AL_FORMAT_STEREO16 ? 2 : 1;
+  const double ms = clip.rate > 0 ? 1000.0 * static_cast<double>(clip.pcm.size() / (2 * channels)) / clip.rate : 0;
+  return static_cast<int32_t>(std::ceil(ms / kTickMs));
 }
 
 // Where a clip's words are heard, from its decoded samples.
@@ -746,7 +752,10 @@ void StartIntroPrefetch() {
 void PreparationStep(int32_t frame) {
   if (frame == 0) {
     L.Topic = 1;
-    L.ClipBuffersMade = false;
+    L.Clips.buffersMade = false;
+    L.Clips.plan = &kClipPlan;
+    L.Clips.anchor = 0;
+    SetNarratorClipPage(L.Clips, 1);
     SoundingNoteSample = 0;
     SoundingChordSample = 0;
     TickNumber = 0;
@@ -774,24 +783,36 @@ void PreparationStep(int32_t frame) {
     SetIntroLessonFrame(false, 142);
   } else if (frame == 142) {
     SetAlertLines("", "Please wait - loading animation images", "Please wait - loading animation sounds");
-    alGetError();
-    alGenBuffers(kIntroClipBufferCount, L.ClipBuffers);
-    CheckAl(kStopIntroClipBuffers);
-    L.ClipBuffersMade = true;
     BuildNarratorClipPaths();
+    L.Clips.paths.assign(ClipPaths, ClipPaths + kIntroClipCount + 1);
+    L.Clips.held.assign(L.Clips.paths.size(), kClipNotHeld);
+    MakeNarratorClipBuffers(L.Clips, kIntroClipBufferCount, kStopIntroClipBuffers);
+    // The workers fill the buffers of the clips the film needs first.
+    const std::vector<bool> wanted = WantedNarratorClips(L.Clips);
     std::vector<std::string> paths;
     std::vector<ALuint> buffers;
-    for (int32_t k = 1; k <= kIntroClipCount; ++k) {
-      paths.push_back(IntroLessonClipPath(k));
-      buffers.push_back(L.ClipBuffers[k]);
-    }
+    for (int32_t k = 1; k <= kIntroClipCount; ++k)
+      if (wanted[static_cast<std::size_t>(k)]) {
+        paths.push_back(IntroLessonClipPath(k));
+        buffers.push_back(L.Clips.buffers[static_cast<std::size_t>(k)]);
+      }
     SetOggPrefetchBuffers(paths, buffers);
   } else if (frame >= 143 && frame <= 151) {
+    // Every clip is decoded to be measured (and checked); only those the
+    // film needs first stay in their buffers.
     const IntroClipBatch& b = kIntroClipBatches[frame - 143];
+    const std::vector<bool> wanted = WantedNarratorClips(L.Clips);
     for (int32_t k = b.first; k <= b.last; ++k) {
       DecodedOgg clip;
-      LoadPrefetchedOgg(IntroLessonClipPath(k), L.ClipBuffers[k], kStopIntroFirstClipBatch + frame - 143, clip);
-      L.ClipFrames[k] = MeasureClipFrames(L.ClipBuffers[k]);
+      const int32_t stop = kStopIntroFirstClipBatch + frame - 143;
+      if (wanted[static_cast<std::size_t>(k)]) {
+        LoadPrefetchedOgg(IntroLessonClipPath(k), L.Clips.buffers[static_cast<std::size_t>(k)], stop, clip);
+        L.Clips.held[static_cast<std::size_t>(k)] = kClipBuffered;
+      } else {
+        TakePrefetchedOgg(IntroLessonClipPath(k), clip);
+        if (clip.result != OggDecodeResult::Decoded) BufferNarratorClip(L.Clips, k, clip, stop);
+      }
+      L.ClipFrames[k] = MeasureClipFrames(clip);
       L.ClipSpeech[k] = MeasureClipSpeech(clip);
     }
     if (frame == 151) {

@@ -10,6 +10,7 @@
 
 #include "gui/buttons.h"
 #include "lessons/intro/intro_mascot_rows.h"
+#include "lessons/narrated/narrated_film.h"
 #include "core/screens.h"
 
 enum IntroLessonAction : int32_t {
@@ -85,10 +86,10 @@ struct IntroLessonCells {
   bool MajorSecondFound = false;
   int32_t LastIntervalClicked = 0;
 
-  // The narrator clips: buffers 1..456 hold the clips; their lengths in
-  // frames and the stretches in which their words are heard.
-  uint32_t ClipBuffers[458] = {};
-  bool ClipBuffersMade = false;
+  // The narrator clips: buffers 1..456 hold the clips (those the film needs
+  // soon); their lengths in frames and the stretches in which their words
+  // are heard, measured for all of them in the preparation.
+  NarratorClips Clips;
   int32_t ClipFrames[457] = {};
   IntroClipSpeech ClipSpeech[457] = {};
 

@@ -137,22 +137,152 @@ void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t 
   alGenBuffers(bufferCount, clips.buffers.data());
   if (alGetError() != AL_NO_ERROR) StopProgram(0, stop);
   clips.buffersMade = true;
-  SetOggPrefetchBuffers(clips.paths, clips.buffers);
+  clips.held.resize(clips.paths.size(), kClipNotHeld);
+  std::vector<std::string> paths;
+  std::vector<ALuint> buffers;
+  for (std::size_t k = 1; k < clips.held.size() && k < clips.buffers.size(); ++k)
+    if (clips.held[k] == kClipAsked) {
+      paths.push_back(clips.paths[k]);
+      buffers.push_back(clips.buffers[k]);
+    }
+  SetOggPrefetchBuffers(paths, buffers);
 }
 
+namespace {
+bool AnyTime(const NarratorClips& clips, int32_t k) {
+  if (clips.plan == nullptr) return false;
+  return std::find(clips.plan->anyTime.begin(), clips.plan->anyTime.end(), k) != clips.plan->anyTime.end();
+}
+
+int32_t ClipFailStop(const NarratorClips& clips, int32_t k) {
+  return clips.plan != nullptr && clips.plan->failStop != nullptr ? clips.plan->failStop(k) : 4005;
+}
+
+// An empty buffer gives its sound's memory back; a buffer on a source
+// cannot be changed and stays as it is.
+bool EmptyClipBuffer(ALuint buffer) {
+  static const int16_t kNothing[1] = {0};
+  alGetError();
+  alBufferData(buffer, AL_FORMAT_MONO16, kNothing, 0, 44100);
+  return alGetError() == AL_NO_ERROR;
+}
+}  // namespace
+
 void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop) {
+  const std::vector<bool> wanted = WantedNarratorClips(clips);
   for (int32_t k = first; k <= last; ++k) {
     const auto i = static_cast<std::size_t>(k);
     if (i >= clips.paths.size() || i >= clips.buffers.size()) StopProgram(k, stop);
-    DecodedOgg clip;
-    LoadPrefetchedOgg(clips.paths[i], clips.buffers[i], 4005, clip);
+    if (wanted[i]) ReadyNarratorClip(clips, k);
   }
 }
 
-void PlayNarratorClip(const NarratorClips& clips, int32_t k, int32_t frame) {
+void PlayNarratorClip(NarratorClips& clips, int32_t k, int32_t frame) {
   const auto i = static_cast<std::size_t>(k);
   if (!clips.buffersMade || i >= clips.buffers.size()) return StopFilmClip();
+  if (!AnyTime(clips, k)) clips.anchor = k;
+  ReadyNarratorClip(clips, k);
   StartFilmClip(clips.buffers[i], frame);
+}
+
+
+std::vector<bool> WantedNarratorClips(const NarratorClips& clips) {
+  const int32_t n = static_cast<int32_t>(clips.paths.size());
+  std::vector<bool> wanted(static_cast<std::size_t>(std::max(n, 0)), clips.plan == nullptr);
+  if (clips.plan == nullptr) {
+    if (n > 0) wanted[0] = false;
+    return wanted;
+  }
+  const NarratorClipPlan& plan = *clips.plan;
+  const auto mark = [&](int32_t from, int32_t to) {
+    for (int32_t k = std::max(from, 1); k <= to && k < n; ++k) wanted[static_cast<std::size_t>(k)] = true;
+  };
+  for (int32_t k : plan.anyTime) mark(k, k);
+  mark(clips.anchor - plan.behind, clips.anchor + plan.ahead);
+  const int32_t pages = static_cast<int32_t>(plan.pageFirstClip.size());
+  for (int32_t p = clips.page - 1; p <= clips.page + 1; ++p) {
+    const int32_t first = p >= 0 && p < pages ? plan.pageFirstClip[static_cast<std::size_t>(p)] : 0;
+    if (first > 0) mark(first, first + (p == clips.page ? plan.ahead : plan.pageAhead));
+  }
+  return wanted;
+}
+
+void SetNarratorClipPage(NarratorClips& clips, int32_t page) {
+  clips.page = page;
+  if (clips.plan == nullptr) return;
+  const auto p = static_cast<std::size_t>(page);
+  const int32_t first = p < clips.plan->pageFirstClip.size() ? clips.plan->pageFirstClip[p] : 0;
+  if (first > 0) clips.anchor = first - 1;
+}
+
+void BufferNarratorClip(NarratorClips& clips, int32_t k, const DecodedOgg& decoded, int32_t failStop) {
+  const auto i = static_cast<std::size_t>(k);
+  BufferDecodedOgg(decoded, clips.buffers[i], failStop);
+  clips.held.resize(clips.paths.size(), kClipNotHeld);
+  clips.held[i] = kClipBuffered;
+}
+
+void ReadyNarratorClip(NarratorClips& clips, int32_t k) {
+  const auto i = static_cast<std::size_t>(k);
+  clips.held.resize(clips.paths.size(), kClipNotHeld);
+  if (i >= clips.held.size() || i >= clips.buffers.size()) return;
+  if (clips.held[i] == kClipBuffered) return;
+  if (clips.held[i] == kClipNotHeld || OggPrefetchFileState(clips.paths[i]) != OggPrefetchState::Ready)
+    ++clips.decodedWhenStarted;
+  DecodedOgg clip;
+  LoadPrefetchedOgg(clips.paths[i], clips.buffers[i], ClipFailStop(clips, k), clip);
+  clips.held[i] = kClipBuffered;
+}
+
+void KeepNarratorClipsAhead(NarratorClips& clips) {
+  if (!clips.buffersMade) return;
+  clips.held.resize(clips.paths.size(), kClipNotHeld);
+  const std::vector<bool> wanted = WantedNarratorClips(clips);
+  ALint onSource = 0;
+  alGetSourcei(Sources[1], AL_BUFFER, &onSource);
+  alGetError();
+  std::vector<std::string> ask;
+  std::vector<ALuint> into;
+  bool emptied = false;
+  for (std::size_t i = 1; i < clips.held.size() && i < clips.buffers.size(); ++i) {
+    uint8_t& held = clips.held[i];
+    if (held == kClipAsked) {
+      const OggPrefetchState state = OggPrefetchFileState(clips.paths[i]);
+      if (state == OggPrefetchState::Ready) {
+        DecodedOgg clip;
+        LoadPrefetchedOgg(clips.paths[i], clips.buffers[i], ClipFailStop(clips, static_cast<int32_t>(i)), clip);
+        held = kClipBuffered;
+      } else if (state == OggPrefetchState::NotHeld) {
+        held = kClipNotHeld;  // another prefetch took the workers' place
+      }
+    }
+    if (wanted[i] && held == kClipNotHeld) {
+      ask.push_back(clips.paths[i]);
+      into.push_back(clips.buffers[i]);
+      held = kClipAsked;
+    } else if (!wanted[i] && held == kClipBuffered && static_cast<ALuint>(onSource) != clips.buffers[i] &&
+               EmptyClipBuffer(clips.buffers[i])) {
+      held = kClipNotHeld;
+      emptied = true;
+    }
+  }
+  // The sound was allocated by the workers: their heaps keep its pages.
+  if (emptied) TrimFreedPagesSoon();
+  if (ask.empty()) return;
+  AddOggPrefetchFiles(ask);
+  SetOggPrefetchBuffers(ask, into);
+}
+
+int64_t NarratorClipBytes(const NarratorClips& clips) {
+  if (!clips.buffersMade) return 0;
+  int64_t total = 0;
+  for (std::size_t i = 1; i < clips.buffers.size(); ++i) {
+    ALint size = 0;
+    alGetBufferi(clips.buffers[i], AL_SIZE, &size);
+    total += size;
+  }
+  alGetError();
+  return total;
 }
 
 void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop) {
@@ -173,13 +303,20 @@ void ReleaseNarratorClips(NarratorClips& clips, const ClipReleaseStops& stops) {
   if (alGetError() != AL_NO_ERROR) StopProgram(0, stops.deleteBuffers);
   clips.buffers.assign(clips.buffers.size(), 0);
   clips.buffersMade = false;
+  clips.held.assign(clips.held.size(), kClipNotHeld);
 }
 
 std::string LoadingSongPath() { return DataFolder + "Sounds/HeIsAJollyGoodFellow.ogg"; }
 
-void PrefetchNarratedSounds(const NarratorClips& clips) {
+void PrefetchNarratedSounds(NarratorClips& clips) {
   std::vector<std::string> paths{LoadingSongPath()};
-  for (std::size_t k = 1; k < clips.paths.size(); ++k) paths.push_back(clips.paths[k]);
+  const std::vector<bool> wanted = WantedNarratorClips(clips);
+  clips.held.assign(clips.paths.size(), kClipNotHeld);
+  for (std::size_t k = 1; k < clips.paths.size(); ++k)
+    if (wanted[k]) {
+      paths.push_back(clips.paths[k]);
+      clips.held[k] = kClipAsked;
+    }
   StartOggPrefetch(std::move(paths));
   // The song goes into the accompaniment's buffer: its own load ends first.
   AwaitAccompaniment();

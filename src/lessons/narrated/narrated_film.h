@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "media/sound.h"
+
 // --- clock ------------------------------------------------------------------------------
 
 // Starts the timer's 46.44 ms grid again at this moment, so that the ticks do
@@ -92,22 +94,64 @@ constexpr int32_t kStopUnloadedPicture = 77;
 // DataFolder + "Sounds/Purrlo" + phrase + ".ogg".
 std::string NarratorClipPath(const std::string& phrase);
 
+// What a film needs of its clips soon, besides the clips that follow the one
+// it started last (the clip tables list the clips in the order the film
+// plays them): the first clip of each page, for a page turn, and the clips
+// it may start at any moment (answers, chimes, the few out of that order).
+struct NarratorClipPlan {
+  std::span<const int32_t> pageFirstClip;  // entry p: page p's first clip (0: none)
+  std::span<const int32_t> anyTime;
+  int32_t ahead = 16;          // clips held after the last one started
+  int32_t behind = 3;          // and before it
+  int32_t pageAhead = 8;       // clips held from a neighbouring page's first
+  // The stop of a clip that cannot be decoded (null: the loader's own).
+  int32_t (*failStop)(int32_t clip) = nullptr;
+};
+
 struct NarratorClips {
   std::vector<std::string> paths;  // entry k (1..count) the clip file of phrase k
   std::vector<ALuint> buffers;     // count + 2 names: entry k holds clip k, 0 and count + 1 stay empty
   bool buffersMade = false;
+  // The clips are decoded a little before the film starts them, on the
+  // prefetch's workers, and emptied once the film has moved away from them,
+  // so that a lesson never holds all its narration at once.
+  const NarratorClipPlan* plan = nullptr;
+  std::vector<uint8_t> held;  // per clip: kClipNotHeld, kClipAsked or kClipBuffered
+  int32_t page = 1;
+  int32_t anchor = 0;             // the last clip of the film's order started (or a page's first - 1)
+  int32_t decodedWhenStarted = 0; // clips that were not ready when the film started them
 };
+constexpr uint8_t kClipNotHeld = 0, kClipAsked = 1, kClipBuffered = 2;
 
 // Fills entries 1.. of the paths from the phrase table (entry 0 unused).
 void BuildNarratorClipPaths(NarratorClips& clips, std::span<const char* const> phrases);
-// Makes bufferCount OpenAL buffer names at once (stop on an OpenAL error).
+// Makes bufferCount OpenAL buffer names at once (stop on an OpenAL error);
+// the clips already asked of the workers go into them.
 void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t stop);
-// Decodes clips first..last into their buffers (taking them from the running
-// prefetch when it holds them); a clip the loader refuses ends the program
-// with the loader's stop for an unreadable Ogg file.
+// Loads the clips first..last that the film needs first into their buffers
+// (taking them from the running prefetch); a clip the loader refuses ends
+// the program with the loader's stop for an unreadable Ogg file.
 void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop);
-// Clip k started by the scene of frame `frame` (StartFilmClip).
-void PlayNarratorClip(const NarratorClips& clips, int32_t k, int32_t frame);
+// Clip k started by the scene of frame `frame` (StartFilmClip); a clip not
+// decoded yet is waited for or decoded here. The clips held follow it.
+void PlayNarratorClip(NarratorClips& clips, int32_t k, int32_t frame);
+
+// The clips the film may need soon: the plan's, around the anchor and the
+// first clips of the page and its neighbours. All of them without a plan.
+std::vector<bool> WantedNarratorClips(const NarratorClips& clips);
+// A page starts: the clips held move to it.
+void SetNarratorClipPage(NarratorClips& clips, int32_t page);
+// Once a film frame: clips the workers finished are taken, the wanted ones
+// not held are asked of them, and the buffers of the others emptied (not
+// the one on the clip source).
+void KeepNarratorClipsAhead(NarratorClips& clips);
+// Clip k in its buffer before the film starts it: taken from the workers
+// (waiting for them) or decoded here.
+void ReadyNarratorClip(NarratorClips& clips, int32_t k);
+// Buffers the decoded clip k (the stops of the loader) and marks it held.
+void BufferNarratorClip(NarratorClips& clips, int32_t k, const DecodedOgg& decoded, int32_t failStop);
+// The bytes of sound the clip buffers hold.
+int64_t NarratorClipBytes(const NarratorClips& clips);
 
 struct ClipReleaseStops {
   int32_t stopSource;
@@ -125,9 +169,9 @@ void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop);
 // emptied, "Sounds/HeIsAJollyGoodFellow.ogg" decoded into the accompaniment
 // buffer and started on the song source.
 void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop);
-// Starts decoding the loading song and the clips of the built paths on worker
-// threads (see media/ogg_prefetch.h), for the loading steps to take.
-void PrefetchNarratedSounds(const NarratorClips& clips);
+// Starts decoding the loading song and the clips the film needs first on
+// worker threads (see media/ogg_prefetch.h), for the loading steps to take.
+void PrefetchNarratedSounds(NarratorClips& clips);
 
 // --- the film's clip and its clock ----------------------------------------------------------
 
