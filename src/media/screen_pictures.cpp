@@ -1,7 +1,6 @@
 #include "core/screen_pictures.h"
 
-#include <malloc.h>
-
+#include "core/page_trim.h"
 #include "core/screens.h"
 #include "media/image_sets.h"
 
@@ -9,9 +8,11 @@
 // those pictures are read before the first frame of a screen that may.
 void LoadScreenPictures(uint32_t state) {
   // A lesson left gave back its pictures and sounds; the pages they filled
-  // go back to the system, not kept for a lesson that may never come.
+  // go back to the system, not kept for a lesson that may never come
+  // (off the main thread: handing back a lesson's worth of pages takes
+  // longer than a tick may).
   static uint32_t previous = ScreenStart;
-  if (state == ScreenLessonMenu && previous != ScreenLessonMenu) malloc_trim(0);
+  if (state == ScreenLessonMenu && previous != ScreenLessonMenu) TrimFreedPagesSoon();
   previous = state;
   switch (state) {
     case ScreenStart: case ScreenTerminate: case ScreenInstall: case ScreenUserSelect: case ScreenAbout:
