@@ -157,6 +157,19 @@ void LateThenQuit(int pid, Session& s) {
   ResultScreen(pid, s, 3000);
 }
 
+// The learner Mara, of the middle tessitura, whose next lesson is 25 (its
+// overview skipped), and the lesson's exercise of the chords `chordLines`;
+// id is hers.
+void MaraAtLessonTwentyFive(const std::string& chordLines, int32_t& id) {
+  CreateUsersFile("Admin", "HushCode42");
+  id = AddUser("Mara");
+  ASSERT_GT(id, 0);
+  SetUserTessitura(id, 2);
+  SetSkipIntroFlag(25, id, true);
+  SetUserLesson(id, 25);
+  testsupport::WriteFile(DataFolder + "Lesson22/ExerciseParts.txt", "SingleChordNote\n1\n" + chordLines);
+}
+
 TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATake) {
   if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
   RegisterAllScreens();
@@ -168,15 +181,9 @@ TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATa
   testsupport::MicrophoneLock lock;
 
   DataFolder = dir.path() + "/Quarvelt/Sonoptra/";
-  CreateUsersFile("Admin", "HushCode42");
-  const int32_t id = AddUser("Mara");
-  ASSERT_GT(id, 0);
-  SetUserTessitura(id, 2);
-  SetSkipIntroFlag(25, id, true);
-  SetUserLesson(id, 25);
   // Major chords on C (the root is drawn above 26 and below 28): a triad, then a seventh chord.
-  testsupport::WriteFile(DataFolder + "Lesson22/ExerciseParts.txt",
-                         "SingleChordNote\n1\n0;2;f;26-27;a;27;n.\n0;3;f;26-27;a;30;n.\n");
+  int32_t id = 0;
+  ASSERT_NO_FATAL_FAILURE(MaraAtLessonTwentyFive("0;2;f;26-27;a;27;n.\n0;3;f;26-27;a;30;n.\n", id));
 
   // The late run first: the score file keeps a learner's best score.
   const struct {
@@ -245,13 +252,8 @@ TEST(ArpeggioLessonProgram, TheFirstClickOfARunSoundsWhole) {
     clicks.push_back(ClickSample(name));
     ASSERT_GT(clicks.back().size(), 1400u) << name;
   }
-  CreateUsersFile("Admin", "HushCode42");
-  const int32_t id = AddUser("Mara");
-  ASSERT_GT(id, 0);
-  SetUserTessitura(id, 2);
-  SetSkipIntroFlag(25, id, true);
-  SetUserLesson(id, 25);
-  testsupport::WriteFile(DataFolder + "Lesson22/ExerciseParts.txt", "SingleChordNote\n1\n0;2;f;26-27;a;27;n.\n");
+  int32_t id = 0;
+  ASSERT_NO_FATAL_FAILURE(MaraAtLessonTwentyFive("0;2;f;26-27;a;27;n.\n", id));
   ReadUsersFile();
 
   mediatest::MonitorRecording recording(dir.path() + "/monitor.raw");
