@@ -224,6 +224,71 @@ OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t
   return OggDecodeResult::Decoded;
 }
 
+OggPieceReader::OggPieceReader() : decoder_(new OggVorbis_File) {}
+
+OggPieceReader::~OggPieceReader() {
+  Close();
+  delete decoder_;
+}
+
+void OggPieceReader::Close() {
+  if (open_) ov_clear(decoder_);
+  open_ = false;
+}
+
+OggDecodeResult OggPieceReader::Open(const std::string& path, int64_t capacity) {
+  Close();
+  FILE* stream = std::fopen(LoaderPath(path).c_str(), "rb");
+  if (stream == nullptr) return OggDecodeResult::Failed;
+  const OggDecodeResult opened = OpenOggDecoder(stream, *decoder_);
+  if (opened != OggDecodeResult::Decoded) return opened;
+  open_ = true;
+  const vorbis_info* info = ov_info(decoder_, -1);
+  format_ = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  rate_ = static_cast<ALsizei>(info->rate);
+  frameBytes_ = 2 * info->channels;
+  declaredFrames_ = ov_pcm_total(decoder_, -1);
+  decodedFrames_ = 0;
+  capacity_ = capacity;
+  return OggDecodeResult::Decoded;
+}
+
+OggDecodeResult OggPieceReader::Next(std::vector<uint8_t>& piece, int64_t maxBytes) {
+  piece.clear();
+  if (!open_) return OggDecodeResult::Decoded;
+  const int64_t want = maxBytes / frameBytes_ * frameBytes_;
+  piece.resize(static_cast<std::size_t>(want));
+  int64_t filled = 0;
+  while (filled < want) {
+    int section = 0;
+    const long n = ov_read(decoder_, reinterpret_cast<char*>(piece.data() + filled),
+                           static_cast<int>(std::min<int64_t>(want - filled, 32768)), 0, 2, 1, &section);
+    if (n < 0) {
+      Close();
+      piece.clear();
+      return OggDecodeResult::Damaged;
+    }
+    if (n == 0) {
+      Close();
+      // Fewer samples than the stream's last page declares.
+      if (decodedFrames_ + filled / frameBytes_ != declaredFrames_) {
+        piece.clear();
+        return OggDecodeResult::Damaged;
+      }
+      break;
+    }
+    filled += n;
+    if (decodedFrames_ * frameBytes_ + filled > capacity_) {
+      Close();
+      piece.clear();
+      return OggDecodeResult::TooLarge;
+    }
+  }
+  piece.resize(static_cast<std::size_t>(filled));
+  decodedFrames_ += filled / frameBytes_;
+  return OggDecodeResult::Decoded;
+}
+
 void DecodeOggAhead(const std::string& path, DecodedOgg& decoded) {
   decoded.path = LoaderPath(path);
   decoded.result = DecodeOggInto(path, decoded.pcm, kPcmWorkBufferSize, decoded.format, decoded.rate);
