@@ -113,7 +113,7 @@ namespace {
 // A copy stopped halfway, or a disk that filled while it was written, ends
 // in the middle of a page or after a page without that mark; the decoder
 // would take such a file as a shorter sound.
-bool EndsWithItsLastPage(FILE* stream) {
+bool EndsWithItsLastPage(FILE* stream, int64_t* lastGranule = nullptr) {
   if (std::fseek(stream, 0, SEEK_END) != 0) return false;
   const long size = std::ftell(stream);
   if (size <= 0) return false;
@@ -136,6 +136,7 @@ bool EndsWithItsLastPage(FILE* stream) {
       if (n > 0) {
         lastEnd = at;
         lastEos = ogg_page_eos(&page) != 0;
+        if (lastGranule != nullptr) *lastGranule = ogg_page_granulepos(&page);
       }
     }
     whole = lastEnd == size && lastEos;
@@ -182,10 +183,26 @@ OggDecodeResult OpenOggDecoder(FILE* stream, OggVorbis_File& decoder) {
 OggDecodeResult CheckOggFile(const std::string& path) {
   FILE* stream = std::fopen(LoaderPath(path).c_str(), "rb");
   if (stream == nullptr) return OggDecodeResult::Failed;
+  int64_t lastGranule = 0;
+  const bool whole = EndsWithItsLastPage(stream, &lastGranule);
+  std::rewind(stream);
+  // Only the headers: opened for seeking, the decoder would also scan the
+  // file for its length and make ready to decode, most of what opening costs.
+  // The length it would find is the last page's position.
+  ov_callbacks headersOnly = OggCallbacks;
+  headersOnly.seek_func = nullptr;
+  headersOnly.tell_func = nullptr;
   OggVorbis_File decoder;
-  const OggDecodeResult opened = OpenOggDecoder(stream, decoder);
-  if (opened == OggDecodeResult::Decoded) ov_clear(&decoder);
-  return opened;
+  if (ov_open_callbacks(stream, &decoder, nullptr, 0, headersOnly) != 0) {
+    std::fclose(stream);
+    return OggDecodeResult::Failed;
+  }
+  const vorbis_info* info = ov_info(&decoder, -1);
+  const bool usable = info != nullptr && info->channels >= 1 && info->channels <= 2 && info->rate > 0;
+  ov_clear(&decoder);
+  if (!usable) return OggDecodeResult::Failed;
+  if (!whole || lastGranule <= 0) return OggDecodeResult::Damaged;
+  return OggDecodeResult::Decoded;
 }
 
 OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
