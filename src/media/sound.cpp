@@ -273,7 +273,8 @@ OggDecodeResult OggPieceReader::Open(const std::string& path, int64_t capacity) 
 OggDecodeResult OggPieceReader::Next(std::vector<uint8_t>& piece, int64_t maxBytes) {
   piece.clear();
   if (!open_) return OggDecodeResult::Decoded;
-  const int64_t want = maxBytes / frameBytes_ * frameBytes_;
+  // At least one frame: an empty piece means the end.
+  const int64_t want = std::max<int64_t>(maxBytes / frameBytes_, 1) * frameBytes_;
   piece.resize(static_cast<std::size_t>(want));
   int64_t filled = 0;
   while (filled < want) {

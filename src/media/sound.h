@@ -84,7 +84,7 @@ void BufferDecodedOgg(const DecodedOgg& decoded, ALuint buffer, int32_t failStop
 
 // An Ogg Vorbis file decoded piece by piece, for a sound that plays while it
 // is decoded. Open judges the file as CheckOggFile does; Next then gives the
-// following samples, at most maxBytes of whole frames: an empty piece at the
+// following samples, at most maxBytes of whole frames (at least one): an empty piece at the
 // end, Damaged where decoding finds the file broken and TooLarge where it
 // passes capacity bytes (as DecodeOggInto would).
 class OggPieceReader {

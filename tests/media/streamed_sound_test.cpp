@@ -6,6 +6,7 @@
 #include <AL/alc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -18,8 +19,8 @@
 namespace {
 
 // The pieces in order are the samples the whole decoder gives, to the byte,
-// whatever the piece size (a piece of a quarter second, as the stream reads,
-// and one not a whole number of frames).
+// whatever the piece size (a quarter second, as the stream reads, one not a
+// whole number of frames, and one smaller than a frame, which still gives one).
 TEST(OggPieces, TogetherAreTheWholeDecodedFile) {
   testsupport::TempDir dir;
   const std::string path = dir / "stereo.ogg";
@@ -28,23 +29,25 @@ TEST(OggPieces, TogetherAreTheWholeDecodedFile) {
   ALenum format = 0;
   ALsizei rate = 0;
   ASSERT_EQ(DecodeOggInto(path, whole, kPcmWorkBufferSize, format, rate), OggDecodeResult::Decoded);
-  for (const int64_t pieceBytes : {int64_t{44100}, int64_t{44100 * 4 / kStreamedPiecesPerSecond}, int64_t{1000003}}) {
+  for (const int64_t pieceBytes : {int64_t{44100}, int64_t{44100 * 4 / kStreamedPiecesPerSecond}, int64_t{1000003},
+                                   int64_t{3}}) {
     OggPieceReader reader;
     ASSERT_EQ(reader.Open(path, kPcmWorkBufferSize), OggDecodeResult::Decoded);
     EXPECT_EQ(reader.format(), AL_FORMAT_STEREO16);
     EXPECT_EQ(reader.rate(), 44100);
+    const int64_t most = std::max<int64_t>(pieceBytes / 4, 1) * 4;  // whole stereo frames
     std::vector<uint8_t> joined, piece;
-    int pieces = 0;
+    int64_t pieces = 0;
     for (;;) {
       ASSERT_EQ(reader.Next(piece, pieceBytes), OggDecodeResult::Decoded);
       if (piece.empty()) break;
       EXPECT_EQ(piece.size() % 4, 0u);
-      EXPECT_LE(static_cast<int64_t>(piece.size()), pieceBytes);
+      EXPECT_LE(static_cast<int64_t>(piece.size()), most);
       joined.insert(joined.end(), piece.begin(), piece.end());
       ++pieces;
     }
     EXPECT_EQ(joined, whole) << pieceBytes << "-byte pieces";
-    EXPECT_GE(pieces, static_cast<int>(whole.size() / pieceBytes)) << pieceBytes;
+    EXPECT_GE(pieces, static_cast<int64_t>(whole.size()) / most) << pieceBytes;
     ASSERT_EQ(reader.Next(piece, pieceBytes), OggDecodeResult::Decoded) << "after the end";
     EXPECT_TRUE(piece.empty());
   }
