@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
@@ -75,55 +74,32 @@ constexpr Caption kCaptions[] = {
 };
 
 
-// The loading tune is drawn before the loading starts and decoded meanwhile
-// on a thread of its own; step 1 hands it to OpenAL. Never freed while the
-// thread may run: a program that ends first leaves it to the system.
-struct TuneAhead {
-  DecodedOgg decoded;
-  std::string path;
-  std::thread thread;
-};
-TuneAhead* Tune = nullptr;
+// The loading tune is drawn before the loading starts; step 1 starts it,
+// and it is decoded while it plays, as far as the loading lasts.
+StreamedSound LoadingTune;
 
-void DecodeLoadingTuneAhead() {
-  StartScreenCells& s = StartScreen;
-  s.TuneChoice = RandomBelow(5);
-  if (Tune != nullptr) return;
-  Tune = new TuneAhead;
-  Tune->path = DataFolder + kLoadingTunes[s.TuneChoice];
-  Tune->thread = std::thread([t = Tune] {
-    DecodeOggAhead(t->path, t->decoded);
-  });
-}
+void ChooseLoadingTune() { StartScreen.TuneChoice = RandomBelow(5); }
 
 void StartLoadingTune() {
   StartScreenCells& s = StartScreen;
   alGetError();
   // The first sound the program makes: without an output device it fails here.
   const std::string account = alcGetCurrentContext() == nullptr ? NoSoundOutputAccount() : "";
-  alGenBuffers(2, s.LoadingTuneBuffers);
+  alGenBuffers(kStreamedSoundBuffers, s.LoadingTuneBuffers);
   if (alGetError() != AL_NO_ERROR) StopWithAccount(0, 5252, account);
   alGenSources(2, s.LoadingTuneSources);
   if (alGetError() != AL_NO_ERROR) StopWithAccount(0, 5253, account);
   ResetSource(s.LoadingTuneSources[0]);
   s.LoadingTunePath = DataFolder + kLoadingTunes[s.TuneChoice];
-  if (Tune != nullptr && Tune->path == s.LoadingTunePath) {
-    Tune->thread.join();
-    BufferDecodedOgg(Tune->decoded, s.LoadingTuneBuffers[0], 5254);
-    delete Tune;
-    Tune = nullptr;
-  } else if (!LoadOggIntoBuffer(s.LoadingTunePath, s.LoadingTuneBuffers[0], 5254)) {
-    StopProgram(0, 5254);
-  }
-  PlayBufferOnSource(s.LoadingTuneSources[0], s.LoadingTuneBuffers[0]);
+  LoadingTune.Play(s.LoadingTunePath, s.LoadingTuneSources[0], s.LoadingTuneBuffers, 5254);
   SetAlertLines("", "Please wait while I load pictures and sounds", "");
 }
 
 void EndLoading() {
   StartScreenCells& s = StartScreen;
-  alSourceStop(s.LoadingTuneSources[0]);
+  LoadingTune.Stop();
   alDeleteSources(2, s.LoadingTuneSources);
-  alDeleteBuffers(2, s.LoadingTuneBuffers);
+  alDeleteBuffers(kStreamedSoundBuffers, s.LoadingTuneBuffers);
   ClearAlertLines();
   ClearRecordingBufferStart();
   CreateLoadedScreenButtons();
@@ -131,6 +107,7 @@ void EndLoading() {
 
 void DoStepWork(int32_t step) {
   if (StartStepObserver != nullptr) StartStepObserver(step);
+  LoadingTune.TopUp();
   if (step == 1) {
     StartLoadingTune();
   } else if (step == 2) {
@@ -250,7 +227,7 @@ void StartScreenDisplay() {
       ResetScreenTexts();
       LoadMascotPictures();
       s.NextState = ChooseStartNextState();
-      DecodeLoadingTuneAhead();
+      ChooseLoadingTune();
       s.LastFrameTime = 0;
       s.FrameCost = 0;
       s.DrawnStep = -1;

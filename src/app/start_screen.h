@@ -1,8 +1,8 @@
 // The start screen (state 0): loads everything the program needs in 360
 // steps, drawing a frame (mascot, captions, progress bar) at most once per
 // display refresh so that the window keeps drawing, the loading tune plays
-// and the Exit button stays usable; the sample bank decodes on worker threads
-// meanwhile. It then hands over to the first-run installation (2) when there
+// and the Exit button stays usable. The tune is decoded as it plays: every
+// step tops up its queue. It then hands over to the first-run installation (2) when there
 // is no users file, else to the user selection (3).
 //
 // Stops: 5251 the users file name cannot be bound; 5252, 5253 the tune's
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "gui/buttons.h"
+#include "media/streamed_sound.h"
 #include "core/screens.h"
 
 constexpr int32_t kStartScreenSteps = 360;
@@ -43,8 +44,8 @@ struct StartScreenCells {
   int32_t NextState = ScreenInstall;
   int32_t Font = 2;
   ButtonRecord ExitButton;
-  ALuint LoadingTuneBuffers[2] = {};  // only the first of each is used
-  ALuint LoadingTuneSources[2] = {};
+  ALuint LoadingTuneBuffers[kStreamedSoundBuffers] = {};  // the tune's queue
+  ALuint LoadingTuneSources[2] = {};  // only the first is used
   std::string LoadingTunePath;
 };
 extern StartScreenCells StartScreen;

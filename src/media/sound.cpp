@@ -113,7 +113,7 @@ namespace {
 // A copy stopped halfway, or a disk that filled while it was written, ends
 // in the middle of a page or after a page without that mark; the decoder
 // would take such a file as a shorter sound.
-bool EndsWithItsLastPage(FILE* stream) {
+bool EndsWithItsLastPage(FILE* stream, int64_t* lastGranule = nullptr) {
   if (std::fseek(stream, 0, SEEK_END) != 0) return false;
   const long size = std::ftell(stream);
   if (size <= 0) return false;
@@ -136,6 +136,7 @@ bool EndsWithItsLastPage(FILE* stream) {
       if (n > 0) {
         lastEnd = at;
         lastEos = ogg_page_eos(&page) != 0;
+        if (lastGranule != nullptr) *lastGranule = ogg_page_granulepos(&page);
       }
     }
     whole = lastEnd == size && lastEos;
@@ -182,10 +183,26 @@ OggDecodeResult OpenOggDecoder(FILE* stream, OggVorbis_File& decoder) {
 OggDecodeResult CheckOggFile(const std::string& path) {
   FILE* stream = std::fopen(LoaderPath(path).c_str(), "rb");
   if (stream == nullptr) return OggDecodeResult::Failed;
+  int64_t lastGranule = 0;
+  const bool whole = EndsWithItsLastPage(stream, &lastGranule);
+  std::rewind(stream);
+  // Only the headers: opened for seeking, the decoder would also scan the
+  // file for its length and make ready to decode, most of what opening costs.
+  // The length it would find is the last page's position.
+  ov_callbacks headersOnly = OggCallbacks;
+  headersOnly.seek_func = nullptr;
+  headersOnly.tell_func = nullptr;
   OggVorbis_File decoder;
-  const OggDecodeResult opened = OpenOggDecoder(stream, decoder);
-  if (opened == OggDecodeResult::Decoded) ov_clear(&decoder);
-  return opened;
+  if (ov_open_callbacks(stream, &decoder, nullptr, 0, headersOnly) != 0) {
+    std::fclose(stream);
+    return OggDecodeResult::Failed;
+  }
+  const vorbis_info* info = ov_info(&decoder, -1);
+  const bool usable = info != nullptr && info->channels >= 1 && info->channels <= 2 && info->rate > 0;
+  ov_clear(&decoder);
+  if (!usable) return OggDecodeResult::Failed;
+  if (!whole || lastGranule <= 0) return OggDecodeResult::Damaged;
+  return OggDecodeResult::Decoded;
 }
 
 OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
@@ -221,6 +238,72 @@ OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t
   const int64_t decoded = static_cast<int64_t>(pcm.size()) / frameBytes;
   // No sound at all, or less than the stream's last page declares.
   if (decoded == 0 || (frames >= 0 && decoded != frames)) return OggDecodeResult::Damaged;
+  return OggDecodeResult::Decoded;
+}
+
+OggPieceReader::OggPieceReader() : decoder_(new OggVorbis_File) {}
+
+OggPieceReader::~OggPieceReader() {
+  Close();
+  delete decoder_;
+}
+
+void OggPieceReader::Close() {
+  if (open_) ov_clear(decoder_);
+  open_ = false;
+}
+
+OggDecodeResult OggPieceReader::Open(const std::string& path, int64_t capacity) {
+  Close();
+  FILE* stream = std::fopen(LoaderPath(path).c_str(), "rb");
+  if (stream == nullptr) return OggDecodeResult::Failed;
+  const OggDecodeResult opened = OpenOggDecoder(stream, *decoder_);
+  if (opened != OggDecodeResult::Decoded) return opened;
+  open_ = true;
+  const vorbis_info* info = ov_info(decoder_, -1);
+  format_ = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  rate_ = static_cast<ALsizei>(info->rate);
+  frameBytes_ = 2 * info->channels;
+  declaredFrames_ = ov_pcm_total(decoder_, -1);
+  decodedFrames_ = 0;
+  capacity_ = capacity;
+  return OggDecodeResult::Decoded;
+}
+
+OggDecodeResult OggPieceReader::Next(std::vector<uint8_t>& piece, int64_t maxBytes) {
+  piece.clear();
+  if (!open_) return OggDecodeResult::Decoded;
+  // At least one frame: an empty piece means the end.
+  const int64_t want = std::max<int64_t>(maxBytes / frameBytes_, 1) * frameBytes_;
+  piece.resize(static_cast<std::size_t>(want));
+  int64_t filled = 0;
+  while (filled < want) {
+    int section = 0;
+    const long n = ov_read(decoder_, reinterpret_cast<char*>(piece.data() + filled),
+                           static_cast<int>(std::min<int64_t>(want - filled, 32768)), 0, 2, 1, &section);
+    if (n < 0) {
+      Close();
+      piece.clear();
+      return OggDecodeResult::Damaged;
+    }
+    if (n == 0) {
+      Close();
+      // Fewer samples than the stream's last page declares.
+      if (decodedFrames_ + filled / frameBytes_ != declaredFrames_) {
+        piece.clear();
+        return OggDecodeResult::Damaged;
+      }
+      break;
+    }
+    filled += n;
+    if (decodedFrames_ * frameBytes_ + filled > capacity_) {
+      Close();
+      piece.clear();
+      return OggDecodeResult::TooLarge;
+    }
+  }
+  piece.resize(static_cast<std::size_t>(filled));
+  decodedFrames_ += filled / frameBytes_;
   return OggDecodeResult::Decoded;
 }
 

@@ -82,6 +82,35 @@ struct DecodedOgg {
 void DecodeOggAhead(const std::string& path, DecodedOgg& decoded);
 void BufferDecodedOgg(const DecodedOgg& decoded, ALuint buffer, int32_t failStop);
 
+// An Ogg Vorbis file decoded piece by piece, for a sound that plays while it
+// is decoded. Open judges the file as CheckOggFile does; Next then gives the
+// following samples, at most maxBytes of whole frames (at least one): an empty piece at the
+// end, Damaged where decoding finds the file broken and TooLarge where it
+// passes capacity bytes (as DecodeOggInto would).
+class OggPieceReader {
+ public:
+  OggPieceReader();
+  ~OggPieceReader();
+  OggPieceReader(const OggPieceReader&) = delete;
+  OggPieceReader& operator=(const OggPieceReader&) = delete;
+  OggDecodeResult Open(const std::string& path, int64_t capacity);
+  OggDecodeResult Next(std::vector<uint8_t>& piece, int64_t maxBytes);
+  void Close();
+  ALenum format() const { return format_; }
+  ALsizei rate() const { return rate_; }
+  int32_t frameBytes() const { return frameBytes_; }
+
+ private:
+  struct OggVorbis_File* decoder_ = nullptr;
+  bool open_ = false;
+  ALenum format_ = 0;
+  ALsizei rate_ = 0;
+  int32_t frameBytes_ = 0;
+  int64_t declaredFrames_ = 0;
+  int64_t decodedFrames_ = 0;
+  int64_t capacity_ = 0;
+};
+
 // Stream callbacks handed to libvorbisfile; source is the decoder's FILE*.
 size_t OggStreamRead(void* pointer, size_t size, size_t count, void* source);
 int OggStreamSeek(void* source, int64_t offset, int whence);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,8 +41,8 @@ class PackReader {
   const std::string& path() const { return path_; }
   int32_t readPosition() const { return readPos_; }
   uint8_t* pixels() {
-    if (pixels_.empty()) pixels_.resize(kPackPixelsSize);
-    return pixels_.data();
+    if (!pixels_) pixels_.reset(new uint8_t[kPackPixelsSize]);
+    return pixels_.get();
   }
 
   [[noreturn]] void Fail(FaultKind kind, int32_t hint, int32_t stop) const {
@@ -98,8 +99,8 @@ class PackReader {
     if (width <= 0 || height <= 0 || area * 4 > kPackPixelsSize) Fail(FaultKind::Plain, 0, 4256);
     const int64_t n = static_cast<int64_t>(FieldValue(digits)) - area;
     if (n <= 0 || n > kPackCompressedSize) Damaged(0, 4255);
-    if (compressed_.empty()) compressed_.resize(kPackCompressedSize);
-    uint8_t* const compressed = compressed_.data();
+    if (!compressed_) compressed_.reset(new uint8_t[kPackCompressedSize]);
+    uint8_t* const compressed = compressed_.get();
     // 4. The stream, possibly running over several records.
     const int32_t left = kPackRecordSize - readPos_;
     if (n > left) {
@@ -128,11 +129,11 @@ class PackReader {
   void ReadPixels(int32_t width, int32_t height) {
     const int64_t area = static_cast<int64_t>(width) * height;
     const int64_t n = ReadStream(width, height);
-    if (pixels_.empty()) pixels_.resize(kPackPixelsSize);
+    if (!pixels_) pixels_.reset(new uint8_t[kPackPixelsSize]);
     // 5. A broken stream or one of the wrong size would leave stale pixels of
     // an earlier picture in the texture.
     uLongf produced = kPackPixelsSize;
-    if (uncompress(pixels_.data(), &produced, compressed_.data(), static_cast<uLong>(n)) != Z_OK) Damaged(0, 4257);
+    if (uncompress(pixels_.get(), &produced, compressed_.get(), static_cast<uLong>(n)) != Z_OK) Damaged(0, 4257);
     if (static_cast<int64_t>(produced) != area * 4) Damaged(0, 4258);
   }
 
@@ -170,8 +171,10 @@ class PackReader {
   FILE* file_ = nullptr;
   uint8_t record_[kPackRecordSize];
   int32_t readPos_ = 0;
-  std::vector<uint8_t> compressed_;  // made at the first picture
-  std::vector<uint8_t> pixels_;
+  // Made at the first picture and left unfilled: a small picture touches only
+  // the pages it uses of these 8 MB.
+  std::unique_ptr<uint8_t[]> compressed_;
+  std::unique_ptr<uint8_t[]> pixels_;
   std::string path_;
 };
 

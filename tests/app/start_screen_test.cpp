@@ -20,6 +20,7 @@
 #include "media/sound.h"
 #include "media/texture_pack.h"
 #include "media/media_fixtures.h"
+#include "media/tone_gaps.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "core/stop.h"
@@ -521,6 +522,47 @@ std::vector<uint8_t> TexturePixels(uint32_t name, int width, int height) {
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
   return px;
+}
+
+// A loading that outlasts the tune's first queue (three seconds): the steps
+// top it up, so it plays on, unbroken, for as long as the loading lasts. Here
+// each of twenty frames waits until the tune has played one more quarter
+// second, which keeps the loading going for five seconds of the 8-second tune.
+TEST_F(StartScreenRun, TheTunePlaysOnPastItsFirstQueueWhileTheLoadingLasts) {
+  StartScreenDisplay();  // phase 0
+  mediatest::MonitorRecording recording(log.path() + "/monitor.raw");
+  ASSERT_TRUE(recording.started());
+  scriptedNow = 1000;
+  int32_t (*const realClock)() = StartScreenClock;
+  StartScreenClock = ScriptedStepClock;
+  StartScreenWorld world;
+  int waited = 0, ranDry = 0, ticks = 0;
+  while (ScreenState == ScreenStart && ticks++ < 400) {
+    RunTimerTick(world);
+    if (StartScreen.Step < 2 || StartScreen.Cells.ScreenPhase == 2 || waited == 20) continue;
+    const ALuint tune = StartScreen.LoadingTuneSources[0];
+    ALint before = 0, played = 0, state = AL_PLAYING;
+    alGetSourcei(tune, AL_BUFFERS_PROCESSED, &before);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (played <= before && state == AL_PLAYING && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      alGetSourcei(tune, AL_BUFFERS_PROCESSED, &played);
+      alGetSourcei(tune, AL_SOURCE_STATE, &state);
+    }
+    if (state != AL_PLAYING) ++ranDry;
+    ++waited;
+  }
+  StartScreenClock = realClock;
+  EXPECT_EQ(waited, 20) << "the loading lasted twenty frames after the tune started";
+  EXPECT_EQ(ranDry, 0) << "the tune stopped before the loading ended";
+  EXPECT_EQ(ScreenState, ScreenInstall);
+  EXPECT_FALSE(alIsSource(StartScreen.LoadingTuneSources[0])) << "the tune stops with the loading";
+  // Heard as one sound (other tests' sounds on the shared sink can only add to it).
+  const mediatest::ToneGapReport heard = mediatest::FindToneGaps(recording.Samples(), 44100, 1000);
+  ASSERT_FALSE(heard.toneMs.empty());
+  double spanMs = heard.toneMs[0];
+  for (const double gap : heard.gapsMs) spanMs += gap;
+  EXPECT_GE(spanMs, 4500.0) << "no silence of a second in the tune while the loading lasted";
 }
 
 TEST_F(StartScreenRun, PicturesPastTheMenuComeBeforeTheFirstScreenThatDrawsThem) {
