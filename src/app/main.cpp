@@ -1,3 +1,7 @@
 #include "app/startup.h"
+#include "core/heap_policy.h"
 
-int main(int argc, char** argv) { ProgramMain(argc, argv); }
+int main(int argc, char** argv) {
+  SetHeapPolicy();
+  ProgramMain(argc, argv);
+}

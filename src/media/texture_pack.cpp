@@ -407,6 +407,29 @@ class PackPrefetch {
   }
 
  private:
+  // The picture just reached in the pack unpacked, with its levels, and made
+  // into a texture here when the worker has a context.
+  void Make(PackReader& reader, const PackedPictureShape& shape, bool textures, PrefetchedPicture& picture) {
+    reader.ReadPixels(shape.width, shape.height);
+    std::vector<std::vector<uint8_t>>& levels = picture.levels;
+    levels.resize(1);
+    picture.crop = {0, 0, shape.width, shape.height};
+    if (shape.trimmed && !shape.mipmapped) {
+      picture.crop = ShownPart(reader.pixels(), shape.width, shape.height);
+      levels[0] = CropPixels(reader.pixels(), shape.width, picture.crop);
+    } else {
+      levels[0].assign(reader.pixels(), reader.pixels() + static_cast<std::size_t>(shape.width) * shape.height * 4);
+    }
+    if (shape.mipmapped && PowerOfTwo(shape.width) && PowerOfTwo(shape.height))
+      AddMipmapLevels(levels, shape.width, shape.height);
+    // A mipmapped picture the levels could not be made of here is left
+    // to the mipmap builder where it is taken.
+    if (textures && (!shape.mipmapped || levels.size() > 1)) {
+      picture.texture = gl_.MakeTexture(shape.mipmapped ? 4 : GL_RGBA, picture.crop.width, picture.crop.height, levels);
+      if (picture.texture != 0) levels.clear();
+    }
+  }
+
   void Work() {
     PackReader reader(true);
     const bool textures = gl_.MakeCurrent();
@@ -418,27 +441,11 @@ class PackPrefetch {
           if (stopping_) break;
         }
         const PackedPictureShape& shape = shapes_[k];
-        reader.ReadPixels(shape.width, shape.height);
         PrefetchedPicture picture;
-        std::vector<std::vector<uint8_t>>& levels = picture.levels;
-        levels.resize(1);
-        picture.crop = {0, 0, shape.width, shape.height};
-        if (shape.trimmed && !shape.mipmapped) {
-          picture.crop = ShownPart(reader.pixels(), shape.width, shape.height);
-          levels[0] = CropPixels(reader.pixels(), shape.width, picture.crop);
-        } else {
-          levels[0].assign(reader.pixels(),
-                           reader.pixels() + static_cast<std::size_t>(shape.width) * shape.height * 4);
-        }
-        if (shape.mipmapped && PowerOfTwo(shape.width) && PowerOfTwo(shape.height))
-          AddMipmapLevels(levels, shape.width, shape.height);
-        // A mipmapped picture the levels could not be made of here is left
-        // to the mipmap builder where it is taken.
-        if (textures && (!shape.mipmapped || levels.size() > 1)) {
-          picture.texture =
-              gl_.MakeTexture(shape.mipmapped ? 4 : GL_RGBA, picture.crop.width, picture.crop.height, levels);
-          if (picture.texture != 0) levels.clear();
-        }
+        if (shape.skipped)
+          reader.ReadStream(shape.width, shape.height);
+        else
+          Make(reader, shape, textures, picture);
         // The last picture's context is gone before it is handed over, so
         // that a program ending at once finds no worker drawing.
         if (k + 1 == shapes_.size()) gl_.Release();
@@ -509,6 +516,11 @@ uint32_t AdoptTexture(uint32_t name, int32_t wrap, bool mipmapped) {
   return name;
 }
 }  // namespace
+
+bool PassPrefetchedPicture(const std::string& path, int32_t k) {
+  if (Ahead == nullptr || Ahead->path() != path) return false;
+  return Ahead->Take(k) != nullptr;
+}
 
 uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
                                bool mipmapped) {

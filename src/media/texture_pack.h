@@ -70,6 +70,7 @@ struct PackedPictureShape {
   int32_t height;
   bool mipmapped;  // LoadPackedTexture's texture, else LoadPackedPicture's
   bool trimmed = false;  // LoadTrimmedPicture's (not mipmapped)
+  bool skipped = false;  // read past (as SkipPackedPicture does), no texture
 };
 void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> shapes);
 // Picture k (0-based) of the running prefetch of that pack (a full path as
@@ -78,6 +79,11 @@ void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> 
 // stops the program with the stop that reading it here would have made.
 uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
                                bool mipmapped);
+// Picture k of the running prefetch of that pack, a skipped one, passed:
+// waits until the worker has read past it (a fault of the pack met at or
+// before it stops as TakePrefetchedPicture's). False when no prefetch of that
+// pack runs.
+bool PassPrefetchedPicture(const std::string& path, int32_t k);
 // Ends the prefetch (the worker finishes the picture in hand).
 void FinishPackPrefetch();
 bool PackPrefetchRunning();

@@ -186,6 +186,40 @@ TEST_F(NarratedImageSetTest, SetsDrawnAtTheirOwnSizeHaveNoLevelsBelowThePicture)
   NarratedPacks = saved;
 }
 
+// Pictures a lesson never draws are read past, read ahead or not: no
+// texture is made of them, and the pictures after them are still the right
+// ones (picture 3 is the 4 x 8 one).
+TEST_F(NarratedImageSetTest, PicturesTheLessonDoesNotDrawAreReadPastAndNeverHeld) {
+  static constexpr int32_t kDrawn[] = {1, 3};
+  const NarratedPackReader saved = NarratedPacks;
+  for (const bool readAhead : {false, true}) {
+    NarratedPacks = RealNarratedPackReader();
+    if (!readAhead) NarratedPacks.readAhead = nullptr;
+    for (const bool ownSize : {false, true}) {
+      const std::string where = "read ahead " + std::to_string(readAhead) + " own size " + std::to_string(ownSize);
+      NarratedImageSet set = TestSet(kSizes);
+      set.drawnAtOwnSize = ownSize;
+      set.drawnPictures = kDrawn;
+      for (int32_t step = 0; step <= 2; ++step) LoadNarratedImageSetStep(set, step);
+      EXPECT_EQ(set.Texture(2), 0u) << where;
+      // The worker has gone past picture 3: of the pictures not taken, only it is a texture.
+      EXPECT_EQ(PassPrefetchedPicture(DataFolder + "images.prod/Images91", 2), readAhead) << where;
+      EXPECT_EQ(PrefetchedTexturesHeld().size(), readAhead ? 1u : 0u) << where;
+      EXPECT_TRUE(LoadNarratedImageSetStep(set, 3)) << where;
+      EXPECT_TRUE(set.loaded) << where;
+      GLint width = 0, height = 0;
+      glBindTexture(GL_TEXTURE_2D, set.Texture(3));
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+      EXPECT_EQ(width, 4) << where;
+      EXPECT_EQ(height, 8) << where;
+      EXPECT_TRUE(glIsTexture(set.Texture(1))) << where;
+      FreeNarratedImageSet(set);
+    }
+  }
+  NarratedPacks = saved;
+}
+
 TEST_F(NarratedImageSetTest, PictureOfAReleasedSetStops) {
   NarratedImageSet set = TestSet(kSizes);
   LoadNarratedImageSetAtOnce(set);

@@ -30,7 +30,8 @@ namespace {
 constexpr int kWidth = 1124, kHeight = 775;
 
 NarratedPackReader WholePicturesWithLevels() {
-  return {OpenTexturePack, LoadPackedTexture, CloseTexturePack, DeletePackedTexture, nullptr, nullptr};
+  return {OpenTexturePack, LoadPackedTexture, CloseTexturePack, DeletePackedTexture, nullptr, nullptr,
+          SkipPackedPicture};
 }
 NarratedPackReader TrimmedHere() {
   NarratedPackReader r = RealNarratedPackReader();
@@ -96,6 +97,7 @@ std::vector<std::vector<uint8_t>> DrawWith(const NarratedPackReader& reader, con
   LoadNarratedImageSetAtOnce(set);
   trimmed = false;
   for (int32_t k = 1; k <= set.Count(); ++k) {
+    if (!set.Drawn(k)) continue;
     GLint width = 0;
     glBindTexture(GL_TEXTURE_2D, set.Texture(k));
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
@@ -155,8 +157,8 @@ TEST_F(NarratedPicturesTest, TrimmedPicturesShowWhatTheWholePicturesShowed) {
        {{"ratio maths", [] { DrawIntroLessonRatioMathPicture(1); }}}},
       {"chords", [&L]() -> NarratedImageSet& { return L.Images10; }, 1,
        {{"picture 1", [] { DrawChordsIntroLessonPicture(1); }}}},
-      {"chords", [&L]() -> NarratedImageSet& { return L.Images26; }, 1,
-       {{"set 26", [] { DrawChordsIntroLessonSet26Picture(1); }}}},
+      {"chords", [&L]() -> NarratedImageSet& { return L.Images26; }, 48,
+       {{"set 26 ladder", [] { DrawChordsIntroLessonSet26Picture(48); }}}},
       {"chords", [&L]() -> NarratedImageSet& { return L.Images28; }, 2,
        {{"set 28", [] { DrawChordsIntroLessonSet28Picture(2); }}}},
       {"chords", [&L]() -> NarratedImageSet& { return L.Images31; }, 3,
@@ -207,7 +209,7 @@ TEST_F(NarratedPicturesTest, LeavingANarratedLessonDeletesEveryTextureOfItsSets)
        {{[&L]() -> NarratedImageSet& { return L.Images14; }, 3},
         {[&L]() -> NarratedImageSet& { return L.Images27; }, 4},
         {[&L]() -> NarratedImageSet& { return L.Images10; }, 3},
-        {[&L]() -> NarratedImageSet& { return L.Images26; }, 4}},
+        {[&L]() -> NarratedImageSet& { return L.Images32; }, 3}},
        [&L]() -> NarratedImageSet& { return L.Images28; },
        [] { FreeChordsIntroLessonResources(); }},
   };

@@ -260,6 +260,10 @@ void ChordsIntroLessonUnitInit() {
   // The full pictures are drawn at their own size.
   for (NarratedImageSet* s : {&L.Images10, &L.Images26, &L.Images28, &L.Images31, &L.Images32})
     s->drawnAtOwnSize = true;
+  // Of Images26 (the introduction's interval ladders) this lesson draws only
+  // the ladder of its first chapter.
+  static constexpr int32_t kImages26Drawn[] = {48};
+  L.Images26.drawnPictures = kImages26Drawn;
 }
 
 void CreateChordsIntroLessonButtons() {

@@ -35,9 +35,12 @@ namespace {
 std::string AheadPath;
 int32_t AheadNext = 0;
 
-void ReadPackAhead(const std::string& path, std::span<const TextureSize> sizes, bool mipmapped) {
+void ReadPackAhead(const std::string& path, const NarratedImageSet& set, bool mipmapped) {
   std::vector<PackedPictureShape> shapes;
-  for (const TextureSize& size : sizes) shapes.push_back({size.width, size.height, mipmapped, !mipmapped});
+  for (int32_t k = 1; k <= set.Count(); ++k) {
+    const TextureSize size = set.sizes[static_cast<std::size_t>(k - 1)];
+    shapes.push_back({size.width, size.height, mipmapped, !mipmapped, !set.Drawn(k)});
+  }
   StartPackPrefetch(path, std::move(shapes));
   AheadPath = path;
   AheadNext = 0;
@@ -51,6 +54,10 @@ uint32_t LoadAhead(int32_t width, int32_t height, int32_t wrap, bool mipmapped) 
 }
 uint32_t LoadAheadTexture(int32_t width, int32_t height, int32_t wrap) { return LoadAhead(width, height, wrap, true); }
 uint32_t LoadAheadPicture(int32_t width, int32_t height, int32_t wrap) { return LoadAhead(width, height, wrap, false); }
+void SkipAhead(int32_t width, int32_t height) {
+  if (PassPrefetchedPicture(AheadPath, AheadNext)) ++AheadNext;
+  else SkipPackedPicture(width, height);
+}
 
 void CloseAheadPack() {
   FinishPackPrefetch();
@@ -60,7 +67,8 @@ void CloseAheadPack() {
 }  // namespace
 
 NarratedPackReader RealNarratedPackReader() {
-  return {OpenTexturePack, LoadAheadTexture, CloseAheadPack, DeletePackedTexture, ReadPackAhead, LoadAheadPicture};
+  return {OpenTexturePack, LoadAheadTexture, CloseAheadPack, DeletePackedTexture, ReadPackAhead, LoadAheadPicture,
+          SkipAhead};
 }
 NarratedPackReader NarratedPacks = RealNarratedPackReader();
 
@@ -80,13 +88,16 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
   if (step == 0) {
     const std::string path = DataFolder + "images.prod/Images" + std::to_string(set.packNumber);
     NarratedPacks.open(path);
-    if (NarratedPacks.readAhead != nullptr) NarratedPacks.readAhead(path, set.sizes, !MadeAtOwnSize(set));
+    if (NarratedPacks.readAhead != nullptr) NarratedPacks.readAhead(path, set, !MadeAtOwnSize(set));
     return false;
   }
   if (step >= 1 && step <= n) {
     const TextureSize size = set.sizes[static_cast<std::size_t>(step - 1)];
-    set.names[static_cast<std::size_t>(step)] =
-        (MadeAtOwnSize(set) ? NarratedPacks.loadAtOwnSize : NarratedPacks.load)(size.width, size.height, 0);
+    if (!set.Drawn(step) && NarratedPacks.skip != nullptr)
+      NarratedPacks.skip(size.width, size.height);
+    else
+      set.names[static_cast<std::size_t>(step)] =
+          (MadeAtOwnSize(set) ? NarratedPacks.loadAtOwnSize : NarratedPacks.load)(size.width, size.height, 0);
   }
   if (step == closing && step >= 1) {
     NarratedPacks.close();

@@ -12,6 +12,7 @@
 #pragma once
 #include <AL/al.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,18 +35,24 @@ struct TextureSize {
   int32_t height;
 };
 
+struct NarratedImageSet;
+
 // The pack reading and texture deletion the image sets use; tests put a fake in.
 struct NarratedPackReader {
   void (*open)(const std::string& path);
   uint32_t (*load)(int32_t width, int32_t height, int32_t wrap);
   void (*close)();
   void (*deleteTexture)(uint32_t name);
-  // Starts reading the opened pack's pictures ahead (none: read as loaded);
-  // mipmapped as load makes them, else as loadAtOwnSize does.
-  void (*readAhead)(const std::string& path, std::span<const TextureSize> sizes, bool mipmapped) = nullptr;
+  // Starts reading the opened set's pictures ahead (none: read as loaded);
+  // mipmapped as load makes them, else as loadAtOwnSize does; the pictures
+  // the set's lesson never draws are read past.
+  void (*readAhead)(const std::string& path, const NarratedImageSet& set, bool mipmapped) = nullptr;
   // The next picture as a texture of one level without its clear margins,
   // for a picture never drawn smaller than it is (none: load serves).
   uint32_t (*loadAtOwnSize)(int32_t width, int32_t height, int32_t wrap) = nullptr;
+  // Reads past the next picture without making a texture of it (none: the
+  // picture is loaded all the same).
+  void (*skip)(int32_t width, int32_t height) = nullptr;
 };
 extern NarratedPackReader NarratedPacks;
 // The reader on the real texture packs and OpenGL.
@@ -65,10 +72,17 @@ struct NarratedImageSet {
   // tested, by FillTexturedRect: no mipmap levels, whose making costs more
   // than the picture's upload, and no clear margins.
   bool drawnAtOwnSize = false;
+  // The pictures (1-based) the lesson draws, in rising order; empty: all.
+  // The others are read past and never held: a pack may carry pictures no
+  // scene of this lesson shows.
+  std::span<const int32_t> drawnPictures;
   std::vector<uint32_t> names;  // entry k = texture k (1-based); 0 = not loaded
   bool loaded = false;
 
   int32_t Count() const { return static_cast<int32_t>(sizes.size()); }
+  bool Drawn(int32_t k) const {
+    return drawnPictures.empty() || std::binary_search(drawnPictures.begin(), drawnPictures.end(), k);
+  }
   uint32_t Texture(int32_t k) const {
     return k >= 1 && k < static_cast<int32_t>(names.size()) ? names[static_cast<std::size_t>(k)] : 0;
   }

@@ -1,0 +1,17 @@
+#include "core/heap_policy.h"
+
+#include <malloc.h>
+
+namespace {
+// Pictures made into textures, unpacked pack pictures and decoded samples
+// are megabytes each and are made and freed on several threads. The
+// allocator's default raises its mapping threshold to the largest block freed
+// so far (up to 32 MB); after the first picture is freed, such blocks come
+// from the heap of the thread that made them and their pages stay behind when
+// they are freed, until a trim finds them. Mapped on their own, they are given
+// back as they are freed. Smaller blocks (narrator clips, sprites) stay in the
+// heaps, where reusing them costs the main thread no fresh pages.
+constexpr int kMappedBlockBytes = 1 << 20;
+}  // namespace
+
+void SetHeapPolicy() { mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes); }
