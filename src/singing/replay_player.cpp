@@ -2,6 +2,8 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
+
 #include "music/exercise_reader.h"
 #include "music/lesson_tables.h"
 #include "music/song_events.h"
@@ -88,6 +90,13 @@ void PlayTracks() {
 
 void SetReplaySoundIo(ReplaySoundIo* io) { ReplayIo = io != nullptr ? io : &ProgramReplaySound; }
 ReplaySoundIo& CurrentReplaySoundIo() { return *ReplayIo; }
+
+int32_t ReplaySoundSamples() {
+  // Copying all 300 s into the source took a whole frame and kept 26 MB.
+  const int64_t blocks = std::max<int64_t>(RecordedBlockCount, 0) + 2;
+  const int64_t take = std::max<int64_t>(RecordedSampleCount, blocks * kCaptureBlockSamples);
+  return static_cast<int32_t>(std::min<int64_t>(take + 44100, kRecordingBufferSamples));
+}
 
 void CreateReplaySource() {
   if (ReplaySource != 0) return;

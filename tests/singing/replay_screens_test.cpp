@@ -505,8 +505,10 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   EXPECT_EQ(RecordingBuffer[kSungSamples - 1], static_cast<int16_t>((kSungSamples - 1) % 30000 - 15000));
   const int32_t narrowHits = PitchHits();
   EXPECT_EQ(narrowHits, (kBlocks + 1) / 2) << "only the blocks sung 15 cents off";
-  Player();  // initialisation: the source gets the whole recording
-  EXPECT_EQ(source_.loadedCount, kRecordingBufferSamples);
+  Player();  // initialisation: the source gets the take and what its end plays, not all 300 s
+  EXPECT_GE(source_.loadedCount, kSungSamples);
+  EXPECT_GE(source_.loadedCount, (RecordedBlockCount + 2) * kCaptureBlockSamples);
+  EXPECT_LT(source_.loadedCount, kRecordingBufferSamples / 10);
   EXPECT_EQ(source_.loaded[12345], RecordingBuffer[12345]);
   EXPECT_EQ(ReplayPlayerProgress, 7);
   Player();  // the sound starts
