@@ -56,6 +56,7 @@ struct OpenAlReplaySound final : ReplaySoundIo {
     return offset;
   }
   bool Load(const int16_t* samples, int32_t count) override {
+    if (ReplaySource == 0 && count == 0) return true;
     if (ReplaySource == 0) CreateReplaySource();
     if (ReplaySource == 0) return true;
     alGetError();
@@ -96,6 +97,11 @@ int32_t ReplaySoundSamples() {
   const int64_t blocks = std::max<int64_t>(RecordedBlockCount, 0) + 2;
   const int64_t take = std::max<int64_t>(RecordedSampleCount, blocks * kCaptureBlockSamples);
   return static_cast<int32_t>(std::min<int64_t>(take + 44100, kRecordingBufferSamples));
+}
+
+void GiveBackReplaySound() {
+  // A source that cannot be detached keeps its sound; the next replay's load stops on it.
+  CurrentReplaySoundIo().Load(nullptr, 0);
 }
 
 void CreateReplaySource() {

@@ -30,6 +30,7 @@
 #include "music/song_transpose.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
+#include "core/screen_sounds.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "core/timer.h"
@@ -593,6 +594,11 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   Options();
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   EXPECT_EQ(CurrentLesson, 0);
+  // The menu's first frame takes the take's sound back from the source.
+  ASSERT_GT(source_.loadedCount, 0);
+  ReleaseScreenSounds(ScreenReplayOptions);
+  ReleaseScreenSounds(ScreenLessonMenu);
+  EXPECT_EQ(source_.loadedCount, 0);
 }
 
 // On a busy machine (late frames, long stalls) with a capture whose pace is
