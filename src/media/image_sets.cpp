@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/hint_bar.h"
@@ -186,6 +187,14 @@ void LoadSongMascotPictures() {
     LoadWantedPictures(kImages6MoreSteps, Any);
   }
   songMascotLoaded = true;
+}
+
+void ReleaseSongMascotPictures() {
+  if (!songMascotLoaded) return;
+  for (uint32_t* table : {SongMascotFramesA, SongMascotFramesB})
+    for (int32_t k = 0; k < 81; ++k) DeletePackedTexture(std::exchange(table[k], 0));
+  for (uint32_t& name : CursorSpriteTextures) DeletePackedTexture(std::exchange(name, 0));
+  songMascotLoaded = songMascotReadAhead = false;
 }
 
 void LoadIntroScenePicture() {

@@ -43,6 +43,9 @@ void LoadIntroScenePicture();   // IntroSceneTexture alone
 void ReadNotationPicturesAhead();
 // The same for Images6 and LoadSongMascotPictures.
 void ReadSongMascotPicturesAhead();
+// Gives back the song mascot's textures (IntroSceneTexture stays); the next
+// song screen reads them ahead again.
+void ReleaseSongMascotPictures();
 // Once Images6 is being read ahead, its loading (waiting for what is not
 // read yet); nothing otherwise. The song mascot's drawing calls it.
 void TakeSongMascotPicturesReadAhead();

@@ -2,6 +2,8 @@
 
 #include <AL/al.h>
 
+#include <algorithm>
+
 #include "music/exercise_reader.h"
 #include "music/lesson_tables.h"
 #include "music/song_events.h"
@@ -54,6 +56,7 @@ struct OpenAlReplaySound final : ReplaySoundIo {
     return offset;
   }
   bool Load(const int16_t* samples, int32_t count) override {
+    if (ReplaySource == 0 && count == 0) return true;
     if (ReplaySource == 0) CreateReplaySource();
     if (ReplaySource == 0) return true;
     alGetError();
@@ -88,6 +91,18 @@ void PlayTracks() {
 
 void SetReplaySoundIo(ReplaySoundIo* io) { ReplayIo = io != nullptr ? io : &ProgramReplaySound; }
 ReplaySoundIo& CurrentReplaySoundIo() { return *ReplayIo; }
+
+int32_t ReplaySoundSamples() {
+  // Copying all 300 s into the source took a whole frame and kept 26 MB.
+  const int64_t blocks = std::max<int64_t>(RecordedBlockCount, 0) + 2;
+  const int64_t take = std::max<int64_t>(RecordedSampleCount, blocks * kCaptureBlockSamples);
+  return static_cast<int32_t>(std::min<int64_t>(take + 44100, kRecordingBufferSamples));
+}
+
+void GiveBackReplaySound() {
+  // A source that cannot be detached keeps its sound; the next replay's load stops on it.
+  CurrentReplaySoundIo().Load(nullptr, 0);
+}
 
 void CreateReplaySource() {
   if (ReplaySource != 0) return;

@@ -26,6 +26,13 @@ struct ReplaySoundIo {
 // nullptr restores the program's OpenAL source.
 void SetReplaySoundIo(ReplaySoundIo* io);
 ReplaySoundIo& CurrentReplaySoundIo();
+// How much of the recording buffer the replay's source is given: the take
+// and a second beyond its last block, which the sound may play before the
+// replay's end pauses it.
+int32_t ReplaySoundSamples();
+// The take's sound given back (the source keeps nothing); the next replay
+// loads it again.
+void GiveBackReplaySound();
 // The program's source and its buffers, made when the first replay loads its
 // sound (not during the start-up loading, whose own sources are freed then)
 // and kept for the run; the source plays without distance attenuation,

@@ -346,7 +346,7 @@ void StepInitialisation() {
   TickOrigin = TickTime;
   SeekRequested = 0;
   ShowPauseAs(true);
-  if (!CurrentReplaySoundIo().Load(RecordingBuffer, kRecordingBufferSamples)) StopProgram(0, kStopReplayDetach);
+  if (!CurrentReplaySoundIo().Load(RecordingBuffer, ReplaySoundSamples())) StopProgram(0, kStopReplayDetach);
   ReplayTimeMark = TickTime;
   CountOffBeat = 0;
   CountOffTickCounter = -1;

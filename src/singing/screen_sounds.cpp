@@ -10,6 +10,7 @@
 #include "music/song_events.h"
 #include "music/voices.h"
 #include "singing/exercise_result.h"
+#include "singing/replay_player.h"
 #include "singing/song_player.h"
 
 namespace {
@@ -69,6 +70,7 @@ void ReleaseScreenSounds(uint32_t state) {
   const bool menuEntered = state == ScreenLessonMenu && previous != ScreenLessonMenu;
   previous = state;
   if (!menuEntered) return;
+  GiveBackReplaySound();
   for (int32_t v = 1; v <= 4; ++v) {
     LeftInstrument[v] = LiveVoices[v].Instrument;
     LeftSample[v] = VoiceSampleSlot[v];

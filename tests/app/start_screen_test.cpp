@@ -353,6 +353,7 @@ class StartScreenRun : public ::testing::Test {
 };
 
 bool AllLoaded(const uint32_t* table, int count) { return std::all_of(table, table + count, [](uint32_t t) { return t != 0; }); }
+bool AnyLoaded(const uint32_t* table, int count) { return std::any_of(table, table + count, [](uint32_t t) { return t != 0; }); }
 
 // The program's tick driven over the real start screen with a scripted clock:
 // every read advances it 3 ms, every seventh read 9 ms; the work of steps 100
@@ -609,7 +610,26 @@ TEST_F(StartScreenRun, PicturesPastTheMenuComeBeforeTheFirstScreenThatDrawsThem)
   EXPECT_EQ(TrebleClefTexture, treble);
   EXPECT_EQ(TexturePixels(SongMascotFramesB[80], 190, 210), mediatest::PatternPicture(190, 210, 162).rgba);
   EXPECT_EQ(TexturePixels(CursorSpriteTextures[11], 190, 211), mediatest::PatternPicture(190, 211, 175).rgba);
-  EXPECT_EQ(displays, 4) << "every screen drew its frame";
+
+  // Back on the menu the song mascot's pictures are given back, the others
+  // stay; the next song screen reads them again, the same.
+  const uint32_t mascot[] = {SongMascotFramesA[0], SongMascotFramesB[80], CursorSpriteTextures[11]};
+  ScreenState = ScreenLessonMenu;
+  DisplayCallback();
+  EXPECT_FALSE(AnyLoaded(SongMascotFramesA, 81) || AnyLoaded(SongMascotFramesB, 81) ||
+               AnyLoaded(CursorSpriteTextures, 12));
+  for (uint32_t name : mascot) EXPECT_FALSE(glIsTexture(name)) << name;
+  EXPECT_EQ(IntroSceneTexture, scene);
+  EXPECT_EQ(TrebleClefTexture, treble);
+  ScreenState = ScreenReplayPlayer;
+  DisplayCallback();
+  EXPECT_TRUE(PackPrefetchRunning());
+  LoadSongMascotPictures();
+  EXPECT_TRUE(AllLoaded(SongMascotFramesA, 81) && AllLoaded(SongMascotFramesB, 81));
+  EXPECT_TRUE(AllLoaded(CursorSpriteTextures, 12));
+  EXPECT_EQ(TexturePixels(SongMascotFramesB[80], 190, 210), mediatest::PatternPicture(190, 210, 162).rgba);
+  EXPECT_EQ(TexturePixels(CursorSpriteTextures[11], 190, 211), mediatest::PatternPicture(190, 211, 175).rgba);
+  EXPECT_EQ(displays, 6) << "every screen drew its frame";
 }
 
 TEST_F(StartScreenRun, ExitDuringLoadingQuitsWithoutALoadingStep) {

@@ -30,6 +30,7 @@
 #include "music/song_transpose.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
+#include "core/screen_sounds.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "core/timer.h"
@@ -505,8 +506,10 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   EXPECT_EQ(RecordingBuffer[kSungSamples - 1], static_cast<int16_t>((kSungSamples - 1) % 30000 - 15000));
   const int32_t narrowHits = PitchHits();
   EXPECT_EQ(narrowHits, (kBlocks + 1) / 2) << "only the blocks sung 15 cents off";
-  Player();  // initialisation: the source gets the whole recording
-  EXPECT_EQ(source_.loadedCount, kRecordingBufferSamples);
+  Player();  // initialisation: the source gets the take and what its end plays, not all 300 s
+  EXPECT_GE(source_.loadedCount, kSungSamples);
+  EXPECT_GE(source_.loadedCount, (RecordedBlockCount + 2) * kCaptureBlockSamples);
+  EXPECT_LT(source_.loadedCount, kRecordingBufferSamples / 10);
   EXPECT_EQ(source_.loaded[12345], RecordingBuffer[12345]);
   EXPECT_EQ(ReplayPlayerProgress, 7);
   Player();  // the sound starts
@@ -591,6 +594,11 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   Options();
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   EXPECT_EQ(CurrentLesson, 0);
+  // The menu's first frame takes the take's sound back from the source.
+  ASSERT_GT(source_.loadedCount, 0);
+  ReleaseScreenSounds(ScreenReplayOptions);
+  ReleaseScreenSounds(ScreenLessonMenu);
+  EXPECT_EQ(source_.loadedCount, 0);
 }
 
 // On a busy machine (late frames, long stalls) with a capture whose pace is
