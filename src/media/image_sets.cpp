@@ -156,10 +156,15 @@ bool notationLoaded = false;
 bool notationReadAhead = false;
 bool songMascotLoaded = false;
 bool songMascotReadAhead = false;
+
+// A read ahead begun for a screen that never drew its pictures may have been
+// ended since by another (a pitch lesson's): then it is begun again, or the
+// first drawing would read the whole pack in its own tick.
+bool ReadingAhead(bool begun, const char* pack) { return begun && PackPrefetchRunning(PackPath(pack)); }
 }  // namespace
 
 void ReadNotationPicturesAhead() {
-  if (notationLoaded || notationReadAhead) return;
+  if (notationLoaded || ReadingAhead(notationReadAhead, "Images7")) return;
   StartPackPrefetch(PackPath("Images7"), PictureShapes(kImages7Steps));
   notationReadAhead = true;
 }
@@ -171,7 +176,7 @@ void LoadNotationPictures() {
 }
 
 void ReadSongMascotPicturesAhead() {
-  if (songMascotLoaded || songMascotReadAhead) return;
+  if (songMascotLoaded || ReadingAhead(songMascotReadAhead, "Images6")) return;
   StartPackPrefetch(PackPath("Images6"), PictureShapes(kImages6AllSteps));
   songMascotReadAhead = true;
 }

@@ -502,6 +502,7 @@ void FinishPackPrefetch() {
 }
 
 bool PackPrefetchRunning() { return Ahead != nullptr; }
+bool PackPrefetchRunning(const std::string& path) { return Ahead != nullptr && Ahead->path() == path; }
 
 std::vector<uint32_t> PrefetchedTexturesHeld() { return Ahead != nullptr ? Ahead->Held() : std::vector<uint32_t>{}; }
 

@@ -87,6 +87,8 @@ bool PassPrefetchedPicture(const std::string& path, int32_t k);
 // Ends the prefetch (the worker finishes the picture in hand).
 void FinishPackPrefetch();
 bool PackPrefetchRunning();
+// True when the running prefetch is of that pack (a full path).
+bool PackPrefetchRunning(const std::string& path);
 // The textures the running prefetch's worker made of pictures not taken yet.
 std::vector<uint32_t> PrefetchedTexturesHeld();
 

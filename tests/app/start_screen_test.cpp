@@ -630,6 +630,27 @@ TEST_F(StartScreenRun, PicturesPastTheMenuComeBeforeTheFirstScreenThatDrawsThem)
   EXPECT_EQ(TexturePixels(SongMascotFramesB[80], 190, 210), mediatest::PatternPicture(190, 210, 162).rgba);
   EXPECT_EQ(TexturePixels(CursorSpriteTextures[11], 190, 211), mediatest::PatternPicture(190, 211, 175).rgba);
   EXPECT_EQ(displays, 6) << "every screen drew its frame";
+
+  // A song screen left before its mascot was drawn, then another lesson's
+  // read ahead (a pitch lesson's) ends that one: the next song screen reads
+  // the mascot again rather than leaving it all to its first drawing.
+  const std::string images6 = DataFolder + "images.prod/Images6";
+  ScreenState = ScreenLessonMenu;
+  DisplayCallback();
+  ScreenState = ScreenReplayPlayer;
+  DisplayCallback();
+  ASSERT_TRUE(PackPrefetchRunning(images6));
+  ScreenState = ScreenLessonMenu;
+  DisplayCallback();
+  StartPackPrefetch(DataFolder + "images.prod/Images7", {});
+  FinishPackPrefetch();
+  ScreenState = ScreenReplayPlayer;
+  DisplayCallback();
+  EXPECT_TRUE(PackPrefetchRunning(images6));
+  LoadSongMascotPictures();
+  EXPECT_FALSE(PackPrefetchRunning());
+  EXPECT_TRUE(AllLoaded(SongMascotFramesA, 81) && AllLoaded(SongMascotFramesB, 81));
+  EXPECT_EQ(TexturePixels(SongMascotFramesB[80], 190, 210), mediatest::PatternPicture(190, 210, 162).rgba);
 }
 
 TEST_F(StartScreenRun, ExitDuringLoadingQuitsWithoutALoadingStep) {
