@@ -1,12 +1,13 @@
 #include "media/accompaniment_load.h"
 
-#include <AL/alc.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
 
 #include "core/stop.h"
 #include "media/sound.h"
+#include "media/worker_handoff.h"
 #include "platform/paths.h"
 
 namespace {
@@ -21,9 +22,10 @@ struct Load {
   bool decoded = false;
   bool buffered = false;  // by the worker, in its own context
   ALenum bufferError = AL_NO_ERROR;
-  ALenum unloadError = AL_NO_ERROR;
   // The samples, kept for the main thread when the worker had no context.
   WavSamples wav;
+  // Noted on the main thread, entered by the worker.
+  std::unique_ptr<WorkerAlContext> context;
   std::thread worker;
 };
 
@@ -33,25 +35,18 @@ void CheckAl(int32_t stopNumber) {
   if (alGetError() != AL_NO_ERROR) StopProgram(0, stopNumber);
 }
 
-void Work(Load& load, ALCdevice* device, ALCboolean (*setThreadContext)(ALCcontext*)) {
-  ALCcontext* context = device != nullptr && setThreadContext != nullptr ? alcCreateContext(device, nullptr) : nullptr;
-  if (context != nullptr && setThreadContext(context) != ALC_TRUE) {
-    alcDestroyContext(context);
-    context = nullptr;
-  }
+void Work(Load& load) {
+  const bool entered = load.context->Enter();
   load.decoded = DecodeWav(load.name, load.wav);
-  if (load.decoded && context != nullptr) {
+  if (load.decoded && entered) {
     alGetError();
-    alBufferData(load.buffer, load.wav.format, load.wav.data, load.wav.size, load.wav.frequency);
+    alBufferData(load.buffer, load.wav.format, load.wav.pcm.data(), static_cast<ALsizei>(load.wav.pcm.size()),
+                 load.wav.frequency);
     load.bufferError = alGetError();
-    FreeWav(load.wav);
-    load.unloadError = alGetError();
+    load.wav = WavSamples{};
     load.buffered = true;
   }
-  if (context != nullptr) {
-    setThreadContext(nullptr);
-    alcDestroyContext(context);
-  }
+  if (entered) load.context->Leave();
 }
 
 // Takes the pending load off the record; nullptr when there is none this
@@ -69,22 +64,20 @@ Load* TakePending() {
 void StartAccompanimentLoad(const std::string& path, ALuint buffer, ALuint& source, int32_t failStop) {
   AwaitAccompaniment();
   const std::string name = ResolvePath(path.substr(0, 2047));
-  // ALUT's loader does not tell a missing file from a bad one; both are the
-  // caller's stop.
+  // A missing file and a bad one are both the caller's stop.
   if (FileSize(name) <= 0) StopOnUnreadableFile(0, failStop, name);
   // The check that followed the file's reading on this thread.
   CheckAl(4001);
-  ALCcontext* current = alcGetCurrentContext();
-  ALCdevice* device = current != nullptr ? alcGetContextsDevice(current) : nullptr;
-  auto setThreadContext =
-      reinterpret_cast<ALCboolean (*)(ALCcontext*)>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
+  const ALuint given[] = {buffer};
+  GiveBuffersToWorkers(given);
   Load* load = new Load;
   load->owner = getpid();
   load->name = name;
   load->buffer = buffer;
   load->source = &source;
   load->failStop = failStop;
-  load->worker = std::thread(Work, std::ref(*load), device, setThreadContext);
+  load->context = std::make_unique<WorkerAlContext>();
+  load->worker = std::thread(Work, std::ref(*load));
   Pending = load;
 }
 
@@ -93,20 +86,13 @@ void AwaitAccompaniment() {
   if (load == nullptr) return;
   if (!load->decoded) StopOnDamagedFile(0, load->failStop, load->name);
   if (!load->buffered) {
-    alBufferData(load->buffer, load->wav.format, load->wav.data, load->wav.size, load->wav.frequency);
+    alBufferData(load->buffer, load->wav.format, load->wav.pcm.data(), static_cast<ALsizei>(load->wav.pcm.size()),
+                 load->wav.frequency);
     CheckAl(4002);
-    FreeWav(load->wav);
-    CheckAl(4003);
   }
   if (load->bufferError != AL_NO_ERROR) StopProgram(0, 4002);
-  if (load->unloadError != AL_NO_ERROR) StopProgram(0, 4003);
   ResetSourceWithBuffer(*load->source, load->buffer);
   delete load;
 }
 
-void FinishAccompanimentLoad() {
-  Load* load = TakePending();
-  if (load == nullptr) return;
-  FreeWav(load->wav);
-  delete load;
-}
+void FinishAccompanimentLoad() { delete TakePending(); }

@@ -1,7 +1,5 @@
 #include "media/ogg_prefetch.h"
 
-#include <AL/alc.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -9,18 +7,15 @@
 #include <thread>
 
 #include "core/stop.h"
+#include "media/worker_handoff.h"
 
 namespace {
 class Prefetch {
  public:
   explicit Prefetch(std::vector<std::string> paths) {
     for (std::string& path : paths) slots_.emplace_back().path = std::move(path);
-    setThreadContext_ = reinterpret_cast<ALCboolean (*)(ALCcontext*)>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
-    ALCcontext* current = alcGetCurrentContext();
-    device_ = current != nullptr ? alcGetContextsDevice(current) : nullptr;
-    mayBuffer_ = setThreadContext_ != nullptr && device_ != nullptr;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+    mayBuffer_ = context_.possible();
+    const unsigned workers = WorkerCount(3);
     for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
   }
   ~Prefetch() {
@@ -31,7 +26,6 @@ class Prefetch {
     }
     for (std::thread& t : threads_)
       if (t.joinable()) t.join();
-    if (context_ != nullptr) alcDestroyContext(context_);
   }
   Prefetch(const Prefetch&) = delete;
   Prefetch& operator=(const Prefetch&) = delete;
@@ -51,28 +45,50 @@ class Prefetch {
     return Ready(*slot) ? OggPrefetchState::Ready : OggPrefetchState::Pending;
   }
 
+  bool mayBuffer() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return mayBuffer_;
+  }
+
+  // Each buffer goes to one slot of its path: a path asked for twice fills
+  // two buffers. A slot given another buffer than before gets that one
+  // filled, also when a worker filled the one before or is filling it now.
   void SetBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers) {
     std::lock_guard<std::mutex> hold(lock_);
     if (!mayBuffer_) return;
-    for (std::size_t i = 0; i < paths.size() && i < buffers.size(); ++i)
-      for (Slot& s : slots_)
-        if (s.path == paths[i] && !s.taken) s.buffer = buffers[i];
+    std::vector<const Slot*> given;
+    for (std::size_t i = 0; i < paths.size() && i < buffers.size(); ++i) {
+      Slot* chosen = nullptr;
+      for (Slot& s : slots_) {
+        if (s.path != paths[i] || s.taken || std::find(given.begin(), given.end(), &s) != given.end()) continue;
+        if (s.buffer == buffers[i]) {
+          chosen = &s;
+          break;
+        }
+        if (chosen == nullptr || (chosen->buffer != 0 && s.buffer == 0)) chosen = &s;
+      }
+      if (chosen == nullptr) continue;
+      chosen->buffer = buffers[i];
+      given.push_back(chosen);
+    }
     work_.notify_all();
   }
 
   // Waits for the file; false when it is not in the prefetch. When a worker
-  // filled its buffer, buffered is set and alError holds OpenAL's answer.
+  // filled the buffer asked for, buffered is set and alError holds OpenAL's
+  // answer.
   bool Take(const std::string& path, ALuint buffer, DecodedOgg& decoded, bool& buffered, ALenum& alError) {
     std::unique_lock<std::mutex> hold(lock_);
-    Slot* slot = Find(path);
+    Slot* slot = Find(path, buffer);
     if (slot == nullptr) return false;
-    // A worker that will fill another buffer than the one asked for is not waited for.
-    if (slot->buffer != buffer && !slot->filling) slot->buffer = 0;
+    // A worker that would fill another buffer than the one asked for is not
+    // waited for (one filling it now is: the samples are in its hands).
+    if (slot->buffer != buffer) slot->buffer = 0;
     ready_.wait(hold, [&] { return Ready(*slot); });
     decoded = std::move(slot->ogg);
     slot->ogg = DecodedOgg();
     slot->taken = true;
-    buffered = slot->buffered && slot->buffer == buffer;
+    buffered = buffer != 0 && slot->filled == buffer;
     alError = slot->alError;
     return true;
   }
@@ -81,52 +97,53 @@ class Prefetch {
   struct Slot {
     std::string path;
     DecodedOgg ogg;
-    ALuint buffer = 0;  // the buffer a worker fills; 0 none yet
+    ALuint buffer = 0;  // the buffer the samples are to go into; 0 none (yet)
+    ALuint filled = 0;  // the buffer a worker put them into last
     bool decoded = false;
     bool filling = false;
-    bool buffered = false;
     bool taken = false;
-    ALenum alError = AL_NO_ERROR;
+    ALenum alError = AL_NO_ERROR;  // OpenAL's answer to that filling
   };
 
-  // The file's slot not taken yet (slots are never removed: pointers stay).
-  Slot* Find(const std::string& path) {
-    for (Slot& s : slots_)
-      if (s.path == path && !s.taken) return &s;
-    return nullptr;
+  // The file's first slot not taken, one that fills the given buffer before
+  // others (slots are never removed: pointers stay).
+  Slot* Find(const std::string& path, ALuint buffer = 0) {
+    Slot* first = nullptr;
+    for (Slot& s : slots_) {
+      if (s.path != path || s.taken) continue;
+      if (buffer != 0 && s.buffer == buffer) return &s;
+      if (first == nullptr) first = &s;
+    }
+    return first;
   }
   static bool Ready(const Slot& s) {
-    return s.decoded && !s.filling && (s.buffer == 0 || s.buffered || s.ogg.result != OggDecodeResult::Decoded);
+    return s.decoded && !s.filling &&
+           (s.buffer == 0 || s.filled == s.buffer || s.ogg.result != OggDecodeResult::Decoded);
   }
 
   // A decoded file whose buffer is known and not filled yet.
   Slot* FillJob() {
     for (Slot& s : slots_)
-      if (s.decoded && s.buffer != 0 && !s.filling && !s.buffered && !s.taken &&
+      if (s.decoded && s.buffer != 0 && s.filled != s.buffer && !s.filling && !s.taken &&
           s.ogg.result == OggDecodeResult::Decoded)
         return &s;
     return nullptr;
   }
 
   void Work() {
-    // Making a context costs tens of milliseconds: the first worker makes it.
-    std::call_once(contextMade_, [this] {
-      ALCcontext* made = mayBuffer_ ? alcCreateContext(device_, nullptr) : nullptr;
-      std::lock_guard<std::mutex> hold(lock_);
-      context_ = made;
-      if (made != nullptr) return;
-      // Without one the files are buffered by the main thread as they are taken.
+    const bool entered = context_.Enter();
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!entered && mayBuffer_) {
+      // Without a context the files are buffered by the main thread as they are taken.
       mayBuffer_ = false;
       for (Slot& s : slots_)
         if (!s.filling) s.buffer = 0;
       ready_.notify_all();
-    });
-    if (context_ != nullptr) setThreadContext_(context_);
-    std::unique_lock<std::mutex> hold(lock_);
+    }
     for (;;) {
-      work_.wait(hold, [&] { return stopping_ || next_ < slots_.size() || FillJob() != nullptr; });
+      work_.wait(hold, [&] { return stopping_ || next_ < slots_.size() || (entered && FillJob() != nullptr); });
       if (stopping_) break;
-      if (Slot* s = FillJob()) {
+      if (Slot* s = entered ? FillJob() : nullptr) {
         s->filling = true;
         const ALuint buffer = s->buffer;
         hold.unlock();
@@ -136,21 +153,22 @@ class Prefetch {
         hold.lock();
         s->alError = error;
         s->filling = false;
-        s->buffered = true;
+        s->filled = buffer;
         ready_.notify_all();
         continue;
       }
       Slot& s = slots_[next_++];
+      const std::string path = s.path;
       hold.unlock();
       DecodedOgg decoded;
-      DecodeOggAhead(s.path, decoded);
+      DecodeOggAhead(path, decoded);
       hold.lock();
       s.ogg = std::move(decoded);
       s.decoded = true;
       ready_.notify_all();
     }
     hold.unlock();
-    if (context_ != nullptr) setThreadContext_(nullptr);
+    if (entered) context_.Leave();
   }
 
   std::deque<Slot> slots_;
@@ -159,11 +177,8 @@ class Prefetch {
   std::condition_variable work_;
   std::condition_variable ready_;
   bool stopping_ = false;
-  ALCboolean (*setThreadContext_)(ALCcontext*) = nullptr;
-  ALCdevice* device_ = nullptr;
   bool mayBuffer_ = false;  // the workers may fill buffers
-  std::once_flag contextMade_;
-  ALCcontext* context_ = nullptr;
+  WorkerAlContext context_;  // noted on the main thread, entered by the workers
   std::vector<std::thread> threads_;
 };
 
@@ -185,7 +200,12 @@ OggPrefetchState OggPrefetchFileState(const std::string& path) {
 }
 
 void SetOggPrefetchBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers) {
-  if (Running != nullptr) Running->SetBuffers(paths, buffers);
+  if (Running == nullptr || !Running->mayBuffer()) return;
+  std::vector<ALuint> given;
+  for (std::size_t i = 0; i < paths.size() && i < buffers.size(); ++i)
+    if (Running->State(paths[i]) != OggPrefetchState::NotHeld) given.push_back(buffers[i]);
+  GiveBuffersToWorkers(given);
+  Running->SetBuffers(paths, buffers);
 }
 
 void FinishOggPrefetch() {

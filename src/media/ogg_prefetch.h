@@ -1,9 +1,9 @@
 // Ogg files a screen will load soon, decoded ahead on worker threads. Once
 // the screen has made the OpenAL buffer a file goes into, a worker also
-// fills that buffer (through an OpenAL context of the prefetch's own, as the
-// sample bank's workers do), so a loading step costs the main thread little
-// more than a check. One prefetch runs at a time; starting another ends the
-// one before.
+// fills that buffer (through an OpenAL context of the prefetch's own), so a
+// loading step costs the main thread little more than a check. One prefetch
+// runs at a time; starting another ends the one before. The workers keep the
+// rules of media/worker_handoff.h.
 #pragma once
 #include <AL/al.h>
 
@@ -24,7 +24,10 @@ void AddOggPrefetchFiles(std::vector<std::string> paths);
 enum class OggPrefetchState { NotHeld, Pending, Ready };
 OggPrefetchState OggPrefetchFileState(const std::string& path);
 // The buffer each path's samples go into (paths not in the prefetch are
-// passed over): the workers fill them from now on.
+// passed over): the workers fill them from now on. The buffers are given
+// with GiveBuffersToWorkers (media/worker_handoff.h), so a source holding
+// one is stopped and lets go of it. A path asked for twice takes a buffer
+// for each ask; a buffer given again in place of another replaces it.
 void SetOggPrefetchBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers);
 // Ends the prefetch: each worker finishes the file in hand and stops, and
 // what was decoded but not taken is dropped. Called when a screen leaves

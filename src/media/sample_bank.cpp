@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/sound.h"
+#include "media/worker_handoff.h"
 #include "core/program_cells.h"
 #include "core/stop.h"
 #include "platform/paths.h"
@@ -346,7 +347,8 @@ bool IsOggSample(int32_t k) {
 // asks ahead for those it may play and worker threads decode them; the
 // main thread puts a decoded sample into its buffer (a copy) at its first
 // use. No worker calls OpenAL, so none can be inside it when a stop closes
-// the sound devices. A sample asked for before a worker has it is decoded
+// the sound devices, and each worker gets its file's path with the job
+// (media/worker_handoff.h). A sample asked for before a worker has it is decoded
 // by the asker; one a worker holds is waited for.
 // A decoding failure stops the program at the sample's first use, with the
 // stop of the loading step that checked the file.
@@ -360,7 +362,7 @@ class BankSamples {
     if (finished_ || slots_[k].state != State::Empty) return;
     if (threads_.empty()) StartWorkers();
     slots_[k].state = State::Queued;
-    queue_.push_back(k);
+    queue_.push_back({k, SamplePaths[k]});
     work_.notify_one();
   }
 
@@ -399,8 +401,8 @@ class BankSamples {
   // playing or holding paused (they go at a later release).
   void Release() {
     std::unique_lock<std::mutex> hold(lock_);
-    for (int32_t k : queue_)
-      if (slots_[k].state == State::Queued) slots_[k].state = State::Empty;
+    for (const Job& job : queue_)
+      if (slots_[job.k].state == State::Queued) slots_[job.k].state = State::Empty;
     queue_.clear();
     ready_.wait(hold, [&] {
       return std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.state == State::Decoding; });
@@ -440,8 +442,8 @@ class BankSamples {
     {
       std::lock_guard<std::mutex> hold(lock_);
       finished_ = true;
-      for (int32_t k : queue_)
-        if (slots_[k].state == State::Queued) slots_[k].state = State::Empty;
+      for (const Job& job : queue_)
+        if (slots_[job.k].state == State::Queued) slots_[job.k].state = State::Empty;
       queue_.clear();
       work_.notify_all();
     }
@@ -455,10 +457,13 @@ class BankSamples {
     State state = State::Empty;
     DecodedOgg decoded;  // decoded by a worker, not yet in its buffer
   };
+  struct Job {
+    int32_t k;
+    std::string path;  // SamplePaths[k] when it was asked for
+  };
 
   void StartWorkers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 2u);
+    const unsigned workers = WorkerCount(2);
     for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
   }
 
@@ -467,14 +472,14 @@ class BankSamples {
     for (;;) {
       work_.wait(hold, [&] { return finished_ || !queue_.empty(); });
       if (finished_) break;
-      const int32_t k = queue_.front();
+      const Job job = std::move(queue_.front());
       queue_.pop_front();
-      Slot& slot = slots_[k];
+      Slot& slot = slots_[job.k];
       if (slot.state != State::Queued) continue;
       slot.state = State::Decoding;
       hold.unlock();
       DecodedOgg decoded;
-      DecodeOggAhead(SamplePaths[k], decoded);
+      DecodeOggAhead(job.path, decoded);
       hold.lock();
       slot.decoded = std::move(decoded);
       slot.state = State::Decoded;
@@ -483,7 +488,7 @@ class BankSamples {
   }
 
   std::vector<Slot> slots_;
-  std::deque<int32_t> queue_;
+  std::deque<Job> queue_;
   std::mutex lock_;
   std::condition_variable work_;
   std::condition_variable ready_;

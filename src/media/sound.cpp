@@ -1,6 +1,5 @@
 #include "media/sound.h"
 
-#include <AL/alut.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -55,37 +54,91 @@ void OggStreamUnitInit() {
 
 // ---- loading ----------------------------------------------------------------
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+namespace {
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+struct WavFile {
+  FILE* f = nullptr;
+  ~WavFile() {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+}  // namespace
+
+// Walks the RIFF chunks by their sizes, each bounded by the file's real size;
+// only "fmt " and "data" are read, others are passed over.
 bool DecodeWav(const std::string& name, WavSamples& samples) {
-  std::string text = name;
-  ALboolean loop = AL_FALSE;
   samples = WavSamples{};
-  alutLoadWAVFile(reinterpret_cast<ALbyte*>(text.data()), &samples.format, &samples.data, &samples.size,
-                  &samples.frequency, &loop);
-  if (samples.data != nullptr && samples.size > 0 && samples.frequency > 0) return true;
-  FreeWav(samples);
+  const long long fileSize = FileSize(name);
+  if (fileSize < 12) return false;
+  WavFile file;
+  file.f = std::fopen(name.c_str(), "rb");
+  if (file.f == nullptr) return false;
+  uint8_t riff[12];
+  if (std::fread(riff, 1, sizeof riff, file.f) != sizeof riff) return false;
+  if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return false;
+  long long at = 12;
+  int channels = 0, bits = 0;
+  uint32_t rate = 0;
+  while (at + 8 <= fileSize) {
+    uint8_t head[8];
+    if (std::fread(head, 1, sizeof head, file.f) != sizeof head) return false;
+    at += 8;
+    const long long size = Le32(head + 4);
+    if (size > fileSize - at) return false;
+    if (std::memcmp(head, "fmt ", 4) == 0) {
+      uint8_t fmt[40] = {};
+      if (size < 16) return false;
+      const std::size_t want = static_cast<std::size_t>(std::min<long long>(size, sizeof fmt));
+      if (std::fread(fmt, 1, want, file.f) != want) return false;
+      uint16_t tag = Le16(fmt);
+      // WAVE_FORMAT_EXTENSIBLE names its format in the subformat's first two bytes.
+      if (tag == 0xFFFE && size >= 26) tag = Le16(fmt + 24);
+      if (tag != 1) return false;
+      channels = Le16(fmt + 2);
+      rate = Le32(fmt + 4);
+      bits = Le16(fmt + 14);
+      if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || rate == 0 || rate > 1000000)
+        return false;
+      if (std::fseek(file.f, static_cast<long>(size - static_cast<long long>(want)), SEEK_CUR) != 0) return false;
+    } else if (std::memcmp(head, "data", 4) == 0) {
+      const int frameBytes = channels * bits / 8;
+      if (frameBytes == 0 || size == 0 || size % frameBytes != 0 || size > INT32_MAX) return false;
+      samples.pcm.resize(static_cast<std::size_t>(size));
+      if (std::fread(samples.pcm.data(), 1, samples.pcm.size(), file.f) != samples.pcm.size()) {
+        samples = WavSamples{};
+        return false;
+      }
+      samples.format = channels == 1 ? (bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
+                                     : (bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
+      samples.frequency = static_cast<ALsizei>(rate);
+      return true;
+    } else if (std::fseek(file.f, static_cast<long>(size), SEEK_CUR) != 0) {
+      return false;
+    }
+    at += size;
+    // A chunk of odd size is followed by a pad byte.
+    if (size % 2 == 1 && at < fileSize) {
+      if (std::fseek(file.f, 1, SEEK_CUR) != 0) return false;
+      ++at;
+    }
+  }
   return false;
 }
 
-void FreeWav(WavSamples& samples) {
-  if (samples.data != nullptr) alutUnloadWAV(samples.format, samples.data, samples.size, samples.frequency);
-  samples.data = nullptr;
-}
-#pragma GCC diagnostic pop
-
 bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop) {
   const std::string name = LoaderPath(path);
-  // ALUT's loader does not tell a missing file from a bad one; both are the
-  // caller's stop.
+  // A missing file and a bad one are both the caller's stop.
   if (FileSize(name) <= 0) StopOnUnreadableFile(0, failStop, name);
   WavSamples samples;
   if (!DecodeWav(name, samples)) StopOnDamagedFile(0, failStop, name);
   CheckAl(4001);
-  alBufferData(buffer, samples.format, samples.data, samples.size, samples.frequency);
+  alBufferData(buffer, samples.format, samples.pcm.data(), static_cast<ALsizei>(samples.pcm.size()),
+               samples.frequency);
   CheckAl(4002);
-  FreeWav(samples);
-  CheckAl(4003);
   return true;
 }
 

@@ -7,10 +7,11 @@
 // Decoded and synthesized samples are built in one 16,000,000-byte work
 // buffer before they go into an OpenAL buffer. Each OpenAL call that can fail
 // is checked at once and an error stops the program with its own number:
-//   4001..4003 WAV load, buffer data, unload     4009, 4010 Ogg load, buffer data
+//   4001, 4002 WAV load, buffer data             4009, 4010 Ogg load, buffer data
 //   4007 decoded sound larger than the work buffer   4008 no work buffer
 //   4011..4016 tone synthesis   4017..4052 sources (see each routine)
 //   4053 a tone too long for the work buffer (or of negative length)
+//   4054, 4055 a buffer given to the workers (media/worker_handoff.h)
 // A sample file that is missing, cannot be opened or decoded, or is cut
 // short or holds no sound has one outcome: a logged stop with the number the calling step passes (failStop;
 // when it passes none, 4001 for a WAV file and 4005 for an Ogg file).
@@ -33,17 +34,17 @@ void OggStreamUnitInit();
 // Loaders: the OpenAL buffer is created by the caller. They return true or
 // stop the program; failStop is the stop for a missing or undecodable file.
 bool LoadWavIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop = 4001);
-// A WAV file's samples as ALUT decodes them, for a loader that buffers them
-// elsewhere (a worker thread): DecodeWav keeps nothing and returns false when
-// the file at name (a resolved path) holds no sound; FreeWav releases them.
+// A WAV file's samples, for a loader that buffers them elsewhere (a worker
+// thread). DecodeWav reads the file at name (a resolved path) and is safe on
+// several threads at once; it returns false (and keeps nothing) when the file
+// is not a RIFF WAVE of 8- or 16-bit PCM in one or two channels, or holds no
+// sound, or its sound chunk runs past the file's end.
 struct WavSamples {
   ALenum format = 0;
-  void* data = nullptr;
-  ALsizei size = 0;
+  std::vector<uint8_t> pcm;
   ALsizei frequency = 0;
 };
 bool DecodeWav(const std::string& name, WavSamples& samples);
-void FreeWav(WavSamples& samples);
 bool LoadOggIntoBuffer(const std::string& path, ALuint buffer, int32_t failStop = 4005);
 // Decodes a whole Ogg Vorbis file into the work buffer-sized block at data.
 bool LoadOggFile(const std::string& path, ALenum& format, uint8_t* data, ALsizei& size, ALsizei& rate,

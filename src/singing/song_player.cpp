@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "music/abc_reader.h"
 #include "music/exercise_reader.h"
@@ -308,11 +309,9 @@ const std::vector<int16_t>* ClickSamples(int32_t slot) {
   if (decoded[slot].empty()) {
     WavSamples w;
     const std::string name = SamplePaths[slot].empty() ? std::string() : ResolvePath(SamplePaths[slot]);
-    if (!name.empty() && FileSize(name) > 0 && DecodeWav(name, w)) {
-      if (w.format == AL_FORMAT_MONO16 && w.frequency == 44100 && w.size > 0)
-        decoded[slot].assign(static_cast<const int16_t*>(w.data),
-                             static_cast<const int16_t*>(w.data) + w.size / static_cast<ALsizei>(sizeof(int16_t)));
-      FreeWav(w);
+    if (!name.empty() && DecodeWav(name, w) && w.format == AL_FORMAT_MONO16 && w.frequency == 44100) {
+      decoded[slot].resize(w.pcm.size() / sizeof(int16_t));
+      std::memcpy(decoded[slot].data(), w.pcm.data(), decoded[slot].size() * sizeof(int16_t));
     }
   }
   return decoded[slot].empty() ? nullptr : &decoded[slot];

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,9 +225,10 @@ std::vector<int16_t> ClickSample(const std::string& name) {
   WavSamples w;
   std::vector<int16_t> samples;
   if (!DecodeWav(DataFolder + "Sounds/" + name + ".wav", w)) return samples;
-  if (w.format == AL_FORMAT_MONO16 && w.frequency == 44100)
-    samples.assign(static_cast<const int16_t*>(w.data), static_cast<const int16_t*>(w.data) + w.size / 2);
-  FreeWav(w);
+  if (w.format == AL_FORMAT_MONO16 && w.frequency == 44100) {
+    samples.resize(w.pcm.size() / 2);
+    std::memcpy(samples.data(), w.pcm.data(), samples.size() * 2);
+  }
   return samples;
 }
 

@@ -10,11 +10,18 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lessons/narrated/narrated_film.h"
+#include "media/accompaniment_load.h"
+#include "media/ogg_prefetch.h"
+#include "media/sample_bank.h"
 #include "media/texture_pack.h"
 #include "app/startup.h"
+#include "core/program_cells.h"
+#include "lesson_fixture.h"
+#include "../media/media_fixtures.h"
 #include "support/helpers.h"
 #include "support/stop_check.h"
 
@@ -228,5 +235,76 @@ TEST_F(NarratedImageSetTest, PictureOfAReleasedSetStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_STOP(77, BindNarratedTexture(set.Texture(2)));
 }
+
+// The loading song goes into the accompaniment's buffer, which a lesson
+// before may have left on the song source, or an accompaniment still
+// loading puts there when it ends. Neither the song's workers nor this
+// thread may write the buffer before the source has let go of it: the song
+// plays from it, whole, once its workers have decoded it.
+struct SongBufferHolder {
+  const char* name;
+  bool accompanimentLoading;  // else the song of an earlier visit is on the source
+};
+
+class NarratedLoadingSong : public ::testing::TestWithParam<SongBufferHolder> {};
+
+TEST_P(NarratedLoadingSong, PlaysFromTheAccompanimentBufferOnceItsSourceLetGoOfIt) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "Sounds");
+  const std::string songPath = dir / "Sounds/HeIsAJollyGoodFellow.ogg";
+  ASSERT_TRUE(mediatest::Sox({"-n", "-r", "44100", "-c", "1", songPath, "synth", "0.7", "sine", "392", "vol", "0.5"}));
+  testsupport::WriteFile(dir / "accompaniment.wav",
+                         mediatest::WavFile(testsupport::SineSamples(220, 0.3), 1, 44100));
+  std::vector<uint8_t> song;
+  ALenum format = 0;
+  ALsizei rate = 0;
+  ASSERT_EQ(DecodeOggInto(songPath, song, kPcmWorkBufferSize, format, rate), OggDecodeResult::Decoded);
+  const std::string savedData = DataFolder;
+  DataFolder = dir.path() + "/";
+  const SongBufferHolder& c = GetParam();
+  // A stop ends the program: the song is started in a child of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The song started as the chords introduction starts it; 0 when it plays
+  // whole from its buffer.
+  const auto start = [&]() -> int {
+    lessontest::StartNullOpenAl();
+    if (SampleBuffers[kAccompanimentBuffer] == 0) alGenBuffers(kSampleBufferCount, SampleBuffers);
+    const ALuint buffer = SampleBuffers[kAccompanimentBuffer];
+    if (c.accompanimentLoading) {
+      StartAccompanimentLoad(dir / "accompaniment.wav", buffer, Sources[4], 9001);
+    } else {
+      static const int16_t kEarlier[100] = {};
+      alBufferData(buffer, AL_FORMAT_MONO16, kEarlier, sizeof kEarlier, 44100);
+      ResetSourceWithBuffer(Sources[4], buffer);
+    }
+    NarratorClips clips;
+    PrefetchNarratedSounds(clips);
+    // The song's workers are done with it before the song is started.
+    while (OggPrefetchFileState(DataFolder + "Sounds/HeIsAJollyGoodFellow.ogg") == OggPrefetchState::Pending) std::this_thread::yield();
+    StartLoadingSong(18305, 18306, 18307);
+    ALint onSource = 0, state = 0, size = 0;
+    alGetSourcei(Sources[4], AL_BUFFER, &onSource);
+    alGetSourcei(Sources[4], AL_SOURCE_STATE, &state);
+    alGetBufferi(buffer, AL_SIZE, &size);
+    FinishOggPrefetch();
+    if (static_cast<ALuint>(onSource) != buffer || size != static_cast<ALint>(song.size())) {
+      std::fprintf(stderr, "song source holds %d (not %u), buffer %d bytes (not %zu)\n", onSource, buffer, size,
+                   song.size());
+      return 3;
+    }
+    if (state != AL_PLAYING) {
+      std::fprintf(stderr, "the song does not play\n");
+      return 4;
+    }
+    return 0;
+  };
+  EXPECT_EXIT(std::_Exit(start()), ::testing::ExitedWithCode(0), "");
+  DataFolder = savedData;
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, NarratedLoadingSong,
+                         ::testing::Values(SongBufferHolder{"AccompanimentStillLoading", true},
+                                           SongBufferHolder{"EarlierVisitsSong", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -262,7 +262,7 @@ TEST_F(OpenAl, OggFilesDecodeInTuneWithTheirChannelFormat) {
   }
 }
 
-TEST_F(OpenAl, WavFilesLoadThroughAlut) {
+TEST_F(OpenAl, WavFilesLoadWithTheirChannelsAndRate) {
   const auto samples = testsupport::SineSamples(440, 0.25);
   testsupport::WriteFile(dir / "mono.wav", mediatest::WavFile(samples, 1, 44100));
   std::vector<int16_t> stereo;
@@ -277,6 +277,61 @@ TEST_F(OpenAl, WavFilesLoadThroughAlut) {
   EXPECT_EQ(BufferInt(buffers[1], AL_SIZE), static_cast<ALint>(stereo.size() * 2));
   EXPECT_EQ(BufferInt(buffers[1], AL_CHANNELS), 2);
   EXPECT_EQ(BufferInt(buffers[1], AL_FREQUENCY), 22050);
+}
+
+// A RIFF WAVE file put together chunk by chunk.
+std::string Le(uint32_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+  return s;
+}
+std::string Chunk(const std::string& id, const std::string& body) {
+  return id + Le(static_cast<uint32_t>(body.size()), 4) + body + (body.size() % 2 == 1 ? std::string(1, '\0') : "");
+}
+std::string Fmt(int tag, int channels, int rate, int bits, const std::string& extra = "") {
+  const int block = channels * bits / 8;
+  return Chunk("fmt ", Le(tag, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * block, 4) + Le(block, 2) + Le(bits, 2) +
+                           extra);
+}
+std::string Riff(const std::string& chunks) { return "RIFF" + Le(static_cast<uint32_t>(chunks.size() + 4), 4) + "WAVE" + chunks; }
+
+// The forms of WAV file the reader takes, each read with its format, its
+// rate and exactly its sound chunk's bytes.
+TEST(WavReader, ReadsPcmOfOneOrTwoChannelsWhereverItsChunksSit) {
+  const std::string sound8(301, '\x90');  // odd: a pad byte follows
+  std::vector<int16_t> sine = testsupport::SineSamples(440, 0.02);
+  sine.resize(800);  // whole frames of two channels
+  std::string sound16;
+  for (int16_t v : sine) sound16 += Le(static_cast<uint16_t>(v), 2);
+  // WAVE_FORMAT_EXTENSIBLE: valid bits, channel mask and the PCM subformat's GUID.
+  const std::string pcmGuid = Le(1, 2) + std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  struct Case {
+    const char* name;
+    std::string file;
+    ALenum format;
+    ALsizei rate;
+    const std::string* sound;
+  };
+  const Case cases[] = {
+      {"8-bit mono", Riff(Fmt(1, 1, 8000, 8) + Chunk("data", sound8)), AL_FORMAT_MONO8, 8000, &sound8},
+      {"16-bit stereo", Riff(Fmt(1, 2, 22050, 16) + Chunk("data", sound16)), AL_FORMAT_STEREO16, 22050, &sound16},
+      {"8-bit stereo", Riff(Fmt(1, 2, 11025, 8) + Chunk("data", sound16)), AL_FORMAT_STEREO8, 11025, &sound16},
+      {"chunks before and between", Riff(Chunk("LIST", "INFOabc") + Fmt(1, 1, 44100, 16) + Chunk("fact", "1234") +
+                                         Chunk("data", sound16)),
+       AL_FORMAT_MONO16, 44100, &sound16},
+      {"extensible", Riff(Fmt(0xFFFE, 1, 44100, 16, Le(22, 2) + Le(16, 2) + Le(4, 4) + pcmGuid) + Chunk("data", sound16)),
+       AL_FORMAT_MONO16, 44100, &sound16},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    const std::string path = dir / "x.wav";
+    testsupport::WriteFile(path, c.file);
+    WavSamples w;
+    ASSERT_TRUE(DecodeWav(path, w)) << c.name;
+    EXPECT_EQ(w.format, c.format) << c.name;
+    EXPECT_EQ(w.frequency, c.rate) << c.name;
+    EXPECT_EQ(std::string(w.pcm.begin(), w.pcm.end()), *c.sound) << c.name;
+  }
 }
 
 // ---- one outcome for every bad sample file -------------------------------------
@@ -314,6 +369,49 @@ INSTANTIATE_TEST_SUITE_P(Table, BadSampleFile,
                                            BadFile{"MissingWav", false, nullptr}, BadFile{"EmptyWav", false, ""},
                                            BadFile{"NotAWav", false, "RIFF....WAVEjunkjunkjunkjunk"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// WAV files that hold no sound the reader can take: each is the caller's
+// stop, never a read past the file or a buffer of the wrong size.
+struct BadWav {
+  const char* name;
+  std::string (*file)();
+};
+
+class BadWavSample : public ::testing::TestWithParam<BadWav> {};
+
+TEST_P(BadWavSample, StopsWithTheCallersNumber) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "x.wav";
+  testsupport::WriteFile(path, GetParam().file());
+  WavSamples w;
+  EXPECT_FALSE(DecodeWav(path, w));
+  EXPECT_TRUE(w.pcm.empty());
+  const std::string log = dir / "debug.txt";
+  EXPECT_EXIT(
+      {
+        if (!CreateLogFile(log)) std::_Exit(99);
+        LoadWavIntoBuffer(path, 0, 5534);
+        std::_Exit(98);
+      },
+      ::testing::ExitedWithCode(StopExitCode(5534)), "");
+  EXPECT_EQ(testsupport::ReadFile(log), StopLogLine(0, 5534) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadWavSample,
+    ::testing::Values(
+        BadWav{"SoundPastTheEnd", [] { return Riff(Fmt(1, 1, 44100, 16) + "data" + Le(1000, 4) + std::string(10, 'x')); }},
+        BadWav{"ChunkPastTheEnd", [] { return Riff(Fmt(1, 1, 44100, 16) + "LIST" + Le(0xFFFFFFF0u, 4) + "abcd"); }},
+        BadWav{"Compressed", [] { return Riff(Fmt(2, 1, 44100, 4) + Chunk("data", std::string(100, 'x'))); }},
+        BadWav{"ThreeChannels", [] { return Riff(Fmt(1, 3, 44100, 16) + Chunk("data", std::string(60, 'x'))); }},
+        BadWav{"NoRate", [] { return Riff(Fmt(1, 1, 0, 16) + Chunk("data", std::string(60, 'x'))); }},
+        BadWav{"ShortFormat", [] { return Riff(Chunk("fmt ", Le(1, 2) + Le(1, 2) + Le(44100, 4))); }},
+        BadWav{"NoSoundChunk", [] { return Riff(Fmt(1, 1, 44100, 16)); }},
+        BadWav{"SoundBeforeItsFormat", [] { return Riff(Chunk("data", std::string(60, 'x')) + Fmt(1, 1, 44100, 16)); }},
+        BadWav{"NoSound", [] { return Riff(Fmt(1, 1, 44100, 16) + Chunk("data", "")); }},
+        BadWav{"HalfAFrame", [] { return Riff(Fmt(1, 2, 44100, 16) + Chunk("data", "abc")); }},
+        BadWav{"NotWave", [] { return "RIFF" + Le(20, 4) + "AVI " + Fmt(1, 1, 44100, 16); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a sample Ogg that is not whole -------------------------------------------
 

@@ -329,12 +329,13 @@ void PrefetchNarratedSounds(NarratorClips& clips) {
       clips.held[k] = kClipAsked;
     }
   StartOggPrefetch(std::move(paths));
-  // The song goes into the accompaniment's buffer: its own load ends first.
-  AwaitAccompaniment();
-  SetOggPrefetchBuffers({LoadingSongPath()}, {SampleBuffers[kAccompanimentBuffer]});
 }
 
 void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop) {
+  // The song goes into the accompaniment's buffer, which its source (once the
+  // accompaniment's own load has ended) must let go of before anyone writes
+  // it. The song is wanted at once: the workers decode it, and it is put
+  // into the buffer here.
   StopAndDetachSource(Sources[4], stopStop, detachStop);
   DecodedOgg song;
   LoadPrefetchedOgg(LoadingSongPath(), SampleBuffers[kAccompanimentBuffer], 4005, song);

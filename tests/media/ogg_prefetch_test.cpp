@@ -1,0 +1,191 @@
+// The Ogg prefetch's own states: buffers given to its workers (taken off
+// the sources first), a buffer replaced by another, a path asked for twice,
+// and a prefetch whose workers have no OpenAL context. Needs the test sound
+// server of scripts/test.sh.
+#include "media/ogg_prefetch.h"
+
+#include <AL/alc.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <thread>
+
+#include "media/sample_bank.h"
+#include "media/sound.h"
+#include "media_fixtures.h"
+#include "support/helpers.h"
+
+namespace {
+
+class OggPrefetchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+    device_ = alcOpenDevice(nullptr);
+    ASSERT_NE(device_, nullptr) << "no sound output on the test sound server";
+    context_ = alcCreateContext(device_, nullptr);
+    ASSERT_NE(context_, nullptr);
+    alcMakeContextCurrent(context_);
+    // The shared sources, which the hand-off looks through.
+    std::copy(std::begin(Sources), std::end(Sources), saved_);
+    alGenSources(kSourceCount, Sources);
+    alGenBuffers(4, buffers_);
+    ASSERT_EQ(alGetError(), AL_NO_ERROR);
+    path_ = dir_ / "clip.ogg";
+    ASSERT_TRUE(mediatest::Sox({"-n", "-r", "44100", "-c", "1", path_, "synth", "0.5", "sine", "440", "vol", "0.5"}));
+    ASSERT_EQ(DecodeOggInto(path_, pcm_, kPcmWorkBufferSize, format_, rate_), OggDecodeResult::Decoded);
+  }
+  void TearDown() override {
+    FinishOggPrefetch();
+    if (context_ == nullptr) return;
+    for (ALuint source : Sources) {
+      alSourceStop(source);
+      alSourcei(source, AL_BUFFER, 0);
+    }
+    alDeleteSources(kSourceCount, Sources);
+    alDeleteBuffers(4, buffers_);
+    std::copy(std::begin(saved_), std::end(saved_), Sources);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context_);
+    alcCloseDevice(device_);
+  }
+
+  static ALint BufferSize(ALuint buffer) {
+    ALint size = -1;
+    alGetBufferi(buffer, AL_SIZE, &size);
+    return size;
+  }
+  static ALint SourceInt(ALuint source, ALenum what) {
+    ALint v = -1;
+    alGetSourcei(source, what, &v);
+    return v;
+  }
+  // A short sound of another length than the file's, so a buffer the
+  // workers fill is told from one they left alone.
+  static void FillOther(ALuint buffer) {
+    static const int16_t kOther[100] = {};
+    alBufferData(buffer, AL_FORMAT_MONO16, kOther, sizeof kOther, 44100);
+  }
+  // Waits until the first ask of the path not taken yet is ready.
+  void AwaitReady() const {
+    while (OggPrefetchFileState(path_) == OggPrefetchState::Pending) std::this_thread::yield();
+  }
+  ALint FileBytes() const { return static_cast<ALint>(pcm_.size()); }
+
+  testsupport::TempDir dir_;
+  std::string path_;
+  std::vector<uint8_t> pcm_;
+  ALenum format_ = 0;
+  ALsizei rate_ = 0;
+  ALCdevice* device_ = nullptr;
+  ALCcontext* context_ = nullptr;
+  ALuint saved_[kSourceCount] = {};
+  ALuint buffers_[4] = {};
+};
+
+// OpenAL refuses to fill a buffer a source holds, playing or stopped: the
+// prefetch takes it off every source before a worker may fill it.
+TEST_F(OggPrefetchTest, ABufferSourcesHoldIsTakenOffThemBeforeAWorkerFillsIt) {
+  const ALuint a = buffers_[0];
+  FillOther(a);
+  alSourcei(Sources[1], AL_BUFFER, static_cast<ALint>(a));
+  alSourcei(Sources[4], AL_BUFFER, static_cast<ALint>(a));
+  alSourcei(Sources[4], AL_LOOPING, AL_TRUE);
+  alSourcePlay(Sources[4]);
+  alSourcei(Sources[6], AL_BUFFER, static_cast<ALint>(buffers_[1]));
+  ASSERT_EQ(alGetError(), AL_NO_ERROR);
+
+  StartOggPrefetch({path_});
+  SetOggPrefetchBuffers({path_}, {a});
+  for (const int s : {1, 4}) {
+    EXPECT_EQ(SourceInt(Sources[s], AL_BUFFER), 0) << s;
+    EXPECT_NE(SourceInt(Sources[s], AL_SOURCE_STATE), AL_PLAYING) << s;
+  }
+  EXPECT_EQ(SourceInt(Sources[6], AL_BUFFER), static_cast<ALint>(buffers_[1])) << "another buffer stays";
+  AwaitReady();
+  ASSERT_EQ(BufferSize(a), FileBytes()) << "the worker filled the buffer";
+  DecodedOgg decoded;
+  LoadPrefetchedOgg(path_, a, 4005, decoded);
+  EXPECT_EQ(decoded.pcm, pcm_);
+  EXPECT_EQ(OggPrefetchFileState(path_), OggPrefetchState::NotHeld);
+}
+
+// A buffer given in place of the one a worker filled (or fills) is filled
+// in turn; a take into a buffer never given is buffered by the taker.
+TEST_F(OggPrefetchTest, ABufferGivenInPlaceOfAnotherIsTheOneFilled) {
+  const ALuint a = buffers_[0], b = buffers_[1], c = buffers_[2];
+  for (const ALuint buffer : {a, b, c}) FillOther(buffer);
+  StartOggPrefetch({path_});
+  SetOggPrefetchBuffers({path_}, {a});
+  AwaitReady();
+  ASSERT_EQ(BufferSize(a), FileBytes());
+  SetOggPrefetchBuffers({path_}, {b});
+  AwaitReady();
+  ASSERT_EQ(BufferSize(b), FileBytes()) << "the new buffer is filled, not taken for filled";
+  DecodedOgg decoded;
+  LoadPrefetchedOgg(path_, b, 4005, decoded);
+  EXPECT_EQ(BufferSize(b), FileBytes());
+
+  // Asked again: given a, taken into c at once.
+  AddOggPrefetchFiles({path_});
+  SetOggPrefetchBuffers({path_}, {a});
+  LoadPrefetchedOgg(path_, c, 4005, decoded);
+  EXPECT_EQ(BufferSize(c), FileBytes());
+  EXPECT_EQ(decoded.pcm, pcm_);
+  EXPECT_EQ(OggPrefetchFileState(path_), OggPrefetchState::NotHeld);
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+// A path asked for twice is decoded for each ask and each ask fills its
+// own buffer, whichever is taken first; asked again once taken, it is
+// decoded again.
+TEST_F(OggPrefetchTest, APathAskedTwiceFillsABufferForEachAsk) {
+  const ALuint a = buffers_[0], b = buffers_[1];
+  FillOther(a);
+  FillOther(b);
+  StartOggPrefetch({path_, path_});
+  SetOggPrefetchBuffers({path_, path_}, {a, b});
+  AwaitReady();
+  ASSERT_EQ(BufferSize(a), FileBytes()) << "the first ask fills the first buffer";
+  DecodedOgg decoded;
+  LoadPrefetchedOgg(path_, b, 4005, decoded);
+  EXPECT_EQ(BufferSize(b), FileBytes());
+  EXPECT_EQ(decoded.pcm, pcm_);
+  EXPECT_NE(OggPrefetchFileState(path_), OggPrefetchState::NotHeld) << "the other ask is still held";
+  LoadPrefetchedOgg(path_, a, 4005, decoded);
+  EXPECT_EQ(decoded.pcm, pcm_);
+  EXPECT_EQ(OggPrefetchFileState(path_), OggPrefetchState::NotHeld);
+
+  AddOggPrefetchFiles({path_});
+  EXPECT_NE(OggPrefetchFileState(path_), OggPrefetchState::NotHeld);
+  TakePrefetchedOgg(path_, decoded);
+  EXPECT_EQ(decoded.pcm, pcm_);
+  EXPECT_EQ(OggPrefetchFileState(path_), OggPrefetchState::NotHeld);
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+// Started where no OpenAL context is current, the workers only decode: a
+// buffer given to them is neither filled nor taken off its source, and the
+// taker buffers the file.
+TEST_F(OggPrefetchTest, WithoutAContextTheWorkersOnlyDecode) {
+  const ALuint a = buffers_[0], held = buffers_[1];
+  FillOther(a);
+  FillOther(held);
+  alSourcei(Sources[4], AL_BUFFER, static_cast<ALint>(held));
+  alcMakeContextCurrent(nullptr);
+  StartOggPrefetch({path_, path_});
+  alcMakeContextCurrent(context_);
+  SetOggPrefetchBuffers({path_, path_}, {a, held});
+  EXPECT_EQ(SourceInt(Sources[4], AL_BUFFER), static_cast<ALint>(held)) << "a buffer no worker fills stays on its source";
+  AwaitReady();
+  EXPECT_EQ(BufferSize(a), 200) << "no worker filled it";
+  DecodedOgg decoded;
+  LoadPrefetchedOgg(path_, a, 4005, decoded);
+  EXPECT_EQ(BufferSize(a), FileBytes());
+  EXPECT_EQ(decoded.pcm, pcm_);
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+}  // namespace
