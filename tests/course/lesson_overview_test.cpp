@@ -141,8 +141,8 @@ TEST(LessonOverviewScreen, KeysReturnStartsAndOtherKeysExplain) {
   // A letter shows the alert; Return dismisses it without starting.
   EnterOverview(28);
   Keys("x");
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
-  EXPECT_EQ(AlertLines[1], "to return");
+  EXPECT_EQ(AlertLines[0], "Click \"Start\" or hit <Return>");
+  EXPECT_EQ(AlertLines[1], "or \"ChangeLesson\" to return");
   EXPECT_EQ(AlertLines[2], "");
   Keys("\r");
   EXPECT_FALSE(AlertShown());
@@ -150,8 +150,8 @@ TEST(LessonOverviewScreen, KeysReturnStartsAndOtherKeysExplain) {
   EXPECT_EQ(ScreenState, ScreenLessonOverview);
   // The dismissal took the focus: Return now only explains.
   Keys("\r");
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\"");
-  EXPECT_EQ(AlertLines[1], "to return");
+  EXPECT_EQ(AlertLines[0], "Click \"Start\"");
+  EXPECT_EQ(AlertLines[1], "or \"ChangeLesson\" to return");
   // While the alert is shown a click on Start only dismisses it.
   Click(LessonOverview.StartButton);
   Tick();

@@ -274,12 +274,18 @@ void PitchDelaySliderAction(PitchHearingCells& p, int32_t code) {
 }
 
 int32_t StartPitchReferenceEdit(PitchHearingCells& p) {
-  const int32_t pending = StartEditField(p.ReferenceField);
+  // Typed digits replace the old value; an empty commit keeps it.
+  const int32_t pending = StartEditField(p.ReferenceField, true);
   PromptLine = "Set a reference frequency";
   return pending;
 }
 
 void TakePitchReferenceText(PitchHearingCells& p, const std::string& text) {
+  if (text.empty()) {
+    p.ReferenceField.Caption = std::to_string(std::lround(p.ReferenceFrequency));
+    PromptLine.clear();
+    return;
+  }
   p.ReferenceField.Caption = LimitText(text, kEditTextLimit);
   int32_t hz = 0;
   if (ParseReferenceFrequency(text, hz)) {
@@ -310,7 +316,10 @@ void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned cha
   const bool editing = key == 8 || key == 9 || key == 10 || key == 13 || key == 27 || key == 127;
   const bool digit = key >= '0' && key <= '9';
   const bool blank = key == ' ' && EditLength >= 1;
-  if (editing || digit || blank) PassKeyToEditField(key);
+  if (editing || digit || blank)
+    PassKeyToEditField(key);
+  else
+    RefuseFieldKey(key);
 }
 
 void PitchSpecialKey(const EarLessonUnit& unit, PitchHearingCells& p, int key) {
