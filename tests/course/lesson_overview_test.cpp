@@ -56,6 +56,31 @@ TEST(LessonOverviewDescriptions, LessonNineDescribesTheWhichNoteLesson) {
     EXPECT_EQ(all.find(word), std::string::npos) << word << " in\n" << all;
 }
 
+// Lesson 5 asks which side plays the sine sound, which is louder and which
+// is higher; its overview names the three questions and nothing about
+// loudness not counting.
+TEST(LessonOverviewDescriptions, LessonFiveDescribesTheLeftOrRightLesson) {
+  const LessonDescription* d = LessonDescriptionFor(5);
+  ASSERT_NE(d, nullptr);
+  std::string all;
+  for (int32_t i = 0; i < d->count; ++i) all += std::string(d->lines[i]) + "\n";
+  for (const char* word : {"stereo-headphones", "sine", "louder", "higher", "Left or Right"})
+    EXPECT_NE(all.find(word), std::string::npos) << word << " in\n" << all;
+  EXPECT_EQ(all.find("not the loudness"), std::string::npos) << all;
+}
+
+// The lesson's screen follows the overview straight away unless the hidden
+// ShowOptions switch is on, so no overview sends the learner to the
+// options screen's Listen button.
+TEST(LessonOverviewDescriptions, NoOverviewPointsToAListenButtonTheNextScreenLacks) {
+  for (int32_t lesson = 1; lesson <= 29; ++lesson) {
+    const LessonDescription* d = LessonDescriptionFor(lesson);
+    for (int32_t i = 0; i < d->count; ++i)
+      EXPECT_EQ(std::string(d->lines[i]).find("Listen on the next screen"), std::string::npos)
+          << "lesson " << lesson << ": " << d->lines[i];
+  }
+}
+
 TEST(LessonOverviewScreen, StartGoesByTheLessonToScreenRule) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
   struct Case {

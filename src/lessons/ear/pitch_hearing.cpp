@@ -274,18 +274,13 @@ void PitchDelaySliderAction(PitchHearingCells& p, int32_t code) {
 }
 
 int32_t StartPitchReferenceEdit(PitchHearingCells& p) {
-  // Typed digits replace the old value; an empty commit keeps it.
+  // Typed digits replace the old value, as in the other number fields.
   const int32_t pending = StartEditField(p.ReferenceField, true);
   PromptLine = "Set a reference frequency";
   return pending;
 }
 
 void TakePitchReferenceText(PitchHearingCells& p, const std::string& text) {
-  if (text.empty()) {
-    p.ReferenceField.Caption = std::to_string(std::lround(p.ReferenceFrequency));
-    PromptLine.clear();
-    return;
-  }
   p.ReferenceField.Caption = LimitText(text, kEditTextLimit);
   int32_t hz = 0;
   if (ParseReferenceFrequency(text, hz)) {

@@ -382,10 +382,6 @@ void ApplyListChoice(int32_t listId, int32_t item) {
 
 void TakeReferenceText(int32_t fieldCode, const std::string& text) {
   if (fieldCode != 1) return;
-  if (text.empty()) {
-    L.ReferenceField.Caption = std::to_string(std::lround(L.ReferenceToneHz));
-    return;
-  }
   L.ReferenceField.Caption = text.substr(0, 127);
   // A text that is not a whole number in range (empty, with blanks, too
   // many digits) gets the same answer as an out-of-range number.
@@ -559,7 +555,7 @@ void HandleIntroLessonAction() {
     return;
   }
   if (code == IntroReferenceField) {
-    // Typed digits replace the old value; an empty commit keeps it.
+    // Typed digits replace the old value, as in the other number fields.
     L.Actions.PendingAction = StartEditField(L.ReferenceField, true);
     PromptLine = "Set a reference frequency";
     return;
