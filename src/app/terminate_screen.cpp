@@ -40,7 +40,7 @@ const ScreenButton kButtons[] = {
 };
 
 void EscapedEdit() {
-  SetAlertLines(AlertLines[0], "Click \"Exit\" to terminate the program", AlertLines[2]);
+  SetAlertLines(AlertLines[0], "Click \"Close\" to terminate the program", AlertLines[2]);
   AlertFollowUp = 0;
 }
 
@@ -121,7 +121,8 @@ TerminateTexts TerminateScreenTexts(int32_t startFailure) {
 
 void CreateTerminateScreenButtons() {
   TerminateScreen.Cells.ScreenPhase = 0;
-  CreateButton(0, TerminateScreen.CloseButton, PushButton, 130, 179, 268, 286, IdleState, 1, "Close", nullptr);
+  // Wide enough for "Close" inside the button's outline.
+  CreateButton(0, TerminateScreen.CloseButton, PushButton, 130, 193, 268, 286, IdleState, 1, "Close", nullptr);
   TerminateScreen.Font = 2;
 }
 

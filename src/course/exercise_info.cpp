@@ -176,7 +176,7 @@ const ScreenButton kButtons[] = {
 };
 
 void EscapedEdit() {
-  SetAlertLines(AlertLines[0], "Click \"Quit\" to return to the exercise choices menu", AlertLines[2]);
+  SetAlertLines(AlertLines[0], "Click \"Close\" to return to the exercise choices menu", AlertLines[2]);
   AlertFollowUp = 0;
 }
 
@@ -228,7 +228,7 @@ void ExerciseInfoKeyboard(unsigned char key, int, int) {
     ExerciseInfo.Cells.PendingAction = kExerciseInfoCloseAction;
     return;
   }
-  SetAlertLines(key == 13 ? "Click \"Quit\" to return" : "Click \"Quit\" or hit <Return>", "", "");
+  SetAlertLines(key == 13 ? "Click \"Close\" to return" : "Click \"Close\" or hit <Return>", "", "");
   AlertFollowUp = 0;
 }
 

@@ -51,7 +51,7 @@ struct ControlSpec {
 };
 
 // In creation order, which is also the hit-test order and the tab ring.
-constexpr ControlSpec kControls[kExerciseOptionsControlCount] = {
+constexpr ControlSpec kControls[] = {
     {&Controls::Listen, PushButton, 330, 395, 568, 586, OptionsListen, 0,
      "Click to listen to a sample of the exercise", "Release Button to listen to a sample of the exercise"},
     {&Controls::Info, PushButton, 330, 395, 546, 564, OptionsInfo, 0,
@@ -125,6 +125,9 @@ constexpr ControlSpec kControls[kExerciseOptionsControlCount] = {
     {&Controls::ChangeLesson, PushButton, 750, 870, 116, 134, OptionsChangeLesson, 0,
      "Click to return to the select lesson menu", "Release Button to return to the select lesson menu"},
 };
+
+// Every control has its row: a row left out would be an empty record.
+static_assert(std::size(kControls) == kExerciseOptionsControlCount);
 
 ButtonRecord& Control(const ControlSpec& s) { return ExerciseOptions.Controls.*(s.member); }
 
@@ -438,7 +441,7 @@ void ExerciseOptionsKeyboard(unsigned char key, int, int) {
       return;
     }
     SetAlertLines(key == 13 ? "Click \"Go\"" : "Click \"Go\" or hit <Return>", "to start exercise",
-                  "or \"Quit\" to return");
+                  "or \"ChangeLesson\" to return");
     AlertFollowUp = 0;
     return;
   }
@@ -447,7 +450,10 @@ void ExerciseOptionsKeyboard(unsigned char key, int, int) {
   const bool editing = key == 8 || key == 9 || key == 10 || key == 13 || key == 27 || key == 127 ||
                        (key >= '0' && key <= '9');
   const bool sign = EditLength == 0 && (key == '+' || (key == '-' && EditFieldCode == 2));
-  if (editing || sign) PassKeyToEditField(key);
+  if (editing || sign)
+    PassKeyToEditField(key);
+  else
+    RefuseFieldKey(key);
 }
 
 void ExerciseOptionsSpecialKey(int key, int, int) { TemplateSpecialKey(kOptions, key); }

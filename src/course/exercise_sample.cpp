@@ -131,7 +131,7 @@ const ScreenButton kButtons[] = {
 };
 
 void EscapedEdit() {
-  SetAlertLines(AlertLines[0], "Click \"Quit\" to stop and return to the exercise choices menu", AlertLines[2]);
+  SetAlertLines(AlertLines[0], "Click \"Close\" to stop and return to the exercise choices menu", AlertLines[2]);
   AlertFollowUp = 0;
 }
 

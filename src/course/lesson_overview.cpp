@@ -61,10 +61,10 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
     {9,
      {"For this exercise, you should wear stereo-headphones.",
       "You will hear two notes, one on the left side and one on the right side.",
-      "Your task is to tell on which side the higher note was played.",
-      "At first the notes lie far apart, later they come closer together.",
-      "Do not turn up the volume too much: the difference in pitch is what counts,",
-      "not the loudness.", "If you are not sure, you may listen to the notes again.", "",
+      "The question on the right says what to listen for:",
+      "- first, which side plays the sine sound (the other side plays a flute),",
+      "- then, which side makes the louder sound,", "- and at last, which side plays the higher note.",
+      "Click Left or Right to answer. If you are not sure, listen to the notes again.", "",
       "To get started click Start."}},
     // 6
     {6,
@@ -85,7 +85,7 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "Your sung pitch is drawn on the staff, so you can see how close you are.",
       "Stay on the note until the curve stays inside the band of the note.",
       "If the chord is too high or too low for your voice, choose your tessitura first.", "",
-      "Use Listen on the next screen to hear how the exercise sounds."}},
+      "On the next screen choose your helps, then click Go to start singing."}},
     // 9
     {9,
      {"In this lesson you will have to identify one of three notes. The criteria are:",
@@ -113,7 +113,7 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "This time you sing the highest note of the triad you hear.",
       "The highest note is often easier to hear, since it stands out above the others.",
       "Watch your sung pitch on the staff and hold the note steady.",
-      "Use Listen on the next screen to hear how the exercise sounds.", ""}},
+      "On the next screen choose your helps, then click Go to start singing.", ""}},
     // 12
     {5,
      {"In this ear training exercise you have to listen a bit more carefully than",
@@ -125,7 +125,7 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "Try to hear the lowest note first, then move up one step in your mind.",
       "Sing the note you found into the microphone and watch the curve on the staff.",
       "With some practice the middle note will come out of the chord by itself.", "",
-      "Use Listen on the next screen to hear how the exercise sounds."}},
+      "On the next screen choose your helps, then click Go to start singing."}},
     // 14
     {6,
      {"The fine mechanics of the vocal chords allow people to sing within 25 cents",
@@ -167,14 +167,14 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "music with others, you often see only the name of a chord.",
       "You hear a triad with one of its notes left out and see the name of the chord.",
       "Find the missing note and sing it into the microphone.",
-      "Use Listen on the next screen to hear how the exercise sounds."}},
+      "On the next screen choose your helps, then click Go to start singing."}},
     // 20
     {5,
      {"Yet, another ear training session. However, since the voice has difficulties to produce",
       "notes this close together, you will rely on your ears alone.",
       "The two notes now differ by only 16 cents.",
       "Listen several times if you need to, and trust your first impression.",
-      "Use Listen on the next screen to hear how the exercise sounds."}},
+      "Answer higher, same or lower once you have heard both notes."}},
     // 21
     {3,
      {"Seventh chords consist of four notes. So the difficulty level rises a little bit.",
@@ -283,9 +283,9 @@ void LessonOverviewKeyboard(unsigned char key, int, int) {
     return;
   }
   if (key == 13)
-    SetAlertLines("Click \"Quit\"", "to return", "");
+    SetAlertLines("Click \"Start\"", "or \"ChangeLesson\" to return", "");
   else
-    SetAlertLines("Click \"Quit\" or hit <Return>", "to return", "");
+    SetAlertLines("Click \"Start\" or hit <Return>", "or \"ChangeLesson\" to return", "");
   AlertFollowUp = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gui/hint_bar.h"
 #include "gui/shapes.h"
 #include "core/util.h"
 
@@ -176,6 +177,15 @@ void EditFieldKey(unsigned char key, std::string& shownText) {
   }
   ClampEditText();
   shownText = EditShownText(EditField);
+}
+
+void RefuseFieldKey(unsigned char key) {
+  if (key < 128) return;
+  // The fonts draw 160..255 (Latin-1); 128..159 are no characters.
+  if (key >= 160)
+    SetAlertLines("", std::string("\"") + static_cast<char>(key) + "\" cannot be typed in this field", "");
+  else
+    SetAlertLines("", "This key cannot be typed in this field", "");
 }
 
 void EditFieldSpecialKey(int key, std::string& shownText) {

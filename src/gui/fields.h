@@ -77,6 +77,10 @@ std::string EditedText();
 // One typed key: Tab, Return, 10 and 0 commit; 8 Backspace; 127 Delete;
 // 27 Escape restores the caption and drops the focus; others insert.
 void EditFieldKey(unsigned char key, std::string& shownText);
+// A key the edited field does not take. One past ASCII (a letter with an
+// accent, say) is said in the hint bar, since the field would show nothing of
+// it; the fields' own refusals of ASCII keys stay silent.
+void RefuseFieldKey(unsigned char key);
 // GLUT_KEY_LEFT (100) and GLUT_KEY_RIGHT (102) move the caret.
 void EditFieldSpecialKey(int key, std::string& shownText);
 // The two routines above with the shown text copied into EditField's caption.

@@ -139,6 +139,8 @@ std::size_t CharBytesBefore(const std::string& t, std::size_t at) {
   std::size_t start = at;
   while (start > 0 && at - start < 4) {
     --start;
+    // A continuation byte starts no character: the character begins further back.
+    if ((static_cast<unsigned char>(t[start]) & 0xC0) == 0x80) continue;
     if (Utf8CharBytes(t, start) == at - start) return at - start;
   }
   return at > 0 ? 1 : 0;
@@ -163,7 +165,13 @@ void EditKey(unsigned char key) {
       SaveBox.Cut = false;
       break;
     default:
-      if (key < 32 || key > 126) return;
+      if (key < 32 || key == 127) return;
+      // The window gives a key past ASCII as its Latin-1 byte; the fonts draw
+      // 160..255, which go into the path as UTF-8. 128..159 are no characters.
+      if (key >= 128 && key < 160) {
+        SaveBox.Message = "This key gives no character that a file name can hold";
+        return;
+      }
       if (SaveBox.Preset) {
         t.clear();
         c = 0;
@@ -172,7 +180,13 @@ void EditKey(unsigned char key) {
         SaveBox.Cut = true;
         return;
       }
-      t.insert(static_cast<std::size_t>(c++), 1, static_cast<char>(key));
+      if (key < 128) {
+        t.insert(static_cast<std::size_t>(c++), 1, static_cast<char>(key));
+      } else {
+        const char utf8[2] = {static_cast<char>(0xC0 | key >> 6), static_cast<char>(0x80 | (key & 0x3F))};
+        t.insert(static_cast<std::size_t>(c), utf8, 2);
+        c += 2;
+      }
       break;
   }
   SaveBox.Preset = false;
@@ -246,7 +260,11 @@ void DrawSaveBox() {
   glDisable(GL_TEXTURE_2D);
   glColor4f(0.95f, 0.95f, 0.85f, 1);
   FillRect(kBoxX1, kBoxY1, kBoxX2, kBoxY2, -3);
-  DrawTitledFrame(2, "Save Recording as .wav", kBoxX1, kBoxY1, kBoxX2, kBoxY2);
+  // The titled frame inside the box and in front of its fill, so that the
+  // title reads on the box and not on the screen behind it.
+  glColor4f(0.1f, 0.5f, 0.1f, 1);
+  DrawTextAnywhere(2, "Save Recording as .wav", kBoxX1 + 13, kBoxY2 - 19);
+  OutlineRect(kBoxX1 + 8, kBoxY1 + 8, kBoxX2 - 8, kBoxY2 - 26, -2);
   glColor4f(1, 1, 1, 1);
   FillRect(kFieldX1, kFieldY1, kFieldX2, kFieldY2, -2.5);
   glColor4f(0, 0, 0, 1);

@@ -189,10 +189,11 @@ void CloseButtonKey(ScreenCells& cells, unsigned char key, const ButtonRecord& c
     cells.PendingAction = closeAction;
     return;
   }
+  const std::string click = "Click \"" + close.Caption + "\"";
   if (key == 13)
-    SetAlertLines("Click \"Quit\" to return", "", "");
+    SetAlertLines(click + " to return", "", "");
   else
-    SetAlertLines("Click \"Quit\" or hit <Return>", "to return", "");
+    SetAlertLines(click + " or hit <Return>", "to return", "");
   AlertFollowUp = 0;
 }
 
@@ -202,6 +203,12 @@ bool TemplateKeyboardAlert(const ScreenTemplate& screen, unsigned char key) {
     return true;
   }
   ClearAlertLines();
+  // Escape closes an open list as a click beside it does, and asks nothing.
+  if (key == 27 && ListOpen) {
+    CloseDropDownList();
+    PromptLine.clear();
+    return true;
+  }
   return false;
 }
 
@@ -254,6 +261,7 @@ int32_t RunToolkitActions(const ScreenTemplate& screen) {
           screen.escapedEdit();
         }
         if (FocusNextEditField()) {
+          if (screen.fieldPrompt != nullptr) PromptLine = screen.fieldPrompt(EditFieldCode);
           c.PendingAction = ActionEditing;
         } else {
           PromptLine.clear();

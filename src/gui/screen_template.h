@@ -41,6 +41,13 @@ struct ScreenButton {
   const char* releaseHelp;  // "Release Button to ..." shown while held
 };
 
+// The orders a screen's mouse, motion and passive-motion routines walk in
+// its present state.
+struct HitOrders {
+  std::span<const ScreenButton> mouse, motion, hover;
+};
+inline HitOrders SameHitOrders(std::span<const ScreenButton> buttons) { return {buttons, buttons, buttons}; }
+
 struct ScreenTemplate {
   ScreenCells* cells;
   std::span<const ScreenButton> buttons;  // every button of the screen, in hit-test order
@@ -59,6 +66,9 @@ struct ScreenTemplate {
   void (*applyListChoice)(int32_t listId, int32_t itemIndex) = nullptr;
   // Toolkit arm 6: take the committed text of the field numbered editFieldCode.
   void (*takeFieldText)(int32_t editFieldCode, const std::string& text) = nullptr;
+  // Toolkit arm 6 when Tab has moved the edit on: the prompt of the field
+  // numbered editFieldCode (null: the prompt stays as it was).
+  const char* (*fieldPrompt)(int32_t editFieldCode) = nullptr;
   // Toolkit arm 6 after Escape (EditFieldCode 0): the screen's hint, shown as
   // the second alert line (null: none).
   void (*escapedEdit)() = nullptr;
@@ -89,8 +99,8 @@ int32_t TemplateButtonHit(const ScreenTemplate& screen, ButtonRecord& rec);
 
 // Keyboard step 1 and the start of step 2. While an alert is shown, Return
 // or Escape dismisses it like a left release; other keys are ignored. Else
-// the alert lines are cleared. True when the key was taken here (the alert
-// was shown), false when the screen's own keys may act.
+// the alert lines are cleared, and Escape closes an open list. True when the
+// key was taken here, false when the screen's own keys may act.
 bool TemplateKeyboardAlert(const ScreenTemplate& screen, unsigned char key);
 // The own keys of a screen whose only way on is its Close button: Return on
 // the focused button posts closeAction; any other key shows how to leave.

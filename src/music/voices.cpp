@@ -2,7 +2,7 @@
 
 #include "music/pitch.h"
 
-const char* const InstrumentNames[8] = {"NoInstrument", "Flute", "Sinus", "Piano",
+const char* const InstrumentNames[8] = {"NoInstrument", "Flute", "Sine", "Piano",
                                         "Violin",       "Trumpet", "Guitar", "Solfege"};
 
 VoiceRecord LiveVoices[5];

@@ -257,7 +257,7 @@ void ExerciseResultKeyboard(unsigned char key, int, int) {
     S.Cells.PendingAction = kResultChangeLessonAction;
     return;
   }
-  SetAlertLines(key == 13 ? "Click \"Quit\"" : "Click \"Quit\" or hit <Return>", "to return to the lessons choice menu",
+  SetAlertLines(key == 13 ? "Click \"ChangeLesson\"" : "Click \"ChangeLesson\" or hit <Return>", "to return to the lessons choice menu",
                 "");
   AlertFollowUp = 0;
 }

@@ -45,7 +45,7 @@ struct ControlSpec {
 };
 
 // In the hit-test (and drawing) order.
-constexpr ControlSpec kControls[kReplayOptionsControlCount] = {
+constexpr ControlSpec kControls[] = {
     {&Controls::Replay, PushButton, 750, 813, 160, 178, ReplayOptionsReplay, 0, "Replay",
      "Click to start the exercise with the selected options",
      "Release Button to start the exercise with the selected options"},
@@ -94,6 +94,9 @@ constexpr ControlSpec kControls[kReplayOptionsControlCount] = {
     {&Controls::Export, PushButton, 750, 870, 116, 134, ReplayOptionsExport, 0, "Export",
      "Click to export the recording of this exercise", "Release Button to export the recording of this exercise"},
 };
+
+// Every control has its row: a row left out would be an empty record.
+static_assert(std::size(kControls) == kReplayOptionsControlCount);
 
 ButtonRecord& Control(const ControlSpec& s) { return ReplayOptions.Controls.*(s.member); }
 
@@ -276,16 +279,19 @@ void ReplayOptionsKeyboard(unsigned char key, int, int) {
     } else if (key == 13 && FocusedButton == &c.Quit) {
       ReplayOptions.Cells.PendingAction = ReplayOptionsQuit;
     } else if (key == 13) {
-      SetAlertLines("Click \"Go\" to start replay", "or \"Quit\" to select new lesson", "");
+      SetAlertLines("Click \"Replay\" to start replay", "or \"Quit\" to select new lesson", "");
     } else {
-      SetAlertLines("Click \"Go\" or hit <Return>", "to start replay", "or \"Quit\" to select new lesson");
+      SetAlertLines("Click \"Replay\" or hit <Return>", "to start replay", "or \"Quit\" to select new lesson");
     }
     AlertFollowUp = 0;
     return;
   }
   const bool accepted = key == 8 || key == 9 || key == 10 || key == 13 || key == 27 || key == 127 ||
                         (key >= '0' && key <= '9') || (key == '+' && EditLength == 0);
-  if (accepted) PassKeyToEditField(key);
+  if (accepted)
+    PassKeyToEditField(key);
+  else
+    RefuseFieldKey(key);
 }
 
 void ReplayOptionsSpecialKey(int key, int, int) {

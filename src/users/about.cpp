@@ -24,7 +24,7 @@ int32_t AfterAlert(int32_t) {
   return 0;
 }
 
-void EscapedEdit() { SetAlertLines("", "Click \"Quit\" to return to the User selection dialog", ""); }
+void EscapedEdit() { SetAlertLines("", "Click \"Close\" to return to the User selection dialog", ""); }
 
 void DrawContent() {
   const int32_t f = About.Font;

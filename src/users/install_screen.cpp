@@ -258,7 +258,10 @@ void InstallScreenKeyboard(unsigned char key, int, int) {
   }
   ClearAlertLines();
   if (EditFieldCode == kInstallNameField || EditFieldCode == kInstallPasswordField) {
-    if (UserTextKey(key, EditFieldCode == kInstallPasswordField, EditLength)) PassKeyToEditField(key);
+    if (UserTextKey(key, EditFieldCode == kInstallPasswordField, EditLength))
+      PassKeyToEditField(key);
+    else
+      RefuseFieldKey(key);
     return;
   }
   if (EditingActive) return;

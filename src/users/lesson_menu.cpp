@@ -129,7 +129,7 @@ void DrawFrameTexts() {
 }
 
 void ShowKeyAlert(const char* first) {
-  SetAlertLines(first, "to start the lesson", "or \"Quit\" to return");
+  SetAlertLines(first, "to start the lesson", "or \"Exit\" to quit the program");
   AlertFollowUp = 0;
 }
 

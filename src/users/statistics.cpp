@@ -37,7 +37,7 @@ void SetUp() {
 }
 
 void EscapedEdit() {
-  SetAlertLines("", "Click \"Next\" or \"Previous\" to view all statistics",
+  SetAlertLines("", "Click \"NextPage\" or \"PreviousPage\" to view all statistics",
                 "or click \"Quit\" to return to the lesson selection menu");
 }
 
@@ -209,7 +209,7 @@ void StatisticsKeyboard(unsigned char key, int, int) {
     S.Cells.PendingAction = kStatisticsQuitAction;
     return;
   }
-  SetAlertLines("Click \"Next\" or \"Previous\" to view all statistics",
+  SetAlertLines("Click \"NextPage\" or \"PreviousPage\" to view all statistics",
                 "or click \"Quit\" to return to the lesson selection menu", "");
   AlertFollowUp = 0;
 }

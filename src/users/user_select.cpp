@@ -66,6 +66,11 @@ void ApplyListChoice(int32_t listId, int32_t item);
 void TakeFieldText(int32_t code, const std::string& text);
 void EscapedEdit();
 
+constexpr int32_t kNameButtonRight = 130 + 4 + 9 * UserNameCapacity + 4;
+constexpr const char* kNamePrompt = "Type a new Username and press <Return> or hit <Escape>";
+constexpr const char* kPasswordPrompt = "Type a password and press <Return> or hit <Escape>";
+const char* FieldPrompt(int32_t code) { return code == kUserSelectPasswordField ? kPasswordPrompt : kNamePrompt; }
+
 const ScreenTemplate kUserSelect = {
     .cells = &UserSelect.Cells,
     .buttons = kButtons,
@@ -74,6 +79,7 @@ const ScreenTemplate kUserSelect = {
     .followUpAction = FollowUp,
     .applyListChoice = ApplyListChoice,
     .takeFieldText = TakeFieldText,
+    .fieldPrompt = FieldPrompt,
     .escapedEdit = EscapedEdit,
 };
 
@@ -272,7 +278,8 @@ void BuildUserRows() {
     UserRow& row = S.Rows[r];
     const UserRecord& rec = Users[r];
     const int32_t y1 = 568 - 22 * r, y2 = 586 - 22 * r;
-    CreateButton(0, row.Name, PushButton, 130, 390, y1, y2, IdleState, 1, UserName(rec), previous);
+    // Wide enough for the longest name a record holds (9 pixels a character).
+    CreateButton(0, row.Name, PushButton, 130, kNameButtonRight, y1, y2, IdleState, 1, UserName(rec), previous);
     CreateButton(0, row.Tessitura, DropDownButton, 500, 572, y1, y2, IdleState, 1, TessituraName(rec.Tessitura),
                  &row.Name);
     CreateButton(0, row.Delete, PushButton, 620, 657, y1, y2, IdleState, 1, "Del", &row.Tessitura);
@@ -310,7 +317,10 @@ void UserSelectKeyboard(unsigned char key, int, int) {
   if (!AcceptsInput()) return;
   if (TemplateKeyboardAlert(kUserSelect, key)) return;
   if (EditFieldCode == kUserSelectNameField || EditFieldCode == kUserSelectPasswordField) {
-    if (UserTextKey(key, EditFieldCode == kUserSelectPasswordField, EditLength)) PassKeyToEditField(key);
+    if (UserTextKey(key, EditFieldCode == kUserSelectPasswordField, EditLength))
+      PassKeyToEditField(key);
+    else
+      RefuseFieldKey(key);
     return;
   }
   if (EditingActive) return;
@@ -414,10 +424,10 @@ void HandleUserSelectAction() {
   } else if (code == kUserSelectAboutAction) {
     Leave(ScreenAbout, &S.AboutButton);
   } else if (code == kUserSelectEditNameAction) {
-    StartEditing(S.NewUserField, "Type a new Username and press <Return> or hit <Escape>");
+    StartEditing(S.NewUserField, kNamePrompt);
     return;
   } else if (code == kUserSelectEditPasswordAction) {
-    StartEditing(S.PasswordField, "Type a password and press <Return> or hit <Escape>");
+    StartEditing(S.PasswordField, kPasswordPrompt);
     return;
   } else {
     return;  // not this screen's code: it stays in the cell

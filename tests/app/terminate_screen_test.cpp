@@ -109,6 +109,15 @@ TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
     EXPECT_NEAR(face[0], 153, 2);
     EXPECT_NEAR(face[1], 204, 2);
     EXPECT_NEAR(face[2], 128, 2);
+    // "Close" whole inside the button: the outline's right line (a dark
+    // column over the caption's height) stands right of the caption's last
+    // letter and crosses none of its letters.
+    auto outlineColumn = [&](int x) { return p.Dark(x, 272, x + 1, 284) == 12; };
+    bool crossed = false, right = false;
+    for (int x = 134; x < 134 + 9 * 5; ++x) crossed = crossed || outlineColumn(x);
+    for (int x = 134 + 9 * 5; x < 200; ++x) right = right || outlineColumn(x);
+    EXPECT_FALSE(crossed) << "the outline runs through the caption";
+    EXPECT_TRUE(right) << "no outline right of the caption";
     // The hint bar: its frame's top line (y 94 after the bar's 12-pixel
     // offset) and right edge (x 985), "Sorry, we can not continue" in its
     // first line (y 80) and no alert layout ("Click anywhere to dismiss
@@ -153,7 +162,7 @@ TEST(TerminateScreenWindow, ReturnDismissesAnAlertAndOtherKeysOnlyClearIt) {
   EditFieldCode = 0;
   TerminateScreen.Cells.PendingAction = 6;
   DisplayCallback();
-  EXPECT_EQ(AlertLines[1], "Click \"Exit\" to terminate the program");
+  EXPECT_EQ(AlertLines[1], "Click \"Close\" to terminate the program");
   EXPECT_EQ(TerminateScreen.Cells.PendingAction, 0);
 }
 

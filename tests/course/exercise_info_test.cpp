@@ -71,11 +71,11 @@ TEST(ExerciseInfoScreen, ReturnClosesAndOtherKeysExplain) {
 
   EnterInfo(8);
   Keys("q");
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
+  EXPECT_EQ(AlertLines[0], "Click \"Close\" or hit <Return>");
   MouseCallback(0, 1, 700, 400);  // any release dismisses
   EXPECT_FALSE(AlertShown());
   Keys("\r");  // the focus went with the alert
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\" to return");
+  EXPECT_EQ(AlertLines[0], "Click \"Close\" to return");
   Keys("\x1b");
   EXPECT_FALSE(AlertShown());
   Tick();

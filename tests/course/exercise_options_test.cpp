@@ -214,7 +214,7 @@ TEST(ExerciseOptionsScreen, EveryWayOut) {
   Keys("g");
   EXPECT_EQ(AlertLines[0], "Click \"Go\" or hit <Return>");
   EXPECT_EQ(AlertLines[1], "to start exercise");
-  EXPECT_EQ(AlertLines[2], "or \"Quit\" to return");
+  EXPECT_EQ(AlertLines[2], "or \"ChangeLesson\" to return");
   Keys("\x1b");
   EXPECT_FALSE(AlertShown());
   Keys("\r");

@@ -136,12 +136,12 @@ TEST(ExerciseSampleScreen, KeysExplainHowToLeave) {
   EnterSample(13);
   Tick();
   Keys("a");
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
+  EXPECT_EQ(AlertLines[0], "Click \"Close\" or hit <Return>");
   EXPECT_EQ(AlertLines[1], "to return");
   Keys("\r");  // dismisses, and the focus goes with it
   EXPECT_FALSE(AlertShown());
   Keys("\r");
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\" to return");
+  EXPECT_EQ(AlertLines[0], "Click \"Close\" to return");
   MouseCallback(0, 1, 10, 10);
   Tick();
   EXPECT_EQ(ScreenState, ScreenExerciseSample);

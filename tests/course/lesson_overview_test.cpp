@@ -56,6 +56,31 @@ TEST(LessonOverviewDescriptions, LessonNineDescribesTheWhichNoteLesson) {
     EXPECT_EQ(all.find(word), std::string::npos) << word << " in\n" << all;
 }
 
+// Lesson 5 asks which side plays the sine sound, which is louder and which
+// is higher; its overview names the three questions and nothing about
+// loudness not counting.
+TEST(LessonOverviewDescriptions, LessonFiveDescribesTheLeftOrRightLesson) {
+  const LessonDescription* d = LessonDescriptionFor(5);
+  ASSERT_NE(d, nullptr);
+  std::string all;
+  for (int32_t i = 0; i < d->count; ++i) all += std::string(d->lines[i]) + "\n";
+  for (const char* word : {"stereo-headphones", "sine", "louder", "higher", "Left or Right"})
+    EXPECT_NE(all.find(word), std::string::npos) << word << " in\n" << all;
+  EXPECT_EQ(all.find("not the loudness"), std::string::npos) << all;
+}
+
+// The lesson's screen follows the overview straight away unless the hidden
+// ShowOptions switch is on, so no overview sends the learner to the
+// options screen's Listen button.
+TEST(LessonOverviewDescriptions, NoOverviewPointsToAListenButtonTheNextScreenLacks) {
+  for (int32_t lesson = 1; lesson <= 29; ++lesson) {
+    const LessonDescription* d = LessonDescriptionFor(lesson);
+    for (int32_t i = 0; i < d->count; ++i)
+      EXPECT_EQ(std::string(d->lines[i]).find("Listen on the next screen"), std::string::npos)
+          << "lesson " << lesson << ": " << d->lines[i];
+  }
+}
+
 TEST(LessonOverviewScreen, StartGoesByTheLessonToScreenRule) {
   if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
   struct Case {
@@ -141,8 +166,8 @@ TEST(LessonOverviewScreen, KeysReturnStartsAndOtherKeysExplain) {
   // A letter shows the alert; Return dismisses it without starting.
   EnterOverview(28);
   Keys("x");
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
-  EXPECT_EQ(AlertLines[1], "to return");
+  EXPECT_EQ(AlertLines[0], "Click \"Start\" or hit <Return>");
+  EXPECT_EQ(AlertLines[1], "or \"ChangeLesson\" to return");
   EXPECT_EQ(AlertLines[2], "");
   Keys("\r");
   EXPECT_FALSE(AlertShown());
@@ -150,8 +175,8 @@ TEST(LessonOverviewScreen, KeysReturnStartsAndOtherKeysExplain) {
   EXPECT_EQ(ScreenState, ScreenLessonOverview);
   // The dismissal took the focus: Return now only explains.
   Keys("\r");
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\"");
-  EXPECT_EQ(AlertLines[1], "to return");
+  EXPECT_EQ(AlertLines[0], "Click \"Start\"");
+  EXPECT_EQ(AlertLines[1], "or \"ChangeLesson\" to return");
   // While the alert is shown a click on Start only dismisses it.
   Click(LessonOverview.StartButton);
   Tick();

@@ -438,6 +438,51 @@ TEST(SaveBox, AFolderNameInUtf8IsDrawnAsTheFontCan) {
   SaveBox.Phase = SaveBoxPhase::Cancelled;
 }
 
+// The window gives a key past ASCII as its Latin-1 byte: a letter the fonts
+// draw goes into the path as UTF-8, whole under Backspace; a byte that is no
+// character is refused with a word.
+TEST(SaveBox, TypedLatinOneLettersGoIntoThePathAsUtf8) {
+  testsupport::TempDir dir;
+  const std::string saved = WorkingFolder;
+  WorkingFolder = dir.path() + "/";
+  const std::string folder = std::filesystem::canonical(dir.path()).string();
+  struct Case {
+    const char* typed;
+    const char* saved;
+  };
+  for (const Case& c : {Case{"Zo\xEB\r", "/Zo\xC3\xAB.wav"}, Case{"caf\xE9\r", "/caf\xC3\xA9.wav"},
+                        Case{"\xC6ther\xFF\r", "/\xC3\x86ther\xC3\xBF.wav"}, Case{"ab\xE9\b\r", "/ab.wav"}}) {
+    SCOPED_TRACE(c.saved);
+    OpenSaveBox(dir / "soundout.wav");
+    Keys(c.typed);
+    EXPECT_EQ(SaveBox.Phase, SaveBoxPhase::Saved);
+    EXPECT_EQ(SaveBox.Text, folder + c.saved);
+  }
+  OpenSaveBox(dir / "soundout.wav");
+  Keys("a\x85");
+  EXPECT_EQ(SaveBox.Text, "a");
+  EXPECT_FALSE(SaveBox.Message.empty()) << "a refused key is said";
+  SaveBox.Phase = SaveBoxPhase::Cancelled;
+  WorkingFolder = saved;
+}
+
+// The box's title stands inside the box, on its own fill, not on the screen
+// behind it.
+TEST(SaveBox, TheTitleIsDrawnInsideTheBox) {
+  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  guitest::EnsureMappedWindow();
+  glClearColor(0.9f, 0.9f, 0.9f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  OpenSaveBox("/tmp/soundout.wav");
+  DrawSaveBox();
+  testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/save_box_title.png");
+  const guitest::Picture p = guitest::Picture::Read();
+  auto green = [](int r, int g, int b) { return g > r + 40 && g > b + 40; };
+  EXPECT_GT(p.Count(162, 300, 962, 460, green), 100) << "the title's letters inside the box";
+  EXPECT_EQ(p.Count(162, 460, 962, 500, green), 0) << "nothing of the title above the box";
+  SaveBox.Phase = SaveBoxPhase::Cancelled;
+}
+
 std::string PumpKeys;
 void TypeThenReturn() { Keys(PumpKeys); }
 

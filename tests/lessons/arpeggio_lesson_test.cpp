@@ -631,7 +631,7 @@ TEST_F(ArpeggioLessonTest, InstrumentNoteAssistanceAndStaleQuit) {
   ASSERT_TRUE(RunUntil(5));
   Frame();
   for (int32_t k = 1; k <= 3; ++k) EXPECT_EQ(LiveVoices[PlayedVoices[k].Number].Instrument, Sinus);
-  EXPECT_EQ(std::string(C.InstrumentButton.Caption), "Sinus");
+  EXPECT_EQ(std::string(C.InstrumentButton.Caption), "Sine");
   ASSERT_TRUE(RunUntil(6, 400)) << "the count-off did not lead to the take with note assistance";
   ASSERT_TRUE(RunUntil(7, 400)) << "the take did not end with note assistance";
   // A Quit released during the last feedback is left pending as the lesson ends...

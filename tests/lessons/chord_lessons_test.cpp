@@ -852,7 +852,7 @@ TEST_F(ChordLessonTest, TheInstrumentListOffersThreeAndTheNextQuestionTakesTheFl
   EXPECT_EQ(HitListItem, kNoListItem);
   Frame();
   EXPECT_EQ(ListOpen, 0);
-  EXPECT_EQ(C().InstrumentList.Caption, "Sinus");
+  EXPECT_EQ(C().InstrumentList.Caption, "Sine");
   for (int32_t v = 1; v <= 4; ++v) EXPECT_EQ(LiveVoices[v].Instrument, Sinus);
   EXPECT_EQ(C().RootVoice.Instrument, Sinus);
   Act(RightCode(screen_));

@@ -558,13 +558,13 @@ TEST_F(EarLessonTest, InstrumentListOffersThreeInstrumentsForAllVoices) {
   ASSERT_EQ(ListOpen, 1);
   EXPECT_EQ(ListItemCount, 3);
   EXPECT_EQ(PromptLine, "Choose Instrument");
-  EXPECT_EQ(ListItems[2].Caption, "Sinus");
+  EXPECT_EQ(ListItems[2].Caption, "Sine");
   // Item 2 hangs 66 pixels below the opener.
   const int iy = WindowHeight - (199 - 66);
   NameIntervalLessonMouse(0, 1, x, iy);
   Frame();
   EXPECT_EQ(ListOpen, 0);
-  EXPECT_EQ(NameInterval.InstrumentList.Caption, "Sinus");
+  EXPECT_EQ(NameInterval.InstrumentList.Caption, "Sine");
   for (int32_t k = 1; k <= 4; ++k) EXPECT_EQ(LiveVoices[k].Instrument, Sinus);
 }
 

@@ -72,6 +72,8 @@ bool BarRed(int r, int g, int b) { return r > 150 && g < 90 && b < 150; }
 bool MarkerRed(int r, int g, int b) { return r > 180 && g < 80 && b < 80; }
 bool Green(int r, int g, int b) { return g > 100 && r < 100 && b < 100; }
 bool Yellow(int r, int g, int b) { return r > 180 && g > 180 && b < 100; }
+// A button's hover background: blue over its idle green.
+bool HoverBlue(int r, int g, int b) { return b > g + 5 && r < 230; }
 
 bool WaitFor(const Session& s, const std::function<bool()>& seen) { return testsupport::WaitUntil(s.pid, kProgramStepMs, seen); }
 
@@ -289,6 +291,40 @@ void Ratios(Session& s) {
   Shot(s, "ratio_feedback_math");
 }
 
+// Lesson 1 from the menu through its loading into topic 1.
+void Load(Session& s) {
+  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
+  if (s.window.id == 0) return void(s.failure = "no window");
+  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return void(s.failure = "no user selection");
+  ClickAt(s, 260, 577 - 22 * s.learnerRow);
+  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
+  ClickAt(s, 160, 577);
+  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs))
+    return Fail(s, "lesson 1 did not start", "intro_e2e_failure");
+  if (!TopicSince(s, 1, 0)) return Fail(s, "the preparation did not end", "intro_e2e_failure");
+}
+
+// While the how-many-notes question waits, the pointer moves over a spot
+// where no button is; the program takes it and Quit still leads to the menu.
+void PointerOverEmptySpot(Session& s) {
+  Load(s);
+  if (!s.failure.empty()) return;
+  if (!Page(s, kNextPage, 2)) return Fail(s, "NextPage did not lead to the first question", "question_failure");
+  const std::string win = std::to_string(s.window.id);
+  testsupport::Xdo(s.display, {"mousemove", "--window", win, "600", "400"});
+  // The moves come in order: the count button "1" turning to its hover blue
+  // shows that the move to the empty spot was taken before it.
+  testsupport::Xdo(s.display, {"mousemove", "--window", win, "600", std::to_string(775 - CountY(1))});
+  if (!WaitFor(s, [&] { return Pixels(s, 572, 658, CountY(1) - 7, CountY(1) + 7, HoverBlue) > 40; }))
+    return Fail(s, "the program did not go on after the pointer moved", "empty_spot_failure");
+  Shot(s, "question_pointer_after_empty_spot");
+  const std::size_t mark = TraceMark(s);
+  ClickAt(s, kQuit[0], kQuit[1]);
+  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, mark))
+    return Fail(s, "Quit did not return to the lesson menu", "empty_spot_failure");
+  testsupport::RequestWindowClose(s.window.id, s.display);
+}
+
 void LessonSteps(Session& s) {
   LoadAndListen(s);
   if (!s.failure.empty()) return;
@@ -347,6 +383,19 @@ TEST_F(IntroProgram, LoadsNarratesAsksTheThreeQuestionsAndQuitsToTheMenu) {
   EXPECT_GT(session.rssLoadedKb, 0);
   ReadUsersFile();
   EXPECT_EQ(GetUserLesson(id_), 1);  // Quit does not count the lesson as done
+}
+
+TEST_F(IntroProgram, APointerOverAnEmptySpotOfTheCountQuestionIsTaken) {
+  Session session{0, display_.Name(), "", {}, FindUserIndex(id_), scratch_.path()};
+  const testsupport::ProcessResult r = testsupport::RunProgramSession(
+      dir_.path(), display_.Name(), 60000,
+      [&](int pid) {
+        session.pid = pid;
+        PointerOverEmptySpot(session);
+        return session.failure;
+      },
+      session.failure, {{"SONOPTRA_SEED", "11"}});
+  ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
 }
 
 }  // namespace

@@ -100,6 +100,31 @@ TEST_F(PitchLessonScreen, TheReferenceFieldTakesWholeNumbersAndRefusesTheRest) {
   }
 }
 
+// A click into the field starts a new value: the digits typed then are the
+// frequency, not digits added to the old one. A letter past ASCII is said.
+TEST_F(PitchLessonScreen, TypingIntoTheReferenceFieldReplacesItsValue) {
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  ButtonRecord& field = EarTraining.Pitch.ReferenceField;
+  ASSERT_EQ(field.Caption, "440");
+  for (const char* typed : {"415", "5000"}) {
+    SCOPED_TRACE(typed);
+    Click(1000, 152);
+    ASSERT_EQ(EditFieldCode, 1);
+    EXPECT_EQ(EditLength, 0) << "the old value is not kept to be added to";
+    Type(std::string(typed) + "\r");
+    Show();
+    EXPECT_EQ(field.Caption, typed);
+    EXPECT_DOUBLE_EQ(EarTraining.Pitch.ReferenceFrequency, std::stod(typed));
+    EXPECT_FALSE(AlertShown());
+  }
+  Click(1000, 152);
+  Type("4\xE9");
+  EXPECT_EQ(EditedText(), "4");
+  EXPECT_EQ(AlertLines[1], "\"\xE9\" cannot be typed in this field");
+  Type("\x1b");
+  Show();
+}
+
 TEST_F(PitchLessonScreen, KeysShowTheHintAndReturnOnQuitLeaves) {
   ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
   Show();

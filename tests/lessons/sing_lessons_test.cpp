@@ -400,7 +400,7 @@ TEST_F(SingLessonTest, SpatialResetAndTheInstrumentList) {
   Act(kSingInstrumentList);
   ASSERT_EQ(ListOpen, 1);
   ASSERT_EQ(ListItemCount, 3);
-  EXPECT_EQ(std::string(ListItems[2].Caption), "Sinus");
+  EXPECT_EQ(std::string(ListItems[2].Caption), "Sine");
   const ButtonRecord& sinus = ListItems[2];
   kLowest.mouse(0, 0, (sinus.X1 + sinus.X2) / 2, WindowHeight - (sinus.Y1 + sinus.Y2) / 2);
   kLowest.mouse(0, 1, (sinus.X1 + sinus.X2) / 2, WindowHeight - (sinus.Y1 + sinus.Y2) / 2);
@@ -415,7 +415,7 @@ TEST_F(SingLessonTest, SpatialResetAndTheInstrumentList) {
   Frame();
   Frame();  // the chord is made
   EXPECT_EQ(LiveVoices[1].Instrument, Sinus);
-  EXPECT_EQ(std::string(C().InstrumentButton.Caption), "Sinus");
+  EXPECT_EQ(std::string(C().InstrumentButton.Caption), "Sine");
 }
 
 // The missing note: one voice fewer is heard, the note left out is the
@@ -447,7 +447,7 @@ TEST_F(SingLessonTest, TheMissingNoteIsTheNoteJudged) {
     EXPECT_EQ(LiveVoices[missing].Pitch, SongNotes[0].Pitch);
     EXPECT_EQ(LiveVoices[missing].Pitch, C().FullChord[C().TargetPosition - 1].Pitch);
     for (int32_t k2 = 1; k2 <= k.size; ++k2) EXPECT_EQ(LiveVoices[k2].Instrument, Sinus);
-    EXPECT_EQ(std::string(C().InstrumentButton.Caption), "Sinus");
+    EXPECT_EQ(std::string(C().InstrumentButton.Caption), "Sine");
     ASSERT_TRUE(RunUntil(7));
     Frame();
     EXPECT_EQ(C().NoteCount, k.size);

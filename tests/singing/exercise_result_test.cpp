@@ -278,12 +278,12 @@ TEST_F(ExerciseResultTest, RhythmOfATakeAsTheJudgingRecordsIt) {
 TEST_F(ExerciseResultTest, KeysShowAlertsAndExitEndsTheProgram) {
   Finish(4, kNameInterval, 50);
   Key('x');
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
+  EXPECT_EQ(AlertLines[0], "Click \"ChangeLesson\" or hit <Return>");
   EXPECT_EQ(AlertLines[1], "to return to the lessons choice menu");
   Key(13);  // dismisses
   EXPECT_FALSE(AlertShown());
   Key(13);  // the focus is not on ChangeLesson
-  EXPECT_EQ(AlertLines[0], "Click \"Quit\"");
+  EXPECT_EQ(AlertLines[0], "Click \"ChangeLesson\"");
   Key(27);
   FocusedButton = &S.ChangeLessonButton;
   BeatAccuracy = -99;

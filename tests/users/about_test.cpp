@@ -40,7 +40,7 @@ TEST_F(AboutTest, OtherKeysShowAnAlertAfterWhichReturnStillCloses) {
     About.Cells.ScreenPhase = 0;
     Tick();
     Key('a');
-    EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
+    EXPECT_EQ(AlertLines[0], "Click \"Close\" or hit <Return>");
     EXPECT_EQ(AlertLines[1], "to return");
     way.dismiss();
     EXPECT_FALSE(AlertShown());

@@ -47,7 +47,7 @@ TEST_F(LessonMenuTest, PlaceThirtyFocusesARowWithoutALessonAndReturnSelectsNothi
   Key(13);
   EXPECT_EQ(AlertLines[0], "Click a lesson");
   EXPECT_EQ(AlertLines[1], "to start the lesson");
-  EXPECT_EQ(AlertLines[2], "or \"Quit\" to return");
+  EXPECT_EQ(AlertLines[2], "or \"Exit\" to quit the program");
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   // The rows without a lesson are not hit either.
   Key(27);

@@ -111,7 +111,7 @@ TEST_F(StatisticsTest, PagingAndLeaving) {
   ClickOn(S.PreviousPageButton);
   EXPECT_EQ(S.Page, 12);
   Key('n');
-  EXPECT_EQ(AlertLines[0], "Click \"Next\" or \"Previous\" to view all statistics");
+  EXPECT_EQ(AlertLines[0], "Click \"NextPage\" or \"PreviousPage\" to view all statistics");
   Click(900, 650);
   ClickOn(S.QuitButton);
   EXPECT_EQ(ScreenState, ScreenLessonMenu);

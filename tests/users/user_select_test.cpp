@@ -134,6 +134,14 @@ TEST_F(UserSelectTest, ALongNameStaysInsideItsField) {
   Key(13);
   Tick();
   EXPECT_EQ(UserName(Users[1]), name);
+  // In its row the name stays inside the button's outline, short of the tessitura list.
+  Tick();
+  const guitest::Picture row = Picture();
+  SavePicture("user_select_long_name_row");
+  const ButtonRecord& b = S.Rows[1].Name;
+  EXPECT_GT(row.Dark(b.X2 - 60, b.Y1 + 3, b.X2 - 4, b.Y2 - 3), 10) << "the name's end is shown";
+  EXPECT_EQ(row.Dark(b.X2 - 2, b.Y1 + 3, S.Rows[1].Tessitura.X1, b.Y2 - 3), 0) << "nothing past the outline";
+  EXPECT_LE(b.X2, S.Rows[1].Tessitura.X1);
 }
 
 TEST_F(UserSelectTest, TheTessituraListsSetTheRowOrTheNextLearner) {
@@ -251,6 +259,33 @@ TEST_F(UserSelectTest, SelectingALearnerOpensTheLessonMenuAtTheLearnersPlace) {
   EXPECT_EQ(LessonMenu.LessonButtons[1].Caption, "Ear Training 50 cents");
 }
 
+// Escape with a list open closes it, as a click beside it does, and shows no alert.
+TEST_F(UserSelectTest, EscapeClosesAnOpenTessituraList) {
+  for (ButtonRecord* opener : {&S.Rows[0].Tessitura, &S.NewUserTessituraButton}) {
+    ClickOn(*opener);
+    ASSERT_EQ(ListOpen, 1);
+    Key(27);
+    EXPECT_EQ(ListOpen, 0);
+    EXPECT_FALSE(AlertShown());
+    EXPECT_EQ(PromptLine, "");
+    Tick();
+    EXPECT_EQ(ListOpen, 0);
+    EXPECT_EQ(Users[0].Tessitura, 3) << "nothing was chosen";
+  }
+}
+
+// A letter past ASCII is not taken into a name, and the hint bar says so.
+TEST_F(UserSelectTest, ALetterPastAsciiIsRefusedWithAWord) {
+  ClickOn(S.NewUserField);
+  Type("Zo\xEB");
+  EXPECT_EQ(EditedText(), "Zo");
+  EXPECT_EQ(AlertLines[1], "\"\xEB\" cannot be typed in this field");
+  EXPECT_FALSE(AlertShown()) << "a hint, not an alert";
+  Type("e");
+  EXPECT_EQ(EditedText(), "Zoe");
+  EXPECT_EQ(AlertLines[1], "") << "the next key clears the hint";
+}
+
 TEST_F(UserSelectTest, KeysOutsideTheFieldsShowWhatToDo) {
   FocusedButton = nullptr;
   Key(13);
@@ -287,6 +322,7 @@ TEST_F(UserSelectTest, TabAndTheArrowKeysMoveBetweenTheFields) {
   Tick();
   EXPECT_EQ(S.NewUserField.Caption, "Uma");  // taken, and Tab went on to the password field
   EXPECT_EQ(EditFieldCode, kUserSelectPasswordField);
+  EXPECT_EQ(PromptLine, "Type a password and press <Return> or hit <Escape>") << "the prompt of the field";
   Special(101);  // Up: back to the new-user field
   EXPECT_EQ(EditFieldCode, kUserSelectNameField);
   EXPECT_EQ(PromptLine, "Type a User Name");

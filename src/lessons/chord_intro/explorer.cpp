@@ -47,7 +47,7 @@ constexpr const char* kExamples2 = "e. g. C#, C#m, C#7, C#m7, C#dim, C#aug, C#di
 
 constexpr const char* kInversionNames[4] = {"Root Position", "First Inversion", "Second Inversion",
                                             "ThirdInversion"};
-constexpr const char* kVoiceInstrumentNames[7] = {"NoInstrument", "Flute", "Sinus", "Solfege",
+constexpr const char* kVoiceInstrumentNames[7] = {"NoInstrument", "Flute", "Sine", "Solfege",
                                                   "Violin", "Trumpet", "Guitar"};
 constexpr int32_t kVoiceInstruments[4] = {NoInstrument, Flute, Sinus, Solfege};
 
@@ -270,6 +270,8 @@ void ChordExplorerPassiveMotion(int x, int y) {
   TemplatePassiveMotion(Template(), x, y);
 }
 
+HitOrders ChordExplorerHitOrders() { return SameHitOrders(Template().buttons); }
+
 void ChordExplorerKeyboard(unsigned char key, int, int) {
   if (!Running()) return;
   if (TemplateKeyboardAlert(Template(), key)) return;
@@ -285,7 +287,10 @@ void ChordExplorerKeyboard(unsigned char key, int, int) {
   const bool accepted = key == 8 || key == 9 || key == 10 || key == 13 || key == 27 || key == 127 || key == '#' ||
                         key == '+' || key == '-' || key == '_' || (key >= '0' && key <= '9') ||
                         (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key == ' ' && EditLength > 0);
-  if (accepted) PassKeyToEditField(key);
+  if (accepted)
+    PassKeyToEditField(key);
+  else
+    RefuseFieldKey(key);
 }
 
 void ChordExplorerSpecialKey(int key, int, int) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "core/screens.h"
 
@@ -72,6 +73,8 @@ void ChordExplorerSpecialKey(int key, int x, int y);
 void ChordExplorerMouse(int button, int state, int x, int y);
 void ChordExplorerMotion(int x, int y);
 void ChordExplorerPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders ChordExplorerHitOrders();
 int32_t SnapChordExplorerHandle(int32_t a, int32_t b);
 void PlaceChordExplorerNoteHandles();
 void HandleChordExplorerAction();

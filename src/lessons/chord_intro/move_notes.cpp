@@ -77,10 +77,9 @@ void FillOrders() {
   AnswerOrder[i++] = {&M.CheckAnswer, 0, kMoveNotesCheckAnswer, "Click to select Chord", "Release Button to select Chord"};
   AnswerOrder[i++] = {&M.MinorKeyCheckBox, 0, kMoveNotesMinorKey, "Click to select Chord",
                       "Release Button to select Chord"};
-  AnswerOrder[i++] = {&M.KeyList, kMoveNotesKeyList, 0, "Click to choose the Favorite Lesson",
-                      "Release Button to choose Favorite Lesson"};
-  AnswerOrder[i++] = {&M.InstrumentList, kMoveNotesInstrumentList, 0, "Click to choose the Favorite Lesson",
-                      "Release Button to choose Favorite Lesson"};
+  AnswerOrder[i++] = {&M.KeyList, kMoveNotesKeyList, 0, "Click to choose the key", "Release Button to choose the key"};
+  AnswerOrder[i++] = {&M.InstrumentList, kMoveNotesInstrumentList, 0, "Click to choose instrument",
+                      "Release Button to choose instrument"};
   for (int32_t k = 1; k <= 4; ++k)
     AnswerOrder[i++] = {&M.NoteHandles[k], HandleCode(kMoveNotesHandlePressed, k),
                         HandleCode(kMoveNotesHandleReleased, k), "Click to hear the notes together",
@@ -394,13 +393,14 @@ void OpenList(int32_t code) {
   if (code == kMoveNotesKeyList) {
     OpenDropDownList(kKeyListId, M.KeyList, 15);
     for (int32_t i = 0; i < 15; ++i) SetListItem(i, PushButton, 90, 290, 675, 693, IdleState, 1, kKeyItems[i]);
+    PromptLine = "Choose Key";
   } else {
     // Seven names are filled, three are offered.
     OpenDropDownList(kInstrumentListId, M.InstrumentList, 3);
     for (int32_t i = 0; i < 7; ++i)
       SetListItem(i, PushButton, 290, 410, 190, 208, IdleState, 1, InstrumentNames[i]);
+    PromptLine = "Choose Instrument";
   }
-  PromptLine = "Choose Favorite-Button";
 }
 
 void ApplyListChoice(int32_t listId, int32_t item) {
@@ -1053,6 +1053,8 @@ void MoveNotesLessonPassiveMotion(int x, int y) {
   if (!AcceptsPointer()) return;
   TemplatePassiveMotion(Template(), x, y);
 }
+
+HitOrders MoveNotesLessonHitOrders() { return SameHitOrders(Template().buttons); }
 
 void MoveNotesLessonKeyboard(unsigned char key, int, int) {
   if (AlertShown()) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "music/voices.h"
 #include "core/screens.h"
@@ -100,6 +101,8 @@ void MoveNotesLessonSpecialKey(int key, int x, int y);
 void MoveNotesLessonMouse(int button, int state, int x, int y);
 void MoveNotesLessonMotion(int x, int y);
 void MoveNotesLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders MoveNotesLessonHitOrders();
 int32_t SnapMoveNotesLessonHandle(int32_t a, int32_t b);
 void SetMoveNotesLessonVoiceGain(int32_t voice, int32_t percent);
 void SetMoveNotesLessonFrame(int32_t n);

@@ -1681,3 +1681,5 @@ void ChordLessonPassiveMotion(int32_t s, int x, int y) {
   if (!kHooks[s].accepts()) return;
   TemplatePassiveMotion(TemplateFor(s, StepOf(s)), x, y);
 }
+
+HitOrders ChordLessonHitOrders(int32_t s) { return SameHitOrders(TemplateFor(s, StepOf(s)).buttons); }

@@ -200,6 +200,8 @@ void ChordLessonKeyboard(int32_t screen, unsigned char key);
 void ChordLessonMouse(int32_t screen, int button, int state, int x, int y);
 void ChordLessonMotion(int32_t screen, int x, int y);
 void ChordLessonPassiveMotion(int32_t screen, int x, int y);
+// The hit-test orders of the screen's present state.
+HitOrders ChordLessonHitOrders(int32_t screen);
 void HandleChordLessonAction(int32_t screen);
 void ChordLessonDisplay(int32_t screen);
 int32_t CountChordLessonChoices(int32_t screen);

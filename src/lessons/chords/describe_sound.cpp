@@ -1543,3 +1543,5 @@ void DescribeSoundLessonMouse(int button, int state, int x, int y) {
 }
 void DescribeSoundLessonMotion(int x, int y) { TemplateMotion(TemplateFor(Handler::Motion), x, y); }
 void DescribeSoundLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(TemplateFor(Handler::Hover), x, y); }
+
+HitOrders DescribeSoundLessonHitOrders() { return {TemplateFor(Handler::Mouse).buttons, TemplateFor(Handler::Motion).buttons, TemplateFor(Handler::Hover).buttons}; }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/ear/ear_lesson_frame.h"
 #include "music/voices.h"
@@ -124,6 +125,8 @@ void DescribeSoundLessonSpecialKey(int key, int x, int y);
 void DescribeSoundLessonMouse(int button, int state, int x, int y);
 void DescribeSoundLessonMotion(int x, int y);
 void DescribeSoundLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders DescribeSoundLessonHitOrders();
 void HandleDescribeSoundLessonAction();
 void DescribeSoundLessonDisplay();
 void DrawDescribeSoundLessonQuitButton();

@@ -141,7 +141,7 @@ void FillHitOrder() {
   for (int32_t k = 0; k < 4; ++k)
     add(QualityRow, L.QualityAnswers[k], 0, ChordsIntroQualityAnswerFirst + k, kQualityAnswerHover[k],
         kQualityAnswerHeld[k]);
-  add(RootDrop, L.RootList, ChordsIntroRootList, 0, "Click to choose the Favorite Lesson", nullptr);
+  add(RootDrop, L.RootList, ChordsIntroRootList, 0, "Click to choose the root note", nullptr);
   for (int32_t k = 0; k < 12; ++k)
     add(MatrixGroup, L.Matrix[k], 0, ChordsIntroMatrixFirst + k, kMatrixHover[k], kMatrixHeld[k]);
   for (int32_t k = 0; k < 4; ++k)
@@ -299,6 +299,8 @@ void CreateChordsIntroLessonButtons() {
 void ChordsIntroLessonMouse(int button, int state, int x, int y) { TemplateMouse(Template(), button, state, x, y); }
 void ChordsIntroLessonMotion(int x, int y) { TemplateMotion(Template(), x, y); }
 void ChordsIntroLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(Template(), x, y); }
+
+HitOrders ChordsIntroLessonHitOrders() { return SameHitOrders(Template().buttons); }
 
 int32_t ChordsIntroLessonButtonHit(ButtonRecord& rec) { return TemplateButtonHit(Template(), rec); }
 

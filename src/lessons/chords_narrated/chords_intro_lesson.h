@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/narrated/narrated_film.h"
 #include "music/voices.h"
@@ -122,6 +123,8 @@ void ChordsIntroLessonSpecialKey(int key, int x, int y);
 void ChordsIntroLessonMouse(int button, int state, int x, int y);
 void ChordsIntroLessonMotion(int x, int y);
 void ChordsIntroLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders ChordsIntroLessonHitOrders();
 int32_t ChordsIntroLessonButtonHit(ButtonRecord& rec);
 void HandleChordsIntroLessonAction();
 void ChordsIntroLessonDisplay();

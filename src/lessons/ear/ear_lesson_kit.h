@@ -59,7 +59,7 @@ void EarChordRange(const ExercisePart& part, int32_t tessitura, int32_t& low, in
 void CheckEarChordPart(int32_t partIndex, int32_t notes, int32_t rootChoices, bool chromatic, bool seventh,
                        int32_t narrowStop, int32_t pitchStop);
 
-// The instrument list of the lessons: "NoInstrument", "Flute" and "Sinus" offered.
+// The instrument list of the lessons: "NoInstrument", "Flute" and "Sine" offered.
 void EarOpenInstrumentList(const ButtonRecord& opener);
 // Applies item of the open list: the opener shows it, the chosen item is
 // marked; returns the item's index (the instrument).

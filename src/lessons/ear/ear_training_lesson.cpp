@@ -71,22 +71,23 @@ struct HelpTexts {
   const char* hit;  // null: the help line is cleared on a hit
 };
 
-// In the hit-test order of the answering state; Quit last.
+// In the hit-test order of the answering state; Quit last. Every text ends
+// left of the Navigation panel (x 615) in the lesson's hint bar: 52
+// characters at most.
 constexpr std::size_t kButtonCount = 10;
 const std::array<HelpTexts, kButtonCount> kHelps = {{
     {&E.Higher, 0, kEarTrainingHigherCode, "Click if you think the second note is higher",
-     "Release Button if you think the second note is higher", "Release Button if you think the second note is higher"},
+     "Release Button if the second note is higher", "Release Button if the second note is higher"},
     {&E.Same, 0, kEarTrainingSameCode, "Click if you think the second note is the same",
-     "Release Button if you think the second note is the same", "Release Button if you think the second note is the same"},
+     "Release Button if the second note is the same", "Release Button if the second note is the same"},
     {&E.Lower, 0, kEarTrainingLowerCode, "Click if you think the second note is lower",
-     "Release Button if you think the second note is lower", "Release Button if you think the second note is lower"},
+     "Release Button if the second note is lower", "Release Button if the second note is lower"},
     {&P.Sequential, 0, kPitchSequential, "Click to hear the notes sequentially",
      "Release Button to hear the notes sequentially", "Release Button to hear the notes sequentially"},
     {&P.Both, 0, kPitchBoth, "Click to hear the notes together", "Release Button to hear the notes together",
      "Release Button to hear the notes together"},
     {&P.WithReference, 0, kPitchWithReference, "Click to hear the notes with the reference note",
-     "Release Button to hear the notes with the reference note",
-     "Release Button to hear the notes sequentially with a reference note"},
+     "Release Button to add the reference note", "Release Button to add the reference note"},
     {&P.Frequence, 0, kPitchFrequence, "Click to see the frequencies", "Release Button to see the frequencies",
      "Release Button to see the frequencies"},
     {&P.ReferenceField, 0, kPitchReferenceField, "Click to set Reference Frequency",
@@ -502,3 +503,5 @@ void EarTrainingLessonPassiveMotion(int x, int y) {
   // The field's hover text is not shown while it is being edited.
   if (EditingActive && EditField == &P.ReferenceField) HelpLine.clear();
 }
+
+HitOrders EarTrainingLessonHitOrders() { return SameHitOrders(CurrentTemplate().buttons); }

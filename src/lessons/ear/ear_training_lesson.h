@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/ear/pitch_hearing.h"
 
@@ -42,6 +43,8 @@ void EarTrainingLessonSpecialKey(int key, int x, int y);
 void EarTrainingLessonMouse(int button, int state, int x, int y);
 void EarTrainingLessonMotion(int x, int y);
 void EarTrainingLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders EarTrainingLessonHitOrders();
 void DrawEarTrainingLessonQuitButton();
 void DrawEarTrainingLessonButtons();
 void DrawEarTrainingLessonDelaySlider();

@@ -452,3 +452,5 @@ void HowManyNotesLessonMouse(int button, int state, int x, int y) {
 }
 void HowManyNotesLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void HowManyNotesLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }
+
+HitOrders HowManyNotesLessonHitOrders() { return SameHitOrders(CurrentTemplate().buttons); }

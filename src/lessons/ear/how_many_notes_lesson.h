@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/ear/ear_lesson_frame.h"
 #include "music/voices.h"
@@ -54,6 +55,8 @@ void HowManyNotesLessonSpecialKey(int key, int x, int y);
 void HowManyNotesLessonMouse(int button, int state, int x, int y);
 void HowManyNotesLessonMotion(int x, int y);
 void HowManyNotesLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders HowManyNotesLessonHitOrders();
 void DrawHowManyNotesLessonQuitButton();
 void DrawHowManyNotesLessonButtons();
 void StopHowManyNotesLessonNarrator();

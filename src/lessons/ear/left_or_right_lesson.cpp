@@ -552,3 +552,5 @@ void LeftOrRightLessonMouse(int button, int state, int x, int y) {
 }
 void LeftOrRightLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void LeftOrRightLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }
+
+HitOrders LeftOrRightLessonHitOrders() { return SameHitOrders(CurrentTemplate().buttons); }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/ear/ear_lesson_frame.h"
 
@@ -50,6 +51,8 @@ void LeftOrRightLessonSpecialKey(int key, int x, int y);
 void LeftOrRightLessonMouse(int button, int state, int x, int y);
 void LeftOrRightLessonMotion(int x, int y);
 void LeftOrRightLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders LeftOrRightLessonHitOrders();
 void DrawLeftOrRightLessonQuitButton();
 void DrawLeftOrRightLessonButtons();
 void StopLeftOrRightLessonNarrator();

@@ -129,7 +129,7 @@ const std::array<HelpTexts, kButtonCount> kHelps = {{
      "Release Button to hear the notes sequentially"},
     {&P.Both, 0, kPitchBoth, "Click to hear the notes together", "Release Button to hear the notes together"},
     {&P.WithReference, 0, kPitchWithReference, "Click to hear the notes with the reference note",
-     "Release Button to hear the notes with the reference note"},
+     "Release Button to add the reference note"},
     {&P.Frequence, 0, kPitchFrequence, "Click to see the frequencies", "Release Button to see the frequencies"},
     {&P.ReferenceField, 0, kPitchReferenceField, "Click to set Reference Frequency",
      "Release Button to change the reference frequency"},
@@ -626,3 +626,5 @@ void MatchNoteLessonPassiveMotion(int x, int y) {
   TemplatePassiveMotion(CurrentTemplate(), x, y);
   if (EditingActive && EditField == &P.ReferenceField) HelpLine.clear();
 }
+
+HitOrders MatchNoteLessonHitOrders() { return SameHitOrders(CurrentTemplate().buttons); }

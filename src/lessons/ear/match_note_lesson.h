@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/ear/pitch_hearing.h"
 
@@ -58,6 +59,8 @@ void MatchNoteLessonSpecialKey(int key, int x, int y);
 void MatchNoteLessonMouse(int button, int state, int x, int y);
 void MatchNoteLessonMotion(int x, int y);
 void MatchNoteLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders MatchNoteLessonHitOrders();
 void DrawMatchNoteLessonQuitButton();
 void DrawMatchNoteLessonButtons();
 void DrawMatchNoteLessonSliders();

@@ -1010,3 +1010,5 @@ void NameIntervalLessonMouse(int button, int state, int x, int y) {
 }
 void NameIntervalLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void NameIntervalLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }
+
+HitOrders NameIntervalLessonHitOrders() { return SameHitOrders(CurrentTemplate().buttons); }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/ear/ear_lesson_frame.h"
 
@@ -76,6 +77,8 @@ void NameIntervalLessonSpecialKey(int key, int x, int y);
 void NameIntervalLessonMouse(int button, int state, int x, int y);
 void NameIntervalLessonMotion(int x, int y);
 void NameIntervalLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders NameIntervalLessonHitOrders();
 void DrawNameIntervalLessonQuitButton();
 void DrawNameIntervalLessonButtons();
 void DrawNameIntervalLessonRehearButtons();

@@ -594,3 +594,5 @@ void NoteInChordLessonMouse(int button, int state, int x, int y) {
 }
 void NoteInChordLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void NoteInChordLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }
+
+HitOrders NoteInChordLessonHitOrders() { return SameHitOrders(CurrentTemplate().buttons); }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/ear/ear_lesson_frame.h"
 #include "music/voices.h"
@@ -68,6 +69,8 @@ void NoteInChordLessonSpecialKey(int key, int x, int y);
 void NoteInChordLessonMouse(int button, int state, int x, int y);
 void NoteInChordLessonMotion(int x, int y);
 void NoteInChordLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders NoteInChordLessonHitOrders();
 void DrawNoteInChordLessonQuitButton();
 void DrawNoteInChordLessonButtons();
 void StopNoteInChordLessonNarrator();

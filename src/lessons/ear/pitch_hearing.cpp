@@ -274,7 +274,8 @@ void PitchDelaySliderAction(PitchHearingCells& p, int32_t code) {
 }
 
 int32_t StartPitchReferenceEdit(PitchHearingCells& p) {
-  const int32_t pending = StartEditField(p.ReferenceField);
+  // Typed digits replace the old value, as in the other number fields.
+  const int32_t pending = StartEditField(p.ReferenceField, true);
   PromptLine = "Set a reference frequency";
   return pending;
 }
@@ -310,7 +311,10 @@ void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned cha
   const bool editing = key == 8 || key == 9 || key == 10 || key == 13 || key == 27 || key == 127;
   const bool digit = key >= '0' && key <= '9';
   const bool blank = key == ' ' && EditLength >= 1;
-  if (editing || digit || blank) PassKeyToEditField(key);
+  if (editing || digit || blank)
+    PassKeyToEditField(key);
+  else
+    RefuseFieldKey(key);
 }
 
 void PitchSpecialKey(const EarLessonUnit& unit, PitchHearingCells& p, int key) {

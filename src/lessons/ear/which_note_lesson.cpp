@@ -499,3 +499,5 @@ void WhichNoteLessonMouse(int button, int state, int x, int y) {
 }
 void WhichNoteLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 void WhichNoteLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(CurrentTemplate(), x, y); }
+
+HitOrders WhichNoteLessonHitOrders() { return SameHitOrders(CurrentTemplate().buttons); }

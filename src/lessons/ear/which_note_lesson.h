@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/ear/ear_lesson_frame.h"
 
@@ -58,6 +59,8 @@ void WhichNoteLessonSpecialKey(int key, int x, int y);
 void WhichNoteLessonMouse(int button, int state, int x, int y);
 void WhichNoteLessonMotion(int x, int y);
 void WhichNoteLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders WhichNoteLessonHitOrders();
 void DrawWhichNoteLessonQuitButton();
 void DrawWhichNoteLessonButtons();
 void StopWhichNoteLessonNarrator();

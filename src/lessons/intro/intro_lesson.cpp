@@ -125,16 +125,18 @@ constexpr const char* kNextHeld = "Release Button to leave current practice sess
 constexpr const char* kQuitHover = "Click to return to the lessons choice menu";
 constexpr const char* kQuitHeld = "Release Button to return to the lessons choice menu";
 
-// Hit-test orders by progress state.
-std::array<ScreenButton, 3> NavOrder;
-std::array<ScreenButton, 15> CountOrder;       // state 3
-std::array<ScreenButton, 9> RatioOrder;        // state 5
-std::array<ScreenButton, 4> SliderOrder;       // state 7
-std::array<ScreenButton, 8> FretOrder;         // state 9
-std::array<ScreenButton, 16> LadderOrder;      // state 11
-std::array<ScreenButton, 12> HearingOrder;     // state 13
-std::array<ScreenButton, 16> IntervalOrder;    // state 15
-std::array<ScreenButton, 59> AllRecords;       // the button hit's "all records"
+// Hit-test orders by progress state. Each holds exactly the buttons filled
+// into it: the pointer routines walk an order to its end, and an entry
+// left empty would be a record at no address.
+std::vector<ScreenButton> NavOrder;
+std::vector<ScreenButton> CountOrder;     // state 3
+std::vector<ScreenButton> RatioOrder;     // state 5
+std::vector<ScreenButton> SliderOrder;    // state 7
+std::vector<ScreenButton> FretOrder;      // state 9
+std::vector<ScreenButton> LadderOrder;    // state 11
+std::vector<ScreenButton> HearingOrder;   // state 13
+std::vector<ScreenButton> IntervalOrder;  // state 15
+std::vector<ScreenButton> AllRecords;     // the button hit's "all records"
 
 ScreenButton Prev() { return {&L.PreviousPage, 0, IntroPreviousPage, kPrevHover, kPrevHeld}; }
 ScreenButton Next() { return {&L.NextPage, 0, IntroNextPage, kNextHover, kNextHeld}; }
@@ -143,70 +145,61 @@ ScreenButton InstrumentButton() { return {&L.Instrument, IntroInstrumentList, 0,
 
 void FillOrders() {
   NavOrder = {Prev(), Next(), QuitButton()};
-  std::size_t i = 0;
-  CountOrder[i++] = Prev();
-  CountOrder[i++] = Next();
+  CountOrder = {Prev(), Next()};
   for (int32_t k = 0; k < 4; ++k)
-    CountOrder[i++] = {&L.PlayModes[k], 0, IntroSimultanious + k, kPlayModes[k].hover, kPlayModes[k].held};
+    CountOrder.push_back({&L.PlayModes[k], 0, IntroSimultanious + k, kPlayModes[k].hover, kPlayModes[k].held});
   for (int32_t k = 0; k < 5; ++k)
-    CountOrder[i++] = {&L.Counts[k], 0, IntroCountFirst + k, kCounts[k].hover, kCounts[k].held};
-  CountOrder[i++] = InstrumentButton();
-  CountOrder[i++] = QuitButton();
-  i = 0;
-  RatioOrder[i++] = Prev();
-  RatioOrder[i++] = Next();
+    CountOrder.push_back({&L.Counts[k], 0, IntroCountFirst + k, kCounts[k].hover, kCounts[k].held});
+  CountOrder.push_back(InstrumentButton());
+  CountOrder.push_back(QuitButton());
+  RatioOrder = {Prev(), Next()};
   for (int32_t k = 0; k < 5; ++k)
-    RatioOrder[i++] = {&L.Ratios[k], 0, IntroRatioFirst + k, kRatios[k].hover, kRatios[k].held};
-  RatioOrder[i++] = InstrumentButton();
-  RatioOrder[i++] = QuitButton();
+    RatioOrder.push_back({&L.Ratios[k], 0, IntroRatioFirst + k, kRatios[k].hover, kRatios[k].held});
+  RatioOrder.push_back(InstrumentButton());
+  RatioOrder.push_back(QuitButton());
   SliderOrder = {Prev(), Next(),
                  ScreenButton{&L.RatioSlider, IntroRatioSliderDrag, IntroRatioSliderRelease,
                               "Click the location where you think the remaining ratios are",
                               "Release Button if you discover a ratio"},
                  QuitButton()};
-  i = 0;
-  FretOrder[i++] = Prev();
-  FretOrder[i++] = Next();
+  FretOrder = {Prev(), Next()};
   for (int32_t k = 0; k < 5; ++k)
-    FretOrder[i++] = {&L.Frets[k], 0, IntroFretFirst + k, kFrets[k].hover, kFrets[k].held};
-  FretOrder[i++] = QuitButton();
-  i = 0;
-  LadderOrder[i++] = Prev();
-  LadderOrder[i++] = Next();
-  for (int32_t k = 0; k < 13; ++k) LadderOrder[i++] = {&L.Ladder[k], 0, IntroLadderFirst + k, "", ""};
-  LadderOrder[i++] = QuitButton();
-  i = 0;
-  HearingOrder[i++] = Prev();
-  HearingOrder[i++] = Next();
+    FretOrder.push_back({&L.Frets[k], 0, IntroFretFirst + k, kFrets[k].hover, kFrets[k].held});
+  FretOrder.push_back(QuitButton());
+  LadderOrder = {Prev(), Next()};
+  for (int32_t k = 0; k < 13; ++k) LadderOrder.push_back({&L.Ladder[k], 0, IntroLadderFirst + k, "", ""});
+  LadderOrder.push_back(QuitButton());
+  HearingOrder = {Prev(), Next()};
   for (int32_t k = 0; k < 3; ++k)
-    HearingOrder[i++] = {&L.Hearing[k], 0, IntroHigher + k, kHearing[k].hover, kHearing[k].held};
+    HearingOrder.push_back({&L.Hearing[k], 0, IntroHigher + k, kHearing[k].hover, kHearing[k].held});
   for (int32_t k = 0; k < 4; ++k)
-    HearingOrder[i++] = {&L.HearingModes[k], 0, IntroSequential + k, kHearingModes[k].hover, kHearingModes[k].held};
-  HearingOrder[i++] = {&L.ReferenceField, 0, IntroReferenceField, "Click to set Reference Frequency",
-                       "Release Button to clear the field and enter a new user name"};
-  HearingOrder[i++] = {&L.DelaySlider, IntroDelayPress, IntroDelayRelease,
-                       "Click to change the  Time Between the Notes", "Release Button to set the Time Between the Notes"};
-  HearingOrder[i++] = QuitButton();
-  i = 0;
-  IntervalOrder[i++] = Prev();
-  IntervalOrder[i++] = Next();
-  for (int32_t k = 0; k < 13; ++k) IntervalOrder[i++] = {&L.Intervals[k], 0, IntroIntervalFirst + k, "", ""};
-  IntervalOrder[i++] = QuitButton();
+    HearingOrder.push_back(
+        {&L.HearingModes[k], 0, IntroSequential + k, kHearingModes[k].hover, kHearingModes[k].held});
+  HearingOrder.push_back({&L.ReferenceField, 0, IntroReferenceField, "Click to set Reference Frequency",
+                          "Release Button to clear the field and enter a new frequency"});
+  HearingOrder.push_back({&L.DelaySlider, IntroDelayPress, IntroDelayRelease,
+                          "Click to change the  Time Between the Notes",
+                          "Release Button to set the Time Between the Notes"});
+  HearingOrder.push_back(QuitButton());
+  IntervalOrder = {Prev(), Next()};
+  for (int32_t k = 0; k < 13; ++k) IntervalOrder.push_back({&L.Intervals[k], 0, IntroIntervalFirst + k, "", ""});
+  IntervalOrder.push_back(QuitButton());
 
-  i = 0;
-  for (ButtonRecord* r : {&L.PreviousPage, &L.NextPage, &L.Quit}) AllRecords[i++] = {r, 0, 0, "", ""};
-  for (ButtonRecord& r : L.PlayModes) AllRecords[i++] = {&r, 0, 0, "", ""};
-  for (ButtonRecord& r : L.Counts) AllRecords[i++] = {&r, 0, 0, "", ""};
-  AllRecords[i++] = {&L.Instrument, 0, 0, "", ""};
-  for (ButtonRecord& r : L.Ratios) AllRecords[i++] = {&r, 0, 0, "", ""};
-  AllRecords[i++] = {&L.RatioSlider, 0, 0, "", ""};
-  for (ButtonRecord& r : L.Frets) AllRecords[i++] = {&r, 0, 0, "", ""};
-  for (ButtonRecord& r : L.Ladder) AllRecords[i++] = {&r, 0, 0, "", ""};
-  for (ButtonRecord& r : L.Hearing) AllRecords[i++] = {&r, 0, 0, "", ""};
-  for (ButtonRecord& r : L.HearingModes) AllRecords[i++] = {&r, 0, 0, "", ""};
-  AllRecords[i++] = {&L.ReferenceField, 0, 0, "", ""};
-  AllRecords[i++] = {&L.DelaySlider, 0, 0, "", ""};
-  for (ButtonRecord& r : L.Intervals) AllRecords[i++] = {&r, 0, 0, "", ""};
+  AllRecords.clear();
+  auto all = [](ButtonRecord& r) { AllRecords.push_back({&r, 0, 0, "", ""}); };
+  for (ButtonRecord* r : {&L.PreviousPage, &L.NextPage, &L.Quit}) all(*r);
+  for (ButtonRecord& r : L.PlayModes) all(r);
+  for (ButtonRecord& r : L.Counts) all(r);
+  all(L.Instrument);
+  for (ButtonRecord& r : L.Ratios) all(r);
+  all(L.RatioSlider);
+  for (ButtonRecord& r : L.Frets) all(r);
+  for (ButtonRecord& r : L.Ladder) all(r);
+  for (ButtonRecord& r : L.Hearing) all(r);
+  for (ButtonRecord& r : L.HearingModes) all(r);
+  all(L.ReferenceField);
+  all(L.DelaySlider);
+  for (ButtonRecord& r : L.Intervals) all(r);
 }
 
 bool AcceptsInput() { return L.Progress != 1; }
@@ -562,7 +555,8 @@ void HandleIntroLessonAction() {
     return;
   }
   if (code == IntroReferenceField) {
-    L.Actions.PendingAction = StartEditField(L.ReferenceField);
+    // Typed digits replace the old value, as in the other number fields.
+    L.Actions.PendingAction = StartEditField(L.ReferenceField, true);
     PromptLine = "Set a reference frequency";
     return;
   }
@@ -962,6 +956,8 @@ void IntroLessonPassiveMotion(int x, int y) {
   TemplatePassiveMotion(t, x, y);
 }
 
+HitOrders IntroLessonHitOrders() { return SameHitOrders(Template().buttons); }
+
 void IntroLessonKeyboard(unsigned char key, int, int) {
   if (TemplateKeyboardAlert(Template(), key)) return;
   if (L.Progress < 2 || L.Progress > 26) return;
@@ -972,7 +968,10 @@ void IntroLessonKeyboard(unsigned char key, int, int) {
   if (EditFieldCode != 1) return;
   const bool accepted = key == 8 || key == 9 || key == 10 || key == 13 || key == 27 || key == 127 ||
                         (key >= '0' && key <= '9') || (key == ' ' && EditLength != 0);
-  if (accepted) PassKeyToEditField(key);
+  if (accepted)
+    PassKeyToEditField(key);
+  else
+    RefuseFieldKey(key);
 }
 
 void IntroLessonSpecialKey(int key, int, int) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "lessons/intro/intro_mascot_rows.h"
 #include "lessons/narrated/narrated_film.h"
@@ -118,6 +119,8 @@ void IntroLessonSpecialKey(int key, int x, int y);
 void IntroLessonMouse(int button, int state, int x, int y);
 void IntroLessonMotion(int x, int y);
 void IntroLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders IntroLessonHitOrders();
 int32_t IntroLessonButtonHit(ButtonRecord& rec);
 void HandleIntroLessonAction();
 void IntroLessonDisplay();

@@ -88,18 +88,18 @@ const std::array<EarButtonSpec, 10> kSpecs = {{
 enum SpecIndex { kSkip, kQuit, kInstrument, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kShowFirst, kNotes, kGo };
 
 // Hit-test orders; Skip and Quit lead every order.
+// An order is as long as its list of indexes, so it holds no empty entry.
 template <std::size_t N>
-std::array<ScreenButton, N> Order(const std::array<int32_t, N>& indexes) {
+std::array<ScreenButton, N> Order(const SpecIndex (&indexes)[N]) {
   std::array<ScreenButton, N> order;
   for (std::size_t i = 0; i < N; ++i) order[i] = EarScreenButton(kSpecs[indexes[i]]);
   return order;
 }
-const auto kMouseOrder = Order<10>(
-    {kSkip, kQuit, kShowFirst, kNotes, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kInstrument});
-const auto kMotionOrder =
-    Order<9>({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kShowFirst, kNotes});
-const auto kPassiveOrder = Order<10>(
-    {kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kInstrument, kShowFirst, kNotes});
+const auto kMouseOrder =
+    Order({kSkip, kQuit, kShowFirst, kNotes, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kInstrument});
+const auto kMotionOrder = Order({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kShowFirst, kNotes});
+const auto kPassiveOrder =
+    Order({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kInstrument, kShowFirst, kNotes});
 
 bool SkipOffered() { return WaitTillHit != 0 || RepeatPartOnMiss != 0; }
 
@@ -937,6 +937,8 @@ void ArpeggiateChordLessonMouse(int button, int state, int x, int y) {
 }
 void ArpeggiateChordLessonMotion(int x, int y) { TemplateMotion(TemplateWith(kMotionOrder), x, y); }
 void ArpeggiateChordLessonPassiveMotion(int x, int y) { TemplatePassiveMotion(TemplateWith(kPassiveOrder), x, y); }
+
+HitOrders ArpeggiateChordLessonHitOrders() { return {kMouseOrder, kMotionOrder, kPassiveOrder}; }
 void HandleArpeggiateChordLessonAction() { HandleAction(); }
 void DrawArpeggiateChordLessonButtons() { DrawButtons(); }
 void DrawArpeggiateChordLessonNavigation() { DrawSingLessonNavigationLegend(); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "music/voices.h"
 #include "core/screens.h"
@@ -98,6 +99,8 @@ void ArpeggiateChordLessonSpecialKey(int key, int x, int y);
 void ArpeggiateChordLessonMouse(int button, int state, int x, int y);
 void ArpeggiateChordLessonMotion(int x, int y);
 void ArpeggiateChordLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders ArpeggiateChordLessonHitOrders();
 void HandleArpeggiateChordLessonAction();
 void DrawArpeggiateChordLessonButtons();
 void DrawArpeggiateChordLessonNavigation();

@@ -125,13 +125,14 @@ std::span<const EarButtonSpec> SpecsOf(const SingLessonScreen& s) {
 
 // Hit-test order: Quit, Skip, NotesOnStaff, Go, Simultanious, Spatial, Arpeggiated, instrument.
 constexpr int32_t kHitOrder[] = {1, 0, 6, 7, 3, 4, 5, 2};
-std::array<ScreenButton, 8> HitOrder(std::span<const EarButtonSpec> specs) {
-  std::array<ScreenButton, 8> order;
-  for (std::size_t i = 0; i < 8; ++i) order[i] = EarScreenButton(specs[kHitOrder[i]]);
+constexpr std::size_t kHitOrderSize = std::size(kHitOrder);
+std::array<ScreenButton, kHitOrderSize> HitOrder(std::span<const EarButtonSpec> specs) {
+  std::array<ScreenButton, kHitOrderSize> order;
+  for (std::size_t i = 0; i < kHitOrderSize; ++i) order[i] = EarScreenButton(specs[kHitOrder[i]]);
   return order;
 }
-std::array<ScreenButton, 8> TriadOrder = HitOrder(TriadSpecs);
-std::array<ScreenButton, 8> MissingOrder = HitOrder(MissingSpecs);
+std::array<ScreenButton, kHitOrderSize> TriadOrder = HitOrder(TriadSpecs);
+std::array<ScreenButton, kHitOrderSize> MissingOrder = HitOrder(MissingSpecs);
 
 // Pointer input counts in the options step (every button) and in the chord,
 // take and feedback steps (Quit and Skip only).
@@ -912,6 +913,7 @@ void DrawSingLessonNavigationLegend() { DrawNavigation(); }
   void W##Mouse(int button, int state, int x, int y) { TemplateMouse(TemplateOf<S>(), button, state, x, y); } \
   void W##Motion(int x, int y) { TemplateMotion(TemplateOf<S>(), x, y); }                                   \
   void W##PassiveMotion(int x, int y) { TemplatePassiveMotion(TemplateOf<S>(), x, y); }                     \
+  HitOrders W##HitOrders() { return SameHitOrders(TemplateOf<S>().buttons); }                                \
   void Handle##W##Action() { HandleAction<S>(); }                                                           \
   void Draw##W##Buttons() { DrawButtons(*S.c); }                                                            \
   void Draw##W##Navigation() { DrawNavigation(); }                                                          \

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "music/voices.h"
 #include "core/screens.h"
@@ -95,6 +96,8 @@ void SingTriadNoteLessonSpecialKey(int key, int x, int y);
 void SingTriadNoteLessonMouse(int button, int state, int x, int y);
 void SingTriadNoteLessonMotion(int x, int y);
 void SingTriadNoteLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders SingTriadNoteLessonHitOrders();
 void HandleSingTriadNoteLessonAction();
 void DrawSingTriadNoteLessonButtons();
 void DrawSingTriadNoteLessonNavigation();
@@ -110,6 +113,8 @@ void SingMissingNoteLessonSpecialKey(int key, int x, int y);
 void SingMissingNoteLessonMouse(int button, int state, int x, int y);
 void SingMissingNoteLessonMotion(int x, int y);
 void SingMissingNoteLessonPassiveMotion(int x, int y);
+// The hit-test orders of the present state.
+HitOrders SingMissingNoteLessonHitOrders();
 void HandleSingMissingNoteLessonAction();
 void DrawSingMissingNoteLessonButtons();
 void DrawSingMissingNoteLessonNavigation();
