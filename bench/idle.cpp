@@ -1,7 +1,8 @@
 // What the program costs while the learner does nothing: its CPU time (all
 // threads, read from /proc) over a stretch of idle time, as a share of one
 // core, on the lesson menu and in lesson 10 (ear training) waiting for the
-// answer to its first question.
+// answer to its first question; and how many of the menu's frames were
+// drawn and shown and how many kept unchanged (neither drawn nor swapped).
 //
 //   bench_idle [--baseline PROGRAM] [seconds] [runs]
 //
@@ -21,7 +22,15 @@ using namespace benchrun;
 struct Idle {
   double menu = -1;    // share of a core on the lesson menu
   double lesson = -1;  // share of a core in the lesson, waiting for an answer
+  long menuShown = -1, menuKept = -1;  // the menu's frames, from the trace line on leaving it
 };
+
+// "frames 6 shown N kept M", written as the menu is left.
+void ReadMenuFrames(const std::string& trace, Idle& idle) {
+  const std::size_t at = trace.find("frames 6 shown ");
+  if (at == std::string::npos) return;
+  std::sscanf(trace.c_str() + at, "frames 6 shown %ld kept %ld", &idle.menuShown, &idle.menuKept);
+}
 
 double ShareOfACore(pid_t pid, int seconds) {
   const double cpu0 = ProcessCpuSeconds(pid);
@@ -54,6 +63,7 @@ Idle MeasureIdle(const std::string& program, int seconds) {
     lesson = p.WaitForTrace("-> 22\n", 3000);
   }
   if (!lesson) return std::fprintf(stderr, "%s: the lesson did not start\n", program.c_str()), idle;
+  ReadMenuFrames(p.Trace(), idle);
   // The first question is built and played (about 6 s); then it waits.
   SleepMs(10000);
   idle.lesson = ShareOfACore(p.pid(), seconds);
@@ -72,13 +82,15 @@ int main(int argc, char** argv) {
     if (!baseline.empty()) {
       const Idle b = MeasureIdle(baseline, seconds);
       if (b.lesson < 0) return 1;
-      std::printf("run %d: baseline: menu %.1f%%, lesson %.1f%% of a core\n", i + 1, 100 * b.menu, 100 * b.lesson);
+      std::printf("run %d: baseline: menu %.1f%%, lesson %.1f%% of a core; menu frames %ld shown, %ld kept\n",
+                  i + 1, 100 * b.menu, 100 * b.lesson, b.menuShown, b.menuKept);
       baseMenu.push_back(b.menu);
       baseLesson.push_back(b.lesson);
     }
     const Idle m = MeasureIdle(program, seconds);
     if (m.lesson < 0) return 1;
-    std::printf("run %d: menu %.1f%%, lesson %.1f%% of a core\n", i + 1, 100 * m.menu, 100 * m.lesson);
+    std::printf("run %d: menu %.1f%%, lesson %.1f%% of a core; menu frames %ld shown, %ld kept\n", i + 1,
+                100 * m.menu, 100 * m.lesson, m.menuShown, m.menuKept);
     menu.push_back(m.menu);
     lesson.push_back(m.lesson);
   }

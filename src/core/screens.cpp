@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <string>
+
 #include "core/frame_record.h"
 #include "core/save_box_keys.h"
 #include "core/screen_pictures.h"
@@ -90,14 +92,23 @@ bool ScreenHasDisplay(int32_t state) {
   return state >= 0 && state < kDisplayTableSize && DisplayTable[state] != nullptr;
 }
 
-void SetScreenDrawingState() {
-  // Pushes a routine left unpopped would otherwise pile up frame after frame.
+namespace {
+// Pushes a routine left unpopped would otherwise pile up frame after frame.
+// Done ahead of the frame's record, which a query would cut short; a frame
+// that finds nothing to pop leaves OpenGL untouched here, so it can still be
+// found equal to the frame on show.
+void PopLeftMatrices() {
+  if (DrawingInProgress) return;
+  GLint depth = 1;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  if (depth <= 1) return;
   glMatrixMode(GL_MODELVIEW);
-  if (!DrawingInProgress) {
-    GLint depth = 1;
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-    for (; depth > 1; --depth) glPopMatrix();
-  }
+  for (; depth > 1; --depth) glPopMatrix();
+}
+}  // namespace
+
+void SetScreenDrawingState() {
+  glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
   glDisable(GL_BLEND);
@@ -122,12 +133,28 @@ void SetScreenDrawingState() {
 }
 
 namespace {
+// With tracing on, a screen left reports how many of its frames were drawn
+// and shown and how many were kept unchanged (the frame before counts from
+// the frame's start, where the screen it belongs to is the one drawn).
+void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart) {
+  static int32_t counted = -1;
+  static FrameCounts atEntry;
+  if (state == counted || !TraceEnabled()) return;
+  if (counted >= 0)
+    TraceLine("frames " + std::to_string(counted) + " shown " + std::to_string(atFrameStart.shown - atEntry.shown) +
+              " kept " + std::to_string(atFrameStart.kept - atEntry.kept));
+  counted = state;
+  atEntry = atFrameStart;
+}
+
 void Display(bool mayKeepFrame) {
   if (DrawingInProgress && !AllowNestedDrawing) return;
+  const FrameCounts atFrameStart = RecordedFrameCounts();
   // Each frame starts from the same drawing state, whichever screen drew
   // the one before, so a screen looks the same however it was reached.
-  SetScreenDrawingState();
+  PopLeftMatrices();
   const RecordedDisplay recording(mayKeepFrame);
+  SetScreenDrawingState();
   // A nested draw (allowed during a long modal job) must not clear the flag
   // of the draw it interrupts, so the flag is restored rather than cleared.
   const uint8_t outer = DrawingInProgress;
@@ -147,6 +174,7 @@ void Display(bool mayKeepFrame) {
   WatchSoundDevices();
   DrawingInProgress = outer;
   // A new screen is reported once it has drawn: its records then exist.
+  TraceFramesOfScreenLeft(static_cast<int32_t>(state), atFrameStart);
   TraceScreenState(static_cast<int32_t>(state));
   TraceProgressName(ProgressName);
 }

@@ -7,11 +7,13 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 void UseSoundOutputSettings(const std::string& path) {
@@ -52,6 +54,7 @@ void __real_alSourcePlayv(ALsizei, const ALuint*);
 
 namespace {
 using PauseFunction = void (*)(ALCdevice*);
+constexpr int kWakeWaitMs = 100;
 
 std::mutex restMutex;
 std::vector<ALuint> playedSources;  // the sources ever set playing
@@ -64,15 +67,39 @@ PauseFunction DeviceFunction(ALCdevice* device, const char* name) {
   return reinterpret_cast<PauseFunction>(alcGetProcAddress(device, name));
 }
 
-// Resumes a rested device; the mixer thread it starts takes the real-time
-// priority as the first one did.
+using ClockFunction = void (*)(ALCdevice*, ALCenum, ALsizei, ALCint64SOFT*);
+
+// The device's clock: the time it has mixed, which moves on with each mix.
+ALCint64SOFT DeviceClock(ALCdevice* device, ClockFunction clock) {
+  ALCint64SOFT ns = 0;
+  if (clock != nullptr) clock(device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
+  return ns;
+}
+
+// Resumes a rested device and waits for its first mix: the stream then runs
+// with sound in it, so a sound set playing now starts in the next mix and
+// is heard from its first sample, as on a device that never rested. The
+// mixer thread it starts takes the real-time priority as the first one did.
 void WakeLocked() {
   if (restingDevice == nullptr) return;
-  if (PauseFunction resume = DeviceFunction(restingDevice, "alcDeviceResumeSOFT")) {
-    SoundThreadPriority realTime;
-    resume(restingDevice);
-  }
+  ALCdevice* device = restingDevice;
   restingDevice = nullptr;
+  PauseFunction resume = DeviceFunction(device, "alcDeviceResumeSOFT");
+  if (resume == nullptr) return;
+  const ClockFunction clock = alcIsExtensionPresent(device, "ALC_SOFT_device_clock") == ALC_TRUE
+                                  ? reinterpret_cast<ClockFunction>(alcGetProcAddress(device, "alcGetInteger64vSOFT"))
+                                  : nullptr;
+  const ALCint64SOFT before = DeviceClock(device, clock);
+  {
+    SoundThreadPriority realTime;
+    resume(device);
+  }
+  if (clock == nullptr) return;
+  // A mixing period or two; a machine too busy to mix within the bound
+  // would lose the start whatever the wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWakeWaitMs);
+  while (DeviceClock(device, clock) == before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 void NotePlayedLocked(const ALuint* sources, ALsizei n) {

@@ -33,11 +33,12 @@ class SoundThreadPriority {
 // (alSourcePlay, alSourcePlayv, routed here by the linker's --wrap) resumes
 // it first, so the sound starts as it would have.
 void RestSoundOutputWhenSilent(int restAfterMs = 1000);
-// Resumes a rested device now. A device resumed by the sound that wakes it
-// starts its stream with nothing in it: the server plays silence until the
-// first mix comes and then has to rewrite what it already played, which not
-// every output can, so the sound's first milliseconds may go unheard. A
-// sound that must be heard whole from a set moment wakes the device first.
+// Resumes a rested device now. Every wake (this one and the one a source set
+// playing makes) waits, at most 100 ms, until the device has mixed once: a
+// stream resumed with nothing in it makes the server play silence until the
+// first mix comes and then rewrite what it already played, which not every
+// output can, so a sound's first milliseconds could go unheard. A sound that
+// must start at a set moment wakes the device ahead, so as not to wait.
 void WakeSoundOutput();
 // True while RestSoundOutputWhenSilent has the device paused.
 bool SoundOutputResting();

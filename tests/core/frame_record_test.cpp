@@ -12,6 +12,7 @@
 #include "../gui/picture.h"
 #include "core/frame_record.h"
 #include "core/glut_guard.h"
+#include "core/screens.h"
 // The window system last: its macros would clash with the test framework.
 #include <GL/glx.h>
 #include <X11/Xutil.h>
@@ -322,6 +323,52 @@ TEST(FrameRecord, TextIsComparedByItsCharacters) {
   EXPECT_EQ(lit(), menu);
   EXPECT_TRUE(Frame(text("Lesson menu.")));
   EXPECT_GT(lit(), menu);
+}
+
+// A screen drawn by the dispatch on a tick: the drawing state every frame
+// starts from is set inside the frame's record, so a screen whose frame does
+// not change is kept on every tick, however it leaves the state, and each of
+// its frames is still drawn from that state.
+TEST(FrameRecord, AScreenWhoseFrameDoesNotChangeIsKeptOnEveryTick) {
+  EnsureMappedWindow();
+  struct Screen {
+    const char* name;
+    void (*display)();
+    unsigned colour;  // at (120, 120)
+  } screens[] = {
+      {"a red square", [] {
+         RedSquare();
+         SafeGlutSwapBuffers();
+       },
+       0xff0000},
+      // Drawn in the colour every frame starts with (black, opaque while
+      // blending is off); the state it leaves would make it blue.
+      {"a square in the starting colour, leaving blending and blue on", [] {
+         glClearColor(1, 1, 1, 1);
+         glClear(GL_COLOR_BUFFER_BIT);
+         Square(100, 100);
+         glEnable(GL_BLEND);
+         glColor4f(0, 0, 1, 1);
+         SafeGlutSwapBuffers();
+       },
+       0x000000},
+  };
+  for (const Screen& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    ClearScreenTables();
+    RegisterScreen(ScreenAbout, {screen.display});
+    ScreenState = ScreenAbout;
+    DisplayCallback();
+    DisplayCallback();
+    EXPECT_EQ(ColourAt(120, 120), screen.colour);
+    const FrameCounts before = RecordedFrameCounts();
+    for (int tick = 0; tick < 3; ++tick) TimerDisplayCallback();
+    const FrameCounts after = RecordedFrameCounts();
+    EXPECT_EQ(after.kept - before.kept, 3) << "shown " << after.shown - before.shown;
+    EXPECT_EQ(ColourAt(120, 120), screen.colour);
+  }
+  ClearScreenTables();
+  ScreenState = ScreenStart;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "platform/sound_output.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <AL/alut.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -137,6 +139,55 @@ TEST(SoundOutputRest, TheDeviceRestsOnlyAfterASilenceAndASourceSetPlayingOrAWake
   EXPECT_FALSE(SoundOutputResting()) << "rested again before the silence lasted";
   alSourcePlay(sources[0]);
   EXPECT_TRUE(PlaysToTheEnd(sources[0]));
+  alDeleteSources(2, sources);
+  alDeleteBuffers(1, &buffer);
+  alutExit();
+}
+
+// The device's clock: the time it has mixed.
+ALCint64SOFT MixedNs() {
+  ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+  using Clock = void (*)(ALCdevice*, ALCenum, ALsizei, ALCint64SOFT*);
+  const auto clock = reinterpret_cast<Clock>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+  ALCint64SOFT ns = -1;
+  if (clock != nullptr) clock(device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
+  return ns;
+}
+
+// Every way a rested device is woken returns only once it has mixed again:
+// a sound set playing then goes into a running stream and is heard from its
+// first sample (the first mix after a resume comes some 15 to 25 ms later).
+TEST(SoundOutputRest, EveryWakeReturnsOnceTheDeviceMixesAgain) {
+  ASSERT_TRUE(alutInit(nullptr, nullptr) == AL_TRUE) << alutGetErrorString(alutGetError());
+  ASSERT_GE(MixedNs(), 0) << "OpenAL Soft without its device clock";
+  const ALuint buffer = alutCreateBufferWaveform(ALUT_WAVEFORM_SINE, 440, 0, 0.1f);
+  ALuint sources[2] = {};
+  alGenSources(2, sources);
+  for (ALuint s : sources) alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+  struct Case {
+    const char* what;
+    void (*wake)(const ALuint* sources);
+  } cases[] = {
+      {"one source set playing", [](const ALuint* s) { alSourcePlay(s[0]); }},
+      {"sources set playing together", [](const ALuint* s) { alSourcePlayv(2, s); }},
+      {"woken ahead of a sound", [](const ALuint*) { WakeSoundOutput(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A sound, then a silence that rests the device.
+    alSourcePlayv(2, sources);
+    ASSERT_TRUE(PlaysToTheEnd(sources[0]) && PlaysToTheEnd(sources[1]));
+    RestSoundOutputWhenSilent(0);
+    ASSERT_TRUE(SoundOutputResting());
+    // A second and more of rest, as between a learner's answers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const ALCint64SOFT rested = MixedNs();
+    EXPECT_EQ(MixedNs(), rested) << "a rested device mixes nothing";
+    const auto t0 = std::chrono::steady_clock::now();
+    c.wake(sources);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GT(MixedNs(), rested) << "the wake returned before the device mixed, after " << ms << " ms";
+  }
   alDeleteSources(2, sources);
   alDeleteBuffers(1, &buffer);
   alutExit();

@@ -63,7 +63,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-bool StepLine(const std::string& line) { return line.starts_with("screen ") || line.starts_with("progress "); }
+bool StepLine(const std::string& line) {
+  return line.starts_with("screen ") || line.starts_with("progress ") || line.starts_with("frames ");
+}
 }  // namespace
 
 std::string ProgramStopped(int pid) {
