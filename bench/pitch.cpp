@@ -13,8 +13,12 @@
 //   vowels (a, e, i, o, u) of harmonics in random phase under their formants:
 //   steady, with a weak fundamental, with vibrato, at peak levels -40..0 dBFS,
 //   with jitter and shimmer, breathy, gliding into the note, two voices a
-//   fifth apart; a quiet voice over 50 and 60 Hz mains hum; and white and
-//   pink noise alone at several levels.
+//   fifth apart; a quiet voice over 50 and 60 Hz mains hum; voices from G2
+//   to C5 at the level of hum with harmonics (1, 0.35, 0.2, 0.1 of the
+//   fundamental, or the second harmonic strongest) at -40..-20 dBFS; white
+//   and pink noise alone at several levels; and hum alone.
+// aubio runs as it usually does: its silence gate at -50 dB and its
+// methods' own tolerances.
 // Each 4096-sample window (hop 2048, the analysis' own windows) is scored:
 //   RPA: detected within 50 cents of the window's exact pitch;
 //   oct: detected within 50 cents of one or two octaves off;
@@ -314,9 +318,17 @@ std::vector<Result> RunProgramDetector(const std::vector<int16_t>& x, int window
   return out;
 }
 
+// aubio as it is usually run, its settings set out: the silence gate at
+// -50 dB and each method's own tolerance (0.15 yin, 0.85 yinfft). Its
+// confidence is not used to drop pitches: aubio 0.4.9's yinfft reports 0
+// for every window, even a clean tone's, so no threshold leaves it a pitch.
+constexpr double kAubioSilenceDb = -50;
+
 std::vector<Result> RunAubio(const char* method, const std::vector<float>& s, int windows) {
   aubio_pitch_t* o = new_aubio_pitch(method, kWindow, kHop, kRate);
   aubio_pitch_set_unit(o, "Hz");
+  aubio_pitch_set_tolerance(o, std::string(method) == "yin" ? 0.15 : 0.85);
+  aubio_pitch_set_silence(o, kAubioSilenceDb);
   fvec_t* in = new_fvec(kHop);
   fvec_t* out = new_fvec(1);
   std::vector<Result> results;
@@ -432,7 +444,34 @@ struct VoiceRow {
   bool spread = false;         // print the median and 95th percentile error
   double humHz = 0;            // mains hum under the voice (0: none)
   double humDbfs = 0;          // its peak
+  int humShape = 0;            // the hum's harmonics (HumShape)
+  int lowKey = kLowKey, highKey = kHighKey;
 };
+
+// Mains hum: a pure line, or real hum with its first harmonics at 1, 0.35,
+// 0.2 and 0.1 of the fundamental, or with the second harmonic strongest.
+constexpr int kHumShapes = 3;
+const char* const kHumShapeNames[kHumShapes] = {"sine", "harmonics", "2nd strongest"};
+constexpr double kHumHarmonics[kHumShapes][4] = {{1, 0, 0, 0}, {1, 0.35, 0.2, 0.1}, {0.35, 1, 0.2, 0.1}};
+
+// n samples of hum at mains frequency hz (a little off nominal, as the
+// seed says) peaking at dbfs.
+std::vector<float> Hum(int shape, double hz, double dbfs, uint32_t seed, int n) {
+  const double f = hz * (1 + 0.001 * ((seed % 21) - 10) / 10.0);
+  const double phase = 2 * M_PI * (seed % 997) / 997.0;
+  std::vector<float> h(n);
+  double peak = 0;
+  for (int i = 0; i < n; ++i) {
+    double v = 0;
+    for (int k = 0; k < 4; ++k)
+      v += kHumHarmonics[shape][k] * std::sin(2 * M_PI * f * (k + 1) * i / kRate + (k + 1) * phase + 0.6 * k);
+    h[i] = static_cast<float>(v);
+    peak = std::max(peak, std::fabs(v));
+  }
+  const double g = std::pow(10.0, dbfs / 20) / peak;
+  for (float& v : h) v = static_cast<float>(v * g);
+  return h;
+}
 
 std::vector<VoiceRow> VoiceRows() {
   std::vector<VoiceRow> rows;
@@ -487,6 +526,25 @@ std::vector<VoiceRow> VoiceRows() {
       r.humHz = mains == 0 ? 50 : 60;
       r.humDbfs = -40 + 10 * l;
     }
+  // Real hum with harmonics under a voice at its own level, G2 (98 Hz,
+  // beside 100 Hz) to C5.
+  static std::vector<std::string> names;
+  names.reserve(2 * 2 * 3);
+  for (int shape = 1; shape < kHumShapes; ++shape)
+    for (int mains = 0; mains < 2; ++mains)
+      for (int l = 0; l < 3; ++l) {
+        const int dbfs = -40 + 10 * l;
+        names.push_back(std::to_string(dbfs) + " over " + (mains == 0 ? "50" : "60") + "Hz " +
+                        (shape == 1 ? "harm." : "2nd str."));
+        VoiceRow& r = row(names.back().c_str());
+        r.peakDbfs = dbfs;
+        r.spec.vibratoCents = 30;
+        r.humHz = mains == 0 ? 50 : 60;
+        r.humDbfs = dbfs;
+        r.humShape = shape;
+        r.lowKey = 43;
+        r.highKey = 72;
+      }
   return rows;
 }
 
@@ -515,10 +573,8 @@ VoiceClip MakeVoiceClip(const VoiceRow& row, int rowIndex, int key, int vowel) {
   }
   voices::ScaleToPeak(v.s, row.peakDbfs);
   if (row.humHz > 0) {
-    // The mains' own frequency, a little off nominal, at a phase of the seed's.
-    const double hz = row.humHz * (1 + 0.001 * ((spec.seed % 21) - 10) / 10.0);
-    const double phase = 2 * M_PI * (spec.seed % 997) / 997.0, peak = std::pow(10.0, row.humDbfs / 20);
-    for (int i = 0; i < kClip; ++i) v.s[i] += static_cast<float>(peak * std::sin(2 * M_PI * hz * i / kRate + phase));
+    const std::vector<float> hum = Hum(row.humShape, row.humHz, row.humDbfs, spec.seed, kClip);
+    for (int i = 0; i < kClip; ++i) v.s[i] += hum[i];
   }
   c.s = std::move(v.s);
   return c;
@@ -534,7 +590,7 @@ void VoiceTable(int windows) {
   for (size_t ri = 0; ri < rows.size(); ++ri) {
     const VoiceRow& row = rows[ri];
     Score score[kDetectors];
-    for (int key = kLowKey; key <= kHighKey; ++key) {
+    for (int key = row.lowKey; key <= row.highKey; ++key) {
       for (int vowel = 0; vowel < voices::kVowelCount; ++vowel) {
         const int chosen = row.allVowels ? vowel : row.vowel >= 0 ? row.vowel : key % voices::kVowelCount;
         if (!row.allVowels && vowel > 0) break;
@@ -589,6 +645,23 @@ void VoiceTable(int windows) {
                   score[kAfter].Voiced() <= score[kYinfft].Voiced() ? "met" : "NOT");
     }
   }
+  std::printf("\nMains hum alone: windows given a pitch (%%); goal: after none\n");
+  std::printf("%-26s | before | after  | yin    | yinfft | goal\n", "hum (peak)");
+  for (int shape = 0; shape < kHumShapes; ++shape)
+    for (const double mains : {50.0, 60.0})
+      for (int level = -40; level <= -20; level += 10) {
+        Score score[kDetectors];
+        for (int rep = 0; rep < 20; ++rep) {
+          const std::vector<float> s = Hum(shape, mains, level, static_cast<uint32_t>(7 * rep + shape - level * 3), kClip);
+          const auto& r = RunAll(s, windows);
+          for (int w = 0; w < windows; ++w)
+            for (int d = 0; d < kDetectors; ++d) score[d].Add(0, r[d][w]);
+        }
+        char name[48];
+        std::snprintf(name, sizeof name, "%.0fHz %s %d dBFS", mains, kHumShapeNames[shape], level);
+        std::printf("%-26s | %6.1f | %6.1f | %6.1f | %6.1f | %s\n", name, score[kBefore].Voiced(), score[kAfter].Voiced(),
+                    score[kYin].Voiced(), score[kYinfft].Voiced(), score[kAfter].Voiced() == 0 ? "met" : "NOT");
+      }
   std::printf("\nmicroseconds per block over this set (varies from run to run) |");
   for (int d = 0; d < kDetectors; ++d) std::printf(" %s %.1f |", kDetectorNames[d], cost[d].Us());
   std::printf("\n");

@@ -62,11 +62,76 @@ OpenAlCapture ProgramDevice;
 ReadAheadCapture ProgramCapture(ProgramDevice, kCaptureDeviceBuffer, &CaptureSamplesHeld);
 CaptureDeviceIo* Device = &ProgramCapture;
 
+// The stream since the device was last started: when, the first poll that
+// found samples, the samples read and, of them, those read away as held
+// back from before the start.
+struct StreamCount {
+  int32_t startMs = 0;
+  int32_t firstMs = 0;
+  bool delivered = false;
+  int64_t read = 0;
+  int64_t heldBack = 0;
+};
+StreamCount Stream;
+
+// The running take's samples so far, and where it ends (-1 while open).
+int64_t TakeSamplesRead = 0;
+int64_t TakeEndSample = -1;
+
+// Samples captured in ms milliseconds.
+int64_t SamplesIn(int64_t ms) { return ms * 441 / 10; }
+
+// Reads away count samples, in pieces CaptureBlock holds.
+void ReadAway(int32_t count) {
+  while (count > 0) {
+    const int32_t piece = std::min(count, kCaptureBlockCapacity);
+    Device->Read(CaptureBlock, piece);
+    count -= piece;
+  }
+}
+
+// What waits to be read, once what was held back from before the start is
+// read away. A capture started afresh hands over first what the device and
+// the sound server kept while it was stopped (the end of the last take among
+// it), as it comes, in pieces and with pauses; what is captured from the
+// start on comes no faster than the sample rate, counted from the start and
+// from the first samples seen. Every sample beyond that count is older than
+// the start, and such samples come ahead of the fresh ones still waiting.
+// A little more is let pass: a millisecond once one has begun (the clock
+// counts whole ones) and, as time goes on, a device clock that runs fast of ours.
+int32_t WaitingFresh() {
+  int32_t n = Device->Waiting();
+  if (n <= 0) return n;
+  const int32_t now = Device->NowMs();
+  if (!Stream.delivered) {
+    Stream.delivered = true;
+    Stream.firstMs = now;
+  }
+  const int32_t sinceStart = now - Stream.startMs;
+  if (sinceStart > kCaptureHeldBackWatchMs) return n;
+  const int64_t fresh = std::min(SamplesIn(sinceStart), SamplesIn(now - Stream.firstMs + 1));
+  const int64_t excess = Stream.read + n - Stream.heldBack - fresh;
+  const int64_t allowed = (sinceStart > 0 ? SamplesIn(1) : 0) + SamplesIn(sinceStart) / kCaptureClockTolerance;
+  if (excess > allowed) {
+    const int32_t away = static_cast<int32_t>(std::min<int64_t>(excess, n));
+    ReadAway(away);
+    Stream.read += away;
+    Stream.heldBack += away;
+    n -= away;
+  }
+  return n;
+}
+
+void ReadFresh(int16_t* destination, int32_t count) {
+  Device->Read(destination, count);
+  Stream.read += count;
+}
+
 // Waits until at least `wanted` samples are queued; false when the device
 // delivers nothing for the wait limit or is gone. The log line says so, once
 // per take.
-bool WaitForSamples(int32_t wanted, int32_t& n) {
-  n = Device->Waiting();
+bool WaitForSamples(int32_t wanted, int32_t& n, int32_t (*waiting)() = WaitingFresh) {
+  n = waiting();
   const int32_t since = Device->NowMs();
   while (n < wanted) {
     if (!Device->Connected()) {
@@ -82,10 +147,12 @@ bool WaitForSamples(int32_t wanted, int32_t& n) {
       return false;
     }
     Device->Sleep1Ms();
-    n = Device->Waiting();
+    n = waiting();
   }
   return true;
 }
+
+int32_t WaitingRaw() { return Device->Waiting(); }
 
 std::string WriterName() { return DataFolder + "/ResourceFiles/soundout.raw"; }
 std::string ReaderName() { return DataFolder + "ResourceFiles/soundout.raw"; }
@@ -144,72 +211,39 @@ void SetCaptureDeviceIo(CaptureDeviceIo* io) { Device = io != nullptr ? io : &Pr
 
 void ClearRecordingBufferStart() { std::memset(RecordingBuffer, 0, 8192 * sizeof(int16_t)); }
 
-namespace {
-
-// Reads away everything waiting, in pieces CaptureBlock holds; the count read.
-int64_t ReadAwayWaiting() {
-  int64_t read = 0;
-  int32_t n = Device->Waiting();
-  while (n > 0) {
-    if (n > kCaptureBlockCapacity) n = kCaptureBlockCapacity;
-    Device->Read(CaptureBlock, n);
-    read += n;
-    n = Device->Waiting();
-  }
-  return read;
-}
-
-// A capture started afresh first hands over what the device and the sound
-// server held back while it was stopped (the end of the last take among it),
-// as fast as they can, and only then what is captured from the start on,
-// which can come no faster than the sample rate. So every sample received
-// beyond the rate's count since the start is older than the start. The
-// start reads everything away until no such excess has grown for a while:
-// the backlog is through, and what follows was captured after the start.
-void SettleFreshCapture(int32_t startMs) {
-  int64_t received = 0, riseLevel = 0;
-  int32_t lastRise = startMs;
-  for (;;) {
-    received += ReadAwayWaiting();
-    const int32_t now = Device->NowMs();
-    const int64_t ahead = received - static_cast<int64_t>(now - startMs) * 441 / 10;
-    if (ahead > riseLevel + kCaptureSettleTolerance) {
-      riseLevel = ahead;
-      lastRise = now;
-    }
-    if (now - lastRise >= kCaptureSettleQuietMs || now - startMs >= kCaptureSettleLimitMs) return;
-    Device->Sleep1Ms();
-  }
-}
-
-}  // namespace
-
 bool StartCaptureAndDrain() {
   CaptureDeviceSilent = 0;
   int32_t n = 0;
   if (!CaptureRunning) {
-    const int32_t startMs = Device->NowMs();
+    // Nothing fresh is read away: the stream's count says what is older
+    // than the start, now and while the take runs.
+    Stream = StreamCount{};
+    Stream.startMs = Device->NowMs();
     Device->Start();
     CaptureRunning = 1;
-    if (!WaitForSamples(1, n)) {
+    if (!WaitForSamples(1, n, WaitingRaw)) {
       StopCapture();
       return false;
     }
     if (n > kCaptureBlockCapacity) StopProgram(0, 5001);
-    SettleFreshCapture(startMs);
+    // Reading may bring more of what was held back.
+    for (int64_t before = -1; before != Stream.heldBack;) {
+      before = Stream.heldBack;
+      WaitingFresh();
+    }
     return true;
   }
   // Running already: the stream is continuous, what waits is read away.
-  if (!WaitForSamples(1, n)) {
+  if (!WaitForSamples(1, n, WaitingRaw)) {
     StopCapture();
     return false;
   }
-  if (n < kCaptureDeviceBuffer) {
-    Device->Read(CaptureBlock, n);
-    return true;
-  }
   if (n > kCaptureBlockCapacity) StopProgram(0, 5001);
-  ReadAwayWaiting();
+  const bool full = n >= kCaptureDeviceBuffer;
+  for (n = WaitingFresh(); n > 0; n = full ? WaitingFresh() : 0) {
+    ReadAway(n);
+    Stream.read += n;
+  }
   return true;
 }
 
@@ -224,17 +258,32 @@ void BeginTakeRecording(TakeCells& take) {
   take.RecordingWrapped = 0;
   take.AnalysisReadIndex = 0;
   ConsumedSampleCount = 0;
+  TakeSamplesRead = 0;
+  TakeEndSample = -1;
 }
+
+void EndTakeAtSample(int64_t sample) { TakeEndSample = sample; }
 
 bool DrainCaptureBlock() {
   int32_t n = 0;
   if (!WaitForSamples(kCaptureBlockSamples, n)) return false;
-  Device->Read(CaptureBlock, kCaptureBlockSamples);
+  ReadFresh(CaptureBlock, kCaptureBlockSamples);
   return true;
 }
 
 bool CaptureTakeBlock(TakeCells& take) {
-  if (!DrainCaptureBlock()) return false;
+  // A block reaching past the take's end holds silence from there: what
+  // comes later is not the take's, however soon after it was sung.
+  const int32_t count = TakeEndSample < 0 ? kCaptureBlockSamples
+                                          : static_cast<int32_t>(std::clamp<int64_t>(
+                                                TakeEndSample - TakeSamplesRead, 0, kCaptureBlockSamples));
+  if (count > 0) {
+    int32_t n = 0;
+    if (!WaitForSamples(count, n)) return false;
+    ReadFresh(CaptureBlock, count);
+  }
+  std::fill(CaptureBlock + count, CaptureBlock + kCaptureBlockSamples, int16_t{0});
+  TakeSamplesRead += kCaptureBlockSamples;
   int32_t& w = take.RecordingWriteIndex;
   std::memcpy(RecordingBuffer + w, CaptureBlock, kCaptureBlockSamples * sizeof(int16_t));
   if (w >= kRecordingLastBlockStart) {
@@ -304,7 +353,7 @@ bool CaptureArpeggiateChordLessonBlock() {
 }
 bool DrainArpeggiateChordLessonCaptureBlock() { return DrainCaptureBlock(); }
 bool DrainReplayPlayerCaptureBlock() { return DrainCaptureBlock(); }
-bool CaptureBlockWaiting() { return CaptureRunning && Device->Waiting() >= kCaptureBlockSamples; }
+bool CaptureBlockWaiting() { return CaptureRunning && WaitingFresh() >= kCaptureBlockSamples; }
 void StopSingTriadNoteLessonSinging() { StopTakeSinging(SingTriadNoteLessonTake); }
 void StopSingMissingNoteLessonSinging() { StopTakeSinging(SingMissingNoteLessonTake); }
 void StopArpeggiateChordLessonSinging() { StopTakeSinging(ArpeggiateChordLessonTake); }

@@ -37,12 +37,12 @@ static_assert(kRecordingRingEnd % kCaptureBlockSamples == 0 &&
               kRecordingRingEnd - kCaptureBlockSamples >= kRecordingLastBlockStart &&
               kRecordingRingEnd - 2 * kCaptureBlockSamples < kRecordingLastBlockStart);
 constexpr int32_t kCaptureWaitLimitMs = 2000;
-// A capture started afresh is read away until the samples have come no
-// faster than the sample rate for kCaptureSettleQuietMs (kCaptureSettleTolerance
-// samples ahead of it allowed for the server's pieces), kCaptureSettleLimitMs at most.
-constexpr int32_t kCaptureSettleQuietMs = 100;
-constexpr int32_t kCaptureSettleLimitMs = 1000;
-constexpr int32_t kCaptureSettleTolerance = 882;
+// For this long after a fresh start, samples that come faster than the
+// sample rate since the start are taken as held back from before it and
+// read away; a device clock that runs fast by up to one part in
+// kCaptureClockTolerance is allowed for.
+constexpr int32_t kCaptureHeldBackWatchMs = 5000;
+constexpr int32_t kCaptureClockTolerance = 500;
 // The most blocks one late frame takes in beyond its own (about half a
 // second): enough to catch up soon, few enough that the screen still moves.
 constexpr int32_t kCaptureCatchUpBlocks = 10;
@@ -121,15 +121,19 @@ class ReadAheadCapture final : public CaptureDeviceIo {
 
 void ClearRecordingBufferStart();
 
-// Starts the device unless it runs, waits for a first sample and reads away
-// what is queued; a device started afresh is read until what it held back
-// from before the start has come through. False when the device stayed
-// silent (see above).
+// Starts the device unless it runs and waits for a first sample. A device
+// started afresh keeps what it captured from the start on: what it held back
+// from before the start is read away whenever it comes, at the start or
+// while the take runs (see kCaptureHeldBackWatchMs). A running device has
+// what is queued read away. False when the device stayed silent (see above).
 bool StartCaptureAndDrain();
 void StopCapture();
 
 // A take begins: the write index after the lead, the analysis at the start.
 void BeginTakeRecording(TakeCells& take);
+// The take ends `sample` samples after its start: its blocks hold nothing
+// captured from there on (silence fills the rest of the last).
+void EndTakeAtSample(int64_t sample);
 
 // Waits for one block, reads it into CaptureBlock and appends it at the
 // take's write index. False when the device stayed silent.

@@ -464,110 +464,183 @@ void RemoveDrift(PitchDetectorState& st) {
   }
 }
 
-// Mains hum, a steady line at 50 or 60 Hz, repeats far better at some
-// multiple of its period than a voice above it repeats at its own: a hum
-// near the voice's level read as a note near 55 Hz. A line that stands the
-// same in both halves of the window (least squares over a cosine and a sine
-// of each mains frequency, fitted to each half) is the hum and is taken out
-// before the correlation, as fitted to the whole window. A low voice's
-// fundamental near a mains frequency turns against the line from half to
-// half and stays; a voice keeps its harmonics, so a note as low as the hum
-// is still found at its period.
+// Mains hum repeats far better at some multiple of its period than a voice
+// above it repeats at its own: a hum near the voice's level read as a note
+// near 55 Hz, and real hum, whose harmonics (often the second strongest)
+// ring at 100 or 120 Hz and above, read as a bass note at those. The lines
+// of the hum, a mains frequency and its first harmonics, are fitted by
+// least squares to the window and to each of its halves; a line that stands
+// the same in both halves and drifts no more than the mains do is taken out
+// before the correlation, as fitted to the whole window, when the mains
+// frequency itself is such a line. Of 50 and 60 Hz, the one whose lines take
+// out more is taken. A voice's line near a hum line drifts against it (G2
+// is 2 Hz, 2 %, from 100 Hz) and stays; and a voice keeps its other
+// harmonics, so a note as low as the hum is still found at its period.
 constexpr double kMainsHz[2] = {50, 60};
-// The two halves' fits of a hum differ by at most this share of the larger.
+constexpr int32_t kHumHarmonics = 4;
+// The two halves' fits of a hum line differ by at most this share of the larger.
 constexpr double kHumSteadiness = 0.5;
+// The mains run a little off their nominal frequency (the grid allows
+// 0.2 %), so each line is fitted with its drift over the window, a cosine
+// and a sine growing linearly from the window's middle; a line drifting
+// more than kHumDetune of its frequency is no hum.
+constexpr double kHumDetune = 0.005;
+constexpr double kHalfSeconds = kPitchWindowSize / 2 / 44100.0;
+// Hum has its mains frequency among its lines, at least this share of its
+// strongest one; a voice has next to nothing there, so lines of a voice that
+// happen to pass near the hum's harmonics (a glide through 100 Hz) stay.
+constexpr double kHumFundamentalShare = 0.2;
 
-// The lines' cosines and sines, and a constant: the window's mean is gone
-// already, but not each line's own mean over it.
-constexpr int32_t kFitted = 5;
+// Each mains frequency is fitted on its own, 50 and 60 Hz lying too close
+// for the halves to tell them apart together: per line a cosine, a sine and
+// their drift, and a constant (the window's mean is gone already, but not
+// each line's own mean over it).
+constexpr int32_t kPerLine = 4;
+constexpr int32_t kFitted = kPerLine * kHumHarmonics + 1;
 
 struct MainsLines {
-  float basis[kFitted][kPitchWindowSize];
-  double inverse[3][kFitted][kFitted];  // of the Gram matrix over the window, its first and its second half
+  float basis[2][kFitted][kPitchWindowSize];
+  // Each fit weighs its stretch with a Hann window: a voice's lines a few
+  // tens of hertz from the hum's then barely reach its fit.
+  float taper[3][kPitchWindowSize];
+  double inverse[2][3][kFitted][kFitted];  // of the Gram matrix over the window, its first and its second half
 };
 
 const MainsLines& Mains() {
-  static const MainsLines m = [] {
-    MainsLines l{};
-    for (int32_t k = 0; k < 4; ++k)
-      for (int32_t i = 0; i < kPitchWindowSize; ++i) {
-        const double turn = 2 * M_PI * kMainsHz[k / 2] * (i - kPitchWindowSize / 2) / 44100.0;
-        l.basis[k][i] = static_cast<float>(k % 2 == 0 ? std::cos(turn) : std::sin(turn));
-      }
-    for (int32_t i = 0; i < kPitchWindowSize; ++i) l.basis[4][i] = 1;
-    constexpr int32_t half = kPitchWindowSize / 2;
-    const int32_t from[3] = {0, 0, half}, to[3] = {kPitchWindowSize, half, kPitchWindowSize};
-    for (int32_t part = 0; part < 3; ++part) {
-      // Gauss-Jordan on [G | I].
-      double a[kFitted][2 * kFitted] = {};
-      for (int32_t r = 0; r < kFitted; ++r) {
-        for (int32_t c = 0; c < kFitted; ++c) {
-          double sum = 0;
-          for (int32_t i = from[part]; i < to[part]; ++i) sum += double(l.basis[r][i]) * l.basis[c][i];
-          a[r][c] = sum;
+  static MainsLines l;
+  static const bool made = [] {
+    for (int32_t mains = 0; mains < 2; ++mains) {
+      float(&basis)[kFitted][kPitchWindowSize] = l.basis[mains];
+      for (int32_t h = 0; h < kHumHarmonics; ++h)
+        for (int32_t i = 0; i < kPitchWindowSize; ++i) {
+          const double t = static_cast<double>(i - kPitchWindowSize / 2) / (kPitchWindowSize / 2);
+          const double turn = 2 * M_PI * kMainsHz[mains] * (h + 1) * t * kHalfSeconds;
+          basis[kPerLine * h][i] = static_cast<float>(std::cos(turn));
+          basis[kPerLine * h + 1][i] = static_cast<float>(std::sin(turn));
+          basis[kPerLine * h + 2][i] = static_cast<float>(t * std::cos(turn));
+          basis[kPerLine * h + 3][i] = static_cast<float>(t * std::sin(turn));
         }
-        a[r][kFitted + r] = 1;
-      }
-      for (int32_t c = 0; c < kFitted; ++c) {
-        int32_t pivot = c;
-        for (int32_t r = c + 1; r < kFitted; ++r)
-          if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
-        std::swap(a[c], a[pivot]);
-        const double d = a[c][c];
-        for (double& v : a[c]) v /= d;
-        for (int32_t r = 0; r < kFitted; ++r) {
-          if (r == c) continue;
-          const double f = a[r][c];
-          for (int32_t k = 0; k < 2 * kFitted; ++k) a[r][k] -= f * a[c][k];
+      for (int32_t i = 0; i < kPitchWindowSize; ++i) basis[kFitted - 1][i] = 1;
+      constexpr int32_t half = kPitchWindowSize / 2;
+      const int32_t from[3] = {0, 0, half}, to[3] = {kPitchWindowSize, half, kPitchWindowSize};
+      for (int32_t part = 0; part < 3; ++part)
+        for (int32_t i = from[part]; i < to[part]; ++i)
+          l.taper[part][i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * (i - from[part] + 0.5) / (to[part] - from[part])));
+      for (int32_t part = 0; part < 3; ++part) {
+        // The whole window is fitted with the lines' drift, each half
+        // without: a half's drift would be a guess at its far end.
+        int32_t used[kFitted], n = 0;
+        for (int32_t k = 0; k < kFitted; ++k)
+          if (part == 0 || k == kFitted - 1 || k % kPerLine < 2) used[n++] = k;
+        // Gauss-Jordan on [G | I].
+        double a[kFitted][2 * kFitted] = {};
+        for (int32_t r = 0; r < n; ++r) {
+          for (int32_t c = 0; c < n; ++c) {
+            double sum = 0;
+            for (int32_t i = from[part]; i < to[part]; ++i)
+              sum += double(l.taper[part][i]) * basis[used[r]][i] * basis[used[c]][i];
+            a[r][c] = sum;
+          }
+          a[r][n + r] = 1;
         }
+        for (int32_t c = 0; c < n; ++c) {
+          int32_t pivot = c;
+          for (int32_t r = c + 1; r < n; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+          std::swap(a[c], a[pivot]);
+          const double d = a[c][c];
+          for (double& v : a[c]) v /= d;
+          for (int32_t r = 0; r < n; ++r) {
+            if (r == c) continue;
+            const double f = a[r][c];
+            for (int32_t k = 0; k < 2 * n; ++k) a[r][k] -= f * a[c][k];
+          }
+        }
+        for (int32_t r = 0; r < n; ++r)
+          for (int32_t c = 0; c < n; ++c) l.inverse[mains][part][used[r]][used[c]] = a[r][n + c];
       }
-      for (int32_t r = 0; r < kFitted; ++r)
-        for (int32_t c = 0; c < kFitted; ++c) l.inverse[part][r][c] = a[r][kFitted + c];
     }
-    return l;
+    return true;
   }();
-  return m;
+  (void)made;
+  return l;
+}
+
+// The steady lines of one mains frequency as fitted to the whole window
+// (zero weights for the others); the energy they take out.
+double FitMainsHum(const PitchDetectorState& st, int32_t mains, float* weight) {
+  const MainsLines& m = Mains();
+  constexpr int32_t half = kPitchWindowSize / 2;
+  // The signal's weighted projections on the lines over the window and each half.
+  const int32_t from[3] = {0, 0, half}, to[3] = {kPitchWindowSize, half, kPitchWindowSize};
+  double projection[3][kFitted];
+  for (int32_t part = 0; part < 3; ++part)
+    for (int32_t k = 0; k < kFitted; ++k) {
+      if (part > 0 && k != kFitted - 1 && k % kPerLine >= 2) {
+        projection[part][k] = 0;
+        continue;
+      }
+      const float* b = m.basis[mains][k];
+      const float* w = m.taper[part];
+      Float4 s0 = {}, s1 = {};
+      for (int32_t i = from[part]; i < to[part]; i += 8) {
+        s0 += Load4(b + i) * Load4(w + i) * Load4(st.Signal + i);
+        s1 += Load4(b + i + 4) * Load4(w + i + 4) * Load4(st.Signal + i + 4);
+      }
+      projection[part][k] = double(Sum4(s0)) + Sum4(s1);
+    }
+  auto fit = [&m, mains](int32_t part, const double* p, double* w) {
+    for (int32_t r = 0; r < kFitted; ++r) {
+      w[r] = 0;
+      for (int32_t c = 0; c < kFitted; ++c) w[r] += m.inverse[mains][part][r][c] * p[c];
+    }
+  };
+  double whole[kFitted], first[kFitted], second[kFitted];
+  const double* both = projection[0];
+  fit(0, projection[0], whole);
+  fit(1, projection[1], first);
+  fit(2, projection[2], second);
+  for (int32_t k = 0; k < kFitted; ++k) weight[k] = 0;
+  double strongest = 0;
+  for (int32_t h = 0; h < kHumHarmonics; ++h)
+    strongest = std::max(strongest, std::hypot(whole[kPerLine * h], whole[kPerLine * h + 1]));
+  const double fundamental = std::hypot(whole[0], whole[1]);
+  if (fundamental < kHumFundamentalShare * strongest) return 0;
+  for (int32_t h = 0; h < kHumHarmonics; ++h) {
+    const int32_t c = kPerLine * h;
+    const double d = std::hypot(first[c] - second[c], first[c + 1] - second[c + 1]);
+    const double size = std::max(std::hypot(first[c], first[c + 1]), std::hypot(second[c], second[c + 1]));
+    // A line off by df turns by 2 pi df t: its drift terms are that share of it.
+    const double line = std::hypot(whole[c], whole[c + 1]), drift = std::hypot(whole[c + 2], whole[c + 3]);
+    const double allowed = 2 * M_PI * kMainsHz[mains] * (h + 1) * kHumDetune * kHalfSeconds;
+    if (size > 0 && d <= kHumSteadiness * size && drift <= allowed * line) {
+      for (int32_t k = c; k < c + kPerLine; ++k) weight[k] = static_cast<float>(whole[k]);
+    } else if (h == 0) {
+      return 0;  // no hum without its mains frequency
+    }
+  }
+  weight[kFitted - 1] = static_cast<float>(whole[kFitted - 1]);
+  // What the lines take out: the projection on them of their weights.
+  double energy = 0;
+  for (int32_t k = 0; k < kFitted; ++k) energy += weight[k] * both[k];
+  return energy;
 }
 
 void RemoveMainsHum(PitchDetectorState& st) {
+  float weight[2][kFitted];
+  const double energy[2] = {FitMainsHum(st, 0, weight[0]), FitMainsHum(st, 1, weight[1])};
+  if (energy[0] <= 0 && energy[1] <= 0) return;
+  const int32_t mains = energy[0] >= energy[1] ? 0 : 1;
   const MainsLines& m = Mains();
-  constexpr int32_t half = kPitchWindowSize / 2;
-  // The signal's projections on the lines over each half.
-  double projection[2][kFitted];
-  for (int32_t h = 0; h < 2; ++h)
-    for (int32_t k = 0; k < kFitted; ++k) {
-      Float4 a = {}, b = {};
-      for (int32_t i = h * half; i < (h + 1) * half; i += 8) {
-        a += Load4(m.basis[k] + i) * Load4(st.Signal + i);
-        b += Load4(m.basis[k] + i + 4) * Load4(st.Signal + i + 4);
-      }
-      projection[h][k] = double(Sum4(a)) + Sum4(b);
-    }
-  auto fit = [&m](int32_t part, const double* p, double* w) {
-    for (int32_t r = 0; r < kFitted; ++r) {
-      w[r] = 0;
-      for (int32_t c = 0; c < kFitted; ++c) w[r] += m.inverse[part][r][c] * p[c];
-    }
-  };
-  double whole[kFitted], first[kFitted], second[kFitted], both[kFitted];
-  for (int32_t k = 0; k < kFitted; ++k) both[k] = projection[0][k] + projection[1][k];
-  fit(0, both, whole);
-  fit(1, projection[0], first);
-  fit(2, projection[1], second);
-  float weight[kFitted] = {};
-  for (int32_t f = 0; f < 2; ++f) {
-    const double d = std::hypot(first[2 * f] - second[2 * f], first[2 * f + 1] - second[2 * f + 1]);
-    const double size = std::max(std::hypot(first[2 * f], first[2 * f + 1]), std::hypot(second[2 * f], second[2 * f + 1]));
-    if (size > 0 && d <= kHumSteadiness * size) {
-      weight[2 * f] = static_cast<float>(whole[2 * f]);
-      weight[2 * f + 1] = static_cast<float>(whole[2 * f + 1]);
+  for (int32_t k = 0; k < kFitted; ++k) {
+    if (weight[mains][k] == 0) continue;
+    const float c = weight[mains][k];
+    const Float4 w = {c, c, c, c};
+    for (int32_t i = 0; i < kPitchWindowSize; i += 4) {
+      const Float4 x = Load4(st.Signal + i) - w * Load4(m.basis[mains][k] + i);
+      std::memcpy(st.Signal + i, &x, sizeof x);
     }
   }
-  if (weight[0] == 0 && weight[1] == 0 && weight[2] == 0 && weight[3] == 0) return;
-  weight[4] = static_cast<float>(whole[4]);
-  for (int32_t i = 0; i < kPitchWindowSize; ++i)
-    st.Signal[i] -= (weight[0] * m.basis[0][i] + weight[1] * m.basis[1][i]) +
-                    (weight[2] * m.basis[2][i] + weight[3] * m.basis[3][i]) + weight[4];
 }
 
 // Marks the window's zero crossings and extremes for the scope: a crossing

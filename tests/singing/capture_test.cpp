@@ -158,7 +158,8 @@ TEST_F(CaptureTest, AFullTakeWrapsTheRingAndEveryWindowHoldsTwoNeighbouringBlock
 
 // A capture started afresh: what the device held back from before the start
 // is read away whether it waits at the first poll or comes later, in pieces
-// CaptureBlock holds, and the take's first block is fresh sound only.
+// CaptureBlock holds, and the take's first block is fresh sound only. The
+// start waits for the first samples and no longer: the fresh ones stay.
 TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
   struct Case {
     int32_t backlog, atMs;
@@ -185,11 +186,9 @@ TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
     CaptureRunning = 0;
     ASSERT_TRUE(StartCaptureAndDrain());
     EXPECT_EQ(device_.backlogWaiting, 0);
-    EXPECT_EQ(device_.queued, 0);
+    EXPECT_LE(device_.queued, 45) << "at most the millisecond's fresh samples wait";
     for (int32_t r : device_.reads) EXPECT_LE(r, kCaptureBlockCapacity);
-    // The backlog is read at once; the start waits no longer than it must.
-    EXPECT_GE(device_.clock, c.atMs + kCaptureSettleQuietMs);
-    EXPECT_LE(device_.clock, c.atMs + kCaptureSettleQuietMs + 1);
+    EXPECT_EQ(device_.clock, c.atMs);
     ASSERT_TRUE(DrainCaptureBlock());
     EXPECT_EQ(*std::min_element(CaptureBlock, CaptureBlock + kCaptureBlockSamples), 0);
   }
@@ -212,8 +211,8 @@ TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
 }
 
 // A device that never stops handing over more than the sample rate allows
-// is read for the settling limit and no longer.
-TEST_F(CaptureTest, StartingEndsAtItsLimit) {
+// does not hold the start.
+TEST_F(CaptureTest, StartingDoesNotWaitForADeviceThatKeepsRushing) {
   device_.queued = 100000;
   struct Dripping final : CaptureDeviceIo {
     ScriptedDevice& d;
@@ -230,7 +229,7 @@ TEST_F(CaptureTest, StartingEndsAtItsLimit) {
   } dripping(device_);
   SetCaptureDeviceIo(&dripping);
   ASSERT_TRUE(StartCaptureAndDrain());
-  EXPECT_EQ(device_.clock, kCaptureSettleLimitMs);
+  EXPECT_EQ(device_.clock, 0);
 }
 
 TEST_F(CaptureTest, MoreQueuedThanTheCaptureBlockHoldsIsAFatalStop) {

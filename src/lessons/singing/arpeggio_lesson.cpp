@@ -708,6 +708,9 @@ void EndOfPart() {
     LoadPart(C.Part);
   }
   --C.ExercisesToDo;
+  // The feedback's first tick takes in the last block: only up to the end
+  // of the part's last note.
+  EndTakeAtSample(static_cast<int64_t>(e) * 441 / 10);
   C.Frame = 0;
   C.Progress = 7;
 }

@@ -667,6 +667,9 @@ bool EndOfPart(const SingLessonScreen& s) {
     c.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
   }
   --c.ExercisesToDo;
+  // The feedback's first tick takes in the last block: only up to the end
+  // of the part's last note.
+  EndTakeAtSample(static_cast<int64_t>(e) * 441 / 10);
   c.Frame = 0;
   c.Progress = 7;
   return false;

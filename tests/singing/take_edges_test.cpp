@@ -1,0 +1,147 @@
+// A take's edges on a scripted capture device: the take holds the sound
+// captured from the device's start on, every sample of it once and in
+// order, and nothing the device held back from before the start (handed
+// over late, in pieces, with pauses) nor anything captured after the take's
+// end.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "core/timer.h"
+#include "platform/paths.h"
+#include "singing/capture.h"
+#include "singing/take_cells.h"
+#include "support/helpers.h"
+
+namespace {
+
+// Captures one sample per 1/44,100 s of its clock from the start on, the
+// k-th with the value FreshValue(k), and hands over held-back pieces (value
+// -1) at their times, ahead of every fresh sample still waiting, as a sound
+// server hands over what it kept while no one recorded.
+struct HoldingBackDevice final : CaptureDeviceIo {
+  struct Piece {
+    int32_t atMs, samples;
+  };
+  std::vector<Piece> pieces;
+  std::deque<int16_t> waiting;
+  int32_t clock = 0;
+  int64_t captured = 0;
+
+  static int16_t FreshValue(int64_t k) { return static_cast<int16_t>(k % 30000 + 1); }
+
+  void Arrive() {
+    for (const Piece& p : pieces)
+      if (p.atMs == clock) waiting.insert(waiting.begin(), static_cast<std::size_t>(p.samples), int16_t{-1});
+  }
+  void Start() override { Arrive(); }
+  void Stop() override {}
+  int32_t Waiting() override { return static_cast<int32_t>(waiting.size()); }
+  void Read(int16_t* destination, int32_t count) override {
+    for (int32_t i = 0; i < count; ++i) {
+      destination[i] = waiting.front();
+      waiting.pop_front();
+    }
+  }
+  void Sleep1Ms() override {
+    ++clock;
+    for (const int64_t now = static_cast<int64_t>(clock) * 441 / 10; captured < now; ++captured)
+      waiting.push_back(FreshValue(captured));
+    Arrive();
+  }
+  int32_t NowMs() override { return clock; }
+};
+
+class TakeEdges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeFolders(dir_.path() + "/Quarvelt/Sonoptra/ResourceFiles");
+    DataFolder = dir_.path() + "/Quarvelt/Sonoptra/";
+    CaptureRunning = 0;
+    SongBlockCounter = -1;
+  }
+  void TearDown() override {
+    SetCaptureDeviceIo(nullptr);
+    CaptureRunning = 0;
+  }
+  testsupport::TempDir dir_;
+};
+
+// Held-back sound of 46 ms, half a second and three seconds, in pieces
+// with pauses longer than 100 ms, some of it waiting at the start and some
+// coming while the take runs; the take ends within its last block, and
+// the device goes on capturing after that end.
+TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::vector<HoldingBackDevice::Piece> pieces;
+  } cases[] = {
+      {"46 ms after 150 ms", {{150, 2029}}},
+      {"46 ms at the start", {{0, 2029}}},
+      {"0.5 s in three pieces", {{20, 7350}, {160, 7350}, {320, 7350}}},
+      {"3 s in five pieces", {{0, 26460}, {130, 26460}, {260, 26460}, {400, 26460}, {600, 26460}}},
+      {"3 s in five pieces, the last late in the take", {{5, 26460}, {200, 26460}, {450, 26460}, {900, 26460}, {1600, 26460}}},
+  };
+  constexpr int32_t kBlocks = 40;  // 1.9 s
+  constexpr int64_t kEnd = 39 * 2048 + 700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HoldingBackDevice device;
+    device.pieces = c.pieces;
+    SetCaptureDeviceIo(&device);
+    CaptureRunning = 0;
+    ASSERT_TRUE(StartCaptureAndDrain());
+    BeginTakeRecording(SingTriadNoteLessonTake);
+    for (int32_t b = 0; b < kBlocks; ++b) {
+      SongBlockCounter = b;
+      if (b == kBlocks - 1) EndTakeAtSample(kEnd);
+      ASSERT_TRUE(CaptureSingTriadNoteLessonBlock());
+    }
+    // The feedback comes a while later: the device has captured more.
+    for (int32_t ms = 0; ms < 200; ++ms) device.Sleep1Ms();
+    StopSingTriadNoteLessonSinging();
+    ASSERT_EQ(RecordedSampleCount, 2048 * (kBlocks + 1));
+    int32_t wrong = 0;
+    for (int64_t k = 0; k < 2048 * kBlocks; ++k) {
+      const int16_t want = k < kEnd ? HoldingBackDevice::FreshValue(k) : int16_t{0};
+      const int16_t got = RecordingBuffer[2048 + k];
+      if (got != want && wrong++ < 3) ADD_FAILURE() << "take sample " << k << ": " << got << ", not " << want;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(device.captured, kEnd + 2048) << "the device captured past the take's end";
+  }
+}
+
+// A device that hands over more than the sample rate allows for a second
+// (a backlog at fifty times the rate) holds neither the start nor the take:
+// the excess is read away as it comes, and the first block is the first
+// 2048 samples captured, as soon as they are.
+TEST_F(TakeEdges, ADeviceRushingAtTheStartHoldsNothingBack) {
+  struct Rushing final : CaptureDeviceIo {
+    HoldingBackDevice d;
+    void Start() override {}
+    void Stop() override {}
+    int32_t Waiting() override { return d.Waiting(); }
+    void Read(int16_t* destination, int32_t count) override { d.Read(destination, count); }
+    void Sleep1Ms() override {
+      d.Sleep1Ms();
+      if (d.clock <= 1000) d.waiting.insert(d.waiting.begin(), 2205, int16_t{-1});
+    }
+    int32_t NowMs() override { return d.clock; }
+  } rushing;
+  SetCaptureDeviceIo(&rushing);
+  ASSERT_TRUE(StartCaptureAndDrain());
+  EXPECT_LE(rushing.d.clock, 1);
+  BeginTakeRecording(SingTriadNoteLessonTake);
+  for (int32_t b = 0; b < 3; ++b) {
+    ASSERT_TRUE(CaptureSingTriadNoteLessonBlock());
+    EXPECT_EQ(rushing.d.clock, (2048 * (b + 1) * 10 + 440) / 441) << "block " << b;
+    for (int32_t i = 0; i < 2048; ++i)
+      ASSERT_EQ(CaptureBlock[i], HoldingBackDevice::FreshValue(2048 * b + i)) << "block " << b << " sample " << i;
+  }
+}
+
+}  // namespace
