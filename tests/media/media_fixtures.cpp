@@ -363,7 +363,35 @@ std::vector<std::size_t> PageStarts(const std::string& bytes) {
   return starts;
 }
 
+// The index in pages of the first page past the headers, whose granule
+// position is not 0; pages.size() when there is none.
+std::size_t FirstAudioPage(const std::string& bytes, const std::vector<std::size_t>& pages) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i] + 14 > bytes.size()) break;
+    uint64_t granule = 0;
+    for (int k = 0; k < 8; ++k) granule |= uint64_t{static_cast<unsigned char>(bytes[pages[i] + 6 + k])} << (8 * k);
+    if (granule != 0) return i;
+  }
+  return pages.size();
+}
+
 }  // namespace
+
+std::string BreakFirstAudioPage(std::string bytes) {
+  const std::vector<std::size_t> pages = PageStarts(bytes);
+  const std::size_t first = FirstAudioPage(bytes, pages);
+  EXPECT_LT(first + 1, pages.size()) << "no audio page before the last";
+  if (first + 1 < pages.size()) bytes[(pages[first] + pages[first + 1]) / 2] ^= 0x5A;
+  return bytes;
+}
+
+std::string WithoutFirstAudioPages(std::string bytes, std::size_t count) {
+  const std::vector<std::size_t> pages = PageStarts(bytes);
+  const std::size_t first = FirstAudioPage(bytes, pages);
+  EXPECT_LT(first + count, pages.size()) << "fewer audio pages than " << count << " and the last";
+  if (first + count < pages.size()) bytes.erase(pages[first], pages[first + count] - pages[first]);
+  return bytes;
+}
 
 std::string BreakMiddlePage(std::string bytes) {
   const std::vector<std::size_t> pages = PageStarts(bytes);
@@ -391,6 +419,12 @@ std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir) {
     case Damage::NoSamples:
       EXPECT_TRUE(Sox({whole, dir / "empty.ogg", "trim", "0", "0"}));
       return testsupport::ReadFile(dir / "empty.ogg");
+    case Damage::FirstAudioPageBroken:
+      return BreakFirstAudioPage(bytes);
+    case Damage::FirstAudioPageMissing:
+      return WithoutFirstAudioPages(bytes, 1);
+    case Damage::FirstThreeAudioPagesMissing:
+      return WithoutFirstAudioPages(bytes, 3);
     case Damage::ImpossibleLength: {
       // The last page states a length no file can hold, under a checksum
       // made for it, so the page itself is taken.
