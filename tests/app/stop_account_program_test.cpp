@@ -210,17 +210,14 @@ TEST_F(StopAccountProgram, ASampleDamagedInsideIsNamedWhenALessonFirstPlaysIt) {
   const int32_t id = AddUser("Mira");
   SetUserLesson(id, 8);
   SetSkipIntroFlag(8, id, true);
-  // Every Ogg sample of the bank long enough to have a middle page.
+  // Every Ogg sample of the bank long enough to have a page inside, past
+  // its first audio page (which the start's check reads).
   int32_t broken = 0;
   for (int32_t k = 1; k <= kSampleFileCount; ++k) {
     const std::string path = Data() + "Sounds/" + SampleFileName(k);
     if (!path.ends_with(".ogg")) continue;
     std::string bytes = testsupport::ReadFile(path);
-    std::vector<std::size_t> pages;
-    for (std::size_t at = bytes.find("OggS"); at != std::string::npos; at = bytes.find("OggS", at + 4))
-      pages.push_back(at);
-    if (pages.size() < 5 || pages[pages.size() / 2] + 100 >= bytes.size()) continue;
-    bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
+    if (!mediatest::BreakPageWithin(bytes)) continue;
     testsupport::WriteFile(path, bytes);
     ++broken;
   }

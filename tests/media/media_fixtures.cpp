@@ -4,6 +4,7 @@
 #include <ogg/ogg.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -393,10 +394,19 @@ std::string WithoutFirstAudioPages(std::string bytes, std::size_t count) {
   return bytes;
 }
 
-std::string BreakMiddlePage(std::string bytes) {
+bool BreakPageWithin(std::string& bytes) {
   const std::vector<std::size_t> pages = PageStarts(bytes);
-  EXPECT_GE(pages.size(), 5u);
-  if (pages.size() >= 5 && pages[pages.size() / 2] + 100 < bytes.size()) bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
+  if (pages.size() < 5) return false;
+  // The middle page, or the one after the first audio page (which the
+  // check without decoding reads) in a file of few pages.
+  const std::size_t page = std::max(pages.size() / 2, FirstAudioPage(bytes, pages) + 1);
+  if (page + 1 >= pages.size() || pages[page] + 100 >= pages[page + 1]) return false;
+  bytes[pages[page] + 100] ^= 0x5A;
+  return true;
+}
+
+std::string BreakMiddlePage(std::string bytes) {
+  EXPECT_TRUE(BreakPageWithin(bytes)) << "no page between the first audio page and the last";
   return bytes;
 }
 

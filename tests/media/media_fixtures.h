@@ -143,9 +143,12 @@ enum class Damage {
   FirstThreeAudioPagesMissing,
 };
 std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir);
-// The Ogg file's bytes with one byte of its middle page changed: it still
-// ends whole and opens, and only decoding finds the broken page.
+// The Ogg file's bytes with one byte of its middle page changed (a page
+// past the first audio page, before the last): it still ends whole and
+// opens, and only decoding finds the broken page. BreakPageWithin changes
+// the bytes so, false when they hold no such page.
 std::string BreakMiddlePage(std::string bytes);
+bool BreakPageWithin(std::string& bytes);
 // The Ogg file's bytes with one byte in the middle of its first audio page
 // (the first after the headers) changed, as a bad sector would, or with its
 // first count audio pages removed: what is left opens and decodes to the
