@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "gui/shapes.h"
 #include "gui/text.h"
@@ -59,14 +60,35 @@ std::string FolderRefusal(int error) {
   }
 }
 
-// Where the folder stands to the program's data folder. A data folder that
-// does not exist holds nothing.
+// The data folder's own folders, told by identity: taken when the box
+// opens, they are what every check of the box and of its writer compares
+// with, so a folder swapped meanwhile for a bind mount of one of them is
+// known. Known is false when the data folder is there but cannot be examined.
+struct DataFolderTree {
+  std::string Path;
+  bool Known = false;
+  std::vector<FolderIdentity> Folders;
+};
+DataFolderTree DataFolders;
+
+// Far more folders than the data folder holds; it bounds the walk should
+// something huge be mounted inside it.
+constexpr std::size_t kDataFolderLimit = 20000;
+
+std::string DataFolderPath() { return !DataFolder.empty() ? DataFolder : AppDataRoot() + "/Quarvelt/Sonoptra/"; }
+
+void TakeDataFolders() {
+  DataFolders.Path = DataFolderPath();
+  DataFolders.Folders = FolderTreeIdentities(DataFolders.Path, kDataFolderLimit);
+  // A data folder that does not exist holds nothing.
+  DataFolders.Known = !DataFolders.Folders.empty() || errno == ENOENT || errno == ENOTDIR;
+}
+
+// Where the folder stands to the program's data folder.
 FolderPlace PlaceToDataFolder(int folder) {
-  const std::string data = !DataFolder.empty() ? DataFolder : AppDataRoot() + "/Quarvelt/Sonoptra/";
-  struct stat st {};
-  if (::stat(data.c_str(), &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? FolderPlace::Outside : FolderPlace::Unknown;
-  return PlaceOfFolder(folder, st.st_dev, st.st_ino);
+  if (DataFolders.Path != DataFolderPath()) TakeDataFolders();
+  if (!DataFolders.Known) return FolderPlace::Unknown;
+  return PlaceOfFolder(folder, DataFolders.Folders);
 }
 
 // A folder that cannot be opened inside the data folder (one not made yet)
@@ -208,6 +230,7 @@ SaveFolder OpenSaveFolder(const std::string& path, bool followLastLink) {
   }
   switch (PlaceToDataFolder(folder)) {
     case FolderPlace::Within: target.Refusal = kDataFolderRefusal; break;
+    case FolderPlace::Closed: target.Refusal = FolderRefusal(EACCES); break;
     case FolderPlace::Unknown:
       target.Refusal = "The folders above this one cannot be opened: choose another folder";
       break;
@@ -220,6 +243,7 @@ SaveFolder OpenSaveFolder(const std::string& path, bool followLastLink) {
 }
 
 void OpenSaveBox(const std::string& preset) {
+  TakeDataFolders();
   // A longer preset stays whole; only typing is held to the limit.
   SaveBox.Text = preset;
   SaveBox.Cursor = static_cast<int32_t>(SaveBox.Text.size());

@@ -197,6 +197,71 @@ bool EndsWithItsLastPage(FILE* stream, int64_t* lastGranule = nullptr) {
   ogg_sync_clear(&sync);
   return whole;
 }
+
+// A stream runs from granule position 0: the packets up to its first audio
+// page's end give just the samples that page's position counts (or, on a
+// last page, at least as many, the end trimmed). A stream that lost its
+// first audio pages, or whose first audio page is broken (and dropped by
+// its checksum), begins later; the decoder would measure its length from
+// the first page it finds and take it whole, without its attack. A gap in
+// the pages, bytes that are not pages, or a second stream on the way are
+// damage too. info is the stream's, from its headers.
+bool StartsAtGranuleZero(FILE* stream, vorbis_info* info) {
+  if (std::fseek(stream, 0, SEEK_SET) != 0) return false;
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  ogg_stream_state packets;
+  bool started = false;
+  int headers = 0;
+  long audioPackets = 0;
+  long lastBlock = -1;
+  int64_t samples = 0;
+  bool starts = false;
+  for (bool done = false; !done;) {
+    ogg_page page;
+    const long n = ogg_sync_pageseek(&sync, &page);
+    if (n < 0) break;
+    if (n == 0) {
+      constexpr long kRead = 8192;
+      char* buffer = ogg_sync_buffer(&sync, kRead);
+      const std::size_t got = buffer != nullptr ? std::fread(buffer, 1, kRead, stream) : 0;
+      if (got == 0 || ogg_sync_wrote(&sync, static_cast<long>(got)) != 0) break;
+      continue;
+    }
+    if (!started) {
+      if (ogg_page_bos(&page) == 0) break;
+      ogg_stream_init(&packets, ogg_page_serialno(&page));
+      started = true;
+    }
+    if (ogg_stream_pagein(&packets, &page) != 0) break;
+    ogg_packet packet;
+    for (int got; (got = ogg_stream_packetout(&packets, &packet)) != 0;) {
+      if (got < 0) {
+        done = true;  // a hole: pages are missing
+        break;
+      }
+      if (headers < 3) {
+        ++headers;
+        continue;
+      }
+      const long block = vorbis_packet_blocksize(info, &packet);
+      if (block < 0) {
+        done = true;
+        break;
+      }
+      if (lastBlock >= 0) samples += (lastBlock + block) / 4;
+      lastBlock = block;
+      ++audioPackets;
+    }
+    if (done || audioPackets == 0 || ogg_page_granulepos(&page) == -1) continue;
+    const int64_t granule = ogg_page_granulepos(&page);
+    starts = granule == samples || (ogg_page_eos(&page) != 0 && granule >= 0 && granule < samples);
+    done = true;
+  }
+  if (started) ogg_stream_clear(&packets);
+  ogg_sync_clear(&sync);
+  return starts;
+}
 }  // namespace
 
 OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
@@ -210,9 +275,11 @@ OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm
 namespace {
 // Opens the decoder over the stream (which it then owns) when the stream is
 // a whole Ogg Vorbis file of one or two channels that declares some sound;
-// otherwise closes it.
+// otherwise closes it. The length it declares is checked against the last
+// page's position, which it must decode to from 0.
 OggDecodeResult OpenOggDecoder(FILE* stream, OggVorbis_File& decoder) {
-  const bool whole = EndsWithItsLastPage(stream);
+  int64_t lastGranule = 0;
+  const bool whole = EndsWithItsLastPage(stream, &lastGranule);
   std::rewind(stream);
   if (ov_open_callbacks(stream, &decoder, nullptr, 0, OggCallbacks) != 0) {
     // On failure the decoder leaves the stream to its owner.
@@ -224,8 +291,10 @@ OggDecodeResult OpenOggDecoder(FILE* stream, OggVorbis_File& decoder) {
     ov_clear(&decoder);
     return OggDecodeResult::Failed;
   }
-  // Cut short, or declaring no sound at all.
-  if (!whole || ov_pcm_total(&decoder, -1) == 0) {
+  // Cut short, declaring no sound at all, or starting after 0 (its first
+  // audio pages lost or broken: the length is measured from the first page
+  // found, so it falls short of the last page's position).
+  if (!whole || ov_pcm_total(&decoder, -1) <= 0 || ov_pcm_total(&decoder, -1) != lastGranule) {
     ov_clear(&decoder);
     return OggDecodeResult::Damaged;
   }
@@ -250,11 +319,12 @@ OggDecodeResult CheckOggFile(const std::string& path) {
     std::fclose(stream);
     return OggDecodeResult::Failed;
   }
-  const vorbis_info* info = ov_info(&decoder, -1);
+  vorbis_info* info = ov_info(&decoder, -1);
   const bool usable = info != nullptr && info->channels >= 1 && info->channels <= 2 && info->rate > 0;
+  const bool startsAtZero = usable && whole && lastGranule > 0 && StartsAtGranuleZero(stream, info);
   ov_clear(&decoder);
   if (!usable) return OggDecodeResult::Failed;
-  if (!whole || lastGranule <= 0) return OggDecodeResult::Damaged;
+  if (!startsAtZero) return OggDecodeResult::Damaged;
   return OggDecodeResult::Decoded;
 }
 

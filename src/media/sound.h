@@ -57,15 +57,17 @@ bool DecodeOggFile(const std::string& path, uint8_t* destination, int64_t capaci
 // The same decoder without stops, safe to run on several threads at once:
 // the samples of the file into pcm, at most capacity bytes. Damaged: the
 // file is an Ogg Vorbis stream but not a whole one (cut short, pages missing
-// or broken, fewer samples than it declares, or none at all).
+// or broken, fewer samples than it declares, or none at all): its samples
+// must run from granule position 0 to its last page's.
 enum class OggDecodeResult { Decoded, Failed, TooLarge, Damaged };
 OggDecodeResult DecodeOggInto(const std::string& path, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,
                               ALsizei& rate);
 // The cheap part of decoding, without the samples: Decoded when the file
 // ends with its last page, its headers open as a stream of one or two
-// channels and it declares some sound; Failed or Damaged as DecodeOggInto
-// would say. A file damaged within (a broken page, fewer samples than it
-// declares) passes and is found by decoding it.
+// channels, it declares some sound and its first audio page is there whole
+// at the position its packets reach from 0; Failed or Damaged as
+// DecodeOggInto would say. A file damaged further within (a broken page,
+// fewer samples than it declares) passes and is found by decoding it.
 OggDecodeResult CheckOggFile(const std::string& path);
 // The decoder over an open stream, which it closes.
 OggDecodeResult DecodeOggStream(FILE* stream, std::vector<uint8_t>& pcm, int64_t capacity, ALenum& format,

@@ -20,7 +20,8 @@ bool LooksLikeSoundFont(const std::string& path) {
 }  // namespace
 
 std::string FindSoundFont() {
-  if (const char* v = std::getenv("SONOPTRA_SOUNDFONT"); v != nullptr)
+  // An empty setting is no setting.
+  if (const char* v = std::getenv("SONOPTRA_SOUNDFONT"); v != nullptr && *v != 0)
     return LooksLikeSoundFont(v) ? std::string(v) : std::string();
   for (const char* p : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
                         "/usr/share/sounds/sf3/FluidR3_GM.sf3"})

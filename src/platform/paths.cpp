@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -284,17 +285,60 @@ FileInFolder OpenFolderOfFile(const std::string& path, const std::string& base, 
 }
 
 FolderPlace PlaceOfFolder(int folder, dev_t device, ino_t inode) {
+  return PlaceOfFolder(folder, std::vector<FolderIdentity>{{device, inode}});
+}
+
+FolderPlace PlaceOfFolder(int folder, const std::vector<FolderIdentity>& folders) {
   struct stat here;
   if (::fstat(folder, &here) != 0) return FolderPlace::Unknown;
   OpenedFolder current;  // the folder reached so far above the given one
   for (;;) {
-    if (here.st_dev == device && here.st_ino == inode) return FolderPlace::Within;
+    if (std::find(folders.begin(), folders.end(), FolderIdentity{here.st_dev, here.st_ino}) != folders.end())
+      return FolderPlace::Within;
     OpenedFolder up(::openat(current.Fd() >= 0 ? current.Fd() : folder, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat above;
+    if (up.Fd() < 0 && current.Fd() < 0 && (errno == EACCES || errno == EPERM)) return FolderPlace::Closed;
     if (up.Fd() < 0 || ::fstat(up.Fd(), &above) != 0) return FolderPlace::Unknown;
     // The root is its own parent.
     if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) return FolderPlace::Outside;
     current = std::move(up);
     here = above;
   }
+}
+
+namespace {
+// Deeper than any folder the program makes; it also bounds the folders held open at once.
+constexpr int kTreeDepth = 32;
+
+void AddFolderTree(int folder, int depth, std::size_t limit, std::vector<FolderIdentity>& found) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    if (found.size() >= limit) break;
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN)) continue;
+    struct stat st;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+    found.push_back({st.st_dev, st.st_ino});
+    if (depth + 1 >= kTreeDepth) continue;
+    const OpenedFolder below(::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (below.Fd() >= 0) AddFolderTree(below.Fd(), depth + 1, limit, found);
+  }
+  ::closedir(dir);
+}
+}  // namespace
+
+std::vector<FolderIdentity> FolderTreeIdentities(const std::string& path, std::size_t limit) {
+  std::vector<FolderIdentity> found;
+  const OpenedFolder top(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat st;
+  if (top.Fd() < 0 || ::fstat(top.Fd(), &st) != 0 || limit == 0) return found;
+  found.push_back({st.st_dev, st.st_ino});
+  AddFolderTree(top.Fd(), 0, limit, found);
+  return found;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The machine-wide application-data folder: $SONOPTRA_APPDATA, else
 // $XDG_DATA_HOME, else ~/.local/share. Empty when none can be found.
@@ -93,10 +94,28 @@ FileInFolder OpenFolderOfFile(const std::string& path, const std::string& base, 
 
 // Whether the open folder is the folder of this device and inode or lies
 // anywhere below it: the folder and each one above it, up to the root by
-// "..", are compared, so neither a link nor a bind mount hides it. Unknown
-// when a folder above cannot be opened.
-enum class FolderPlace { Within, Outside, Unknown };
+// "..", are compared, so neither a link nor a bind mount of it hides it.
+// Closed when the folder itself may not be searched (so nothing can be made
+// in it and nothing above it is seen), Unknown when a folder above cannot be
+// opened.
+enum class FolderPlace { Within, Outside, Closed, Unknown };
 FolderPlace PlaceOfFolder(int folder, dev_t device, ino_t inode);
+
+// A folder told by device and inode, as the system knows it under any path.
+struct FolderIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+// The same walk, Within when the folder or one above it is any of these: a
+// bind mount of a folder deep inside a tree leads up past the tree's top,
+// so every folder of the tree is named.
+FolderPlace PlaceOfFolder(int folder, const std::vector<FolderIdentity>& folders);
+// The identities of the folder at path and of every folder below it (links
+// are not followed), at most limit of them; empty with errno set when the
+// folder itself cannot be examined. A folder below that cannot be opened
+// still counts, without its own subfolders.
+std::vector<FolderIdentity> FolderTreeIdentities(const std::string& path, std::size_t limit);
 
 // The system calls the atomic writes make, in one place so that tests can
 // watch their order and make one of them fail. Names are taken in the open

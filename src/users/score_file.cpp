@@ -56,9 +56,22 @@ bool ValidTessitura(int32_t t) { return t >= 0 && t <= 3; }
 constexpr const char* kKeptScoreFileName = "ScoreFile.before-reinstall-";
 constexpr int32_t kStopKeepScoreFile = 3281;
 
+// A file of another size may hold scores in a form this program cannot
+// read, so it is kept; a whole one is kept only when a learner scored.
 bool HoldsEarlierScores(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  if (st.st_size != ScoreFileSize) return true;
+  std::array<uint8_t, ScoreFileSize> image;
+  if (ReadFileStart(path, image.data(), image.size()) != FileReadResult::Read) return true;
+  for (int32_t k = 0; k < ExerciseCount; ++k) {
+    ScoreRecord r;
+    DecodeScoreRecord(image.data() + static_cast<std::size_t>(k) * ScoreRecordSize, r);
+    if (r.BestScore != 0) return true;
+    for (const ScoreEntry& e : r.Entries)
+      if (e.Score != 0) return true;
+  }
+  return false;
 }
 
 std::string KeptScoreFileName(const std::string& scoreFile, int32_t n) {

@@ -55,12 +55,15 @@ void EncodeScoreRecord(const ScoreRecord& record, uint8_t* bytes);
 void DecodeScoreRecord(const uint8_t* bytes, ScoreRecord& record);
 
 // First-run creation; CreateUsersFile calls it before writing the users file.
-// A score file already there holds the scores of an earlier installation
-// whose users file was lost: it is moved aside (KeepEarlierScoreFile) first.
+// A score file already there that holds a score (or may: one that is not of
+// the score file's size) holds the scores of an earlier installation whose
+// users file was lost: it is moved aside (KeepEarlierScoreFile) first. One
+// without a score, as a fresh installation writes it, is written over.
 void CreateScoreFile();
 // The name the score file now in place would be kept under, beside it:
 // ScoreFile.before-reinstall-N with the first N no earlier kept file has.
-// Empty when there is no score file, or an empty one, to keep.
+// Empty when there is no score file to keep (none, an empty one, or one
+// where no learner has a score).
 std::string EarlierScoreFileKeptName();
 // Moves that score file to such a name, never over an earlier kept one, and
 // returns the name ("" when there was nothing to keep). Stop 3281 when it

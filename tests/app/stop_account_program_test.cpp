@@ -95,24 +95,29 @@ TEST_F(StopAccountProgram, ResourceFilesThatCannotBeWrittenEndWith8AndSaySo) {
 }
 
 // A damaged sample is refused as a missing one is, whatever its damage:
-// cut to half its bytes (the decoder took the first 1.25 s of 4.05 s), or
-// holding no sound at all.
+// cut to half its bytes (the decoder took the first 1.25 s of 4.05 s),
+// holding no sound at all, or without its first audio page (the decoder
+// took the rest as the whole sound, without its attack).
 TEST_F(StopAccountProgram, ADamagedSampleNamesItAndAsksForTheDataFolderAgain) {
+  enum class Harm { HalfTheBytes, NoSamples, FirstAudioPageMissing };
   struct Case {
     const char* sample;
-    bool noSamples;  // else cut to half its bytes
-    int32_t stop;    // the loading step's
-  } cases[] = {{"maleC4.ogg", false, 5515}, {"SinusDown.ogg", true, 5536}, {"maleC4.ogg", true, 5515}};
+    Harm harm;
+    int32_t stop;  // the loading step's
+  } cases[] = {{"maleC4.ogg", Harm::HalfTheBytes, 5515},
+               {"SinusDown.ogg", Harm::NoSamples, 5536},
+               {"maleC4.ogg", Harm::NoSamples, 5515},
+               {"maleC4.ogg", Harm::FirstAudioPageMissing, 5515}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.sample) + (c.noSamples ? " with no samples" : " cut to half its bytes"));
+    SCOPED_TRACE(std::string(c.sample) + " harmed " + std::to_string(static_cast<int>(c.harm)));
     const std::string sample = Data() + "Sounds/" + c.sample;
     const std::string whole = dir_ / "whole.ogg";
     std::filesystem::copy_file(sample, whole, std::filesystem::copy_options::overwrite_existing);
-    if (c.noSamples) {
-      ASSERT_TRUE(mediatest::Sox({whole, sample, "trim", "0", "0"}));
-    } else {
-      const std::string bytes = testsupport::ReadFile(whole);
-      testsupport::WriteFile(sample, bytes.substr(0, bytes.size() / 2));
+    const std::string bytes = testsupport::ReadFile(whole);
+    switch (c.harm) {
+      case Harm::HalfTheBytes: testsupport::WriteFile(sample, bytes.substr(0, bytes.size() / 2)); break;
+      case Harm::NoSamples: ASSERT_TRUE(mediatest::Sox({whole, sample, "trim", "0", "0"})); break;
+      case Harm::FirstAudioPageMissing: testsupport::WriteFile(sample, mediatest::WithoutFirstAudioPages(bytes, 1)); break;
     }
     const testsupport::ProcessResult r = testsupport::RunProcess({testsupport::ProgramPath()}, Env(), 90000);
     ExpectAccount(r, {"the file " + sample + " is damaged", "install that folder again", "scripts/run.sh"}, c.stop);
@@ -205,17 +210,14 @@ TEST_F(StopAccountProgram, ASampleDamagedInsideIsNamedWhenALessonFirstPlaysIt) {
   const int32_t id = AddUser("Mira");
   SetUserLesson(id, 8);
   SetSkipIntroFlag(8, id, true);
-  // Every Ogg sample of the bank long enough to have a middle page.
+  // Every Ogg sample of the bank long enough to have a page inside, past
+  // its first audio page (which the start's check reads).
   int32_t broken = 0;
   for (int32_t k = 1; k <= kSampleFileCount; ++k) {
     const std::string path = Data() + "Sounds/" + SampleFileName(k);
     if (!path.ends_with(".ogg")) continue;
     std::string bytes = testsupport::ReadFile(path);
-    std::vector<std::size_t> pages;
-    for (std::size_t at = bytes.find("OggS"); at != std::string::npos; at = bytes.find("OggS", at + 4))
-      pages.push_back(at);
-    if (pages.size() < 5 || pages[pages.size() / 2] + 100 >= bytes.size()) continue;
-    bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
+    if (!mediatest::BreakPageWithin(bytes)) continue;
     testsupport::WriteFile(path, bytes);
     ++broken;
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 #include "gui/save_box.h"
 #include "gui/text.h"
 #include "core/screens.h"
+#include "singing/capture.h"
+#include "singing/wav_export.h"
 #include "app/startup.h"
 #include "support/helpers.h"
 #include "support/mount_namespace.h"
@@ -270,12 +273,41 @@ TEST_F(SaveBoxPaths, TheGuardKnowsTheDataFolderByIdentity) {
       << "every file of the data folder byte for byte";
 }
 
-// A bind mount shows the data folder under another path with the same
-// identity. The mount is made in a child of the test with a mount namespace
-// of its own, so the machine's mounts never change.
-TEST_F(SaveBoxPaths, ABindMountOfTheDataFolderIsTheDataFolder) {
-  std::filesystem::create_directories(dir_ / "home/bind");
-  std::filesystem::create_directories(dir_ / "home/binddata");
+// A bind mount shows the data folder, or one of its folders, under another
+// path with the same identity; walking up from the mount point never meets
+// the data folder, so every folder of it is known by identity. The mounts
+// are made in a child of the test with a mount namespace of its own, so the
+// machine's mounts never change; what the child writes lands in the real files.
+TEST_F(SaveBoxPaths, ABindMountOfTheDataFolderOrAFolderInItIsTheDataFolder) {
+  std::filesystem::create_directories(dir_ / "Quarvelt/Sonoptra/Lesson8");
+  testsupport::WriteFile(dir_ / "Quarvelt/Sonoptra/Lesson8/ExerciseParts.txt", "parts");
+  testsupport::WriteFile(dir_ / "Quarvelt/Sonoptra/ResourceFiles/debug.txt", "the log");
+  const std::pair<const char*, const char*> mounts[] = {
+      {"Quarvelt", "home/bind"},
+      {"Quarvelt/Sonoptra", "home/binddata"},
+      {"Quarvelt/Sonoptra/ResourceFiles", "home/rf"},
+      {"Quarvelt/Sonoptra/Lesson8", "home/l8"},
+  };
+  for (const auto& [from, at] : mounts) std::filesystem::create_directories(dir_ / at);
+  std::filesystem::create_directories(dir_ / "home/race");
+  testsupport::WriteFile(dir_ / "home/race/take.wav", "the learner's old take");
+  const std::string refused = "Recordings cannot be saved in the program's data folder";
+  struct Case {
+    std::string typed;
+    std::string then;       // keys after Return
+    bool swapAtQuestion;    // the folder becomes a mount of ResourceFiles while "Replace it?" shows
+    std::string message;    // the box's refusal, or the writer's after a swap; empty when taken
+  };
+  const Case cases[] = {
+      {dir_ / "home/bind/Sonoptra/x4.wav", "", false, refused},
+      {dir_ / "home/binddata/x4.wav", "", false, refused},
+      {dir_ / "home/binddata/ResourceFiles/UsersFile", "y", false, refused},
+      {dir_ / "home/rf/x8.wav", "", false, refused},
+      {dir_ / "home/l8/ExerciseParts.txt", "y", false, refused},
+      {dir_ / "home/rf/debug.txt", "y", false, refused},
+      {dir_ / "home/race/take.wav", "y", true, refused},
+      {dir_ / "home/bind/SonoptraTakes.wav", "", false, ""},
+  };
   const auto before = testsupport::FolderContents(dir_ / "Quarvelt");
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
@@ -288,22 +320,30 @@ TEST_F(SaveBoxPaths, ABindMountOfTheDataFolderIsTheDataFolder) {
       ::_exit(code);
     };
     if (!testsupport::EnterPrivateMountNamespace()) tell(std::strerror(errno), 77);
-    if (::mount((dir_ / "Quarvelt").c_str(), (dir_ / "home/bind").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        ::mount((dir_ / "Quarvelt/Sonoptra").c_str(), (dir_ / "home/binddata").c_str(), nullptr, MS_BIND, nullptr) != 0)
-      tell(std::strerror(errno), 77);
+    for (const auto& [from, at] : mounts)
+      if (::mount((dir_ / from).c_str(), (dir_ / at).c_str(), nullptr, MS_BIND, nullptr) != 0)
+        tell(std::strerror(errno), 77);
+    RecordingBuffer[0] = 1234;
+    RecordedSampleCount = 1;
     std::string failures;
-    for (const std::string& path : {dir_ / "home/bind/Sonoptra/x4.wav", dir_ / "home/binddata/x4.wav",
-                                    dir_ / "home/binddata/ResourceFiles/UsersFile"}) {
-      OpenSaveBox(path);
+    for (const Case& c : cases) {
+      OpenSaveBox(c.typed);
       KeyboardCallback('\r', 0, 0);
-      if (SaveBox.Phase != SaveBoxPhase::Editing ||
-          SaveBox.Message != "Recordings cannot be saved in the program's data folder")
-        failures += path + ": " + SaveBox.Message + "\n";
-      if (OpenSaveFolder(path, false).Refusal.empty()) failures += path + ": the writer would write\n";
+      const std::string said = SaveBox.Message;
+      if (c.swapAtQuestion) {
+        if (SaveBox.Phase != SaveBoxPhase::ConfirmReplace) failures += c.typed + ": no question\n";
+        if (::mount((dir_ / "Quarvelt/Sonoptra/ResourceFiles").c_str(), (dir_ / "home/race").c_str(), nullptr,
+                    MS_BIND, nullptr) != 0)
+          tell(std::strerror(errno), 77);
+      }
+      for (char k : c.then) KeyboardCallback(static_cast<unsigned char>(k), 0, 0);
+      const SaveBoxPhase box = c.message.empty() || c.swapAtQuestion ? SaveBoxPhase::Saved : SaveBoxPhase::Editing;
+      if (SaveBox.Phase != box || said != (c.swapAtQuestion ? "" : c.message))
+        failures += c.typed + ": the box says \"" + said + "\"\n";
+      // The writer checks the folder again as it writes.
+      if (!c.message.empty() && ExportRecordingWav(c.typed) != c.message)
+        failures += c.typed + ": the writer wrote\n";
     }
-    OpenSaveBox(dir_ / "home/bind/SonoptraTakes.wav");
-    KeyboardCallback('\r', 0, 0);
-    if (SaveBox.Phase != SaveBoxPhase::Saved) failures += "beside the data folder: " + SaveBox.Message + "\n";
     tell(failures, failures.empty() ? 0 : 1);
   }
   ::close(report[1]);
@@ -318,6 +358,55 @@ TEST_F(SaveBoxPaths, ABindMountOfTheDataFolderIsTheDataFolder) {
     GTEST_SKIP() << "no bind mount can be made here (neither root nor a user namespace may mount): " << said;
   EXPECT_EQ(WEXITSTATUS(status), 0) << said;
   EXPECT_EQ(testsupport::ChangedEntries(before, testsupport::FolderContents(dir_ / "Quarvelt")), "");
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "home/race/take.wav"), "the learner's old take");
+}
+
+// A folder the learner may not search opens by its path all the same, but
+// nothing can be made in it: the box says the learner may not open it, not
+// that the folders above it are closed. The check runs in a child as an
+// ordinary user (the system's administrator searches every folder).
+TEST_F(SaveBoxPaths, AFolderTheLearnerMayNotSearchIsSaidSo) {
+  std::filesystem::create_directories(dir_ / "home/closed");
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir_ / "home").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir_ / "home/closed").c_str(), 0), 0);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    auto tell = [&](const std::string& text, int code) {
+      (void)!::write(report[1], text.data(), text.size());
+      ::_exit(code);
+    };
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      tell(std::string("cannot become an ordinary user: ") + std::strerror(errno), 77);
+    std::vector<std::string> paths = {dir_ / "home/closed/x.wav", dir_ / "home/closed/take"};
+    // The administrator's home, where an ordinary user may not look.
+    if (::access("/root", X_OK) != 0) paths.push_back("/root/x.wav");
+    std::string failures;
+    for (const std::string& path : paths) {
+      OpenSaveBox(path);
+      KeyboardCallback('\r', 0, 0);
+      if (SaveBox.Phase != SaveBoxPhase::Editing || SaveBox.Message != "You may not open this folder: choose another one")
+        failures += path + ": \"" + SaveBox.Message + "\"\n";
+      if (OpenSaveFolder(path, false).Refusal != "You may not open this folder: choose another one")
+        failures += path + ": the writer says \"" + OpenSaveFolder(path, false).Refusal + "\"\n";
+    }
+    tell(failures, failures.empty() ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod((dir_ / "home/closed").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << said;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
 }
 
 TEST_F(SaveBoxPaths, ReturnShowsTheResolvedPathWithWavAdded) {

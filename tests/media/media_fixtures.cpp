@@ -4,6 +4,7 @@
 #include <ogg/ogg.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -363,12 +364,49 @@ std::vector<std::size_t> PageStarts(const std::string& bytes) {
   return starts;
 }
 
+// The index in pages of the first page past the headers, whose granule
+// position is not 0; pages.size() when there is none.
+std::size_t FirstAudioPage(const std::string& bytes, const std::vector<std::size_t>& pages) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i] + 14 > bytes.size()) break;
+    uint64_t granule = 0;
+    for (int k = 0; k < 8; ++k) granule |= uint64_t{static_cast<unsigned char>(bytes[pages[i] + 6 + k])} << (8 * k);
+    if (granule != 0) return i;
+  }
+  return pages.size();
+}
+
 }  // namespace
 
-std::string BreakMiddlePage(std::string bytes) {
+std::string BreakFirstAudioPage(std::string bytes) {
   const std::vector<std::size_t> pages = PageStarts(bytes);
-  EXPECT_GE(pages.size(), 5u);
-  if (pages.size() >= 5 && pages[pages.size() / 2] + 100 < bytes.size()) bytes[pages[pages.size() / 2] + 100] ^= 0x5A;
+  const std::size_t first = FirstAudioPage(bytes, pages);
+  EXPECT_LT(first + 1, pages.size()) << "no audio page before the last";
+  if (first + 1 < pages.size()) bytes[(pages[first] + pages[first + 1]) / 2] ^= 0x5A;
+  return bytes;
+}
+
+std::string WithoutFirstAudioPages(std::string bytes, std::size_t count) {
+  const std::vector<std::size_t> pages = PageStarts(bytes);
+  const std::size_t first = FirstAudioPage(bytes, pages);
+  EXPECT_LT(first + count, pages.size()) << "fewer audio pages than " << count << " and the last";
+  if (first + count < pages.size()) bytes.erase(pages[first], pages[first + count] - pages[first]);
+  return bytes;
+}
+
+bool BreakPageWithin(std::string& bytes) {
+  const std::vector<std::size_t> pages = PageStarts(bytes);
+  if (pages.size() < 5) return false;
+  // The middle page, or the one after the first audio page (which the
+  // check without decoding reads) in a file of few pages.
+  const std::size_t page = std::max(pages.size() / 2, FirstAudioPage(bytes, pages) + 1);
+  if (page + 1 >= pages.size() || pages[page] + 100 >= pages[page + 1]) return false;
+  bytes[pages[page] + 100] ^= 0x5A;
+  return true;
+}
+
+std::string BreakMiddlePage(std::string bytes) {
+  EXPECT_TRUE(BreakPageWithin(bytes)) << "no page between the first audio page and the last";
   return bytes;
 }
 
@@ -391,6 +429,12 @@ std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir) {
     case Damage::NoSamples:
       EXPECT_TRUE(Sox({whole, dir / "empty.ogg", "trim", "0", "0"}));
       return testsupport::ReadFile(dir / "empty.ogg");
+    case Damage::FirstAudioPageBroken:
+      return BreakFirstAudioPage(bytes);
+    case Damage::FirstAudioPageMissing:
+      return WithoutFirstAudioPages(bytes, 1);
+    case Damage::FirstThreeAudioPagesMissing:
+      return WithoutFirstAudioPages(bytes, 3);
     case Damage::ImpossibleLength: {
       // The last page states a length no file can hold, under a checksum
       // made for it, so the page itself is taken.

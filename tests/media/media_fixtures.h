@@ -132,9 +132,27 @@ bool WindowPixel(const std::string& display, unsigned long window, int x, int y,
 
 namespace mediatest {
 // A sound of 4.05 s (sox's pink noise) as an Ogg file damaged in one way.
-enum class Damage { HalfTheBytes, LastPageMissing, MiddlePageBroken, NoSamples, ImpossibleLength };
+enum class Damage {
+  HalfTheBytes,
+  LastPageMissing,
+  MiddlePageBroken,
+  NoSamples,
+  ImpossibleLength,
+  FirstAudioPageBroken,
+  FirstAudioPageMissing,
+  FirstThreeAudioPagesMissing,
+};
 std::string DamagedOggFile(Damage damage, const testsupport::TempDir& dir);
-// The Ogg file's bytes with one byte of its middle page changed: it still
-// ends whole and opens, and only decoding finds the broken page.
+// The Ogg file's bytes with one byte of its middle page changed (a page
+// past the first audio page, before the last): it still ends whole and
+// opens, and only decoding finds the broken page. BreakPageWithin changes
+// the bytes so, false when they hold no such page.
 std::string BreakMiddlePage(std::string bytes);
+bool BreakPageWithin(std::string& bytes);
+// The Ogg file's bytes with one byte in the middle of its first audio page
+// (the first after the headers) changed, as a bad sector would, or with its
+// first count audio pages removed: what is left opens and decodes to the
+// length the decoder measures from the first page it finds.
+std::string BreakFirstAudioPage(std::string bytes);
+std::string WithoutFirstAudioPages(std::string bytes, std::size_t count);
 }  // namespace mediatest

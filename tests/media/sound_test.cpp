@@ -461,7 +461,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedOggSample,
                                            DamagedOgg{"MiddlePageBroken", mediatest::Damage::MiddlePageBroken, true, false},
                                            DamagedOgg{"NoSamples", mediatest::Damage::NoSamples, false, true},
                                            DamagedOgg{"NoSamplesAhead", mediatest::Damage::NoSamples, true, true},
-                                           DamagedOgg{"ImpossibleLength", mediatest::Damage::ImpossibleLength, false, false}),
+                                           DamagedOgg{"ImpossibleLength", mediatest::Damage::ImpossibleLength, false, false},
+                                           // Decoded from the first page found, each would pass for whole.
+                                           DamagedOgg{"FirstAudioPageBroken", mediatest::Damage::FirstAudioPageBroken, false, true},
+                                           DamagedOgg{"FirstAudioPageMissing", mediatest::Damage::FirstAudioPageMissing, true, true},
+                                           DamagedOgg{"FirstThreeAudioPagesMissing", mediatest::Damage::FirstThreeAudioPagesMissing, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same sound whole decodes to the length it declares, to the sample.
@@ -477,7 +481,8 @@ TEST(WholeOgg, DecodesToTheLengthItDeclares) {
 }
 
 // The data builder's files are whole to the reader that refuses a damaged
-// one: every Ogg of the built data folder decodes to what it declares.
+// one: every Ogg of the built data folder decodes to what it declares and
+// passes the start-up check.
 TEST(WholeOgg, EveryOggOfTheBuiltDataFolder) {
   const std::string root = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra";
   if (!std::filesystem::exists(root + "/Sounds")) GTEST_SKIP() << "the data folder is not built";
@@ -489,6 +494,7 @@ TEST(WholeOgg, EveryOggOfTheBuiltDataFolder) {
     ALenum format = 0;
     ALsizei rate = 0;
     EXPECT_EQ(DecodeOggInto(path, pcm, kPcmWorkBufferSize, format, rate), OggDecodeResult::Decoded) << path;
+    EXPECT_EQ(CheckOggFile(path), OggDecodeResult::Decoded) << path;
     ++files;
   }
   EXPECT_GT(files, 900);

@@ -72,7 +72,10 @@ TEST(OggPieces, FindEveryDamageTheWholeDecoderFinds) {
   };
   for (const Case c : {Case{mediatest::Damage::HalfTheBytes, true}, Case{mediatest::Damage::LastPageMissing, true},
                        Case{mediatest::Damage::NoSamples, true}, Case{mediatest::Damage::MiddlePageBroken, false},
-                       Case{mediatest::Damage::ImpossibleLength, false}}) {
+                       Case{mediatest::Damage::ImpossibleLength, false},
+                       Case{mediatest::Damage::FirstAudioPageBroken, true},
+                       Case{mediatest::Damage::FirstAudioPageMissing, true},
+                       Case{mediatest::Damage::FirstThreeAudioPagesMissing, true}}) {
     testsupport::TempDir dir;
     const std::string path = dir / "damaged.ogg";
     testsupport::WriteFile(path, mediatest::DamagedOggFile(c.damage, dir));

@@ -32,6 +32,13 @@ TEST_F(UsersFilesTest, CreatedScoreFileHoldsTheMaximaAndNothingElse) {
 // a fresh one is written; what earlier reinstalls kept is never replaced.
 TEST_F(UsersFilesTest, ANewInstallationKeepsTheScoreFileItFinds) {
   const std::string kept = folder_ + "ResourceFiles/ScoreFile.before-reinstall-";
+  // The file a fresh installation writes holds no score; one learner's
+  // score in lesson 8 (learner 2) makes it one to keep.
+  CreateUsersFile("Admin", "HushCode42");
+  const std::string fresh = ScoresBytes();
+  ASSERT_EQ(fresh.size(), 3944u);
+  std::string scored = fresh;
+  scored[7 * kScoreRecord + 12 + 4] = 1;
   struct Case {
     const char* what;
     std::string before;         // the score file found; "-" none
@@ -41,6 +48,8 @@ TEST_F(UsersFilesTest, ANewInstallationKeepsTheScoreFileItFinds) {
       {"no score file", "-", {}, ""},
       {"an empty one: nothing to keep", "", {}, ""},
       {"scores", "scores of the last installation", {}, "1"},
+      {"a fresh one with no score: nothing to keep", fresh, {"first"}, ""},
+      {"a whole one with one score", scored, {"first"}, "2"},
       {"scores after two reinstalls", "scores of the last installation", {"first", "second"}, "3"},
   };
   for (const Case& c : cases) {
