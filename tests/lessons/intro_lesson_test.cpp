@@ -388,6 +388,31 @@ TEST_F(IntroLessonTest, AClipAfterPageTurnsBackAndForthPlaysWholeAndOnTime) {
   StopFilmClip();
 }
 
+// While a clip sounds the film waits for it on the timer about once a tick:
+// a frame whose share of the clip has just sounded is due, and one still
+// early waits for the rest, never polling the mixer's position meanwhile.
+TEST_F(IntroLessonTest, TheFilmWaitsForItsClipsAboutOnceATick) {
+  Prepare();
+  StartTopic(1, false);
+  Tick();
+  lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
+  ASSERT_TRUE(run.RunUntil(260, 40000));
+  std::vector<uint32_t> buffers;
+  for (const FilmClipRecord& r : FilmClipRecords())
+    if (std::find(buffers.begin(), buffers.end(), r.buffer) == buffers.end()) buffers.push_back(r.buffer);
+  int32_t whole = 0;
+  for (const uint32_t buffer : buffers)
+    for (const auto& clip : run.ClipsOf(buffer)) {
+      if (clip.endFrame < 0 || clip.playedMs >= 0) continue;  // sounds on, or was cut
+      ++whole;
+      const double ticks = clip.lengthMs / kTickPeriodMs;
+      EXPECT_LE(clip.ticks, ticks * 1.5 + 2) << "a clip of " << clip.lengthMs << " ms at frame " << clip.frame;
+      EXPECT_EQ(clip.FrameAhead(), -1) << "the film ran ahead of its clip at frame " << clip.frame;
+    }
+  EXPECT_GE(whole, 2);
+  StopFilmClip();
+}
+
 // --- the topic table ------------------------------------------------------------------
 
 TEST_F(IntroLessonTest, TopicsEnterTheirStatesAtTheirFramesAndPresetsAnswerASkippedQuestion) {

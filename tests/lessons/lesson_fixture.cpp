@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -85,12 +86,14 @@ void FilmRun::Draw() {
     }
   const auto records = FilmClipRecords();
   endFrames_.resize(records.size(), -1);
+  ticks_.resize(records.size(), 0);
   if (!records.empty() && endFrames_.back() < 0) {
     ALint state = 0, buffer = 0;
     alGetSourcei(Sources[1], AL_SOURCE_STATE, &state);
     alGetSourcei(Sources[1], AL_BUFFER, &buffer);
     alGetError();  // a query's error must not be taken for the lesson's own
     if (state != AL_PLAYING || static_cast<ALuint>(buffer) != records.back().buffer) endFrames_.back() = frame;
+    ++ticks_.back();
   }
   display_();
   // A frame drawn (the film moved on past it) while the film's last clip
@@ -98,14 +101,16 @@ void FilmRun::Draw() {
   // must not have been ahead of it even then.
   const auto now = FilmClipRecords();
   if (*frame_ != frame && !now.empty()) {
-    ALint state = 0, buffer = 0;
-    ALfloat seconds = 0;
+    // In whole samples: the position in seconds is a float, a hair short of
+    // a frame's share that has sounded exactly.
+    ALint state = 0, buffer = 0, samples = 0, rate = 0;
     alGetSourcei(Sources[1], AL_SOURCE_STATE, &state);
     alGetSourcei(Sources[1], AL_BUFFER, &buffer);
-    alGetSourcef(Sources[1], AL_SEC_OFFSET, &seconds);
+    alGetSourcei(Sources[1], AL_SAMPLE_OFFSET, &samples);
+    alGetBufferi(now.back().buffer, AL_FREQUENCY, &rate);
     alGetError();
-    if (state == AL_PLAYING && static_cast<ALuint>(buffer) == now.back().buffer)
-      drawn_.push_back({now.size() - 1, {frame, 1000.0 * seconds}});
+    if (state == AL_PLAYING && static_cast<ALuint>(buffer) == now.back().buffer && rate > 0)
+      drawn_.push_back({now.size() - 1, {frame, 1000.0 * samples / rate, samples, rate}});
   }
   // The clips this frame started, on the clock of what the mixer has mixed:
   // a mixer starved and then catching up runs a clip out sooner than the
@@ -146,7 +151,7 @@ std::vector<FilmRun::Clip> FilmRun::ClipsOf(uint32_t buffer) const {
     const int32_t end = i < endFrames_.size() ? endFrames_[i] : -1;
     if (c.buffer != buffer) continue;
     of.push_back({c.buffer, c.frame, static_cast<double>(c.startMs), i < soundMs_.size() ? soundMs_[i] : -1.0,
-                  c.lengthMs, c.cutAtMs, end, {}});
+                  c.lengthMs, c.cutAtMs, end, {}, i < ticks_.size() ? ticks_[i] : 0});
     for (const auto& [record, d] : drawn_)
       if (record == i) of.back().drawn.push_back(d);
   }
@@ -155,7 +160,7 @@ std::vector<FilmRun::Clip> FilmRun::ClipsOf(uint32_t buffer) const {
 
 int32_t FilmRun::Clip::FrameAhead() const {
   for (const Drawn& d : drawn)
-    if (d.playedMs < (d.frame - frame) * kTickPeriodMs) return d.frame;
+    if (d.playedSamples < std::llround((d.frame - frame) * kTickPeriodMs * d.rate / 1000.0)) return d.frame;
   return -1;
 }
 

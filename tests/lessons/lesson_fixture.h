@@ -135,8 +135,13 @@ class FilmRun {
     struct Drawn {
       int32_t frame;
       double playedMs;  // how much of the clip had sounded once the frame was drawn
+      int32_t playedSamples;  // the same in the clip's samples
+      int32_t rate;           // the clip's samples per second
     };
     std::vector<Drawn> drawn;  // the frames drawn while it sounded
+    // The timer's ticks while it sounded, from the one after its start to
+    // the one that found it ended (or the last one run).
+    int32_t ticks = 0;
     // The first frame drawn ahead of the clip, one whose share of the clip
     // (a tick per frame from the clip's own frame on) had not sounded yet when
     // it was drawn; -1: none.
@@ -162,6 +167,7 @@ class FilmRun {
   std::vector<std::pair<int32_t, int>> slow_;
   std::vector<int32_t> endFrames_;  // per record of the film
   std::vector<double> soundMs_;     // per record of the film
+  std::vector<int32_t> ticks_;      // per record of the film
   std::vector<std::pair<std::size_t, Clip::Drawn>> drawn_;  // record index, frame
   int32_t delay_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "gui/shapes.h"
 #include "gui/text.h"
@@ -379,12 +380,28 @@ bool FilmClipSounding() {
          static_cast<ALuint>(ClipSourceInt(AL_BUFFER)) == Sounding.buffer;
 }
 
-double PlayedMs() {
-  ALfloat seconds = 0;
-  alGetSourcef(Sources[1], AL_SEC_OFFSET, &seconds);
+// The clip's play position in whole samples of its buffer. The mixer moves
+// it a block at a time, and a frame's share of the clip often ends on a
+// block's end: counted in samples the frame is due there, where the same
+// position in seconds (a float) falls a hair short and the film would poll
+// the timer until the next block.
+struct ClipPosition {
+  ALint samples = 0;
+  ALint rate = 0;
+  double Ms() const { return rate > 0 ? 1000.0 * samples / rate : 0.0; }
+  // The position ms into the clip, in samples.
+  long long SamplesAt(double ms) const { return std::llround(ms * rate / 1000.0); }
+};
+
+ClipPosition Played() {
+  ClipPosition p;
+  alGetSourcei(Sources[1], AL_SAMPLE_OFFSET, &p.samples);
+  alGetBufferi(Sounding.buffer, AL_FREQUENCY, &p.rate);
   alGetError();
-  return 1000.0 * seconds;
+  return p;
 }
+
+double PlayedMs() { return Played().Ms(); }
 
 std::vector<FilmClipRecord> Records;
 constexpr std::size_t kRecordsKept = 256;
@@ -445,7 +462,7 @@ void StartWaitingFilmClip() {
 }
 
 bool FilmFrameEarly(int32_t frame) {
-  static double stillAt = -1;  // the play position the film last waited at
+  static ALint stillAt = -1;  // the play position the film last waited at
   static int32_t stillSince = 0;
   if (!TickDrawing || !FilmClipSounding()) return false;
   double due = (frame - Sounding.frame) * kTickPeriodMs;
@@ -458,16 +475,18 @@ bool FilmFrameEarly(int32_t frame) {
   } else if (due <= 0 || due > ClipLengthMs(Sounding.buffer) + kTickPeriodMs) {
     return false;
   }
-  const double played = PlayedMs();
-  if (played >= due) return false;
+  const ClipPosition played = Played();
+  const long long dueSamples = played.SamplesAt(due);
+  if (played.rate <= 0 || played.samples >= dueSamples) return false;
   const int32_t now = SafeGlutGet(GLUT_ELAPSED_TIME);
-  if (played != stillAt) {
-    stillAt = played;
+  if (played.samples != stillAt) {
+    stillAt = played.samples;
     stillSince = now;
   } else if (now - stillSince >= 1000) {
     return false;  // a mixer that no longer plays must not stop the film
   }
-  NextTickIn(due - played);
+  // Rounded up: a tick re-armed at once would find the mixer where it was.
+  NextTickIn(std::ceil((dueSamples - played.samples) * 1000.0 / played.rate));
   return true;
 }
 
