@@ -21,7 +21,7 @@ sonoptra_env_start
 # Every suite of the media tests, and the narrated lessons' suites of the
 # lesson tests (their films, their preparation and their programs).
 suites() { "$1" --gtest_list_tests ${2:+--gtest_filter="$2"} | grep -v '^ ' | sed 's/\..*//' | sort -u; }
-narrated='Narrated*:ChordsIntro*:IntroLesson*:IntroProgram*:IntroLate*:*IntroScenes*'
+narrated='*Narrated*:ChordsIntro*:Intro*'
 names=$( { suites "$out/tests/test_media"; suites "$out/tests/test_lessons" "$narrated"; } | paste -sd '|')
 # A race is a failure; the reports name both threads' stacks.
 export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"

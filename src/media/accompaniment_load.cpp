@@ -95,4 +95,8 @@ void AwaitAccompaniment() {
   delete load;
 }
 
+ALuint PendingAccompanimentBuffer() {
+  return Pending != nullptr && Pending->owner == getpid() ? Pending->buffer : 0;
+}
+
 void FinishAccompanimentLoad() { delete TakePending(); }

@@ -23,6 +23,8 @@ void StartAccompanimentLoad(const std::string& path, ALuint buffer, ALuint& sour
 // LoadWavIntoBuffer would have, a finished one gives the source its buffer as
 // ResetSourceWithBuffer does. Does nothing when no load is pending.
 void AwaitAccompaniment();
+// The buffer a pending load fills (0 when none is pending).
+ALuint PendingAccompanimentBuffer();
 // Waits for a load still running without giving it to the source: the
 // program's end, before OpenAL is torn down.
 void FinishAccompanimentLoad();

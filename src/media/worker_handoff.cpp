@@ -8,7 +8,8 @@
 #include "media/sample_bank.h"
 
 void GiveBuffersToWorkers(std::span<const ALuint> buffers) {
-  AwaitAccompaniment();
+  const ALuint loading = PendingAccompanimentBuffer();
+  if (loading != 0 && std::find(buffers.begin(), buffers.end(), loading) != buffers.end()) AwaitAccompaniment();
   alGetError();
   for (const ALuint source : Sources) {
     if (source == 0) continue;

@@ -33,11 +33,11 @@
 #include <mutex>
 #include <span>
 
-// Gives buffers to the workers: a pending accompaniment load is awaited (it
-// puts its buffer on its source when it ends), then every shared source
-// (Sources, the only ones that play the bank's and the clips' buffers)
-// holding one of the buffers is stopped (stop 4054 on an OpenAL error) and
-// lets go of it (4055).
+// Gives buffers to the workers: a pending accompaniment load into one of them
+// is awaited (it puts its buffer on its source when it ends), then every
+// shared source (Sources, the only ones that play the bank's and the clips'
+// buffers) holding one of the buffers is stopped (stop 4054 on an OpenAL
+// error) and lets go of it (4055).
 void GiveBuffersToWorkers(std::span<const ALuint> buffers);
 
 // The number of workers a pool of at most `most` starts: one core is left to

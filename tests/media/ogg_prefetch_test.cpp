@@ -12,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "media_fixtures.h"
@@ -110,6 +111,23 @@ TEST_F(OggPrefetchTest, ABufferSourcesHoldIsTakenOffThemBeforeAWorkerFillsIt) {
   LoadPrefetchedOgg(path_, a, 4005, decoded);
   EXPECT_EQ(decoded.pcm, pcm_);
   EXPECT_EQ(OggPrefetchFileState(path_), OggPrefetchState::NotHeld);
+}
+
+// An accompaniment still loading into the buffer ends first (putting the
+// buffer on its source), and the source lets go of it.
+TEST_F(OggPrefetchTest, AnAccompanimentLoadingIntoTheBufferEndsAndLetsGoOfItFirst) {
+  const ALuint a = buffers_[0];
+  testsupport::WriteFile(dir_ / "accompaniment.wav", mediatest::WavFile(testsupport::SineSamples(220, 0.3), 1, 44100));
+  StartAccompanimentLoad(dir_ / "accompaniment.wav", a, Sources[4], 9001);
+  StartOggPrefetch({path_});
+  SetOggPrefetchBuffers({path_}, {a});
+  EXPECT_EQ(PendingAccompanimentBuffer(), 0u) << "the load ended";
+  EXPECT_EQ(SourceInt(Sources[4], AL_BUFFER), 0);
+  AwaitReady();
+  ASSERT_EQ(BufferSize(a), FileBytes()) << "the worker filled the buffer";
+  DecodedOgg decoded;
+  LoadPrefetchedOgg(path_, a, 4005, decoded);
+  EXPECT_EQ(decoded.pcm, pcm_);
 }
 
 // A buffer given in place of the one a worker filled (or fills) is filled
