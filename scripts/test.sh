@@ -7,15 +7,38 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/scripts/test-env.sh"
 trap sonoptra_env_stop EXIT
 sonoptra_env_start
+# The display, the sound server, the data folder and the packages are all
+# here: a test that finds one missing fails instead of skipping.
+export SONOPTRA_TEST_ENV=1
 
 cd "$here/build"
 log=Testing/Temporary/LastTest.log
 rm -f "$log"
 # A test that fails is run once more before the run counts as failed: the
 # window tests share one X server and a loaded machine can refuse a
-# connection now and then. A real fault fails both times; a test that needed
-# its second run is named at the end all the same.
+# connection now and then. Every test that needed its second run is named
+# at the end with its first failure, and a first failure of any other kind
+# fails the run.
 status=0
 ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
-"$here/scripts/retried-tests.sh" "$log" || true
+"$here/scripts/retried-tests.sh" "$log" || status=1
+
+# ctest runs each test in a process of its own; a developer runs a whole
+# binary. The binaries that do not start the real program run whole, in
+# order and shuffled, so that no test passes only because it runs alone.
+if [ "$#" -eq 0 ]; then
+  seed=$(( $(date +%s) % 100000 + 1 ))
+  for binary in test_core test_datagen test_gui test_music test_platform test_singing; do
+    for order in "" "--gtest_shuffle --gtest_random_seed=$seed"; do
+      # shellcheck disable=SC2086
+      if tests/$binary $order >"Testing/Temporary/$binary-whole.log" 2>&1; then
+        echo "Whole run of $binary ${order:-in order}: passed"
+      else
+        echo "Whole run of $binary ${order:-in order}: FAILED"
+        grep -E '^\[  FAILED  \]|Failure|failure$' "Testing/Temporary/$binary-whole.log" | head -n 40
+        status=1
+      fi
+    done
+  done
+fi
 exit "$status"

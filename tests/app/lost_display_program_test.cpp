@@ -23,6 +23,7 @@
 #include "support/x11.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void Steps(int pid, void* context) {
 class LessonEightProgram : public testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::CopyBuiltData(dir_.path())) GTEST_SKIP() << "the data folder is not built (build/data)";
+    if (!testsupport::CopyBuiltData(dir_.path())) SONOPTRA_MISSING() << "the data folder is not built (build/data)";
     display_.emplace();
     ASSERT_FALSE(display_->Name().empty()) << "Xvfb could not be started";
     sound_.emplace();

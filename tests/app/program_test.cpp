@@ -7,6 +7,7 @@
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"
+#include "support/test_environment.h"
 
 namespace {
 using testsupport::ProcessResult;
@@ -41,7 +42,7 @@ TEST_F(Program, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed) {
   // the program stays up only with the whole built folder in place.
   if (!testsupport::CopyBuiltData(dir.path()) ||
       !std::filesystem::exists(dir / "Quarvelt/Sonoptra/Sounds/MyBonniePiano.ogg"))
-    GTEST_SKIP() << "needs the built data folder with its sounds";
+    SONOPTRA_MISSING() << "needs the built data folder with its sounds";
   CloseContext ctx{display.Name(), {}};
   ProcessResult r = RunProcess({testsupport::ProgramPath()}, Env(), 90000, FindAndCloseWindow, &ctx);
   ASSERT_NE(ctx.window.id, 0u) << r.stderrText;

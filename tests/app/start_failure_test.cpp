@@ -6,6 +6,7 @@
 
 #include "core/screens.h"
 #include "app/startup.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(StartFailures, UnreachableMicrophoneIsSoundInputFailure) {
   setenv("ALSOFT_DRIVERS", "null", 1);
   unsetenv("SONOPTRA_SOUNDFONT");
   CheckStartFailures();
-  if (StartFailure == 2) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  if (StartFailure == 2) SONOPTRA_MISSING() << "no General MIDI SoundFont installed";
   EXPECT_EQ(StartFailure, 1);
   EXPECT_EQ(ScreenState, ScreenTerminate);
 }
@@ -35,7 +36,7 @@ TEST(StartFailures, NoMicrophoneAndNoSoundFontShowsTheMediaLayerFault) {
 }
 
 TEST(StartFailures, WorkingSoundServerStartsNormally) {
-  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (std::getenv("PULSE_SERVER") == nullptr) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   unsetenv("SONOPTRA_SOUNDFONT");
   setenv("ALSOFT_DRIVERS", "pulse", 1);
   CheckStartFailures();

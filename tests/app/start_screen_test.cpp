@@ -7,10 +7,13 @@
 #include <AL/alut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "gui/hint_bar.h"
@@ -28,6 +31,7 @@
 #include "core/util.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -117,7 +121,7 @@ class MissingSample : public ::testing::TestWithParam<MissingFile> {};
 
 TEST_P(MissingSample, StopsWithTheBatchNumber) {
   const MissingFile& c = GetParam();
-  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (std::getenv("PULSE_SERVER") == nullptr) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   testsupport::TempDir dir;
   const std::string data = dir.path() + "/";
   ASSERT_TRUE(mediatest::WriteFixtureSounds(data));
@@ -158,7 +162,7 @@ class DamagedBankSample : public ::testing::TestWithParam<DamagedFile> {};
 
 TEST_P(DamagedBankSample, StopsWithTheBatchNumberWhereItIsFound) {
   const DamagedFile& c = GetParam();
-  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (std::getenv("PULSE_SERVER") == nullptr) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   testsupport::TempDir dir;
   const std::string data = dir.path() + "/";
   ASSERT_TRUE(mediatest::WriteFixtureSounds(data));
@@ -200,8 +204,38 @@ ALint BufferSize(ALuint buffer) {
   return size;
 }
 
+// Counts the opens of the files in a folder, by name, whichever thread opens
+// them: a sample's file is opened once for each decode.
+class FileOpens {
+ public:
+  explicit FileOpens(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_OPEN) < 0) close(fd_), fd_ = -1;
+  }
+  ~FileOpens() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileOpens(const FileOpens&) = delete;
+  FileOpens& operator=(const FileOpens&) = delete;
+  bool watching() const { return fd_ >= 0; }
+  // The opens since the last call.
+  std::map<std::string, int> Take() {
+    std::map<std::string, int> opens;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t n; (n = read(fd_, events, sizeof events)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        if (e->len > 0) ++opens[e->name];
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    return opens;
+  }
+
+ private:
+  int fd_;
+};
+
 TEST(SampleBank, AskedSamplesComeWholeAndAreGivenBackUnlessASourceHoldsThem) {
-  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (std::getenv("PULSE_SERVER") == nullptr) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   if (alcGetCurrentContext() == nullptr) {
     ASSERT_TRUE(alutInit(nullptr, nullptr));
   }
@@ -223,12 +257,21 @@ TEST(SampleBank, AskedSamplesComeWholeAndAreGivenBackUnlessASourceHoldsThem) {
     }
     expected.push_back(k == 220 ? BufferSize(SampleBuffers[k]) : static_cast<ALint>(pcm.size()));
   }
+  const std::filesystem::path sounds = std::filesystem::path(SamplePaths[1]).parent_path();
+  FileOpens opens(sounds.string());
+  ASSERT_TRUE(opens.watching()) << sounds;
+  auto opensOf = [&](const std::map<std::string, int>& seen, int32_t k) {
+    const auto it = seen.find(std::filesystem::path(SamplePaths[k]).filename().string());
+    return it == seen.end() ? 0 : it->second;
+  };
   PrepareSamples(asked);
   PrepareSamples(asked);  // asked twice, decoded once
   for (std::size_t i = 0; i < asked.size(); ++i) {
     EXPECT_EQ(BufferSize(SampleBuffer(asked[i])), expected[i]) << asked[i];
     EXPECT_EQ(SampleLoaded(asked[i]), asked[i] != 220) << asked[i];
   }
+  const std::map<std::string, int> decoded = opens.Take();
+  for (int32_t k : asked) EXPECT_EQ(opensOf(decoded, k), k == 220 ? 0 : 1) << "decodes of sample " << k;
   EXPECT_FALSE(SampleLoaded(2));
   EXPECT_GT(BufferSize(SampleBuffer(2)), 0) << "one not asked for is decoded at its use";
 
@@ -254,7 +297,9 @@ TEST(SampleBank, AskedSamplesComeWholeAndAreGivenBackUnlessASourceHoldsThem) {
   ReleaseSamples();
   EXPECT_FALSE(SampleLoaded(62));
   EXPECT_EQ(BufferSize(SampleBuffers[62]), 0);
+  opens.Take();
   EXPECT_EQ(BufferSize(SampleBuffer(1)), expected[0]) << "a sample given back is decoded again when needed";
+  EXPECT_EQ(opensOf(opens.Take(), 1), 1) << "decodes of sample 1 given back";
   ReleaseSamples();
 }
 
@@ -332,7 +377,7 @@ class StartScreenRun : public ::testing::Test {
     data_ = nullptr;
   }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "needs a display and the test sound server (scripts/test.sh)";
+    if (!ready_) SONOPTRA_MISSING() << "needs a display and the test sound server (scripts/test.sh)";
     testsupport::EnsureTestWindow();
     ASSERT_TRUE(CreateLogFile(log.path() + "/debug.txt"));
     SeedRandom(7);

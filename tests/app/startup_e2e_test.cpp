@@ -26,6 +26,7 @@
 #include "support/helpers.h"
 #include "support/program_driver.h"
 #include "support/x11.h"
+#include "support/test_environment.h"
 
 extern char** environ;
 
@@ -126,7 +127,7 @@ bool BuiltDataHasSounds() {
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+    if (std::getenv("PULSE_SERVER") == nullptr) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
     ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   }
   void RunAndExpectHandOver() {
@@ -161,13 +162,13 @@ class Startup : public ::testing::Test {
 };
 
 TEST_F(Startup, BuiltDataFolderLoadsAndHandsOverToTheInstallation) {
-  if (!BuiltDataHasSounds()) GTEST_SKIP() << "the built data folder lacks packs or samples";
+  if (!BuiltDataHasSounds()) SONOPTRA_MISSING() << "the built data folder lacks packs or samples";
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path()));
   RunAndExpectHandOver();
 }
 
 TEST_F(Startup, BuiltPacksWithFixtureSamplesHandOverToTheInstallation) {
-  if (!BuiltPacksExist()) GTEST_SKIP() << "no built packs";
+  if (!BuiltPacksExist()) SONOPTRA_MISSING() << "no built packs";
   ASSERT_NO_FATAL_FAILURE(CopyBuiltPacksWithFixtureSounds());
   RunAndExpectHandOver();
 }
@@ -180,7 +181,7 @@ void CloseAsSoonAsSeen(int, void* ctx) {
 }
 
 TEST_F(Startup, ClosingTheWindowWhileLoadingEndsCleanly) {
-  if (!BuiltPacksExist()) GTEST_SKIP() << "no built packs";
+  if (!BuiltPacksExist()) SONOPTRA_MISSING() << "no built packs";
   ASSERT_NO_FATAL_FAILURE(CopyBuiltPacksWithFixtureSounds());
   WatchContext ctx{display.Name(), dir / "pactl.out", ""};
   const testsupport::ProcessResult r = testsupport::RunProcess(
@@ -210,7 +211,7 @@ std::string CopyBuiltPacks(const std::string& root) {
 }
 
 TEST_F(Startup, AnEmptyUsersFileEndsInTheLoggedStopAndKeepsBothFiles) {
-  if (!BuiltPacksExist()) GTEST_SKIP() << "no built packs";
+  if (!BuiltPacksExist()) SONOPTRA_MISSING() << "no built packs";
   const std::string resources = CopyBuiltPacks(dir.path());
   ASSERT_FALSE(resources.empty());
   std::string scores(29 * 136, '\0');
@@ -243,7 +244,7 @@ void LimitFileSizeTo16Bytes(int pid, void*) {
 // instead of the signal killing the program, which still ends with the
 // stop's own exit code.
 TEST_F(Startup, AWriteBeyondTheFileSizeLimitStillEndsInTheStop) {
-  if (!BuiltPacksExist()) GTEST_SKIP() << "no built packs";
+  if (!BuiltPacksExist()) SONOPTRA_MISSING() << "no built packs";
   const std::string resources = CopyBuiltPacks(dir.path());
   ASSERT_FALSE(resources.empty());
   testsupport::WriteFile(resources + "/UsersFile", "");

@@ -25,6 +25,7 @@
 #include "support/x11.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -33,7 +34,7 @@ class StopAccountProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(display_.Name().empty()) << "Xvfb could not be started";
-    if (!testsupport::CopyBuiltData(dir_.path())) GTEST_SKIP() << "the data folder is not built (build/data)";
+    if (!testsupport::CopyBuiltData(dir_.path())) SONOPTRA_MISSING() << "the data folder is not built (build/data)";
   }
   std::map<std::string, std::string> Env() const {
     return {{"SONOPTRA_APPDATA", dir_.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display_.Name()}};
@@ -160,7 +161,7 @@ void StartLessonEight(int pid, void* context) {
 
 TEST_F(StopAccountProgram, ADamagedSoundFontIsNamedWhenAnAccompanimentMustBeMade) {
   const std::string real = FindSoundFont();
-  if (real.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  if (real.empty()) SONOPTRA_MISSING() << "no General MIDI SoundFont installed";
   const std::string soundFont = dir_ / "Damaged_GM.sf2";
   testsupport::WriteFile(soundFont, testsupport::ReadFile(real).substr(0, 4096));
   DataFolder = Data();

@@ -25,6 +25,7 @@
 #include "support/helpers.h"
 #include "support/x11.h"
 #include "gui/picture.h"
+#include "support/test_environment.h"
 
 namespace {
 using guitest::Picture;
@@ -75,7 +76,7 @@ TEST(TerminateScreenTexts, EachFailureHasItsTextsAndNoneNamesAnAddress) {
 }
 
 TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!HaveDisplay()) SONOPTRA_MISSING() << "no display";
   const int len1 = static_cast<int>(std::strlen(TerminateScreenTexts(1).line2));
   const int len2 = static_cast<int>(std::strlen(TerminateScreenTexts(2).line2));
   ASSERT_LT(len1, len2);
@@ -135,7 +136,7 @@ TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
 }
 
 TEST(TerminateScreenWindow, HoverShowsTheHelpTextInTheHintBar) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!HaveDisplay()) SONOPTRA_MISSING() << "no display";
   DrawTerminateScreen(1);
   TerminateScreenPassiveMotion(150, WindowHeight - 277);
   EXPECT_EQ(HelpLine, "Click to terminate program");
@@ -147,7 +148,7 @@ TEST(TerminateScreenWindow, HoverShowsTheHelpTextInTheHintBar) {
 }
 
 TEST(TerminateScreenWindow, ReturnDismissesAnAlertAndOtherKeysOnlyClearIt) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!HaveDisplay()) SONOPTRA_MISSING() << "no display";
   DrawTerminateScreen(2);
   SetAlertLines("Something", "", "");
   TerminateScreenKeyboard('x', 0, 0);
@@ -176,7 +177,7 @@ TEST(TerminateScreenWindow, InputIsIgnoredWhileEntering) {
 // The click is followed by pointer motion before the tick; the queued
 // release still ends the program, with exit code 0 and an empty log.
 TEST(TerminateScreenWindow, ClickingCloseEndsTheProgramWithExitCodeZero) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!HaveDisplay()) SONOPTRA_MISSING() << "no display";
   // The renderer runs threads, so the child is started afresh rather than forked.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The child truncates the log that the parent left a line in.
@@ -230,7 +231,7 @@ void ClickCloseUntilTheProgramEnds(int, void* ctx) {
 }
 
 TEST(TerminateScreenProgram, CloseEndsTheRealProgram) {
-  if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh)";
+  if (access("/usr/bin/xdotool", X_OK) != 0) SONOPTRA_MISSING() << "xdotool is not installed (scripts/deps.sh)";
   testsupport::PrivateDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   struct Case {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "exercise_screens_test_support.h"
+#include "support/test_environment.h"
 
 namespace {
 using namespace screentest;
@@ -40,7 +41,7 @@ TEST(ExerciseInfoLines, EveryLessonHasItsLinesWithinThePanel) {
 }
 
 TEST(ExerciseInfoScreen, CloseGoesToTheLessonOrBackThroughTheOptions) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   struct Case {
     int32_t lesson;
     int32_t state;
@@ -62,7 +63,7 @@ TEST(ExerciseInfoScreen, CloseGoesToTheLessonOrBackThroughTheOptions) {
 }
 
 TEST(ExerciseInfoScreen, ReturnClosesAndOtherKeysExplain) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   EnterInfo(8);
   EXPECT_EQ(FocusedButton, &ExerciseInfo.CloseButton);
   Keys("\r");
@@ -90,7 +91,7 @@ TEST(ExerciseInfoScreen, ReturnClosesAndOtherKeysExplain) {
 }
 
 TEST(ExerciseInfoWindow, TheLessonsLinesAreDrawn) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   EnterInfo(10);
   CurrentUserName = "Mira";
   CurrentTessitura = 0;

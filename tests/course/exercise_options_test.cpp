@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "media/aiff_to_wav.h"
 #include "media/media_export.h"
+#include "support/test_environment.h"
 
 namespace {
 using namespace screentest;
@@ -155,7 +156,7 @@ TEST(ExerciseOptionsControls, BuiltFromTheOptionCellsAsAClosedRing) {
 }
 
 TEST(ExerciseOptionsScreen, PassedStraightThroughWithoutTheMenusSwitch) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   FreshScreens();
   CurrentLesson = 8;
   PrepareExerciseOptions();
@@ -176,7 +177,7 @@ TEST(ExerciseOptionsScreen, PassedStraightThroughWithoutTheMenusSwitch) {
 }
 
 TEST(ExerciseOptionsScreen, EveryWayOut) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   // Return right after entry starts the lesson: Go has the focus.
   EnterOptions(8, 50);
   EXPECT_EQ(FocusedButton, &C().Go);
@@ -224,7 +225,7 @@ TEST(ExerciseOptionsScreen, EveryWayOut) {
 }
 
 TEST(ExerciseOptionsScreen, ListsAndSwitches) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   EnterOptions(13, 70);
   // A drop-down opens on the press.
   Press(C().SongPartVoice);
@@ -336,9 +337,9 @@ TEST(ExerciseOptionsFields, TempoBoundsAreThirtyAndTwoHundredBothTaken) {
 }
 
 TEST(ExerciseOptionsFields, CommittedAndRefused) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   OptionsData data;
   const char* tempoReset = "-- !!! Tempo reset to Default !!!! --";
   const char* noTranspose = "-- !!! No transpose made !!!! --";
@@ -411,9 +412,9 @@ TEST(ExerciseOptionsFields, CommittedAndRefused) {
 }
 
 TEST(ExerciseOptionsFields, PromptsEscapeTabAndAClickOutside) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   OptionsData data;
   struct Prompt {
     ButtonRecord Controls::*field;
@@ -490,9 +491,9 @@ std::vector<int32_t> NestedPercents;
 int32_t NestedAllowed = -1;
 
 TEST(ExerciseOptionsAccompaniment, ATranspositionRendersItsNamedWav) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   OptionsData data;
   EnterOptions(13, 70);
   NestedPercents.clear();
@@ -545,9 +546,9 @@ TEST(ExerciseOptionsAccompaniment, ATranspositionRendersItsNamedWav) {
 // The cached WAV is only a cache: an empty one, or one whose header claims
 // more sound than it holds, is built again from the MIDI file and loaded.
 TEST(ExerciseOptionsAccompaniment, ADamagedCachedWavIsBuiltAgain) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   OptionsData data;
   struct Case {
     const char* what;
@@ -576,9 +577,9 @@ TEST(ExerciseOptionsAccompaniment, ADamagedCachedWavIsBuiltAgain) {
 // The lesson's song as the loader left it: the fields re-time, transpose and
 // widen it from the loaded copies.
 TEST(ExerciseOptionsSong, TempoTranspositionAndSensitivityReachTheLoadedSong) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   OptionsData data;
   for (const char* f : {"ABC-Notes.txt", "ABC-Chords.txt", "ExerciseParts.txt"})
     testsupport::WriteFile(data.folder + "/" + f, testsupport::ReadFile(BuiltDataFolder() + "Lesson10/" + f));
@@ -608,9 +609,9 @@ TEST(ExerciseOptionsSong, TempoTranspositionAndSensitivityReachTheLoadedSong) {
 }
 
 TEST(ExerciseOptionsScreen, ListenAndCloseBringTheTablesValuesBack) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   OptionsData data;
   ASSERT_TRUE(FileExists(data.folder + "/SampleSound.ogg")) << "build the data folder first";
   EnterOptions(13, 70);
@@ -636,7 +637,7 @@ TEST(ExerciseOptionsScreen, ListenAndCloseBringTheTablesValuesBack) {
 }
 
 TEST(ExerciseOptionsWindow, TheScreenIsDrawn) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   EnterOptions(13, 70);
   CurrentExerciseType = 4;
   Tick();

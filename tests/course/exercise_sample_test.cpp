@@ -11,6 +11,7 @@
 #include "exercise_screens_test_support.h"
 #include "platform/paths.h"
 #include "core/stop.h"
+#include "support/test_environment.h"
 
 namespace {
 using namespace screentest;
@@ -63,9 +64,9 @@ TEST(ExerciseSampleTable, LinesLengthsAndCycles) {
 }
 
 TEST(ExerciseSampleScreen, PlaysReplaysAndCloseReleasesEverything) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   SampleData data;
   EnterSample(10);
   const ALuint first[3] = {ExerciseSample.Buffers[0], ExerciseSample.Buffers[1], ExerciseSample.Buffers[2]};
@@ -111,9 +112,9 @@ TEST(ExerciseSampleScreen, PlaysReplaysAndCloseReleasesEverything) {
 }
 
 TEST(ExerciseSampleScreen, CloseGoesThroughTheOptionsForOptionsLessons) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   SampleData data;
   for (int32_t lesson : {13, 27}) {
     SCOPED_TRACE(lesson);
@@ -129,9 +130,9 @@ TEST(ExerciseSampleScreen, CloseGoesThroughTheOptionsForOptionsLessons) {
 }
 
 TEST(ExerciseSampleScreen, KeysExplainHowToLeave) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   SampleData data;
   EnterSample(13);
   Tick();
@@ -157,9 +158,9 @@ TEST(ExerciseSampleScreen, KeysExplainHowToLeave) {
 }
 
 TEST(ExerciseSampleDeath, AMissingSampleEndsTheProgram) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   UseFreshProcessDeathTests();
   testsupport::TempDir empty;
   EXPECT_STOP(kStopSampleDecode, {
@@ -170,9 +171,9 @@ TEST(ExerciseSampleDeath, AMissingSampleEndsTheProgram) {
 }
 
 TEST(ExerciseSampleWindow, TheSampleLinesAreDrawn) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   SoundSession sound;
-  if (!sound.ok()) GTEST_SKIP() << "no sound server";
+  if (!sound.ok()) SONOPTRA_MISSING() << "no sound server";
   SampleData data;
   EnterSample(27);
   CurrentUserName = "Mira";

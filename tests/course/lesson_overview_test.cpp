@@ -8,6 +8,7 @@
 
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
+#include "support/test_environment.h"
 
 namespace {
 using namespace screentest;
@@ -82,7 +83,7 @@ TEST(LessonOverviewDescriptions, NoOverviewPointsToAListenButtonTheNextScreenLac
 }
 
 TEST(LessonOverviewScreen, StartGoesByTheLessonToScreenRule) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   struct Case {
     int32_t lesson;
     int32_t state;
@@ -130,7 +131,7 @@ TEST(CourseScreens, RegisteredAndCreatedByTheLoadingSequence) {
 }
 
 TEST(LessonOverviewDeath, StartOutsideTheCourseStops) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   UseFreshProcessDeathTests();
   EXPECT_STOP(kStopPrepareLesson, {
     EnterOverview(30);
@@ -140,7 +141,7 @@ TEST(LessonOverviewDeath, StartOutsideTheCourseStops) {
 }
 
 TEST(LessonOverviewScreen, ChangeLessonPreparesAllButTheIntroductions) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   for (int32_t lesson : {1, 2, 12}) {
     SCOPED_TRACE(lesson);
     EnterOverview(lesson);
@@ -155,7 +156,7 @@ TEST(LessonOverviewScreen, ChangeLessonPreparesAllButTheIntroductions) {
 }
 
 TEST(LessonOverviewScreen, KeysReturnStartsAndOtherKeysExplain) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   // Return right after entry: Start has the focus.
   EnterOverview(28);
   EXPECT_EQ(FocusedButton, &LessonOverview.StartButton);
@@ -189,7 +190,7 @@ TEST(LessonOverviewScreen, KeysReturnStartsAndOtherKeysExplain) {
 }
 
 TEST(LessonOverviewScreen, HelpTextsAndAPressReleasedOutside) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   EnterOverview(12);
   const ButtonRecord& start = LessonOverview.StartButton;
   PassiveMotionCallback(PointerX(start), PointerY(start));
@@ -208,7 +209,7 @@ TEST(LessonOverviewScreen, HelpTextsAndAPressReleasedOutside) {
 }
 
 TEST(LessonOverviewWindow, TheLessonAndItsDescriptionAreDrawn) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   EnterOverview(4);
   CurrentUserName = "Mira";
   CurrentTessitura = 2;

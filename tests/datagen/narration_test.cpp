@@ -335,7 +335,7 @@ TEST_F(Narration, IntroductionLessonHasEveryClipOfItsTable) {
       EXPECT_TRUE(authored.insert(c.line.file).second) << c.line.file;
     }
   }
-  if (authored.empty()) GTEST_SKIP() << "the introduction lesson's narration is not authored yet";
+  ASSERT_FALSE(authored.empty()) << "no source of the introduction lesson's narration is registered";
   std::set<std::string> table;
   for (int32_t k = 1; k <= kIntroClipCount; ++k) table.insert(std::string("Purrlo") + IntroClipPhrase(k) + ".ogg");
   EXPECT_EQ(table.size(), 455u);

@@ -12,13 +12,14 @@
 #include "gui/mascot.h"
 #include "gui/picture.h"
 #include "gui/text.h"
+#include "support/test_environment.h"
 
 namespace {
 using guitest::Picture;
 
 struct DrawingTest : ::testing::Test {
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
     guitest::EnsureMappedWindow();
     glDisable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);

@@ -26,6 +26,7 @@
 #include "app/startup.h"
 #include "support/helpers.h"
 #include "support/mount_namespace.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -494,7 +495,7 @@ TEST(SaveBox, ReplacingNeedsTheConfirmation) {
 // A folder's name in UTF-8 is drawn one glyph per character: the font's
 // Latin-1 letters as they are, a mark for the rest.
 TEST(SaveBox, AFolderNameInUtf8IsDrawnAsTheFontCan) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   guitest::EnsureMappedWindow();
   glClearColor(0.9f, 0.9f, 0.9f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -576,7 +577,7 @@ std::string PumpKeys;
 void TypeThenReturn() { Keys(PumpKeys); }
 
 TEST(SaveBox, ModalChoiceInTheWindow) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   guitest::EnsureMappedWindow();
   testsupport::TempDir dir;
   glClearColor(0.9f, 0.9f, 0.9f, 1);

@@ -26,6 +26,7 @@
 #include "media/sound.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -172,7 +173,7 @@ void MaraAtLessonTwentyFive(const std::string& chordLines, int32_t& id) {
 }
 
 TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATake) {
-  if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   RegisterAllScreens();
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
@@ -238,7 +239,7 @@ std::vector<int16_t> ClickSample(const std::string& name) {
 // 10 to 30 ms, which an attack gone unheard leaves intact; its first 10 ms
 // must then be in the recording as loud as the click's own.
 TEST(ArpeggioLessonProgram, TheFirstClickOfARunSoundsWhole) {
-  if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   RegisterAllScreens();
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";

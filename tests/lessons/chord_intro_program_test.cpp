@@ -169,7 +169,7 @@ class ChordIntroProgram : public ::testing::Test {
   void SetUp() override {
     RegisterAllScreens();
     for (int32_t state : {ScreenStart, ScreenUserSelect, ScreenLessonMenu, ScreenLessonOverview, ScreenExerciseResult})
-      if (!ScreenHasDisplay(state)) GTEST_SKIP() << "screen " << state << " is not part of the program yet";
+      ASSERT_TRUE(ScreenHasDisplay(state)) << "screen " << state << " is not part of the program";
     ASSERT_TRUE(testsupport::CopyBuiltData(dir_.path())) << "the data folder is not built (build/data)";
     ASSERT_FALSE(display_.Name().empty()) << "Xvfb could not be started";
     DataFolder = dir_ / "Quarvelt/Sonoptra/";

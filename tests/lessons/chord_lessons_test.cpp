@@ -38,6 +38,7 @@
 #include "singing/take_cells.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 using lessontest::PartLine;
@@ -49,8 +50,8 @@ const char* const kShotNames[kChordScreenCount] = {"triad_inversion", "triad_qua
 class ChordLessonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
-    if (lessontest::BuiltClip().empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
+    if (lessontest::BuiltClip().empty()) SONOPTRA_MISSING() << "needs the built data folder's ding-dong clip";
     testsupport::EnsureTestWindow();
     previous_ = lessontest::UseRecordingLayer(layer_);
     const std::string data = dir_.path() + "/";

@@ -300,7 +300,7 @@ class ChordsIntroProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterAllScreens();
-    if (!ScreenHasDisplay(ScreenChordsIntroLesson)) GTEST_SKIP() << "the chords introduction is not registered";
+    ASSERT_TRUE(ScreenHasDisplay(ScreenChordsIntroLesson)) << "the chords introduction is not registered";
     ASSERT_TRUE(testsupport::CopyBuiltData(dir_.path())) << "the data folder is not built (build/data)";
     ASSERT_FALSE(display_.Name().empty()) << "Xvfb could not be started";
     DataFolder = dir_ / "Quarvelt/Sonoptra/";

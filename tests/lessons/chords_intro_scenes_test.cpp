@@ -30,6 +30,7 @@
 #include "app/startup.h"
 #include "scene_cover.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ class ChordsIntroScenes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {}
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
     root_ = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
-    if (!std::filesystem::exists(root_ + "images.prod/Images7")) GTEST_SKIP() << "needs the built data folder";
+    if (!std::filesystem::exists(root_ + "images.prod/Images7")) SONOPTRA_MISSING() << "needs the built data folder";
     testsupport::EnsureTestWindow();
     previous_ = lessontest::UseRecordingLayer(layer_);
     DataFolder = root_;
@@ -412,7 +413,7 @@ TEST_F(ChordsIntroScenes, TheMascotAndItsBubblesLeaveWhatEachSceneDrawsVisible) 
 
 TEST(ChordsIntroClips, EveryClipOfTheTableIsInTheBuiltDataFolderWithItsExactName) {
   const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds";
-  if (!std::filesystem::exists(sounds)) GTEST_SKIP() << "needs the built data folder (scripts/test.sh builds it)";
+  if (!std::filesystem::exists(sounds)) SONOPTRA_MISSING() << "needs the built data folder (scripts/test.sh builds it)";
   std::set<std::string> present;
   for (const auto& entry : std::filesystem::directory_iterator(sounds)) present.insert(entry.path().filename().string());
   std::set<std::string> distinct;

@@ -33,6 +33,7 @@
 #include "support/helpers.h"
 #include "support/stop_check.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -41,9 +42,9 @@ ChordsIntroLessonCells& L = ChordsIntroLesson;
 class ChordsIntroTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
     const std::string clip = lessontest::BuiltClip();
-    if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
+    if (clip.empty()) SONOPTRA_MISSING() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
     testsupport::EnsureTestWindow();
     previous_ = lessontest::UseRecordingLayer(layer_);
     if (SampleBuffers[kAccompanimentBuffer] == 0) alGenBuffers(kSampleBufferCount, SampleBuffers);

@@ -29,6 +29,7 @@
 #include "support/helpers.h"
 #include "users/lesson_menu.h"
 #include "users/score_file.h"
+#include "support/test_environment.h"
 
 namespace {
 using guitest::Picture;
@@ -41,7 +42,7 @@ class DrawingState : public lessontest::EarLessonTest {
     const std::string built = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod/";
     std::filesystem::create_directories(data_ + "images.prod");
     for (const char* pack : {"Images7", "Images8", "Images9", "Images25"}) {
-      if (!std::filesystem::exists(built + pack)) GTEST_SKIP() << "needs the built pictures (scripts/test.sh builds them)";
+      if (!std::filesystem::exists(built + pack)) SONOPTRA_MISSING() << "needs the built pictures (scripts/test.sh builds them)";
       std::filesystem::copy_file(built + pack, data_ + "images.prod/" + pack,
                                  std::filesystem::copy_options::overwrite_existing);
     }

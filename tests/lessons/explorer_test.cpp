@@ -29,6 +29,7 @@
 #include "app/startup.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ ChordExplorerCells& E = ChordExplorer;
 class ExplorerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
     testsupport::EnsureTestWindow();
     previous_ = lessontest::UseRecordingLayer(layer_);
     DataFolder = dir_.path() + "/";

@@ -31,6 +31,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ struct AnswerPage {
 class IntroAnswerPagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
     const std::string clip = lessontest::BuiltClip();
-    if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
+    if (clip.empty()) SONOPTRA_MISSING() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
     testsupport::EnsureTestWindow();
     lessontest::StartNullOpenAl();
     static ALuint voiceSources[4] = {0, 0, 0, 0};

@@ -41,6 +41,7 @@
 #include "singing/take_cells.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -83,9 +84,9 @@ uint32_t MakeTexture(int32_t set, int32_t index) {
 class IntroLessonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
     const std::string clip = lessontest::BuiltClip();
-    if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
+    if (clip.empty()) SONOPTRA_MISSING() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
     testsupport::EnsureTestWindow();
     lessontest::StartNullOpenAl();
     static ALuint voiceSources[4] = {0, 0, 0, 0};

@@ -34,6 +34,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace lessontest {
 
@@ -273,15 +274,29 @@ bool AlertLayoutShown() {
   return text > 20;
 }
 
+void ExpectMarks(const std::string& scene, std::initializer_list<Mark> marks) {
+  EXPECT_GT(marks.size(), 0u) << scene << ": a scene is checked where it puts its mark";
+  for (const Mark& m : marks) {
+    const uint32_t got = testsupport::ReadPixelRgb(m.x, m.y);
+    bool near = true;
+    for (int shift : {0, 8, 16}) {
+      const int a = static_cast<int>(got >> shift & 0xff), b = static_cast<int>(m.rgb >> shift & 0xff);
+      near = near && std::abs(a - b) <= 16;
+    }
+    EXPECT_TRUE(near) << scene << " at (" << m.x << ", " << m.y << "): " << std::hex << got << " where its mark is "
+                      << m.rgb;
+  }
+}
+
 std::string BuiltClip() {
   const std::string clip = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/PurrloDingDong.ogg";
   return std::filesystem::exists(clip) ? clip : std::string();
 }
 
 void EarLessonTest::SetUp() {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
   const std::string clip = BuiltClip();
-  if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
+  if (clip.empty()) SONOPTRA_MISSING() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
   testsupport::EnsureTestWindow();
   previousLayer_ = UseRecordingLayer(layer_);
   FreshRun();

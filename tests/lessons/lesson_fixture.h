@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,15 @@ LoadingPagePixels ReadLoadingPage();
 // Whether the window just drawn shows the hint bar's alert layout, whose last
 // line is "Click anywhere to dismiss Alert>".
 bool AlertLayoutShown();
+
+// A point where a scene puts its mark and the colour it has there (window
+// pixels, y upwards, 0xRRGGBB); read back from the window just drawn, each
+// channel within 16 of it.
+struct Mark {
+  int x, y;
+  uint32_t rgb;
+};
+void ExpectMarks(const std::string& scene, std::initializer_list<Mark> marks);
 
 // Starts OpenAL on the null device once per process and makes the 12 shared sources.
 void StartNullOpenAl();

@@ -19,6 +19,7 @@
 #include "app/startup.h"
 #include "support/helpers.h"
 #include "users/score_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int32_t PartCount() {
 
 TEST(LessonGrades, APerfectLearnerReachesTheTopGradeOfEveryLesson) {
   const std::string data = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
-  if (!std::filesystem::exists(data + "Lesson1/ExerciseParts.txt")) GTEST_SKIP() << "build the data folder first";
+  if (!std::filesystem::exists(data + "Lesson1/ExerciseParts.txt")) SONOPTRA_MISSING() << "build the data folder first";
   const std::string saved = DataFolder;
   DataFolder = data;
   const int32_t savedTessitura = CurrentTessitura;

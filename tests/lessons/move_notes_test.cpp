@@ -36,6 +36,7 @@
 #include "support/helpers.h"
 #include "support/stop_check.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ struct Part {
 class MoveNotesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
     const std::string clip = lessontest::BuiltClip();
-    if (clip.empty()) GTEST_SKIP() << "needs the built data folder's ding-dong clip";
+    if (clip.empty()) SONOPTRA_MISSING() << "needs the built data folder's ding-dong clip";
     testsupport::EnsureTestWindow();
     previous_ = lessontest::UseRecordingLayer(layer_);
 
@@ -440,7 +441,7 @@ TEST_F(MoveNotesTest, YourAnswerIsWrittenInTheChosenKey) {
     DataFolder = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
     if (!std::filesystem::exists(DataFolder + "images.prod/Images7")) {
       DataFolder = own;
-      GTEST_SKIP() << "needs the built staff symbols";
+      SONOPTRA_MISSING() << "needs the built staff symbols";
     }
     for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
     DataFolder = own;

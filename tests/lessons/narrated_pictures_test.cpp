@@ -25,6 +25,7 @@
 #include "core/program_cells.h"
 #include "lesson_fixture.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 constexpr int kWidth = 1124, kHeight = 775;
@@ -116,9 +117,9 @@ NarratedImageSet& Intro(int32_t n) { return IntroLessonImageSet(n); }
 class NarratedPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
     const std::string root = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
-    if (!std::filesystem::exists(root + "images.prod/Images24")) GTEST_SKIP() << "needs the built data folder";
+    if (!std::filesystem::exists(root + "images.prod/Images24")) SONOPTRA_MISSING() << "needs the built data folder";
     testsupport::EnsureTestWindow();
     lessontest::StartNullOpenAl();
     DataFolder = root;

@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "gui/picture.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class PitchLessonScreen : public lessontest::EarLessonTest {
     EarLessonTest::SetUp();
     if (IsSkipped()) return;
     const std::string built = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod/Images25";
-    if (!std::filesystem::exists(built)) GTEST_SKIP() << "needs the built pitch pictures (scripts/test.sh builds them)";
+    if (!std::filesystem::exists(built)) SONOPTRA_MISSING() << "needs the built pitch pictures (scripts/test.sh builds them)";
     std::filesystem::create_directories(data_ + "images.prod");
     std::filesystem::copy_file(built, data_ + "images.prod/Images25", std::filesystem::copy_options::overwrite_existing);
     SetParts({{0, 1, 0, 36, 36, 36}});
@@ -151,7 +152,7 @@ class MatchNoteScreen : public lessontest::EarLessonTest {
     EarLessonTest::SetUp();
     if (IsSkipped()) return;
     const std::string built = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod/Images29";
-    if (!std::filesystem::exists(built)) GTEST_SKIP() << "needs the built pitch pictures (scripts/test.sh builds them)";
+    if (!std::filesystem::exists(built)) SONOPTRA_MISSING() << "needs the built pitch pictures (scripts/test.sh builds them)";
     std::filesystem::create_directories(data_ + "images.prod");
     std::filesystem::copy_file(built, data_ + "images.prod/Images29", std::filesystem::copy_options::overwrite_existing);
     SetParts({{0, 1, 0, 36, 36, 36}});

@@ -26,6 +26,7 @@
 #include "support/x11.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -231,7 +232,7 @@ std::string FixedRootParts(const std::string& type, int32_t n, char assist, bool
 }
 
 #define SKIP_WITHOUT_SOUND_SERVER(out) \
-  if ((out).failure == "skip") GTEST_SKIP() << "needs the test sound server (scripts/test.sh)"
+  if ((out).failure == "skip") SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)"
 
 // Six chords sung right: about 100 pitch points a take, times 4 without
 // help, reach the lesson's second grade and move the learner on to lesson 9.

@@ -46,6 +46,7 @@
 #include "singing/exercise_result.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ const ScreenCase kMissing24 = {"missing7", 24, ScreenSingMissingSeventhNoteLesso
 class SingLessonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
     testsupport::EnsureTestWindow();
     previous_ = lessontest::UseRecordingLayer(layer_);
     SetCaptureDeviceIo(&microphone_);
@@ -530,7 +531,9 @@ TEST_F(SingLessonTest, StaleQuitNoteAssistanceAndTheKeyboard) {
   kLowest.keyboard('x', 0, 0);
   EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
   EXPECT_EQ(AlertLines[1], "to end exercise");
-  Frame();
+  // A take's frame whose work ran past its time is not drawn (on a loaded
+  // machine, now and then): the alert shows in the next frame that is.
+  for (int32_t i = 0; i < 100 && C().Progress == 6 && !lessontest::AlertLayoutShown(); ++i) Frame();
   EXPECT_TRUE(lessontest::AlertLayoutShown()) << "the whole alert in the hint bar";
   FocusedButton = nullptr;
   kLowest.keyboard(13, 0, 0);
@@ -613,7 +616,7 @@ namespace {
 // learner's voice.
 TEST(SingLessonFolders, CoursesALearnerCanSing) {
   const std::string data = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
-  if (!std::filesystem::exists(data + "Lesson5/ExerciseParts.txt")) GTEST_SKIP() << "build the data folder first";
+  if (!std::filesystem::exists(data + "Lesson5/ExerciseParts.txt")) SONOPTRA_MISSING() << "build the data folder first";
   const std::string saved = DataFolder;
   DataFolder = data;
   for (const int32_t lesson : {8, 11, 13, 19, 24}) {

@@ -23,6 +23,7 @@
 #include "singing/capture.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class PacedMicrophone {
 };
 
 TEST(CaptureWithOutput, ASungNoteIsAnalysedWhileAToneIsPlaying) {
-  if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   const std::string sung = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/maleA3.ogg";
   ASSERT_TRUE(FileExists(sung)) << "build the data folder first";
   MediaUnitInit();

@@ -6,6 +6,7 @@
 #include "core/glut_guard.h"
 #include "media/media_export.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void ClearAndShow(float r, float g, float b) {
 }
 
 TEST(ProgressBox, BarsShowAtOnce) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   testsupport::EnsureTestWindow();
   ClearAndShow(0.9f, 0.9f, 0.9f);
   glClear(GL_COLOR_BUFFER_BIT);

@@ -13,6 +13,7 @@
 #include "media_fixtures.h"
 #include "core/stop.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ class OpenAl : public ::testing::Test {
     ready_ = started;
   }
   void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+    if (!ready_) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
     alGetError();
     alGenSources(1, &source);
     alGenBuffers(2, buffers);
@@ -485,7 +486,7 @@ TEST(WholeOgg, DecodesToTheLengthItDeclares) {
 // passes the start-up check.
 TEST(WholeOgg, EveryOggOfTheBuiltDataFolder) {
   const std::string root = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra";
-  if (!std::filesystem::exists(root + "/Sounds")) GTEST_SKIP() << "the data folder is not built";
+  if (!std::filesystem::exists(root + "/Sounds")) SONOPTRA_MISSING() << "the data folder is not built";
   int files = 0;
   std::vector<uint8_t> pcm;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

@@ -15,6 +15,7 @@
 #include "media_fixtures.h"
 #include "support/helpers.h"
 #include "tone_gaps.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(OggPieces, FindEveryDamageTheWholeDecoderFinds) {
 // sink's monitor as one tone lasting the file's length. Without top-ups it
 // would end after three seconds; a lost or late piece leaves a silence in it.
 TEST(StreamedSoundOutput, IsHeardToTheEndOfTheFilePastItsFirstQueue) {
-  if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (std::getenv("PULSE_SERVER") == nullptr) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   testsupport::TempDir dir;
   const std::string path = dir / "tune.ogg";
   ASSERT_TRUE(mediatest::Sox({"-n", "-r", "44100", "-c", "2", path, "synth", "7", "sine", "330", "vol", "0.5"}));

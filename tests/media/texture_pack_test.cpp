@@ -4,9 +4,15 @@
 #include "media/texture_pack.h"
 
 #include <GL/gl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +26,7 @@
 #include "core/stop.h"
 #include "media/image_sets.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 using mediatest::PackBuilder;
@@ -38,7 +45,7 @@ bool PowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 class TexturePack : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test.sh)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs a display (scripts/test.sh)";
     testsupport::EnsureTestWindow();
   }
   std::string Write(const PackBuilder& pack, const std::string& name = "Images7") {
@@ -304,6 +311,51 @@ TEST_F(TexturePack, APrefetchEndedEarlyStopsItsWorker) {
   for (const uint32_t name : held) EXPECT_FALSE(glIsTexture(name)) << name;
 }
 
+// A prefetch ended in the middle of a long pack reads no further than the
+// picture in hand: the pack comes through a pipe, whose writer learns how
+// much of it the worker took. The writer sends a few pictures, holds the rest
+// until the prefetch is being ended, then sends as long as anyone reads.
+TEST_F(TexturePack, APrefetchEndedInTheMiddleOfALongPackReadsNoFurther) {
+  constexpr int kPictures = 60;
+  PackBuilder pack;
+  for (int i = 0; i < kPictures; ++i) pack.Add(mediatest::NoisePicture(256, 256, i));
+  const std::string file = pack.File();
+  const std::string path = dir / "Images7";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::atomic<bool> ending{false};
+  std::size_t sent = 0;
+  std::thread writer([&] {
+    // A closed reading end is a failed write here, not a signal for the process.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    auto send = [&](std::size_t until) {
+      while (sent < until) {
+        const ssize_t n = write(fd, file.data() + sent, std::min<std::size_t>(until - sent, 65536));
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+      }
+      return true;
+    };
+    if (send(file.size() * 4 / kPictures)) {
+      ending.wait(false);
+      send(file.size());
+    }
+    close(fd);
+  });
+  StartPackPrefetch(path, std::vector<PackedPictureShape>(kPictures, {256, 256, true}));
+  EXPECT_NE(TakePrefetchedPicture(path, 0, 256, 256, 0, true), 0u);
+  ending = true;
+  ending.notify_all();
+  FinishPackPrefetch();
+  writer.join();
+  EXPECT_FALSE(PackPrefetchRunning());
+  EXPECT_LT(sent, file.size() / 2) << "the worker read on after its prefetch was ended";
+}
+
 // A program that ends while the worker is making textures ends cleanly
 // with its own exit code: the worker is stopped before the window library
 // closes the display. In a process of its own, which owns its window.
@@ -549,7 +601,7 @@ class BrokenPack : public ::testing::TestWithParam<Broken> {
 };
 
 TEST_P(BrokenPack, EndsWithItsStopAndLogLine) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test.sh)";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs a display (scripts/test.sh)";
   ExpectStop([](const std::string& pack, const std::vector<std::pair<int, int>>& reads) {
     OpenTexturePack(pack);
     for (auto [w, h] : reads) LoadPackedTexture(w, h, 0);
@@ -559,7 +611,7 @@ TEST_P(BrokenPack, EndsWithItsStopAndLogLine) {
 // Read ahead on the worker, the same broken pack ends with the same stop and
 // log line once the picture it fails at is taken.
 TEST_P(BrokenPack, ReadAheadEndsWithTheSameStopAndLogLine) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test.sh)";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs a display (scripts/test.sh)";
   ExpectStop([](const std::string& pack, const std::vector<std::pair<int, int>>& reads) {
     std::vector<PackedPictureShape> shapes;
     for (auto [w, h] : reads) shapes.push_back({w, h, true});

@@ -21,6 +21,7 @@
 #include "support/x11.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ double ConfiguredSinkLatencyMs(const std::string& sink, const std::string& scrat
 // latency being what the stream asks of its sink. It must outlast such a stall
 // and keep a tone at most 190 ms behind the click that starts it.
 TEST(ToneGapsOutput, TheSoundServerQueuesEnoughForTheBuiltSettings) {
-  if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   const std::string settings = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/alsoft.conf";
   ASSERT_EQ(::access(settings.c_str(), R_OK), 0) << "the data folder is not built (build/data)";
   testsupport::TempDir dir;
@@ -187,7 +188,7 @@ TEST(ToneGapsProgram, TheEarTrainingTonesAreUnbroken) {
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   testsupport::PrivateDisplay display;
   ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
-  if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   mediatest::PrivateSink sink(dir / "pactl.out");
   ASSERT_TRUE(sink.ok()) << "pactl could not make a sink";
   DataFolder = dir / "Quarvelt/Sonoptra/";

@@ -26,6 +26,7 @@
 #include "music/pitch.h"
 #include "music/voices.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ class ProgramVoices : public testing::Test {
   void SetUp() override {
     PrivateSink();
     device = alcOpenDevice(nullptr);
-    if (device == nullptr) GTEST_SKIP() << "no sound device (run under scripts/test.sh)";
+    if (device == nullptr) SONOPTRA_MISSING() << "no sound device (run under scripts/test.sh)";
     context = alcCreateContext(device, nullptr);
     ASSERT_NE(context, nullptr);
     alcMakeContextCurrent(context);
@@ -178,7 +179,7 @@ TEST_F(ProgramVoices, ASineTriadSoundsTogetherAndStopsWithTheFigure) {
 // The null sink's monitor records what the device played: the three tones of
 // the triad are there, a tone outside the chord is not.
 TEST_F(ProgramVoices, TheSineTriadIsHeardOnTheSoundServer) {
-  if (PrivateSink().empty()) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (PrivateSink().empty()) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Sinus;
   std::vector<int16_t> heard = RecordWhile([&] {
     ResetVoices(14);
@@ -212,9 +213,9 @@ void StartFluteChord(const int32_t (&pitches)[3]) {
 // A C major chord of flute samples from the sample bank, packed and played
 // together: the three notes' fundamentals are heard.
 TEST_F(ProgramVoices, AFluteChordFromTheSampleBankIsHeard) {
-  if (PrivateSink().empty()) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (PrivateSink().empty()) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
-  if (!std::filesystem::exists(sounds + SampleFileName(25))) GTEST_SKIP() << "needs the built data folder";
+  if (!std::filesystem::exists(sounds + SampleFileName(25))) SONOPTRA_MISSING() << "needs the built data folder";
   const int32_t pitches[3] = {27, 31, 34};  // C4 E4 G4
   for (int32_t p : pitches) {
     const int32_t slot = FluteSampleSlot(p);
@@ -240,9 +241,9 @@ TEST_F(ProgramVoices, AFluteChordFromTheSampleBankIsHeard) {
 // asked for ahead (a worker decodes it), the others are decoded as the chord
 // binds them; all three are heard, and all are given back afterwards.
 TEST_F(ProgramVoices, AFluteChordOfSamplesNotYetDecodedIsHeard) {
-  if (PrivateSink().empty()) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (PrivateSink().empty()) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
-  if (!std::filesystem::exists(sounds + SampleFileName(25))) GTEST_SKIP() << "needs the built data folder";
+  if (!std::filesystem::exists(sounds + SampleFileName(25))) SONOPTRA_MISSING() << "needs the built data folder";
   const int32_t pitches[3] = {27, 31, 34};  // C4 E4 G4
   for (int32_t p : pitches) SamplePaths[FluteSampleSlot(p)] = sounds + SampleFileName(FluteSampleSlot(p));
   PrepareSamples({FluteSampleSlot(31)});

@@ -36,6 +36,7 @@
 #include "core/learner.h"
 #include "media/image_sets.h"
 #include "app/startup.h"
+#include "support/test_environment.h"
 
 namespace {
 using guitest::Picture;
@@ -68,7 +69,7 @@ std::string ReviewPath(const std::string& name) { return std::string(SONOPTRA_BU
 
 struct StaffPictures : ::testing::Test {
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
     guitest::EnsureMappedWindow();
     InstallMadeUpPictures();
     glDisable(GL_CULL_FACE);
@@ -606,7 +607,7 @@ TEST_F(StaffPictures, SingingScreenNotesCurveAndCursor) {
 
 TEST_F(StaffPictures, ChordsWithTheImages7Pictures) {
   const std::string root = std::string(SONOPTRA_BUILD_DIR) + "/data/Quarvelt/Sonoptra/";
-  if (!std::filesystem::exists(root + "images.prod/Images7")) GTEST_SKIP() << "the data folder's Images7 is not built";
+  if (!std::filesystem::exists(root + "images.prod/Images7")) SONOPTRA_MISSING() << "the data folder's Images7 is not built";
   DataFolder = root;
   for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
   Staff(0);

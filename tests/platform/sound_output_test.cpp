@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -71,6 +73,17 @@ int PolicyOf(pthread_t thread) {
   return policy;
 }
 
+// Whether this process may raise a thread to real-time priority: an rtprio
+// limit above 0 (the soft one may be raised to the hard one) or CAP_SYS_NICE.
+bool RealTimeGranted() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_max > 0) return true;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("CapEff:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> 23 & 1) != 0;
+  return false;
+}
+
 TEST(SoundOutputPriority, ThreadsStartedMeanwhileKeepItAndTheCallerGetsItsOwnBack) {
   const int before = PolicyOf(pthread_self());
   int startedWith = -1;
@@ -85,7 +98,10 @@ TEST(SoundOutputPriority, ThreadsStartedMeanwhileKeepItAndTheCallerGetsItsOwnBac
     started.join();
   }
   EXPECT_EQ(PolicyOf(pthread_self()), before);
-  if (!raised) GTEST_SKIP() << "this system grants no real-time priority (RLIMIT_RTPRIO, CAP_SYS_NICE)";
+  if (!raised) {
+    ASSERT_FALSE(RealTimeGranted()) << "real-time priority is granted here, yet the sound thread did not get it";
+    GTEST_SKIP() << "this system grants no real-time priority (RLIMIT_RTPRIO, CAP_SYS_NICE)";
+  }
   EXPECT_EQ(startedWith, SCHED_RR);
 }
 

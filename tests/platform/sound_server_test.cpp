@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ double ZeroCrossingFrequency(const std::vector<int16_t>& s) {
 }
 
 TEST(SoundServer, SamplesWrittenIntoTheMicrophonePipeAreCaptured) {
-  if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   testsupport::MicrophoneLock mic;
   ALCdevice* dev = alcCaptureOpenDevice(nullptr, 44100, AL_FORMAT_MONO16, 220500);
   ASSERT_NE(dev, nullptr);

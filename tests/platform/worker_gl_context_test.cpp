@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ constexpr Case kCases[] = {
 };
 
 TEST(WorkerGlContext, TexturesMadeOnTheWorkerAreThoseMadeOnTheWindowsThread) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs a display (scripts/test.sh)";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs a display (scripts/test.sh)";
   testsupport::EnsureTestWindow();
   int seed = 0;
   for (const Case& c : kCases) {

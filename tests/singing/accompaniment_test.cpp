@@ -15,6 +15,7 @@
 #include "media/midi_convert.h"
 #include "singing_test_support.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ std::string MidiFile(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>
 // Conversions share one synthesizer: the SoundFont is loaded once for the run,
 // and nothing of one conversion sounds into the next.
 TEST(Accompaniment, ConversionsShareOneSynthesizerAndStartAfresh) {
-  if (FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont";
+  if (FindSoundFont().empty()) SONOPTRA_MISSING() << "no General MIDI SoundFont";
   testsupport::TempDir dir;
   // A loud organ chord still held, with its reverb, when the file ends.
   testsupport::WriteFile(dir / "ringing.mid", MidiFile({{0, {0xC0, 19}},
@@ -228,7 +229,7 @@ TEST(ExportDeath, WhatThisPlatformCannotExport) {
 // look at it; the rendering names it and says what to do, in one account.
 TEST(ExportDeath, ADamagedSoundFontIsNamedWithWhatToDo) {
   const std::string real = FindSoundFont();
-  if (real.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  if (real.empty()) SONOPTRA_MISSING() << "no General MIDI SoundFont installed";
   const std::string lesson = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Lesson5/Accompaniment.mid";
   ASSERT_TRUE(FileExists(lesson)) << "build the data folder first";
   testsupport::TempDir dir;
@@ -258,10 +259,17 @@ TEST(ExportDeath, ADamagedSoundFontIsNamedWithWhatToDo) {
 }
 
 TEST(ExportProgressBox, NothingWithoutAWindowOrATotal) {
-  // Neither call may touch the windowing library when there is no window.
-  ShowRecalculatingMessage(10, 0);
-  ShowRecalculatingMessage(50, 100);
-  SUCCEED();
+  // Neither call may touch the windowing library when there is no window:
+  // freeglut ends a process that calls it before glutInit. In a fresh
+  // process, where no earlier test made a window.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ShowRecalculatingMessage(10, 0);
+        ShowRecalculatingMessage(50, 100);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/util.h"
 #include "singing/sung_judging.h"
 #include "users/screens_fixture.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class ExerciseResultTest : public ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     if (IsSkipped()) return;
-    if (!OpenSampleBank()) GTEST_SKIP() << "no sound device (the test sound server)";
+    if (!OpenSampleBank()) SONOPTRA_MISSING() << "no sound device (the test sound server)";
     Install();
     AddUser("Olga");
     SetUserTessitura(2, 2);

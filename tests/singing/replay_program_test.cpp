@@ -28,6 +28,7 @@
 #include "support/x11.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 constexpr std::size_t kRate = 44100;
@@ -241,10 +242,10 @@ std::string Steps(int pid, Session& s) {
 }
 
 TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
   const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
-  if (pipe == nullptr || *pipe == 0) GTEST_SKIP() << "needs the test sound server (scripts/test.sh starts it)";
-  if (testsupport::DecodeBuiltSample("maleC4.ogg").empty()) GTEST_SKIP() << "build the data folder first";
+  if (pipe == nullptr || *pipe == 0) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh starts it)";
+  if (testsupport::DecodeBuiltSample("maleC4.ogg").empty()) SONOPTRA_MISSING() << "build the data folder first";
   testsupport::MicrophoneLock microphoneLock;
   testsupport::TempDir dir;
   ASSERT_TRUE(testsupport::CopyBuiltData(dir.path()));

@@ -49,6 +49,7 @@
 #include "support/stop_check.h"
 #include "support/picture_packs.h"
 #include "users/lesson_menu.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ void Click(void (*mouse)(int, int, int, int), const ButtonRecord& r, int x = -1)
 class ReplayScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
     testsupport::EnsureTestWindow();
     SetCaptureDeviceIo(&microphone_);
     SetSongSoundIo(&song_);

@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "media/sample_bank.h"
 #include "support/sung_notes.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -360,7 +361,7 @@ std::vector<int16_t> WavPcm16(const std::string& path) {
 // and stop them; started on the click source.
 TEST_F(SongPlayerTest, CountOffClickTrackPlacesEachClickAtItsCountsSample) {
   const std::string sounds = testsupport::BuiltSoundsFolder();
-  if (!FileExists(sounds + SampleFileName(kNumberClickSlot))) GTEST_SKIP() << "build the data folder first";
+  if (!FileExists(sounds + SampleFileName(kNumberClickSlot))) SONOPTRA_MISSING() << "build the data folder first";
   for (int32_t slot = 220; slot <= 247; ++slot) SamplePaths[slot] = sounds + SampleFileName(slot);
   MeterBeats = 3;
   MeterUnit = 4;

@@ -29,6 +29,7 @@
 #include "singing/song_score_pieces.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 using guitest::Picture;
@@ -132,9 +133,9 @@ void SingFixtureTake() {
 
 struct SongScoreScreen : ::testing::Test {
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
     const std::string root = std::string(SONOPTRA_BUILD_DIR) + "/data/Quarvelt/Sonoptra/";
-    if (!std::filesystem::exists(root + "images.prod/Images7")) GTEST_SKIP() << "the data folder's Images7 is not built";
+    if (!std::filesystem::exists(root + "images.prod/Images7")) SONOPTRA_MISSING() << "the data folder's Images7 is not built";
     guitest::EnsureMappedWindow();
     DataFolder = root;
     static bool loaded = false;

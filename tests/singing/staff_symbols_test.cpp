@@ -30,6 +30,7 @@
 #include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 using guitest::Picture;
@@ -261,7 +262,7 @@ std::string ReviewPath(const std::string& name) { return std::string(SONOPTRA_BU
 
 struct SymbolDrawing : ::testing::Test {
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
     guitest::EnsureMappedWindow();
     InstallPlainPictures();
     glDisable(GL_DEPTH_TEST);
@@ -409,7 +410,7 @@ TEST_F(SymbolDrawing, ScopeTraceBaselineAndFrequency) {
 
 TEST_F(SymbolDrawing, TheDataFolderPicturesTogether) {
   const std::string root = std::string(SONOPTRA_BUILD_DIR) + "/data/Quarvelt/Sonoptra/";
-  if (!std::filesystem::exists(root + "images.prod/Images6")) GTEST_SKIP() << "the data folder's pictures are not built";
+  if (!std::filesystem::exists(root + "images.prod/Images6")) SONOPTRA_MISSING() << "the data folder's pictures are not built";
   DataFolder = root;
   for (int step = 4; step <= 85; ++step) LoadImages6Step(step);
   for (int step = 87; step <= 185; ++step) LoadImages6MoreStep(step);

@@ -48,6 +48,7 @@
 #include "support/helpers.h"
 #include "support/sung_notes.h"
 #include "support/synthetic_voice.h"
+#include "support/test_environment.h"
 
 extern char** environ;
 
@@ -75,8 +76,8 @@ void LoadSlot(int32_t slot) {
 class SoundServerTakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
-    if (!FileExists(SoundsFolder() + "maleC4.ogg")) GTEST_SKIP() << "build the data folder first";
+    if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
+    if (!FileExists(SoundsFolder() + "maleC4.ogg")) SONOPTRA_MISSING() << "build the data folder first";
     MediaUnitInit();
     mic_ = std::make_unique<testsupport::MicrophoneLock>();
     dir_ = std::make_unique<testsupport::TempDir>();
@@ -569,7 +570,7 @@ class MonitorToMicrophone {
 class PrivateSinkTakeTest : public SoundServerTakeTest {
  protected:
   void SetUp() override {
-    if (!std::getenv("SONOPTRA_MIC_PIPE")) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+    if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
     sink_ = "roundtrip" + std::to_string(::getpid());
     // pactl prints the new module's index, which unloads it again.
     int fds[2];

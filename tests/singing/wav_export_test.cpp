@@ -23,6 +23,7 @@
 #include "singing/wav_export.h"
 #include "support/helpers.h"
 #include "support/stop_check.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ void ScriptedPump() {
 }
 
 TEST(WavExport, ExportThroughTheSaveBox) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   guitest::EnsureMappedWindow();
   testsupport::TempDir dir;
   const std::string saved = WorkingFolder;
@@ -308,7 +309,7 @@ void Type(const std::string& keys) {
 }
 
 TEST_F(WavExportFaults, AFailedExportGoesBackToTheBoxAndAnotherNameIsWritten) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   guitest::EnsureMappedWindow();
   const std::string saved = WorkingFolder;
   WorkingFolder = dir_.path() + "/";
@@ -340,7 +341,7 @@ TEST_F(WavExportFaults, AFailedExportGoesBackToTheBoxAndAnotherNameIsWritten) {
 // confirmation, refuses, and goes back to the box; the data folder stays
 // byte for byte and the moved folder's file too.
 TEST_F(WavExportFaults, AFolderSwappedForALinkWhileTheBoxAsksIsRefused) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   guitest::EnsureMappedWindow();
   const std::string savedData = DataFolder, savedWorking = WorkingFolder;
   const std::string data = dir_ / "Quarvelt/Sonoptra";

@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -73,14 +72,11 @@ PrivateDisplay::PrivateDisplay() {
     return;
   }
   pid_ = pid;
-  // Xvfb writes its display number once it accepts clients.
+  // Xvfb writes its display number once it accepts clients, which on a
+  // loaded machine may take well over ten seconds; the pipe ends without a
+  // number when it fails to start.
   std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  while (::poll(&p, 1, 10000) > 0) {
-    char c;
-    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-    number += c;
-  }
+  for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
   ::close(fds[0]);
   if (!number.empty()) name_ = ":" + number;
 }

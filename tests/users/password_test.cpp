@@ -4,6 +4,7 @@
 
 #include "users/settings.h"
 #include "users_fixture.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST(Settings, KeyValueLines) {
 
 TEST(Settings, TheBuiltDataFolderSetsTheDefaultPassword) {
   const std::string folder = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
-  if (!FileExists(folder + "Sonoptra.conf")) GTEST_SKIP() << "data folder not built";
+  if (!FileExists(folder + "Sonoptra.conf")) SONOPTRA_MISSING() << "data folder not built";
   const std::string saved = DataFolder;
   DataFolder = folder;
   std::string value;

@@ -22,11 +22,12 @@
 #include "support/toolkit_state.h"
 #include "users/user_select.h"
 #include "users/users_fixture.h"
+#include "support/test_environment.h"
 
 class ScreensTest : public UsersFilesTest {
  protected:
   void SetUp() override {
-    if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+    if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
     UsersFilesTest::SetUp();
     guitest::EnsureMappedWindow();
     testsupport::ReadBuiltPicturePacks();

@@ -1,0 +1,119 @@
+#include "support/program_cells.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "core/learner.h"
+#include "music/abc_reader.h"
+#include "music/exercise_reader.h"
+#include "music/generator.h"
+#include "music/lesson_tables.h"
+#include "music/pitch.h"
+#include "music/recognition.h"
+#include "music/song_events.h"
+#include "music/song_transpose.h"
+#include "singing/block_analysis.h"
+#include "singing/count_curve.h"
+#include "singing/lesson_loader.h"
+#include "singing/replay_judging.h"
+#include "singing/song_player.h"
+#include "singing/sung_judging.h"
+#include "singing/take_cells.h"
+#include "support/toolkit_state.h"
+
+namespace testsupport {
+namespace {
+
+class Cell {
+ public:
+  virtual ~Cell() = default;
+  virtual void Restore() = 0;
+};
+
+template <class T>
+class Value final : public Cell {
+ public:
+  explicit Value(T& cell) : cell_(cell), initial_(cell) {}
+  void Restore() override { cell_ = initial_; }
+
+ private:
+  T& cell_;
+  const T initial_;
+};
+
+template <class T, std::size_t N>
+class Table final : public Cell {
+ public:
+  explicit Table(T (&cell)[N]) : cell_(cell), initial_(std::begin(cell), std::end(cell)) {}
+  void Restore() override { std::copy(initial_.begin(), initial_.end(), std::begin(cell_)); }
+
+ private:
+  T (&cell_)[N];
+  const std::vector<T> initial_;
+};
+
+std::vector<std::unique_ptr<Cell>>& Recorded() {
+  static std::vector<std::unique_ptr<Cell>> cells;
+  return cells;
+}
+
+template <class T>
+void Keep(T& cell) {
+  if constexpr (std::is_array_v<T>)
+    Recorded().push_back(std::make_unique<Table<std::remove_extent_t<T>, std::extent_v<T>>>(cell));
+  else
+    Recorded().push_back(std::make_unique<Value<T>>(cell));
+}
+
+template <class... T>
+void KeepAll(T&... cells) {
+  (Keep(cells), ...);
+}
+
+}  // namespace
+
+void RecordInitialProgramCells() {
+  if (!Recorded().empty()) return;
+  // The learner.
+  KeepAll(CurrentLesson, CurrentUserIndex, CurrentUserId, CurrentUserName, CurrentTessitura, CurrentExerciseType,
+          PointsToEarn, ShowExerciseOptions, SkipLessonIntro);
+  // The lesson's options and points.
+  KeepAll(NoteAssistance, AssistanceVoice, AssistanceClick, RhythmKick, BlindExercise, WaitTillHit, RepeatPartOnMiss,
+          CountOff, Tempo, Transpose, PitchSensitivity, BeatAccuracy, PitchProgression, PitchWithAmplitudeEnvelope,
+          AmplitudeProgression, OnBeatHints, CountingHints, Scope, ShowMascot, SongPartVoice, PlayGuitarChords,
+          BeatClicks, PlayAccompaniment);
+  KeepAll(PitchPoints, RhythmPoints, LoudnessPoints, NoteOkPoints, NameIntervalPoints, LeftOrRightPoints,
+          HowManyNotesPoints, WhichNotePoints, NoteInChordPoints, SingleChordNotePoints, EarTrainingPoints,
+          TriadPoints, SeventhChordPoints, MoveNotesPoints, LearningBoxPoints, SingleNoteRecognitionPoints,
+          IntervalRecognitionPoints, ExerciseOptionsPhase, ExerciseOptionsFont);
+  // The lesson's song as read, loaded and varied, and its exercise parts.
+  KeepAll(AbcNoteEvents, AbcChordEvents, CountEventTable, CountEventCount, AbcNoteCount, SongTitle, SongComposer,
+          SongSource, CurrentKey, MeterBeats, MeterUnit, PickupUnits, ReadingChordFile);
+  KeepAll(SongNotes, SongChords, LoadedSongNotes, LoadedSongChords, NoteCount, ChordCount, MsPerBeat, HalfBeatMs,
+          CountCurveSlope, TupletDivisor, LoadedKey, LoadedTempo, ScoreStartX, TimeSignatureX, PreferFlats,
+          SongPitchWindowCents, LoadedCountEvents, KeyAccidentals, SongNoteIndex, NamedChordRoot);
+  KeepAll(ExerciseParts, CentsSetting, CurrentPartFirst, CurrentPartLast, CurrentPartAssist, CurrentBaseNote,
+          CurrentRandomNote, FirstSongPitch, ExercisePartCount);
+  // A take's place in the song and what it was judged.
+  KeepAll(NoteTrackIndex, ChordTrackIndex, CountTrackIndex, AccompanimentOffset, SoundingNoteSample,
+          SoundingChordSample, SoundingClick, PitchPointsAtNoteStart, BlockStartSample, ScoreScrollOrigin,
+          ScoreViewTime, SongStartTime, SongTimeMs, SongBlockCounter, CountOffBeat);
+  KeepAll(SungHitCount, HoldBlockCount, AccompanimentHeld, PartStartBlock, AccompanimentBlockShift);
+  KeepAll(SongChordIndex, PartAtNoteStart, FirstVisibleNote, PageTurnSpanMs, PageTurnPhaseMs, PageTurnStartClock,
+          PageTurnOffsetMs, PageTurnRunning, PageTurnGrowing, SkipMarks);
+  KeepAll(BlockFrequency, BlockStaffPosition, BlockLevel, BlockTimeMs, BlockPeak, BlockPeakPosition, BlockScoreX,
+          BlockPitchHit, BlockLoudnessHit, OnsetTime, OnsetFrequency, OnsetStaffPosition, OnsetPitchHit);
+  KeepAll(CountCurvePointCount, CountCurveX, CountCurveY, CountCurveBreak);
+  KeepAll(JudgedBlock, JudgedBlockTimeMs, ReplayPitchHit, ReplayOnsetPitchHit, ReplayPartIndex, ReplayAnalysisIndex,
+          PausedClock, PausedNoteTrackIndex, PausedChordTrackIndex);
+}
+
+void ResetProgramCells() {
+  for (const std::unique_ptr<Cell>& cell : Recorded()) cell->Restore();
+  ResetToolkitState();
+}
+
+}  // namespace testsupport

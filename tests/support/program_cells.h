@@ -1,0 +1,15 @@
+// The program's cells that the learner, the lessons, the songs and the
+// singing leave behind, put back as the program starts them before every
+// test (tests/support/test_main.cpp), so that no test depends on what an
+// earlier one in the same process left: a test binary passes run whole, in
+// any order, as each test does alone.
+#pragma once
+
+namespace testsupport {
+
+// Records the cells' values; called once in main, before any test runs.
+void RecordInitialProgramCells();
+// Puts every recorded cell back, and the toolkit's shared state.
+void ResetProgramCells();
+
+}  // namespace testsupport
