@@ -397,6 +397,12 @@ class BankSamples {
     return IsOggSample(k) && slots_[k].state == State::Loaded;
   }
 
+  bool Decoded(int32_t k) {
+    if (!IsOggSample(k) || SamplePaths[k].empty()) return true;
+    std::lock_guard<std::mutex> hold(lock_);
+    return slots_[k].state == State::Decoded || slots_[k].state == State::Loaded;
+  }
+
   // Empties the buffers of the decoded samples, except those a source is
   // playing or holding paused (they go at a later release).
   void Release() {
@@ -562,6 +568,8 @@ void PrepareSamples(const std::vector<int32_t>& samples) {
 }
 
 bool SampleLoaded(int32_t k) { return Bank().Loaded(k); }
+
+bool SampleDecoded(int32_t k) { return k >= 0 && k < kSampleBufferCount && Bank().Decoded(k); }
 
 void ReleaseSamples() { Bank().Release(); }
 

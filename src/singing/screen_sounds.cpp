@@ -22,9 +22,12 @@ int32_t LeftInstrument[5] = {};
 int32_t LeftSample[5] = {};
 
 struct Wanted {
-  std::vector<int32_t> samples;
+  std::vector<int32_t> samples;  // not asked for before
+  std::vector<int32_t> all;
   void Add(int32_t k) {
-    if (k <= 0 || k >= kSampleBufferCount || Asked[k]) return;
+    if (k <= 0 || k >= kSampleBufferCount) return;
+    all.push_back(k);
+    if (Asked[k]) return;
     Asked[k] = true;
     samples.push_back(k);
   }
@@ -107,4 +110,23 @@ void PrepareScreenSounds(uint32_t state) {
       }
   }
   if (!w.samples.empty()) PrepareSamples(w.samples);
+}
+
+bool LessonSoundsReady() {
+  Wanted w;
+  for (int32_t v = 1; v <= 4; ++v) {
+    // The lesson has set its voices: what they hold is its own from now on.
+    LeftInstrument[v] = -1;
+    AddInstrument(w, LiveVoices[v].Instrument);
+  }
+  // Asked again whatever was asked before: one given back meanwhile is decoded anew.
+  PrepareSamples(w.all);
+  bool ready = true;
+  for (int32_t k : w.all) {
+    if (SampleDecoded(k))
+      SampleBuffer(k);
+    else
+      ready = false;
+  }
+  return ready;
 }

@@ -20,6 +20,8 @@
 
 #include <unistd.h>
 
+#include "core/screen_sounds.h"
+#include "core/screens.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -264,6 +266,37 @@ TEST_F(ProgramVoices, AFluteChordOfSamplesNotYetDecodedIsHeard) {
   heard.resize(11025);
   const double off = TonePower(heard, 285.0);
   for (int32_t p : pitches) EXPECT_GT(TonePower(heard, FrequencyTable[p]), 10 * off) << p;
+}
+
+// A lesson entered again from the menu with the instrument the last one left
+// in its voices: the menu gave the samples back, and the lesson's
+// preparation has every sample its voices may sound decoded again (on the
+// workers) and in its buffer before it lets the first question come, so
+// that no question's tick decodes one.
+TEST_F(ProgramVoices, ALessonEnteredAgainHasItsInstrumentDecodedBeforeItsFirstQuestion) {
+  const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
+  if (!std::filesystem::exists(sounds + SampleFileName(25))) GTEST_SKIP() << "needs the built data folder";
+  std::vector<int32_t> flute;
+  for (int32_t pitch = 3; pitch <= 51; ++pitch) flute.push_back(FluteSampleSlot(pitch));
+  for (int32_t k : flute) SamplePaths[k] = sounds + SampleFileName(k);
+  for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
+  const auto ready = [] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!LessonSoundsReady() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return LessonSoundsReady();
+  };
+  for (const char* visit : {"first visit", "entered again from the menu"}) {
+    SCOPED_TRACE(visit);
+    PrepareScreenSounds(ScreenNameIntervalLesson);
+    ASSERT_TRUE(ready()) << "the samples were never decoded";
+    for (int32_t k : flute) EXPECT_TRUE(SampleLoaded(k)) << k;
+    // Back on the menu: everything is given back.
+    ReleaseScreenSounds(ScreenNameIntervalLesson);
+    ReleaseScreenSounds(ScreenLessonMenu);
+    for (int32_t k : flute) ASSERT_FALSE(SampleLoaded(k)) << k;
+  }
+  for (int32_t k : flute) SamplePaths[k].clear();
 }
 
 }  // namespace

@@ -21,9 +21,11 @@
 #include "core/glut_guard.h"
 #include "core/learner.h"
 #include "core/program_cells.h"
+#include "core/screen_sounds.h"
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "platform/sound_output.h"
 
 namespace {
 struct NamedValue {
@@ -204,6 +206,11 @@ void EarPreparationStep(const EarLessonUnit& unit, EarLessonCells& c, void (*han
 
 void EarWaitInitialisationStep(const EarLessonUnit& unit, EarLessonCells& c) {
   if (NextTickDelay < 20) return;
+  // The questions start once every sample their voices may sound has been
+  // decoded (on the workers, meanwhile), and with the sound device running,
+  // so that the first question sounds on its tick and whole.
+  if (!LessonSoundsReady()) return;
+  WakeSoundOutput();
   SongTimeMs = 0;
   ScoreViewTime = 0;
   ScoreScrollOrigin = 0;

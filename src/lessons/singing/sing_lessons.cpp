@@ -25,6 +25,7 @@
 #include "music/points_panel.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
+#include "core/screen_sounds.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
 #include "core/stop.h"
@@ -551,6 +552,10 @@ void StepPrepareChord() {
     HandleAction<S>();
     return;
   }
+  // The chord waits, its frame not drawn, until every sample the voices
+  // may sound has been decoded (on the workers), so that it sounds whole on
+  // the tick that plays it.
+  if (c.Frame == 0 && !LessonSoundsReady()) return;
   if (c.Frame == 0) {
     if (S.missingNote)
       StartChordMissing(S);
