@@ -2,10 +2,12 @@
 
 #include "app/startup.h"
 #include "core/heap_policy.h"
+#include "core/stop.h"
 
 int main(int argc, char** argv) {
-  // The pictures' worker talks to the display through GLX beside the window's
-  // thread: Xlib must be made thread-safe before any other call opens it.
+  ReportCrashes();
+  // Only the window's thread draws, but libraries start threads of their own:
+  // Xlib is made thread-safe before anything opens the display.
   XInitThreads();
   SetHeapPolicy();
   ProgramMain(argc, argv);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,21 +18,107 @@ std::string LogFileName;
 
 namespace {
 FILE* LogFile = nullptr;
+// The log's descriptor for the crash handler, which may not touch LogFile;
+// -1 while the log is closed.
+std::atomic<int> LogDescriptor{-1};
+
+void ForgetLogFile() {
+  LogDescriptor.store(-1);
+  LogFile = nullptr;
 }
+}  // namespace
 
 bool CreateLogFile(const std::string& name) {
   LogFileName = name;
   LogFile = std::fopen(name.c_str(), "wb");
+  LogDescriptor.store(LogFile != nullptr ? fileno(LogFile) : -1);
   return LogFile != nullptr;
 }
 
 void CloseLogFile() {
   if (LogFile == nullptr) return;
-  if (std::fclose(LogFile) != 0) {
-    LogFile = nullptr;
-    UnhandledError("CloseLogFile");
+  FILE* const log = LogFile;
+  ForgetLogFile();
+  if (std::fclose(log) != 0) UnhandledError("CloseLogFile");
+}
+
+namespace {
+struct CrashSignal {
+  int number;
+  const char* name;
+};
+constexpr CrashSignal kCrashSignals[] = {
+    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}, {SIGABRT, "SIGABRT"}};
+constexpr char kCrashLead[] = "Vocoptra: crashed with signal ";
+
+// Appends text to the line at length n (bounded by the line's size).
+void Append(char* line, std::size_t size, std::size_t& n, const char* text) {
+  while (*text != '\0' && n < size) line[n++] = *text++;
+}
+
+// The line for a signal, built without the allocator (it runs in the handler).
+std::size_t FormatCrashLine(int signal, char* line, std::size_t size) {
+  std::size_t n = 0;
+  const char* name = "unknown";
+  for (const CrashSignal& s : kCrashSignals)
+    if (s.number == signal) name = s.name;
+  Append(line, size, n, kCrashLead);
+  Append(line, size, n, name);
+  Append(line, size, n, " (");
+  char digits[12];
+  int d = 0;
+  unsigned value = static_cast<unsigned>(signal);
+  do {
+    digits[d++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && d < 12);
+  while (d > 0 && n < size) line[n++] = digits[--d];
+  Append(line, size, n, ")");
+  return n;
+}
+
+void WriteWhole(int fd, const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<std::size_t>(written);
   }
-  LogFile = nullptr;
+}
+
+void OnCrash(int signal) {
+  const int savedErrno = errno;
+  char line[96];
+  std::size_t n = FormatCrashLine(signal, line, sizeof line - 2);
+  const int log = LogDescriptor.load();
+  line[n] = '\r';
+  line[n + 1] = '\n';
+  if (log >= 0) WriteWhole(log, line, n + 2);
+  line[n] = '\n';
+  WriteWhole(STDERR_FILENO, line, n + 1);
+  errno = savedErrno;
+  // The handler was reset to the default as it ran: the signal, raised
+  // again, ends the program as it would have (a core, the exit status)
+  // once the handler returns; a fault that came from an instruction meets
+  // the default as that instruction runs again.
+  std::raise(signal);
+}
+
+// A stack overflow leaves no stack for the handler.
+char CrashStack[64 * 1024];
+}  // namespace
+
+void ReportCrashes() {
+  stack_t stack{};
+  stack.ss_sp = CrashStack;
+  stack.ss_size = sizeof CrashStack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction action{};
+  action.sa_handler = OnCrash;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  for (const CrashSignal& s : kCrashSignals) sigaction(s.number, &action, nullptr);
 }
 
 int StopExitCode(int32_t stopNumber) {
@@ -64,9 +152,10 @@ void StopProgram(int32_t errorHint, int32_t stopNumber) {
     // A log that cannot take the line (a full disk) must not hide which stop
     // ended the program: the exit code is the stop's all the same.
     const std::string logged = line + "\r\n";
-    std::fwrite(logged.data(), 1, logged.size(), LogFile);
-    std::fclose(LogFile);
-    LogFile = nullptr;
+    FILE* const log = LogFile;
+    ForgetLogFile();
+    std::fwrite(logged.data(), 1, logged.size(), log);
+    std::fclose(log);
   }
   std::exit(StopExitCode(stopNumber));
 }
@@ -274,8 +363,9 @@ void EndAfterDisplayLost(const char* display) {
                               "before is kept.\n";
   std::fputs(account.c_str(), stderr);
   WriteLogNote(std::string("the connection to the display ") + (display ? display : "") + " was lost");
-  if (LogFile != nullptr) std::fclose(LogFile);
-  LogFile = nullptr;
+  FILE* const log = LogFile;
+  ForgetLogFile();
+  if (log != nullptr) std::fclose(log);
   std::fflush(nullptr);
   std::_Exit(1);
 }
@@ -286,8 +376,9 @@ void UnhandledError(const char* where) {
   std::fflush(stderr);
   if (LogFile != nullptr) {
     WriteLogNote(std::string("unhandled error in ") + where);
-    std::fclose(LogFile);
-    LogFile = nullptr;
+    FILE* const log = LogFile;
+    ForgetLogFile();
+    std::fclose(log);
   }
   std::_Exit(217);
 }

@@ -52,6 +52,12 @@ std::string NoDataFolderAccount();
 // the log cannot be created, 8), with the account on standard error.
 [[noreturn]] void EndBeforeLog(int exitCode, const std::string& account);
 
+// From here on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) first
+// writes "Vocoptra: crashed with signal SIGSEGV (11)" (its own signal's
+// name and number) to the log, when it is open, and to standard error, then
+// ends the program as the signal would have.
+void ReportCrashes();
+
 // The exit code StopProgram uses for a stop number.
 int StopExitCode(int32_t stopNumber);
 

@@ -17,7 +17,6 @@
 
 #include "gui/shapes.h"
 #include "platform/paths.h"
-#include "platform/worker_gl_context.h"
 #include "core/stop.h"
 
 namespace {
@@ -347,29 +346,22 @@ void AddMipmapLevels(std::vector<std::vector<uint8_t>>& levels, int32_t width, i
   }
 }
 
-// One picture read ahead: its levels, or the texture the worker made of them.
+// One picture read ahead: its levels, made into a texture where it is taken.
 struct PrefetchedPicture {
   std::vector<std::vector<uint8_t>> levels;  // a trimmed picture's: its part
-  uint32_t texture = 0;  // 0: made where it is taken
-  PictureCrop crop{};    // a trimmed picture's part
+  PictureCrop crop{};                        // a trimmed picture's part
 };
 
+// The worker only reads and unpacks: textures are made on the window's
+// thread, since a second context sharing the window's, making textures while
+// the window draws, crashes Mesa's software renderer.
 class PackPrefetch {
  public:
   PackPrefetch(std::string path, std::vector<PackedPictureShape> shapes)
       : path_(std::move(path)), shapes_(std::move(shapes)), pictures_(shapes_.size()) {
     thread_ = std::thread([this] { Work(); });
   }
-  ~PackPrefetch() {
-    StopWorker();
-    // Textures made ahead for pictures never taken (a way out while loading).
-    for (PrefetchedPicture& picture : pictures_)
-      if (picture.texture != 0) {
-        const GLuint name = picture.texture;
-        glDeleteTextures(1, &name);
-        picture.texture = 0;
-      }
-  }
+  ~PackPrefetch() { StopWorker(); }
   PackPrefetch(const PackPrefetch&) = delete;
   PackPrefetch& operator=(const PackPrefetch&) = delete;
 
@@ -386,30 +378,32 @@ class PackPrefetch {
   }
 
   // Waits for picture k; a fault met before it is raised here. Once taken,
-  // the picture belongs to the caller.
+  // the picture belongs to the caller, who gives its levels back.
   PrefetchedPicture* Take(int32_t k) {
     if (k < 0 || k >= static_cast<int32_t>(pictures_.size())) return nullptr;
     std::unique_lock<std::mutex> hold(lock_);
     ready_.wait(hold, [&] { return read_ > k || faulted_; });
-    if (read_ > k) return &pictures_[static_cast<std::size_t>(k)];
+    if (read_ > k) {
+      taken_[static_cast<std::size_t>(k)] = true;
+      return &pictures_[static_cast<std::size_t>(k)];
+    }
     const PackFault fault = fault_;
     const std::string faultPath = faultPath_;
     hold.unlock();
     PackReader::Raise(fault, faultPath);
   }
 
-  std::vector<uint32_t> Held() {
+  int32_t Held() {
     std::lock_guard<std::mutex> hold(lock_);
-    std::vector<uint32_t> names;
+    int32_t held = 0;
     for (int32_t k = 0; k < read_; ++k)
-      if (const uint32_t name = pictures_[static_cast<std::size_t>(k)].texture; name != 0) names.push_back(name);
-    return names;
+      if (!taken_[static_cast<std::size_t>(k)] && !pictures_[static_cast<std::size_t>(k)].levels.empty()) ++held;
+    return held;
   }
 
  private:
-  // The picture just reached in the pack unpacked, with its levels, and made
-  // into a texture here when the worker has a context.
-  void Make(PackReader& reader, const PackedPictureShape& shape, bool textures, PrefetchedPicture& picture) {
+  // The picture just reached in the pack unpacked, with its levels.
+  static void Unpack(PackReader& reader, const PackedPictureShape& shape, PrefetchedPicture& picture) {
     reader.ReadPixels(shape.width, shape.height);
     std::vector<std::vector<uint8_t>>& levels = picture.levels;
     levels.resize(1);
@@ -422,17 +416,10 @@ class PackPrefetch {
     }
     if (shape.mipmapped && PowerOfTwo(shape.width) && PowerOfTwo(shape.height))
       AddMipmapLevels(levels, shape.width, shape.height);
-    // A mipmapped picture the levels could not be made of here is left
-    // to the mipmap builder where it is taken.
-    if (textures && (!shape.mipmapped || levels.size() > 1)) {
-      picture.texture = gl_.MakeTexture(shape.mipmapped ? 4 : GL_RGBA, picture.crop.width, picture.crop.height, levels);
-      if (picture.texture != 0) levels.clear();
-    }
   }
 
   void Work() {
     PackReader reader(true);
-    const bool textures = gl_.MakeCurrent();
     try {
       reader.Open(path_);
       for (std::size_t k = 0; k < shapes_.size(); ++k) {
@@ -445,18 +432,13 @@ class PackPrefetch {
         if (shape.skipped)
           reader.ReadStream(shape.width, shape.height);
         else
-          Make(reader, shape, textures, picture);
-        // The last picture's context is gone before it is handed over, so
-        // that a program ending at once finds no worker drawing.
-        if (k + 1 == shapes_.size()) gl_.Release();
+          Unpack(reader, shape, picture);
         std::lock_guard<std::mutex> hold(lock_);
         pictures_[k] = std::move(picture);
         read_ = static_cast<int32_t>(k) + 1;
         ready_.notify_all();
       }
-      gl_.Release();
     } catch (const PackFault& fault) {
-      gl_.Release();
       std::lock_guard<std::mutex> hold(lock_);
       fault_ = fault;
       faultPath_ = reader.path();
@@ -468,7 +450,7 @@ class PackPrefetch {
   std::string path_;
   std::vector<PackedPictureShape> shapes_;
   std::vector<PrefetchedPicture> pictures_;
-  WorkerGlContext gl_;  // noted here, on the window's thread
+  std::vector<bool> taken_ = std::vector<bool>(shapes_.size(), false);
   std::mutex lock_;
   std::condition_variable ready_;
   int32_t read_ = 0;  // pictures ready
@@ -485,10 +467,9 @@ PackPrefetch* Ahead = nullptr;
 
 void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> shapes) {
   FinishPackPrefetch();
-  // A program ending while a worker draws in its context would take the
-  // display away under it: the worker is ended first (the window library
-  // closes the display in a handler registered before this one).
-  // A forked child (a test's) holds no worker of its own.
+  // A program ending while a worker reads would free the buffers under it:
+  // the worker is ended first. A forked child (a test's) holds no worker of
+  // its own.
   static const bool stopAtExit = std::atexit([] {
     if (Ahead != nullptr && Ahead->owner() == getpid()) Ahead->StopWorker();
   }) == 0;
@@ -504,19 +485,7 @@ void FinishPackPrefetch() {
 bool PackPrefetchRunning() { return Ahead != nullptr; }
 bool PackPrefetchRunning(const std::string& path) { return Ahead != nullptr && Ahead->path() == path; }
 
-std::vector<uint32_t> PrefetchedTexturesHeld() { return Ahead != nullptr ? Ahead->Held() : std::vector<uint32_t>{}; }
-
-namespace {
-// A texture the worker made, given the parameters and leaving the state that
-// making it here would have (see NewTexture and its callers).
-uint32_t AdoptTexture(uint32_t name, int32_t wrap, bool mipmapped) {
-  glEnable(GL_TEXTURE_2D);
-  BindPackTexture(name, wrap);
-  if (!mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glDisable(GL_TEXTURE_2D);
-  return name;
-}
-}  // namespace
+int32_t PrefetchedPicturesHeld() { return Ahead != nullptr ? Ahead->Held() : 0; }
 
 bool PassPrefetchedPicture(const std::string& path, int32_t k) {
   if (Ahead == nullptr || Ahead->path() != path) return false;
@@ -528,29 +497,21 @@ uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width
   if (Ahead == nullptr || Ahead->path() != path) return 0;
   PrefetchedPicture* picture = Ahead->Take(k);
   if (picture == nullptr) return 0;
-  const bool cropped = !mipmapped && !Whole(picture->crop, width, height);
-  if (picture->texture != 0) {
-    const uint32_t name = picture->texture;
-    picture->texture = 0;
-    if (!cropped) return AdoptTexture(name, wrap, mipmapped);
-    glEnable(GL_TEXTURE_2D);
-    BindPackTexture(name, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    MarkCropped(name, picture->crop, width, height);
-    glDisable(GL_TEXTURE_2D);
-    return name;
-  }
-  const std::vector<std::vector<uint8_t>>* levels = &picture->levels;
-  if (cropped) return UploadCroppedPicture((*levels)[0].data(), picture->crop, width, height);
-  if (!mipmapped) return UploadPackedPicture((*levels)[0].data(), width, height, wrap);
+  // The levels go once the texture holds them.
+  const std::vector<std::vector<uint8_t>> levels = std::move(picture->levels);
+  picture->levels.clear();
+  if (levels.empty()) return 0;
+  if (!mipmapped && !Whole(picture->crop, width, height))
+    return UploadCroppedPicture(levels[0].data(), picture->crop, width, height);
+  if (!mipmapped) return UploadPackedPicture(levels[0].data(), width, height, wrap);
   const uint32_t name = NewTexture(wrap);
-  if (levels->size() == 1) {
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, (*levels)[0].data());
+  if (levels.size() == 1) {
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, levels[0].data());
   } else {
     int32_t w = width, h = height;
-    for (std::size_t level = 0; level < levels->size(); ++level) {
+    for (std::size_t level = 0; level < levels.size(); ++level) {
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 4, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   (*levels)[level].data());
+                   levels[level].data());
       w = std::max(1, w / 2);
       h = std::max(1, h / 2);
     }

@@ -60,11 +60,9 @@ PictureCrop ShownPart(const uint8_t* pixels, int32_t width, int32_t height);
 
 // A pack's pictures read and unpacked ahead on a worker thread, in file
 // order (with the mipmap levels of a mipmapped picture of power-of-two
-// sides) and made into textures there, in a context sharing the window's
-// (platform/worker_gl_context.h), so that the screen's steps only take them.
-// Where the worker has no such context, or for a mipmapped picture of other
-// sides, the textures are made where the pictures are taken. One runs at a
-// time.
+// sides), so that the screen's steps only make each taken picture into a
+// texture on the window's thread, where the OpenGL context lives. One runs
+// at a time.
 struct PackedPictureShape {
   int32_t width;
   int32_t height;
@@ -74,8 +72,9 @@ struct PackedPictureShape {
 };
 void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> shapes);
 // Picture k (0-based) of the running prefetch of that pack (a full path as
-// given to it) made into a texture, waiting for it to be read; 0 when no
-// prefetch of that pack runs. A fault of the pack met at or before picture k
+// given to it) made into a texture, waiting for it to be read; its pixels
+// go with that. 0 when no prefetch of that pack runs, or picture k was
+// taken already or read past. A fault of the pack met at or before picture k
 // stops the program with the stop that reading it here would have made.
 uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
                                bool mipmapped);
@@ -89,8 +88,8 @@ void FinishPackPrefetch();
 bool PackPrefetchRunning();
 // True when the running prefetch is of that pack (a full path).
 bool PackPrefetchRunning(const std::string& path);
-// The textures the running prefetch's worker made of pictures not taken yet.
-std::vector<uint32_t> PrefetchedTexturesHeld();
+// The pictures the running prefetch holds unpacked and not taken yet.
+int32_t PrefetchedPicturesHeld();
 
 // The read position in the current record (0: the next byte is in a record
 // not read yet); for tests of the record boundaries.

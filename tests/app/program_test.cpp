@@ -1,6 +1,9 @@
 // The real program, started as a learner would start it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -146,6 +149,45 @@ TEST_F(Program, AStopClosesTheSoundDevices) {
   EXPECT_NE(r.stderrText.find("stop "), std::string::npos) << r.stderrText;
   EXPECT_NE(r.exitCode, 0);
   EXPECT_EQ(r.stderrText.find("not closed"), std::string::npos) << r.stderrText;
+}
+
+// A crash of any kind leaves its line in the log and on standard error,
+// and the program still ends by its signal. The signal comes from outside,
+// once the program has reached its first screen after the start.
+TEST_F(Program, ACrashSaysItsSignalInTheLogAndOnStandardErrorAndEndsByIt) {
+  if (!testsupport::CopyBuiltData(dir.path())) GTEST_SKIP() << "the data folder is not built (build/data)";
+  // The default action of these signals would write a core for each run.
+  const rlimit noCore{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+  struct Case {
+    int signal;
+    const char* line;
+  };
+  static constexpr Case kCases[] = {{SIGSEGV, "Vocoptra: crashed with signal SIGSEGV (11)"},
+                                    {SIGBUS, "Vocoptra: crashed with signal SIGBUS (7)"},
+                                    {SIGFPE, "Vocoptra: crashed with signal SIGFPE (8)"},
+                                    {SIGILL, "Vocoptra: crashed with signal SIGILL (4)"},
+                                    {SIGABRT, "Vocoptra: crashed with signal SIGABRT (6)"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    struct Sent {
+      int signal;
+      bool sent = false;
+    } sent{c.signal};
+    const ProcessResult r = RunProcess(
+        {testsupport::ProgramPath()}, Env(), 90000,
+        [](int pid, void* context) {
+          auto& s = *static_cast<Sent*>(context);
+          if (!testsupport::WaitForTrace(pid, "screen 0 -> 2\n", testsupport::kProgramStepMs)) return;
+          s.sent = ::kill(pid, s.signal) == 0;
+        },
+        &sent);
+    ASSERT_TRUE(sent.sent) << "the program never reached the install screen:\n" << r.stderrText;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, c.signal) << r.stderrText;
+    EXPECT_EQ(Log(), std::string(c.line) + "\r\n");
+    EXPECT_NE(r.stderrText.find(std::string(c.line) + "\n"), std::string::npos) << r.stderrText;
+  }
 }
 
 }  // namespace

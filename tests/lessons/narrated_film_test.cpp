@@ -209,9 +209,9 @@ TEST_F(NarratedImageSetTest, PicturesTheLessonDoesNotDrawAreReadPastAndNeverHeld
       set.drawnPictures = kDrawn;
       for (int32_t step = 0; step <= 2; ++step) LoadNarratedImageSetStep(set, step);
       EXPECT_EQ(set.Texture(2), 0u) << where;
-      // The worker has gone past picture 3: of the pictures not taken, only it is a texture.
+      // The worker has gone past picture 3: of the pictures not taken, only it is held.
       EXPECT_EQ(PassPrefetchedPicture(DataFolder + "images.prod/Images91", 2), readAhead) << where;
-      EXPECT_EQ(PrefetchedTexturesHeld().size(), readAhead ? 1u : 0u) << where;
+      EXPECT_EQ(PrefetchedPicturesHeld(), readAhead ? 1 : 0) << where;
       EXPECT_TRUE(LoadNarratedImageSetStep(set, 3)) << where;
       EXPECT_TRUE(set.loaded) << where;
       GLint width = 0, height = 0;

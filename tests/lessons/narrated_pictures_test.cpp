@@ -231,11 +231,11 @@ TEST_F(NarratedPicturesTest, LeavingANarratedLessonDeletesEveryTextureOfItsSets)
     for (int32_t step = 0; step <= 3; ++step) LoadNarratedImageSetStep(halfway, step);
     ASSERT_TRUE(PackPrefetchRunning()) << lesson.name;
     for (int32_t k = 1; k <= 3; ++k) held.push_back(halfway.Texture(k));
-    for (uint32_t name : PrefetchedTexturesHeld()) held.push_back(name);
     for (uint32_t name : held) ASSERT_TRUE(glIsTexture(name)) << lesson.name << " " << name;
 
     lesson.leave();
     EXPECT_FALSE(PackPrefetchRunning()) << lesson.name;
+    EXPECT_EQ(PrefetchedPicturesHeld(), 0) << lesson.name;
     for (uint32_t name : held) EXPECT_FALSE(glIsTexture(name)) << lesson.name << ": texture " << name << " stayed";
     for (const auto& [set, full] : sizes) {
       EXPECT_FALSE(set->loaded) << lesson.name << " Images" << set->packNumber;

@@ -190,8 +190,7 @@ std::vector<GLint> StateLeft() {
 // Pictures read ahead on the worker make the same textures, level for
 // level and parameter for parameter, as pictures read when they are loaded:
 // square, oblong, one pixel wide, not a power of two, and at their own size,
-// clamped and repeated. All but the mipmapped one of other sides are made
-// into textures on the worker.
+// clamped and repeated. Each taken picture's pixels go with it.
 TEST_F(TexturePack, PicturesReadAheadMakeTheSameTexturesAsPicturesReadInPlace) {
   PackBuilder pack;
   struct Shape {
@@ -216,23 +215,23 @@ TEST_F(TexturePack, PicturesReadAheadMakeTheSameTexturesAsPicturesReadInPlace) {
   for (const Shape& s : shapes) prefetched.push_back(s.shape);
   StartPackPrefetch(path, prefetched);
   EXPECT_EQ(TakePrefetchedPicture(path + "x", 0, 64, 64, 0, true), 0u) << "another pack is not read ahead";
-  // Every picture but the one of other sides becomes a texture on the worker.
-  for (int waited = 0; PrefetchedTexturesHeld().size() < std::size(shapes) - 1 && waited < 120000; waited += 10)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const std::vector<uint32_t> madeAhead = PrefetchedTexturesHeld();
-  EXPECT_EQ(madeAhead.size(), std::size(shapes) - 1);
+  std::vector<uint32_t> aheadNames;
   for (std::size_t k = 0; k < std::size(shapes); ++k) {
     const Shape& s = shapes[k];
     const uint32_t ahead =
         TakePrefetchedPicture(path, static_cast<int32_t>(k), s.shape.width, s.shape.height, s.wrap, s.shape.mipmapped);
     ASSERT_NE(ahead, 0u) << "picture " << k;
+    aheadNames.push_back(ahead);
     const std::vector<GLint> left = StateLeft();
+    EXPECT_EQ(TakePrefetchedPicture(path, static_cast<int32_t>(k), s.shape.width, s.shape.height, s.wrap,
+                                    s.shape.mipmapped),
+              0u)
+        << "picture " << k << " taken twice";
     EXPECT_EQ(left[0], static_cast<GLint>(ahead)) << "picture " << k;
     EXPECT_EQ(left[0] != 0, inPlaceLeft[k][0] != 0);
     EXPECT_EQ(std::vector<GLint>(left.begin() + 1, left.end()),
               std::vector<GLint>(inPlaceLeft[k].begin() + 1, inPlaceLeft[k].end()))
         << "picture " << k;
-    EXPECT_EQ(std::count(madeAhead.begin(), madeAhead.end(), ahead), k == 3 ? 0 : 1) << "picture " << k;
     EXPECT_EQ(TextureParameters(ahead), TextureParameters(inPlace[k])) << "picture " << k;
     const auto want = TextureLevels(inPlace[k]);
     const auto got = TextureLevels(ahead);
@@ -240,11 +239,11 @@ TEST_F(TexturePack, PicturesReadAheadMakeTheSameTexturesAsPicturesReadInPlace) {
     for (std::size_t level = 0; level < want.size(); ++level)
       EXPECT_EQ(got[level], want[level]) << "picture " << k << " level " << level;
   }
-  EXPECT_TRUE(PrefetchedTexturesHeld().empty()) << "taken textures are the taker's";
+  EXPECT_EQ(PrefetchedPicturesHeld(), 0) << "taken pictures' pixels are given back";
   EXPECT_TRUE(PackPrefetchRunning());
   FinishPackPrefetch();
   EXPECT_FALSE(PackPrefetchRunning());
-  for (const uint32_t name : madeAhead) EXPECT_TRUE(glIsTexture(name)) << "a taken texture outlives the prefetch";
+  for (const uint32_t name : aheadNames) EXPECT_TRUE(glIsTexture(name)) << "a taken texture outlives the prefetch";
 }
 
 // The notation pictures read ahead, then loaded; the count of differences
@@ -299,16 +298,15 @@ TEST_F(TexturePack, APrefetchEndedEarlyStopsItsWorker) {
   StartPackPrefetch(path, std::vector<PackedPictureShape>(40, {256, 256, true}));
   const uint32_t taken = TakePrefetchedPicture(path, 0, 256, 256, 0, true);
   EXPECT_NE(taken, 0u);
-  // The textures made ahead and never taken go with the prefetch.
-  for (int waited = 0; PrefetchedTexturesHeld().size() < 2 && waited < 120000; waited += 10)
+  // The pictures read ahead and never taken go with the prefetch.
+  for (int waited = 0; PrefetchedPicturesHeld() < 2 && waited < 120000; waited += 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const std::vector<uint32_t> held = PrefetchedTexturesHeld();
-  EXPECT_GE(held.size(), 2u);
+  EXPECT_GE(PrefetchedPicturesHeld(), 2);
   FinishPackPrefetch();
   EXPECT_FALSE(PackPrefetchRunning());
+  EXPECT_EQ(PrefetchedPicturesHeld(), 0);
   EXPECT_EQ(TakePrefetchedPicture(path, 1, 256, 256, 0, true), 0u);
   EXPECT_TRUE(glIsTexture(taken));
-  for (const uint32_t name : held) EXPECT_FALSE(glIsTexture(name)) << name;
 }
 
 // A prefetch ended in the middle of a long pack reads no further than the
@@ -356,9 +354,9 @@ TEST_F(TexturePack, APrefetchEndedInTheMiddleOfALongPackReadsNoFurther) {
   EXPECT_LT(sent, file.size() / 2) << "the worker read on after its prefetch was ended";
 }
 
-// A program that ends while the worker is making textures ends cleanly
-// with its own exit code: the worker is stopped before the window library
-// closes the display. In a process of its own, which owns its window.
+// A program that ends while the worker is reading pictures ends cleanly
+// with its own exit code: the worker is stopped before its buffers go. In a
+// process of its own, which owns its window.
 TEST_F(TexturePack, AProgramEndingWhileTexturesAreMadeAheadEndsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   PackBuilder pack;

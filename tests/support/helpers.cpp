@@ -149,6 +149,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   ::close(errFd);
   result.stderrText = ReadFile(errPath);
   ::unlink(errPath);

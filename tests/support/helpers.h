@@ -35,6 +35,7 @@ std::string ChangedEntries(const std::map<std::string, std::string>& before,
 
 struct ProcessResult {
   int exitCode = -1;    // -1 when killed by a signal or by the time limit
+  int signal = 0;       // the signal that ended it (not the time limit's)
   bool timedOut = false;
   std::string stderrText;
 };
