@@ -377,14 +377,14 @@ class PackPrefetch {
     if (thread_.joinable()) thread_.join();
   }
 
-  // Waits for picture k; a fault met before it is raised here. Once taken,
-  // the picture belongs to the caller, who gives its levels back.
-  PrefetchedPicture* Take(int32_t k) {
+  // Waits for picture k; a fault met before it is raised here. Once taken
+  // (claimed), the picture belongs to the caller, who gives its levels back.
+  PrefetchedPicture* Take(int32_t k, bool claim) {
     if (k < 0 || k >= static_cast<int32_t>(pictures_.size())) return nullptr;
     std::unique_lock<std::mutex> hold(lock_);
     ready_.wait(hold, [&] { return read_ > k || faulted_; });
     if (read_ > k) {
-      taken_[static_cast<std::size_t>(k)] = true;
+      if (claim) taken_[static_cast<std::size_t>(k)] = true;
       return &pictures_[static_cast<std::size_t>(k)];
     }
     const PackFault fault = fault_;
@@ -489,13 +489,13 @@ int32_t PrefetchedPicturesHeld() { return Ahead != nullptr ? Ahead->Held() : 0; 
 
 bool PassPrefetchedPicture(const std::string& path, int32_t k) {
   if (Ahead == nullptr || Ahead->path() != path) return false;
-  return Ahead->Take(k) != nullptr;
+  return Ahead->Take(k, false) != nullptr;
 }
 
 uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
                                bool mipmapped) {
   if (Ahead == nullptr || Ahead->path() != path) return 0;
-  PrefetchedPicture* picture = Ahead->Take(k);
+  PrefetchedPicture* picture = Ahead->Take(k, true);
   if (picture == nullptr) return 0;
   // The levels go once the texture holds them.
   const std::vector<std::vector<uint8_t>> levels = std::move(picture->levels);
