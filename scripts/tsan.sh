@@ -29,4 +29,7 @@ names=$( { suites "$out/tests/test_media"; suites "$out/tests/test_lessons" "$na
 # A race is a failure; the reports name both threads' stacks.
 export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 cd "$out"
-ctest --output-on-failure -j "$jobs" -R "^(${names})\\." "$@"
+# Two films are judged against 20 seconds of wall clock, which the
+# sanitizer's slowdown overruns; scripts/test.sh runs them.
+wallClock='AVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks|AfterAStallTheScenesFollowTheirClipAndNoClipIsCut'
+ctest --output-on-failure -j "$jobs" -R "^(${names})\\." -E "\\.(${wallClock})$" "$@"
