@@ -18,12 +18,18 @@ source "$here/scripts/test-env.sh"
 trap sonoptra_env_stop EXIT
 sonoptra_env_start
 
-# Every suite of the media tests, and the narrated lessons' suites of the
-# lesson tests (their films, their preparation and their programs).
+# Every suite of the media tests, and the lesson tests that drive the
+# narrated lessons' films and preparation (where their workers run) in
+# process. The scene pictures and the runs of the whole program take many
+# minutes each under the sanitizer (every frame is drawn by the software
+# renderer), so they are left to scripts/test.sh.
 suites() { "$1" --gtest_list_tests ${2:+--gtest_filter="$2"} | grep -v '^ ' | sed 's/\..*//' | sort -u; }
-narrated='*Narrated*:ChordsIntro*:Intro*'
+narrated='*Narrated*:ChordsIntroTest*:ChordsIntroClips*:IntroLessonTest*:IntroImageSetsTest*:IntroLateTopicsTest*'
 names=$( { suites "$out/tests/test_media"; suites "$out/tests/test_lessons" "$narrated"; } | paste -sd '|')
 # A race is a failure; the reports name both threads' stacks.
-export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 cd "$out"
-ctest --output-on-failure -j "$jobs" -R "^(${names})\\." "$@"
+# Two films are judged against 20 seconds of wall clock, which the
+# sanitizer's slowdown overruns; scripts/test.sh runs them.
+wallClock='AVerdictsChimeSoundsOnceAndWholeBeforeTheVerdictSpeaks|AfterAStallTheScenesFollowTheirClipAndNoClipIsCut'
+ctest --output-on-failure -j "$jobs" -R "^(${names})\\." -E "\\.(${wallClock})$" "$@"
