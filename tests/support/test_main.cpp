@@ -15,10 +15,6 @@ class StartFromInitialCells final : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A death test's child runs in a fresh process of its own: a child forked
-  // after an earlier test opened the window would share its X connection and
-  // end on that instead of as the test expects.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ::testing::InitGoogleTest(&argc, argv);
   testsupport::RecordInitialProgramCells();
   ::testing::UnitTest::GetInstance()->listeners().Append(new StartFromInitialCells);
