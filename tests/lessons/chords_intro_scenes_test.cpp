@@ -75,8 +75,10 @@ class ChordsIntroScenes : public ::testing::Test {
       FreeNarratedImageSet(*s);
   }
 
-  // Runs the chapter's frames from..to and writes the last one's picture.
-  void Scene(const std::string& name, int32_t progress, int32_t from, int32_t to) {
+  // Runs the chapter's frames from..to, looks for the scene's marks in the
+  // last one and writes its picture.
+  void Scene(const std::string& name, int32_t progress, int32_t from, int32_t to,
+             std::initializer_list<lessontest::Mark> marks) {
     L.Progress = progress;
     L.Chapter = progress - 1;
     L.Frame = LessonFrameCounter{};
@@ -84,6 +86,7 @@ class ChordsIntroScenes : public ::testing::Test {
     while (L.Frame.value <= to && L.Progress == progress) ChordsIntroLessonDisplay();
     ASSERT_EQ(L.Progress, progress) << name;
     ASSERT_EQ(ScreenState, ScreenChordsIntroLesson) << name;
+    lessontest::ExpectMarks(name, marks);
     EXPECT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/chords_intro_scene_" + name + ".png"));
   }
   static bool WhiteAt(int x, int y) { return (testsupport::ReadPixelRgb(x, y) & 0xf0f0f0) == 0xf0f0f0; }
@@ -94,104 +97,104 @@ class ChordsIntroScenes : public ::testing::Test {
 };
 
 TEST_F(ChordsIntroScenes, ChapterOneAndTheCountQuiz) {
-  Scene("1_walk_in", 2, 23, 50);
-  Scene("1_ladder_bubble", 2, 100, 100);
+  Scene("1_walk_in", 2, 23, 50, {{946, 287, 0xf49e46}, {43, 32, 0xf49e46}, {667, 587, 0x141414}});
+  Scene("1_ladder_bubble", 2, 100, 100, {{988, 296, 0xf49e46}});
   EXPECT_TRUE(WhiteAt(static_cast<int>(L.WalkX) + 60, static_cast<int>(L.WalkY) + 225));  // the box over Purrlo's head
-  Scene("1_two_thirds", 2, 860, 860);
-  Scene("1_chord_sounding", 2, 1446, 1452);
-  Scene("1_minor_column", 2, 1600, 1600);
-  Scene("1_question", 2, 2400, 2400);
+  Scene("1_two_thirds", 2, 860, 860, {{715, 269, 0xf49e46}, {781, 356, 0xf4929e}, {787, 203, 0xf49e46}});
+  Scene("1_chord_sounding", 2, 1446, 1452, {{970, 362, 0xf49e46}, {1006, 446, 0xf4929e}, {1045, 326, 0xf49e46}});
+  Scene("1_minor_column", 2, 1600, 1600, {{910, 350, 0xf49e46}, {967, 446, 0xf4929e}, {973, 293, 0xf49e46}});
+  Scene("1_question", 2, 2400, 2400, {{940, 341, 0xf49e46}, {880, 446, 0xf4929e}, {874, 293, 0xf49e46}});
   L.ChapterPrepared = true;
   L.CountAnswer = 0;
-  Scene("2_count_quiz", 3, 10, 10);
+  Scene("2_count_quiz", 3, 10, 10, {{802, 230, 0x99cc80}, {88, 23, 0xf49e46}, {736, 185, 0x99cc80}});
   L.CountAnswer = 4;
   L.QuizReturnFrame = 2566;
-  Scene("3_count_verdict", 4, 2610, 2610);
+  Scene("3_count_verdict", 4, 2610, 2610, {{910, 212, 0xf49e46}, {736, 206, 0x008800}, {919, 314, 0xf4929e}});
   EXPECT_TRUE(WhiteAt(867, 309));  // "Good"
 }
 
 TEST_F(ChordsIntroScenes, TriadQualities) {
   L.CountAnswer = 4;
-  Scene("3_table_reveal", 4, 3100, 3100);
-  Scene("3_full_table", 4, 3300, 3300);
-  Scene("3_diminished_sounding", 4, 3847, 3855);
-  Scene("3_four_columns", 4, 4300, 4300);
-  Scene("3_listen_bowed", 4, 4872, 4880);
+  Scene("3_table_reveal", 4, 3100, 3100, {{628, 410, 0xf49e46}, {43, 32, 0xf49e46}, {1045, 56, 0x99cc80}});
+  Scene("3_full_table", 4, 3300, 3300, {{739, 380, 0xf49e46}, {844, 170, 0x00a0e2}, {703, 464, 0xf4929e}});
+  Scene("3_diminished_sounding", 4, 3847, 3855, {{1027, 344, 0xf49e46}, {661, 581, 0x141414}, {649, 461, 0x141414}});
+  Scene("3_four_columns", 4, 4300, 4300, {{1075, 347, 0xf49e46}});
+  Scene("3_listen_bowed", 4, 4872, 4880, {{1051, 338, 0xf49e46}, {43, 32, 0xf49e46}, {661, 581, 0x141414}});
 }
 
 TEST_F(ChordsIntroScenes, QualityQuizAndItsVerdict) {
   L.QuizQuality = 5;
   L.ChapterPrepared = false;
-  Scene("4_quality_setup", 5, 0, 0);
+  Scene("4_quality_setup", 5, 0, 0, {{838, 230, 0x99cc80}, {37, 53, 0xf49e46}, {445, 110, 0x99cc80}});
   L.Actions.PendingAction = ChordsIntroQualityShowOnLadder;
   ChordsIntroLessonDisplay();
-  Scene("4_quality_quiz_ladder", 5, 30, 40);
+  Scene("4_quality_quiz_ladder", 5, 30, 40, {{931, 584, 0x00cc00}, {1060, 614, 0x00cc00}, {1003, 569, 0x00cc00}});
   L.QualityAnswer = 5;
   L.QuizReturnFrame = 5506;
-  Scene("5_quality_verdict", 6, 5560, 5560);
-  Scene("5_closing_words", 6, 5600, 5600);
+  Scene("5_quality_verdict", 6, 5560, 5560, {{835, 227, 0x008800}, {994, 155, 0xf49e46}, {976, 314, 0xf4929e}});
+  Scene("5_closing_words", 6, 5600, 5600, {{931, 569, 0x00cc00}, {43, 32, 0xf49e46}, {622, 110, 0x99cc80}});
 }
 
 TEST_F(ChordsIntroScenes, Inversions) {
-  Scene("5_interval_start", 6, 6300, 6300);
-  Scene("5_raising_root", 6, 6560, 6560);
-  Scene("5_small_pictures", 6, 6850, 6850);
-  Scene("5_interval_marker", 6, 7070, 7070);
-  Scene("5_first_inversion_raising", 6, 8650, 8650);
-  Scene("5_three_columns", 6, 9100, 9100);
-  Scene("5_build_step_sliding", 6, 9600, 9600);
-  Scene("5_build_step_sounding", 6, 10034, 10040);
-  Scene("5_inversions_red_markers", 6, 10700, 10700);
-  Scene("5_marked_black_note", 6, 11800, 11800);
-  Scene("5_matrix_frame", 6, 12100, 12100);
+  Scene("5_interval_start", 6, 6300, 6300, {{895, 227, 0xf49e46}, {43, 32, 0xf49e46}, {667, 587, 0x141414}});
+  Scene("5_raising_root", 6, 6560, 6560, {{634, 254, 0xf49e46}, {226, 524, 0x28aa3c}, {670, 341, 0xf4929e}});
+  Scene("5_small_pictures", 6, 6850, 6850, {{523, 515, 0xf49e46}, {484, 599, 0xf4929e}, {478, 446, 0xf49e46}});
+  Scene("5_interval_marker", 6, 7070, 7070, {{547, 248, 0xf49e46}, {226, 524, 0x28aa3c}, {511, 332, 0xf4929e}});
+  Scene("5_first_inversion_raising", 6, 8650, 8650, {{880, 353, 0xf49e46}, {913, 440, 0xf4929e}, {934, 281, 0xf49e46}});
+  Scene("5_three_columns", 6, 9100, 9100, {{940, 359, 0xf49e46}, {997, 281, 0xf49e46}, {979, 440, 0xf4929e}});
+  Scene("5_build_step_sliding", 6, 9600, 9600, {{1054, 359, 0xf49e46}, {925, 167, 0x00a0e2}, {991, 428, 0xf49e46}});
+  Scene("5_build_step_sounding", 6, 10034, 10040, {{817, 356, 0xf49e46}, {868, 281, 0xf49e46}, {850, 440, 0xf4929e}});
+  Scene("5_inversions_red_markers", 6, 10700, 10700, {{955, 371, 0xf49e46}, {868, 293, 0xf49e46}, {874, 446, 0xf4929e}});
+  Scene("5_marked_black_note", 6, 11800, 11800, {{814, 353, 0xf49e46}, {850, 440, 0xf4929e}, {868, 281, 0xf49e46}});
+  Scene("5_matrix_frame", 6, 12100, 12100, {{997, 293, 0xf49e46}, {247, 206, 0x99cc80}, {550, 257, 0x99cc80}});
 }
 
 TEST_F(ChordsIntroScenes, ExploreAndInversionQuiz) {
   L.ChapterPrepared = false;
-  Scene("6_explore_setup", 7, 5, 5);
+  Scene("6_explore_setup", 7, 5, 5, {{1057, 518, 0xcc0000}, {37, 53, 0xf49e46}, {550, 257, 0x99cc80}});
   L.ExploreRootPitch = 31;
   L.Actions.PendingAction = ChordsIntroMatrixFirst + 3;
   ChordsIntroLessonDisplay();
-  Scene("6_explore_e_major", 7, 20, 20);
+  Scene("6_explore_e_major", 7, 20, 20, {{58, 515, 0x141414}, {1045, 56, 0x99cc80}, {676, 554, 0xcc0000}});
   EXPECT_FALSE(WhiteAt(700, 500));  // the chord's name over the red box
   L.ChapterPrepared = false;
   L.InversionQuizPlayed = 1;
-  Scene("7_inversion_setup", 8, 0, 0);
+  Scene("7_inversion_setup", 8, 0, 0, {{1054, 584, 0x00cc00}, {274, 110, 0x99cc80}, {754, 227, 0x99cc80}});
   L.Actions.PendingAction = ChordsIntroInversionShowOnLadder;
   ChordsIntroLessonDisplay();
-  Scene("7_inversion_quiz_ladder", 8, 30, 40);
+  Scene("7_inversion_quiz_ladder", 8, 30, 40, {{958, 581, 0x00cc00}, {55, 17, 0xf49e46}, {625, 110, 0x99cc80}});
   L.InversionQuizAnswer = 1;
   L.QuizReturnFrame = 12316;
-  Scene("8_inversion_verdict", 9, 12360, 12360);
+  Scene("8_inversion_verdict", 9, 12360, 12360, {{943, 230, 0xf49e46}, {751, 251, 0x008800}, {847, 245, 0x008800}});
   EXPECT_TRUE(WhiteAt(940, 310));  // "Good"
 }
 
 TEST_F(ChordsIntroScenes, AddedThirdAndSeventhCount) {
   L.InversionQuizPlayed = L.InversionQuizAnswer = 0;
-  Scene("8_other_names", 9, 12400, 12400);
-  Scene("8_added_third", 9, 12750, 12750);
-  Scene("8_major_seventh", 9, 12930, 12930);
-  Scene("8_tail_up", 9, 13000, 13000);
+  Scene("8_other_names", 9, 12400, 12400, {{973, 575, 0x00cc00}, {43, 32, 0xf49e46}, {622, 110, 0x99cc80}});
+  Scene("8_added_third", 9, 12750, 12750, {{613, 323, 0xf49e46}, {868, 587, 0x141414}, {850, 461, 0x141414}});
+  Scene("8_major_seventh", 9, 12930, 12930, {{661, 353, 0xf49e46}, {751, 278, 0xf49e46}, {733, 437, 0xf4929e}});
+  Scene("8_tail_up", 9, 13000, 13000, {{739, 359, 0xf49e46}, {832, 308, 0xf49e46}, {799, 446, 0xf4929e}});
   L.ChapterPrepared = false;
-  Scene("9_count_setup", 10, 0, 0);
-  Scene("9_count_quiz", 10, 10, 10);
+  Scene("9_count_setup", 10, 0, 0, {{739, 227, 0x99cc80}, {88, 23, 0xf49e46}, {802, 269, 0x99cc80}});
+  Scene("9_count_quiz", 10, 10, 10, {{742, 227, 0x99cc80}, {37, 53, 0xf49e46}, {868, 587, 0x141414}});
   L.SeventhCountAnswer = 9;
-  Scene("10_count_verdict_wrong", 11, 13440, 13440);
+  Scene("10_count_verdict_wrong", 11, 13440, 13440, {{865, 230, 0xf49e46}, {736, 185, 0xffff00}, {919, 326, 0xf49e46}});
 }
 
 TEST_F(ChordsIntroScenes, SeventhChords) {
   L.SeventhCountAnswer = 8;
-  Scene("10_thirds_only", 11, 13500, 13500);
-  Scene("10_eight_filling", 11, 13760, 13770);
-  Scene("10_full_table", 11, 14120, 14120);
-  Scene("10_nine_rows", 11, 14850, 14860);
-  Scene("10_graphic_table", 11, 14950, 14950);
-  Scene("10_inversions", 11, 15420, 15425);
-  Scene("10_sliding_copy", 11, 15600, 15600);
-  Scene("10_four_note_figure", 11, 15800, 15800);
-  Scene("10_dominant_column", 11, 16200, 16200);
-  Scene("10_harmonic_table", 11, 17390, 17395);
-  Scene("10_text_page", 11, 17900, 17900);
+  Scene("10_thirds_only", 11, 13500, 13500, {{1048, 290, 0xf49e46}, {43, 32, 0xf49e46}, {1015, 56, 0x99cc80}});
+  Scene("10_eight_filling", 11, 13760, 13770, {{955, 275, 0xf49e46}, {460, 581, 0x141414}, {448, 461, 0x141414}});
+  Scene("10_full_table", 11, 14120, 14120, {{1087, 299, 0xf49e46}, {532, 503, 0xd62828}, {550, 116, 0xd62828}});
+  Scene("10_nine_rows", 11, 14850, 14860, {{1066, 293, 0xf49e46}, {43, 32, 0xf49e46}, {460, 581, 0x141414}});
+  Scene("10_graphic_table", 11, 14950, 14950, {{937, 314, 0x209b76}, {952, 698, 0xed8928}, {1117, 128, 0xf49e46}});
+  Scene("10_inversions", 11, 15420, 15425, {{391, 278, 0xf49e46}, {667, 587, 0x141414}, {649, 461, 0x141414}});
+  Scene("10_sliding_copy", 11, 15600, 15600, {{403, 272, 0xf49e46}, {1045, 56, 0x99cc80}, {43, 32, 0xf49e46}});
+  Scene("10_four_note_figure", 11, 15800, 15800, {{403, 272, 0xf49e46}, {1045, 56, 0x99cc80}, {43, 32, 0xf49e46}});
+  Scene("10_dominant_column", 11, 16200, 16200, {{70, 515, 0x141414}, {67, 587, 0x141414}, {49, 461, 0x141414}});
+  Scene("10_harmonic_table", 11, 17390, 17395, {{1018, 332, 0xf49e46}, {1057, 419, 0xf4929e}, {1093, 281, 0xf49e46}});
+  Scene("10_text_page", 11, 17900, 17900, {{1030, 293, 0xf49e46}, {994, 380, 0xf4929e}, {1075, 221, 0xf49e46}});
 }
 
 TEST_F(ChordsIntroScenes, MissingNoteAndTheClosingChapter) {
@@ -199,21 +202,21 @@ TEST_F(ChordsIntroScenes, MissingNoteAndTheClosingChapter) {
   L.MissingNoteQuality = 6;
   L.MissingNoteTone = 3;
   L.MissingNoteCorrect = 9;
-  Scene("11_missing_setup", 12, 0, 0);
+  Scene("11_missing_setup", 12, 0, 0, {{799, 395, 0x99cc80}, {37, 53, 0xf49e46}, {49, 587, 0x141414}});
   L.Actions.PendingAction = ChordsIntroShowOnStaff;
   ChordsIntroLessonDisplay();
-  Scene("11_missing_on_staff", 12, 5, 5);
+  Scene("11_missing_on_staff", 12, 5, 5, {{1015, 584, 0xcc0000}, {97, 203, 0x000000}, {547, 257, 0xcc00cc}});
   L.MissingNoteAnswer = 9;
-  Scene("12_missing_verdict", 13, 18450, 18450);
-  Scene("12_full_chord", 13, 18490, 18490);
-  Scene("12_more_thirds", 13, 18600, 18600);
-  Scene("12_stacked_thirds", 13, 19400, 19400);
-  Scene("12_scale_degrees", 13, 20200, 20200);
-  Scene("12_location", 13, 20860, 20860);
-  Scene("12_phase", 13, 22400, 22400);
-  Scene("12_summary_qualities", 13, 23590, 23590);
-  Scene("12_summary_seventh", 13, 23660, 23750);
-  Scene("12_summary_end", 13, 24200, 24200);
+  Scene("12_missing_verdict", 13, 18450, 18450, {{1030, 578, 0x00cc00}, {916, 188, 0xf49e46}, {799, 305, 0x008800}});
+  Scene("12_full_chord", 13, 18490, 18490, {{838, 257, 0x99cc80}, {43, 584, 0x141414}, {73, 17, 0xf49e46}});
+  Scene("12_more_thirds", 13, 18600, 18600, {{1000, 299, 0xf49e46}, {1045, 221, 0xf49e46}, {964, 380, 0xf4929e}});
+  Scene("12_stacked_thirds", 13, 19400, 19400, {{997, 212, 0xf49e46}, {943, 299, 0xf4929e}, {940, 146, 0xf49e46}});
+  Scene("12_scale_degrees", 13, 20200, 20200, {{871, 278, 0xf49e46}, {61, 581, 0x141414}, {49, 461, 0x141414}});
+  Scene("12_location", 13, 20860, 20860, {{52, 428, 0x141414}, {46, 587, 0x141414}, {31, 527, 0x141414}});
+  Scene("12_phase", 13, 22400, 22400, {{133, 530, 0xf49e46}, {274, 413, 0x464650}, {274, 605, 0x464650}});
+  Scene("12_summary_qualities", 13, 23590, 23590, {{874, 200, 0xf49e46}, {667, 587, 0x141414}, {649, 461, 0x141414}});
+  Scene("12_summary_seventh", 13, 23660, 23750, {{544, 572, 0xf49e46}, {877, 515, 0x141414}, {607, 332, 0xd62828}});
+  Scene("12_summary_end", 13, 24200, 24200, {{943, 650, 0xf49e46}, {649, 461, 0x141414}, {667, 587, 0x141414}});
 }
 
 // --- the quiz pages' layout ------------------------------------------------------------------
@@ -225,21 +228,21 @@ TEST_F(ChordsIntroScenes, TitlesStandClearOfTheLadder) {
   const auto titleAt600 = [](const guitest::Picture& p) { return p.Dark(600, 699, 690, 716); };
   L.ChapterPrepared = true;
   L.CountAnswer = 0;
-  Scene("2_count_quiz", 3, 10, 10);
+  Scene("2_count_quiz", 3, 10, 10, {{802, 230, 0x99cc80}, {88, 23, 0xf49e46}, {736, 185, 0x99cc80}});
   guitest::Picture p = guitest::Picture::Read();
   EXPECT_EQ(titleBeside(p), 0) << "the count quiz";
   EXPECT_GT(titleAt600(p), 30) << "the count quiz";
   L.QuizQuality = 5;
   L.ChapterPrepared = false;
-  Scene("4_quality_setup", 5, 0, 0);
-  Scene("4_quality_quiz", 5, 10, 10);
+  Scene("4_quality_setup", 5, 0, 0, {{838, 230, 0x99cc80}, {37, 53, 0xf49e46}, {445, 110, 0x99cc80}});
+  Scene("4_quality_quiz", 5, 10, 10, {{838, 230, 0x99cc80}, {37, 53, 0xf49e46}, {445, 110, 0x99cc80}});
   p = guitest::Picture::Read();
   EXPECT_EQ(titleBeside(p), 0) << "the quality quiz";
   EXPECT_GT(titleAt600(p), 30) << "the quality quiz";
   L.ChapterPrepared = false;
   L.InversionQuizPlayed = 1;
-  Scene("7_inversion_setup", 8, 0, 0);
-  Scene("7_inversion_quiz", 8, 10, 10);
+  Scene("7_inversion_setup", 8, 0, 0, {{1054, 584, 0x00cc00}, {274, 110, 0x99cc80}, {754, 227, 0x99cc80}});
+  Scene("7_inversion_quiz", 8, 10, 10, {{844, 230, 0x99cc80}, {37, 53, 0xf49e46}, {667, 587, 0x141414}});
   p = guitest::Picture::Read();
   EXPECT_EQ(titleBeside(p), 0) << "the inversion quiz";
   EXPECT_GT(titleAt600(p), 30) << "the inversion quiz";
@@ -248,7 +251,7 @@ TEST_F(ChordsIntroScenes, TitlesStandClearOfTheLadder) {
   L.MissingNoteQuality = 6;
   L.MissingNoteTone = 3;
   L.MissingNoteCorrect = 9;
-  Scene("11_missing_setup", 12, 0, 0);
+  Scene("11_missing_setup", 12, 0, 0, {{799, 395, 0x99cc80}, {37, 53, 0xf49e46}, {49, 587, 0x141414}});
   p = guitest::Picture::Read();
   EXPECT_GT(p.Dark(300, 699, 390, 716), 30) << "the missing-note quiz";
 }
@@ -271,7 +274,7 @@ TEST_F(ChordsIntroScenes, TheTopNoteButtonStandsBelowTheQuestionBox) {
   L.MissingNoteQuality = 6;
   L.MissingNoteTone = 3;
   L.MissingNoteCorrect = 9;
-  Scene("11_missing_setup", 12, 0, 0);
+  Scene("11_missing_setup", 12, 0, 0, {{799, 395, 0x99cc80}, {37, 53, 0xf49e46}, {49, 587, 0x141414}});
   const guitest::Picture p = guitest::Picture::Read();
   int longest = 0;
   for (int y = 400; y < 450; ++y) longest = std::max(longest, p.Near(705, y, 1095, y + 1, 0.0f, 0.0f, 0.8f));

@@ -1,6 +1,7 @@
 #include "singing/lesson_loader.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
 #include <AL/alut.h>
 #include <gtest/gtest.h>
 
@@ -39,8 +40,11 @@ namespace {
 void EnsureOpenAl() {
   static bool started = false;
   if (started) return;
-  setenv("ALSOFT_DRIVERS", "null", 1);
-  ASSERT_TRUE(alutInit(nullptr, nullptr)) << alutGetErrorString(alutGetError());
+  // An earlier test of the same process may have started OpenAL already.
+  if (alcGetCurrentContext() == nullptr) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    ASSERT_TRUE(alutInit(nullptr, nullptr)) << alutGetErrorString(alutGetError());
+  }
   alGenBuffers(1, &SampleBuffers[254]);
   alGenSources(1, &Sources[4]);
   ASSERT_EQ(alGetError(), AL_NO_ERROR);

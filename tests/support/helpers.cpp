@@ -58,6 +58,8 @@ void RemoveLeftFolders() {
 }
 }  // namespace
 
+void RemoveFoldersLeftBehind() { RemoveLeftFolders(); }
+
 TempDir::TempDir() {
   char tmpl[] = "/tmp/sonoptra-test-XXXXXX";
   char* p = ::mkdtemp(tmpl);

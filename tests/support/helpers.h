@@ -22,6 +22,10 @@ class TempDir {
   std::string path_;
 };
 
+// Removes the folders of TempDirs this process made and did not destroy (a
+// process that ends without unwinding); run at exit.
+void RemoveFoldersLeftBehind();
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // Every entry below a folder (links not followed), by its path below it:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/learner.h"
+#include "core/timer.h"
 #include "music/abc_reader.h"
 #include "music/exercise_reader.h"
 #include "music/generator.h"
@@ -80,6 +81,10 @@ void RecordInitialProgramCells() {
   // The learner.
   KeepAll(CurrentLesson, CurrentUserIndex, CurrentUserId, CurrentUserName, CurrentTessitura, CurrentExerciseType,
           PointsToEarn, ShowExerciseOptions, SkipLessonIntro);
+  // The clocks and the capture's counts a take runs on.
+  KeepAll(TickTime, TickNumber, TickOrigin, NextTickDelay, LastTimerArm, AudioClock, NextTickTime, ClockResync,
+          EventDue, EventTickRun, FixedTickReference, FixedTickReferenceTime, TickDrawing, CaptureRunning,
+          ConsumedSampleCount, CaptureSamplesHeld, NextCountTime, NextNoteTime, NextChordTime);
   // The lesson's options and points.
   KeepAll(NoteAssistance, AssistanceVoice, AssistanceClick, RhythmKick, BlindExercise, WaitTillHit, RepeatPartOnMiss,
           CountOff, Tempo, Transpose, PitchSensitivity, BeatAccuracy, PitchProgression, PitchWithAmplitudeEnvelope,

@@ -1,7 +1,13 @@
 // The test binaries' main: every test starts from the program's initial
 // cells, whatever ran before it in the same process.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "support/helpers.h"
 #include "support/program_cells.h"
 
 namespace {
@@ -12,14 +18,22 @@ class StartFromInitialCells final : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override { testsupport::ResetProgramCells(); }
 };
 
+// A death test's child is forked from a process whose earlier tests may have
+// opened the window: the window and sound libraries' exit handlers would talk
+// to the parent's X connection and sound server from the child, end it with
+// another code and corrupt the parent's stream. The child ends with its own
+// code once its output is out, before those handlers run.
+void EndForkedChildQuietly(int status, void*) {
+  testsupport::RemoveFoldersLeftBehind();
+  std::fflush(nullptr);
+  _exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A death test's child runs in a fresh process of its own: a child forked
-  // after an earlier test opened the window would share its X connection and
-  // end on that instead of as the test expects.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   ::testing::InitGoogleTest(&argc, argv);
+  pthread_atfork(nullptr, nullptr, [] { on_exit(EndForkedChildQuietly, nullptr); });
   testsupport::RecordInitialProgramCells();
   ::testing::UnitTest::GetInstance()->listeners().Append(new StartFromInitialCells);
   return RUN_ALL_TESTS();
