@@ -268,8 +268,8 @@ bool StartCaptureAndDrain() {
     // Nothing fresh is read away: the stream's count says what is older
     // than the start, now and while the take runs.
     Stream = StreamCount{};
-    Stream.startMs = Device->NowMs();
     Device->Start();
+    Stream.startMs = Device->NowMs();
     CaptureRunning = 1;
     if (!WaitForSamples(1, n, WaitingRaw)) {
       StopCapture();
