@@ -457,7 +457,7 @@ constexpr double kHumHarmonics[kHumShapes][4] = {{1, 0, 0, 0}, {1, 0.35, 0.2, 0.
 // n samples of hum at mains frequency hz (a little off nominal, as the
 // seed says) peaking at dbfs.
 std::vector<float> Hum(int shape, double hz, double dbfs, uint32_t seed, int n) {
-  const double f = hz * (1 + 0.001 * ((seed % 21) - 10) / 10.0);
+  const double f = hz * (1 + 0.001 * (static_cast<int>(seed % 21) - 10) / 10.0);
   const double phase = 2 * M_PI * (seed % 997) / 997.0;
   std::vector<float> h(n);
   double peak = 0;

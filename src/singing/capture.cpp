@@ -90,28 +90,38 @@ void ReadAway(int32_t count) {
   }
 }
 
-// What waits to be read, once what was held back from before the start is
-// read away. A capture started afresh hands over first what the device and
-// the sound server kept while it was stopped (the end of the last take among
-// it), as it comes, in pieces and with pauses; what is captured from the
-// start on comes no faster than the sample rate, counted from the start and
-// from the first samples seen. Every sample beyond that count is older than
-// the start, and such samples come ahead of the fresh ones still waiting.
-// A little more is let pass: a millisecond once one has begun (the clock
-// counts whole ones) and, as time goes on, a device clock that runs fast of ours.
-int32_t WaitingFresh() {
-  int32_t n = Device->Waiting();
-  if (n <= 0) return n;
-  const int32_t now = Device->NowMs();
-  if (!Stream.delivered) {
+// A capture started afresh hands over first what the device and the sound
+// server kept while it was stopped (the end of the last take among it), as
+// it comes, in pieces and with pauses, ahead of the fresh samples still
+// waiting; what is captured from the start on comes no faster than the
+// sample rate, counted from the start and from the first samples seen (a
+// server may begin late, and then what it held back fills its first
+// delivery). Of n samples waiting now: how many more have come than that.
+int64_t Excess(int32_t n, int32_t now) {
+  if (n > 0 && !Stream.delivered) {
     Stream.delivered = true;
     Stream.firstMs = now;
   }
+  if (!Stream.delivered) return 0;
+  const int64_t fresh = std::min(SamplesIn(now - Stream.startMs), SamplesIn(now - Stream.firstMs + 1));
+  return Stream.read + n - Stream.heldBack - fresh;
+}
+
+// What waits to be read, once what came beyond the rate is read away from
+// the front: all of it while the start settles; later only a piece that
+// plainly stands out (the server's pieces of fresh sound come a little
+// unevenly, the clock counts whole milliseconds, and a device clock may run
+// fast of ours), and only for the watch's time.
+int32_t WaitingFresh(bool settling) {
+  int32_t n = Device->Waiting();
+  if (n <= 0) return n;
+  const int32_t now = Device->NowMs();
   const int32_t sinceStart = now - Stream.startMs;
+  const int64_t excess = Excess(n, now);
   if (sinceStart > kCaptureHeldBackWatchMs) return n;
-  const int64_t fresh = std::min(SamplesIn(sinceStart), SamplesIn(now - Stream.firstMs + 1));
-  const int64_t excess = Stream.read + n - Stream.heldBack - fresh;
-  const int64_t allowed = (sinceStart > 0 ? SamplesIn(1) : 0) + SamplesIn(sinceStart) / kCaptureClockTolerance;
+  const int64_t allowed = settling ? 0
+                                   : SamplesIn(1) + SamplesIn(sinceStart) / kCaptureClockTolerance +
+                                         kCaptureSettleTolerance;
   if (excess > allowed) {
     const int32_t away = static_cast<int32_t>(std::min<int64_t>(excess, n));
     ReadAway(away);
@@ -121,6 +131,8 @@ int32_t WaitingFresh() {
   }
   return n;
 }
+
+int32_t WaitingFresh() { return WaitingFresh(false); }
 
 void ReadFresh(int16_t* destination, int32_t count) {
   Device->Read(destination, count);
@@ -211,6 +223,44 @@ void SetCaptureDeviceIo(CaptureDeviceIo* io) { Device = io != nullptr ? io : &Pr
 
 void ClearRecordingBufferStart() { std::memset(RecordingBuffer, 0, 8192 * sizeof(int16_t)); }
 
+namespace {
+
+// What the device and the sound server held back while the capture was
+// stopped comes first, as fast as they hand it over, often in pieces. The
+// start waits, reading nothing, until no more than the sample rate allows
+// has come for a while (or for the limit), then reads away what came beyond
+// it from the front: the fresh samples behind stay for the take. Pieces
+// held back still longer are read away as they come (WaitingFresh).
+void SettleFreshCapture() {
+  int64_t level = 0, most = 0;
+  int32_t lastRise = Device->NowMs(), n = 0;
+  for (;;) {
+    n = Device->Waiting();
+    const int32_t now = Device->NowMs();
+    const int64_t excess = Excess(n, now);
+    if (excess > level + kCaptureSettleTolerance) {
+      level = excess;
+      lastRise = now;
+    }
+    // Fresh samples the server has not handed over yet hide some of the
+    // excess later on: the most seen is what was surely held back.
+    most = std::max(most, excess);
+    if (now - lastRise >= kCaptureSettleQuietMs || now - Stream.startMs >= kCaptureSettleLimitMs) break;
+    Device->Sleep1Ms();
+  }
+  const int32_t away = static_cast<int32_t>(std::min<int64_t>(most, n));
+  ReadAway(away);
+  Stream.read += away;
+  Stream.heldBack += away;
+  // Reading may bring more of what was held back.
+  for (int64_t before = -1; before != Stream.heldBack;) {
+    before = Stream.heldBack;
+    WaitingFresh(true);
+  }
+}
+
+}  // namespace
+
 bool StartCaptureAndDrain() {
   CaptureDeviceSilent = 0;
   int32_t n = 0;
@@ -218,19 +268,15 @@ bool StartCaptureAndDrain() {
     // Nothing fresh is read away: the stream's count says what is older
     // than the start, now and while the take runs.
     Stream = StreamCount{};
-    Stream.startMs = Device->NowMs();
     Device->Start();
+    Stream.startMs = Device->NowMs();
     CaptureRunning = 1;
     if (!WaitForSamples(1, n, WaitingRaw)) {
       StopCapture();
       return false;
     }
     if (n > kCaptureBlockCapacity) StopProgram(0, 5001);
-    // Reading may bring more of what was held back.
-    for (int64_t before = -1; before != Stream.heldBack;) {
-      before = Stream.heldBack;
-      WaitingFresh();
-    }
+    SettleFreshCapture();
     return true;
   }
   // Running already: the stream is continuous, what waits is read away.

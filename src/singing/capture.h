@@ -37,10 +37,16 @@ static_assert(kRecordingRingEnd % kCaptureBlockSamples == 0 &&
               kRecordingRingEnd - kCaptureBlockSamples >= kRecordingLastBlockStart &&
               kRecordingRingEnd - 2 * kCaptureBlockSamples < kRecordingLastBlockStart);
 constexpr int32_t kCaptureWaitLimitMs = 2000;
-// For this long after a fresh start, samples that come faster than the
-// sample rate since the start are taken as held back from before it and
-// read away; a device clock that runs fast by up to one part in
+// A capture started afresh waits until the samples have come no faster
+// than the sample rate for kCaptureSettleQuietMs (kCaptureSettleTolerance
+// samples ahead of it allowed for the server's pieces), kCaptureSettleLimitMs
+// at most, and reads away what came beyond the rate. For
+// kCaptureHeldBackWatchMs after the start, whatever comes beyond it is
+// read away as it comes; a device clock that runs fast by up to one part in
 // kCaptureClockTolerance is allowed for.
+constexpr int32_t kCaptureSettleQuietMs = 100;
+constexpr int32_t kCaptureSettleLimitMs = 1000;
+constexpr int32_t kCaptureSettleTolerance = 882;
 constexpr int32_t kCaptureHeldBackWatchMs = 5000;
 constexpr int32_t kCaptureClockTolerance = 500;
 // The most blocks one late frame takes in beyond its own (about half a
@@ -124,7 +130,7 @@ void ClearRecordingBufferStart();
 // Starts the device unless it runs and waits for a first sample. A device
 // started afresh keeps what it captured from the start on: what it held back
 // from before the start is read away whenever it comes, at the start or
-// while the take runs (see kCaptureHeldBackWatchMs). A running device has
+// while the take runs (see kCaptureSettleQuietMs). A running device has
 // what is queued read away. False when the device stayed silent (see above).
 bool StartCaptureAndDrain();
 void StopCapture();

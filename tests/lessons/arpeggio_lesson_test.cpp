@@ -102,9 +102,14 @@ class ArpeggioMicrophone : public CaptureDeviceIo {
   // A device started afresh has delivered nothing yet.
   void Start() override { read_ = waiting_ = 0; }
   void Stop() override {}
-  void Arrive() { waiting_ = std::max(waiting_, kCaptureBlockSamples); }
+  // The device's clock keeps pace with what it captures.
+  void Arrive() { Add(std::max(0, kCaptureBlockSamples - waiting_)); }
+  void Add(int32_t samples) {
+    waiting_ += samples;
+    clockMs_ += samples / 44.1;
+  }
   // A slow frame: more blocks came meanwhile.
-  void Queue(int32_t blocks) { waiting_ += blocks * kCaptureBlockSamples; }
+  void Queue(int32_t blocks) { Add(blocks * kCaptureBlockSamples); }
   // The samples the device has delivered since it started: now, in its sound.
   int64_t Delivered() const { return read_ + waiting_; }
   int32_t Waiting() override { return waiting_; }
@@ -118,14 +123,14 @@ class ArpeggioMicrophone : public CaptureDeviceIo {
     waiting_ = std::max(0, waiting_ - count);
   }
   void Sleep1Ms() override {
-    ++now_;
+    clockMs_ += 1;
     Arrive();
   }
-  int32_t NowMs() override { return now_; }
+  int32_t NowMs() override { return static_cast<int32_t>(clockMs_); }
 
  private:
   double phase_ = 0;
-  int32_t now_ = 0;
+  double clockMs_ = 0;
   int32_t waiting_ = kCaptureBlockSamples;
   int64_t read_ = 0;
 };

@@ -59,7 +59,12 @@ class ToneMicrophone : public CaptureDeviceIo {
   std::vector<int16_t> voice;
   void Start() override {}
   void Stop() override {}
-  void Arrive() { waiting_ = std::max(waiting_, kCaptureBlockSamples); }
+  // The device's clock keeps pace with what it captures.
+  void Arrive() { Add(std::max(0, kCaptureBlockSamples - waiting_)); }
+  void Add(int32_t samples) {
+    waiting_ += samples;
+    clockMs_ += samples / 44.1;
+  }
   int32_t Waiting() override { return waiting_; }
   void Read(int16_t* destination, int32_t count) override {
     for (int32_t i = 0; i < count; ++i) {
@@ -73,15 +78,15 @@ class ToneMicrophone : public CaptureDeviceIo {
     waiting_ = std::max(0, waiting_ - count);
   }
   void Sleep1Ms() override {
-    ++now_;
+    clockMs_ += 1;
     Arrive();
   }
-  int32_t NowMs() override { return now_; }
+  int32_t NowMs() override { return static_cast<int32_t>(clockMs_); }
 
  private:
   double phase_ = 0;
   std::size_t voiceAt_ = 0;
-  int32_t now_ = 0;
+  double clockMs_ = 0;
   int32_t waiting_ = kCaptureBlockSamples;
 };
 

@@ -158,8 +158,8 @@ TEST_F(CaptureTest, AFullTakeWrapsTheRingAndEveryWindowHoldsTwoNeighbouringBlock
 
 // A capture started afresh: what the device held back from before the start
 // is read away whether it waits at the first poll or comes later, in pieces
-// CaptureBlock holds, and the take's first block is fresh sound only. The
-// start waits for the first samples and no longer: the fresh ones stay.
+// CaptureBlock holds, and the take's first block is fresh sound only; the
+// fresh samples that came while the start waited stay.
 TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
   struct Case {
     int32_t backlog, atMs;
@@ -186,9 +186,11 @@ TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
     CaptureRunning = 0;
     ASSERT_TRUE(StartCaptureAndDrain());
     EXPECT_EQ(device_.backlogWaiting, 0);
-    EXPECT_LE(device_.queued, 45) << "at most the millisecond's fresh samples wait";
+    EXPECT_LE(device_.queued, (device_.clock - c.atMs + 1) * 441 / 10);
     for (int32_t r : device_.reads) EXPECT_LE(r, kCaptureBlockCapacity);
-    EXPECT_EQ(device_.clock, c.atMs);
+    // The backlog is read at once; the start waits no longer than it must.
+    EXPECT_GE(device_.clock, c.atMs + kCaptureSettleQuietMs);
+    EXPECT_LE(device_.clock, c.atMs + kCaptureSettleQuietMs + 1);
     ASSERT_TRUE(DrainCaptureBlock());
     EXPECT_EQ(*std::min_element(CaptureBlock, CaptureBlock + kCaptureBlockSamples), 0);
   }
@@ -211,8 +213,8 @@ TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
 }
 
 // A device that never stops handing over more than the sample rate allows
-// does not hold the start.
-TEST_F(CaptureTest, StartingDoesNotWaitForADeviceThatKeepsRushing) {
+// is read for the settling limit and no longer.
+TEST_F(CaptureTest, StartingEndsAtItsLimit) {
   device_.queued = 100000;
   struct Dripping final : CaptureDeviceIo {
     ScriptedDevice& d;
@@ -229,7 +231,7 @@ TEST_F(CaptureTest, StartingDoesNotWaitForADeviceThatKeepsRushing) {
   } dripping(device_);
   SetCaptureDeviceIo(&dripping);
   ASSERT_TRUE(StartCaptureAndDrain());
-  EXPECT_EQ(device_.clock, 0);
+  EXPECT_EQ(device_.clock, kCaptureSettleLimitMs);
 }
 
 TEST_F(CaptureTest, MoreQueuedThanTheCaptureBlockHoldsIsAFatalStop) {
@@ -254,8 +256,9 @@ TEST_F(CaptureTest, ASilentDeviceEndsTheTakeKeepingWhatWasRecorded) {
   EXPECT_EQ(b, 3);
   EXPECT_EQ(CaptureDeviceSilent, 1);
   EXPECT_EQ(CaptureRunning, 0);
-  // Three blocks at the sample rate (139 ms), then the wait.
-  EXPECT_GE(device_.clock - started, kCaptureWaitLimitMs + 139);
+  // Three blocks at the sample rate (139 ms, the first 100 of them come
+  // while the start waited), then the wait.
+  EXPECT_GE(device_.clock - started, kCaptureWaitLimitMs + 139 - kCaptureSettleQuietMs);
   EXPECT_LT(device_.clock - started, kCaptureWaitLimitMs + 240);
   EXPECT_EQ(RecordedSampleCount, 2048 * 4);
   EXPECT_EQ(RawSamples().size(), 2048u * 4);
@@ -371,7 +374,7 @@ TEST_F(CaptureTest, ReadAheadHandsEverySampleOnceInOrderAndLeavesNoPieceBegun) {
     EXPECT_EQ(pieces.begun, 0) << after;
     EXPECT_EQ(held, ahead.Held()) << after;
   };
-  int16_t lastOfTake = 0;
+  int16_t lastOfTake = -1;  // the device's first sample may begin the first take
   for (const bool running : {false, true, false}) {
     SCOPED_TRACE(running ? "drained while running" : "started afresh");
     if (!running) StopCapture();

@@ -67,16 +67,21 @@ class ClockMicrophone : public CaptureDeviceIo {
     for (int32_t i = 0; i < count; ++i) destination[i] = 0;
     waiting_ = std::max(0, waiting_ - count);
   }
+  // The device's clock keeps pace with what it captures.
   void Sleep1Ms() override {
-    ++now_;
-    waiting_ = std::max(waiting_, kCaptureBlockSamples);
+    clockMs_ += 1;
+    Add(std::max(0, kCaptureBlockSamples - waiting_));
   }
-  int32_t NowMs() override { return now_; }
-  void Queue(int32_t blocks) { waiting_ += blocks * kCaptureBlockSamples; }
+  int32_t NowMs() override { return static_cast<int32_t>(clockMs_); }
+  void Queue(int32_t blocks) { Add(blocks * kCaptureBlockSamples); }
   int32_t starts = 0;
 
  private:
-  int32_t now_ = 0;
+  void Add(int32_t samples) {
+    waiting_ += samples;
+    clockMs_ += samples / 44.1;
+  }
+  double clockMs_ = 0;
   int32_t waiting_ = kCaptureBlockSamples;
 };
 

@@ -116,10 +116,9 @@ TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
 }
 
 // A device that hands over more than the sample rate allows for a second
-// (a backlog at fifty times the rate) holds neither the start nor the take:
-// the excess is read away as it comes, and the first block is the first
-// 2048 samples captured, as soon as they are.
-TEST_F(TakeEdges, ADeviceRushingAtTheStartHoldsNothingBack) {
+// (a backlog at fifty times the rate): the start waits its limit, and the
+// take's blocks are the samples captured from the start on, none dropped.
+TEST_F(TakeEdges, ADeviceRushingAtTheStartLosesNoFreshSample) {
   struct Rushing final : CaptureDeviceIo {
     HoldingBackDevice d;
     void Start() override {}
@@ -134,11 +133,10 @@ TEST_F(TakeEdges, ADeviceRushingAtTheStartHoldsNothingBack) {
   } rushing;
   SetCaptureDeviceIo(&rushing);
   ASSERT_TRUE(StartCaptureAndDrain());
-  EXPECT_LE(rushing.d.clock, 1);
+  EXPECT_EQ(rushing.d.clock, kCaptureSettleLimitMs);
   BeginTakeRecording(SingTriadNoteLessonTake);
   for (int32_t b = 0; b < 3; ++b) {
     ASSERT_TRUE(CaptureSingTriadNoteLessonBlock());
-    EXPECT_EQ(rushing.d.clock, (2048 * (b + 1) * 10 + 440) / 441) << "block " << b;
     for (int32_t i = 0; i < 2048; ++i)
       ASSERT_EQ(CaptureBlock[i], HoldingBackDevice::FreshValue(2048 * b + i)) << "block " << b << " sample " << i;
   }
