@@ -1,17 +1,20 @@
-// The longest single tick of a lesson's preparation: the main thread's CPU
-// time of each callback the window library runs (timer, display, mouse), from
-// the click on the lesson's menu row until the lesson has prepared itself
-// (its progress "waitInitialisation"), for every kind of lesson by the
-// pictures its first frames load (all take the notation; the narrated ones
-// their image sets; the song screens the song mascot), each entered first in
-// a fresh run on a fresh copy of the built data folder.
+// The longest single tick of a lesson's preparation: the wall time of each
+// callback the window library runs (timer, display, mouse), beside the main
+// thread's CPU time in it, from the click on the lesson's menu row until the
+// lesson has prepared itself (its progress "waitInitialisation"), for every
+// kind of lesson by the pictures its first frames load (all take the
+// notation; the narrated ones their image sets; the song screens the song
+// mascot), each entered first in a fresh run on a fresh copy of the built
+// data folder. The goal, 50 ms, holds for the wall time: a tick that waits
+// for a worker or a lock uses no CPU, and the learner sees the wait all
+// the same.
 //
 //   bench_lesson_prep [--baseline PROGRAM] [runs]
 //
 // The callbacks are timed by a library preloaded into the program
 // (libtick_cpu_shim.so next to the bench), so any build is measured alike.
 // With --baseline the two programs take turns run by run; per lesson the
-// median of the runs' longest ticks and their ratio are printed.
+// medians of the runs' longest ticks (wall and CPU) are printed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +46,15 @@ std::string Shim(const char* self) {
   return (std::filesystem::absolute(self).parent_path() / "libtick_cpu_shim.so").string();
 }
 
-// The longest tick in ms and how many ticks the preparation took; -1 on failure.
+constexpr double kGoalMs = 50;
+
+// The longest tick (wall and CPU, each its own longest) and how many ticks
+// the preparation took; -1 on failure.
 struct Prep {
-  double longestMs = -1;
+  double longestWallMs = -1;
+  double longestCpuMs = -1;
   int ticks = 0;
-  std::string over;  // the ticks over 50 ms: "index:ms"
+  std::string over;  // the ticks over the goal in wall time: "index:wall ms/cpu ms"
 };
 
 Prep Prepare(const std::string& program, const std::string& shim, const LessonCase& c) {
@@ -81,16 +88,17 @@ Prep Prepare(const std::string& program, const std::string& shim, const LessonCa
     std::fprintf(stderr, "%s: %s did not prepare:\n%s\n", program.c_str(), c.name, trace.substr(mark).c_str());
     return r;
   }
-  const std::string tag = "tick cpu ";
-  double longest = 0;
-  for (std::size_t at = trace.find(tag, mark); at != std::string::npos && at < end; at = trace.find(tag, at + 1)) {
-    const double ms = std::atof(trace.c_str() + at + tag.size()) / 1000.0;
-    longest = std::max(longest, ms);
-    if (ms > 50) r.over += " " + std::to_string(r.ticks) + ":" + std::to_string(static_cast<int>(ms));
+  const std::vector<TimedTick> ticks = TimedTicks(trace, mark, end);
+  if (ticks.empty()) return std::fprintf(stderr, "%s: no timed ticks (is the shim loaded?)\n", program.c_str()), r;
+  r.longestWallMs = r.longestCpuMs = 0;
+  for (const TimedTick& t : ticks) {
+    r.longestWallMs = std::max(r.longestWallMs, t.wallMs);
+    r.longestCpuMs = std::max(r.longestCpuMs, t.cpuMs);
+    if (t.wallMs > kGoalMs)
+      r.over += " " + std::to_string(r.ticks) + ":" + std::to_string(static_cast<int>(t.wallMs)) + "/" +
+                std::to_string(static_cast<int>(t.cpuMs));
     ++r.ticks;
   }
-  if (r.ticks == 0) return std::fprintf(stderr, "%s: no timed ticks (is the shim loaded?)\n", program.c_str()), r;
-  r.longestMs = longest;
   return r;
 }
 }  // namespace
@@ -102,29 +110,38 @@ int main(int argc, char** argv) {
   const std::string shim = Shim(argv[0]);
   if (!std::filesystem::exists(shim)) return std::fprintf(stderr, "no %s\n", shim.c_str()), 1;
   const int runs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 3;
-  std::printf("%-22s %14s %14s %7s\n", "lesson", "this build ms", "baseline ms", "ratio");
+  std::printf("| lesson | wall ms | CPU ms | baseline wall ms | baseline CPU ms | wall goal %.0f ms |\n|---|---|---|---|---|---|\n",
+              kGoalMs);
+  bool met = true;
   for (const LessonCase& c : kLessons) {
-    std::vector<double> mine, base;
+    std::vector<double> wall, cpu, baseWall, baseCpu;
     for (int i = 0; i < runs; ++i) {
       if (!baseline.empty()) {
         const Prep b = Prepare(baseline, shim, c);
-        if (b.longestMs < 0) return 1;
-        std::fprintf(stderr, "%s run %d: baseline longest tick %.1f ms of %d; over 50 ms:%s\n", c.name, i + 1,
-                     b.longestMs, b.ticks, b.over.c_str());
-        base.push_back(b.longestMs);
+        if (b.longestWallMs < 0) return 1;
+        std::fprintf(stderr, "%s run %d: baseline longest tick %.1f ms wall, %.1f ms CPU, of %d; over %.0f ms wall:%s\n",
+                     c.name, i + 1, b.longestWallMs, b.longestCpuMs, b.ticks, kGoalMs, b.over.c_str());
+        baseWall.push_back(b.longestWallMs);
+        baseCpu.push_back(b.longestCpuMs);
       }
       const Prep m = Prepare(program, shim, c);
-      if (m.longestMs < 0) return 1;
-      std::fprintf(stderr, "%s run %d: longest tick %.1f ms of %d; over 50 ms:%s\n", c.name, i + 1, m.longestMs,
-                   m.ticks, m.over.c_str());
-      mine.push_back(m.longestMs);
+      if (m.longestWallMs < 0) return 1;
+      std::fprintf(stderr, "%s run %d: longest tick %.1f ms wall, %.1f ms CPU, of %d; over %.0f ms wall:%s\n", c.name,
+                   i + 1, m.longestWallMs, m.longestCpuMs, m.ticks, kGoalMs, m.over.c_str());
+      wall.push_back(m.longestWallMs);
+      cpu.push_back(m.longestCpuMs);
     }
-    if (base.empty()) {
-      std::printf("%-22s %14.1f %14s %7s\n", c.name, Median(mine), "-", "-");
-    } else {
-      std::printf("%-22s %14.1f %14.1f %7.2f\n", c.name, Median(mine), Median(base), Median(mine) / Median(base));
-    }
+    const auto ms = [](const std::vector<double>& v) {
+      char t[32];
+      std::snprintf(t, sizeof t, v.empty() ? "-" : "%.1f", Median(v));
+      return std::string(t);
+    };
+    const bool ok = Median(wall) <= kGoalMs;
+    met = met && ok;
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", c.name, ms(wall).c_str(), ms(cpu).c_str(), ms(baseWall).c_str(),
+                ms(baseCpu).c_str(), ok ? "met" : "missed");
     std::fflush(stdout);
   }
+  std::printf("\nlongest tick in wall time, median of the runs: goal %s\n", met ? "met" : "missed");
   return 0;
 }

@@ -1,34 +1,41 @@
-// Resident memory of the real program where a learner goes: the lesson menu;
-// the introduction (lesson 1) watched a while, paged through every page with
-// NextPage and back with PreviousPage; the chords introduction (2) the same;
-// back to the menu after each; a few exercise lessons; a singing lesson with
-// its take replayed. Per place it prints the peak (VmRSS's highest since the place
-// begins; read every 20 ms) and the resident memory (VmRSS) as it ends, the
-// menu's resident memory before entering and after leaving each lesson, and
-// the kernel's peak (VmHWM) of the whole run, and the main thread's longest
-// callback (CPU time, as bench_lesson_prep times it) in each narrated place,
-// page turns included. In the singing lesson someone sings all through the
-// take (the tests' sung notes into the test microphone), so that the take
-// is recorded and its replay can be watched.
+// Resident memory of the real program where a learner goes, in two orders of
+// lessons, each in a fresh run from the lesson menu:
+//   first:  the introduction (lesson 1) three times, the chords introduction
+//           (2) three times, a few exercise lessons, and a singing lesson
+//           with its take replayed;
+//   second: 10, 28, 2, 1, 2, 1.
+// A narrated lesson's first visit in a run watches its first page a while,
+// pages through every page with NextPage and back with PreviousPage, one row
+// per page; a later visit pages the same and gets one row for its paging.
+// Back to the menu after each lesson. Per place it prints the peak (VmRSS's
+// highest since the place begins; read every 20 ms) and the resident memory
+// (VmRSS) as it ends, and the longest callback of the main thread there, in
+// wall time beside its CPU time (timed by the preloaded shim, as
+// bench_lesson_prep times them; the goal of 50 ms holds for the wall time).
+// Per visit it prints the menu's resident memory before entering and after
+// leaving, so that memory a visit keeps shows as growth across visits; and
+// the kernel's peak (VmHWM) of each run. In the singing lesson someone sings
+// all through the take (the tests' sung notes into the test microphone), so
+// that the take is recorded and its replay can be watched.
 //
 //   bench_memory [--baseline PROGRAM] [dwell seconds per page, default 5]
 //
 // With --baseline, another build (with its built data folder beside it, as
-// build/data is beside build/sonoptra) goes the same way in the same run,
-// first, and its column stands beside this build's. Needs a display and a
+// build/data is beside build/sonoptra) goes each order first in the same
+// run, and its columns stand beside this build's. Needs a display and a
 // sound server (scripts/test-env.sh).
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
-
-#include <filesystem>
 
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "lessons/intro/intro_rules.h"
@@ -47,55 +54,92 @@ long StatusKb(pid_t pid, const char* field) {
 }
 
 // The highest resident memory of a process since the last reset, read every
-// 20 ms (the kernel's own peak, VmHWM, cannot be reset everywhere).
+// 20 ms (the kernel's own peak, VmHWM, cannot be reset everywhere). A reading
+// and its use hold the lock together, so a reading taken before a reset
+// never counts after it.
 class PeakWatch {
  public:
-  explicit PeakWatch(pid_t pid) : pid_(pid), thread_([this] { Run(); }) {}
+  explicit PeakWatch(pid_t pid) : pid_(pid) {
+    Reset();
+    thread_ = std::thread([this] { Run(); });
+  }
   ~PeakWatch() {
     done_ = true;
     thread_.join();
   }
-  void Reset() { peakKb_ = StatusKb(pid_, "VmRSS:"); }
-  double PeakMb() const { return peakKb_ / 1024.0; }
+  void Reset() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    peakKb_ = StatusKb(pid_, "VmRSS:");
+  }
+  double PeakMb() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return peakKb_ / 1024.0;
+  }
 
  private:
   void Run() {
     while (!done_) {
-      const long kb = StatusKb(pid_, "VmRSS:");
-      if (kb > peakKb_) peakKb_ = kb;
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        peakKb_ = std::max(peakKb_, StatusKb(pid_, "VmRSS:"));
+      }
       SleepMs(20);
     }
   }
   pid_t pid_;
-  std::atomic<long> peakKb_{0};
+  std::mutex lock_;
+  long peakKb_ = 0;
   std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
+constexpr double kTickGoalMs = 50;
+
 struct Place {
   double peakMb = -1;
   double rssMb = -1;
-  double longestTickMs = -1;
+  TimedTick longest{-1, -1};  // each its own longest: CPU and wall
 };
 
-// The longest "tick cpu" (microseconds) the shim traced from mark on, in ms.
-double LongestTickMs(const std::string& trace, std::size_t mark) {
-  const std::string tag = "tick cpu ";
-  double longest = -1;
-  for (std::size_t at = trace.find(tag, mark); at != std::string::npos; at = trace.find(tag, at + 1))
-    longest = std::max(longest, std::atof(trace.c_str() + at + tag.size()) / 1000.0);
+// The shim's longest ticks from mark on; -1 where it timed none.
+TimedTick LongestTick(const std::string& trace, std::size_t mark) {
+  TimedTick longest{-1, -1};
+  for (const TimedTick& t : TimedTicks(trace, mark)) {
+    longest.cpuMs = std::max(longest.cpuMs, t.cpuMs);
+    longest.wallMs = std::max(longest.wallMs, t.wallMs);
+  }
   return longest;
 }
 
-// Places in the order first met, each with its reading.
+// The menu's resident memory around one visit to a lesson.
+struct Visit {
+  int lesson = 0;
+  int number = 0;  // the lesson's first, second, ... visit in the run
+  double beforeMb = -1;
+  double afterMb = -1;
+};
+
+// Places in the order first met, each with its reading; a place noted again
+// (a later visit's paging) keeps the highest peak and tick and the last
+// resident memory.
 struct Walk {
   std::vector<std::string> order;
   std::map<std::string, Place> places;
+  std::vector<Visit> visits;
   std::string failure;
   double hwmMb = -1;  // the kernel's peak of the whole run
-  void Note(const std::string& name, pid_t pid, const PeakWatch& peak, double longestTickMs = -1) {
-    if (!places.count(name)) order.push_back(name);
-    places[name] = {peak.PeakMb(), StatusKb(pid, "VmRSS:") / 1024.0, longestTickMs};
+  void Note(const std::string& name, pid_t pid, PeakWatch& peak, TimedTick longest = {-1, -1}) {
+    const Place now{peak.PeakMb(), StatusKb(pid, "VmRSS:") / 1024.0, longest};
+    if (!places.count(name)) {
+      order.push_back(name);
+      places[name] = now;
+    } else {
+      Place& p = places[name];
+      p.peakMb = std::max(p.peakMb, now.peakMb);
+      p.rssMb = now.rssMb;
+      p.longest.cpuMs = std::max(p.longest.cpuMs, now.longest.cpuMs);
+      p.longest.wallMs = std::max(p.longest.wallMs, now.longest.wallMs);
+    }
     hwmMb = StatusKb(pid, "VmHWM:") / 1024.0;
   }
 };
@@ -127,14 +171,15 @@ class Learner {
     peak_.Reset();
     begun_ = Mark();
   }
-  void End(const std::string& place) { w_.Note(place, p_.pid(), peak_, LongestTickMs(p_.Trace(), begun_)); }
+  void End(const std::string& place) { w_.Note(place, p_.pid(), peak_, LongestTick(p_.Trace(), begun_)); }
 
   // The menu turned to the lesson's page, the lesson clicked; its screen entered.
   bool EnterLesson(int lesson) {
     const int page = (lesson - 1) / 8 + 1;
     for (; page_ < page; ++page_) p_.ClickAt(230, 363), SleepMs(1000);
     for (; page_ > page; --page_) p_.ClickAt(90, 363), SleepMs(1000);
-    w_.Note("menu before lesson " + std::to_string(lesson), p_.pid(), peak_);
+    const int number = ++visited_[lesson];
+    w_.visits.push_back({lesson, number, StatusKb(p_.pid(), "VmRSS:") / 1024.0, -1});
     Begin();
     const std::size_t mark = Mark();
     p_.ClickAt(160, kMenuRowY1[(lesson - 1) % 8] + 9);
@@ -160,10 +205,17 @@ class Learner {
     }
     if (!left) return Fail("lesson " + std::to_string(lesson) + " was not left");
     SleepMs(5000);
-    End("menu after lesson " + std::to_string(lesson));
+    End("menu after lesson " + std::to_string(lesson) + Visit());
+    w_.visits.back().afterMb = StatusKb(p_.pid(), "VmRSS:") / 1024.0;
     page_ = (lesson - 1) / 8 + 1;
     return true;
   }
+  // The lesson's visit number, for place names: nothing on its first.
+  std::string Visit() const {
+    const int number = w_.visits.empty() ? 1 : w_.visits.back().number;
+    return number == 1 ? std::string() : ", visit " + std::to_string(number);
+  }
+  bool FirstVisit() const { return w_.visits.empty() || w_.visits.back().number == 1; }
   // A page button clicked; the page's progress line seen; the page dwelt on.
   bool Page(const int (&button)[2], const std::string& line, const std::string& place) {
     Begin();
@@ -190,6 +242,7 @@ class Learner {
   int dwellMs_;
   int page_ = 1;
   std::size_t begun_ = 0;
+  std::map<int, int> visited_;
 };
 
 std::string IntroLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
@@ -198,23 +251,31 @@ std::string ChordsLine(int chapter) {
 }
 
 bool NarratedLesson(Learner& l, int lesson, int pages, std::string (*line)(int), const char* name) {
+  const std::size_t mark = l.Mark();
   if (!l.EnterLesson(lesson)) return false;
-  const std::string tag = std::string(name) + " ";
-  if (!l.Since(line(1), 0, 240000)) return l.Fail(tag + "did not reach its first page");
+  const bool first = l.FirstVisit();
+  const std::string tag = std::string(name) + l.Visit() + " ";
+  if (!l.Since(line(1), mark, 240000)) return l.Fail(tag + "did not reach its first page");
   l.End(tag + "loading");
-  l.Watch(45000, tag + "page 1 watched 45 s");
+  if (first) l.Watch(45000, tag + "page 1 watched 45 s");
+  const auto place = [&](const char* way, int t) {
+    return first ? tag + way + " to " + std::to_string(t) : tag + "pages turned";
+  };
   for (int t = 2; t <= pages; ++t)
-    if (!l.Page(kPageNext, line(t), tag + "NextPage to " + std::to_string(t))) return false;
+    if (!l.Page(kPageNext, line(t), place("NextPage", t))) return false;
   for (int t = pages - 1; t >= 1; --t)
-    if (!l.Page(kPagePrevious, line(t), tag + "PreviousPage to " + std::to_string(t))) return false;
+    if (!l.Page(kPagePrevious, line(t), place("PreviousPage", t))) return false;
   return l.LeaveLesson(lesson, kNarratedQuit[0], kNarratedQuit[1]);
 }
+
+bool Introduction(Learner& l) { return NarratedLesson(l, 1, kIntroTopicCount - 1, IntroLine, "introduction"); }
+bool ChordsIntroduction(Learner& l) { return NarratedLesson(l, 2, 12, ChordsLine, "chords introduction"); }
 
 // An exercise lesson held a while and left by its Quit button.
 bool ExerciseLesson(Learner& l, int lesson, int quitX, int quitY) {
   if (!l.EnterLesson(lesson)) return false;
   SleepMs(15000);
-  l.End("lesson " + std::to_string(lesson) + " 15 s");
+  l.End("lesson " + std::to_string(lesson) + l.Visit() + " 15 s");
   return l.LeaveLesson(lesson, quitX, quitY);
 }
 
@@ -256,7 +317,10 @@ bool SingingLessonWithReplay(Learner& l) {
   return l.LeaveLesson(8, 781, 147);
 }
 
-Walk Go(const std::string& program, const std::string& shim, int dwellMs) {
+// The orders of lessons, each walked in a run of its own.
+enum class Order { kFirst, kSecond };
+
+Walk Go(const std::string& program, const std::string& shim, int dwellMs, Order order) {
   Walk w;
   AppData data(DataRootNextTo(program), 1, true);
   if (!data.ok()) return w.failure = "no data folder next to " + program, w;
@@ -269,13 +333,18 @@ Walk Go(const std::string& program, const std::string& shim, int dwellMs) {
   }
   if (!menu) return w.failure = "no lesson menu", w;
   PeakWatch peak(p.pid());
+  const std::size_t shown = p.Trace().size();
   SleepMs(10000);
-  w.Note("lesson menu, 10 s after it shows", p.pid(), peak);
-  w.places["lesson menu, 10 s after it shows"].peakMb = StatusKb(p.pid(), "VmHWM:") / 1024.0;
+  w.Note("lesson menu, 10 s after it shows", p.pid(), peak, LongestTick(p.Trace(), shown));
   Learner l(p, w, peak, dwellMs);
-  NarratedLesson(l, 1, kIntroTopicCount - 1, IntroLine, "introduction") &&
-      NarratedLesson(l, 2, 12, ChordsLine, "chords introduction") && ExerciseLesson(l, 10, 834, 37) &&
-      ExerciseLesson(l, 25, 944, 70) && ExerciseLesson(l, 28, 834, 37) && SingingLessonWithReplay(l);
+  if (order == Order::kFirst) {
+    Introduction(l) && Introduction(l) && Introduction(l) && ChordsIntroduction(l) && ChordsIntroduction(l) &&
+        ChordsIntroduction(l) && ExerciseLesson(l, 10, 834, 37) && ExerciseLesson(l, 25, 944, 70) &&
+        ExerciseLesson(l, 28, 834, 37) && SingingLessonWithReplay(l);
+  } else {
+    ExerciseLesson(l, 10, 834, 37) && ExerciseLesson(l, 28, 834, 37) && ChordsIntroduction(l) && Introduction(l) &&
+        ChordsIntroduction(l) && Introduction(l);
+  }
   return w;
 }
 
@@ -283,6 +352,65 @@ std::string Mb(double v) {
   char s[32];
   std::snprintf(s, sizeof s, v < 0 ? "-" : "%.0f", v);
   return s;
+}
+
+void Print(const char* title, const Walk& mine, const Walk& base) {
+  std::vector<std::string> order = mine.order;
+  for (const std::string& name : base.order)
+    if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+  std::printf("\n## %s\n\n| place | peak MB | resident MB | longest tick wall ms | its CPU ms | baseline peak MB | "
+              "baseline resident MB | baseline longest tick wall ms | its CPU ms |\n|---|---|---|---|---|---|---|---|---|\n",
+              title);
+  const auto at = [](const Walk& w, const std::string& name) {
+    const auto it = w.places.find(name);
+    return it == w.places.end() ? Place{} : it->second;
+  };
+  for (const std::string& name : order) {
+    const Place m = at(mine, name), b = at(base, name);
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(), Mb(m.peakMb).c_str(),
+                Mb(m.rssMb).c_str(), Mb(m.longest.wallMs).c_str(), Mb(m.longest.cpuMs).c_str(), Mb(b.peakMb).c_str(),
+                Mb(b.rssMb).c_str(), Mb(b.longest.wallMs).c_str(), Mb(b.longest.cpuMs).c_str());
+  }
+  const auto highest = [](const Walk& w, auto value) {
+    double h = -1;
+    for (const auto& [name, place] : w.places) h = std::max(h, value(place));
+    return h;
+  };
+  const auto peak = [](const Place& p) { return p.peakMb; };
+  const auto wall = [](const Place& p) { return p.longest.wallMs; };
+  std::printf("\nhighest peak of any place: this build %s MB, baseline %s MB\n", Mb(highest(mine, peak)).c_str(),
+              Mb(highest(base, peak)).c_str());
+  std::printf("the kernel's peak (VmHWM) of the whole run: this build %s MB, baseline %s MB\n", Mb(mine.hwmMb).c_str(),
+              Mb(base.hwmMb).c_str());
+  std::printf("longest tick in wall time: this build %s ms, baseline %s ms (goal %.0f ms)\n",
+              Mb(highest(mine, wall)).c_str(), Mb(highest(base, wall)).c_str(), kTickGoalMs);
+  // The menu after each visit, and how far it grew over that visit and
+  // since after the lesson's first visit.
+  std::printf("\n| visit | menu after MB | grew over the visit MB | since after the first visit MB | baseline menu after MB | "
+              "baseline grew MB | baseline since the first MB |\n|---|---|---|---|---|---|---|\n");
+  const auto show = [](double v) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%+.0f", v);
+    return v < -1e8 ? std::string("-") : std::string(t);
+  };
+  const auto row = [&](const Walk& w, std::size_t i, double Visit::*field) {
+    return i < w.visits.size() ? w.visits[i].*field : -1;
+  };
+  const auto sinceFirst = [&](const Walk& w, std::size_t i) {
+    if (i >= w.visits.size() || w.visits[i].afterMb < 0) return -1e9;
+    for (const Visit& v : w.visits)
+      if (v.lesson == w.visits[i].lesson && v.number == 1) return v.afterMb < 0 ? -1e9 : w.visits[i].afterMb - v.afterMb;
+    return -1e9;
+  };
+  const auto grew = [&](const Walk& w, std::size_t i) {
+    const double before = row(w, i, &Visit::beforeMb), after = row(w, i, &Visit::afterMb);
+    return before < 0 || after < 0 ? -1e9 : after - before;
+  };
+  const std::vector<Visit>& visits = mine.visits.size() >= base.visits.size() ? mine.visits : base.visits;
+  for (std::size_t i = 0; i < visits.size(); ++i)
+    std::printf("| lesson %d, visit %d | %s | %s | %s | %s | %s | %s |\n", visits[i].lesson, visits[i].number,
+                Mb(row(mine, i, &Visit::afterMb)).c_str(), show(grew(mine, i)).c_str(), show(sinceFirst(mine, i)).c_str(),
+                Mb(row(base, i, &Visit::afterMb)).c_str(), show(grew(base, i)).c_str(), show(sinceFirst(base, i)).c_str());
 }
 }  // namespace
 
@@ -293,49 +421,19 @@ int main(int argc, char** argv) {
   const std::string shim = (std::filesystem::absolute(argv[0]).parent_path() / "libtick_cpu_shim.so").string();
   if (!std::filesystem::exists(shim)) return std::fprintf(stderr, "no %s\n", shim.c_str()), 1;
   const int dwellMs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) * 1000 : 5000;
-  Walk base;
-  if (!baseline.empty()) {
-    base = Go(baseline, shim, dwellMs);
-    if (!base.failure.empty()) std::fprintf(stderr, "baseline: %s\n", base.failure.c_str());
+  bool failed = false;
+  for (const auto& [order, title] : {std::pair{Order::kFirst, "lessons 1, 1, 1, 2, 2, 2, 10, 25, 28, 8"},
+                                     std::pair{Order::kSecond, "lessons 10, 28, 2, 1, 2, 1"}}) {
+    Walk base;
+    if (!baseline.empty()) {
+      base = Go(baseline, shim, dwellMs, order);
+      if (!base.failure.empty()) std::fprintf(stderr, "baseline, %s: %s\n", title, base.failure.c_str());
+    }
+    const Walk mine = Go(program, shim, dwellMs, order);
+    if (!mine.failure.empty()) std::fprintf(stderr, "this build, %s: %s\n", title, mine.failure.c_str());
+    Print(title, mine, base);
+    std::fflush(stdout);
+    failed = failed || !mine.failure.empty() || !base.failure.empty();
   }
-  const Walk mine = Go(program, shim, dwellMs);
-  if (!mine.failure.empty()) std::fprintf(stderr, "this build: %s\n", mine.failure.c_str());
-  std::vector<std::string> order = mine.order;
-  for (const std::string& name : base.order)
-    if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
-  std::printf("| place | peak MB | resident MB | baseline peak MB | baseline resident MB | longest tick ms | baseline longest tick ms |\n|---|---|---|---|---|---|---|\n");
-  const auto at = [](const Walk& w, const std::string& name) {
-    const auto it = w.places.find(name);
-    return it == w.places.end() ? Place{} : it->second;
-  };
-  for (const std::string& name : order) {
-    const Place m = at(mine, name), b = at(base, name);
-    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(), Mb(m.peakMb).c_str(), Mb(m.rssMb).c_str(),
-                Mb(b.peakMb).c_str(), Mb(b.rssMb).c_str(), Mb(m.longestTickMs).c_str(), Mb(b.longestTickMs).c_str());
-  }
-  const auto highest = [](const Walk& w) {
-    double h = -1;
-    for (const auto& [name, place] : w.places) h = std::max(h, place.peakMb);
-    return h;
-  };
-  std::printf("\nhighest peak of any place: this build %s MB, baseline %s MB\n", Mb(highest(mine)).c_str(),
-              Mb(highest(base)).c_str());
-  std::printf("the kernel's peak (VmHWM) of the whole run: this build %s MB, baseline %s MB\n", Mb(mine.hwmMb).c_str(),
-              Mb(base.hwmMb).c_str());
-  std::printf("\n| menu after leaving | grew by MB | baseline grew by MB |\n|---|---|---|\n");
-  for (int lesson : {1, 2, 10, 25, 28, 8}) {
-    const std::string before = "menu before lesson " + std::to_string(lesson);
-    const std::string after = "menu after lesson " + std::to_string(lesson);
-    const auto grew = [&](const Walk& w) {
-      const Place a = at(w, before), b = at(w, after);
-      return a.rssMb < 0 || b.rssMb < 0 ? -1e9 : b.rssMb - a.rssMb;
-    };
-    const auto show = [](double v) {
-      char t[32];
-      std::snprintf(t, sizeof t, "%+.0f", v);
-      return v < -1e8 ? std::string("-") : std::string(t);
-    };
-    std::printf("| lesson %d | %s | %s |\n", lesson, show(grew(mine)).c_str(), show(grew(base)).c_str());
-  }
-  return mine.failure.empty() && base.failure.empty() ? 0 : 1;
+  return failed ? 1 : 0;
 }

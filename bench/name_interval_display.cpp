@@ -1,11 +1,14 @@
 // Time of the name-the-interval screen's display routine per frame, while
 // answering (with the notes, the hear buttons and the halved choices shown,
 // the fullest answering screen) and through whole feedback timelines, in a
-// real window. Prints the median and the 99th percentile of each; the goal
-// is under 5 ms, a tenth of a tick.
+// real window, with the pictures the program draws there (the mascot and
+// its portraits the start screen loads, the notation the screen loads) from
+// the built data folder. Prints the median and the 99th percentile of each;
+// the goal is under 5 ms, a tenth of a tick.
 //
 // Usage: bench_name_interval_display [data folder]   (needs $DISPLAY; the data
-// folder defaults to build/data/Quarvelt/Sonoptra/ and must hold the chime)
+// folder defaults to build/data/Quarvelt/Sonoptra/ and must hold the chime
+// and the texture packs)
 #include <AL/al.h>
 #include <AL/alut.h>
 #include <GL/freeglut.h>
@@ -24,8 +27,13 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/playback.h"
 #include "core/learner.h"
+#include "core/screen_pictures.h"
 #include "core/screens.h"
+#include "app/start_screen.h"
 #include "app/startup.h"
+#include "media/image_sets.h"
+#include "gui/hint_bar.h"
+#include "gui/mascot.h"
 #include "core/timer.h"
 #include "core/util.h"
 #include "users/users_file.h"
@@ -48,6 +56,7 @@ class SilentLayer : public VoiceSoundLayer {
 
 double TimedFrame() {
   const auto start = std::chrono::steady_clock::now();
+  SetScreenDrawingState();
   NameIntervalLessonDisplay();
   glFinish();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -68,8 +77,9 @@ LessonStep Step() { return EarProgressStep(ProgressList::P1, NameInterval.Frame.
 int main(int argc, char** argv) {
   const std::string built = argc > 1 ? argv[1] : "build/data/Quarvelt/Sonoptra/";
   const std::string clip = built + "/Sounds/PurrloDingDong.ogg";
-  if (!std::filesystem::exists(clip)) {
-    std::fprintf(stderr, "no chime at %s: build the data folder first\n", clip.c_str());
+  const std::string pictures = std::filesystem::absolute(built + "/images.prod");
+  if (!std::filesystem::exists(clip) || !std::filesystem::exists(pictures)) {
+    std::fprintf(stderr, "no chime or no texture packs in %s: build the data folder first\n", built.c_str());
     return 2;
   }
   const std::string folder = std::filesystem::temp_directory_path() / "sonoptra_bench_name_interval/";
@@ -77,6 +87,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder + "Sounds");
   std::filesystem::create_directories(folder + "ResourceFiles");
   std::filesystem::copy_file(clip, folder + "Sounds/PurrloDingDong.ogg");
+  std::filesystem::create_directory_symlink(pictures, folder + "images.prod");
   DataFolder = folder;
 
   int gargc = 1;
@@ -114,6 +125,12 @@ int main(int argc, char** argv) {
   ExerciseParts[1] = ExercisePart{};
   CreateLoadedScreenButtons();
   ScreenState = ScreenNameIntervalLesson;
+  LoadMascotPictures();
+  LoadScreenPictures(ScreenNameIntervalLesson);
+  if (MascotFrames[0] == 0 || MascotPortraits[0] == 0 || TrebleClefTexture == 0 || NoteTextures[0] == 0) {
+    std::fprintf(stderr, "the pictures did not load from %s\n", pictures.c_str());
+    return 4;
+  }
 
   std::vector<double> answering, feedback;
   for (int question = 0; question < 12; ++question) {

@@ -1,9 +1,13 @@
 // Time of the sing-a-chord-note screen's display routine per call during a
 // take (the block's capture, analysis, judging, count curve and the take
-// frame), with a microphone that sings the asked note, in a real window.
-// Prints the median and the 99th percentile; the goal is under 5 ms.
+// frame), with a microphone that sings the asked note, in a real window,
+// with the pictures the program draws there (the mascot and its portraits
+// the start screen loads, the notation the screen loads) from the built data
+// folder. Prints the median and the 99th percentile; the goal is under 5 ms.
 //
-// Usage: bench_sing_lesson_display   (needs $DISPLAY)
+// Usage: bench_sing_lesson_display [data folder]   (needs $DISPLAY; the data
+// folder defaults to build/data/Quarvelt/Sonoptra/ and must hold the
+// texture packs)
 #include <AL/al.h>
 #include <AL/alut.h>
 #include <GL/freeglut.h>
@@ -25,8 +29,13 @@
 #include "media/sample_bank.h"
 #include "music/playback.h"
 #include "core/learner.h"
+#include "core/screen_pictures.h"
 #include "core/screens.h"
+#include "app/start_screen.h"
 #include "app/startup.h"
+#include "media/image_sets.h"
+#include "gui/hint_bar.h"
+#include "gui/mascot.h"
 #include "core/timer.h"
 #include "core/util.h"
 #include "singing/capture.h"
@@ -86,6 +95,7 @@ class SilentSong : public SongSoundIo {
 double TimedCall() {
   const auto start = std::chrono::steady_clock::now();
   TickTime = glutGet(GLUT_ELAPSED_TIME);
+  SetScreenDrawingState();
   SingTriadNoteLessonDisplay();
   glFinish();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -101,10 +111,17 @@ void Report(const char* what, std::vector<double> ms) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string built = argc > 1 ? argv[1] : "build/data/Quarvelt/Sonoptra/";
+  const std::string pictures = std::filesystem::absolute(built + "/images.prod");
+  if (!std::filesystem::exists(pictures)) {
+    std::fprintf(stderr, "no texture packs in %s: build the data folder first\n", built.c_str());
+    return 2;
+  }
   const std::string folder = std::filesystem::temp_directory_path() / "sonoptra_bench_sing_lesson/";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder + "ResourceFiles");
+  std::filesystem::create_directory_symlink(pictures, folder + "images.prod");
   DataFolder = folder;
 
   int gargc = 1;
@@ -149,6 +166,12 @@ int main() {
   ExerciseParts[12] = ExercisePart{};
   CreateLoadedScreenButtons();
   ScreenState = ScreenSingLowestNoteLesson;
+  LoadMascotPictures();
+  LoadScreenPictures(ScreenSingLowestNoteLesson);
+  if (MascotFrames[0] == 0 || MascotPortraits[0] == 0 || TrebleClefTexture == 0 || NoteTextures[0] == 0) {
+    std::fprintf(stderr, "the pictures did not load from %s\n", pictures.c_str());
+    return 4;
+  }
 
   std::vector<double> take;
   for (int i = 0; i < 20000 && ScreenState == ScreenSingLowestNoteLesson; ++i) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -199,6 +200,20 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::vector<TimedTick> TimedTicks(const std::string& trace, std::size_t from, std::size_t to) {
+  const std::string tag = "tick cpu ";
+  std::vector<TimedTick> ticks;
+  for (std::size_t at = trace.find(tag, from); at != std::string::npos && at < to; at = trace.find(tag, at + 1)) {
+    char* rest = nullptr;
+    TimedTick t;
+    t.cpuMs = std::strtod(trace.c_str() + at + tag.size(), &rest) / 1000.0;
+    if (std::strncmp(rest, " wall ", 6) != 0) continue;  // cut off as the program was stopped
+    t.wallMs = std::strtod(rest + 6, nullptr) / 1000.0;
+    ticks.push_back(t);
+  }
+  return ticks;
 }
 
 std::string TakeBaseline(std::vector<std::string>& args) {

@@ -69,6 +69,16 @@ std::string CommandOutput(const std::vector<std::string>& argv);
 void SleepMs(int ms);
 double Median(std::vector<double> values);
 
+// One callback of the program as the preloaded tick shim timed it
+// (bench/tick_cpu): the main thread's CPU time and the wall time it took.
+struct TimedTick {
+  double cpuMs = 0;
+  double wallMs = 0;
+};
+// The shim's ticks in trace[from, to), in order.
+std::vector<TimedTick> TimedTicks(const std::string& trace, std::size_t from = 0,
+                                  std::size_t to = std::string::npos);
+
 // Splits "--baseline PROGRAM" off the arguments; the rest stays in args.
 std::string TakeBaseline(std::vector<std::string>& args);
 // Splits "--load N" off the arguments: N, or 0 without it.

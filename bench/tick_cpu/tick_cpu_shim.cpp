@@ -1,24 +1,29 @@
-// Preloaded into the program by bench_lesson_prep: every timer, display and
-// mouse callback the window library runs is timed with the main thread's own
-// CPU clock and reported on standard error ("tick cpu <microseconds>"), in
-// order with the program's trace lines. The program itself is not changed,
-// so any build (the current main too) is measured the same way.
+// Preloaded into the program by bench_lesson_prep and bench_memory: every
+// timer, display and mouse callback the window library runs is timed with
+// the main thread's own CPU clock and with the wall clock, and reported on
+// standard error ("tick cpu <microseconds> wall <microseconds>"), in order
+// with the program's trace lines. A tick that waits (for a worker, a lock,
+// the system) spends wall time but no CPU time, so both are told. The
+// program itself is not changed, so any build (the current main too) is
+// measured the same way.
 #include <dlfcn.h>
 #include <time.h>
 
 #include <cstdio>
 
 namespace {
-long long ThreadCpuUs() {
+long long ClockUs(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 struct Timed {
-  long long start = ThreadCpuUs();
+  long long cpu = ClockUs(CLOCK_THREAD_CPUTIME_ID);
+  long long wall = ClockUs(CLOCK_MONOTONIC);
   ~Timed() {
-    std::fprintf(stderr, "tick cpu %lld\n", ThreadCpuUs() - start);
+    std::fprintf(stderr, "tick cpu %lld wall %lld\n", ClockUs(CLOCK_THREAD_CPUTIME_ID) - cpu,
+                 ClockUs(CLOCK_MONOTONIC) - wall);
     std::fflush(stderr);
   }
 };

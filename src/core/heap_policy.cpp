@@ -12,16 +12,6 @@ namespace {
 // back as they are freed. Smaller blocks (narrator clips, sprites) stay in the
 // heaps, where reusing them costs the main thread no fresh pages.
 constexpr int kMappedBlockBytes = 1 << 20;
-// Fixing the mapping threshold also fixes the trim threshold at its 128 KB
-// default: a frame that frees a few hundred KB at a heap's top hands those
-// pages back, and the next frame asks for them again, fresh and zeroed, with
-// a system call each way. The top keeps this much instead; what a page turn
-// or a lesson leaves there goes back with the trim after it
-// (core/page_trim.h).
-constexpr int kKeptTopBytes = 32 << 20;
 }  // namespace
 
-void SetHeapPolicy() {
-  mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-  mallopt(M_TRIM_THRESHOLD, kKeptTopBytes);
-}
+void SetHeapPolicy() { mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes); }
