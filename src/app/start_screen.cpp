@@ -95,22 +95,6 @@ void StartLoadingTune() {
   SetAlertLines("", "Please wait while I load pictures and sounds", "");
 }
 
-// True once the tune has played its first line, or as far as the loading
-// went when that took longer, and its fade has been mixed. A tune that has
-// ended (or was never started) has nothing left to wait for.
-bool LoadingTuneHeardOut() {
-  StartScreenCells& s = StartScreen;
-  if (!LoadingTune.Sounding()) return true;
-  const int64_t played = LoadingTune.PlayedMs();
-  if (s.TuneFadeFromMs < 0) {
-    if (played < kLoadingTunePhraseMs) return false;
-    LoadingTune.FadeOut();
-    s.TuneFadeFromMs = played;
-    return false;
-  }
-  return played >= s.TuneFadeFromMs + kLoadingTuneFadeMs;
-}
-
 void EndLoading() {
   StartScreenCells& s = StartScreen;
   LoadingTune.Stop();
@@ -140,9 +124,7 @@ void DrawCaptions(int32_t step) {
     if (step >= c.fromStep) DrawBitmapText(StartScreen.Font, c.text, 130, c.y);
 }
 
-// The frame of the current step, with the step's work done inside it unless
-// the step is waiting (for the tune).
-void DrawLoadingFrame(bool work = true) {
+void DrawLoadingFrame() {
   StartScreenCells& s = StartScreen;
   const int32_t font = s.Font;
   BeginScreenFrame();
@@ -158,9 +140,7 @@ void DrawLoadingFrame(bool work = true) {
 
   // The step's work; SetAlertLines leaves its light grey as the colour, so
   // the order of work and captions decides the colour of the texts after it.
-  if (!work) {
-    DrawCaptions(s.Step);
-  } else if (s.Step == 359) {
+  if (s.Step == 359) {
     DrawCaptions(s.Step);
     DoStepWork(s.Step);
   } else {
@@ -251,8 +231,6 @@ void StartScreenDisplay() {
       s.LastFrameTime = 0;
       s.FrameCost = 0;
       s.DrawnStep = -1;
-      s.TuneFadeFromMs = -1;
-      s.WaitingForTune = false;
       s.Cells.ScreenPhase = 1;
       return;
     case 1:
@@ -269,18 +247,6 @@ void StartScreenDisplay() {
       // refresh and nine times the last frame's drawing time (at most 100 ms)
       // have passed.
       for (;;) {
-        // The last step waits, its frame drawn without its work, on the
-        // usual tick grid while the tune plays out its phrase.
-        if (s.Step == kStartScreenSteps - 1 && !LoadingTuneHeardOut()) {
-          LoadingTune.TopUp();
-          DrawLoadingFrame(false);
-          if (!s.WaitingForTune) {
-            s.WaitingForTune = true;
-            TickNumber = 0;
-            TickOrigin = TickTime;
-          }
-          return;
-        }
         const int32_t now = StartScreenClock();
         const bool draw = s.DrawnStep < 0 || s.Step == kStartScreenSteps - 1 ||
                           now - s.LastFrameTime >= LoadingFrameInterval(s.FrameCost);

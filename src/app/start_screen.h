@@ -2,8 +2,7 @@
 // steps, drawing a frame (mascot, captions, progress bar) at most once per
 // display refresh so that the window keeps drawing, the loading tune plays
 // and the Exit button stays usable. The tune is decoded as it plays: every
-// step tops up its queue. The last step waits until the tune has been heard
-// as a phrase and faded out. It then hands over to the first-run installation (2) when there
+// step tops up its queue. It then hands over to the first-run installation (2) when there
 // is no users file, else to the user selection (3).
 //
 // Stops: 5251 the users file name cannot be bound; 5252, 5253 the tune's
@@ -29,17 +28,6 @@ constexpr int32_t kLoadingFrameMs = 16;
 constexpr int32_t kLoadingFrameCostFactor = 9;
 constexpr int32_t kLoadingFrameMaxMs = 100;
 
-// The loading tune is heard as a phrase: the loading ends no sooner than the
-// tune has played its first line ("My Bonnie lies over the ocean", a pick-up
-// and three bars of 3/4 at 150 beats a minute ending on a held note), and the
-// tune then fades out rather than stopping mid-note. The fade starts early in
-// the held note's last beat, so that it is over before the next line's first
-// note even when it starts a tick late.
-constexpr int32_t kLoadingTunePhraseMs = 4700;
-// The fade (one mixing period of the output) is over once the tune has
-// played on this long.
-constexpr int32_t kLoadingTuneFadeMs = 50;
-
 // The time the loading waits after a frame that took frameCost ms to draw.
 constexpr int32_t LoadingFrameInterval(int32_t frameCost) {
   const int32_t wait = kLoadingFrameCostFactor * frameCost;
@@ -53,10 +41,6 @@ struct StartScreenCells {
   int32_t LastFrameTime = 0;  // StartScreenClock at the last drawn frame
   int32_t FrameCost = 0;      // milliseconds the last frame took to draw
   int32_t TuneChoice = 0;     // the loading tune, drawn before the loading starts
-  // Where the tune's fade began (ms into it), -1 before; and whether the
-  // last step waits for the tune (its ticks then keep the usual grid).
-  int64_t TuneFadeFromMs = -1;
-  bool WaitingForTune = false;
   int32_t NextState = ScreenInstall;
   int32_t Font = 2;
   ButtonRecord ExitButton;

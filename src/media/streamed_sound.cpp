@@ -17,7 +17,6 @@ void StreamedSound::Play(const std::string& path, ALuint source, const ALuint (&
   path_ = ResolvePath(path.substr(0, 2047));
   failStop_ = failStop;
   ended_ = false;
-  unqueuedFrames_ = 0;
   switch (reader_.Open(path, kPcmWorkBufferSize)) {
     case OggDecodeResult::Failed:
       StopOnUnreadableFile(0, failStop, path_);
@@ -66,9 +65,6 @@ void StreamedSound::TopUp() {
   for (ALint i = 0; i < played; ++i) {
     ALuint buffer = 0;
     alSourceUnqueueBuffers(source_, 1, &buffer);
-    ALint bytes = 0;
-    alGetBufferi(buffer, AL_SIZE, &bytes);
-    if (reader_.frameBytes() > 0) unqueuedFrames_ += bytes / reader_.frameBytes();
     if (!Queue(buffer)) break;
     queued = true;
   }
@@ -85,22 +81,4 @@ void StreamedSound::Stop() {
   }
   source_ = 0;
   reader_.Close();
-}
-
-bool StreamedSound::Sounding() const {
-  if (source_ == 0) return false;
-  ALint state = AL_STOPPED;
-  alGetSourcei(source_, AL_SOURCE_STATE, &state);
-  return state == AL_PLAYING || !ended_;
-}
-
-int64_t StreamedSound::PlayedMs() const {
-  if (source_ == 0 || reader_.rate() <= 0) return 0;
-  ALint offset = 0;
-  alGetSourcei(source_, AL_SAMPLE_OFFSET, &offset);
-  return (unqueuedFrames_ + offset) * 1000 / reader_.rate();
-}
-
-void StreamedSound::FadeOut() {
-  if (source_ != 0) alSourcef(source_, AL_GAIN, 0.0f);
 }

@@ -32,14 +32,6 @@ class StreamedSound {
   // Stops the source and takes the queue off it; the file is closed.
   void Stop();
   bool playing() const { return source_ != 0; }
-  // True while the sound is heard or has more to be heard (a queue that ran
-  // dry goes on at the next TopUp).
-  bool Sounding() const;
-  // Milliseconds of the sound played (mixed) so far.
-  int64_t PlayedMs() const;
-  // Turns the sound down to silence: OpenAL ramps a gain change over its
-  // next mixing period, so it ends without a click once that has been mixed.
-  void FadeOut();
 
  private:
   // Decodes the next piece into buffer and queues it; false at the end.
@@ -51,5 +43,4 @@ class StreamedSound {
   ALuint source_ = 0;
   int32_t failStop_ = 0;
   bool ended_ = false;
-  int64_t unqueuedFrames_ = 0;  // of the pieces played and taken off the queue
 };

@@ -422,43 +422,6 @@ struct StartScreenWorld final : TimerWorld {
   std::vector<int32_t> arms;
 };
 
-// The monitor's recording once it holds the tune's end (the sound server
-// plays a sound some 200 ms after it is mixed): a third of a second of
-// silence after the loudest sound.
-std::vector<int16_t> HeardToItsEnd(mediatest::MonitorRecording& recording) {
-  constexpr std::size_t kSilence = 44100 / 3;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::vector<int16_t> so = recording.SamplesSoFar();
-    if (so.size() > kSilence && mediatest::LoudestRmsOf(so) > 0.1 &&
-        std::all_of(so.end() - kSilence, so.end(), [](int16_t v) { return std::abs(int{v}) < 300; }))
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return recording.Samples();
-}
-
-// The tune as the monitor heard it: at least minMs long, and ending in a
-// fade, not cut off mid-wave (a click): its last two milliseconds are far
-// quieter than where it still played at full level.
-void ExpectFadedEnd(const std::vector<int16_t>& heard, int64_t minMs) {
-  constexpr int kMs = 44;  // samples
-  const auto peak = [&](std::size_t from, std::size_t to) {
-    int top = 0;
-    for (std::size_t i = from; i < to && i < heard.size(); ++i) top = std::max(top, std::abs(int{heard[i]}));
-    return top;
-  };
-  const int loudest = peak(0, heard.size());
-  ASSERT_GT(loudest, 1000);
-  std::size_t first = 0, last = heard.size();
-  while (first < heard.size() && std::abs(int{heard[first]}) < loudest / 20) ++first;
-  while (last > first && std::abs(int{heard[last - 1]}) < loudest / 20) --last;
-  EXPECT_GE(static_cast<int64_t>(last - first) / kMs, minMs) << "the tune is heard as a phrase, not a blip";
-  ASSERT_GT(last - first, 60u * kMs);
-  const int ending = peak(last - 2 * kMs, last), before = peak(last - 60 * kMs, last - 40 * kMs);
-  EXPECT_LT(ending, before / 2) << "the tune stops mid-wave: " << ending << " at its end, " << before << " before";
-}
-
 TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation) {
   StartScreenDisplay();  // phase 0: mascot frames, portraits, the users-file test; nothing drawn
   EXPECT_EQ(StartScreen.Cells.ScreenPhase, 1);
@@ -477,20 +440,10 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   StartScreenWorld world;
   std::vector<int32_t> drawnSteps, drawTimes, drawCosts;
   bool sawTune = false, sawMiddleBar = false;
-  int ticks = 0, tuneTicks = 0;
-  while (ScreenState == ScreenStart && ticks < 400 + tuneTicks) {
+  int ticks = 0;
+  while (ScreenState == ScreenStart && ticks < 400) {
     RunTimerTick(world);
     ++ticks;
-    if (StartScreen.Cells.ScreenPhase == 1 && StartScreen.Step == kStartScreenSteps - 1) {
-      // The last step waits for the tune, as long as it plays, on the tick grid.
-      // Its first tick may come late; the others keep the grid.
-      if (++tuneTicks > 1) {
-        EXPECT_GT(world.arms.back(), 0) << "the wait for the tune keeps the tick grid";
-      }
-      ASSERT_LT(tuneTicks, 2000) << "the loading waits for the tune for good";
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
     if (StartScreen.Cells.ScreenPhase == 2 && ScreenState == ScreenStart) {
       // The tick of the last loading frame: the next one follows at once,
       // on a grid anchored at this tick.
@@ -551,13 +504,9 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
     verySlowFrame = verySlowFrame || wait == kLoadingFrameMaxMs;
   }
   EXPECT_TRUE(slowFrame && verySlowFrame) << "the script has slow frames";
-  EXPECT_EQ(ticks - tuneTicks, static_cast<int>(drawnSteps.size()) + 1)
-      << "one tick per drawn frame and the hand-over, besides the wait for the tune";
+  EXPECT_EQ(ticks, static_cast<int>(drawnSteps.size()) + 1) << "one tick per drawn frame and the hand-over";
   EXPECT_LE(world.arms.back(), 47) << "the first tick of the next screen follows within one period";
-  // The loading is over in moments, and the tune is heard as a phrase that fades out.
-  const std::vector<int16_t> heard = HeardToItsEnd(recording);
-  EXPECT_GT(mediatest::LoudestRmsOf(heard), 0.1) << "the loading tune is heard on the test sink's monitor";
-  ExpectFadedEnd(heard, kLoadingTunePhraseMs);
+  EXPECT_GT(recording.LoudestRms(), 0.1) << "the loading tune is heard on the test sink's monitor";
   EXPECT_EQ(StartScreen.Step, 360);
   EXPECT_EQ(ScreenState, ScreenInstall);
   EXPECT_TRUE(AlertLines[1].empty());
@@ -655,14 +604,11 @@ TEST_F(StartScreenRun, TheTunePlaysOnPastItsFirstQueueWhileTheLoadingLasts) {
   EXPECT_EQ(ScreenState, ScreenInstall);
   EXPECT_FALSE(alIsSource(StartScreen.LoadingTuneSources[0])) << "the tune stops with the loading";
   // Heard as one sound (other tests' sounds on the shared sink can only add to it).
-  const std::vector<int16_t> samples = HeardToItsEnd(recording);
-  const mediatest::ToneGapReport heard = mediatest::FindToneGaps(samples, 44100, 1000);
+  const mediatest::ToneGapReport heard = mediatest::FindToneGaps(recording.Samples(), 44100, 1000);
   ASSERT_FALSE(heard.toneMs.empty());
   double spanMs = heard.toneMs[0];
   for (const double gap : heard.gapsMs) spanMs += gap;
   EXPECT_GE(spanMs, 4500.0) << "no silence of a second in the tune while the loading lasted";
-  // The loading outlasted the tune's phrase: the tune fades out as it ends.
-  ExpectFadedEnd(samples, kLoadingTunePhraseMs);
 }
 
 TEST_F(StartScreenRun, PicturesPastTheMenuComeBeforeTheFirstScreenThatDrawsThem) {
