@@ -159,7 +159,7 @@ TEST_F(ChordsIntroScenes, ExploreAndInversionQuiz) {
   EXPECT_FALSE(WhiteAt(700, 500));  // the chord's name over the red box
   L.ChapterPrepared = false;
   L.InversionQuizPlayed = 1;
-  Scene("7_inversion_setup", 8, 0, 0, {{1054, 584, 0x00cc00}, {274, 110, 0x99cc80}, {754, 227, 0x99cc80}});
+  Scene("7_inversion_setup", 8, 0, 0, {{748, 500, 0x00a0e2}, {274, 110, 0x99cc80}, {754, 227, 0x99cc80}});
   L.Actions.PendingAction = ChordsIntroInversionShowOnLadder;
   ChordsIntroLessonDisplay();
   Scene("7_inversion_quiz_ladder", 8, 30, 40, {{958, 581, 0x00cc00}, {55, 17, 0xf49e46}, {625, 110, 0x99cc80}});
@@ -171,7 +171,7 @@ TEST_F(ChordsIntroScenes, ExploreAndInversionQuiz) {
 
 TEST_F(ChordsIntroScenes, AddedThirdAndSeventhCount) {
   L.InversionQuizPlayed = L.InversionQuizAnswer = 0;
-  Scene("8_other_names", 9, 12400, 12400, {{973, 575, 0x00cc00}, {43, 32, 0xf49e46}, {622, 110, 0x99cc80}});
+  Scene("8_other_names", 9, 12400, 12400, {{748, 500, 0x00a0e2}, {43, 32, 0xf49e46}, {622, 110, 0x99cc80}});
   Scene("8_added_third", 9, 12750, 12750, {{613, 323, 0xf49e46}, {868, 587, 0x141414}, {850, 461, 0x141414}});
   Scene("8_major_seventh", 9, 12930, 12930, {{661, 353, 0xf49e46}, {751, 278, 0xf49e46}, {733, 437, 0xf4929e}});
   Scene("8_tail_up", 9, 13000, 13000, {{739, 359, 0xf49e46}, {832, 308, 0xf49e46}, {799, 446, 0xf4929e}});
@@ -241,7 +241,7 @@ TEST_F(ChordsIntroScenes, TitlesStandClearOfTheLadder) {
   EXPECT_GT(titleAt600(p), 30) << "the quality quiz";
   L.ChapterPrepared = false;
   L.InversionQuizPlayed = 1;
-  Scene("7_inversion_setup", 8, 0, 0, {{1054, 584, 0x00cc00}, {274, 110, 0x99cc80}, {754, 227, 0x99cc80}});
+  Scene("7_inversion_setup", 8, 0, 0, {{748, 500, 0x00a0e2}, {274, 110, 0x99cc80}, {754, 227, 0x99cc80}});
   Scene("7_inversion_quiz", 8, 10, 10, {{844, 230, 0x99cc80}, {37, 53, 0xf49e46}, {667, 587, 0x141414}});
   p = guitest::Picture::Read();
   EXPECT_EQ(titleBeside(p), 0) << "the inversion quiz";
