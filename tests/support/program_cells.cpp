@@ -17,6 +17,7 @@
 #include "music/song_events.h"
 #include "music/song_transpose.h"
 #include "singing/block_analysis.h"
+#include "singing/capture.h"
 #include "singing/count_curve.h"
 #include "singing/lesson_loader.h"
 #include "singing/replay_judging.h"
@@ -106,6 +107,8 @@ void RecordInitialProgramCells() {
   KeepAll(NoteTrackIndex, ChordTrackIndex, CountTrackIndex, AccompanimentOffset, SoundingNoteSample,
           SoundingChordSample, SoundingClick, PitchPointsAtNoteStart, BlockStartSample, ScoreScrollOrigin,
           ScoreViewTime, SongStartTime, SongTimeMs, SongBlockCounter, CountOffBeat);
+  // What was captured: a take's blocks are read back from it.
+  KeepAll(RecordingBuffer);
   KeepAll(SungHitCount, HoldBlockCount, AccompanimentHeld, PartStartBlock, AccompanimentBlockShift);
   KeepAll(SongChordIndex, PartAtNoteStart, FirstVisibleNote, PageTurnSpanMs, PageTurnPhaseMs, PageTurnStartClock,
           PageTurnOffsetMs, PageTurnRunning, PageTurnGrowing, SkipMarks);
