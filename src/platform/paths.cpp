@@ -306,11 +306,8 @@ FolderPlace PlaceOfFolder(int folder, const std::vector<FolderIdentity>& folders
   }
 }
 
-namespace {
-// Deeper than any folder the program makes; it also bounds the folders held open at once.
-constexpr int kTreeDepth = 32;
-
-void AddFolderTree(int folder, int depth, std::size_t limit, std::vector<FolderIdentity>& found) {
+void ForEachFolderEntry(int folder, const std::function<bool(int fd, const char* name, unsigned char type)>& visit) {
+  // A descriptor of its own: the listing moves its offset, and folder may be an O_PATH one.
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   DIR* dir = ::fdopendir(fd);
@@ -318,18 +315,28 @@ void AddFolderTree(int folder, int depth, std::size_t limit, std::vector<FolderI
     ::close(fd);
     return;
   }
-  while (const dirent* e = ::readdir(dir)) {
-    if (found.size() >= limit) break;
-    const std::string name = e->d_name;
-    if (name == "." || name == ".." || (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN)) continue;
+  while (const dirent* e = ::readdir(dir))
+    if (!visit(fd, e->d_name, e->d_type)) break;
+  ::closedir(dir);
+}
+
+namespace {
+// Deeper than any folder the program makes; it also bounds the folders held open at once.
+constexpr int kTreeDepth = 32;
+
+void AddFolderTree(int folder, int depth, std::size_t limit, std::vector<FolderIdentity>& found) {
+  ForEachFolderEntry(folder, [&](int fd, const char* entry, unsigned char type) {
+    if (found.size() >= limit) return false;
+    const std::string name = entry;
+    if (name == "." || name == ".." || (type != DT_DIR && type != DT_UNKNOWN)) return true;
     struct stat st;
-    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return true;
     found.push_back({st.st_dev, st.st_ino});
-    if (depth + 1 >= kTreeDepth) continue;
+    if (depth + 1 >= kTreeDepth) return true;
     const OpenedFolder below(::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (below.Fd() >= 0) AddFolderTree(below.Fd(), depth + 1, limit, found);
-  }
-  ::closedir(dir);
+    return true;
+  });
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,14 @@ FolderPlace PlaceOfFolder(int folder, const std::vector<FolderIdentity>& folders
 // folder itself cannot be examined. A folder below that cannot be opened
 // still counts, without its own subfolders.
 std::vector<FolderIdentity> FolderTreeIdentities(const std::string& path, std::size_t limit);
+
+// Calls visit(fd, name, type) for each entry of the folder held open by
+// folder, "." and ".." included, in the order the system lists them, until
+// visit returns false; fd is the listing's own descriptor of that folder, to
+// reach the entry by (fstatat, unlinkat, openat) and type is the entry's
+// d_type (DT_UNKNOWN where the file system does not say). Nothing is called
+// when the folder cannot be listed.
+void ForEachFolderEntry(int folder, const std::function<bool(int fd, const char* name, unsigned char type)>& visit);
 
 // The system calls the atomic writes make, in one place so that tests can
 // watch their order and make one of them fail. Names are taken in the open

@@ -1,6 +1,5 @@
 #include "singing/wav_export.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,19 +29,12 @@ constexpr std::size_t kAlertLineChars = 93;
 // Temporaries of an export that was killed before its rename; only names of
 // the program's own pattern, and only plain files, are touched.
 void RemoveStaleTemps(int folder) {
-  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
-  while (const dirent* e = ::readdir(dir)) {
-    if (!IsExportTempName(e->d_name)) continue;
+  ForEachFolderEntry(folder, [](int fd, const char* name, unsigned char) {
+    if (!IsExportTempName(name)) return true;
     struct stat st;
-    if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) ::unlinkat(fd, e->d_name, 0);
-  }
-  ::closedir(dir);
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) ::unlinkat(fd, name, 0);
+    return true;
+  });
 }
 
 std::string ReasonFor(int error) {
