@@ -155,7 +155,7 @@ TEST_F(Program, AStopClosesTheSoundDevices) {
 // and the program still ends by its signal. The signal comes from outside,
 // once the program has reached its first screen after the start.
 TEST_F(Program, ACrashSaysItsSignalInTheLogAndOnStandardErrorAndEndsByIt) {
-  if (!testsupport::CopyBuiltData(dir.path())) GTEST_SKIP() << "the data folder is not built (build/data)";
+  if (!testsupport::CopyBuiltData(dir.path())) SONOPTRA_MISSING() << "the data folder is not built (build/data)";
   // The default action of these signals would write a core for each run.
   const rlimit noCore{0, 0};
   ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);

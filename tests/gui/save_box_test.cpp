@@ -559,7 +559,7 @@ TEST(SaveBox, TypedLatinOneLettersGoIntoThePathAsUtf8) {
 // The box's title stands inside the box, on its own fill, not on the screen
 // behind it.
 TEST(SaveBox, TheTitleIsDrawnInsideTheBox) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   guitest::EnsureMappedWindow();
   glClearColor(0.9f, 0.9f, 0.9f, 1);
   glClear(GL_COLOR_BUFFER_BIT);

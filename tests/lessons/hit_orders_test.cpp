@@ -28,6 +28,7 @@
 #include "lessons/singing/sing_lessons.h"
 #include "support/helpers.h"
 #include "support/toolkit_state.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void PointAt(const LessonScreen& s, int x, int y) {
 }
 
 TEST(LessonHitOrders, EveryOrderHoldsCreatedRecordsAndThePointerRoutinesWalkThemInEveryState) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
   testsupport::EnsureTestWindow();
   for (const LessonScreen& s : Screens()) {
     s.create();
@@ -205,7 +206,7 @@ TEST(LessonHitOrders, EveryOrderHoldsCreatedRecordsAndThePointerRoutinesWalkThem
 // every help line the pointer brings up (hover, hold, release) ends two
 // characters left of it.
 TEST(LessonHitOrders, PitchLessonHelpLinesEndLeftOfTheNavigationPanel) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts it)";
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
   testsupport::EnsureTestWindow();
   constexpr int32_t kTextX = 129, kCharWidth = 9, kPanelX = 615;
   for (const LessonScreen& s : Screens()) {

@@ -37,6 +37,7 @@
 #include "support/sung_notes.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ class SingLessonHum : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::HaveDisplay() || std::getenv("SONOPTRA_MIC_PIPE") == nullptr)
-      GTEST_SKIP() << "needs the test display and sound server (scripts/test.sh)";
-    if (testsupport::SungNote(27, 1000).empty()) GTEST_SKIP() << "build the data folder first";
+      SONOPTRA_MISSING() << "needs the test display and sound server (scripts/test.sh)";
+    if (testsupport::SungNote(27, 1000).empty()) SONOPTRA_MISSING() << "build the data folder first";
     lock_ = std::make_unique<testsupport::MicrophoneLock>();
     testsupport::EnsureTestWindow();
     output_ = alcOpenDevice(nullptr);

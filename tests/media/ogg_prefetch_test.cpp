@@ -17,13 +17,14 @@
 #include "media/sound.h"
 #include "media_fixtures.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
 class OggPrefetchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("PULSE_SERVER") == nullptr) GTEST_SKIP() << "needs the test sound server (scripts/test.sh)";
+    if (std::getenv("PULSE_SERVER") == nullptr) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
     device_ = alcOpenDevice(nullptr);
     ASSERT_NE(device_, nullptr) << "no sound output on the test sound server";
     context_ = alcCreateContext(device_, nullptr);

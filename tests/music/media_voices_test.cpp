@@ -275,7 +275,7 @@ TEST_F(ProgramVoices, AFluteChordOfSamplesNotYetDecodedIsHeard) {
 // that no question's tick decodes one.
 TEST_F(ProgramVoices, ALessonEnteredAgainHasItsInstrumentDecodedBeforeItsFirstQuestion) {
   const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
-  if (!std::filesystem::exists(sounds + SampleFileName(25))) GTEST_SKIP() << "needs the built data folder";
+  if (!std::filesystem::exists(sounds + SampleFileName(25))) SONOPTRA_MISSING() << "needs the built data folder";
   std::vector<int32_t> flute;
   for (int32_t pitch = 3; pitch <= 51; ++pitch) flute.push_back(FluteSampleSlot(pitch));
   for (int32_t k : flute) SamplePaths[k] = sounds + SampleFileName(k);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(FindSoundFont, TheSettingWhenItNamesOneElseDebians) {
   const SavedSetting saved;
   ::unsetenv("SONOPTRA_SOUNDFONT");
   const std::string debians = FindSoundFont();
-  if (debians.empty()) GTEST_SKIP() << "no General MIDI SoundFont from Debian is installed";
+  if (debians.empty()) SONOPTRA_MISSING() << "no General MIDI SoundFont from Debian is installed";
   testsupport::TempDir dir;
   const std::string own = dir / "own.sf2";
   testsupport::WriteFile(own, std::string("RIFF\x04\0\0\0sfbk", 12));
