@@ -992,40 +992,53 @@ TEST_F(ChordLessonTest, AListLeftOpenIsDrawnOverTheLoadingPage) {
 
 // --- pictures of every state ---------------------------------------------------------------
 
+// Each state is looked for where it puts its mark (window pixels, y upwards):
+// the loading page's white sheet and red bar, the answer buttons' green, the
+// given answer's yellow and the right one's dark green, the points box red
+// after a help and green after an answer, and the chord's name in its red box.
 TEST_F(ChordLessonTest, PicturesOfEveryState) {
+  constexpr uint32_t kPage = 0xe6e6e6, kButton = 0x99cc80, kRight = 0x008800, kGiven = 0xffff00, kRed = 0xcc0000;
+  auto shot = [&](const std::string& name, std::initializer_list<lessontest::Mark> marks) {
+    lessontest::ExpectMarks(name, marks);
+    Save(name);
+  };
   SetParts({{0, 0, 3, 15, 39, 27}});
   Enter(kTriadQualityScreen);
   Frames(5);
-  Save("preparation");
+  shot("preparation", {{500, 424, 0xffffff}, {700, 109, 0xff004c}, {800, 417, 0xffffff}});
   ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
   Frame();
-  Save("asking");
+  shot("asking", {{800, 417, kButton}, {800, 394, kButton}, {990, 589, kPage}, {700, 109, kPage}});
   Act(156);  // On Staff
   Act(153);  // Hear Buttons
   Frame();
-  Save("asking_helps");
+  shot("asking_helps", {{990, 589, kRed}, {800, 417, kButton}, {720, 754, kPage}});
   Act(kChordAnswerBase + (ChordCorrectButton(screen_) + 1) % 4);
   for (int32_t f : {61, 120, 200}) {
     while (Step() != LessonStep::ExerciseFeedback || C().Frame.Frame.value < f) Frame();
-    Save("feedback_" + std::to_string(f));
+    if (f < 200)
+      shot("feedback_" + std::to_string(f), {{990, 589, 0x00cc00}, {800, 394, kGiven}, {800, 417, kButton}});
+    else
+      shot("feedback_200", {{800, 417, kRight}, {800, 394, kGiven}, {720, 754, kRed}, {990, 589, kPage}});
   }
   ASSERT_TRUE(RunUntil(LessonStep::LetUserRehear));
   Frames(3);
-  Save("rehear");
+  shot("rehear", {{800, 417, kRight}, {800, 394, kGiven}, {720, 754, kRed}});
   while (!(Step() == LessonStep::ExerciseFeedback && C().Frame.Frame.value > 250)) Frame();
-  Save("closing");
+  shot("closing", {{800, 417, kRight}, {800, 394, kGiven}, {720, 754, kPage}});
   for (int32_t s = 0; s < kChordScreenCount; ++s) {
     ReachQuestion(s);
     Act(kChordScreens[s].codes.hearButtons);
     Frame();
-    Save(std::string(kShotNames[s]) + "_asking");
+    const std::string name = kShotNames[s];
+    shot(name + "_asking", {{990, 589, kRed}, {720, 754, kPage}});
     if (kChordScreens[s].ask == ChordAsk::QualityAndList) ChooseListItem(kChordAnswerList, 1);
     Act(kChordAnswerBase + (ChordCorrectButton(s) + 1) % kChordScreens[s].answerCount);
     while (!(Step() == LessonStep::ExerciseFeedback && C().Frame.Frame.value > 200)) Frame();
-    Save(std::string(kShotNames[s]) + "_reveal");
+    shot(name + "_reveal", {{720, 754, kRed}, {990, 589, kPage}});
     ASSERT_TRUE(RunUntil(LessonStep::LetUserRehear));
     Frames(2);
-    Save(std::string(kShotNames[s]) + "_rehear");
+    shot(name + "_rehear", {{720, 754, kRed}, {990, 589, kPage}});
   }
 }
 
