@@ -25,14 +25,12 @@ ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
 
 # ctest runs each test in a process of its own; a developer runs a whole
 # binary. The binaries that do not start the real program run whole, in
-# order and shuffled, so that no test passes only because it runs alone.
+# order and shuffled (the seed is printed), so that no test passes only
+# because it runs alone.
 if [ "$#" -eq 0 ]; then
   seed=$(( $(date +%s) % 100000 + 1 ))
   for binary in test_core test_datagen test_gui test_music test_platform test_singing; do
     orders=("" "--gtest_shuffle --gtest_random_seed=$seed")
-    # test_singing still has tests that lean on what an earlier one left;
-    # until they are fixed it runs whole in order only.
-    [ "$binary" = test_singing ] && orders=("")
     for order in "${orders[@]}"; do
       # shellcheck disable=SC2086
       if tests/$binary $order >"Testing/Temporary/$binary-whole.log" 2>&1; then

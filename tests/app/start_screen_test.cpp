@@ -368,16 +368,16 @@ class StartScreenRun : public ::testing::Test {
     data_ = new testsupport::TempDir;
     const std::string folder = data_->path() + "/Quarvelt/Sonoptra/";
     std::filesystem::create_directories(folder + "ResourceFiles");
-    ready_ = mediatest::WriteFixturePacks(folder) && mediatest::WriteFixtureSounds(folder) &&
-             alutInit(nullptr, nullptr) == AL_TRUE;
-    DataFolder = folder;
+    ready_ = mediatest::WriteFixturePacks(folder) && mediatest::WriteFixtureSounds(folder);
   }
   static void TearDownTestSuite() {
     delete data_;
     data_ = nullptr;
   }
   void SetUp() override {
-    if (!ready_) SONOPTRA_MISSING() << "needs a display and the test sound server (scripts/test.sh)";
+    if (!ready_ || alutInit(nullptr, nullptr) != AL_TRUE)
+      SONOPTRA_MISSING() << "needs a display and the test sound server (scripts/test.sh)";
+    DataFolder = data_->path() + "/Quarvelt/Sonoptra/";
     testsupport::EnsureTestWindow();
     ASSERT_TRUE(CreateLogFile(log.path() + "/debug.txt"));
     SeedRandom(7);

@@ -39,13 +39,10 @@
 namespace lessontest {
 
 void StartNullOpenAl() {
-  static bool started = false;
-  if (started) return;
-  setenv("ALSOFT_DRIVERS", "null", 1);
-  ASSERT_TRUE(alutInit(nullptr, nullptr)) << alutGetErrorString(alutGetError());
+  if (alcGetCurrentContext() != nullptr) return;  // started by this test already
+  ASSERT_TRUE(testsupport::StartTestOpenAl()) << alutGetErrorString(alutGetError());
   alGenSources(kSourceCount, Sources);
   ASSERT_EQ(alGetError(), AL_NO_ERROR);
-  started = true;
 }
 
 namespace {

@@ -91,12 +91,8 @@ TEST(ToneSamples, RefusesWhatDoesNotFit) {
 
 class OpenAl : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (std::getenv("PULSE_SERVER") == nullptr) return;
-    static bool started = alutInit(nullptr, nullptr) == AL_TRUE;
-    ready_ = started;
-  }
   void SetUp() override {
+    ready_ = std::getenv("PULSE_SERVER") != nullptr && alutInit(nullptr, nullptr) == AL_TRUE;
     if (!ready_) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
     alGetError();
     alGenSources(1, &source);
@@ -115,7 +111,7 @@ class OpenAl : public ::testing::Test {
     alGetBufferi(b, what, &v);
     return v;
   }
-  static inline bool ready_ = false;
+  bool ready_ = false;
   ALuint source = 0;
   ALuint buffers[2] = {};
   testsupport::TempDir dir;

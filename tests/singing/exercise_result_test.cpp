@@ -25,12 +25,9 @@ constexpr int32_t kNameInterval = 9;  // lesson 4's exercise type; lesson 4's ma
 // step makes them (the clips themselves stay empty: the test looks at which
 // buffer the general source is given).
 bool OpenSampleBank() {
-  static const bool opened = [] {
-    if (alutInit(nullptr, nullptr) != AL_TRUE) return false;
-    LoadSampleBankStep(320);
-    return true;
-  }();
-  return opened;
+  if (alutInit(nullptr, nullptr) != AL_TRUE) return false;
+  LoadSampleBankStep(320);
+  return true;
 }
 
 // The buffer on the general source, or 0.

@@ -38,17 +38,10 @@ namespace {
 
 // The accompaniment needs an OpenAL context; the null device serves tests.
 void EnsureOpenAl() {
-  static bool started = false;
-  if (started) return;
-  // An earlier test of the same process may have started OpenAL already.
-  if (alcGetCurrentContext() == nullptr) {
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    ASSERT_TRUE(alutInit(nullptr, nullptr)) << alutGetErrorString(alutGetError());
-  }
+  ASSERT_TRUE(testsupport::StartTestOpenAl()) << alutGetErrorString(alutGetError());
   alGenBuffers(1, &SampleBuffers[254]);
   alGenSources(1, &Sources[4]);
   ASSERT_EQ(alGetError(), AL_NO_ERROR);
-  started = true;
 }
 
 // A data folder holding the built lesson folders.

@@ -1,5 +1,7 @@
 #include "support/helpers.h"
 
+#include <AL/alut.h>
+
 #include "support/sung_notes.h"
 
 #include <GL/freeglut.h>
@@ -159,6 +161,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
 }
 
 std::string ProgramPath() { return SONOPTRA_BINARY; }
+bool StartTestOpenAl() {
+  if (std::getenv("PULSE_SERVER") == nullptr) ::setenv("ALSOFT_DRIVERS", "null", 1);
+  return alutInit(nullptr, nullptr) == AL_TRUE;
+}
+
 std::string BuiltDataRoot() { return std::string(SONOPTRA_BUILD_DIR) + "/data"; }
 
 std::vector<std::string> OnSmallDisk(const std::string& folder, int bytes) {

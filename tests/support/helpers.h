@@ -82,6 +82,13 @@ class MicrophoneLock {
 std::vector<int16_t> SineSamples(double frequencyHz, double seconds, double amplitude = 0.5);
 
 // True when an X display is reachable (the test script starts Xvfb).
+// Starts OpenAL as the program does (ALUT: the default device, one current
+// context): under scripts/test.sh the test sound server's silent sink, else
+// the null device. OpenAL picks its backends once per process, at its first
+// start, so the null device is chosen only where no test of the process can
+// reach the test sound server anyway. The next test's reset ends it.
+bool StartTestOpenAl();
+
 bool HaveDisplay();
 
 // Creates the program's 1124 x 775 window once per process, with the

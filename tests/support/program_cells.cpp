@@ -1,5 +1,9 @@
 #include "support/program_cells.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alut.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -7,7 +11,9 @@
 #include <vector>
 
 #include "core/learner.h"
+#include "core/program_cells.h"
 #include "core/timer.h"
+#include "media/sample_bank.h"
 #include "music/abc_reader.h"
 #include "music/exercise_reader.h"
 #include "music/generator.h"
@@ -75,10 +81,33 @@ void KeepAll(T&... cells) {
   (Keep(cells), ...);
 }
 
+// The program opens its sound devices at start-up; before that none is open.
+// A device, context or ALUT session an earlier test left open would decide
+// what the next one gets (ALUT refuses a second start, a current context is
+// taken as the program's), so each is closed here.
+void CloseSoundLeftOpen() {
+  if (CaptureDevice != nullptr) {
+    alcCaptureCloseDevice(CaptureDevice);
+    CaptureDevice = nullptr;
+  }
+  if (alcGetCurrentContext() == nullptr) return;
+  alGetError();  // ALUT stops only without an error waiting
+  alcGetError(alcGetContextsDevice(alcGetCurrentContext()));
+  alutExit();  // fails, and does nothing, where ALUT did not make the context
+  if (ALCcontext* left = alcGetCurrentContext()) {
+    ALCdevice* device = alcGetContextsDevice(left);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(left);
+    if (device != nullptr) alcCloseDevice(device);
+  }
+}
+
 }  // namespace
 
 void RecordInitialProgramCells() {
   if (!Recorded().empty()) return;
+  // The sound library's names of the program's sources and buffers.
+  KeepAll(Sources, SampleBuffers);
   // The learner.
   KeepAll(CurrentLesson, CurrentUserIndex, CurrentUserId, CurrentUserName, CurrentTessitura, CurrentExerciseType,
           PointsToEarn, ShowExerciseOptions, SkipLessonIntro);
@@ -120,6 +149,7 @@ void RecordInitialProgramCells() {
 }
 
 void ResetProgramCells() {
+  CloseSoundLeftOpen();
   for (const std::unique_ptr<Cell>& cell : Recorded()) cell->Restore();
   ResetToolkitState();
 }

@@ -9,7 +9,8 @@ namespace testsupport {
 
 // Records the cells' values; called once in main, before any test runs.
 void RecordInitialProgramCells();
-// Puts every recorded cell back, and the toolkit's shared state.
+// Closes the sound devices an earlier test left open and puts every recorded
+// cell back, and the toolkit's shared state.
 void ResetProgramCells();
 
 }  // namespace testsupport
