@@ -6,6 +6,7 @@
 #include "core/screens.h"
 #include "media/sample_bank.h"
 #include "media/streamed_sound.h"
+#include "platform/sound_output.h"
 #include "music/lesson_tables.h"
 #include "music/playback.h"
 #include "music/song_events.h"
@@ -94,6 +95,8 @@ void ReleaseScreenSounds(uint32_t state) {
 }
 
 void PrepareScreenSounds(uint32_t state) {
+  // The lessons sound on their ticks: their device does not rest meanwhile.
+  KeepSoundOutputAwake(IsLessonScreen(state));
   if (!IsLessonScreen(state)) return;
   Wanted w;
   for (int32_t v = 1; v <= 4; ++v) {

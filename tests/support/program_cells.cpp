@@ -16,6 +16,7 @@
 #include "music/recognition.h"
 #include "music/song_events.h"
 #include "music/song_transpose.h"
+#include "platform/sound_output.h"
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
 #include "singing/count_curve.h"
@@ -122,6 +123,7 @@ void RecordInitialProgramCells() {
 void ResetProgramCells() {
   for (const std::unique_ptr<Cell>& cell : Recorded()) cell->Restore();
   ResetToolkitState();
+  KeepSoundOutputAwake(false);
 }
 
 }  // namespace testsupport
