@@ -386,32 +386,7 @@ CopySubBuffer CopyFunction() {
 struct Frame {
   std::vector<Command> commands;
   DrawState start;
-  // Its calls leave the drawing state as they found it: replaying them
-  // again from the same start, without drawing, would change nothing.
-  bool returnsToStart = false;
 };
-
-// Whether the calls keep below them whatever the matrix stacks held at the
-// start (they pop no level they did not push) and touch no matrix the
-// drawing state does not hold: then the state they end in is all read back.
-bool StaysOnItsStacks(const std::vector<Command>& commands, GLint startMode) {
-  int depth[2] = {0, 0};
-  int mode = startMode == GL_MODELVIEW ? 0 : startMode == GL_PROJECTION ? 1 : -1;
-  for (const Command& c : commands) {
-    if (c.op == Op::MatrixMode) {
-      const GLenum m = static_cast<GLenum>(c.n[0]);
-      mode = m == GL_MODELVIEW ? 0 : m == GL_PROJECTION ? 1 : -1;
-      continue;
-    }
-    const bool matrix = c.op == Op::PushMatrix || c.op == Op::PopMatrix || c.op == Op::LoadIdentity ||
-                        c.op == Op::Translated || c.op == Op::Translatef || c.op == Op::Ortho;
-    if (!matrix) continue;
-    if (mode < 0) return false;
-    if (c.op == Op::PushMatrix) ++depth[mode];
-    if (c.op == Op::PopMatrix && --depth[mode] < 0) return false;
-  }
-  return true;
-}
 
 int depth = 0;             // display calls running
 int showingScopes = 0;     // of them, those whose frames must be shown
@@ -568,14 +543,8 @@ bool FinishRecordedFrame() {
     const std::vector<bool> drawn = DrawnInArea(current.commands, current.start, region);
     Replay(current.commands, true, &drawn);
     __real_glDisable(GL_SCISSOR_TEST);
-  } else if (!keep || !last.returnsToStart) {
-    // A kept frame's calls from the state they left last time change
-    // nothing when they return to their start: it is not replayed at all.
+  } else {
     Replay(current.commands, !keep);
-  }
-  if (!keep) {
-    current.returnsToStart = StaysOnItsStacks(current.commands, current.start.matrixMode) &&
-                             SameState(ReadDrawState(), current.start);
   }
   if (copies) {
     copyPending = true;
