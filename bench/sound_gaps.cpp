@@ -36,6 +36,11 @@ struct Gaps {
   std::vector<double> toneMs, toneAtMs, gapsMs, gapsAtMs;
 };
 
+std::vector<int16_t> FromLesson(std::vector<int16_t> samples, std::size_t from) {
+  samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(std::min(from, samples.size())));
+  return samples;
+}
+
 Gaps RecordLessonTen(const std::string& program) {
   Gaps g;
   PrivateSink sink("gaps");
@@ -44,9 +49,10 @@ Gaps RecordLessonTen(const std::string& program) {
   if (!data.ok()) return std::fprintf(stderr, "no data folder next to %s\n", program.c_str()), g;
   const std::string raw = data.root() + "/monitor.raw";
   MonitorRecording recording;
+  std::size_t from = 0;  // the recording's samples before the lesson
   {
     Program p(program, data.root(), {"PULSE_SINK=" + sink.name});
-    // The recording starts on the menu, after the loading tune.
+    // The recording starts on the menu.
     const bool menu = OpenLessonMenu(p, data, program);
     if (menu) recording.Start(sink.name, raw);
     bool lesson = false;
@@ -54,12 +60,15 @@ Gaps RecordLessonTen(const std::string& program) {
       p.ClickAt(160, 546 + 9);
       lesson = p.WaitForTrace("-> 22\n", 3000);
     }
+    // What came before the lesson is left out: the loading tune may still
+    // fade out as the menu comes.
+    if (lesson) from = ReadRawSamples(raw).size();
     // The first question plays at once: lead-in, 2 s, 1.5 s of silence, 2 s.
     // A loaded machine may take long to get there; wait for both tones.
     for (int waited = 0; lesson && waited < 90000; waited += 500) {
       SleepMs(500);
       // The tones are over 3 s after the second began.
-      const std::vector<int16_t> so = ReadRawSamples(raw);
+      const std::vector<int16_t> so = FromLesson(ReadRawSamples(raw), from);
       const mediatest::ToneGapReport heard = mediatest::FindToneGaps(so, 44100, kSeparatorMs);
       if (heard.toneAtMs.size() >= 2 && so.size() / 44.1 > heard.toneAtMs[1] + 3000) break;
     }
@@ -67,7 +76,7 @@ Gaps RecordLessonTen(const std::string& program) {
     if (menu && !lesson) std::fprintf(stderr, "%s: the lesson did not start:\n%s\n", program.c_str(), p.Trace().c_str());
   }
   recording.Stop();
-  const std::vector<int16_t> samples = ReadRawSamples(raw);
+  const std::vector<int16_t> samples = FromLesson(ReadRawSamples(raw), from);
   const mediatest::ToneGapReport report = mediatest::FindToneGaps(samples, 44100, kSeparatorMs);
   g.toneMs = report.toneMs;
   g.toneAtMs = report.toneAtMs;

@@ -74,9 +74,14 @@ constexpr Caption kCaptions[] = {
 };
 
 
-// The loading tune is drawn before the loading starts; step 1 starts it,
-// and it is decoded while it plays, as far as the loading lasts.
+// The loading tune is drawn before the loading starts; step 1 starts it.
+// It is heard as a phrase, its first line, however quickly the loading
+// goes: the line ends on a held note, which fades out in the samples
+// before the next line's first note, and the tune plays on over the next
+// screen when the loading is over sooner.
 StreamedSound LoadingTune;
+constexpr int32_t kLoadingTunePhraseMs = 4750;
+constexpr int32_t kLoadingTuneFadeMs = 150;
 
 void ChooseLoadingTune() { StartScreen.TuneChoice = RandomBelow(5); }
 
@@ -91,15 +96,16 @@ void StartLoadingTune() {
   if (alGetError() != AL_NO_ERROR) StopWithAccount(0, 5253, account);
   ResetSource(s.LoadingTuneSources[0]);
   s.LoadingTunePath = DataFolder + kLoadingTunes[s.TuneChoice];
-  LoadingTune.Play(s.LoadingTunePath, s.LoadingTuneSources[0], s.LoadingTuneBuffers, 5254);
+  LoadingTune.PlayPhrase(s.LoadingTunePath, s.LoadingTuneSources[0], s.LoadingTuneBuffers, 5254,
+                         kLoadingTunePhraseMs, kLoadingTuneFadeMs);
   SetAlertLines("", "Please wait while I load pictures and sounds", "");
 }
 
 void EndLoading() {
   StartScreenCells& s = StartScreen;
-  LoadingTune.Stop();
-  alDeleteSources(2, s.LoadingTuneSources);
-  alDeleteBuffers(kStreamedSoundBuffers, s.LoadingTuneBuffers);
+  // The tune plays its phrase out; its sources and buffers go when it ends.
+  LoadingTune.LetPlayOut();
+  PlayOut(s.LoadingTuneSources, 2, s.LoadingTuneBuffers, kStreamedSoundBuffers);
   ClearAlertLines();
   ClearRecordingBufferStart();
   CreateLoadedScreenButtons();

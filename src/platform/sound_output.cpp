@@ -61,6 +61,7 @@ std::vector<ALuint> playedSources;  // the sources ever set playing
 std::chrono::steady_clock::time_point lastSound;
 bool lastSoundKnown = false;
 ALCdevice* restingDevice = nullptr;
+bool keepAwake = false;
 
 PauseFunction DeviceFunction(ALCdevice* device, const char* name) {
   if (alcIsExtensionPresent(device, "ALC_SOFT_pause_device") != ALC_TRUE) return nullptr;
@@ -129,6 +130,12 @@ bool AnySourcePlayingLocked() {
 
 void RestSoundOutputWhenSilent(int restAfterMs) {
   std::lock_guard<std::mutex> lock(restMutex);
+  if (keepAwake) {
+    WakeLocked();
+    lastSound = std::chrono::steady_clock::now();
+    lastSoundKnown = true;
+    return;
+  }
   if (restingDevice != nullptr) return;
   ALCcontext* context = alcGetCurrentContext();
   if (context == nullptr) return;
@@ -152,6 +159,11 @@ void WakeSoundOutput() {
   // The device rests again only after a second of silence from now on.
   lastSound = std::chrono::steady_clock::now();
   lastSoundKnown = true;
+}
+
+void KeepSoundOutputAwake(bool awake) {
+  std::lock_guard<std::mutex> lock(restMutex);
+  keepAwake = awake;
 }
 
 bool SoundOutputResting() {

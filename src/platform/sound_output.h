@@ -40,5 +40,10 @@ void RestSoundOutputWhenSilent(int restAfterMs = 1000);
 // output can, so a sound's first milliseconds could go unheard. A sound that
 // must start at a set moment wakes the device ahead, so as not to wait.
 void WakeSoundOutput();
+// While awake is set (a screen that sounds on its ticks is shown), the
+// device does not rest, and RestSoundOutputWhenSilent, at a tick's end
+// where nothing is drawn, wakes one that rests: a sound set playing in a
+// later tick then finds it mixing and waits for nothing.
+void KeepSoundOutputAwake(bool awake);
 // True while RestSoundOutputWhenSilent has the device paused.
 bool SoundOutputResting();

@@ -5,6 +5,8 @@
 
 #include "core/screens.h"
 #include "media/sample_bank.h"
+#include "media/streamed_sound.h"
+#include "platform/sound_output.h"
 #include "music/lesson_tables.h"
 #include "music/playback.h"
 #include "music/song_events.h"
@@ -70,6 +72,15 @@ bool IsLessonScreen(uint32_t state) {
 
 void ReleaseScreenSounds(uint32_t state) {
   static uint32_t previous = ScreenStart;
+  // A sound playing out (the loading tune) is heard over the first screen
+  // after the one that left it, and turned down once that one is left.
+  static uint32_t playOutScreen = ScreenStart;
+  if (SoundsPlayingOut()) {
+    if (playOutScreen == ScreenStart && state != ScreenStart) playOutScreen = state;
+    TendSoundsPlayingOut(playOutScreen != ScreenStart && state != playOutScreen);
+  } else {
+    playOutScreen = ScreenStart;
+  }
   const bool menuEntered = state == ScreenLessonMenu && previous != ScreenLessonMenu;
   previous = state;
   if (!menuEntered) return;
@@ -84,6 +95,8 @@ void ReleaseScreenSounds(uint32_t state) {
 }
 
 void PrepareScreenSounds(uint32_t state) {
+  // The lessons sound on their ticks: their device does not rest meanwhile.
+  KeepSoundOutputAwake(IsLessonScreen(state));
   if (!IsLessonScreen(state)) return;
   Wanted w;
   for (int32_t v = 1; v <= 4; ++v) {

@@ -422,6 +422,43 @@ struct StartScreenWorld final : TimerWorld {
   std::vector<int32_t> arms;
 };
 
+// The monitor's recording once it holds the tune's end (the sound server
+// plays a sound some 200 ms after it is mixed): a third of a second of
+// silence after the loudest sound. Meanwhile tend() runs every 46 ms, as
+// the program's frames tend what plays out.
+std::vector<int16_t> HeardToItsEnd(mediatest::MonitorRecording& recording, void (*tend)()) {
+  constexpr std::size_t kSilence = 44100 / 3;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    tend();
+    const std::vector<int16_t> so = recording.SamplesSoFar();
+    if (so.size() > kSilence && mediatest::LoudestRmsOf(so) > 0.1 && !SoundsPlayingOut() &&
+        std::all_of(so.end() - kSilence, so.end(), [](int16_t v) { return std::abs(int{v}) < 300; }))
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(46));
+  }
+  return recording.Samples();
+}
+
+// The tune as the monitor heard it: from its first to its last sample above
+// a twentieth of its peak, in ms; and whether it ends in a fade rather than
+// cut off mid-wave (a click): its last two milliseconds are far quieter
+// than its peak.
+struct HeardTune {
+  double ms = 0;
+  int peak = 0, endPeak = 0;
+};
+HeardTune Heard(const std::vector<int16_t>& heard) {
+  HeardTune t;
+  for (const int16_t v : heard) t.peak = std::max(t.peak, std::abs(int{v}));
+  std::size_t first = 0, last = heard.size();
+  while (first < heard.size() && std::abs(int{heard[first]}) < t.peak / 20) ++first;
+  while (last > first && std::abs(int{heard[last - 1]}) < t.peak / 20) --last;
+  t.ms = (last - first) / 44.1;
+  for (std::size_t i = last > 88 ? last - 88 : 0; i < last; ++i) t.endPeak = std::max(t.endPeak, std::abs(int{heard[i]}));
+  return t;
+}
+
 TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation) {
   StartScreenDisplay();  // phase 0: mascot frames, portraits, the users-file test; nothing drawn
   EXPECT_EQ(StartScreen.Cells.ScreenPhase, 1);
@@ -464,12 +501,6 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
       alGetSourcei(StartScreen.LoadingTuneSources[0], AL_SOURCE_STATE, &state);
       EXPECT_EQ(state, AL_PLAYING) << "the loading tune plays";
       EXPECT_EQ(AlertLines[1], "Please wait while I load pictures and sounds");
-      // With the fixture's few small files the loading is over in moments; the
-      // tune, stopped with it, must first reach the monitor through the sound
-      // server, however slowly a loaded machine lets it get there.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (mediatest::LoudestRmsOf(recording.SamplesSoFar()) < 0.1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!sawMiddleBar && StartScreen.DrawnStep >= 180 && StartScreen.DrawnStep < 200) {
       sawMiddleBar = true;
@@ -506,11 +537,20 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   EXPECT_TRUE(slowFrame && verySlowFrame) << "the script has slow frames";
   EXPECT_EQ(ticks, static_cast<int>(drawnSteps.size()) + 1) << "one tick per drawn frame and the hand-over";
   EXPECT_LE(world.arms.back(), 47) << "the first tick of the next screen follows within one period";
-  EXPECT_GT(recording.LoudestRms(), 0.1) << "the loading tune is heard on the test sink's monitor";
   EXPECT_EQ(StartScreen.Step, 360);
   EXPECT_EQ(ScreenState, ScreenInstall);
   EXPECT_TRUE(AlertLines[1].empty());
-  EXPECT_FALSE(alIsSource(StartScreen.LoadingTuneSources[0]));
+  // With the fixture's few small files the loading is over in moments; the
+  // tune plays its phrase on over the next screen, and ends in a fade.
+  ALint state = 0;
+  alGetSourcei(StartScreen.LoadingTuneSources[0], AL_SOURCE_STATE, &state);
+  EXPECT_EQ(state, AL_PLAYING) << "the loading tune plays on past the loading";
+  const HeardTune tune = Heard(HeardToItsEnd(recording, [] { TendSoundsPlayingOut(false); }));
+  EXPECT_GT(tune.peak, 10000) << "the loading tune is heard on the test sink's monitor";
+  EXPECT_GT(tune.ms, 4500) << "the tune is heard as its first line, not a blip";
+  EXPECT_LT(tune.ms, 5000) << "the tune ends with its first line";
+  EXPECT_LT(tune.endPeak, tune.peak / 5) << "the tune is cut off mid-wave";
+  EXPECT_FALSE(alIsSource(StartScreen.LoadingTuneSources[0])) << "the tune's source is gone once it ended";
   EXPECT_NE(std::find(std::begin(kLoadingTunes), std::end(kLoadingTunes),
                       StartScreen.LoadingTunePath.substr(DataFolder.size())),
             std::end(kLoadingTunes));
@@ -570,45 +610,56 @@ std::vector<uint8_t> TexturePixels(uint32_t name, int width, int height) {
   return px;
 }
 
-// A loading that outlasts the tune's first queue (three seconds): the steps
-// top it up, so it plays on, unbroken, for as long as the loading lasts. Here
-// each of twenty frames waits until the tune has played one more quarter
-// second, which keeps the loading going for five seconds of the 8-second tune.
-TEST_F(StartScreenRun, TheTunePlaysOnPastItsFirstQueueWhileTheLoadingLasts) {
-  StartScreenDisplay();  // phase 0
-  mediatest::MonitorRecording recording(log.path() + "/monitor.raw");
-  ASSERT_TRUE(recording.started());
-  scriptedNow = 1000;
-  int32_t (*const realClock)() = StartScreenClock;
-  StartScreenClock = ScriptedStepClock;
-  StartScreenWorld world;
-  int waited = 0, ranDry = 0, ticks = 0;
-  while (ScreenState == ScreenStart && ticks++ < 400) {
-    RunTimerTick(world);
-    if (StartScreen.Step < 2 || StartScreen.Cells.ScreenPhase == 2 || waited == 20) continue;
-    const ALuint tune = StartScreen.LoadingTuneSources[0];
-    ALint before = 0, played = 0, state = AL_PLAYING;
-    alGetSourcei(tune, AL_BUFFERS_PROCESSED, &before);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (played <= before && state == AL_PLAYING && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      alGetSourcei(tune, AL_BUFFERS_PROCESSED, &played);
-      alGetSourcei(tune, AL_SOURCE_STATE, &state);
+// A loading that outlasts the tune's phrase (twenty frames that wait a
+// quarter second each): the tune is still its first line, queued whole when
+// it starts and faded out in its own samples. A next screen left at once:
+// the tune is turned down in gain steps, and the monitor hears it reach
+// silence rather than stop mid-wave.
+TEST_F(StartScreenRun, TheTuneIsItsFirstLineFadedOutHoweverLongTheLoadingOrTheNextScreenLasts) {
+  struct Case {
+    const char* what;
+    int slowFrames;       // frames of the loading that wait 250 ms each
+    bool nextScreenLeft;  // the screen after the loading is left at once
+    double minMs, maxMs;  // the tune as heard
+  } cases[] = {
+      {"a loading that outlasts the phrase", 20, false, 4500, 5000},
+      {"a next screen left at once", 0, true, 0, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreateStartScreenButtons();
+    StartScreen.Step = 0;
+    ScreenState = ScreenStart;
+    StartScreenDisplay();  // phase 0
+    mediatest::MonitorRecording recording(log.path() + "/monitor.raw");
+    ASSERT_TRUE(recording.started());
+    scriptedNow = 1000;
+    int32_t (*const realClock)() = StartScreenClock;
+    StartScreenClock = ScriptedStepClock;
+    StartScreenWorld world;
+    int waited = 0, ticks = 0;
+    while (ScreenState == ScreenStart && ticks++ < 400) {
+      RunTimerTick(world);
+      if (StartScreen.Step < 2 || StartScreen.Cells.ScreenPhase == 2 || waited == c.slowFrames) continue;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      ++waited;
     }
-    if (state != AL_PLAYING) ++ranDry;
-    ++waited;
+    StartScreenClock = realClock;
+    EXPECT_EQ(ScreenState, ScreenInstall);
+    // Without the wait for the sound server, a quick loading could turn
+    // the tune down before any of it reached the monitor.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (mediatest::LoudestRmsOf(recording.SamplesSoFar()) < 0.1 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const HeardTune tune = Heard(HeardToItsEnd(
+        recording, c.nextScreenLeft ? +[] { TendSoundsPlayingOut(true); } : +[] { TendSoundsPlayingOut(false); }));
+    EXPECT_GT(tune.peak, 10000) << "the loading tune is heard on the test sink's monitor";
+    EXPECT_GE(tune.ms, c.minMs);
+    EXPECT_LE(tune.ms, c.maxMs);
+    EXPECT_LT(tune.endPeak, tune.peak / 5) << "the tune is cut off mid-wave";
+    EXPECT_FALSE(SoundsPlayingOut());
+    EXPECT_FALSE(alIsSource(StartScreen.LoadingTuneSources[0])) << "the tune's source is gone once it ended";
   }
-  StartScreenClock = realClock;
-  EXPECT_EQ(waited, 20) << "the loading lasted twenty frames after the tune started";
-  EXPECT_EQ(ranDry, 0) << "the tune stopped before the loading ended";
-  EXPECT_EQ(ScreenState, ScreenInstall);
-  EXPECT_FALSE(alIsSource(StartScreen.LoadingTuneSources[0])) << "the tune stops with the loading";
-  // Heard as one sound (other tests' sounds on the shared sink can only add to it).
-  const mediatest::ToneGapReport heard = mediatest::FindToneGaps(recording.Samples(), 44100, 1000);
-  ASSERT_FALSE(heard.toneMs.empty());
-  double spanMs = heard.toneMs[0];
-  for (const double gap : heard.gapsMs) spanMs += gap;
-  EXPECT_GE(spanMs, 4500.0) << "no silence of a second in the tune while the loading lasted";
 }
 
 TEST_F(StartScreenRun, PicturesPastTheMenuComeBeforeTheFirstScreenThatDrawsThem) {

@@ -214,7 +214,7 @@ TEST(ToneGapsProgram, TheEarTrainingTonesAreUnbroken) {
           menu = testsupport::WaitForTrace(pid, "-> 6\n", 1000);
         }
         if (!menu) return "no lesson menu";
-        // Recorded from the menu on, after the loading tune.
+        // Recorded from the menu on.
         mediatest::MonitorRecording monitor(dir / "monitor.raw");
         if (!monitor.started()) return "no recorder";
         bool lesson = false;
@@ -223,17 +223,24 @@ TEST(ToneGapsProgram, TheEarTrainingTonesAreUnbroken) {
           lesson = testsupport::WaitForTrace(pid, "-> 22\n", 1000);
         }
         if (!lesson) return "the lesson did not start";
+        // What came before the lesson is left out: the loading tune may still
+        // fade out as the menu comes, and the question comes a lead-in later.
+        const std::size_t from = static_cast<std::size_t>(monitor.RecordedSeconds() * kRate);
+        const auto fromLesson = [from](std::vector<int16_t> so) {
+          so.erase(so.begin(), so.begin() + static_cast<std::ptrdiff_t>(std::min(from, so.size())));
+          return so;
+        };
         // The first question plays at once; both tones are over when the
         // recording runs 3 s past the second tone's start.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         for (;;) {
-          const std::vector<int16_t> so = monitor.SamplesSoFar();
+          const std::vector<int16_t> so = fromLesson(monitor.SamplesSoFar());
           const mediatest::ToneGapReport heard = mediatest::FindToneGaps(so, kRate, 1000);
           if (heard.toneAtMs.size() >= 2 && so.size() * 1000.0 / kRate > heard.toneAtMs[1] + 3000) break;
           if (std::chrono::steady_clock::now() > deadline) return "the two tones were not heard";
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        recorded = monitor.Samples();
+        recorded = fromLesson(monitor.Samples());
         testsupport::RequestWindowClose(w.id, display.Name());
         return "";
       },

@@ -155,6 +155,20 @@ TEST(SoundOutputRest, TheDeviceRestsOnlyAfterASilenceAndASourceSetPlayingOrAWake
   EXPECT_FALSE(SoundOutputResting()) << "rested again before the silence lasted";
   alSourcePlay(sources[0]);
   EXPECT_TRUE(PlaysToTheEnd(sources[0]));
+  // While a screen that sounds on its ticks is shown, the device does not
+  // rest, and the tick's end wakes one that rested before.
+  RestSoundOutputWhenSilent(0);
+  ASSERT_TRUE(SoundOutputResting());
+  KeepSoundOutputAwake(true);
+  RestSoundOutputWhenSilent(0);
+  EXPECT_FALSE(SoundOutputResting()) << "a device kept awake was not woken";
+  RestSoundOutputWhenSilent(0);
+  EXPECT_FALSE(SoundOutputResting()) << "a device kept awake rested";
+  KeepSoundOutputAwake(false);
+  RestSoundOutputWhenSilent(60000);
+  EXPECT_FALSE(SoundOutputResting()) << "rested before a silence counted from the last wake";
+  RestSoundOutputWhenSilent(0);
+  EXPECT_TRUE(SoundOutputResting());
   alDeleteSources(2, sources);
   alDeleteBuffers(1, &buffer);
   alutExit();

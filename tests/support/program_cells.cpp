@@ -22,6 +22,7 @@
 #include "music/recognition.h"
 #include "music/song_events.h"
 #include "music/song_transpose.h"
+#include "platform/sound_output.h"
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
 #include "singing/count_curve.h"
@@ -152,6 +153,7 @@ void ResetProgramCells() {
   CloseSoundLeftOpen();
   for (const std::unique_ptr<Cell>& cell : Recorded()) cell->Restore();
   ResetToolkitState();
+  KeepSoundOutputAwake(false);
 }
 
 }  // namespace testsupport
