@@ -13,6 +13,7 @@
 #include "singing/pitch_detect.h"
 #include "support/sung_notes.h"
 #include "support/synthetic_voice.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST(PitchOverHum, VoicesAtTheHumsLevelAreReadAtTheirPitch) {
 TEST(PitchOverHum, ASungG2IsReadOverHumAt100Hz) {
   constexpr int32_t kHeld = 4410;  // past the note's loud attack
   const std::vector<int16_t> note = testsupport::SungNote(10, (kHeld + kClip) * 1000 / 44100 + 1);
-  if (note.empty()) GTEST_SKIP() << "build the data folder first";
+  if (note.empty()) SONOPTRA_MISSING() << "build the data folder first";
   std::vector<float> sung(kClip);
   for (int32_t i = 0; i < kClip; ++i) sung[i] = note[kHeld + i] / 32768.0f;
   testsupport::ScaleToPeak(sung, -30);
