@@ -252,6 +252,7 @@ namespace {
 void SettleFreshCapture() {
   int64_t level = 0, mostBeyondStart = 0, mostBeyondFirst = 0, piece = 0;
   int32_t lastRise = Device->NowMs(), n = 0, before = 0, beforeMs = lastRise;
+  bool firstHeldBack = false;
   for (;;) {
     n = Device->Waiting();
     const int32_t now = Device->NowMs();
@@ -261,6 +262,7 @@ void SettleFreshCapture() {
       level = excess;
       lastRise = now;
       piece = 0;
+      if (!delivered) firstHeldBack = true;
     } else if (delivered && n > before && now - beforeMs <= 2) {
       // A piece of fresh sound after the first delivery (which is what is
       // in question), seen by polls close enough together not to lump
@@ -280,8 +282,11 @@ void SettleFreshCapture() {
     Device->Sleep1Ms();
   }
   // The pieces fresh sound came in since the last held-back one tell how
-  // much of the first delivery may be fresh.
-  Stream.pieceBeyondMs = std::max<int64_t>(0, piece - SamplesIn(1));
+  // much of a first delivery of fresh sound alone may be fresh. A first
+  // delivery that brought held-back sound is read as before: a server that
+  // began late hands over what it held back with little or no fresh sound
+  // behind it, so only what the rate allows since the start stays.
+  if (!firstHeldBack) Stream.pieceBeyondMs = std::max<int64_t>(0, piece - SamplesIn(1));
   const int64_t most = std::max<int64_t>(0, std::max(mostBeyondStart, mostBeyondFirst - Stream.pieceBeyondMs));
   const int32_t away = static_cast<int32_t>(std::min<int64_t>(most, n));
   ReadAway(away);

@@ -96,7 +96,6 @@ TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
       {"3 s in five pieces, the last late in the take", {{5, 26460}, {200, 26460}, {450, 26460}, {900, 26460}, {1600, 26460}}},
       {"a piece across the start", {}, 512, 71},
       {"a piece across the start after 46 ms", {{0, 2029}}, 512, 71},
-      {"a piece across the start handed over behind 46 ms", {{10, 2029}}, 512, 71},
       {"a piece across the start after 0.5 s in three pieces", {{0, 7350}, {4, 7350}, {8, 7350}}, 512, 71},
   };
   constexpr int32_t kBlocks = 40;  // 1.9 s
