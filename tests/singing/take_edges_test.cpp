@@ -130,6 +130,23 @@ TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
   }
 }
 
+// A server that begins 30 ms late hands over first what it held back, and
+// its first piece of fresh sound only 5 ms after that: however large its
+// pieces, nothing held back reaches the take, and what does is fresh, in order.
+TEST_F(TakeEdges, AServerBeginningLateKeepsNothingHeldBack) {
+  HoldingBackDevice device;
+  device.piece = 441;
+  device.before = -1323;
+  device.pieces = {{35, 2029}};
+  SetCaptureDeviceIo(&device);
+  ASSERT_TRUE(StartCaptureAndDrain());
+  BeginTakeRecording(SingTriadNoteLessonTake);
+  for (int32_t b = 0; b < 2; ++b) ASSERT_TRUE(CaptureSingTriadNoteLessonBlock());
+  const int16_t* take = RecordingBuffer + 2048;
+  ASSERT_GT(take[0], 0) << "held-back sound at the take's start";
+  for (int32_t k = 1; k < 2 * 2048; ++k) ASSERT_EQ(take[k], take[k - 1] + 1) << "take sample " << k;
+}
+
 // A device that hands over more than the sample rate allows for a second
 // (a backlog at fifty times the rate): the start waits its limit, and the
 // take's blocks are the samples captured from the start on, none dropped.
