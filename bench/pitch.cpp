@@ -14,8 +14,8 @@
 //   steady, with a weak fundamental, with vibrato, at peak levels -40..0 dBFS,
 //   with jitter and shimmer, breathy, gliding into the note, two voices a
 //   fifth apart; a quiet voice over 50 and 60 Hz mains hum; voices from G2
-//   to C5 at the level of hum with harmonics (1, 0.35, 0.2, 0.1 of the
-//   fundamental, or the second harmonic strongest) at -40..-20 dBFS; white
+//   to C5 at the level of hum, pure or with harmonics (1, 0.35, 0.2, 0.1 of
+//   the fundamental, or the second harmonic strongest) at -40..-20 dBFS; white
 //   and pink noise alone at several levels; and hum alone.
 // aubio runs as it usually does: its silence gate at -50 dB and its
 // methods' own tolerances.
@@ -526,16 +526,17 @@ std::vector<VoiceRow> VoiceRows() {
       r.humHz = mains == 0 ? 50 : 60;
       r.humDbfs = -40 + 10 * l;
     }
-  // Real hum with harmonics under a voice at its own level, G2 (98 Hz,
-  // beside 100 Hz) to C5.
+  // Hum, pure and with harmonics, under a voice at its own level, G2
+  // (98 Hz, beside 100 Hz) to C5.
   static std::vector<std::string> names;
-  names.reserve(2 * 2 * 3);
-  for (int shape = 1; shape < kHumShapes; ++shape)
+  names.reserve(kHumShapes * 2 * 3);
+  static const char* const shapeWords[kHumShapes] = {"sine", "harm.", "2nd str."};
+  // (The pure rows come last, so the rows before keep their seeds.)
+  for (const int shape : {1, 2, 0})
     for (int mains = 0; mains < 2; ++mains)
       for (int l = 0; l < 3; ++l) {
         const int dbfs = -40 + 10 * l;
-        names.push_back(std::to_string(dbfs) + " over " + (mains == 0 ? "50" : "60") + "Hz " +
-                        (shape == 1 ? "harm." : "2nd str."));
+        names.push_back(std::to_string(dbfs) + " over " + (mains == 0 ? "50" : "60") + "Hz " + shapeWords[shape]);
         VoiceRow& r = row(names.back().c_str());
         r.peakDbfs = dbfs;
         r.spec.vibratoCents = 30;

@@ -63,12 +63,14 @@ ReadAheadCapture ProgramCapture(ProgramDevice, kCaptureDeviceBuffer, &CaptureSam
 CaptureDeviceIo* Device = &ProgramCapture;
 
 // The stream since the device was last started: when, the first poll that
-// found samples, the samples read and, of them, those read away as held
-// back from before the start.
+// found samples, how much more than a millisecond's worth the device's
+// pieces of fresh sound hold, the samples read and, of them, those read
+// away as held back from before the start.
 struct StreamCount {
   int32_t startMs = 0;
   int32_t firstMs = 0;
   bool delivered = false;
+  int64_t pieceBeyondMs = 0;
   int64_t read = 0;
   int64_t heldBack = 0;
 };
@@ -94,17 +96,33 @@ void ReadAway(int32_t count) {
 // server kept while it was stopped (the end of the last take among it), as
 // it comes, in pieces and with pauses, ahead of the fresh samples still
 // waiting; what is captured from the start on comes no faster than the
-// sample rate, counted from the start and from the first samples seen (a
-// server may begin late, and then what it held back fills its first
-// delivery). Of n samples waiting now: how many more have come than that.
-int64_t Excess(int32_t n, int32_t now) {
+// sample rate, counted from the start by the device's clock, and from the
+// first samples seen (a server may begin late, and then what it held back
+// fills its first delivery). That first delivery may end a piece of fresh
+// sound begun before it was handed over, so the second count starts one
+// piece ahead (a millisecond at least: the clock counts whole ones). The
+// samples the stream has brought so far, not counting what was read away
+// as held back.
+int64_t Brought(int32_t n, int32_t now) {
   if (n > 0 && !Stream.delivered) {
     Stream.delivered = true;
     Stream.firstMs = now;
   }
+  return Stream.read + n - Stream.heldBack;
+}
+
+// Of those, how many more than could have been captured since the start,
+// and since the first delivery.
+int64_t BeyondStart(int64_t brought, int32_t now) { return brought - SamplesIn(now - Stream.startMs); }
+int64_t BeyondFirst(int64_t brought, int32_t now) {
+  return brought - SamplesIn(now - Stream.firstMs + 1) - Stream.pieceBeyondMs;
+}
+
+// Of n samples waiting now: how many more have come than the sample rate allows.
+int64_t Excess(int32_t n, int32_t now) {
+  const int64_t brought = Brought(n, now);
   if (!Stream.delivered) return 0;
-  const int64_t fresh = std::min(SamplesIn(now - Stream.startMs), SamplesIn(now - Stream.firstMs + 1));
-  return Stream.read + n - Stream.heldBack - fresh;
+  return std::max(BeyondStart(brought, now), BeyondFirst(brought, now));
 }
 
 // What waits to be read, once what came beyond the rate is read away from
@@ -232,22 +250,44 @@ namespace {
 // it from the front: the fresh samples behind stay for the take. Pieces
 // held back still longer are read away as they come (WaitingFresh).
 void SettleFreshCapture() {
-  int64_t level = 0, most = 0;
-  int32_t lastRise = Device->NowMs(), n = 0;
+  int64_t level = 0, mostBeyondStart = 0, mostBeyondFirst = 0, piece = 0;
+  int32_t lastRise = Device->NowMs(), n = 0, before = 0, beforeMs = lastRise;
+  bool firstHeldBack = false;
   for (;;) {
     n = Device->Waiting();
     const int32_t now = Device->NowMs();
+    const bool delivered = Stream.delivered;
     const int64_t excess = Excess(n, now);
     if (excess > level + kCaptureSettleTolerance) {
       level = excess;
       lastRise = now;
+      piece = 0;
+      if (!delivered) firstHeldBack = true;
+    } else if (delivered && n > before && now - beforeMs <= 2) {
+      // A piece of fresh sound after the first delivery (which is what is
+      // in question), seen by polls close enough together not to lump
+      // several into one.
+      piece = std::max<int64_t>(piece, n - before);
     }
+    before = n;
+    beforeMs = now;
     // Fresh samples the server has not handed over yet hide some of the
     // excess later on: the most seen is what was surely held back.
-    most = std::max(most, excess);
+    if (Stream.delivered) {
+      const int64_t brought = Brought(n, now);
+      mostBeyondStart = std::max(mostBeyondStart, BeyondStart(brought, now));
+      mostBeyondFirst = std::max(mostBeyondFirst, BeyondFirst(brought, now));
+    }
     if (now - lastRise >= kCaptureSettleQuietMs || now - Stream.startMs >= kCaptureSettleLimitMs) break;
     Device->Sleep1Ms();
   }
+  // The pieces fresh sound came in since the last held-back one tell how
+  // much of a first delivery of fresh sound alone may be fresh. A first
+  // delivery that brought held-back sound is read as before: a server that
+  // began late hands over what it held back with little or no fresh sound
+  // behind it, so only what the rate allows since the start stays.
+  if (!firstHeldBack) Stream.pieceBeyondMs = std::max<int64_t>(0, piece - SamplesIn(1));
+  const int64_t most = std::max<int64_t>(0, std::max(mostBeyondStart, mostBeyondFirst - Stream.pieceBeyondMs));
   const int32_t away = static_cast<int32_t>(std::min<int64_t>(most, n));
   ReadAway(away);
   Stream.read += away;

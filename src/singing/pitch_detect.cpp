@@ -490,6 +490,9 @@ constexpr double kHalfSeconds = kPitchWindowSize / 2 / 44100.0;
 // strongest one; a voice has next to nothing there, so lines of a voice that
 // happen to pass near the hum's harmonics (a glide through 100 Hz) stay.
 constexpr double kHumFundamentalShare = 0.2;
+// A mains line this strong (-54 dBFS, four times the noise floor) is hum
+// even where a voice beside it blurs its drift; a weaker one may be noise.
+constexpr double kHumClearLine = 4 * kNoiseFloorRms;
 
 // Each mains frequency is fitted on its own, 50 and 60 Hz lying too close
 // for the halves to tell them apart together: per line a cosine, a sine and
@@ -613,8 +616,16 @@ double FitMainsHum(const PitchDetectorState& st, int32_t mains, float* weight) {
     // A line off by df turns by 2 pi df t: its drift terms are that share of it.
     const double line = std::hypot(whole[c], whole[c + 1]), drift = std::hypot(whole[c + 2], whole[c + 3]);
     const double allowed = 2 * M_PI * kMainsHz[mains] * (h + 1) * kHumDetune * kHalfSeconds;
-    if (size > 0 && d <= kHumSteadiness * size && drift <= allowed * line) {
+    const bool steady = size > 0 && d <= kHumSteadiness * size;
+    if (steady && drift <= allowed * line) {
       for (int32_t k = c; k < c + kPerLine; ++k) weight[k] = static_cast<float>(whole[k]);
+    } else if (h == 0 && steady && line >= kHumClearLine) {
+      // A low voice's fundamental beside the mains frequency (C2 is 15 Hz
+      // from 50 Hz) reaches the drift terms: the drift fitted is the
+      // voice's. A line that stands well above the noise and the same in
+      // both halves is still the hum, and is taken out without drift.
+      weight[c] = static_cast<float>(whole[c]);
+      weight[c + 1] = static_cast<float>(whole[c + 1]);
     } else if (h == 0) {
       return 0;  // no hum without its mains frequency
     }

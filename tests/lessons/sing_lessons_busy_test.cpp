@@ -5,43 +5,37 @@
 // sound, so it ends when its note does; a lesson that ends normally leaves
 // the last take's sound in its recording file and its blocks in the
 // learner's statistics.
-#include <AL/al.h>
-#include <AL/alc.h>
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "music/exercise_reader.h"
 #include "music/lesson_tables.h"
 #include "music/song_events.h"
-#include "lesson_fixture.h"
 #include "lessons/singing/sing_lessons.h"
 #include "media/sample_bank.h"
 #include "music/generator.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
+#include "core/program_cells.h"
 #include "core/screens.h"
-#include "app/startup.h"
 #include "core/timer.h"
 #include "core/util.h"
 #include "singing/capture.h"
 #include "singing/song_player.h"
 #include "support/busy_timer.h"
 #include "support/helpers.h"
+#include "support/microphone_lesson.h"
 #include "support/singing_fixture.h"
 #include "support/sung_notes.h"
-#include "support/picture_packs.h"
 #include "singing/exercise_result.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
-#include "support/test_environment.h"
 
 namespace {
 
@@ -64,49 +58,9 @@ struct LessonRun {
   int32_t sungPitch = -1;           // the last take's note
 };
 
-class SingLessonBusy : public ::testing::Test {
+class SingLessonBusy : public testsupport::MicrophoneLessonTest {
  protected:
-  void SetUp() override {
-    if (!testsupport::HaveDisplay() || std::getenv("SONOPTRA_MIC_PIPE") == nullptr)
-      SONOPTRA_MISSING() << "needs the test display and sound server (scripts/test.sh)";
-    if (testsupport::SungNote(27, 2400).empty()) SONOPTRA_MISSING() << "build the data folder first";
-    lock_ = std::make_unique<testsupport::MicrophoneLock>();
-    testsupport::EnsureTestWindow();
-    output_ = alcOpenDevice(nullptr);
-    ASSERT_NE(output_, nullptr);
-    context_ = alcCreateContext(output_, nullptr);
-    alcMakeContextCurrent(context_);
-    alGenSources(kSourceCount, Sources);
-    alGenSources(4, voices_);
-    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voices_[v - 1];
-    previous_ = SetVoiceSoundLayer(&layer_);
-    OpenCaptureDevice();
-    ASSERT_NE(CaptureDevice, nullptr);
-    SetCaptureDeviceIo(nullptr);
-    SetSongSoundIo(nullptr);
-    RegisterAllScreens();
-    testsupport::ReadBuiltPicturePacks();
-    std::filesystem::create_directories(dir_.path() + "/ResourceFiles");
-    DataFolder = dir_.path() + "/";
-    CreateUsersFile("Admin", "HushCode42");
-    CreateScoreFile();
-    learner_ = AddUser("Ilse");
-    SetUserTessitura(learner_, 2);
-  }
-  void TearDown() override {
-    if (output_ == nullptr) return;
-    StopCapture();
-    if (CaptureDevice != nullptr) alcCaptureCloseDevice(CaptureDevice);
-    CaptureDevice = nullptr;
-    StopAllVoices();
-    SetVoiceSoundLayer(previous_);
-    for (ALuint s : Sources) alSourceStop(s);
-    alDeleteSources(kSourceCount, Sources);
-    alDeleteSources(4, voices_);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context_);
-    alcCloseDevice(output_);
-  }
+  SingLessonBusy() : MicrophoneLessonTest("Ilse", 2, 2400) {}
 
   // A lesson of two one-note parts (a triad on C, then one on D), sung take
   // by take.
@@ -174,15 +128,6 @@ class SingLessonBusy : public ::testing::Test {
     ExerciseResultDisplay();  // the evaluation
     return run;
   }
-
-  std::unique_ptr<testsupport::MicrophoneLock> lock_;
-  ALCdevice* output_ = nullptr;
-  ALCcontext* context_ = nullptr;
-  ALuint voices_[4] = {0, 0, 0, 0};
-  lessontest::RecordingLayer layer_;
-  VoiceSoundLayer* previous_ = nullptr;
-  testsupport::TempDir dir_;
-  int32_t learner_ = 0;
 };
 
 // The loudest 10 ms of the recording file past its lead, and its length.

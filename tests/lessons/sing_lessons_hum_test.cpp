@@ -3,24 +3,18 @@
 // server's pipe microphone hears only the hum (with its harmonics, as a
 // microphone picks it up) through each take. No take earns a point, though
 // the hum is in every take's recording.
-#include <AL/al.h>
-#include <AL/alc.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "core/learner.h"
 #include "core/screens.h"
 #include "core/timer.h"
 #include "core/util.h"
-#include "lesson_fixture.h"
 #include "lessons/singing/sing_lessons.h"
 #include "media/sample_bank.h"
 #include "music/exercise_reader.h"
@@ -32,12 +26,11 @@
 #include "singing/song_player.h"
 #include "support/busy_timer.h"
 #include "support/helpers.h"
-#include "support/picture_packs.h"
+#include "support/microphone_lesson.h"
 #include "support/singing_fixture.h"
 #include "support/sung_notes.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
-#include "support/test_environment.h"
 
 namespace {
 
@@ -63,58 +56,9 @@ std::vector<int16_t> HumSamples(const Hum& hum, int32_t seconds) {
   return s;
 }
 
-class SingLessonHum : public ::testing::Test {
+class SingLessonHum : public testsupport::MicrophoneLessonTest {
  protected:
-  void SetUp() override {
-    if (!testsupport::HaveDisplay() || std::getenv("SONOPTRA_MIC_PIPE") == nullptr)
-      SONOPTRA_MISSING() << "needs the test display and sound server (scripts/test.sh)";
-    if (testsupport::SungNote(27, 1000).empty()) SONOPTRA_MISSING() << "build the data folder first";
-    lock_ = std::make_unique<testsupport::MicrophoneLock>();
-    testsupport::EnsureTestWindow();
-    output_ = alcOpenDevice(nullptr);
-    ASSERT_NE(output_, nullptr);
-    context_ = alcCreateContext(output_, nullptr);
-    alcMakeContextCurrent(context_);
-    alGenSources(kSourceCount, Sources);
-    alGenSources(4, voices_);
-    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voices_[v - 1];
-    previous_ = SetVoiceSoundLayer(&layer_);
-    OpenCaptureDevice();
-    ASSERT_NE(CaptureDevice, nullptr);
-    SetCaptureDeviceIo(nullptr);
-    SetSongSoundIo(nullptr);
-    RegisterAllScreens();
-    testsupport::ReadBuiltPicturePacks();
-    std::filesystem::create_directories(dir_.path() + "/ResourceFiles");
-    DataFolder = dir_.path() + "/";
-    CreateUsersFile("Admin", "HushCode42");
-    CreateScoreFile();
-    learner_ = AddUser("Bruno");
-    SetUserTessitura(learner_, 1);
-  }
-  void TearDown() override {
-    if (output_ == nullptr) return;
-    StopCapture();
-    if (CaptureDevice != nullptr) alcCaptureCloseDevice(CaptureDevice);
-    CaptureDevice = nullptr;
-    StopAllVoices();
-    SetVoiceSoundLayer(previous_);
-    for (ALuint s : Sources) alSourceStop(s);
-    alDeleteSources(kSourceCount, Sources);
-    alDeleteSources(4, voices_);
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context_);
-    alcCloseDevice(output_);
-  }
-
-  std::unique_ptr<testsupport::MicrophoneLock> lock_;
-  ALCdevice* output_ = nullptr;
-  ALCcontext* context_ = nullptr;
-  ALuint voices_[4] = {0, 0, 0, 0};
-  lessontest::RecordingLayer layer_;
-  VoiceSoundLayer* previous_ = nullptr;
-  testsupport::TempDir dir_;
-  int32_t learner_ = 0;
+  SingLessonHum() : MicrophoneLessonTest("Bruno", 1, 1000) {}
 };
 
 // Lesson 8 in two one-note parts a bass is asked to sing: G2 (98 Hz, beside

@@ -186,7 +186,8 @@ TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
     CaptureRunning = 0;
     ASSERT_TRUE(StartCaptureAndDrain());
     EXPECT_EQ(device_.backlogWaiting, 0);
-    EXPECT_LE(device_.queued, (device_.clock - c.atMs + 1) * 441 / 10);
+    // What is left is at most what the device captured from its first fresh millisecond on.
+    EXPECT_LE(device_.queued, device_.clock * 441 / 10 - std::max(c.atMs - 1, 0) * 441 / 10);
     for (int32_t r : device_.reads) EXPECT_LE(r, kCaptureBlockCapacity);
     // The backlog is read at once; the start waits no longer than it must.
     EXPECT_GE(device_.clock, c.atMs + kCaptureSettleQuietMs);

@@ -1,6 +1,6 @@
-// The pitch detector over mains hum as a microphone picks it up: not a pure
-// line but one with harmonics (1, 0.35, 0.2 and 0.1 of the fundamental, or
-// the second harmonic strongest), a little off the nominal mains frequency.
+// The pitch detector over mains hum, a pure line or as a microphone picks it
+// up, with harmonics (1, 0.35, 0.2 and 0.1 of the fundamental, or the
+// second harmonic strongest), a little off the nominal mains frequency.
 // Hum alone has no pitch; a voice over it is read at its own pitch, a bass
 // G2 (98 Hz, beside 100 Hz) too.
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ struct HumShape {
   const char* name;
   double harmonics[4];
 };
-constexpr HumShape kShapes[] = {{"harmonics", {1, 0.35, 0.2, 0.1}}, {"second strongest", {0.35, 1, 0.2, 0.1}}};
+constexpr HumShape kSine = {"sine", {1, 0, 0, 0}};
+constexpr HumShape kShapes[] = {kSine, {"harmonics", {1, 0.35, 0.2, 0.1}}, {"second strongest", {0.35, 1, 0.2, 0.1}}};
 
 // Hum at mains frequency hz peaking at dbfs, in -1..1.
 std::vector<float> Hum(const HumShape& shape, double hz, double dbfs, double phase) {
@@ -80,7 +81,7 @@ std::string Describe(const std::vector<double>& heard) {
   return s;
 }
 
-TEST(PitchOverHum, HumWithHarmonicsAloneHasNoPitch) {
+TEST(PitchOverHum, HumAloneHasNoPitch) {
   for (const HumShape& shape : kShapes)
     for (const double mains : {49.95, 50.0, 60.0, 60.06})
       for (const double dbfs : {-40.0, -30.0, -20.0}) {
@@ -109,6 +110,25 @@ TEST(PitchOverHum, VoicesAtTheHumsLevelAreReadAtTheirPitch) {
           const std::vector<double> heard = DetectClip(Mix(v.s, Hum(shape, mains, dbfs, 1.1)));
           EXPECT_GE(WithinHalfASemitone(heard, hz), kWindows - 1) << Describe(heard);
         }
+}
+
+// A quiet voice (peak -30 dBFS) whose fundamental lies 15 to 23 Hz above
+// pure 50 Hz hum, below and at its level: the hum is taken out though the
+// voice's line beside it blurs the hum's drift, and the voice stays.
+TEST(PitchOverHum, ALowVoiceBesidePureHumIsReadAtItsPitch) {
+  for (const double dbfs : {-40.0, -30.0})
+    for (const double hz : {65.4, 69.3, 73.4}) {
+      SCOPED_TRACE("hum at " + std::to_string(dbfs) + " dBFS, voice " + std::to_string(hz) + " Hz");
+      testsupport::VoiceSpec spec;
+      spec.hz = hz;
+      spec.vibratoCents = 30;
+      spec.vowel = static_cast<testsupport::Vowel>(static_cast<int32_t>(hz) % testsupport::kVowelCount);
+      spec.seed = static_cast<uint32_t>(hz * 10);
+      testsupport::Voice v = testsupport::SingVowel(spec, kClip);
+      testsupport::ScaleToPeak(v.s, -30);
+      const std::vector<double> heard = DetectClip(Mix(v.s, Hum(kSine, 50, dbfs, 0.7)));
+      EXPECT_GE(WithinHalfASemitone(heard, hz), kWindows - 1) << Describe(heard);
+    }
 }
 
 // A bass's G2 from the built sung samples over 50 Hz hum, whose second

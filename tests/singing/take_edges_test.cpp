@@ -21,15 +21,19 @@ namespace {
 // Captures one sample per 1/44,100 s of its clock from the start on, the
 // k-th with the value FreshValue(k), and hands over held-back pieces (value
 // -1) at their times, ahead of every fresh sample still waiting, as a sound
-// server hands over what it kept while no one recorded.
+// server hands over what it kept while no one recorded. Fresh sound comes
+// in pieces of `piece` samples, each as soon as it is whole; the first
+// holds `before` samples (value -2) captured just before the start.
 struct HoldingBackDevice final : CaptureDeviceIo {
   struct Piece {
     int32_t atMs, samples;
   };
   std::vector<Piece> pieces;
+  int32_t piece = 1, before = 0;
   std::deque<int16_t> waiting;
   int32_t clock = 0;
   int64_t captured = 0;
+  int64_t handed = 0;  // of the fresh stream, counted from `before` ahead of the start
 
   static int16_t FreshValue(int64_t k) { return static_cast<int16_t>(k % 30000 + 1); }
 
@@ -48,8 +52,10 @@ struct HoldingBackDevice final : CaptureDeviceIo {
   }
   void Sleep1Ms() override {
     ++clock;
-    for (const int64_t now = static_cast<int64_t>(clock) * 441 / 10; captured < now; ++captured)
-      waiting.push_back(FreshValue(captured));
+    captured = static_cast<int64_t>(clock) * 441 / 10;
+    for (; handed + piece <= captured + before; handed += piece)
+      for (int64_t k = handed - before; k < handed - before + piece; ++k)
+        waiting.push_back(k < 0 ? int16_t{-2} : FreshValue(k));
     Arrive();
   }
   int32_t NowMs() override { return clock; }
@@ -73,17 +79,24 @@ class TakeEdges : public ::testing::Test {
 // Held-back sound of 46 ms, half a second and three seconds, in pieces
 // with pauses longer than 100 ms, some of it waiting at the start and some
 // coming while the take runs; the take ends within its last block, and
-// the device goes on capturing after that end.
+// the device goes on capturing after that end. A server handing fresh
+// sound over in pieces of 512 samples (11.6 ms), the first begun 71
+// samples before the start and handed over 10 ms after it: its 441
+// samples from the start on are the take's first.
 TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
   struct Case {
     const char* name;
     std::vector<HoldingBackDevice::Piece> pieces;
+    int32_t piece = 1, before = 0;
   } cases[] = {
       {"46 ms after 150 ms", {{150, 2029}}},
       {"46 ms at the start", {{0, 2029}}},
       {"0.5 s in three pieces", {{20, 7350}, {160, 7350}, {320, 7350}}},
       {"3 s in five pieces", {{0, 26460}, {130, 26460}, {260, 26460}, {400, 26460}, {600, 26460}}},
       {"3 s in five pieces, the last late in the take", {{5, 26460}, {200, 26460}, {450, 26460}, {900, 26460}, {1600, 26460}}},
+      {"a piece across the start", {}, 512, 71},
+      {"a piece across the start after 46 ms", {{0, 2029}}, 512, 71},
+      {"a piece across the start after 0.5 s in three pieces", {{0, 7350}, {4, 7350}, {8, 7350}}, 512, 71},
   };
   constexpr int32_t kBlocks = 40;  // 1.9 s
   constexpr int64_t kEnd = 39 * 2048 + 700;
@@ -91,6 +104,8 @@ TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
     SCOPED_TRACE(c.name);
     HoldingBackDevice device;
     device.pieces = c.pieces;
+    device.piece = c.piece;
+    device.before = c.before;
     SetCaptureDeviceIo(&device);
     CaptureRunning = 0;
     ASSERT_TRUE(StartCaptureAndDrain());
@@ -113,6 +128,23 @@ TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
     EXPECT_EQ(wrong, 0);
     EXPECT_GE(device.captured, kEnd + 2048) << "the device captured past the take's end";
   }
+}
+
+// A server that begins 30 ms late hands over first what it held back, and
+// its first piece of fresh sound only 5 ms after that: however large its
+// pieces, nothing held back reaches the take, and what does is fresh, in order.
+TEST_F(TakeEdges, AServerBeginningLateKeepsNothingHeldBack) {
+  HoldingBackDevice device;
+  device.piece = 441;
+  device.before = -1323;
+  device.pieces = {{35, 2029}};
+  SetCaptureDeviceIo(&device);
+  ASSERT_TRUE(StartCaptureAndDrain());
+  BeginTakeRecording(SingTriadNoteLessonTake);
+  for (int32_t b = 0; b < 2; ++b) ASSERT_TRUE(CaptureSingTriadNoteLessonBlock());
+  const int16_t* take = RecordingBuffer + 2048;
+  ASSERT_GT(take[0], 0) << "held-back sound at the take's start";
+  for (int32_t k = 1; k < 2 * 2048; ++k) ASSERT_EQ(take[k], take[k - 1] + 1) << "take sample " << k;
 }
 
 // A device that hands over more than the sample rate allows for a second
