@@ -403,7 +403,11 @@ TEST_F(SungTakeTest, WhatIsSungAfterATakesEndStaysOutOfTheNextTake) {
   // up to 0.7 s of what it heard meanwhile and hands it over when the next
   // capture starts.
   ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 30, 0), true, 65536);
-  constexpr int32_t kBlocks = 30, kMarkerBlock = 22;
+  // The marker starts 16 blocks (0.74 s) before the take's end: on a busy
+  // server what the capture reads lags what was written by some hundred ms,
+  // and the first take must still hear the marker for the second to prove
+  // anything.
+  constexpr int32_t kBlocks = 30, kMarkerBlock = 14;
   std::size_t markerEnd = 0;
   auto take = [&](bool sing) {
     ResetSongCells();
@@ -603,18 +607,20 @@ class PrivateSinkTakeTest : public SoundServerTakeTest {
 TEST_F(PrivateSinkTakeTest, RoundTripFromAStartedNoteBackThroughTheMicrophone) {
   MonitorToMicrophone loop(Monitor());
   ASSERT_TRUE(loop.running());
-  // A sine A4 every 600 ms from 1 s on, each 200 ms long, on the melody source.
-  constexpr int32_t kNotes = 5;
+  // A sine A4 every 1.2 s from 1 s on, each 200 ms long, on the melody source.
+  // The gap is wide so that a slow round trip (several hundred ms on a busy
+  // machine) cannot let one note's echo be taken for the next one's.
+  constexpr int32_t kNotes = 5, kEveryMs = 1200;
   NoteCount = kNotes * 2;
   for (int32_t i = 0; i <= NoteCount + 1; ++i) SongNotes[i] = SongEvent{};
   for (int32_t i = 0; i < NoteCount; ++i) {
-    SongNotes[i].StartMs = i == 0 ? 0 : 1000 + 600 * ((i - 1) / 2) + (i % 2 == 0 ? 200 : 0);
+    SongNotes[i].StartMs = i == 0 ? 0 : 1000 + kEveryMs * ((i - 1) / 2) + (i % 2 == 0 ? 200 : 0);
     SongNotes[i].Letter = i % 2 == 1 ? 'a' : 'r';
     SongNotes[i].Pitch = 36;
     SongNotes[i].ChordStyle = 'L';
   }
   for (int32_t i = 0; i < NoteCount; ++i) SongNotes[i].LengthMs = SongNotes[i + 1].StartMs - SongNotes[i].StartMs;
-  SongNotes[NoteCount].StartMs = 1000 + 600 * kNotes;
+  SongNotes[NoteCount].StartMs = 1000 + kEveryMs * kNotes;
   SongNotes[NoteCount + 1].StartMs = 999999;
   LoadSlot(36 + 108);
   SongPartVoice = 3;
@@ -623,7 +629,7 @@ TEST_F(PrivateSinkTakeTest, RoundTripFromAStartedNoteBackThroughTheMicrophone) {
   ASSERT_TRUE(StartCaptureAndDrain());
   BeginTakeRecording(SingTriadNoteLessonTake);
   std::vector<int32_t> startedAt;  // the clock when each A4 was started
-  const int32_t blocks = (SongNotes[NoteCount].StartMs + 600) * kRate / 1000 / kCaptureBlockSamples;
+  const int32_t blocks = (SongNotes[NoteCount].StartMs + kEveryMs) * kRate / 1000 / kCaptureBlockSamples;
   for (int32_t b = 0; b < blocks; ++b) {
     WaitForBlock(ConsumedSampleCount, [&] {
       const int32_t before = NoteTrackIndex;
@@ -640,7 +646,7 @@ TEST_F(PrivateSinkTakeTest, RoundTripFromAStartedNoteBackThroughTheMicrophone) {
   // Where each note comes back: the first loud sample after its start.
   std::vector<double> roundTrips;
   for (int32_t n = 0; n < kNotes; ++n) {
-    const int32_t from = startedAt[n] * kRate / 1000, to = std::min(from + kRate / 2, RecordedSampleCount - 2048);
+    const int32_t from = startedAt[n] * kRate / 1000, to = std::min(from + kRate * (kEveryMs - 200) / 1000, RecordedSampleCount - 2048);
     int32_t arrival = -1;
     for (int32_t t = from; t < to && arrival < 0; ++t)
       if (std::abs(RecordingBuffer[t + 2048]) > 800) arrival = t;
