@@ -46,10 +46,20 @@ namespace {
 struct CrashSignal {
   int number;
   const char* name;
+  bool fault;  // the program's own fault, not an end asked from outside
 };
+// Every signal whose default action ends the program, but the one nothing
+// can catch (SIGKILL), the stops and SIGXFSZ (ignored: a write past the
+// file-size limit fails and is reported as such). A program that ends on
+// its own otherwise never says why.
 constexpr CrashSignal kCrashSignals[] = {
-    {SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}, {SIGABRT, "SIGABRT"}};
+    {SIGSEGV, "SIGSEGV", true},   {SIGBUS, "SIGBUS", true},     {SIGFPE, "SIGFPE", true},
+    {SIGILL, "SIGILL", true},     {SIGABRT, "SIGABRT", true},   {SIGSYS, "SIGSYS", true},
+    {SIGTERM, "SIGTERM", false},  {SIGINT, "SIGINT", false},    {SIGHUP, "SIGHUP", false},
+    {SIGQUIT, "SIGQUIT", false},  {SIGPIPE, "SIGPIPE", false},  {SIGALRM, "SIGALRM", false},
+    {SIGUSR1, "SIGUSR1", false},  {SIGUSR2, "SIGUSR2", false},  {SIGXCPU, "SIGXCPU", false}};
 constexpr char kCrashLead[] = "Vocoptra: crashed with signal ";
+constexpr char kEndLead[] = "Vocoptra: ended by signal ";
 
 // Appends text to the line at length n (bounded by the line's size).
 void Append(char* line, std::size_t size, std::size_t& n, const char* text) {
@@ -60,9 +70,10 @@ void Append(char* line, std::size_t size, std::size_t& n, const char* text) {
 std::size_t FormatCrashLine(int signal, char* line, std::size_t size) {
   std::size_t n = 0;
   const char* name = "unknown";
+  bool fault = true;
   for (const CrashSignal& s : kCrashSignals)
-    if (s.number == signal) name = s.name;
-  Append(line, size, n, kCrashLead);
+    if (s.number == signal) name = s.name, fault = s.fault;
+  Append(line, size, n, fault ? kCrashLead : kEndLead);
   Append(line, size, n, name);
   Append(line, size, n, " (");
   char digits[12];

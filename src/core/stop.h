@@ -52,10 +52,13 @@ std::string NoDataFolderAccount();
 // the log cannot be created, 8), with the account on standard error.
 [[noreturn]] void EndBeforeLog(int exitCode, const std::string& account);
 
-// From here on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) first
+// From here on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, ...) first
 // writes "Vocoptra: crashed with signal SIGSEGV (11)" (its own signal's
 // name and number) to the log, when it is open, and to standard error, then
-// ends the program as the signal would have.
+// ends the program as the signal would have. A signal sent from outside
+// that ends the program (SIGTERM, SIGHUP, SIGINT, SIGPIPE, ...) writes
+// "Vocoptra: ended by signal SIGTERM (15)" the same way; only SIGKILL ends
+// it unsaid.
 void ReportCrashes();
 
 // The exit code StopProgram uses for a stop number.

@@ -151,10 +151,11 @@ TEST_F(Program, AStopClosesTheSoundDevices) {
   EXPECT_EQ(r.stderrText.find("not closed"), std::string::npos) << r.stderrText;
 }
 
-// A crash of any kind leaves its line in the log and on standard error,
-// and the program still ends by its signal. The signal comes from outside,
+// A crash of any kind, or a signal from outside that ends the program,
+// leaves its line in the log and on standard error, and the program still
+// ends by its signal. The signal comes from outside,
 // once the program has reached its first screen after the start.
-TEST_F(Program, ACrashSaysItsSignalInTheLogAndOnStandardErrorAndEndsByIt) {
+TEST_F(Program, ACrashOrASignalSaysItsSignalInTheLogAndOnStandardErrorAndEndsByIt) {
   if (!testsupport::CopyBuiltData(dir.path())) SONOPTRA_MISSING() << "the data folder is not built (build/data)";
   // The default action of these signals would write a core for each run.
   const rlimit noCore{0, 0};
@@ -167,7 +168,12 @@ TEST_F(Program, ACrashSaysItsSignalInTheLogAndOnStandardErrorAndEndsByIt) {
                                     {SIGBUS, "Vocoptra: crashed with signal SIGBUS (7)"},
                                     {SIGFPE, "Vocoptra: crashed with signal SIGFPE (8)"},
                                     {SIGILL, "Vocoptra: crashed with signal SIGILL (4)"},
-                                    {SIGABRT, "Vocoptra: crashed with signal SIGABRT (6)"}};
+                                    {SIGABRT, "Vocoptra: crashed with signal SIGABRT (6)"},
+                                    // Sent from outside: an end the program did not choose.
+                                    {SIGTERM, "Vocoptra: ended by signal SIGTERM (15)"},
+                                    {SIGHUP, "Vocoptra: ended by signal SIGHUP (1)"},
+                                    {SIGINT, "Vocoptra: ended by signal SIGINT (2)"},
+                                    {SIGPIPE, "Vocoptra: ended by signal SIGPIPE (13)"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(strsignal(c.signal));
     struct Sent {

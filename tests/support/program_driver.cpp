@@ -1,12 +1,16 @@
 #include "support/program_driver.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "support/x11.h"
@@ -14,8 +18,13 @@
 namespace testsupport {
 
 bool ProgramEnded(int pid) {
-  // The stat file is readable by every user, a zombie's too (its fd folder
-  // is not: it turns root's once the process has ended).
+  // A child of this process is asked directly, without reaping it: a file
+  // of /proc that cannot be read for a moment must not make a running
+  // program look ended (the test would then end it itself).
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) return info.si_pid == pid;
+  // Another's: the stat file is readable by every user, a zombie's too (its
+  // fd folder is not: it turns root's once the process has ended).
   const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t paren = stat.rfind(')');
   if (paren == std::string::npos || paren + 2 >= stat.size()) return true;  // reaped
@@ -26,12 +35,14 @@ bool ProgramEnded(int pid) {
 namespace {
 // The file the program's standard error goes to; "" once the program has
 // ended (its descriptors are closed even before it is reaped, and reading an
-// ended one's fails: ENOENT for root, EACCES for anyone else).
-std::string TraceFile(int pid) {
+// ended one's fails: ENOENT for root, EACCES for anyone else), or while its
+// descriptor cannot be read.
+std::string TraceFile(int pid, int* error = nullptr) {
   if (ProgramEnded(pid)) return "";
   char path[4096] = {};
   const std::string link = "/proc/" + std::to_string(pid) + "/fd/2";
   const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+  if (n <= 0 && error != nullptr) *error = errno;
   return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 }  // namespace
@@ -68,8 +79,32 @@ bool StepLine(const std::string& line) {
 }
 }  // namespace
 
+namespace {
+// How the ended child pid ended, looked at without reaping it (RunProcess
+// reaps it): " with exit code N" or " by signal N (name)"; "" when it is
+// not this process's child or has been reaped.
+std::string HowItEnded(int pid) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid)
+    return "";
+  if (info.si_code == CLD_EXITED) return " with exit code " + std::to_string(info.si_status);
+  return " by signal " + std::to_string(info.si_status) + " (" + strsignal(info.si_status) + ")";
+}
+}  // namespace
+
 std::string ProgramStopped(int pid) {
-  if (TraceFile(pid).empty()) return "the program has ended";
+  // A program that ended without a stop line ended by a signal (a crash,
+  // or one sent it) or by an exit of its own: the report says which.
+  int error = 0;
+  if (TraceFile(pid, &error).empty()) {
+    // A trace that cannot be read for a moment from a program that runs on
+    // is no reason to give up its steps; the test's output says it happened.
+    if (!ProgramEnded(pid)) {
+      std::fprintf(stderr, "the trace of the running program %d could not be read: %s\n", pid, std::strerror(error));
+      return "";
+    }
+    return "the program has ended" + HowItEnded(pid);
+  }
   bool terminate = false, stop = false;
   std::string said;  // what the program wrote besides its steps
   for (const std::string& line : Lines(TraceSoFar(pid))) {

@@ -29,8 +29,9 @@ bool WaitForEnd(int pid, int timeoutMs);
 std::string TraceSoFar(int pid);
 
 // Why the program can take no further step: "" while it runs on; else that
-// it has ended, or, once it has stopped or shown its terminate screen, what
-// it said about it.
+// it has ended and how (its exit code or the signal that ended it, while it
+// is this process's child not yet reaped), or, once it has stopped or shown
+// its terminate screen, what it said about it.
 std::string ProgramStopped(int pid);
 
 // Waits for a trace line written at or after position from of the trace
