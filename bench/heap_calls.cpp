@@ -127,11 +127,11 @@ bool Leave(Program& p) {
   return false;
 }
 
-Places Go(const std::string& program, const std::string& shim, int seconds) {
+Places Go(const std::string& program, const ShimmedRun& run, int seconds) {
   Places r;
   AppData data(DataRootNextTo(program), 1, true);
   if (!data.ok()) return std::fprintf(stderr, "no data folder next to %s\n", program.c_str()), r;
-  Program p(program, data.root(), {"LD_PRELOAD=" + shim});
+  Program p(program, data.root(), run.Env());
   if (!OpenLessonMenu(p, data, program)) return r;
   SleepMs(3000);
   r.menu = Measure(p, seconds);
@@ -155,15 +155,11 @@ std::string Show(double v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  const std::string baseline = TakeBaseline(args);
-  const std::string program = ProgramNextTo(argv[0]);
-  const std::string shim = (std::filesystem::absolute(argv[0]).parent_path() / "libtick_cpu_shim.so").string();
-  if (!std::filesystem::exists(shim)) return std::fprintf(stderr, "no %s\n", shim.c_str()), 1;
-  const int seconds = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 10;
+  const ShimmedRun run = ReadShimmedRun(argc, argv, 10);
+  if (!run.ok) return 1;
   Places base;
-  if (!baseline.empty()) base = Go(baseline, shim, seconds);
-  const Places mine = Go(program, shim, seconds);
+  if (!run.baseline.empty()) base = Go(run.baseline, run, run.number);
+  const Places mine = Go(run.program, run, run.number);
   std::printf("| place | heap calls/s | timer callbacks/s | baseline heap calls/s | baseline timer callbacks/s |\n"
               "|---|---|---|---|---|\n");
   const auto row = [](const char* name, const Rates& m, const Rates& b) {

@@ -42,10 +42,6 @@ const LessonCase kLessons[] = {
     {"arpeggiate the chord", 25, 577, "-> 37\n"},
 };
 
-std::string Shim(const char* self) {
-  return (std::filesystem::absolute(self).parent_path() / "libtick_cpu_shim.so").string();
-}
-
 constexpr double kGoalMs = 50;
 
 // The longest tick (wall and CPU, each its own longest) and how many ticks
@@ -57,11 +53,11 @@ struct Prep {
   std::string over;  // the ticks over the goal in wall time: "index:wall ms/cpu ms"
 };
 
-Prep Prepare(const std::string& program, const std::string& shim, const LessonCase& c) {
+Prep Prepare(const std::string& program, const ShimmedRun& run, const LessonCase& c) {
   Prep r;
   AppData data(DataRootNextTo(program), c.lesson, true);
   if (!data.ok()) return std::fprintf(stderr, "no data folder next to %s\n", program.c_str()), r;
-  Program p(program, data.root(), {"LD_PRELOAD=" + shim});
+  Program p(program, data.root(), run.Env());
   if (!p.WaitForTrace("-> 3\n", 120000) || p.Window() == 0) {
     std::fprintf(stderr, "%s: no user selection:\n%s\n", program.c_str(), p.Trace().c_str());
     return r;
@@ -104,12 +100,11 @@ Prep Prepare(const std::string& program, const std::string& shim, const LessonCa
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  const std::string baseline = TakeBaseline(args);
-  const std::string program = ProgramNextTo(argv[0]);
-  const std::string shim = Shim(argv[0]);
-  if (!std::filesystem::exists(shim)) return std::fprintf(stderr, "no %s\n", shim.c_str()), 1;
-  const int runs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 3;
+  const ShimmedRun run = ReadShimmedRun(argc, argv, 3);
+  if (!run.ok) return 1;
+  const std::string& baseline = run.baseline;
+  const std::string& program = run.program;
+  const int runs = run.number;
   std::printf("| lesson | wall ms | CPU ms | baseline wall ms | baseline CPU ms | wall goal %.0f ms |\n|---|---|---|---|---|---|\n",
               kGoalMs);
   bool met = true;
@@ -117,14 +112,14 @@ int main(int argc, char** argv) {
     std::vector<double> wall, cpu, baseWall, baseCpu;
     for (int i = 0; i < runs; ++i) {
       if (!baseline.empty()) {
-        const Prep b = Prepare(baseline, shim, c);
+        const Prep b = Prepare(baseline, run, c);
         if (b.longestWallMs < 0) return 1;
         std::fprintf(stderr, "%s run %d: baseline longest tick %.1f ms wall, %.1f ms CPU, of %d; over %.0f ms wall:%s\n",
                      c.name, i + 1, b.longestWallMs, b.longestCpuMs, b.ticks, kGoalMs, b.over.c_str());
         baseWall.push_back(b.longestWallMs);
         baseCpu.push_back(b.longestCpuMs);
       }
-      const Prep m = Prepare(program, shim, c);
+      const Prep m = Prepare(program, run, c);
       if (m.longestWallMs < 0) return 1;
       std::fprintf(stderr, "%s run %d: longest tick %.1f ms wall, %.1f ms CPU, of %d; over %.0f ms wall:%s\n", c.name,
                    i + 1, m.longestWallMs, m.longestCpuMs, m.ticks, kGoalMs, m.over.c_str());

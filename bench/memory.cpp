@@ -320,11 +320,11 @@ bool SingingLessonWithReplay(Learner& l) {
 // The orders of lessons, each walked in a run of its own.
 enum class Order { kFirst, kSecond };
 
-Walk Go(const std::string& program, const std::string& shim, int dwellMs, Order order) {
+Walk Go(const std::string& program, const ShimmedRun& run, int dwellMs, Order order) {
   Walk w;
   AppData data(DataRootNextTo(program), 1, true);
   if (!data.ok()) return w.failure = "no data folder next to " + program, w;
-  Program p(program, data.root(), {"LD_PRELOAD=" + shim});
+  Program p(program, data.root(), run.Env());
   if (!p.WaitForTrace("-> 3\n", 120000) || p.Window() == 0) return w.failure = "no user selection", w;
   bool menu = false;
   for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
@@ -415,21 +415,18 @@ void Print(const char* title, const Walk& mine, const Walk& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  const std::string baseline = TakeBaseline(args);
-  const std::string program = ProgramNextTo(argv[0]);
-  const std::string shim = (std::filesystem::absolute(argv[0]).parent_path() / "libtick_cpu_shim.so").string();
-  if (!std::filesystem::exists(shim)) return std::fprintf(stderr, "no %s\n", shim.c_str()), 1;
-  const int dwellMs = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) * 1000 : 5000;
+  const ShimmedRun run = ReadShimmedRun(argc, argv, 5);
+  if (!run.ok) return 1;
+  const int dwellMs = run.number * 1000;
   bool failed = false;
   for (const auto& [order, title] : {std::pair{Order::kFirst, "lessons 1, 1, 1, 2, 2, 2, 10, 25, 28, 8"},
                                      std::pair{Order::kSecond, "lessons 10, 28, 2, 1, 2, 1"}}) {
     Walk base;
-    if (!baseline.empty()) {
-      base = Go(baseline, shim, dwellMs, order);
+    if (!run.baseline.empty()) {
+      base = Go(run.baseline, run, dwellMs, order);
       if (!base.failure.empty()) std::fprintf(stderr, "baseline, %s: %s\n", title, base.failure.c_str());
     }
-    const Walk mine = Go(program, shim, dwellMs, order);
+    const Walk mine = Go(run.program, run, dwellMs, order);
     if (!mine.failure.empty()) std::fprintf(stderr, "this build, %s: %s\n", title, mine.failure.c_str());
     Print(title, mine, base);
     std::fflush(stdout);

@@ -226,6 +226,18 @@ std::string TakeBaseline(std::vector<std::string>& args) {
   return {};
 }
 
+ShimmedRun ReadShimmedRun(int argc, char** argv, int defaultNumber) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ShimmedRun r;
+  r.baseline = TakeBaseline(args);
+  r.program = ProgramNextTo(argv[0]);
+  r.shim = (fs::absolute(argv[0]).parent_path() / "libtick_cpu_shim.so").string();
+  r.number = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : defaultNumber;
+  r.ok = fs::exists(r.shim);
+  if (!r.ok) std::fprintf(stderr, "no %s\n", r.shim.c_str());
+  return r;
+}
+
 int TakeLoad(std::vector<std::string>& args) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] != "--load") continue;

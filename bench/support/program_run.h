@@ -84,6 +84,22 @@ std::string TakeBaseline(std::vector<std::string>& args);
 // Splits "--load N" off the arguments: N, or 0 without it.
 int TakeLoad(std::vector<std::string>& args);
 
+// What the benches that time the program's callbacks start from: this
+// build's program, the baseline's (empty without --baseline), the preloaded
+// tick shim (libtick_cpu_shim.so next to the bench) and the one number
+// argument (its default when not given). ok is false, said on standard
+// error, when the shim is missing.
+struct ShimmedRun {
+  std::string program;
+  std::string baseline;
+  std::string shim;
+  int number = 0;
+  bool ok = false;
+  // The environment that preloads the shim into a program.
+  std::vector<std::string> Env() const { return {"LD_PRELOAD=" + shim}; }
+};
+ShimmedRun ReadShimmedRun(int argc, char** argv, int defaultNumber);
+
 // Busy processes that load every core while they live.
 struct Load {
   std::vector<pid_t> pids;

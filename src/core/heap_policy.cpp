@@ -12,6 +12,15 @@ namespace {
 // back as they are freed. Smaller blocks (narrator clips, sprites) stay in the
 // heaps, where reusing them costs the main thread no fresh pages.
 constexpr int kMappedBlockBytes = 1 << 20;
+// Setting the mapping threshold also fixes the trim threshold at its 128 kB
+// default: a frame that frees more than that at a heap's top would shrink the
+// heap, and the next frame grow it again. A few MB of free top stays in each
+// heap instead; what a lesson frees in bulk is given back by the trims asked
+// for where it frees it (core/page_trim).
+constexpr int kKeptTopBytes = 4 << 20;
 }  // namespace
 
-void SetHeapPolicy() { mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes); }
+void SetHeapPolicy() {
+  mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+  mallopt(M_TRIM_THRESHOLD, kKeptTopBytes);
+}
