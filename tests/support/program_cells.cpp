@@ -109,6 +109,9 @@ void RecordInitialProgramCells() {
   if (!Recorded().empty()) return;
   // The sound library's names of the program's sources and buffers.
   KeepAll(Sources, SampleBuffers);
+  // Where the program's files are: a test that points it at a folder of its
+  // own removes that folder when it ends.
+  KeepAll(DataFolder);
   // The learner.
   KeepAll(CurrentLesson, CurrentUserIndex, CurrentUserId, CurrentUserName, CurrentTessitura, CurrentExerciseType,
           PointsToEarn, ShowExerciseOptions, SkipLessonIntro);
