@@ -45,7 +45,7 @@ void DrawSprite(uint32_t texture, double left, double bottom, double w, double h
 void DrawAnimation(const uint32_t* set, int32_t k) {
   if (k < 0 || k >= kAnimationLength) return;
   TakeSongMascotPicturesReadAhead();  // read since the screen began
-  DrawSprite(set[k], PoseLeft(), 90, 190, 210);
+  DrawSprite(set[k], PoseLeft(), 90, kConductingMascotWidth, 210);
 }
 }  // namespace
 
@@ -91,7 +91,8 @@ void DrawConductingMascot() {
 void DrawCountOffSprite(int32_t phase) {
   const int32_t picture = CountOffSpritePicture(phase);
   TakeSongMascotPicturesReadAhead();  // read since the screen began
-  if (picture >= 0) DrawSprite(CountOffSpriteTextures[picture], ScoreStartX - 190, 90, 190, 210);
+  if (picture >= 0)
+    DrawSprite(CountOffSpriteTextures[picture], ScoreStartX - kConductingMascotWidth, 90, kConductingMascotWidth, 210);
   glColor4f(0, 0, 0, 0.4f);
   DrawLargeText(TextFont, std::to_string(CountOffBeat), ScoreStartX - 95, 280);
 }

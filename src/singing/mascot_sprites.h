@@ -14,6 +14,9 @@ inline uint32_t* const MascotKickPeakFrames = SongMascotFramesA + 54;
 inline uint32_t* const MascotRestFrames = SongMascotFramesB;
 inline uint32_t* const CountOffSpriteTextures = CursorSpriteTextures;  // 12
 
+// Both the conducting mascot and the count-off conductor are 190 wide.
+constexpr double kConductingMascotWidth = 190;
+
 enum class MascotAnimation { Rest, Note, Kick, KickPeak };
 struct ConductingPose {
   MascotAnimation Animation;

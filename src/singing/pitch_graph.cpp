@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,6 +22,8 @@
 #include "core/util.h"
 
 namespace {
+
+constexpr int32_t kStaffRight = 1090;  // where the singing screen's staff lines end
 
 constexpr int32_t kMeterBeats[9] = {2, 3, 4, 5, 6, 7, 8, 9, 12};
 constexpr int32_t kMeterPictures[3][9] = {
@@ -157,6 +160,11 @@ double SingingTimeToX(double t, double s) {
 
 double StaffPositionToY(double p) { return 300.0 + p; }
 
+double SingingCursorX(int32_t time, int32_t noteIndex) {
+  const int32_t i = noteIndex <= 0 ? 0 : noteIndex - 1 < kSongTableSize ? noteIndex - 1 : kSongTableSize - 1;
+  return SingingTimeToX(time, SongNotes[i].ScoreX);
+}
+
 double PlayedNoteX(int32_t i) { return SingingTimeToX(SongNotes[i].PlayedAt, SongNotes[i].ScoreX); }
 
 double ComingNoteX(int32_t i) {
@@ -185,6 +193,32 @@ int32_t StyleMarkPicture(char mark, int32_t state) {
     default: return -1;
   }
 }
+
+namespace {
+// The curve up to x end: points past it go, a segment across it ends on it.
+std::vector<PitchGraphMark> CutAt(std::vector<PitchGraphMark> marks, double end) {
+  std::vector<PitchGraphMark> kept;
+  kept.reserve(marks.size());
+  for (PitchGraphMark m : marks) {
+    if (!m.Segment) {
+      if (m.X <= end) kept.push_back(m);
+      continue;
+    }
+    // Past the end, or only touching it from beyond: nothing of it is left.
+    if (m.Xq >= end && m.X >= end && (m.Xq > end || m.X > end)) continue;
+    const double dx = m.X - m.Xq;
+    if (m.X > end) {
+      m.P = m.Pq + (m.P - m.Pq) * (end - m.Xq) / dx;
+      m.X = end;
+    } else if (m.Xq > end) {
+      m.Pq = m.P + (m.Pq - m.P) * (end - m.X) / -dx;
+      m.Xq = end;
+    }
+    kept.push_back(m);
+  }
+  return kept;
+}
+}  // namespace
 
 std::vector<PitchGraphMark> BuildPitchCurve(const PitchCurveSource& source) {
   std::vector<PitchGraphMark> marks;
@@ -249,12 +283,12 @@ std::vector<PitchGraphMark> BuildPitchCurve(const PitchCurveSource& source) {
       marks.push_back({true, x(OnsetTime[b], s), prev, x2, q, levelBefore, BlockLevel[b], onsetHit});
     prev = q;
   }
-  return marks;
+  return CutAt(std::move(marks), source.RightEnd);
 }
 
-void DrawPitchGraph() {
+void DrawPitchGraph(double rightEnd) {
   if (!PitchProgression) return;
-  DrawPitchCurveMarks(BuildPitchGraph());
+  DrawPitchCurveMarks(BuildPitchGraph(rightEnd));
 }
 
 void DrawTimeSignature(int32_t x) {
@@ -384,9 +418,8 @@ void DrawSingingScreenBase(int32_t time, int32_t noteIndex, int32_t chordIndex) 
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
-  DrawSingingStaff(600, 1090, 1060, time, noteIndex, chordIndex);
-  const int32_t i = noteIndex > 0 ? noteIndex - 1 : 0;
-  const double x = SingingTimeToX(time, SongNotes[i].ScoreX);
+  DrawSingingStaff(600, kStaffRight, 1060, time, noteIndex, chordIndex);
+  const double x = SingingCursorX(time, noteIndex);
   // Under the points panel the cursor stops below the panel's box, so that
   // it never runs through the panel's title.
   const bool underPanel = x > kPointsPanelLeft - 2 && x < kPointsPanelRight + 2;
@@ -401,7 +434,7 @@ void DrawSingingScreen(int32_t time, int32_t noteIndex, int32_t chordIndex) {
   DrawSingingScreenBase(time, noteIndex, chordIndex);
   glDisable(GL_TEXTURE_2D);
   DrawScope();
-  DrawPitchGraph();
+  DrawPitchGraph(std::min(SingingCursorX(time, noteIndex), static_cast<double>(kStaffRight)));
   if (NextTickDelay == 0) {
     // The graph leaves a hit colour behind; the warning is always black.
     glColor4f(0, 0, 0, 0.4f);
@@ -409,8 +442,8 @@ void DrawSingingScreen(int32_t time, int32_t noteIndex, int32_t chordIndex) {
   }
 }
 
-std::vector<PitchGraphMark> BuildPitchGraph() {
-  return BuildPitchCurve({SingingX0(), BlockPitchHit, OnsetPitchHit, false, 0});
+std::vector<PitchGraphMark> BuildPitchGraph(double rightEnd) {
+  return BuildPitchCurve({SingingX0(), BlockPitchHit, OnsetPitchHit, false, 0, rightEnd});
 }
 
 void DrawPitchCurveMarks(const std::vector<PitchGraphMark>& marks) {

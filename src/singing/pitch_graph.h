@@ -9,6 +9,7 @@
 // code - 20) is at y = 300 + p, the head of the note of that pitch.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 double SingingX0();
@@ -32,18 +33,23 @@ struct PitchGraphMark {
   double Xq, Pq, X, P;
   int32_t LevelBefore, Level, Hit;
 };
-// The curve of the blocks 0 .. SongBlockCounter whose time lies in the view.
-std::vector<PitchGraphMark> BuildPitchGraph();
+// The curve of the blocks 0 .. SongBlockCounter whose time lies in the view,
+// up to x rightEnd.
+std::vector<PitchGraphMark> BuildPitchGraph(double rightEnd = std::numeric_limits<double>::infinity());
 // The same curve for another screen: its axis origin X0 (the x of
 // ScoreScrollOrigin), the judgement rows that colour it, and whether an onset
 // in block 0 repeats the block's own pitch and judgement, and the leap in
 // staff units from which two points are not joined (0: always joined).
+// RightEnd is the x the curve never passes (the cursor, or the staff's end if
+// that comes first): a block analysed ahead of the cursor, as late frames
+// leave them, waits there; a segment across it is cut at it.
 struct PitchCurveSource {
   double X0;
   const int32_t* Hit;
   const int32_t* OnsetHit;
   bool FirstOnsetRepeats;
   double LeapLimit;
+  double RightEnd = std::numeric_limits<double>::infinity();
 };
 std::vector<PitchGraphMark> BuildPitchCurve(const PitchCurveSource& source);
 // Draws curve pieces: width 3 without the loudness envelope, 1 with it.
@@ -55,4 +61,7 @@ void DrawSingingStaff(int32_t x1, int32_t x2, int32_t barX, int32_t time, int32_
 void DrawTimeSignature(int32_t x);
 void DrawTempoLabel(int32_t x);
 void DrawSingingBarLines(int32_t x, int32_t noteIndex);
-void DrawPitchGraph();
+// The x of the singing screen's cursor at a time, by the note before noteIndex.
+double SingingCursorX(int32_t time, int32_t noteIndex);
+// The curve up to x rightEnd.
+void DrawPitchGraph(double rightEnd);

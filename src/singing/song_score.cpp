@@ -75,11 +75,16 @@ void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawLoudnessGraph();
   DrawOnBeatHints();
   // The bands lie behind the mascot, which stands on their strip.
-  DrawExercisePartBands();
+  if (ShowMascot != 0) {
+    const double left = ConductingMascotPose().Left;
+    DrawExercisePartBands(left, left + kConductingMascotWidth);
+  } else {
+    DrawExercisePartBands();
+  }
   DrawConductingMascot();
   glDisable(GL_TEXTURE_2D);
   DrawScope();
-  DrawPitchCurve();
+  DrawPitchCurve(SongScoreCursorX(playTime, noteIndex));
   DrawSongScorePanel();
   if (NextTickDelay == 0) DrawBitmapText(TextFont, "processor speed too slow", 20, 630);
 }
@@ -98,7 +103,8 @@ void DrawSongScreenCompact(int32_t playTime, int32_t noteIndex, int32_t chordInd
   DrawSongSyllablesCompact(noteIndex);
   DrawChordSymbols(chordIndex);
   DrawChordAccents(chordIndex);
-  DrawExercisePartBands();
+  // The count-off conductor stands left of the axis.
+  DrawExercisePartBands(ScoreStartX - kConductingMascotWidth, ScoreStartX);
   DrawSongScorePanel();
 }
 

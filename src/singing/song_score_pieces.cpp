@@ -148,37 +148,49 @@ bool ExercisePartBandEdges(int32_t& before, int32_t& after) {
   return true;
 }
 
-void DrawExercisePartBands() {
+namespace {
+// One band of the strip from x1 to x2, with the columns kept clear left out.
+void PartBand(double x1, double x2, double clearLeft, double clearRight) {
+  auto quad = [](double from, double to) {
+    if (to <= from) return;
+    glVertex3d(from, 255, -9);
+    glVertex3d(to, 255, -9);
+    glVertex3d(to, 280, -9);
+    glVertex3d(from, 280, -9);
+  };
+  if (clearRight <= clearLeft) {
+    quad(x1, x2);
+    return;
+  }
+  quad(x1, std::min(x2, clearLeft));
+  quad(std::max(x1, clearRight), x2);
+}
+}  // namespace
+
+void DrawExercisePartBands(double keepClearLeft, double keepClearRight) {
   int32_t a = 0, b = 0;
   if (!ExercisePartBandEdges(a, b)) return;
   glDisable(GL_TEXTURE_2D);
   glBegin(GL_QUADS);
   glColor4f(1, 0.5f, 0.3f, 0.9f);
-  glVertex3d(ScoreStartX - 25, 255, -9);
-  glVertex3d(ScoreStartX + a, 255, -9);
-  glVertex3d(ScoreStartX + a, 280, -9);
-  glVertex3d(ScoreStartX - 25, 280, -9);
+  PartBand(ScoreStartX - 25, ScoreStartX + a, keepClearLeft, keepClearRight);
   // The stretch after the part ends where the time axis's lines end, inside
   // the window, not as a bar cut off by the window's edge.
   glColor4f(0.6f, 0.5f, 0.3f, 0.9f);
-  const int32_t after = std::min(ScoreStartX + b, kScoreAxisRight);
-  glVertex3d(after, 255, -9);
-  glVertex3d(kScoreAxisRight, 255, -9);
-  glVertex3d(kScoreAxisRight, 280, -9);
-  glVertex3d(after, 280, -9);
+  PartBand(std::min(ScoreStartX + b, kScoreAxisRight), kScoreAxisRight, keepClearLeft, keepClearRight);
   glEnd();
 }
 
 // ---- pitch curve and loudness graph -----------------------------------------
 
-std::vector<PitchGraphMark> BuildScorePitchCurve() {
+std::vector<PitchGraphMark> BuildScorePitchCurve(double rightEnd) {
   // Leaps of more than six natural steps are not joined.
-  return BuildPitchCurve({static_cast<double>(ScoreStartX), ReplayPitchHit, ReplayOnsetPitchHit, true, 62});
+  return BuildPitchCurve({static_cast<double>(ScoreStartX), ReplayPitchHit, ReplayOnsetPitchHit, true, 62, rightEnd});
 }
 
-void DrawPitchCurve() {
+void DrawPitchCurve(double rightEnd) {
   if (!PitchProgression) return;
-  DrawPitchCurveMarks(BuildScorePitchCurve());
+  DrawPitchCurveMarks(BuildScorePitchCurve(rightEnd));
 }
 
 std::vector<LoudnessBar> BuildLoudnessGraph() {

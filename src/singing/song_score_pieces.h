@@ -19,6 +19,7 @@
 //   on-beat hints
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,15 @@ void DrawSongNoteRowCompact();
 void DrawPageTurnBand();
 // The part's edges on the axis, relative to ScoreStartX: false when no part runs.
 bool ExercisePartBandEdges(int32_t& before, int32_t& after);
-void DrawExercisePartBands();
+// The bands before and after the part, less the columns from keepClearLeft
+// to keepClearRight where a mascot stands in front of the strip: its
+// picture's empty corners (between the ears, say) would let the band through.
+void DrawExercisePartBands(double keepClearLeft = 0, double keepClearRight = 0);
 
 // ---- pitch curve and loudness graph -----------------------------------------
-std::vector<PitchGraphMark> BuildScorePitchCurve();
-void DrawPitchCurve();
+std::vector<PitchGraphMark> BuildScorePitchCurve(double rightEnd = std::numeric_limits<double>::infinity());
+// The curve up to x rightEnd (the cursor).
+void DrawPitchCurve(double rightEnd);
 struct LoudnessBar {
   double X;
   int32_t Height;

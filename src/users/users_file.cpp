@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <initializer_list>
 
@@ -89,6 +88,16 @@ bool PlausibleAnswerRow(const Row& row) {
 
 bool IsLearnerId(int32_t id) { return id >= 1 && id <= LearnerRecordCount; }
 
+// A name holds one byte per character: ASCII, and the Latin-1 letters the
+// window gives for accented keys and the fonts draw (À..ÿ but × and ÷).
+bool IsLatin1Letter(unsigned char c) { return c >= 0xC0 && c != 0xD7 && c != 0xF7; }
+
+// Lower case in Latin-1: A..Z and À..Þ (but ×) lie 32 below their small letters.
+unsigned char Latin1Lower(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 32);
+  return c;
+}
+
 uint32_t IdBit(int32_t id) { return 1u << id; }
 
 // A record no learner has held: what deletion leaves behind.
@@ -125,7 +134,8 @@ bool UserTextKey(unsigned char key, bool passwordField, int32_t typedLength) {
     case '+': return passwordField;
     case ' ': return passwordField || typedLength > 0;
     default:
-      return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z');
+      return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') ||
+             IsLatin1Letter(key);
   }
 }
 
@@ -396,7 +406,7 @@ bool SameUserName(const std::string& a, const std::string& b) {
   const std::size_t n = significant(a);
   if (n != significant(b)) return false;
   for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (Latin1Lower(static_cast<unsigned char>(a[i])) != Latin1Lower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 

@@ -139,8 +139,9 @@ void SetUserName(UserRecord& record, const std::string& name);
 // AddUser (which stop the program on them).
 bool UserTextFits(const std::string& text);
 // Whether a field for a user name (or, with passwordField, a password) takes
-// a typed key: letters, digits, "-" and "_", a space in a name only after its
-// first character, "+" and spaces in a password, and the editing keys
+// a typed key: letters (A..Z, a..z and the accented Latin-1 letters, kept as
+// their one Latin-1 byte), digits, "-" and "_", a space in a name only after
+// its first character, "+" and spaces in a password, and the editing keys
 // (Backspace, Tab, Return, Escape, Delete). typedLength is the text so far;
 // at the 40 characters a record holds only the editing keys are taken.
 bool UserTextKey(unsigned char key, bool passwordField, int32_t typedLength);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/picture.h"
+#include "gui/text.h"
 #include "lesson_fixture.h"
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_intonation.h"
@@ -793,6 +795,78 @@ TEST_F(IntroLessonTest, EveryKindOfSceneDrawsItsPieces) {
   IntroSceneTexture = startScreenMascot;
 }
 
+// The closing narration draws its ladders, staff and pages over the whole
+// window: each page title still reads on top of them, every pixel of its
+// letters black with the page's light colour around them, and the ladder
+// stays where the scene shows it.
+TEST_F(IntroLessonTest, TheClosingNarrationsTitlesReadOverItsPictures) {
+  const std::string images = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod";
+  ASSERT_TRUE(std::filesystem::exists(images + "/Images1")) << "the data folder is not built (build/data)";
+  std::filesystem::create_directory_symlink(images, data_ + "images.prod");
+  NarratedPacks = RealNarratedPackReader();
+  Prepare();
+  StartTopic(15, true);
+  for (int32_t i = 0; i < 400 && Frame() < 36194; ++i) Tick();
+  ASSERT_EQ(Frame(), 36194);
+  struct Title {
+    int32_t from, to, x;
+    std::string text;
+  };
+  const Title titles[] = {{36194, 37778, 20, "Introduction: Perfect intervals"},
+                          {37779, 40315, 20, "Introduction: Constructing the Major triad"},
+                          {40316, 41725, 560, "Introduction: The Ladder and the staff"},
+                          {41726, 43210, 560, "Introduction: The Major scale"},
+                          {43211, 43904, 560, "Introduction: Overtones are in almost every sound"},
+                          {43905, 45579, 560, "Introduction: Summary"}};
+  struct Spot {
+    int x, y;
+  };
+  int32_t looked = 0;
+  for (const Title& t : titles) {
+    // The title's letters alone on the cleared page: the pixels it must own.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(0, 0, 0, 1);
+    DrawBitmapText(TextFont, t.text, t.x, 702);
+    const guitest::Picture alone = guitest::Picture::Read();
+    std::vector<Spot> letters, around;
+    for (int y = 695; y < 720; ++y)
+      for (int x = t.x - 2; x < t.x + 9 * static_cast<int>(t.text.size()) + 2; ++x)
+        if (alone.Dark(x, y, x + 1, y + 1) == 1) letters.push_back({x, y});
+    ASSERT_GT(letters.size(), 8 * t.text.size()) << t.text;
+    for (const Spot& l : letters)
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          if (alone.Dark(l.x + dx, l.y + dy, l.x + dx + 1, l.y + dy + 1) == 0) around.push_back({l.x + dx, l.y + dy});
+    for (int32_t f = t.from; f <= t.to; f += 37) {
+      JumpTo(f);
+      Tick();
+      ASSERT_EQ(IntroLesson.Progress, 16) << "frame " << f;
+      const guitest::Picture p = guitest::Picture::Read();
+      int dark = 0, light = 0;
+      for (const Spot& l : letters) dark += p.Dark(l.x, l.y, l.x + 1, l.y + 1);
+      // Light: at least 7:1 against the black letters.
+      for (const Spot& a : around) {
+        const unsigned char* c = p.At(a.x, a.y);
+        light += guitest::ContrastRatio(guitest::Luminance(c[0], c[1], c[2]), guitest::Luminance(0, 0, 0)) >= 7.0;
+      }
+      EXPECT_EQ(dark, static_cast<int>(letters.size())) << t.text << " at frame " << f;
+      EXPECT_EQ(light, static_cast<int>(around.size())) << t.text << " at frame " << f;
+      if (dark != static_cast<int>(letters.size()) || light != static_cast<int>(around.size()))
+        Shot("closing_title_" + std::to_string(f));
+      ++looked;
+    }
+  }
+  EXPECT_GT(looked, 200);
+  // The ladders still stand where the scenes draw them, below and beside the title.
+  for (const auto& [frame, name] : {std::pair{36800, "perfect_intervals_ladder"}, {37700, "perfect_intervals_two_ladders"},
+                                    {38900, "major_triad_ladder"}}) {
+    JumpTo(frame);
+    Tick();
+    Shot(name);
+    const guitest::Picture ladder = guitest::Picture::Read();
+    EXPECT_GT(ladder.Count(30, 130, 335, 760, [](int r, int g, int b) { return r + g + b < 600; }), 20000) << name;
+  }
+}
 
 // --- topics 8 to 15 -------------------------------------------------------------------
 

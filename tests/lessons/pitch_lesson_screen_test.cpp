@@ -122,6 +122,16 @@ TEST_F(PitchLessonScreen, TypingIntoTheReferenceFieldReplacesItsValue) {
   Type("4\xE9");
   EXPECT_EQ(EditedText(), "4");
   EXPECT_EQ(AlertLines[1], "\"\xE9\" cannot be typed in this field");
+  Show();
+  // The hint answers the refused key only: the next key the field takes clears it.
+  Type("4");
+  EXPECT_EQ(EditedText(), "44");
+  EXPECT_EQ(AlertLines[1], "");
+  EXPECT_FALSE(AlertShown());
+  Show();
+  Type("\xE9\x08");
+  EXPECT_EQ(EditedText(), "4");
+  EXPECT_EQ(AlertLines[1], "") << "Backspace clears it too";
   Type("\x1b");
   Show();
 }

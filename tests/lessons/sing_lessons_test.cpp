@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <numbers>
 #include <random>
@@ -166,6 +167,9 @@ class SingLessonTest : public ::testing::Test {
   void Frame() {
     microphone_.Arrive();
     TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
+    // The cursor's clock as the program's timer sets it on a capture tick:
+    // what was taken in and what waits.
+    if (CaptureRunning) AudioClock = static_cast<int32_t>(std::lround((ConsumedSampleCount + microphone_.Waiting()) / 44.1));
     // The sung tone follows the note of the take.
     if (C().Progress == 6 && sungOffset_ != kSilent)
       microphone_.frequency = 55.0 * std::pow(2.0, (SongNotes[0].Pitch + sungOffset_) / 12.0);
@@ -337,6 +341,81 @@ TEST_F(SingLessonTest, AQuietTakeDrawsItsCurveAtThePitchSung) {
     microphone_.voice.clear();
     QuitAndLeave();
   }
+}
+
+// Late frames, as a loaded machine gives them: now and then the capture
+// hands over at once the blocks that came meanwhile, while the tick's clock
+// (the cursor's time) moves on by its own time only, so the analysed blocks
+// run ahead of the cursor; and the view is wide, so the take would reach past
+// the staff. The curve stops at the cursor and at the staff's end.
+TEST_F(SingLessonTest, OnLateFramesTheCurveStopsAtTheCursorAndAtTheStaffsEnd) {
+  PitchProgression = 1;
+  PitchWithAmplitudeEnvelope = 0;
+  auto curve = [](const unsigned char* px) {
+    auto near = [](int a, int want) { return std::abs(a - want) <= 3; };
+    const int r = px[0], g = px[1], b = px[2];
+    return (near(r, 0) && near(g, 140) && near(b, 0)) || (near(r, 255) && near(g, 0) && near(b, 255)) ||
+           (near(r, 204) && near(g, 204) && near(b, 0));
+  };
+  SetParts(1, 0);
+  SingTriadNoteLesson.Progress = 1;
+  SingTriadNoteLesson.Frame = 2;
+  Enter(kLowest);
+  ASSERT_TRUE(RunUntil(4));
+  Act(kSingGo);
+  ASSERT_TRUE(RunUntil(6));
+  PixelsPerMs = 0.3f;
+  double clock = 0;
+  int32_t frames = 0, drawn = 0, pastCursor = 0, pastStaff = 0, lateFrames = 0;
+  bool saved = false, savedStaff = false;
+  for (int32_t i = 0; i < 400 && C().Progress == 6; ++i) {
+    microphone_.Arrive();
+    if (i % 4 == 3) {
+      microphone_.Add(3 * kCaptureBlockSamples);  // three blocks came while the frame was late
+      ++lateFrames;
+    }
+    microphone_.frequency = 55.0 * std::pow(2.0, SongNotes[0].Pitch / 12.0);
+    clock += 2048 / 44.1;
+    AudioClock = static_cast<int32_t>(std::lround(clock));
+    TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
+    screen_->display();
+    if (C().Progress != 6) break;
+    ++frames;
+    const guitest::Picture p = guitest::Picture::Read();
+    // The cursor: the violet line between the staves, if it is inside the window.
+    int cursor = -1;
+    for (int x = 600; x < p.w; ++x) {
+      const unsigned char* c = p.At(x, 450);
+      if (std::abs(c[0] - 102) <= 3 && c[1] <= 3 && std::abs(c[2] - 255) <= 3) cursor = x;
+    }
+    const int limit = cursor >= 0 ? std::min(cursor, 1090) : 1090;
+    int left = 0, right = 0, beyondStaff = 0;
+    // Over the staves and their ledger lines, below the help multiplier's "x4".
+    for (int y = 290; y < 570; ++y)
+      for (int x = 600; x < p.w; ++x) {
+        if (!curve(p.At(x, y))) continue;
+        ++(x <= limit + 2 ? left : right);
+        beyondStaff += x > 1092;
+      }
+    drawn += left + right > 0;
+    pastCursor += right > 0;
+    pastStaff += beyondStaff > 0;
+    if (right > 0 && !saved) {
+      Save("curve_past_the_cursor");
+      saved = true;
+    }
+    if (beyondStaff > 0 && !savedStaff) {
+      Save("curve_past_the_staff");
+      savedStaff = true;
+    }
+    if (i == 20) Save("late_frames");
+  }
+  std::printf("%d frames (%d late), %d with a curve, %d past the cursor, %d past the staff\n", frames, lateFrames,
+              drawn, pastCursor, pastStaff);
+  EXPECT_GT(drawn, 20) << "the curve is drawn";
+  EXPECT_EQ(pastCursor, 0);
+  EXPECT_EQ(pastStaff, 0);
+  QuitAndLeave();
 }
 
 // The chord step lasts 131 drawn ticks on the triad screen and 91, 121 or

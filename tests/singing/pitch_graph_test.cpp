@@ -177,6 +177,32 @@ TEST_F(PitchGraphTest, OnsetInBlockZeroIsAPointAtTheOnsetsHeight) {
   EXPECT_EQ(marks[1].Hit, 1);
 }
 
+// The curve ends at the x it is given (the cursor, or the staff's end):
+// points past it are left out, and the segment that crosses it ends on it at
+// the height the line has there.
+TEST_F(PitchGraphTest, TheCurveEndsAtItsRightEnd) {
+  Block(0, 1000, 70);
+  Block(1, 1046, 70);
+  Block(2, 1093, 80);
+  Block(3, 1139, 80);
+  const double x1 = SingingTimeToX(1046, 0), x2 = SingingTimeToX(1093, 0);
+  const auto whole = BuildPitchGraph();
+  ASSERT_EQ(whole.size(), 4u);
+  const double mid = (x1 + x2) / 2;
+  const auto cut = BuildPitchGraph(mid);
+  ASSERT_EQ(cut.size(), 3u);
+  EXPECT_TRUE(cut[2].Segment);
+  EXPECT_DOUBLE_EQ(cut[2].Xq, x1);
+  EXPECT_DOUBLE_EQ(cut[2].X, mid);
+  EXPECT_NEAR(cut[2].P, 75, 1e-9) << "half way up from 70 to 80";
+  for (const PitchGraphMark& m : cut) {
+    EXPECT_LE(m.X, mid);
+    EXPECT_LE(m.Segment ? m.Xq : 0, mid);
+  }
+  EXPECT_EQ(BuildPitchGraph(x1).size(), 2u) << "a segment that only touches the end is kept";
+  EXPECT_TRUE(BuildPitchGraph(SingingTimeToX(999, 0)).empty());
+}
+
 TEST(SingingScreen, TimeSignaturePictures) {
   struct Case {
     int unit, beats, picture;

@@ -41,7 +41,9 @@
 #include "singing/replay_options.h"
 #include "singing/replay_player.h"
 #include "singing/replay_player_screen.h"
+#include "singing/mascot_sprites.h"
 #include "singing/song_player.h"
+#include "singing/song_score.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
 #include "support/singing_fixture.h"
@@ -611,6 +613,55 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
 // not the sound's, the score follows the sound the source has played: it is
 // never ahead of it, a pause shows the block the sound stopped in, and the
 // replay ends once the take's sound has been played, not before.
+// The part bands lie on the strip (y 255 to 280) where the conducting
+// mascot's head stands: no band shows through the empty corners of its
+// picture (between its ears, beside its head), in any frame of the replay,
+// nor through the count-off conductor's; outside the mascot the bands are
+// drawn as before.
+TEST_F(ReplayScreensTest, NoPartBandShowsThroughTheMascots) {
+  // The part begins with the song's second note: a stretch before it to pass.
+  ExerciseParts[0].FirstNote = 1;
+  Options();
+  ASSERT_EQ(ShowMascot, 1) << "the lesson shows Purrlo";
+  ReplayOptionsKeyboard(13, 0, 0);
+  Options();
+  ASSERT_EQ(ScreenState, ScreenReplayPlayer);
+  ReplayPlayerProgress = 0;
+  Player();
+  Player();
+  Player();  // the sound starts
+  auto bandPixels = [](const guitest::Picture& p, int x1, int x2) {
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, p.w);
+    return x2 <= x1 ? 0 : p.Near(x1, 256, x2, 280, 1, 0.5f, 0.3f) + p.Near(x1, 256, x2, 280, 0.6f, 0.5f, 0.3f);
+  };
+  int32_t frames = 0, bandsBeside = 0;
+  for (int32_t k = 0; k < 80 && ReplayPlayerProgress == 7; ++k) {
+    Player();
+    const guitest::Picture p = guitest::Picture::Read();
+    const int left = static_cast<int>(std::floor(ConductingMascotPose().Left));
+    const int seen = bandPixels(p, left, left + 190);
+    EXPECT_EQ(seen, 0) << "block " << SongBlockCounter << ": the mascot at x " << left;
+    if (seen != 0 && frames == 0) {
+      testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/replay_band_through_mascot.png");
+    }
+    if (SongBlockCounter == 10) {
+      ASSERT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/replay_mascot_before_part.png"));
+    }
+    bandsBeside += bandPixels(p, 0, left) + bandPixels(p, left + 190, 1124) > 0;
+    frames += seen != 0;
+  }
+  EXPECT_EQ(frames, 0);
+  EXPECT_GT(bandsBeside, 40) << "the bands are still drawn beside the mascot";
+  // The count-off conductor stands left of the axis, over the stretch before the part.
+  DrawSongScreenCompact(0, 0, 0);
+  DrawCountOffSprite(11);
+  const guitest::Picture countOff = guitest::Picture::Read();
+  ASSERT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/replay_count_off.png"));
+  EXPECT_EQ(bandPixels(countOff, ScoreStartX - 190, ScoreStartX), 0);
+  EXPECT_GT(bandPixels(countOff, ScoreStartX, 1124), 1000) << "the bands beside it";
+}
+
 TEST_F(ReplayScreensTest, OnABusyMachineTheScoreFollowsTheSoundPlayedAndEndsWithIt) {
   PlayingSource source;
   BurstMicrophone microphone;

@@ -274,16 +274,41 @@ TEST_F(UserSelectTest, EscapeClosesAnOpenTessituraList) {
   }
 }
 
-// A letter past ASCII is not taken into a name, and the hint bar says so.
-TEST_F(UserSelectTest, ALetterPastAsciiIsRefusedWithAWord) {
+// An accented letter goes into a name as its one Latin-1 byte, is drawn in
+// its row and is kept in the users file; a sign past ASCII that is no letter
+// is refused with a word in the hint bar, which the next key clears.
+TEST_F(UserSelectTest, AccentedLettersGoIntoANameAndOtherSignsAreRefusedWithAWord) {
   ClickOn(S.NewUserField);
-  Type("Zo\xEB");
+  Type("Zo\xBF");
   EXPECT_EQ(EditedText(), "Zo");
-  EXPECT_EQ(AlertLines[1], "\"\xEB\" cannot be typed in this field");
+  EXPECT_EQ(AlertLines[1], "\"\xBF\" cannot be typed in this field");
   EXPECT_FALSE(AlertShown()) << "a hint, not an alert";
-  Type("e");
-  EXPECT_EQ(EditedText(), "Zoe");
+  Type("\xEB");
+  EXPECT_EQ(EditedText(), "Zo\xEB");
   EXPECT_EQ(AlertLines[1], "") << "the next key clears the hint";
+  Type("\r");
+  Tick();
+  Key(13);
+  ASSERT_FALSE(AlertShown()) << AlertLines[0];
+  AddLearner("Zoe");  // another name: the dots make the difference
+  ASSERT_FALSE(AlertShown()) << AlertLines[0];
+  AddLearner("ZO\xCB");
+  EXPECT_EQ(AlertLines[0], "UserName exists already, please choose another one");
+  Click(900, 650);
+  Tick();
+  Key(27);
+  Tick();
+  Tick();
+  EXPECT_EQ(S.Rows[1].Name.Caption, "Zo\xEB");
+  EXPECT_EQ(S.Rows[2].Name.Caption, "Zoe");
+  // The third letter of each row: the dots above the e are drawn.
+  const guitest::Picture p = Picture();
+  SavePicture("user_select_accented_name");
+  auto thirdLetter = [&p](const ButtonRecord& b) { return p.Dark(b.X1 + 4 + 18, b.Y1 + 1, b.X1 + 4 + 27, b.Y2 - 1); };
+  EXPECT_GT(thirdLetter(S.Rows[1].Name), thirdLetter(S.Rows[2].Name) + 1);
+  Restart();
+  EXPECT_EQ(UserName(Users[1]), "Zo\xEB");
+  EXPECT_EQ(UserName(Users[2]), "Zoe");
 }
 
 TEST_F(UserSelectTest, KeysOutsideTheFieldsShowWhatToDo) {

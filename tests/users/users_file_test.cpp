@@ -424,6 +424,38 @@ TEST_F(UsersFilesTest, WritingWithoutTheResourceFolderStops) {
   EXPECT_EXIT(ReadUsersFile(), ::testing::ExitedWithCode(ExitCodeOf(3254)), "");
 }
 
+// A name with accented letters is stored with one Latin-1 byte per letter in
+// the record's 40 name bytes, so that 40 such letters fit, the fonts draw the
+// bytes as they are, and a reader of the file (this one or an earlier one,
+// which takes any byte of a name) reads them back unchanged.
+TEST_F(UsersFilesTest, AccentedNamesAreStoredAsOneLatin1BytePerLetterAndReadBack) {
+  CreateUsersFile("J\xFCrgen", "Caf\xE9-42");
+  const std::string zoe = "Zo\xEB";
+  const std::string longest = std::string(20, '\xE9') + std::string(20, '\xC5');
+  ASSERT_EQ(AddUser(zoe), 2);
+  ASSERT_EQ(AddUser(longest), 3);
+  const std::string f = UsersBytes();
+  EXPECT_EQ(ShortStringAt(f, 0), "J\xFCrgen");
+  EXPECT_EQ(ShortStringAt(f, kRecord), zoe);
+  EXPECT_EQ(static_cast<unsigned char>(f[kRecord]), 3u) << "three letters in three bytes";
+  EXPECT_EQ(ShortStringAt(f, 2 * kRecord), longest);
+
+  Restart();
+  EXPECT_EQ(UserName(Users[0]), "J\xFCrgen");
+  EXPECT_EQ(UserName(Users[1]), zoe);
+  EXPECT_EQ(UserName(Users[2]), longest);
+  EXPECT_TRUE(CheckAdminPassword("Caf\xE9-42"));
+  EXPECT_FALSE(CheckAdminPassword("Cafe-42"));
+  // Letter case aside in Latin-1 too: "ZOË" is Zoë, "Zoe" is someone else.
+  EXPECT_EQ(FindUserByName("ZO\xCB"), 1);
+  EXPECT_EQ(FindUserByName("Zoe"), -1);
+  EXPECT_EQ(FindUserByName(std::string(20, '\xC9') + std::string(20, '\xE5')), 2);
+  EXPECT_EQ(FindUserByName("\xF7"), -1);
+  EXPECT_TRUE(SameUserName("\xD7", "\xD7"));
+  EXPECT_FALSE(SameUserName("\xD7", "\xF7")) << "x and / signs are no letter pair";
+  EXPECT_FALSE(SameUserName("\xDF", "\xFF")) << "sharp s has no capital here";
+}
+
 TEST(UserText, KeysANameOrPasswordFieldTakes) {
   struct Case {
     unsigned char key;
@@ -435,7 +467,11 @@ TEST(UserText, KeysANameOrPasswordFieldTakes) {
       {'_', false, 0, true},  {8, false, 0, true},    {127, false, 0, true},  {27, false, 0, true},
       {13, false, 0, true},   {9, false, 0, true},    {' ', false, 0, false}, {' ', false, 3, true},
       {' ', true, 0, true},   {'+', false, 2, false}, {'+', true, 2, true},   {'.', false, 2, false},
-      {'@', true, 2, false},  {0xE9, false, 2, false},
+      {'@', true, 2, false},
+      // Accented letters (Latin-1 bytes) are letters; other signs past ASCII are not.
+      {0xE9, false, 2, true}, {0xC0, false, 0, true}, {0xFF, false, 2, true}, {0xDF, false, 2, true},
+      {0xEB, true, 2, true},  {0xD7, false, 2, false}, {0xF7, true, 2, false}, {0xBF, false, 2, false},
+      {0xA0, false, 2, false}, {0xA9, true, 2, false}, {0x85, false, 2, false}, {0xE9, false, 40, false},
       // At the 40 characters of a record only the editing keys are taken.
       {'x', false, 39, true}, {'x', false, 40, false}, {'-', false, 40, false}, {' ', true, 40, false},
       {'+', true, 40, false}, {8, false, 40, true},    {127, true, 40, true},   {13, false, 40, true},

@@ -308,6 +308,9 @@ void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned cha
     return;
   }
   if (EditFieldCode != 1) return;
+  // Every key clears the last refusal's hint, as in the other fields; an
+  // alert stays until it is dismissed.
+  if (!AlertShown()) ClearAlertLines();
   const bool editing = key == 8 || key == 9 || key == 10 || key == 13 || key == 27 || key == 127;
   const bool digit = key >= '0' && key <= '9';
   const bool blank = key == ' ' && EditLength >= 1;

@@ -885,6 +885,17 @@ void DrawIntroLessonFrameHeadAt(const char* title, int32_t x, int32_t lineFrom, 
   glDisable(GL_TEXTURE_2D);
 }
 
+void DrawIntroLessonTitleOver(const char* title, int32_t x) {
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glColor4f(0.9f, 0.9f, 0.9f, 1);  // the cleared page
+  for (int32_t dx = -1; dx <= 1; ++dx)
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      if (dx != 0 || dy != 0) DrawBitmapText(TextFont, title, x + dx, 702 + dy);
+  glColor4f(0, 0, 0, 0.4f);
+  DrawBitmapText(TextFont, title, x, 702);
+}
+
 void DrawIntroLessonLoadingBar(double done) { DrawNarratedLoadingBar(std::clamp(done, 0.0, 1.0)); }
 
 // --- display --------------------------------------------------------------------------

@@ -154,6 +154,10 @@ void DrawIntroLessonFrameHead(const char* title);
 // The same with the title at x and its separator from lineFrom to lineTo; the
 // navigation panel only where the state has one.
 void DrawIntroLessonFrameHeadAt(const char* title, int32_t x, int32_t lineFrom, int32_t lineTo, bool navigation);
+// The title again, over pictures drawn after the head: black letters, each
+// with a one-pixel rim of the page's colour, so that a picture behind the
+// title (a ladder, say) stays visible around it and never washes it out.
+void DrawIntroLessonTitleOver(const char* title, int32_t x);
 // The loading bar of the topics: fill fraction done (0..1).
 void DrawIntroLessonLoadingBar(double done);
 // The ratio exercise's picture, drawn by the slider's drag action itself.

@@ -1235,15 +1235,14 @@ void IntroDeviationFeedback() {
     return;
   }
   const int32_t f = Frame();
-  if (f < 40316)
-    DrawIntroLessonFrameHeadAt(f < 37779 ? "Introduction: Perfect intervals" : "Introduction: Constructing the Major triad",
-                               20, 15, 1100, true);
-  else
-    DrawIntroLessonFrameHeadAt(f < 41726   ? "Introduction: The Ladder and the staff"
-                               : f < 43211 ? "Introduction: The Major scale"
-                               : f < 43905 ? "Introduction: Overtones are in almost every sound"
-                                           : "Introduction: Summary",
-                               560, 555, 1100, true);
+  const char* title = f < 37779   ? "Introduction: Perfect intervals"
+                      : f < 40316 ? "Introduction: Constructing the Major triad"
+                      : f < 41726 ? "Introduction: The Ladder and the staff"
+                      : f < 43211 ? "Introduction: The Major scale"
+                      : f < 43905 ? "Introduction: Overtones are in almost every sound"
+                                  : "Introduction: Summary";
+  const int32_t titleX = f < 40316 ? 20 : 560;
+  DrawIntroLessonFrameHeadAt(title, titleX, titleX - 5, 1100, true);
   if (f == 36091) {
     L.FeedbackStartMs = Elapsed();
     PlayIntroLessonClip(33);
@@ -1269,6 +1268,8 @@ void IntroDeviationFeedback() {
     const Scene* s = SceneAt(kClosingScenes, f);
     if (ScaleStep(f) == 0) SceneClip(s, f);
     ClosingPicture(f);
+    // The ladders reach up behind the title.
+    DrawIntroLessonTitleOver(title, titleX);
     const Place m = ClosingMascotAt(f);
     DrawIntroLessonDifferenceMascot(m.x, m.y, f);
     SceneBubble(s, m.x, m.y, false);
