@@ -925,7 +925,6 @@ void DrawSingLessonNavigationLegend() { DrawNavigation(); }
   void Handle##W##Action() { HandleAction<S>(); }                                                           \
   void Draw##W##Buttons() { DrawButtons(*S.c); }                                                            \
   void Draw##W##Navigation() { DrawNavigation(); }                                                          \
-  void W##DrawHook() {}                                                                                     \
   void Draw##W##ScorePanel() { DrawScorePanel(*S.c); }                                                      \
   bool Repeat##W##Part(int32_t last, int32_t count) { return RepeatMissedPart(S.c->Part, last, count); }    \
   void W##Display() { Display<S>(); }
