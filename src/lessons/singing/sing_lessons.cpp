@@ -25,7 +25,7 @@
 #include "music/points_panel.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
-#include "core/screen_sounds.h"
+#include "singing/screen_sounds.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
 #include "core/stop.h"
