@@ -80,8 +80,9 @@ TEST_F(Dispatch, TheFrameRoutinesRegisteredRunAroundEachFrameOfAScreen) {
 // nothing. Closed, or with no box registered, the screen gets both.
 TEST_F(Dispatch, AnOpenModalBoxTakesTheKeysAndThePointerDoesNothing) {
   static bool open = false;
-  RegisterScreen(ScreenAbout, {RecordDisplay, RecordKey, [](int k, int, int) { Calls.push_back("special " + std::to_string(k)); },
-                               RecordMouse, [](int, int) { Calls.push_back("motion"); },
+  RegisterScreen(ScreenAbout, {RecordDisplay, RecordKey,
+                               [](int k, int, int) { Calls.push_back("special " + std::to_string(k)); }, RecordMouse,
+                               [](int, int) { Calls.push_back("motion"); },
                                [](int, int) { Calls.push_back("passive"); }});
   ScreenState = ScreenAbout;
   const auto input = [] {
