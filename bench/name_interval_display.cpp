@@ -27,7 +27,7 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/playback.h"
 #include "core/learner.h"
-#include "core/screen_pictures.h"
+#include "media/screen_pictures.h"
 #include "core/screens.h"
 #include "app/start_screen.h"
 #include "app/startup.h"

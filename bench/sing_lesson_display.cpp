@@ -29,7 +29,7 @@
 #include "media/sample_bank.h"
 #include "music/playback.h"
 #include "core/learner.h"
-#include "core/screen_pictures.h"
+#include "media/screen_pictures.h"
 #include "core/screens.h"
 #include "app/start_screen.h"
 #include "app/startup.h"

@@ -24,6 +24,10 @@
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "gui/save_box.h"
+#include "media/screen_pictures.h"
+#include "media/sound_devices.h"
+#include "singing/screen_sounds.h"
 
 void InitProjection() {
   glClear(GL_COLOR_BUFFER_BIT);
@@ -101,7 +105,14 @@ void CheckStartFailures() {
 
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
+void RegisterFloorRoutines() {
+  RegisterScreenFrameRoutines({ReleaseScreenSounds, LoadScreenPictures, PrepareScreenSounds});
+  RegisterModalBox({SaveBoxOpen, SaveBoxKey, SaveBoxSpecialKey});
+  RegisterSoundDeviceClosing(CloseSoundDevices);
+}
+
 void ProgramMain(int argc, char** argv) {
+  RegisterFloorRoutines();
   InitGlutFpuGuard();
   IgnoreFileSizeSignal();
 

@@ -8,6 +8,14 @@
 // The entry: sets everything up and enters the event loop; never returns.
 [[noreturn]] void ProgramMain(int argc, char** argv);
 
+// Hands the lower floors the routines of higher floors they call, as the
+// screens are handed to the dispatch: the pictures and samples prepared
+// around each screen's frame (media, singing), the save box that takes the
+// keys while open (gui) and the closing of the sound devices when the
+// window has gone (media). ProgramMain does this first; so does every test
+// binary's main.
+void RegisterFloorRoutines();
+
 // A write past the file-size limit fails (EFBIG) instead of killing the
 // program, so that it ends in the writer's logged stop with no temporary
 // file left behind. ProgramMain calls this first.

@@ -13,46 +13,12 @@
 
 #include "core/glut_guard.h"
 
-// The real functions behind the wrapped names (the linker's --wrap).
+// The real function behind each wrapped name (the linker's --wrap) and its
+// wrapper, both of the function's own type.
 extern "C" {
-void __real_glBegin(GLenum);
-void __real_glEnd();
-void __real_glVertex3d(GLdouble, GLdouble, GLdouble);
-void __real_glVertex3f(GLfloat, GLfloat, GLfloat);
-void __real_glVertex3i(GLint, GLint, GLint);
-void __real_glColor4f(GLfloat, GLfloat, GLfloat, GLfloat);
-void __real_glTexCoord2f(GLfloat, GLfloat);
-void __real_glTexCoord2d(GLdouble, GLdouble);
-void __real_glEnable(GLenum);
-void __real_glDisable(GLenum);
-void __real_glTranslated(GLdouble, GLdouble, GLdouble);
-void __real_glTranslatef(GLfloat, GLfloat, GLfloat);
-void __real_glPushMatrix();
-void __real_glPopMatrix();
-void __real_glLoadIdentity();
-void __real_glMatrixMode(GLenum);
-void __real_glOrtho(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble);
-void __real_glFlush();
-void __real_glLineWidth(GLfloat);
-void __real_glPointSize(GLfloat);
-void __real_glCullFace(GLenum);
-void __real_glAlphaFunc(GLenum, GLclampf);
-void __real_glDepthFunc(GLenum);
-void __real_glBlendFunc(GLenum, GLenum);
-void __real_glBindTexture(GLenum, GLuint);
-void __real_glClear(GLbitfield);
-void __real_glClearColor(GLclampf, GLclampf, GLclampf, GLclampf);
-void __real_glRasterPos3d(GLdouble, GLdouble, GLdouble);
-void __real_glLineStipple(GLint, GLushort);
-void __real_glTexEnvi(GLenum, GLenum, GLint);
-void __real_glTexParameteri(GLenum, GLenum, GLint);
-void __real_glPixelStorei(GLenum, GLint);
-void __real_glGetIntegerv(GLenum, GLint*);
-void __real_glGenTextures(GLsizei, GLuint*);
-void __real_glDeleteTextures(GLsizei, const GLuint*);
-void __real_glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
-void __real_glViewport(GLint, GLint, GLsizei, GLsizei);
-GLint __real_gluBuild2DMipmaps(GLenum, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*);
+#define SONOPTRA_RECORDED_GL(name) decltype(name) __real_##name, __wrap_##name;
+#include "core/recorded_gl.h"
+#undef SONOPTRA_RECORDED_GL
 }
 
 namespace {
@@ -602,20 +568,6 @@ void ShowNextFrame() { mustShow = true; }
 
 FrameCounts RecordedFrameCounts() { return counts; }
 
-const std::vector<std::string>& RecordedGlFunctions() {
-  static const std::vector<std::string> kNames = {
-      "glBegin",         "glEnd",          "glVertex3d",     "glVertex3f",       "glVertex3i",
-      "glColor4f",       "glColor4fv",     "glTexCoord2f",   "glTexCoord2d",     "glEnable",
-      "glDisable",       "glTranslated",   "glTranslatef",   "glPushMatrix",     "glPopMatrix",
-      "glLoadIdentity",  "glMatrixMode",   "glOrtho",        "glFlush",          "glLineWidth",
-      "glPointSize",     "glCullFace",     "glAlphaFunc",    "glDepthFunc",      "glBlendFunc",
-      "glBindTexture",   "glClear",        "glClearColor",   "glRasterPos3d",    "glLineStipple",
-      "glTexEnvi",       "glTexParameteri", "glPixelStorei", "glGetIntegerv",    "glGenTextures",
-      "glDeleteTextures", "glTexImage2D",  "glViewport",     "gluBuild2DMipmaps",
-  };
-  return kNames;
-}
-
 // ---- the wrapped functions -------------------------------------------------------------
 
 // Each records its call inside a display call and calls OpenGL otherwise.
@@ -734,6 +686,10 @@ void __wrap_glGetIntegerv(GLenum name, GLint* value) {
 void __wrap_glTexParameteri(GLenum target, GLenum name, GLint value) {
   Interrupt();
   __real_glTexParameteri(target, name, value);
+}
+void __wrap_glTexParameterfv(GLenum target, GLenum name, const GLfloat* values) {
+  Interrupt();
+  __real_glTexParameterfv(target, name, values);
 }
 // The packing settings of pixel reads change nothing drawn.
 void __wrap_glPixelStorei(GLenum name, GLint value) {

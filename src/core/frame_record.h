@@ -10,7 +10,7 @@
 // the frame it shows. Any other frame is drawn from the record and shown.
 //
 // The OpenGL functions the program draws with are routed here at link time
-// (the linker's --wrap, see CMakeLists.txt); a call that cannot be deferred
+// (the linker's --wrap over the list in core/recorded_gl.h); a call that cannot be deferred
 // (a texture made, a state query this file does not answer) draws what was
 // recorded so far and lets the rest of the frame run directly. Outside a
 // display call every function goes straight to OpenGL.
@@ -53,6 +53,3 @@ struct FrameCounts {
   int64_t copiedInPart = 0;  // of the shown, those drawn and shown only where they changed
 };
 FrameCounts RecordedFrameCounts();
-
-// The OpenGL and GLU functions that are recorded (the --wrap list).
-const std::vector<std::string>& RecordedGlFunctions();

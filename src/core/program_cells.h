@@ -16,8 +16,3 @@ extern ALCenum CaptureSamplesEnum;
 extern int32_t StartFailure;  // 0 none, 1 sound input unusable, 2 media layer missing, 3 sound device lost
 extern int32_t WindowWidth;
 extern int32_t WindowHeight;
-
-// Stops and closes the capture device and closes the output context and
-// device; called on the way out of the program. Defined on the media floor
-// (media/sound_devices.cpp), which first lets the sample bank's workers finish.
-void CloseSoundDevices();

@@ -5,9 +5,6 @@
 #include <string>
 
 #include "core/frame_record.h"
-#include "core/save_box_keys.h"
-#include "core/screen_pictures.h"
-#include "core/screen_sounds.h"
 #include "core/sound_watch.h"
 #include "core/stop.h"
 #include "platform/trace.h"
@@ -63,7 +60,15 @@ void QuitDisplay() {
 }
 
 bool InputState(uint32_t state) { return state < static_cast<uint32_t>(kInputTableSize); }
+
+ScreenFrameRoutines FrameRoutines;
+ModalBoxRoutines ModalBox;
+
+bool ModalBoxOpen() { return ModalBox.open != nullptr && ModalBox.open(); }
 }  // namespace
+
+void RegisterScreenFrameRoutines(const ScreenFrameRoutines& routines) { FrameRoutines = routines; }
+void RegisterModalBox(const ModalBoxRoutines& routines) { ModalBox = routines; }
 
 void ClearScreenTables() {
   for (auto& e : DisplayTable) e = nullptr;
@@ -165,11 +170,11 @@ void Display(bool mayKeepFrame) {
   WatchSoundDevices();
   const uint32_t state = static_cast<uint32_t>(ScreenState);
   if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
-    ReleaseScreenSounds(state);
-    LoadScreenPictures(state);
+    if (FrameRoutines.releaseSounds) FrameRoutines.releaseSounds(state);
+    if (FrameRoutines.loadPictures) FrameRoutines.loadPictures(state);
     glClear(GL_DEPTH_BUFFER_BIT);
     DisplayTable[state]();
-    PrepareScreenSounds(state);
+    if (FrameRoutines.prepareSounds) FrameRoutines.prepareSounds(state);
   }
   WatchSoundDevices();
   DrawingInProgress = outer;
@@ -185,29 +190,35 @@ void DisplayCallback() { Display(false); }
 // A tick's frame is drawn only when it differs from the one on show.
 void TimerDisplayCallback() { Display(true); }
 
-// While the save box is open it takes the keys and the pointer is ignored.
+// While a modal box is open it takes the keys and the pointer is ignored.
 void KeyboardCallback(unsigned char key, int x, int y) {
-  if (SaveBoxOpen()) return SaveBoxKey(key);
+  if (ModalBoxOpen()) {
+    if (ModalBox.key) ModalBox.key(key);
+    return;
+  }
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && KeyboardTable[s]) KeyboardTable[s](key, x, y);
 }
 void SpecialKeyCallback(int key, int x, int y) {
-  if (SaveBoxOpen()) return SaveBoxSpecialKey(key);
+  if (ModalBoxOpen()) {
+    if (ModalBox.specialKey) ModalBox.specialKey(key);
+    return;
+  }
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && SpecialKeyTable[s]) SpecialKeyTable[s](key, x, y);
 }
 void MouseCallback(int button, int state, int x, int y) {
-  if (SaveBoxOpen()) return;
+  if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MouseTable[s]) MouseTable[s](button, state, x, y);
 }
 void MotionCallback(int x, int y) {
-  if (SaveBoxOpen()) return;
+  if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MotionTable[s]) MotionTable[s](x, y);
 }
 void PassiveMotionCallback(int x, int y) {
-  if (SaveBoxOpen()) return;
+  if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && PassiveMotionTable[s]) PassiveMotionTable[s](x, y);
 }

@@ -84,6 +84,29 @@ void SetScreenDrawingState();
 
 // Puts a screen's routines into the display table and the five input tables.
 void RegisterScreen(int32_t state, const ScreenRoutines& routines);
+
+// What the dispatch asks of the floors above it around a screen's frame,
+// registered at start-up (RegisterFloorRoutines): before the frame, the
+// samples of a lesson left are given back and the pictures the screen draws
+// are read; after it, the samples the screen may play are decoded ahead. A
+// null entry does nothing (as in a program of the lower floors alone, which
+// has no such pictures or samples).
+struct ScreenFrameRoutines {
+  void (*releaseSounds)(uint32_t state) = nullptr;
+  void (*loadPictures)(uint32_t state) = nullptr;
+  void (*prepareSounds)(uint32_t state) = nullptr;
+};
+void RegisterScreenFrameRoutines(const ScreenFrameRoutines& routines);
+
+// A box of a higher floor (the save box) that, while open, takes every key
+// the window gets; the pointer then does nothing. Without one registered,
+// keys and pointer go to the screen.
+struct ModalBoxRoutines {
+  bool (*open)() = nullptr;
+  void (*key)(unsigned char key) = nullptr;
+  void (*specialKey)(int key) = nullptr;
+};
+void RegisterModalBox(const ModalBoxRoutines& routines);
 // Empties every table entry (the quit entry stays).
 void ClearScreenTables();
 // True when a display routine is registered for the state.

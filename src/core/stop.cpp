@@ -359,10 +359,16 @@ void EndBeforeLog(int exitCode, const std::string& account) {
   std::exit(exitCode);
 }
 
+namespace {
+void (*CloseSoundDevicesRoutine)() = nullptr;
+}  // namespace
+
+void RegisterSoundDeviceClosing(void (*close)()) { CloseSoundDevicesRoutine = close; }
+
 void EndAfterWindowClosed() {
   // The exit handlers are skipped (the window library's would talk to the
   // gone window); the sound devices are closed here instead.
-  CloseSoundDevices();
+  if (CloseSoundDevicesRoutine) CloseSoundDevicesRoutine();
   CloseLogFile();
   std::fflush(nullptr);
   std::_Exit(0);

@@ -71,6 +71,10 @@ std::string StopLogLine(int32_t errorHint, int32_t stopNumber);
 // the process ends with exit code 0 at once, without the library clean-up
 // that would talk to a window system whose window is gone.
 [[noreturn]] void EndAfterWindowClosed();
+// The routine that closes the sound devices on that way out, registered at
+// start-up by the floor that opens them (RegisterFloorRoutines); without
+// one there is nothing to close.
+void RegisterSoundDeviceClosing(void (*close)());
 
 // Ends the program when its display has gone: the account on standard
 // error, a line saying so in the log, the log closed, exit code 1 as the

@@ -29,7 +29,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/save_box_keys.h"
 #include "platform/paths.h"
 
 // Characters the learner can type into the field.
@@ -48,6 +47,13 @@ struct SaveBoxCells {
   bool Cut = false;     // a typed character found the text full; Return refuses until one is deleted
 };
 extern SaveBoxCells SaveBox;
+
+// The keys while the box is open (the window's key callbacks pass them on:
+// the box is registered with the screen dispatch at start-up).
+bool SaveBoxOpen();
+void SaveBoxKey(unsigned char key);
+// Left, right, Home and End move the caret.
+void SaveBoxSpecialKey(int key);
 
 // Opens the box with a preset path, the caret at its end.
 void OpenSaveBox(const std::string& preset);

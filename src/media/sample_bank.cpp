@@ -575,4 +575,3 @@ void ReleaseSamples() { Bank().Release(); }
 
 void FinishSampleBankDecoding() { Bank().Finish(); }
 
-void ResourceUnitInit() {}

@@ -55,4 +55,3 @@ void ReleaseSamples();
 void FinishSampleBankDecoding();
 // One loading step, 320..357.
 void LoadSampleBankStep(int32_t step);
-void ResourceUnitInit();

@@ -1,4 +1,4 @@
-#include "core/screen_pictures.h"
+#include "media/screen_pictures.h"
 
 #include "core/page_trim.h"
 #include "core/screens.h"

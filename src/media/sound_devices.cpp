@@ -1,3 +1,5 @@
+#include "media/sound_devices.h"
+
 #include <AL/alc.h>
 
 #include "core/program_cells.h"

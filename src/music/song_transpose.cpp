@@ -11,6 +11,9 @@
 #include "core/learner.h"
 #include "core/util.h"
 
+// Filled by the lesson loader (singing/lesson_loader.cpp).
+CountEvent LoadedCountEvents[kCountTableSize];
+
 namespace {
 
 constexpr const char* kFlatSyllables[12] = {"Do", "Ra", "Re", "Me", "Mi", "Fa", "Se", "So", "Le", "La", "Te", "Ti"};

@@ -8,7 +8,7 @@
 
 extern uint8_t PreferFlats;          // 1: black keys of song notes are written as flats
 extern double SongPitchWindowCents;  // half-width of a note's pitch band
-// The loader's untouched copy of the count track.
+// The loader's untouched copy of the count track (the loader stands above this floor).
 extern CountEvent LoadedCountEvents[kCountTableSize];
 
 // Solfege syllable and letter name of a pitch class, counted from C by

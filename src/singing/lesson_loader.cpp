@@ -26,7 +26,6 @@
 
 int32_t FirstSongPitch = 36;
 int32_t ExercisePartCount = 0;
-CountEvent LoadedCountEvents[kCountTableSize];
 
 namespace {
 constexpr int32_t kAccompanimentSource = 4;

@@ -16,7 +16,6 @@
 
 extern int32_t FirstSongPitch;
 extern int32_t ExercisePartCount;
-extern CountEvent LoadedCountEvents[kCountTableSize];
 
 struct LessonFileNames {
   std::string notes;

@@ -1,4 +1,4 @@
-#include "core/screen_sounds.h"
+#include "singing/screen_sounds.h"
 
 #include <bitset>
 #include <vector>

@@ -154,8 +154,6 @@ void SetGradeColour(int32_t grade) {
   glColor4f(c.r, c.g, c.b, 0.4f);
 }
 
-void LessonMenuUnitInit() {}
-
 void PrepareLessonMenu() {
   S.Page = (GetUserLesson(CurrentUserId) - 1) / 8 + 1;
   CurrentLesson = 0;

@@ -40,7 +40,6 @@ constexpr int32_t kMenuExitAction = 31;
 constexpr int32_t kMenuChangeUserAction = 32;
 constexpr int32_t kMenuRowY1[8] = {568, 546, 524, 502, 480, 458, 438, 416};
 
-void LessonMenuUnitInit();
 void PrepareLessonMenu();
 void LessonMenuKeyboard(unsigned char key, int x, int y);
 void LessonMenuSpecialKey(int key, int x, int y);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/startup.h"
 #include "platform/fpu.h"
 #include "core/glut_guard.h"
 #include "core/screens.h"
@@ -36,6 +37,7 @@ class Dispatch : public ::testing::Test {
   void TearDown() override {
     ClearScreenTables();
     ScreenState = ScreenStart;
+    RegisterFloorRoutines();
   }
 };
 
@@ -51,6 +53,60 @@ TEST_F(Dispatch, RoutesToTheCurrentScreenOnly) {
   MouseCallback(0, 0, 5, 5);
   EXPECT_EQ(Calls, (std::vector<std::string>{"display 4", "key x", "mouse 01"}));
   EXPECT_EQ(DrawingInProgress, 0);
+}
+
+// The floors above the dispatch prepare a screen's pictures and sounds
+// around each of its frames; with nothing registered (a program of the
+// lower floors alone) the screen just draws.
+TEST_F(Dispatch, TheFrameRoutinesRegisteredRunAroundEachFrameOfAScreen) {
+  RegisterScreenFrameRoutines({[](uint32_t s) { Calls.push_back("release " + std::to_string(s)); },
+                               [](uint32_t s) { Calls.push_back("load " + std::to_string(s)); },
+                               [](uint32_t s) { Calls.push_back("prepare " + std::to_string(s)); }});
+  RegisterScreen(ScreenAbout, {RecordDisplay});
+  ScreenState = ScreenAbout;
+  DisplayCallback();
+  ScreenState = 5;  // no screen: nothing is prepared for it
+  TimerDisplayCallback();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"release 4", "load 4", "display 4", "prepare 4"}));
+
+  Calls.clear();
+  RegisterScreenFrameRoutines({});
+  ScreenState = ScreenAbout;
+  DisplayCallback();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"display 4"}));
+}
+
+// A box of a higher floor that is open takes every key; the pointer does
+// nothing. Closed, or with no box registered, the screen gets both.
+TEST_F(Dispatch, AnOpenModalBoxTakesTheKeysAndThePointerDoesNothing) {
+  static bool open = false;
+  RegisterScreen(ScreenAbout, {RecordDisplay, RecordKey,
+                               [](int k, int, int) { Calls.push_back("special " + std::to_string(k)); }, RecordMouse,
+                               [](int, int) { Calls.push_back("motion"); },
+                               [](int, int) { Calls.push_back("passive"); }});
+  ScreenState = ScreenAbout;
+  const auto input = [] {
+    KeyboardCallback('x', 0, 0);
+    SpecialKeyCallback(100, 0, 0);
+    MouseCallback(0, 1, 5, 5);
+    MotionCallback(1, 1);
+    PassiveMotionCallback(1, 1);
+  };
+  const std::vector<std::string> toScreen = {"key x", "special 100", "mouse 01", "motion", "passive"};
+
+  RegisterModalBox({});
+  input();
+  EXPECT_EQ(Calls, toScreen);
+
+  RegisterModalBox({[] { return open; }, [](unsigned char k) { Calls.push_back(std::string("box ") + char(k)); },
+                    [](int k) { Calls.push_back("box special " + std::to_string(k)); }});
+  for (bool isOpen : {true, false}) {
+    Calls.clear();
+    open = isOpen;
+    input();
+    const std::vector<std::string> toBox = {"box x", "box special 100"};
+    EXPECT_EQ(Calls, isOpen ? toBox : toScreen) << "open " << isOpen;
+  }
 }
 
 TEST_F(Dispatch, StatesWithoutScreensAndOutOfRangeStatesAreIgnored) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,6 +101,25 @@ TEST(StopProgram, AnUnhandledErrorAndALostDisplayLeaveTheirLineInTheLog) {
       },
       ::testing::ExitedWithCode(1), "the connection to the display :77 was lost");
   EXPECT_EQ(testsupport::ReadFile(log), "Vocoptra: the connection to the display :77 was lost\r\n");
+}
+
+// A closed window ends the program at once, with code 0 and the log closed;
+// the sound devices are closed by the routine their floor registered, and
+// a program without one ends the same way.
+TEST(StopProgram, AClosedWindowClosesTheSoundDevicesThroughTheRoutineRegistered) {
+  EXPECT_EXIT(
+      {
+        RegisterSoundDeviceClosing([] { std::fputs("sound devices closed\n", stderr); });
+        EndAfterWindowClosed();
+      },
+      ::testing::ExitedWithCode(0), "sound devices closed");
+  EXPECT_EXIT(
+      {
+        RegisterSoundDeviceClosing(nullptr);
+        std::fputs("ending\n", stderr);
+        EndAfterWindowClosed();
+      },
+      ::testing::ExitedWithCode(0), "ending");
 }
 
 // A stop ends the process without unwinding: the test folders it made must

@@ -20,7 +20,7 @@
 
 #include <unistd.h>
 
-#include "core/screen_sounds.h"
+#include "singing/screen_sounds.h"
 #include "core/screens.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"

@@ -30,7 +30,7 @@
 #include "music/song_transpose.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
-#include "core/screen_sounds.h"
+#include "singing/screen_sounds.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "core/timer.h"

@@ -248,9 +248,7 @@ int32_t ChordVoicePan(int32_t x);
   inline void Draw##W##QuitButton() { DrawChordLessonQuitButton(S); }                         \
   inline void Draw##W##Buttons() { DrawChordLessonButtons(S); }                               \
   inline void Draw##W##RehearButtons() { DrawChordLessonRehearButtons(S); }                   \
-  inline void Draw##W##ScorePanel() { DrawChordLessonScorePanel(S); }                         \
-  inline void W##StatisticsHook() {}                                                          \
-  inline void W##UnitInit() {}
+  inline void Draw##W##ScorePanel() { DrawChordLessonScorePanel(S); }
 
 SONOPTRA_CHORD_LESSON_ROUTINES(TriadInversionLesson, kTriadInversionScreen)
 SONOPTRA_CHORD_LESSON_ROUTINES(TriadQualityLesson, kTriadQualityScreen)

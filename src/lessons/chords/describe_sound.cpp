@@ -888,7 +888,6 @@ void AdvanceDescribeSoundLessonFrame() { AdvanceEarFrame(C); }
 void NextDescribeSoundLessonPhase() { NextEarLessonPhase(kDescribeSoundUnit, C); }
 void StopDescribeSoundLessonNarrator() { StopEarNarrator(kDescribeSoundUnit, C); }
 void DescribeSoundLessonStatisticsHook() {}
-void DescribeSoundLessonUnitInit() {}
 void DrawDescribeSoundLessonScorePanel() { DrawEarScorePanel(kDescribeSoundUnit, C); }
 
 void CreateDescribeSoundLessonButtons() {

@@ -140,7 +140,6 @@ void AdvanceDescribeSoundLessonFrame();
 void NextDescribeSoundLessonPhase();
 void StopDescribeSoundLessonNarrator();
 void DescribeSoundLessonStatisticsHook();
-void DescribeSoundLessonUnitInit();
 
 // Sound building. Both builders rebuild the live voices, copy them into the
 // played voices and return the flat-spelling flag.

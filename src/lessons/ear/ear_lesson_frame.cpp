@@ -21,7 +21,7 @@
 #include "core/glut_guard.h"
 #include "core/learner.h"
 #include "core/program_cells.h"
-#include "core/screen_sounds.h"
+#include "singing/screen_sounds.h"
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"

@@ -217,7 +217,6 @@ void AdvanceEarTrainingLessonFrame() { AdvanceEarFrame(C); }
 void NextEarTrainingLessonPhase() { NextEarLessonPhase(kEarTrainingUnit, C); }
 void DrawEarTrainingLessonScorePanel() { DrawEarScorePanel(kEarTrainingUnit, C); }
 void EarTrainingLessonStatisticsHook() {}
-void EarTrainingLessonUnitInit() {}
 void LoadEarTrainingLessonImages() { LoadPitchPictures(P); }
 void BindEarTrainingLessonTexture(uint32_t target, uint32_t texture) { BindPitchTexture(target, texture); }
 void DrawEarTrainingLessonOptionLabels() { DrawPitchOptionLabels(P); }

@@ -61,7 +61,6 @@ void HandleEarTrainingLessonAction();
 void DrawEarTrainingLessonScorePanel();
 void EarTrainingLessonStatisticsHook();
 void EarTrainingLessonDisplay();
-void EarTrainingLessonUnitInit();
 
 // Builds the next question from the running part and resets its cells.
 void BuildEarTrainingQuestion();

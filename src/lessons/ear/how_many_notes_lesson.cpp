@@ -191,7 +191,6 @@ void AdvanceHowManyNotesLessonFrame() { AdvanceEarFrame(C); }
 void NextHowManyNotesLessonPhase() { NextEarLessonPhase(kHowManyNotesUnit, C); }
 void DrawHowManyNotesLessonScorePanel() { DrawEarScorePanel(kHowManyNotesUnit, C); }
 void HowManyNotesLessonStatisticsHook() {}
-void HowManyNotesLessonUnitInit() {}
 
 void CreateHowManyNotesLessonButtons() {
   CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);

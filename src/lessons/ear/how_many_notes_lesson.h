@@ -67,7 +67,6 @@ void HandleHowManyNotesLessonAction();
 void DrawHowManyNotesLessonScorePanel();
 void HowManyNotesLessonStatisticsHook();
 void HowManyNotesLessonDisplay();
-void HowManyNotesLessonUnitInit();
 
 void BuildHowManyNotesQuestion();
 // A question's note count: a draw of 1 is drawn once again, so one note comes

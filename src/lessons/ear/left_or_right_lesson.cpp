@@ -272,7 +272,6 @@ void AdvanceLeftOrRightLessonFrame() { AdvanceEarFrame(C); }
 void NextLeftOrRightLessonPhase() { NextEarLessonPhase(kLeftOrRightUnit, C); }
 void DrawLeftOrRightLessonScorePanel() { DrawEarScorePanel(kLeftOrRightUnit, C); }
 void LeftOrRightLessonStatisticsHook() {}
-void LeftOrRightLessonUnitInit() {}
 
 void CreateLeftOrRightLessonButtons() {
   CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);

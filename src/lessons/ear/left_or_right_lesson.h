@@ -63,7 +63,6 @@ void HandleLeftOrRightLessonAction();
 void DrawLeftOrRightLessonScorePanel();
 void LeftOrRightLessonStatisticsHook();
 void LeftOrRightLessonDisplay();
-void LeftOrRightLessonUnitInit();
 
 // Builds the next question from the running part (live voices 1 and 2) and plays it.
 void BuildLeftOrRightQuestion();

@@ -247,7 +247,6 @@ void AdvanceMatchNoteLessonFrame() { AdvanceEarFrame(C); }
 void NextMatchNoteLessonPhase() { NextEarLessonPhase(kMatchNoteUnit, C); }
 void DrawMatchNoteLessonScorePanel() { DrawEarScorePanel(kMatchNoteUnit, C); }
 void MatchNoteLessonStatisticsHook() {}
-void MatchNoteLessonUnitInit() {}
 void LoadMatchNoteLessonImages() { LoadPitchPictures(P); }
 void BindMatchNoteLessonTexture(uint32_t target, uint32_t texture) { BindPitchTexture(target, texture); }
 void DrawMatchNoteLessonPicture(int32_t n) { DrawPitchPicture(P, n); }

@@ -68,7 +68,6 @@ void StopMatchNoteLessonNarrator();
 void SetMatchNoteLessonFrame(int32_t n);
 void AdvanceMatchNoteLessonFrame();
 void MatchNoteLessonStatisticsHook();
-void MatchNoteLessonUnitInit();
 void NextMatchNoteLessonPhase();
 void DrawMatchNoteLessonScorePanel();
 void LoadMatchNoteLessonImages();

@@ -430,7 +430,6 @@ int32_t CountNameIntervalLessonChoices() { return CountEarChoices(N.Offered, kIn
 void DropNameIntervalLessonWrongChoice(int32_t correct) { DropEarWrongChoice(N.Offered, kIntervalCount, correct); }
 void DrawNameIntervalLessonScorePanel() { DrawEarScorePanel(kNameIntervalUnit, C); }
 void NameIntervalLessonStatisticsHook() {}
-void NameIntervalLessonUnitInit() {}
 
 void CreateNameIntervalLessonButtons() {
   C.Progress = 0;

@@ -92,7 +92,6 @@ void HandleNameIntervalLessonAction();
 void DrawNameIntervalLessonScorePanel();
 void NameIntervalLessonStatisticsHook();
 void NameIntervalLessonDisplay();
-void NameIntervalLessonUnitInit();
 
 // Builds the next question from the running part (live voices 1 and 2),
 // plays it and resets the question's cells.

@@ -208,7 +208,6 @@ void AdvanceNoteInChordLessonFrame() { AdvanceEarFrame(C); }
 void NextNoteInChordLessonPhase() { NextEarLessonPhase(kNoteInChordUnit, C); }
 void DrawNoteInChordLessonScorePanel() { DrawEarScorePanel(kNoteInChordUnit, C); }
 void NoteInChordLessonStatisticsHook() {}
-void NoteInChordLessonUnitInit() {}
 
 void CreateNoteInChordLessonButtons() {
   CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);

@@ -81,7 +81,6 @@ void HandleNoteInChordLessonAction();
 void DrawNoteInChordLessonScorePanel();
 void NoteInChordLessonStatisticsHook();
 void NoteInChordLessonDisplay();
-void NoteInChordLessonUnitInit();
 
 void BuildNoteInChordQuestion();
 void CheckNoteInChordPart(const EarLessonUnit& unit, int32_t partIndex);

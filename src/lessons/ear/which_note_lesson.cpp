@@ -199,7 +199,6 @@ int32_t CountWhichNoteLessonChoices() { return CountEarChoices(W.Offered, 3); }
 void DropWhichNoteLessonWrongChoice(int32_t correct) { DropEarWrongChoice(W.Offered, 3, correct); }
 void DrawWhichNoteLessonScorePanel() { DrawEarScorePanel(kWhichNoteUnit, C); }
 void WhichNoteLessonStatisticsHook() {}
-void WhichNoteLessonUnitInit() {}
 
 void CreateWhichNoteLessonButtons() {
   CreateEarUnitButtons(C, kButtons, kAnswerOrderCodes, AnswerOrder, QuitOrder);

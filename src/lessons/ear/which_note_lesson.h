@@ -73,7 +73,6 @@ void HandleWhichNoteLessonAction();
 void DrawWhichNoteLessonScorePanel();
 void WhichNoteLessonStatisticsHook();
 void WhichNoteLessonDisplay();
-void WhichNoteLessonUnitInit();
 
 void BuildWhichNoteQuestion();
 void CheckWhichNotePart(const EarLessonUnit& unit, int32_t partIndex);

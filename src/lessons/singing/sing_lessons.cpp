@@ -25,7 +25,7 @@
 #include "music/points_panel.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
-#include "core/screen_sounds.h"
+#include "singing/screen_sounds.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
 #include "core/stop.h"
@@ -925,7 +925,6 @@ void DrawSingLessonNavigationLegend() { DrawNavigation(); }
   void Handle##W##Action() { HandleAction<S>(); }                                                           \
   void Draw##W##Buttons() { DrawButtons(*S.c); }                                                            \
   void Draw##W##Navigation() { DrawNavigation(); }                                                          \
-  void W##DrawHook() {}                                                                                     \
   void Draw##W##ScorePanel() { DrawScorePanel(*S.c); }                                                      \
   bool Repeat##W##Part(int32_t last, int32_t count) { return RepeatMissedPart(S.c->Part, last, count); }    \
   void W##Display() { Display<S>(); }

@@ -1,6 +1,7 @@
-// What the window's draw asks of the sample bank (singing/screen_sounds.cpp):
-// before a screen's frame the samples of a lesson left are given back; after
-// it, the samples the screen may play are decoded ahead on worker threads.
+// The samples each screen may play: before a screen's frame the samples of a
+// lesson left are given back; after it, the samples the screen may play are
+// decoded ahead on worker threads. The screen dispatch calls both around
+// every frame (registered at start-up).
 #pragma once
 #include <cstdint>
 

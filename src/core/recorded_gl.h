@@ -1,0 +1,48 @@
+// The OpenGL and GLU functions the frame recorder wraps, one line each. The
+// build reads the lines to route every call of the program's libraries
+// through the recorder (the linker's --wrap, CMakeLists.txt); the recorder
+// reads them to declare the real function and its wrapper
+// (core/frame_record.cpp). A function the program starts to call goes here
+// with its wrapper; the RecordedGl tests name any that is missing.
+//
+// Included with SONOPTRA_RECORDED_GL(name) defined; no include guard.
+SONOPTRA_RECORDED_GL(glBegin)
+SONOPTRA_RECORDED_GL(glEnd)
+SONOPTRA_RECORDED_GL(glVertex3d)
+SONOPTRA_RECORDED_GL(glVertex3f)
+SONOPTRA_RECORDED_GL(glVertex3i)
+SONOPTRA_RECORDED_GL(glColor4f)
+SONOPTRA_RECORDED_GL(glColor4fv)
+SONOPTRA_RECORDED_GL(glTexCoord2f)
+SONOPTRA_RECORDED_GL(glTexCoord2d)
+SONOPTRA_RECORDED_GL(glEnable)
+SONOPTRA_RECORDED_GL(glDisable)
+SONOPTRA_RECORDED_GL(glTranslated)
+SONOPTRA_RECORDED_GL(glTranslatef)
+SONOPTRA_RECORDED_GL(glPushMatrix)
+SONOPTRA_RECORDED_GL(glPopMatrix)
+SONOPTRA_RECORDED_GL(glLoadIdentity)
+SONOPTRA_RECORDED_GL(glMatrixMode)
+SONOPTRA_RECORDED_GL(glOrtho)
+SONOPTRA_RECORDED_GL(glFlush)
+SONOPTRA_RECORDED_GL(glLineWidth)
+SONOPTRA_RECORDED_GL(glPointSize)
+SONOPTRA_RECORDED_GL(glCullFace)
+SONOPTRA_RECORDED_GL(glAlphaFunc)
+SONOPTRA_RECORDED_GL(glDepthFunc)
+SONOPTRA_RECORDED_GL(glBlendFunc)
+SONOPTRA_RECORDED_GL(glBindTexture)
+SONOPTRA_RECORDED_GL(glClear)
+SONOPTRA_RECORDED_GL(glClearColor)
+SONOPTRA_RECORDED_GL(glRasterPos3d)
+SONOPTRA_RECORDED_GL(glLineStipple)
+SONOPTRA_RECORDED_GL(glTexEnvi)
+SONOPTRA_RECORDED_GL(glTexParameteri)
+SONOPTRA_RECORDED_GL(glTexParameterfv)
+SONOPTRA_RECORDED_GL(glPixelStorei)
+SONOPTRA_RECORDED_GL(glGetIntegerv)
+SONOPTRA_RECORDED_GL(glGenTextures)
+SONOPTRA_RECORDED_GL(glDeleteTextures)
+SONOPTRA_RECORDED_GL(glTexImage2D)
+SONOPTRA_RECORDED_GL(glViewport)
+SONOPTRA_RECORDED_GL(gluBuild2DMipmaps)
