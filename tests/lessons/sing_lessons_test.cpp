@@ -273,17 +273,20 @@ TEST_F(SingLessonTest, SungNoteScoresAndTheCourseEndsOnTheResultScreen) {
   }
 }
 
+// A pixel in one of the sung pitch curve's colours.
+bool IsCurvePixel(const unsigned char* px) {
+  auto near = [](int a, int want) { return std::abs(a - want) <= 3; };
+  const int r = px[0], g = px[1], b = px[2];
+  return (near(r, 0) && near(g, 140) && near(b, 0)) || (near(r, 255) && near(g, 0) && near(b, 255)) ||
+         (near(r, 204) && near(g, 204) && near(b, 0));
+}
+
 // A quiet singer (a vowel at -30 dBFS peak) sees the sung pitch drawn where
 // it lies on the staff; noise at that level draws no more than silence does.
 TEST_F(SingLessonTest, AQuietTakeDrawsItsCurveAtThePitchSung) {
   PitchProgression = 1;
   PitchWithAmplitudeEnvelope = 0;
-  auto curve = [](const unsigned char* px) {
-    auto near = [](int a, int want) { return std::abs(a - want) <= 3; };
-    const int r = px[0], g = px[1], b = px[2];
-    return (near(r, 0) && near(g, 140) && near(b, 0)) || (near(r, 255) && near(g, 0) && near(b, 255)) ||
-           (near(r, 204) && near(g, 204) && near(b, 0));
-  };
+  const auto curve = IsCurvePixel;
   enum Kind { kSilence, kNoise, kVowel };
   std::vector<bool> silent;  // the curve's colours in the silent take's picture
   for (const Kind kind : {kSilence, kNoise, kVowel}) {
@@ -351,12 +354,7 @@ TEST_F(SingLessonTest, AQuietTakeDrawsItsCurveAtThePitchSung) {
 TEST_F(SingLessonTest, OnLateFramesTheCurveStopsAtTheCursorAndAtTheStaffsEnd) {
   PitchProgression = 1;
   PitchWithAmplitudeEnvelope = 0;
-  auto curve = [](const unsigned char* px) {
-    auto near = [](int a, int want) { return std::abs(a - want) <= 3; };
-    const int r = px[0], g = px[1], b = px[2];
-    return (near(r, 0) && near(g, 140) && near(b, 0)) || (near(r, 255) && near(g, 0) && near(b, 255)) ||
-           (near(r, 204) && near(g, 204) && near(b, 0));
-  };
+  const auto curve = IsCurvePixel;
   SetParts(1, 0);
   SingTriadNoteLesson.Progress = 1;
   SingTriadNoteLesson.Frame = 2;
