@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,20 +143,23 @@ double ConfiguredSinkLatencyMs(const std::string& sink, const std::string& scrat
 // from the built settings: tlength = sink latency x 2 + 2 periods, the sink
 // latency being what the stream asks of its sink. It must outlast such a stall
 // and keep a tone at most 190 ms behind the click that starts it.
-TEST(ToneGapsOutput, TheSoundServerQueuesEnoughForTheBuiltSettings) {
-  if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
-  const std::string settings = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/alsoft.conf";
-  ASSERT_EQ(::access(settings.c_str(), R_OK), 0) << "the data folder is not built (build/data)";
+//
+// OpenAL reads its settings and back ends once per process, at its first
+// call, as the program does at its start; a test before this one in the same
+// process has long made that call. So the stream is opened in a process
+// started afresh, which says what the server granted and ends with 0 when it
+// is enough and not too much.
+int QueueOfTheBuiltSettings(const std::string& settings) {
   testsupport::TempDir dir;
   mediatest::PrivateSink sink(dir / "pactl.out");
-  ASSERT_TRUE(sink.ok()) << "pactl could not make a sink";
+  if (!sink.ok()) return std::fprintf(stderr, "pactl could not make a sink\n"), 2;
   ::setenv("ALSOFT_DRIVERS", "pulse", 1);
   ::unsetenv("ALSOFT_CONF");
   UseSoundOutputSettings(settings);
   ALCdevice* device = alcOpenDevice(nullptr);
-  ASSERT_NE(device, nullptr) << "no sound output on the test sound server";
+  if (device == nullptr) return std::fprintf(stderr, "no sound output on the test sound server\n"), 2;
   ALCcontext* context = alcCreateContext(device, nullptr);
-  ASSERT_NE(context, nullptr);
+  if (context == nullptr) return std::fprintf(stderr, "no context\n"), 2;
   alcMakeContextCurrent(context);
 
   // The stream's request reaches the sink once the server has set it up.
@@ -169,12 +174,27 @@ TEST(ToneGapsOutput, TheSoundServerQueuesEnoughForTheBuiltSettings) {
   alcDestroyContext(context);
   alcCloseDevice(device);
 
-  ASSERT_GT(sinkMs, 0.0) << "the server never reported the stream's sink latency";
-  ASSERT_GT(refresh, 0);
+  if (sinkMs <= 0) return std::fprintf(stderr, "the server never reported the stream's sink latency\n"), 2;
+  if (refresh <= 0) return std::fprintf(stderr, "no refresh rate\n"), 2;
   const double periodMs = 1000.0 / refresh;
   const double queuedMs = 2 * sinkMs + 2 * periodMs;
-  EXPECT_GE(queuedMs, 180.0) << "sink " << sinkMs << " ms, periods of " << periodMs << " ms";
-  EXPECT_LE(queuedMs, 190.0) << "sink " << sinkMs << " ms, periods of " << periodMs << " ms";
+  std::fprintf(stderr, "queued %.1f ms: sink %.2f ms, periods of %.2f ms\n", queuedMs, sinkMs, periodMs);
+  return queuedMs >= 180.0 && queuedMs <= 190.0 ? 0 : 1;
+}
+
+TEST(ToneGapsOutput, TheSoundServerQueuesEnoughForTheBuiltSettings) {
+  if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
+  const std::string settings = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/alsoft.conf";
+  ASSERT_EQ(::access(settings.c_str(), R_OK), 0) << "the data folder is not built (build/data)";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const int verdict = QueueOfTheBuiltSettings(settings);
+        std::fflush(stderr);
+        std::_Exit(verdict);
+      },
+      ::testing::ExitedWithCode(0), "queued")
+      << "180 to 190 ms queued";
 }
 
 // Lesson 10 plays each question as two 2-second sine tones 1.5 s apart: a
