@@ -29,6 +29,7 @@
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "support/child_process.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
 #include "support/test_environment.h"
@@ -122,7 +123,11 @@ class MissingSample : public ::testing::TestWithParam<MissingFile> {};
 TEST_P(MissingSample, StopsWithTheBatchNumber) {
   const MissingFile& c = GetParam();
   if (std::getenv("PULSE_SERVER") == nullptr) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
-  testsupport::TempDir dir;
+  // The sound server's library refuses a process forked from one that used
+  // it, as an earlier test in this process may have: the statement runs in
+  // a process of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testsupport::DeathTestFolder dir;
   const std::string data = dir.path() + "/";
   ASSERT_TRUE(mediatest::WriteFixtureSounds(data));
   for (const char* gone : {"fluteD2.ogg", "CountAndClick.wav"}) std::filesystem::remove(data + "Sounds/" + gone);
@@ -163,10 +168,13 @@ class DamagedBankSample : public ::testing::TestWithParam<DamagedFile> {};
 TEST_P(DamagedBankSample, StopsWithTheBatchNumberWhereItIsFound) {
   const DamagedFile& c = GetParam();
   if (std::getenv("PULSE_SERVER") == nullptr) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
-  testsupport::TempDir dir;
+  // The statement runs in a process of its own, as a missing sample's does.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testsupport::DeathTestFolder dir;
+  testsupport::TempDir scratch;
   const std::string data = dir.path() + "/";
   ASSERT_TRUE(mediatest::WriteFixtureSounds(data));
-  testsupport::WriteFile(data + "Sounds/fluteCis2.ogg", mediatest::DamagedOggFile(c.damage, dir));
+  testsupport::WriteFile(data + "Sounds/fluteCis2.ogg", mediatest::DamagedOggFile(c.damage, scratch));
   const std::string log = dir / "debug.txt";
   EXPECT_EXIT(
       {
