@@ -8,7 +8,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +23,7 @@
 #include "singing/capture.h"
 #include "singing/wav_export.h"
 #include "app/startup.h"
+#include "support/child_process.h"
 #include "support/helpers.h"
 #include "support/mount_namespace.h"
 #include "support/test_environment.h"
@@ -310,16 +310,7 @@ TEST_F(SaveBoxPaths, ABindMountOfTheDataFolderOrAFolderInItIsTheDataFolder) {
       {dir_ / "home/bind/SonoptraTakes.wav", "", false, ""},
   };
   const auto before = testsupport::FolderContents(dir_ / "Quarvelt");
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
-    auto tell = [&](const std::string& text, int code) {
-      (void)!::write(report[1], text.data(), text.size());
-      ::_exit(code);
-    };
+  const testsupport::ChildReport child = testsupport::RunInChild([&](const testsupport::ChildTell& tell) {
     if (!testsupport::EnterPrivateMountNamespace()) tell(std::strerror(errno), 77);
     for (const auto& [from, at] : mounts)
       if (::mount((dir_ / from).c_str(), (dir_ / at).c_str(), nullptr, MS_BIND, nullptr) != 0)
@@ -345,19 +336,12 @@ TEST_F(SaveBoxPaths, ABindMountOfTheDataFolderOrAFolderInItIsTheDataFolder) {
       if (!c.message.empty() && ExportRecordingWav(c.typed) != c.message)
         failures += c.typed + ": the writer wrote\n";
     }
-    tell(failures, failures.empty() ? 0 : 1);
-  }
-  ::close(report[1]);
-  std::string said;
-  char buf[512];
-  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77)
-    GTEST_SKIP() << "no bind mount can be made here (neither root nor a user namespace may mount): " << said;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    return failures;
+  });
+  ASSERT_GE(child.code, 0) << child.said;
+  if (child.code == 77)
+    GTEST_SKIP() << "no bind mount can be made here (neither root nor a user namespace may mount): " << child.said;
+  EXPECT_EQ(child.code, 0) << child.said;
   EXPECT_EQ(testsupport::ChangedEntries(before, testsupport::FolderContents(dir_ / "Quarvelt")), "");
   EXPECT_EQ(testsupport::ReadFile(dir_ / "home/race/take.wav"), "the learner's old take");
 }
@@ -371,16 +355,7 @@ TEST_F(SaveBoxPaths, AFolderTheLearnerMayNotSearchIsSaidSo) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod((dir_ / "home").c_str(), 0755), 0);
   ASSERT_EQ(::chmod((dir_ / "home/closed").c_str(), 0), 0);
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(report[0]);
-    auto tell = [&](const std::string& text, int code) {
-      (void)!::write(report[1], text.data(), text.size());
-      ::_exit(code);
-    };
+  const testsupport::ChildReport child = testsupport::RunInChild([&](const testsupport::ChildTell& tell) {
     if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
       tell(std::string("cannot become an ordinary user: ") + std::strerror(errno), 77);
     std::vector<std::string> paths = {dir_ / "home/closed/x.wav", dir_ / "home/closed/take"};
@@ -395,19 +370,12 @@ TEST_F(SaveBoxPaths, AFolderTheLearnerMayNotSearchIsSaidSo) {
       if (OpenSaveFolder(path, false).Refusal != "You may not open this folder: choose another one")
         failures += path + ": the writer says \"" + OpenSaveFolder(path, false).Refusal + "\"\n";
     }
-    tell(failures, failures.empty() ? 0 : 1);
-  }
-  ::close(report[1]);
-  std::string said;
-  char buf[512];
-  for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
-  ::close(report[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+    return failures;
+  });
   ::chmod((dir_ / "home/closed").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << said;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+  ASSERT_GE(child.code, 0) << child.said;
+  if (child.code == 77) GTEST_SKIP() << child.said;
+  EXPECT_EQ(child.code, 0) << child.said;
 }
 
 TEST_F(SaveBoxPaths, ReturnShowsTheResolvedPathWithWavAdded) {
