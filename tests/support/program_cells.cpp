@@ -32,6 +32,7 @@
 #include "singing/sung_judging.h"
 #include "singing/take_cells.h"
 #include "support/toolkit_state.h"
+#include "users/install_screen.h"
 
 namespace testsupport {
 namespace {
@@ -115,6 +116,9 @@ void RecordInitialProgramCells() {
   // The learner.
   KeepAll(CurrentLesson, CurrentUserIndex, CurrentUserId, CurrentUserName, CurrentTessitura, CurrentExerciseType,
           PointsToEarn, ShowExerciseOptions, SkipLessonIntro);
+  // The screens' own cells that only the first frame of the program's run
+  // sets: the installation's typed name and password.
+  KeepAll(InstallScreen);
   // The clocks and the capture's counts a take runs on.
   KeepAll(TickTime, TickNumber, TickOrigin, NextTickDelay, LastTimerArm, AudioClock, NextTickTime, ClockResync,
           EventDue, EventTickRun, FixedTickReference, FixedTickReferenceTime, TickDrawing, CaptureRunning,
