@@ -442,6 +442,17 @@ class BankSamples {
     }
   }
 
+  // New buffers hold no sample: what the slots said of the old ones no
+  // longer holds, and the sound devices the workers were finished for are
+  // open again, so decoding ahead starts afresh.
+  void Renew() {
+    Finish();
+    std::lock_guard<std::mutex> hold(lock_);
+    threads_.clear();
+    finished_ = false;
+    for (Slot& slot : slots_) slot = Slot();
+  }
+
   // Ends the work: each worker finishes the sample in hand and stops; what
   // is asked for later is decoded where it is used.
   void Finish() {
@@ -536,6 +547,7 @@ const char* SampleFileName(int32_t k) {
 void LoadSampleBankStep(int32_t step) {
   if (step < 320 || step > 357) StopProgram(0, 5538);
   if (step == 320) {
+    Bank().Renew();
     alGetError();
     alGenBuffers(kSampleBufferCount, SampleBuffers);
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5501);
