@@ -202,6 +202,13 @@ void ReleaseSongMascotPictures() {
   songMascotLoaded = songMascotReadAhead = false;
 }
 
+void ReleaseNotationPictures() {
+  for (const ImageStep& row : kImages7Steps)
+    if (row.table != nullptr)
+      for (int32_t k = 0; k <= row.last - row.first; ++k) DeletePackedTexture(std::exchange(row.table[k], 0));
+  notationLoaded = notationReadAhead = false;
+}
+
 void LoadIntroScenePicture() {
   if (IntroSceneTexture != 0) return;
   LoadWantedPictures(kImages6Steps, IntroScene);

@@ -46,6 +46,9 @@ void ReadSongMascotPicturesAhead();
 // Gives back the song mascot's textures (IntroSceneTexture stays); the next
 // song screen reads them ahead again.
 void ReleaseSongMascotPictures();
+// Gives back the notation's textures; the next screen that draws notes
+// reads them again.
+void ReleaseNotationPictures();
 // Once Images6 is being read ahead, its loading (waiting for what is not
 // read yet); nothing otherwise. The song mascot's drawing calls it.
 void TakeSongMascotPicturesReadAhead();

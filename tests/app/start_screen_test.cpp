@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "gui/hint_bar.h"
 #include "gui/mascot.h"
@@ -387,6 +388,7 @@ class StartScreenRun : public ::testing::Test {
       SONOPTRA_MISSING() << "needs a display and the test sound server (scripts/test.sh)";
     DataFolder = data_->path() + "/Quarvelt/Sonoptra/";
     testsupport::EnsureTestWindow();
+    GiveBackPicturesPastTheMenu();
     ASSERT_TRUE(CreateLogFile(log.path() + "/debug.txt"));
     SeedRandom(7);
     CreateStartScreenButtons();
@@ -397,6 +399,17 @@ class StartScreenRun : public ::testing::Test {
     if (!ready_) return;
     CloseLogFile();
     EXPECT_EQ(testsupport::ReadFile(log.path() + "/debug.txt"), "");
+  }
+  // The program starts with none of the pictures the screens past the menu
+  // read; earlier tests in this process (screen tests read them from the
+  // built packs) leave them in the window's context.
+  static void GiveBackPicturesPastTheMenu() {
+    ReleaseNotationPictures();
+    ReleaseSongMascotPictures();
+    for (uint32_t* table : {SongMascotFramesA, SongMascotFramesB})
+      for (int k = 0; k < 81; ++k) DeletePackedTexture(std::exchange(table[k], 0));
+    for (uint32_t& name : CursorSpriteTextures) DeletePackedTexture(std::exchange(name, 0));
+    DeletePackedTexture(std::exchange(IntroSceneTexture, 0));
   }
   // The last frame's pixel (the software renderer keeps the back buffer over a swap).
   static uint32_t FramePixel(int x, int y) { return testsupport::ReadPixelRgb(x, y); }
