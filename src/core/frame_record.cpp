@@ -361,6 +361,10 @@ bool replaying = false;
 bool started = false;      // the current frame's start state has been read
 bool mustShow = true;      // the next frame is shown whatever it holds
 bool lastKnown = false;    // last holds the frame on show
+// The frame on show left the drawing state as it found it: a frame kept
+// after it (same start, same calls) would leave it so too, so its state
+// changes need not be applied.
+bool lastLeavesStart = false;
 Frame current, last;
 GLuint boundTexture = 0;   // the 2D texture binding as the record stands
 bool backHoldsShown = false;  // the back buffer holds the frame on show
@@ -509,7 +513,7 @@ bool FinishRecordedFrame() {
     const std::vector<bool> drawn = DrawnInArea(current.commands, current.start, region);
     Replay(current.commands, true, &drawn);
     __real_glDisable(GL_SCISSOR_TEST);
-  } else {
+  } else if (!keep || !lastLeavesStart) {
     Replay(current.commands, !keep);
   }
   if (copies) {
@@ -519,7 +523,9 @@ bool FinishRecordedFrame() {
   }
   if (keep) {
     ++counts.kept;
+    if (lastLeavesStart) ++counts.keptAsLeft;
   } else {
+    lastLeavesStart = SameState(ReadDrawState(), current.start);
     std::swap(last, current);
     lastKnown = true;
   }

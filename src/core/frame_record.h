@@ -50,6 +50,7 @@ void ShowNextFrame();
 struct FrameCounts {
   int64_t shown = 0;  // frames drawn and swapped
   int64_t kept = 0;   // unchanged frames neither drawn nor swapped
+  int64_t keptAsLeft = 0;  // of the kept, those that left the drawing state untouched too
   int64_t copiedInPart = 0;  // of the shown, those drawn and shown only where they changed
 };
 FrameCounts RecordedFrameCounts();

@@ -156,6 +156,45 @@ TEST(FrameRecord, AFrameIsDrawnOnlyWhenItDiffersFromTheOneOnShow) {
   }
 }
 
+// A kept frame applies no state changes when the frame on show left the
+// drawing state as it found it; when that frame changed the state, a kept
+// copy of it changes it the same way, so the next frame that differs is
+// drawn from the state drawing it straight would have left.
+TEST(FrameRecord, AKeptFrameLeavesTheDrawingStateAsDrawingItWould) {
+  EnsureMappedWindow();
+  struct Case {
+    const char* name;
+    std::function<void()> frame;  // drawn and then kept
+    unsigned next;                // the colour the next, different frame draws in
+    bool asLeft;                  // the kept frame applied no state change
+  };
+  const Case cases[] = {
+      {"leaves the colour it started from", [] { RedSquare(); }, 0xff0000, true},
+      {"starts from red and leaves blue",
+       [] {
+         SquareInCurrentColour();
+         glColor4f(0, 0, 1, 1);
+       },
+       0x0000ff, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // glColor3f is not a recorded call: it sets the start state unseen, so
+    // the frame starts from red each time, whatever it left.
+    for (int i = 0; i < 2; ++i) {
+      glColor3f(1, 0, 0);
+      Frame(c.frame, i > 0);
+    }
+    glColor3f(1, 0, 0);
+    const FrameCounts before = RecordedFrameCounts();
+    EXPECT_FALSE(Frame(c.frame));
+    const FrameCounts after = RecordedFrameCounts();
+    EXPECT_EQ(after.keptAsLeft - before.keptAsLeft, c.asLeft ? 1 : 0);
+    EXPECT_TRUE(Frame(SquareInCurrentColour));
+    EXPECT_EQ(ColourAt(120, 120), c.next);
+  }
+}
+
 // A frame that makes a texture runs straight from there on: it is shown on
 // every tick, and what it drew before the texture stays under what it drew after.
 TEST(FrameRecord, AFrameThatMakesATextureIsDrawnInOrderAndShown) {

@@ -7,16 +7,19 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "core/frame_record.h"
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
+#include "gui/mascot.h"
 #include "gui/picture.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/ear_training_lesson.h"
@@ -165,6 +168,59 @@ TEST_F(DrawingState, ScreensLookTheSameWhateverWasDrawnBefore) {
     EXPECT_EQ(DifferentPixels(Picture::Read(), answering), 0) << "the pitch lesson's answering view";
   }
   glMatrixMode(GL_MODELVIEW);
+}
+
+// On ticks the lesson menu is kept, untouched, until its mascot turns to its
+// next picture (every fifth frame); that frame is drawn, and drawn right:
+// the mascot shows its new picture and the whole window equals the frame
+// drawn afresh.
+TEST_F(DrawingState, TheMenuOnTicksIsKeptUntilItsMascotMovesAndThenDrawnRight) {
+  // The mascot's pictures as plain colours, one for each.
+  uint32_t saved[kMascotFrameCount];
+  std::memcpy(saved, MascotFrames, sizeof saved);
+  const auto colour = [](int frame) { return std::array<int, 3>{40 + 5 * frame, 250 - 5 * frame, 128}; };
+  for (int i = 0; i < kMascotFrameCount; ++i) {
+    const auto c = colour(i);
+    const unsigned char px[4] = {static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
+                                 static_cast<unsigned char>(c[2]), 255};
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    MascotFrames[i] = name;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  const auto mascotShows = [&](int frame) {
+    const auto c = colour(frame);
+    return Picture::Read().Count(150, 130, 200, 170, [&](int r, int g, int b) {
+      return r == c[0] && g == c[1] && b == c[2];
+    });
+  };
+
+  Draw(ScreenLessonMenu, LessonMenu.Cells);
+  DisplayCallback();  // the window's own redraw: shown, frame counter 2
+  for (int tick = 2; tick < 17; ++tick) {
+    SCOPED_TRACE("frame " + std::to_string(tick));
+    ASSERT_EQ(LessonMenu.Cells.FrameCounter, tick);
+    const FrameCounts before = RecordedFrameCounts();
+    TimerDisplayCallback();
+    const FrameCounts after = RecordedFrameCounts();
+    const bool turns = tick % 5 == 0;
+    EXPECT_EQ(after.shown - before.shown, turns ? 1 : 0);
+    if (!turns) {
+      EXPECT_EQ(after.keptAsLeft - before.keptAsLeft, 1) << "a kept frame changed the drawing state";
+      continue;
+    }
+    EXPECT_EQ(mascotShows(tick / 5), 50 * 40);
+    const Picture onTick = Picture::Read();
+    LessonMenu.Cells.FrameCounter = tick;
+    DisplayCallback();
+    EXPECT_EQ(DifferentPixels(onTick, Picture::Read()), 0) << "the frame drawn on the tick differs from the whole";
+  }
+  for (uint32_t& frame : MascotFrames) glDeleteTextures(1, &frame);
+  std::memcpy(MascotFrames, saved, sizeof saved);
 }
 
 // The texts in the colours the lesson gives them, unblended: the title and
