@@ -151,13 +151,16 @@ void ProgramMain(int argc, char** argv) {
   // 9. The window.
   WindowWidth = 1124;
   WindowHeight = 775;
+  // Watched before the library opens the display: a display that cannot be
+  // opened or goes away at once ends the program with its line too.
+  WatchWindowSystemErrors([](const char* what) { EndAfterWindowSystemError(what); });
+  WatchDisplayConnection(EndAfterDisplayLost);
   SafeGlutInit(&argc, argv);
   SafeGlutInitDisplayMode(GLUT_DOUBLE | GLUT_ALPHA);
   SafeGlutInitWindowPosition(25, 25);
   SafeGlutInitWindowSize(WindowWidth, WindowHeight);
   SafeGlutCreateWindow("sonoptra");
   WatchWindowClose();
-  WatchDisplayConnection(EndAfterDisplayLost);
 
   // 10, 11.
   InitProjection();

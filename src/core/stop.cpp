@@ -53,17 +53,35 @@ struct CrashSignal {
 // file-size limit fails and is reported as such). A program that ends on
 // its own otherwise never says why.
 constexpr CrashSignal kCrashSignals[] = {
-    {SIGSEGV, "SIGSEGV", true},   {SIGBUS, "SIGBUS", true},     {SIGFPE, "SIGFPE", true},
-    {SIGILL, "SIGILL", true},     {SIGABRT, "SIGABRT", true},   {SIGSYS, "SIGSYS", true},
-    {SIGTERM, "SIGTERM", false},  {SIGINT, "SIGINT", false},    {SIGHUP, "SIGHUP", false},
-    {SIGQUIT, "SIGQUIT", false},  {SIGPIPE, "SIGPIPE", false},  {SIGALRM, "SIGALRM", false},
-    {SIGUSR1, "SIGUSR1", false},  {SIGUSR2, "SIGUSR2", false},  {SIGXCPU, "SIGXCPU", false}};
+    {SIGSEGV, "SIGSEGV", true},     {SIGBUS, "SIGBUS", true},       {SIGFPE, "SIGFPE", true},
+    {SIGILL, "SIGILL", true},       {SIGABRT, "SIGABRT", true},     {SIGSYS, "SIGSYS", true},
+    {SIGTRAP, "SIGTRAP", true},     {SIGTERM, "SIGTERM", false},    {SIGINT, "SIGINT", false},
+    {SIGHUP, "SIGHUP", false},      {SIGQUIT, "SIGQUIT", false},    {SIGPIPE, "SIGPIPE", false},
+    {SIGALRM, "SIGALRM", false},    {SIGUSR1, "SIGUSR1", false},    {SIGUSR2, "SIGUSR2", false},
+    {SIGXCPU, "SIGXCPU", false},    {SIGVTALRM, "SIGVTALRM", false}, {SIGPROF, "SIGPROF", false},
+    {SIGIO, "SIGIO", false},        {SIGPWR, "SIGPWR", false},      {SIGSTKFLT, "SIGSTKFLT", false}};
 constexpr char kCrashLead[] = "Vocoptra: crashed with signal ";
 constexpr char kEndLead[] = "Vocoptra: ended by signal ";
+// The real-time signals end a program too when nothing handles them; the C
+// library keeps the lowest few for itself, so their range is known only at
+// run time (and is read before any handler may need it).
+int RealTimeFirst = 0;
+int RealTimeLast = -1;
 
 // Appends text to the line at length n (bounded by the line's size).
 void Append(char* line, std::size_t size, std::size_t& n, const char* text) {
   while (*text != '\0' && n < size) line[n++] = *text++;
+}
+
+void AppendNumber(char* line, std::size_t size, std::size_t& n, int number) {
+  char digits[12];
+  int d = 0;
+  unsigned value = static_cast<unsigned>(number);
+  do {
+    digits[d++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && d < 12);
+  while (d > 0 && n < size) line[n++] = digits[--d];
 }
 
 // The line for a signal, built without the allocator (it runs in the handler).
@@ -73,17 +91,20 @@ std::size_t FormatCrashLine(int signal, char* line, std::size_t size) {
   bool fault = true;
   for (const CrashSignal& s : kCrashSignals)
     if (s.number == signal) name = s.name, fault = s.fault;
+  const bool realTime = signal >= RealTimeFirst && signal <= RealTimeLast;
+  if (realTime) fault = false;
   Append(line, size, n, fault ? kCrashLead : kEndLead);
-  Append(line, size, n, name);
+  if (realTime) {
+    Append(line, size, n, "SIGRTMIN");
+    if (signal > RealTimeFirst) {
+      Append(line, size, n, "+");
+      AppendNumber(line, size, n, signal - RealTimeFirst);
+    }
+  } else {
+    Append(line, size, n, name);
+  }
   Append(line, size, n, " (");
-  char digits[12];
-  int d = 0;
-  unsigned value = static_cast<unsigned>(signal);
-  do {
-    digits[d++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0 && d < 12);
-  while (d > 0 && n < size) line[n++] = digits[--d];
+  AppendNumber(line, size, n, signal);
   Append(line, size, n, ")");
   return n;
 }
@@ -130,6 +151,9 @@ void ReportCrashes() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_ONSTACK;
   for (const CrashSignal& s : kCrashSignals) sigaction(s.number, &action, nullptr);
+  RealTimeFirst = SIGRTMIN;
+  RealTimeLast = SIGRTMAX;
+  for (int signal = RealTimeFirst; signal <= RealTimeLast; ++signal) sigaction(signal, &action, nullptr);
 }
 
 int StopExitCode(int32_t stopNumber) {
@@ -366,6 +390,9 @@ void (*CloseSoundDevicesRoutine)() = nullptr;
 void RegisterSoundDeviceClosing(void (*close)()) { CloseSoundDevicesRoutine = close; }
 
 void EndAfterWindowClosed() {
+  // The log stays empty (a closed window is no fault), but a terminal
+  // learns why the program went.
+  std::fputs("Sonoptra ended: its window was closed.\n", stderr);
   // The exit handlers are skipped (the window library's would talk to the
   // gone window); the sound devices are closed here instead.
   if (CloseSoundDevicesRoutine) CloseSoundDevicesRoutine();
@@ -380,6 +407,19 @@ void EndAfterDisplayLost(const char* display) {
                               "before is kept.\n";
   std::fputs(account.c_str(), stderr);
   WriteLogNote(std::string("the connection to the display ") + (display ? display : "") + " was lost");
+  FILE* const log = LogFile;
+  ForgetLogFile();
+  if (log != nullptr) std::fclose(log);
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+void EndAfterWindowSystemError(const std::string& what) {
+  std::fputs((kLead + what + ".\nStart the program again; what was saved before is kept.\n").c_str(), stderr);
+  WriteLogNote(what);
+  // The display still answers, but the window library cannot be trusted
+  // to clean up after its own failure: its exit handlers are skipped.
+  if (CloseSoundDevicesRoutine) CloseSoundDevicesRoutine();
   FILE* const log = LogFile;
   ForgetLogFile();
   if (log != nullptr) std::fclose(log);

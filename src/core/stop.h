@@ -57,8 +57,9 @@ std::string NoDataFolderAccount();
 // name and number) to the log, when it is open, and to standard error, then
 // ends the program as the signal would have. A signal sent from outside
 // that ends the program (SIGTERM, SIGHUP, SIGINT, SIGPIPE, ...) writes
-// "Vocoptra: ended by signal SIGTERM (15)" the same way; only SIGKILL ends
-// it unsaid.
+// "Vocoptra: ended by signal SIGTERM (15)" the same way (a real-time
+// signal is named from SIGRTMIN: "SIGRTMIN+2 (36)"); only SIGKILL ends it
+// unsaid.
 void ReportCrashes();
 
 // The exit code StopProgram uses for a stop number.
@@ -67,9 +68,10 @@ int StopExitCode(int32_t stopNumber);
 // The exact log line (without the line end) for a stop.
 std::string StopLogLine(int32_t errorHint, int32_t stopNumber);
 
-// Ends the program after its window has been closed: the log is closed and
-// the process ends with exit code 0 at once, without the library clean-up
-// that would talk to a window system whose window is gone.
+// Ends the program after its window has been closed: standard error says
+// so, the log is closed (without a line) and the process ends with exit
+// code 0 at once, without the library clean-up that would talk to a window
+// system whose window is gone.
 [[noreturn]] void EndAfterWindowClosed();
 // The routine that closes the sound devices on that way out, registered at
 // start-up by the floor that opens them (RegisterFloorRoutines); without
@@ -82,6 +84,12 @@ void RegisterSoundDeviceClosing(void (*close)());
 // system, since a sound server that went with the display may never answer
 // their closing.
 [[noreturn]] void EndAfterDisplayLost(const char* display);
+
+// Ends the program when the window library or the display fails it (a
+// request the display refuses, a window the library cannot make): what
+// happened on standard error and in the log, the log closed, the sound
+// devices closed and exit code 1, as the window system's own ending gives.
+[[noreturn]] void EndAfterWindowSystemError(const std::string& what);
 
 // An error that no check catches: the message on standard error, a line
 // naming where in the log when it is open, exit code 217.

@@ -10,3 +10,11 @@ bool ProgramWindowExists();
 // breaks (the display's server went away). Without it the window library
 // ends the program through its exit handlers.
 void WatchDisplayConnection(void (*lost)(const char* display));
+
+// Calls failed, which must not return, with what went wrong when the window
+// library gives up (no display to open, no visual it can use, a call it
+// refuses) or the display refuses a request (a window destroyed under the
+// program). Without it either ends the program with exit code 1 and a word
+// on standard error only. Set before the library starts, so that its start
+// is watched too.
+void WatchWindowSystemErrors(void (*failed)(const char* what));

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -162,18 +163,23 @@ TEST_F(Program, ACrashOrASignalSaysItsSignalInTheLogAndOnStandardErrorAndEndsByI
   ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
   struct Case {
     int signal;
-    const char* line;
+    std::string line;
   };
-  static constexpr Case kCases[] = {{SIGSEGV, "Vocoptra: crashed with signal SIGSEGV (11)"},
-                                    {SIGBUS, "Vocoptra: crashed with signal SIGBUS (7)"},
-                                    {SIGFPE, "Vocoptra: crashed with signal SIGFPE (8)"},
-                                    {SIGILL, "Vocoptra: crashed with signal SIGILL (4)"},
-                                    {SIGABRT, "Vocoptra: crashed with signal SIGABRT (6)"},
-                                    // Sent from outside: an end the program did not choose.
-                                    {SIGTERM, "Vocoptra: ended by signal SIGTERM (15)"},
-                                    {SIGHUP, "Vocoptra: ended by signal SIGHUP (1)"},
-                                    {SIGINT, "Vocoptra: ended by signal SIGINT (2)"},
-                                    {SIGPIPE, "Vocoptra: ended by signal SIGPIPE (13)"}};
+  const Case kCases[] = {{SIGSEGV, "Vocoptra: crashed with signal SIGSEGV (11)"},
+                         {SIGBUS, "Vocoptra: crashed with signal SIGBUS (7)"},
+                         {SIGFPE, "Vocoptra: crashed with signal SIGFPE (8)"},
+                         {SIGILL, "Vocoptra: crashed with signal SIGILL (4)"},
+                         {SIGABRT, "Vocoptra: crashed with signal SIGABRT (6)"},
+                         {SIGTRAP, "Vocoptra: crashed with signal SIGTRAP (5)"},
+                         // Sent from outside: an end the program did not choose.
+                         {SIGTERM, "Vocoptra: ended by signal SIGTERM (15)"},
+                         {SIGHUP, "Vocoptra: ended by signal SIGHUP (1)"},
+                         {SIGINT, "Vocoptra: ended by signal SIGINT (2)"},
+                         {SIGPIPE, "Vocoptra: ended by signal SIGPIPE (13)"},
+                         {SIGVTALRM, "Vocoptra: ended by signal SIGVTALRM (26)"},
+                         {SIGPWR, "Vocoptra: ended by signal SIGPWR (30)"},
+                         // The real-time signals' numbers depend on the C library.
+                         {SIGRTMIN + 2, "Vocoptra: ended by signal SIGRTMIN+2 (" + std::to_string(SIGRTMIN + 2) + ")"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(strsignal(c.signal));
     struct Sent {
@@ -191,8 +197,83 @@ TEST_F(Program, ACrashOrASignalSaysItsSignalInTheLogAndOnStandardErrorAndEndsByI
     ASSERT_TRUE(sent.sent) << "the program never reached the install screen:\n" << r.stderrText;
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.signal, c.signal) << r.stderrText;
-    EXPECT_EQ(Log(), std::string(c.line) + "\r\n");
-    EXPECT_NE(r.stderrText.find(std::string(c.line) + "\n"), std::string::npos) << r.stderrText;
+    EXPECT_EQ(Log(), c.line + "\r\n");
+    EXPECT_NE(r.stderrText.find(c.line + "\n"), std::string::npos) << r.stderrText;
+  }
+}
+
+// The window system ending the program, once it has reached its first
+// screen after the start: each end says why on standard error, and in the
+// log unless the learner chose it (closing the window). Each case has a
+// display of its own, since some take it away.
+TEST_F(Program, AnEndThroughTheWindowSystemSaysWhy) {
+  if (!testsupport::CopyBuiltData(dir.path())) SONOPTRA_MISSING() << "the data folder is not built (build/data)";
+  struct Run {
+    testsupport::PrivateDisplay display;
+    testsupport::WindowInfo window;
+    void (*act)(Run&) = nullptr;
+    bool acted = false;
+  };
+  struct Case {
+    const char* what;
+    void (*act)(Run&);  // nullptr: the program is started on no display at all
+    int exitCode;
+    std::string said;  // on standard error; with ":D" for the display's name
+    std::string logged;  // the log's whole text, or its start when it ends with "..."
+  };
+  const Case kCases[] = {
+      {"the window closed by the learner",
+       [](Run& r) { r.acted = testsupport::RequestWindowClose(r.window.id, r.display.Name()); }, 0,
+       "Sonoptra ended: its window was closed.\n", ""},
+      {"the window destroyed by another program",
+       [](Run& r) { r.acted = testsupport::DestroyWindowFromOutside(r.window.id, r.display.Name()); }, 1,
+       "Sonoptra stopped: the display :D refused a request: ", "Vocoptra: the display :D refused a request: ..."},
+      {"the display server killed",
+       [](Run& r) { r.acted = ::kill(r.display.Pid(), SIGKILL) == 0; }, 1,
+       "Sonoptra stopped: the connection to the display :D was lost.\n",
+       "Vocoptra: the connection to the display :D was lost\r\n"},
+      // Display numbers from Xvfb's own choice never come near it.
+      {"no display to open", nullptr, 1,
+       "Sonoptra stopped: the window library failed: failed to open display ':65000'.\n",
+       "Vocoptra: the window library failed: failed to open display ':65000'\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Run run;
+    run.act = c.act;
+    ASSERT_FALSE(run.display.Name().empty()) << "Xvfb could not be started";
+    auto env = Env();
+    env["DISPLAY"] = c.act != nullptr ? run.display.Name() : ":65000";
+    std::filesystem::remove(dir / "Quarvelt/Sonoptra/ResourceFiles/debug.txt");
+    const ProcessResult r = RunProcess(
+        {testsupport::ProgramPath()}, env, 90000,
+        [](int pid, void* context) {
+          auto& run = *static_cast<Run*>(context);
+          if (run.act == nullptr) return;
+          if (!testsupport::WaitForTrace(pid, "screen 0 -> 2\n", testsupport::kProgramStepMs)) return;
+          run.window = testsupport::WaitForWindow("sonoptra", testsupport::kProgramStepMs, 0, run.display.Name());
+          if (run.window.id != 0) run.act(run);
+        },
+        &run);
+    if (c.act != nullptr) {
+      ASSERT_TRUE(run.acted) << "the program's window was never reached:\n" << r.stderrText;
+    }
+    EXPECT_FALSE(r.timedOut) << r.stderrText;
+    EXPECT_EQ(r.signal, 0) << r.stderrText;
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.stderrText;
+    auto named = [&](std::string text) {
+      if (const std::size_t at = text.find(":D"); at != std::string::npos) text.replace(at, 2, run.display.Name());
+      return text;
+    };
+    EXPECT_NE(r.stderrText.find(named(c.said)), std::string::npos) << r.stderrText;
+    const std::string expected = named(c.logged), log = Log();
+    if (expected.ends_with("...")) {
+      EXPECT_TRUE(log.starts_with(expected.substr(0, expected.size() - 3))) << log;
+    } else {
+      EXPECT_EQ(log, expected);
+    }
+    // One line for one end.
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), expected.empty() ? 0 : 1) << log;
   }
 }
 

@@ -121,7 +121,8 @@ TEST(ExerciseOptionsProgram, FromTheLessonMenuThroughTheCourseScreens) {
         return session.failure;
       },
       session.failure);
-  ASSERT_EQ(session.failure, "") << r.stderrText;
+  ASSERT_EQ(session.failure, "") << r.stderrText << "\ndebug.txt: "
+                                 << testsupport::ReadFile(session.data + "ResourceFiles/debug.txt");
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   for (const char* line : {"screen 6 -> 11\n", "screen 11 -> 13\n", "screen 13 -> 12\n", "screen 12 -> 14\n",

@@ -131,6 +131,16 @@ namespace {
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
+bool DestroyWindowFromOutside(unsigned long window, const std::string& display) {
+  Display* d = Open(display);
+  if (!d) return false;
+  XSetErrorHandler(IgnoreXError);
+  XDestroyWindow(d, window);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 unsigned long WindowPixel(const std::string& display, unsigned long window, int x, int y) {
   Display* d = XOpenDisplay(display.c_str());
   if (d == nullptr) return 0;

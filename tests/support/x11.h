@@ -33,6 +33,9 @@ class PrivateDisplay {
 WindowInfo WaitForWindow(const std::string& title, int timeoutMs, int pid = 0, const std::string& display = "");
 // Asks the window to close the way a window manager's close button does.
 bool RequestWindowClose(unsigned long window, const std::string& display = "");
+// Destroys the window from another client, without asking its program (as
+// a misbehaving window manager or a tool like xdotool may).
+bool DestroyWindowFromOutside(unsigned long window, const std::string& display);
 // The colour of the window's pixel at (x, y), y downwards, as 0xRRGGBB; 0
 // when the display or the window cannot be read.
 unsigned long WindowPixel(const std::string& display, unsigned long window, int x, int y);
