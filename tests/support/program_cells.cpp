@@ -13,6 +13,7 @@
 #include "core/learner.h"
 #include "core/program_cells.h"
 #include "core/timer.h"
+#include "course/exercise_sample.h"
 #include "media/sample_bank.h"
 #include "music/abc_reader.h"
 #include "music/exercise_reader.h"
@@ -107,8 +108,10 @@ void CloseSoundLeftOpen() {
 
 void RecordInitialProgramCells() {
   if (!Recorded().empty()) return;
-  // The sound library's names of the program's sources and buffers.
-  KeepAll(Sources, SampleBuffers);
+  // The sound library's names of the program's sources and buffers, the
+  // exercise sample's among them: they name nothing once the reset has closed
+  // the context they were made in.
+  KeepAll(Sources, SampleBuffers, ExerciseSample.Buffers);
   // Where the program's files are: a test that points it at a folder of its
   // own removes that folder when it ends.
   KeepAll(DataFolder);
