@@ -14,7 +14,10 @@
 #include "core/program_cells.h"
 #include "core/timer.h"
 #include "course/exercise_sample.h"
+#include "media/accompaniment_load.h"
+#include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
+#include "media/texture_pack.h"
 #include "music/abc_reader.h"
 #include "music/exercise_reader.h"
 #include "music/generator.h"
@@ -86,8 +89,15 @@ void KeepAll(T&... cells) {
 // The program opens its sound devices at start-up; before that none is open.
 // A device, context or ALUT session an earlier test left open would decide
 // what the next one gets (ALUT refuses a second start, a current context is
-// taken as the program's), so each is closed here.
+// taken as the program's), so each is closed here. The workers an earlier
+// test left decoding or filling buffers end first, as the program ends them
+// before it closes its devices: they work in the context noted when they
+// started, and would fill the next test's buffer names in a closed one.
 void CloseSoundLeftOpen() {
+  FinishSampleBankDecoding();
+  FinishOggPrefetch();
+  FinishPackPrefetch();
+  FinishAccompanimentLoad();
   if (CaptureDevice != nullptr) {
     alcCaptureCloseDevice(CaptureDevice);
     CaptureDevice = nullptr;
