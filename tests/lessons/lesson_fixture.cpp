@@ -325,9 +325,10 @@ void EarLessonTest::FreshRun() {
   NextTickDelay = 30;
 
   SetParts({{0, 1, 0, 27, 31, 27}, {2, 3, 2, 27, 39, 27}});
+  // The screen's cells as the program starts them: a run before this one
+  // leaves its answer and question behind until the next question is built.
+  NameInterval = NameIntervalLessonCells{};
   CreateNameIntervalLessonButtons();
-  NameInterval.Frame.Actions = ScreenCells{};
-  NameInterval.Frame.Frame = LessonFrameCounter{};
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
   ListOpen = 0;
   OpenListId = 0;
