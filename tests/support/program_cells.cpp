@@ -19,6 +19,7 @@
 #include "media/sample_bank.h"
 #include "media/texture_pack.h"
 #include "music/abc_reader.h"
+#include "music/chord_player.h"
 #include "music/exercise_reader.h"
 #include "music/generator.h"
 #include "music/lesson_tables.h"
@@ -137,6 +138,9 @@ void RecordInitialProgramCells() {
           CountOff, Tempo, Transpose, PitchSensitivity, BeatAccuracy, PitchProgression, PitchWithAmplitudeEnvelope,
           AmplitudeProgression, OnBeatHints, CountingHints, Scope, ShowMascot, SongPartVoice, PlayGuitarChords,
           BeatClicks, PlayAccompaniment);
+  // A chord being played and the points panel's flash.
+  KeepAll(ChordPlaybackState, ChordPlaybackCountdown, ChordPlaybackWait, ChordPlaybackSingleWait, ChordSequenceTimes,
+          ChordSequenceVoiceCount, MarkSoundingVoices, PlayedVoiceCount, PointsHighlightPhase, PointsHighlightTicks);
   KeepAll(PitchPoints, RhythmPoints, LoudnessPoints, NoteOkPoints, NameIntervalPoints, LeftOrRightPoints,
           HowManyNotesPoints, WhichNotePoints, NoteInChordPoints, SingleChordNotePoints, EarTrainingPoints,
           TriadPoints, SeventhChordPoints, MoveNotesPoints, LearningBoxPoints, SingleNoteRecognitionPoints,
