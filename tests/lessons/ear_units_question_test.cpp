@@ -38,9 +38,7 @@ class EarUnitQuestion : public ::testing::Test {
  protected:
   void SetUp() override {
     lessontest::StartNullOpenAl();
-    static ALuint sources[4] = {0, 0, 0, 0};
-    if (sources[0] == 0) alGenSources(4, sources);
-    for (uint32_t v = 1; v <= 4; ++v) layer_.sources[v] = sources[v - 1];
+    lessontest::MakeVoiceSources(layer_.sources);
     previous_ = SetVoiceSoundLayer(&layer_);
     ResetVoices(27);
     for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;

@@ -91,11 +91,9 @@ class IntroLessonTest : public ::testing::Test {
     if (clip.empty()) SONOPTRA_MISSING() << "needs the built data folder's ding-dong clip (scripts/test.sh builds it)";
     testsupport::EnsureTestWindow();
     lessontest::StartNullOpenAl();
-    static ALuint voiceSources[4] = {0, 0, 0, 0};
-    if (voiceSources[0] == 0) alGenSources(4, voiceSources);
+    lessontest::MakeVoiceSources(layer_.sources);
     // The song's slot of the sample bank, which the start screen makes in the program.
     if (SampleBuffers[254] == 0) alGenBuffers(1, &SampleBuffers[254]);
-    for (int32_t v = 1; v <= 4; ++v) layer_.sources[v] = voiceSources[v - 1];
     previousLayer_ = SetVoiceSoundLayer(&layer_);
 
     // Every clip and the song are copies of one short clip.

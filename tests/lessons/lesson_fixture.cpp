@@ -201,11 +201,16 @@ void LoadBuiltStaffPictures() {
   std::copy(std::begin(built.covers), std::end(built.covers), ColumnCoverTextures);
 }
 
+void MakeVoiceSources(uint32_t (&sources)[5]) {
+  ALuint made[4] = {0, 0, 0, 0};
+  alGenSources(4, made);
+  ASSERT_EQ(alGetError(), AL_NO_ERROR);
+  for (int32_t v = 1; v <= 4; ++v) sources[v] = made[v - 1];
+}
+
 VoiceSoundLayer* UseRecordingLayer(RecordingLayer& layer) {
   StartNullOpenAl();
-  static ALuint voiceSources[4] = {0, 0, 0, 0};
-  if (voiceSources[0] == 0) alGenSources(4, voiceSources);
-  for (int32_t v = 1; v <= 4; ++v) layer.sources[v] = voiceSources[v - 1];
+  MakeVoiceSources(layer.sources);
   return SetVoiceSoundLayer(&layer);
 }
 
@@ -320,9 +325,10 @@ void EarLessonTest::FreshRun() {
   NextTickDelay = 30;
 
   SetParts({{0, 1, 0, 27, 31, 27}, {2, 3, 2, 27, 39, 27}});
+  // The screen's cells as the program starts them: a run before this one
+  // leaves its answer and question behind until the next question is built.
+  NameInterval = NameIntervalLessonCells{};
   CreateNameIntervalLessonButtons();
-  NameInterval.Frame.Actions = ScreenCells{};
-  NameInterval.Frame.Frame = LessonFrameCounter{};
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
   ListOpen = 0;
   OpenListId = 0;

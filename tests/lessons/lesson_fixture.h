@@ -124,8 +124,13 @@ struct Mark {
 };
 void ExpectMarks(const std::string& scene, std::initializer_list<Mark> marks);
 
-// Starts OpenAL on the null device once per process and makes the 12 shared sources.
+// Starts OpenAL on the null device, unless this test has already, and makes
+// the 12 shared sources.
 void StartNullOpenAl();
+// Makes four sources in the current context for a layer's voices 1..4. Every
+// test starts with no context open (the shared reset closes it), so names an
+// earlier test made name nothing now.
+void MakeVoiceSources(uint32_t (&sources)[5]);
 
 // A narrated lesson's film run through the program's timer in real time,
 // its clips taken from the film's own record: which frame started which

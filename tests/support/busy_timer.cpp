@@ -14,6 +14,10 @@ namespace testsupport {
 
 BusyTimer::BusyTimer(uint32_t seed, const BusyLoad& load) : random_(seed), load_(load) {
   LastTimerArm = armedAt_ = ElapsedMs();
+  // GLUT's clock runs from the process's start, the tick grid from the
+  // program's: a run in a process that ran other tests first starts the grid
+  // now, as the program's start does, not minutes of ticks behind the clock.
+  TickOrigin = armedAt_;
 }
 
 int32_t BusyTimer::ElapsedMs() { return SafeGlutGet(GLUT_ELAPSED_TIME); }

@@ -13,8 +13,13 @@
 #include "core/learner.h"
 #include "core/program_cells.h"
 #include "core/timer.h"
+#include "course/exercise_sample.h"
+#include "media/accompaniment_load.h"
+#include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
+#include "media/texture_pack.h"
 #include "music/abc_reader.h"
+#include "music/chord_player.h"
 #include "music/exercise_reader.h"
 #include "music/generator.h"
 #include "music/lesson_tables.h"
@@ -86,8 +91,15 @@ void KeepAll(T&... cells) {
 // The program opens its sound devices at start-up; before that none is open.
 // A device, context or ALUT session an earlier test left open would decide
 // what the next one gets (ALUT refuses a second start, a current context is
-// taken as the program's), so each is closed here.
+// taken as the program's), so each is closed here. The workers an earlier
+// test left decoding or filling buffers end first, as the program ends them
+// before it closes its devices: they work in the context noted when they
+// started, and would fill the next test's buffer names in a closed one.
 void CloseSoundLeftOpen() {
+  FinishSampleBankDecoding();
+  FinishOggPrefetch();
+  FinishPackPrefetch();
+  FinishAccompanimentLoad();
   if (CaptureDevice != nullptr) {
     alcCaptureCloseDevice(CaptureDevice);
     CaptureDevice = nullptr;
@@ -108,8 +120,10 @@ void CloseSoundLeftOpen() {
 
 void RecordInitialProgramCells() {
   if (!Recorded().empty()) return;
-  // The sound library's names of the program's sources and buffers.
-  KeepAll(Sources, SampleBuffers);
+  // The sound library's names of the program's sources and buffers, the
+  // exercise sample's among them: they name nothing once the reset has closed
+  // the context they were made in.
+  KeepAll(Sources, SampleBuffers, ExerciseSample.Buffers);
   // Where the program's files are: a test that points it at a folder of its
   // own removes that folder when it ends.
   KeepAll(DataFolder);
@@ -128,6 +142,9 @@ void RecordInitialProgramCells() {
           CountOff, Tempo, Transpose, PitchSensitivity, BeatAccuracy, PitchProgression, PitchWithAmplitudeEnvelope,
           AmplitudeProgression, OnBeatHints, CountingHints, Scope, ShowMascot, SongPartVoice, PlayGuitarChords,
           BeatClicks, PlayAccompaniment);
+  // A chord being played and the points panel's flash.
+  KeepAll(ChordPlaybackState, ChordPlaybackCountdown, ChordPlaybackWait, ChordPlaybackSingleWait, ChordSequenceTimes,
+          ChordSequenceVoiceCount, MarkSoundingVoices, PlayedVoiceCount, PointsHighlightPhase, PointsHighlightTicks);
   KeepAll(PitchPoints, RhythmPoints, LoudnessPoints, NoteOkPoints, NameIntervalPoints, LeftOrRightPoints,
           HowManyNotesPoints, WhichNotePoints, NoteInChordPoints, SingleChordNotePoints, EarTrainingPoints,
           TriadPoints, SeventhChordPoints, MoveNotesPoints, LearningBoxPoints, SingleNoteRecognitionPoints,
