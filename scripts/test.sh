@@ -24,12 +24,13 @@ ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
 "$here/scripts/retried-tests.sh" "$log" || status=1
 
 # ctest runs each test in a process of its own; a developer runs a whole
-# binary. The binaries that do not start the real program run whole, in
-# order and shuffled (the seed is printed), so that no test passes only
-# because it runs alone.
+# binary. The binaries that do not start the real program, and the course
+# screens' (quick, though one test starts it), run whole, in order and
+# shuffled (the seed is printed), so that no test passes only because it
+# runs alone.
 if [ "$#" -eq 0 ]; then
   seed=$(( $(date +%s) % 100000 + 1 ))
-  for binary in test_core test_datagen test_gui test_music test_platform test_singing; do
+  for binary in test_core test_course test_datagen test_gui test_music test_platform test_singing; do
     orders=("" "--gtest_shuffle --gtest_random_seed=$seed")
     for order in "${orders[@]}"; do
       # shellcheck disable=SC2086
