@@ -547,7 +547,7 @@ const char* SampleFileName(int32_t k) {
 void LoadSampleBankStep(int32_t step) {
   if (step < 320 || step > 357) StopProgram(0, 5538);
   if (step == 320) {
-    Bank().Renew();
+    StartSampleBankAfresh();
     alGetError();
     alGenBuffers(kSampleBufferCount, SampleBuffers);
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5501);
@@ -586,4 +586,6 @@ bool SampleDecoded(int32_t k) { return k >= 0 && k < kSampleBufferCount && Bank(
 void ReleaseSamples() { Bank().Release(); }
 
 void FinishSampleBankDecoding() { Bank().Finish(); }
+
+void StartSampleBankAfresh() { Bank().Renew(); }
 

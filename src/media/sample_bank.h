@@ -53,5 +53,8 @@ void ReleaseSamples();
 // samples are then decoded where they are used. Called as the sound devices
 // close, so that no worker runs on while the program ends.
 void FinishSampleBankDecoding();
+// The bank as at start-up: its workers ended, every slot empty, and decoding
+// ahead allowed again (the next ask starts new workers).
+void StartSampleBankAfresh();
 // One loading step, 320..357.
 void LoadSampleBankStep(int32_t step);

@@ -96,7 +96,7 @@ void KeepAll(T&... cells) {
 // before it closes its devices: they work in the context noted when they
 // started, and would fill the next test's buffer names in a closed one.
 void CloseSoundLeftOpen() {
-  FinishSampleBankDecoding();
+  StartSampleBankAfresh();
   FinishOggPrefetch();
   FinishPackPrefetch();
   FinishAccompanimentLoad();
