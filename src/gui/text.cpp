@@ -31,16 +31,12 @@ bool InsideOpenListBox(double x, double y) {
 }
 
 namespace {
-// Mesa holds drawn characters back to draw them with a later call; held
-// while pictures are made and freed, they kept the freed pictures' memory
-// for good. Flushed after each text, they are drawn at once.
 void DrawChars(int32_t font, const std::string& text, double x, double y, double z) {
   glDisable(GL_TEXTURE_2D);
   glRasterPos3d(x, y, z);
   void* glutFont = GlutBitmapFont(font);
   const std::string limited = LimitText(text);
   for (unsigned char c : limited) SafeGlutBitmapCharacter(glutFont, c);
-  glFlush();
 }
 }  // namespace
 
@@ -66,7 +62,6 @@ void DrawUnderscoreRun(int32_t font, int32_t count, double x, double y) {
   glRasterPos3d(x, y, -5);
   void* glutFont = GlutBitmapFont(font);
   for (int32_t i = 0; i < count; ++i) SafeGlutBitmapCharacter(glutFont, '_');
-  glFlush();
 }
 
 std::size_t Utf8CharBytes(const std::string& text, std::size_t at) {
