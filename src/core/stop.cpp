@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -122,7 +123,8 @@ void WriteWhole(int fd, const char* text, std::size_t length) {
 void OnCrash(int signal) {
   const int savedErrno = errno;
   char line[96];
-  std::size_t n = FormatCrashLine(signal, line, sizeof line - 2);
+  // Room is kept for the line's end, whatever the line's length.
+  const std::size_t n = std::min(FormatCrashLine(signal, line, sizeof line - 2), sizeof line - 2);
   const int log = LogDescriptor.load();
   line[n] = '\r';
   line[n + 1] = '\n';

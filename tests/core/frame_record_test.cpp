@@ -13,6 +13,7 @@
 #include "core/frame_record.h"
 #include "core/glut_guard.h"
 #include "core/screens.h"
+#include "support/helpers.h"
 // The window system last: its macros would clash with the test framework.
 #include <GL/glx.h>
 #include <X11/Xutil.h>
@@ -84,13 +85,7 @@ void SquareInCurrentColour() {
 // square; what was drawn before it stays under it.
 void TexturedSquare(unsigned char r, unsigned char g, unsigned char b) {
   RedSquare();
-  const unsigned char px[4] = {r, g, b, 255};
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  const GLuint name = testsupport::SolidTexture(r, g, b);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   glBegin(GL_QUADS);
@@ -210,13 +205,7 @@ TEST(FrameRecord, AFrameThatMakesATextureIsDrawnInOrderAndShown) {
 
 // A 1x1 texture of one colour, made outside any frame.
 GLuint PlainTexture(unsigned char r, unsigned char g, unsigned char b) {
-  const unsigned char px[4] = {r, g, b, 255};
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  const GLuint name = testsupport::SolidTexture(r, g, b);
   glBindTexture(GL_TEXTURE_2D, 0);
   return name;
 }

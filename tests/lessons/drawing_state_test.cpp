@@ -181,15 +181,8 @@ TEST_F(DrawingState, TheMenuOnTicksIsKeptUntilItsMascotMovesAndThenDrawnRight) {
   const auto colour = [](int frame) { return std::array<int, 3>{40 + 5 * frame, 250 - 5 * frame, 128}; };
   for (int i = 0; i < kMascotFrameCount; ++i) {
     const auto c = colour(i);
-    const unsigned char px[4] = {static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
-                                 static_cast<unsigned char>(c[2]), 255};
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    MascotFrames[i] = name;
+    MascotFrames[i] = testsupport::SolidTexture(static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
+                                                static_cast<unsigned char>(c[2]));
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   const auto mascotShows = [&](int frame) {

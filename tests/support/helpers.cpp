@@ -294,6 +294,17 @@ uint32_t ReadPixel(int x, int y) {
 
 uint32_t ReadPixelRgb(int x, int y) { return ReadPixel(x, y) >> 8; }
 
+uint32_t SolidTexture(unsigned char r, unsigned char g, unsigned char b) {
+  const unsigned char px[4] = {r, g, b, 255};
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  return name;
+}
+
 namespace {
 void PutBE32(std::string& s, uint32_t v) {
   for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));

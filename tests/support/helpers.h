@@ -99,6 +99,8 @@ void EnsureTestWindow();
 uint32_t ReadPixel(int x, int y);
 // The same pixel as 0xRRGGBB.
 uint32_t ReadPixelRgb(int x, int y);
+// A new 1 x 1 texture of one colour, nearest-filtered, left bound; its name.
+uint32_t SolidTexture(unsigned char r, unsigned char g, unsigned char b);
 // Saves the current back buffer as a PNG file (for review of screen tests).
 bool SaveWindowPng(const std::string& path);
 // Writes w x h pixels, given as RGB rows from the top, as a PNG file.
