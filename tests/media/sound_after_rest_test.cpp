@@ -123,9 +123,16 @@ int KindsHeardAfterRest(const std::string& settings, const std::string& scratch,
   ::unsetenv("ALSOFT_CONF");
   UseSoundOutputSettings(settings);
   MediaUnitInit();
-  ALCdevice* device = alcOpenDevice(nullptr);
-  if (device == nullptr) return std::fprintf(stderr, "no sound output\n"), 100;
-  ALCcontext* context = alcCreateContext(device, nullptr);
+  // Opened as the program opens it: the threads the device starts run at a
+  // real-time priority where the system allows it.
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  {
+    SoundThreadPriority realTime;
+    device = alcOpenDevice(nullptr);
+    if (device != nullptr) context = alcCreateContext(device, nullptr);
+  }
+  if (context == nullptr) return std::fprintf(stderr, "no sound output\n"), 100;
   alcMakeContextCurrent(context);
 
   ALuint sources[6] = {}, buffers[6] = {}, streamBuffers[kStreamedSoundBuffers] = {};
@@ -214,6 +221,11 @@ int KindsHeardAfterRest(const std::string& settings, const std::string& scratch,
     playedAt.push_back(static_cast<std::size_t>(monitor.RecordedSeconds() * kRate));
     k.play();
     WaitUntilStopped(k.sources, k.name == std::string("ding-dong") ? &streamed : nullptr);
+    // The recorder writes the monitor's sound some time after it was mixed:
+    // the sound is looked for up to 1.5 s after it was set playing.
+    const double wanted = (playedAt.back() + 3 * kRate / 2 + k.known.size()) / double(kRate) + 0.1;
+    while (monitor.RecordedSeconds() < wanted && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const std::vector<int16_t> recording = monitor.Samples();
   streamed.Stop();
