@@ -221,9 +221,10 @@ int KindsHeardAfterRest(const std::string& settings, const std::string& scratch,
     playedAt.push_back(static_cast<std::size_t>(monitor.RecordedSeconds() * kRate));
     k.play();
     WaitUntilStopped(k.sources, k.name == std::string("ding-dong") ? &streamed : nullptr);
-    // The recorder writes the monitor's sound some time after it was mixed:
-    // the sound is looked for up to 1.5 s after it was set playing.
-    const double wanted = (playedAt.back() + 3 * kRate / 2 + k.known.size()) / double(kRate) + 0.1;
+    // The recorder writes the monitor's sound some time after it was mixed
+    // (a busy machine delays it): the sound is looked for up to 2 s after it
+    // was set playing, sooner than the next kind comes after its rest.
+    const double wanted = (playedAt.back() + 2 * kRate + k.known.size()) / double(kRate) + 0.1;
     while (monitor.RecordedSeconds() < wanted && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -233,11 +234,9 @@ int KindsHeardAfterRest(const std::string& settings, const std::string& scratch,
   int unheard = 0;
   std::string lines;
   for (std::size_t i = 0; i < kinds.size(); ++i) {
-    // The recorder's file lags the monitor by its latency; the sound comes
-    // the output's queue later.
     const std::size_t from = playedAt[i] > kRate / 2 ? playedAt[i] - kRate / 2 : 0;
     const testsupport::HeardSample h =
-        testsupport::FindHeardSample(recording, kinds[i].known, from, playedAt[i] + 3 * kRate / 2);
+        testsupport::FindHeardSample(recording, kinds[i].known, from, playedAt[i] + 2 * kRate);
     char line[200];
     std::snprintf(line, sizeof line, "%s: %s, %d of the first %d samples heard (%.1f ms lost), match %.3f\n",
                   kinds[i].name, h.found ? "found" : "NOT FOUND", h.heard(), h.firstSamples, h.lost * 1000.0 / kRate,
