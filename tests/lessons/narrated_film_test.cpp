@@ -20,6 +20,7 @@
 #include "media/texture_pack.h"
 #include "app/startup.h"
 #include "core/program_cells.h"
+#include "core/timer.h"
 #include "lesson_fixture.h"
 #include "../media/media_fixtures.h"
 #include "support/helpers.h"
@@ -224,6 +225,74 @@ TEST_F(NarratedImageSetTest, PicturesTheLessonDoesNotDrawAreReadPastAndNeverHeld
       FreeNarratedImageSet(set);
     }
   }
+  NarratedPacks = saved;
+}
+
+// A reader that counts what the loader asks of it; its pictures are ready
+// for the taking only when the test says so.
+struct CountingReader {
+  static inline int opens = 0, loads = 0, closes = 0, deletes = 0;
+  static inline bool ready = false;
+  static inline uint32_t next = 500;
+  static NarratedPackReader Make() {
+    opens = loads = closes = deletes = 0;
+    ready = false;
+    NarratedPackReader r{[](const std::string&) { ++opens; },
+                         [](int32_t, int32_t, int32_t) { return ++loads, next++; },
+                         [] { ++closes; },
+                         [](uint32_t) { ++deletes; }};
+    r.pictureReady = [] { return ready; };
+    return r;
+  }
+};
+
+// Within a tick, sets a page draws from its start are loaded a little per
+// call and never by waiting for the read-ahead: a call takes only pictures
+// that are ready, and the frame is told to wait until the last is in. A set
+// begun before another pack was opened starts again without keeping its
+// first textures; outside a tick the sets are loaded at once, as before.
+TEST_F(NarratedImageSetTest, SetsForAPageLoadInTicksWithoutWaitingForTheReadAhead) {
+  const NarratedPackReader saved = NarratedPacks;
+  NarratedPacks = CountingReader::Make();
+  TickDrawing = 1;
+  NarratedImageSet first = TestSet(kSizes), second = TestSet(kSizes);
+  second.packNumber = 92;
+  EXPECT_FALSE(NarratedImageSetsReady({&first, &second}));
+  EXPECT_EQ(CountingReader::opens, 1);  // the first pack opened, nothing waited for
+  EXPECT_EQ(CountingReader::loads, 0);
+  EXPECT_FALSE(NarratedImageSetsReady({&first, &second}));
+  EXPECT_EQ(CountingReader::opens, 1);  // still waiting: not opened again
+  EXPECT_EQ(CountingReader::loads, 0);
+  CountingReader::ready = true;
+  int calls = 0;
+  while (!NarratedImageSetsReady({&first, &second}) && calls < 100) ++calls;
+  EXPECT_TRUE(first.loaded);
+  EXPECT_TRUE(second.loaded);
+  EXPECT_EQ(CountingReader::loads, 6);
+  EXPECT_EQ(CountingReader::closes, 2);
+  EXPECT_TRUE(NarratedImageSetsReady({&first, &second}));  // loaded sets read nothing more
+  EXPECT_EQ(CountingReader::loads, 6);
+  FreeNarratedImageSet(first);
+  FreeNarratedImageSet(second);
+
+  // A set cut short by another pack's opening gives back what it had made.
+  CountingReader::deletes = 0;
+  LoadNarratedImageSetStep(first, 0);
+  LoadNarratedImageSetStep(first, 1);
+  LoadNarratedImageSetStep(second, 0);
+  calls = 0;
+  while (!NarratedImageSetsReady({&first}) && calls < 100) ++calls;
+  EXPECT_TRUE(first.loaded);
+  EXPECT_EQ(CountingReader::deletes, 1);
+  FreeNarratedImageSet(first);
+  FreeNarratedImageSet(second);
+
+  TickDrawing = 0;
+  CountingReader::ready = false;
+  NarratedImageSet once = TestSet(kSizes);
+  EXPECT_TRUE(NarratedImageSetsReady({&once}));
+  EXPECT_TRUE(once.loaded);
+  FreeNarratedImageSet(once);
   NarratedPacks = saved;
 }
 

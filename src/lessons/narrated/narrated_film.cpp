@@ -27,6 +27,11 @@ void RestartTickGrid() {
   TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME);
 }
 
+void RetryLoadingStepSoon() {
+  TickNumber = 0;
+  TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME) + 10;
+}
+
 // --- image sets -------------------------------------------------------------------------
 
 namespace {
@@ -55,6 +60,7 @@ uint32_t LoadAhead(int32_t width, int32_t height, int32_t wrap, bool mipmapped) 
 }
 uint32_t LoadAheadTexture(int32_t width, int32_t height, int32_t wrap) { return LoadAhead(width, height, wrap, true); }
 uint32_t LoadAheadPicture(int32_t width, int32_t height, int32_t wrap) { return LoadAhead(width, height, wrap, false); }
+bool AheadReady() { return PrefetchedPictureReady(AheadPath, AheadNext); }
 void SkipAhead(int32_t width, int32_t height) {
   if (PassPrefetchedPicture(AheadPath, AheadNext)) ++AheadNext;
   else SkipPackedPicture(width, height);
@@ -69,7 +75,7 @@ void CloseAheadPack() {
 
 NarratedPackReader RealNarratedPackReader() {
   return {OpenTexturePack, LoadAheadTexture, CloseAheadPack, DeletePackedTexture, ReadPackAhead, LoadAheadPicture,
-          SkipAhead};
+          SkipAhead, AheadReady};
 }
 NarratedPackReader NarratedPacks = RealNarratedPackReader();
 
@@ -79,6 +85,14 @@ namespace {
 bool MadeAtOwnSize(const NarratedImageSet& set) {
   return set.drawnAtOwnSize && NarratedPacks.loadAtOwnSize != nullptr;
 }
+
+// The set whose pack the reader has open (null: none).
+const NarratedImageSet* OpenSet = nullptr;
+
+// What loading sets a little per tick may spend of a tick, in ms.
+constexpr int32_t kSetLoadingPerTickMs = 15;
+// The sets a frame waits for (NarratedImageSetsReady said false).
+std::vector<NarratedImageSet*> Waited;
 }  // namespace
 
 bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
@@ -90,6 +104,8 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
     const std::string path = DataFolder + "images.prod/Images" + std::to_string(set.packNumber);
     NarratedPacks.open(path);
     if (NarratedPacks.readAhead != nullptr) NarratedPacks.readAhead(path, set, !MadeAtOwnSize(set));
+    OpenSet = &set;
+    set.nextStep = 1;
     return false;
   }
   if (step >= 1 && step <= n) {
@@ -100,9 +116,12 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
       set.names[static_cast<std::size_t>(step)] =
           (MadeAtOwnSize(set) ? NarratedPacks.loadAtOwnSize : NarratedPacks.load)(size.width, size.height, 0);
   }
+  set.nextStep = step + 1;
   if (step == closing && step >= 1) {
     NarratedPacks.close();
+    if (OpenSet == &set) OpenSet = nullptr;
     set.loaded = true;
+    set.nextStep = 0;
     return set.completingStepReports;
   }
   return false;
@@ -110,8 +129,39 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
 
 void LoadNarratedImageSetAtOnce(NarratedImageSet& set) {
   if (set.loaded) return;
+  // A set begun with another pack opened since starts again; one whose pack
+  // is still open goes on where it stopped.
+  if (set.nextStep > 0 && OpenSet != &set) FreeNarratedImageSet(set);
   const int32_t closing = set.closingStep > 0 ? set.closingStep : set.Count();
-  for (int32_t step = 0; step <= closing; ++step) LoadNarratedImageSetStep(set, step);
+  for (int32_t step = set.nextStep; step <= closing; ++step) LoadNarratedImageSetStep(set, step);
+}
+
+bool NarratedImageSetsReady(std::span<NarratedImageSet* const> sets) {
+  if (!TickDrawing) {
+    for (NarratedImageSet* set : sets) LoadNarratedImageSetAtOnce(*set);
+    return true;
+  }
+  const int32_t start = SafeGlutGet(GLUT_ELAPSED_TIME);
+  Waited.assign(sets.begin(), sets.end());
+  for (NarratedImageSet* set : sets) {
+    if (set->loaded) continue;
+    if (set->nextStep > 0 && OpenSet != set) FreeNarratedImageSet(*set);
+    while (!set->loaded) {
+      const int32_t step = set->nextStep;
+      const bool reads = step >= 1 && step <= set->Count();
+      if (reads && NarratedPacks.pictureReady != nullptr && !NarratedPacks.pictureReady()) return false;
+      LoadNarratedImageSetStep(*set, step);
+      if (!set->loaded && SafeGlutGet(GLUT_ELAPSED_TIME) - start >= kSetLoadingPerTickMs) return false;
+    }
+  }
+  Waited.clear();
+  return true;
+}
+
+void FinishWaitedImageSets() {
+  const std::vector<NarratedImageSet*> sets = std::move(Waited);
+  Waited.clear();
+  for (NarratedImageSet* set : sets) LoadNarratedImageSetAtOnce(*set);
 }
 
 void FreeNarratedImageSet(NarratedImageSet& set) {
@@ -125,6 +175,10 @@ void FreeNarratedImageSet(NarratedImageSet& set) {
     name = 0;
   }
   set.loaded = false;
+  set.nextStep = 0;
+  if (OpenSet == &set) OpenSet = nullptr;
+  // A set freed is no longer waited for.
+  std::erase(Waited, &set);
   // The allocator would keep the set's pages for pictures that may never come.
   if (freed) TrimFreedPagesSoon();
 }
@@ -179,6 +233,17 @@ bool EmptyClipBuffer(ALuint buffer) {
   return alGetError() == AL_NO_ERROR;
 }
 }  // namespace
+
+bool NarratorClipBatchReady(const NarratorClips& clips, int32_t first, int32_t last) {
+  if (!TickDrawing) return true;
+  const std::vector<bool> wanted = WantedNarratorClips(clips);
+  for (int32_t k = std::max(first, 1); k <= last; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (i >= clips.paths.size() || i >= clips.held.size() || !wanted[i]) continue;
+    if (clips.held[i] == kClipAsked && OggPrefetchFileState(clips.paths[i]) == OggPrefetchState::Pending) return false;
+  }
+  return true;
+}
 
 void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop) {
   const std::vector<bool> wanted = WantedNarratorClips(clips);
