@@ -13,6 +13,7 @@ int32_t ScreenState = ScreenStart;
 uint8_t DrawingInProgress = 0;
 uint8_t AllowNestedDrawing = 0;
 std::string ProgressName;
+uint64_t InputEvents = 0;
 
 std::string ProgressWords(const std::string& name) {
   static constexpr struct {
@@ -192,6 +193,7 @@ void TimerDisplayCallback() { Display(true); }
 
 // While a modal box is open it takes the keys and the pointer is ignored.
 void KeyboardCallback(unsigned char key, int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) {
     if (ModalBox.key) ModalBox.key(key);
     return;
@@ -200,6 +202,7 @@ void KeyboardCallback(unsigned char key, int x, int y) {
   if (InputState(s) && KeyboardTable[s]) KeyboardTable[s](key, x, y);
 }
 void SpecialKeyCallback(int key, int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) {
     if (ModalBox.specialKey) ModalBox.specialKey(key);
     return;
@@ -208,16 +211,19 @@ void SpecialKeyCallback(int key, int x, int y) {
   if (InputState(s) && SpecialKeyTable[s]) SpecialKeyTable[s](key, x, y);
 }
 void MouseCallback(int button, int state, int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MouseTable[s]) MouseTable[s](button, state, x, y);
 }
 void MotionCallback(int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MotionTable[s]) MotionTable[s](x, y);
 }
 void PassiveMotionCallback(int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && PassiveMotionTable[s]) PassiveMotionTable[s](x, y);
