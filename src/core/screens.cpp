@@ -140,7 +140,8 @@ void SetScreenDrawingState() {
 
 namespace {
 // With tracing on, a screen left reports how many of its frames were drawn
-// and shown and how many were kept unchanged (the frame before counts from
+// and shown, how many were kept unchanged and how many of those were known
+// unchanged by their key and not even recorded (the frame before counts from
 // the frame's start, where the screen it belongs to is the one drawn).
 void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart) {
   static int32_t counted = -1;
@@ -148,7 +149,8 @@ void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart) {
   if (state == counted || !TraceEnabled()) return;
   if (counted >= 0)
     TraceLine("frames " + std::to_string(counted) + " shown " + std::to_string(atFrameStart.shown - atEntry.shown) +
-              " kept " + std::to_string(atFrameStart.kept - atEntry.kept));
+              " kept " + std::to_string(atFrameStart.kept - atEntry.kept) + " unrecorded " +
+              std::to_string(atFrameStart.keptByKey - atEntry.keptByKey));
   counted = state;
   atEntry = atFrameStart;
 }
