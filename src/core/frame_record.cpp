@@ -352,6 +352,8 @@ CopySubBuffer CopyFunction() {
 struct Frame {
   std::vector<Command> commands;
   DrawState start;
+  FrameKey key{};     // what its screen drew it from,
+  bool keyed = false;  // when the screen said so
 };
 
 int depth = 0;             // display calls running
@@ -368,6 +370,10 @@ bool lastLeavesStart = false;
 Frame current, last;
 GLuint boundTexture = 0;   // the 2D texture binding as the record stands
 bool backHoldsShown = false;  // the back buffer holds the frame on show
+// The display routine was told its frame is the one on show, when its record
+// held keptAheadAt commands; it draws nothing more.
+bool keptAhead = false;
+std::size_t keptAheadAt = 0;
 bool copyPending = false;     // the frame finished is shown by a copy
 bool copyWhole = false;       // of the whole window, else of copyRegion
 Area copyRegion;
@@ -449,6 +455,7 @@ void ReplayCurrent(bool draw) {
 // A call that cannot wait: what was recorded is drawn, and the rest of the
 // frame runs straight and is shown.
 void Interrupt() {
+  keptAhead = false;
   if (Recording()) {
     ReplayCurrent(true);
     direct = true;
@@ -467,7 +474,10 @@ void Direct() {
 // ---- the display scope and the swap ------------------------------------------------
 
 RecordedDisplay::RecordedDisplay(bool mayKeepFrame) {
-  ++depth;
+  if (++depth == 1) {
+    current.keyed = false;
+    keptAhead = false;
+  }
   shows_ = !mayKeepFrame;
   if (shows_) ++showingScopes;
 }
@@ -475,6 +485,20 @@ RecordedDisplay::RecordedDisplay(bool mayKeepFrame) {
 RecordedDisplay::~RecordedDisplay() {
   if (shows_) --showingScopes;
   if (--depth > 0) return;
+  // Known unchanged by its key, and nothing drawn after: the window and the
+  // drawing state stay as they are (the frame on show leaves the state it
+  // starts from, and this frame starts from the same).
+  if (keptAhead) {
+    keptAhead = false;
+    if (!direct && started && current.commands.size() == keptAheadAt) {
+      current.commands.clear();
+      started = false;
+      ++counts.kept;
+      ++counts.keptAsLeft;
+      ++counts.keptByKey;
+      return;
+    }
+  }
   // Drawn without a swap: it goes into the back buffer as it would have,
   // and the next swap shows what is there.
   if (started) {
@@ -488,6 +512,7 @@ RecordedDisplay::~RecordedDisplay() {
 bool FinishRecordedFrame() {
   if (depth == 0 || replaying) return true;
   copyPending = false;
+  keptAhead = false;
   if (direct || !started) {
     // A frame that ran straight (or drew nothing recorded) is shown as it is.
     direct = false;
@@ -524,12 +549,15 @@ bool FinishRecordedFrame() {
   if (keep) {
     ++counts.kept;
     if (lastLeavesStart) ++counts.keptAsLeft;
+    // The frame on show is also what this frame's key draws.
+    if (current.keyed) last.key = current.key, last.keyed = true;
   } else {
     lastLeavesStart = SameState(ReadDrawState(), current.start);
     std::swap(last, current);
     lastKnown = true;
   }
   current.commands.clear();
+  current.keyed = false;
   started = false;
   if (keep) return false;
   mustShow = false;
@@ -571,6 +599,26 @@ bool RecordBitmapCharacter(void* font, int character) {
 }
 
 void ShowNextFrame() { mustShow = true; }
+
+bool KeepFrameOnShow(const FrameKey& key) {
+  if (!Recording() || depth != 1) return false;
+  current.key = key;
+  current.keyed = true;
+  // The state the frame starts from is known once it has recorded a call
+  // (the dispatch records its drawing state first).
+  if (!started || showingScopes != 0 || mustShow || !lastKnown || !lastLeavesStart || !last.keyed ||
+      last.key != key)
+    return false;
+  // What the frame recorded so far begins the frame on show too, from the
+  // same state.
+  const std::size_t n = current.commands.size();
+  if (!SameState(current.start, last.start) || n > last.commands.size() ||
+      std::memcmp(current.commands.data(), last.commands.data(), n * sizeof(Command)) != 0)
+    return false;
+  keptAhead = true;
+  keptAheadAt = n;
+  return true;
+}
 
 FrameCounts RecordedFrameCounts() { return counts; }
 
