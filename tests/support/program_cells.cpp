@@ -14,6 +14,7 @@
 #include "core/program_cells.h"
 #include "core/timer.h"
 #include "course/exercise_sample.h"
+#include "lessons/narrated/narrated_film.h"
 #include "media/accompaniment_load.h"
 #include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
@@ -100,6 +101,9 @@ void CloseSoundLeftOpen() {
   FinishOggPrefetch();
   FinishPackPrefetch();
   FinishAccompanimentLoad();
+  // A narrated film's clip left waiting would start, in the next test's
+  // context, from a buffer name that names another sound there.
+  StopFilmClip();
   if (CaptureDevice != nullptr) {
     alcCaptureCloseDevice(CaptureDevice);
     CaptureDevice = nullptr;
