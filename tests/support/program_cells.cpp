@@ -3,6 +3,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alut.h>
+#include <GL/freeglut.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -179,6 +181,10 @@ void RecordInitialProgramCells() {
 
 void ResetProgramCells() {
   CloseSoundLeftOpen();
+  // The test window's clear colour as it was made, and as the program's
+  // start-up sets it: a test that clears to a colour of its own would paint
+  // every later test's page with it.
+  if (glutGet(GLUT_INIT_STATE) != 0 && glutGetWindow() != 0) glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
   for (const std::unique_ptr<Cell>& cell : Recorded()) cell->Restore();
   ResetToolkitState();
   KeepSoundOutputAwake(false);
