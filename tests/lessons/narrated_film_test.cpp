@@ -1,11 +1,16 @@
 // The shared pieces of the narrated lessons: the speaking mouth cycle and its
 // rest mouths, the timeline look-up, the step-wise image-set loader on a real
-// pack file, and the clip release that must not delete its buffers twice.
+// pack file, the clip release that must not delete its buffers twice, and the
+// film's wait for its clip's mixer.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -82,6 +87,37 @@ TEST(NarratedMascot, BubbleHeightsByLines) {
   EXPECT_EQ(BubbleHeight(1), 30);
   EXPECT_EQ(BubbleHeight(2), 50);
   EXPECT_EQ(BubbleHeight(3), 70);
+}
+
+// The film waits for its clip's mixer, and stops waiting only for a mixer
+// whose play position has stood still for a second. Every clip is watched
+// afresh: a later clip's first wait is at its first sample, where an earlier
+// clip's first wait was too, and must still hold the film.
+TEST(NarratedFilmClock, EachClipsMixerIsWatchedAfresh) {
+  lessontest::StartNullOpenAl();
+  ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+  ASSERT_EQ(alcIsExtensionPresent(device, "ALC_SOFT_pause_device"), ALC_TRUE);
+  const auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+  const auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
+  ALuint clips[2] = {};
+  alGenBuffers(2, clips);
+  const std::vector<int16_t> tone = testsupport::SineSamples(440, 1.0);
+  for (ALuint clip : clips)
+    alBufferData(clip, AL_FORMAT_MONO16, tone.data(), static_cast<ALsizei>(tone.size() * 2), 44100);
+  ASSERT_EQ(alGetError(), AL_NO_ERROR);
+  TickDrawing = 1;
+  // A paused device mixes nothing: every clip stays at its first sample.
+  pause(device);
+  StartFilmClip(clips[0], 100);
+  EXPECT_TRUE(FilmFrameEarly(101)) << "the film did not wait for its clip";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_FALSE(FilmFrameEarly(101)) << "a mixer standing still for a second still held the film";
+  StopFilmClip();
+  StartFilmClip(clips[1], 200);
+  EXPECT_TRUE(FilmFrameEarly(201)) << "the next clip's start was taken for the mixer that stood still before";
+  StopFilmClip();
+  resume(device);
+  alDeleteBuffers(2, clips);
 }
 
 // A pack with the given pictures of one colour each.

@@ -14,17 +14,15 @@
 
 namespace testsupport {
 
-// A log file per test, build and test process, so that a death test's stop
-// line can be read back even while another checkout, or another run of this
-// build, runs the same test. A death test's child started afresh ("threadsafe"
-// style) runs the test body again and must find its parent's name: it takes
-// the number of the process that started it.
+// A log file per test, build and run, so that a death test's stop line can
+// be read back even while another checkout, or another run of the same
+// binary, runs the same test. The death test's child runs the test body
+// again and must find the same name: it names the run by its parent.
 inline std::string StopLogPath() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+  const pid_t run = ::testing::internal::InDeathTestChild() ? ::getppid() : ::getpid();
   return std::string("/tmp/sonoptra_stop_") + info->test_suite_name() + "_" + info->name() + "_" +
-         std::to_string(std::hash<std::string>{}(SONOPTRA_BUILD_DIR)) + "_" +
-         std::to_string(deathTestChild ? ::getppid() : ::getpid()) + ".txt";
+         std::to_string(std::hash<std::string>{}(SONOPTRA_BUILD_DIR)) + "_" + std::to_string(run) + ".txt";
 }
 
 }  // namespace testsupport

@@ -471,6 +471,16 @@ double PlayedMs() { return Played().Ms(); }
 std::vector<FilmClipRecord> Records;
 constexpr std::size_t kRecordsKept = 256;
 
+// The play position the film last waited at for the sounding clip, and
+// since when: a position that stands still for a second is a mixer that no
+// longer plays. Each clip is watched afresh, since a new clip's first wait
+// is at the position an earlier clip's first wait often was (its start).
+struct StillPosition {
+  ALint samples = -1;
+  int32_t sinceMs = 0;
+};
+StillPosition Still;
+
 // Stops the clip source, noting a film clip cut while it still sounds.
 void StopClipSource() {
   if (FilmClipSounding()) {
@@ -488,6 +498,7 @@ void Play(const FilmClip& clip) {
   StopClipSource();
   PlayBufferOnSource(Sources[1], clip.buffer);
   Sounding = clip;
+  Still = {};
   if (Records.size() >= kRecordsKept) Records.erase(Records.begin());
   Records.push_back({clip.buffer, clip.frame, SafeGlutGet(GLUT_ELAPSED_TIME), ClipLengthMs(clip.buffer), -1});
 }
@@ -527,8 +538,6 @@ void StartWaitingFilmClip() {
 }
 
 bool FilmFrameEarly(int32_t frame) {
-  static ALint stillAt = -1;  // the play position the film last waited at
-  static int32_t stillSince = 0;
   if (!TickDrawing || !FilmClipSounding()) return false;
   double due = (frame - Sounding.frame) * kTickPeriodMs;
   if (Waiting.buffer != 0) {
@@ -544,10 +553,9 @@ bool FilmFrameEarly(int32_t frame) {
   const long long dueSamples = played.SamplesAt(due);
   if (played.rate <= 0 || played.samples >= dueSamples) return false;
   const int32_t now = SafeGlutGet(GLUT_ELAPSED_TIME);
-  if (played.samples != stillAt) {
-    stillAt = played.samples;
-    stillSince = now;
-  } else if (now - stillSince >= 1000) {
+  if (played.samples != Still.samples) {
+    Still = {played.samples, now};
+  } else if (now - Still.sinceMs >= 1000) {
     return false;  // a mixer that no longer plays must not stop the film
   }
   // Rounded up: a tick re-armed at once would find the mixer where it was.
