@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <string>
 
 #include "app/startup.h"
@@ -45,21 +44,13 @@ struct Session {
   long menuKb[2][kVisits] = {};  // per lesson, the menu after each visit
 };
 
-long ResidentKb(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
 // The resident memory once it has settled: freed pages are handed back a
 // moment after the screen that freed them, so the menu is read when its
 // last 20 readings (one every 100 ms) lie within 512 kB.
 long SettledResidentKb(const Session& s) {
   std::deque<long> readings;
   if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] {
-        readings.push_back(ResidentKb(s.pid));
+        readings.push_back(testsupport::ResidentKb(s.pid));
         if (readings.size() > 20) readings.pop_front();
         const auto [low, high] = std::minmax_element(readings.begin(), readings.end());
         return readings.size() == 20 && *high - *low <= 512;
