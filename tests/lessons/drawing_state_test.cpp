@@ -231,8 +231,12 @@ TEST_F(DrawingState, TheMenuOnTicksIsKeptUntilItsMascotMovesAndThenDrawnRight) {
 // focus) is drawn on the next tick, as the frame drawn afresh shows it.
 TEST_F(DrawingState, TheMenuIsNotDrawnAgainBetweenItsTurnsUnlessSomethingCameIn) {
   const PlainMascot mascot;
+  // The buttons' places are known once the menu has been drawn.
+  Draw(ScreenLessonMenu, LessonMenu.Cells);
+  DisplayCallback();  // the window's own redraw: shown, frame counter 2
   // Lesson 2's button: hovered, its background turns from green to blue.
   const ButtonRecord& button = LessonMenu.LessonButtons[1];
+  ASSERT_LT(button.X1, button.X2) << "the menu drew no button for lesson 2";
   const auto hovered = [&] {
     return Picture::Read().Count(button.X1 + 4, button.Y1 + 4, button.X2 - 4, button.Y2 - 4,
                                  [](int, int g, int b) { return b > g; });
@@ -254,8 +258,6 @@ TEST_F(DrawingState, TheMenuIsNotDrawnAgainBetweenItsTurnsUnlessSomethingCameIn)
       {"the down arrow", [] { SpecialKeyCallback(GLUT_KEY_DOWN, 1000, 20); }, true, false},
       {"nothing again", nothing, false, false},
   };
-  Draw(ScreenLessonMenu, LessonMenu.Cells);
-  DisplayCallback();  // the window's own redraw: shown, frame counter 2
   for (const auto& t : ticks) {
     SCOPED_TRACE(t.what);
     const int tick = LessonMenu.Cells.FrameCounter;
