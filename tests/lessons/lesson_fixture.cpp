@@ -144,6 +144,14 @@ void FilmRun::Draw() {
   }
 }
 
+void FilmRun::AwaitDeviceMixing() {
+  const double first = SoundClockMs();
+  if (first < 0) return;
+  // A device that never mixes fails the run's own checks; this only waits.
+  const int32_t deadline = ClockMs() + 10000;
+  while (SoundClockMs() == first && ClockMs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 bool FilmRun::RunUntil(int32_t frame, int maxMs) {
   FilmWorld world(*this);
   const int32_t deadline = ClockMs() + maxMs;
