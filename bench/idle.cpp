@@ -23,13 +23,19 @@ struct Idle {
   double menu = -1;    // share of a core on the lesson menu
   double lesson = -1;  // share of a core in the lesson, waiting for an answer
   long menuShown = -1, menuKept = -1;  // the menu's frames, from the trace line on leaving it
+  long menuUnrecorded = -1;            // of the kept, those not even recorded (a build that says so)
 };
 
-// "frames 6 shown N kept M", written as the menu is left.
+// "frames 6 shown N kept M unrecorded K", written as the menu is left.
 void ReadMenuFrames(const std::string& trace, Idle& idle) {
   const std::size_t at = trace.find("frames 6 shown ");
   if (at == std::string::npos) return;
-  std::sscanf(trace.c_str() + at, "frames 6 shown %ld kept %ld", &idle.menuShown, &idle.menuKept);
+  std::sscanf(trace.c_str() + at, "frames 6 shown %ld kept %ld unrecorded %ld", &idle.menuShown, &idle.menuKept,
+              &idle.menuUnrecorded);
+}
+
+std::string Unrecorded(const Idle& idle) {
+  return idle.menuUnrecorded < 0 ? "" : " (" + std::to_string(idle.menuUnrecorded) + " unrecorded)";
 }
 
 double ShareOfACore(pid_t pid, int seconds) {
@@ -82,15 +88,15 @@ int main(int argc, char** argv) {
     if (!baseline.empty()) {
       const Idle b = MeasureIdle(baseline, seconds);
       if (b.lesson < 0) return 1;
-      std::printf("run %d: baseline: menu %.1f%%, lesson %.1f%% of a core; menu frames %ld shown, %ld kept\n",
-                  i + 1, 100 * b.menu, 100 * b.lesson, b.menuShown, b.menuKept);
+      std::printf("run %d: baseline: menu %.1f%%, lesson %.1f%% of a core; menu frames %ld shown, %ld kept%s\n",
+                  i + 1, 100 * b.menu, 100 * b.lesson, b.menuShown, b.menuKept, Unrecorded(b).c_str());
       baseMenu.push_back(b.menu);
       baseLesson.push_back(b.lesson);
     }
     const Idle m = MeasureIdle(program, seconds);
     if (m.lesson < 0) return 1;
-    std::printf("run %d: menu %.1f%%, lesson %.1f%% of a core; menu frames %ld shown, %ld kept\n", i + 1,
-                100 * m.menu, 100 * m.lesson, m.menuShown, m.menuKept);
+    std::printf("run %d: menu %.1f%%, lesson %.1f%% of a core; menu frames %ld shown, %ld kept%s\n", i + 1,
+                100 * m.menu, 100 * m.lesson, m.menuShown, m.menuKept, Unrecorded(m).c_str());
     menu.push_back(m.menu);
     lesson.push_back(m.lesson);
   }

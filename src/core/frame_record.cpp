@@ -352,6 +352,8 @@ CopySubBuffer CopyFunction() {
 struct Frame {
   std::vector<Command> commands;
   DrawState start;
+  FrameKey key{};     // what its screen drew it from,
+  bool keyed = false;  // when the screen said so
 };
 
 int depth = 0;             // display calls running
@@ -367,13 +369,32 @@ bool lastKnown = false;    // last holds the frame on show
 bool lastLeavesStart = false;
 Frame current, last;
 GLuint boundTexture = 0;   // the 2D texture binding as the record stands
+// Characters drawn since OpenGL last flushed. Mesa holds bitmap text back
+// and draws it with a later call. Drawn by a draw (or a texture's making)
+// with texturing on, it leaves the memory of pictures freed afterwards
+// unreturned, visit after visit. Text is therefore flushed before texturing
+// is switched on (FlushHeldText). Flushed earlier, right after the text or
+// before an untextured draw, it would move that draw's colours by one step:
+// Mesa draws such a draw another way when the text is not drawn with it.
+bool textHeldBack = false;
 bool backHoldsShown = false;  // the back buffer holds the frame on show
+// The display routine was told its frame is the one on show, when its record
+// held keptAheadAt commands; it draws nothing more.
+bool keptAhead = false;
+std::size_t keptAheadAt = 0;
 bool copyPending = false;     // the frame finished is shown by a copy
 bool copyWhole = false;       // of the whole window, else of copyRegion
 Area copyRegion;
 FrameCounts counts;
 
 bool Recording() { return depth > 0 && !direct && !replaying; }
+
+void Flushed() { textHeldBack = false; }
+void FlushHeldText() {
+  if (!textHeldBack) return;
+  __real_glFlush();
+  Flushed();
+}
 
 void Record(const Command& c) {
   if (!started) {
@@ -406,7 +427,10 @@ void Replay(const std::vector<Command>& commands, bool drawAll, const std::vecto
       case Op::Color4f: __real_glColor4f(f(0), f(1), f(2), f(3)); break;
       case Op::TexCoord2f: __real_glTexCoord2f(f(0), f(1)); break;
       case Op::TexCoord2d: __real_glTexCoord2d(d[0], d[1]); break;
-      case Op::Enable: __real_glEnable(e(0)); break;
+      case Op::Enable:
+        if (e(0) == GL_TEXTURE_2D) FlushHeldText();
+        __real_glEnable(e(0));
+        break;
       case Op::Disable: __real_glDisable(e(0)); break;
       case Op::Translated: __real_glTranslated(d[0], d[1], d[2]); break;
       case Op::Translatef: __real_glTranslatef(f(0), f(1), f(2)); break;
@@ -415,7 +439,7 @@ void Replay(const std::vector<Command>& commands, bool drawAll, const std::vecto
       case Op::LoadIdentity: __real_glLoadIdentity(); break;
       case Op::MatrixMode: __real_glMatrixMode(e(0)); break;
       case Op::Ortho: __real_glOrtho(d[0], d[1], d[2], d[3], d[4], d[5]); break;
-      case Op::Flush: if (draw) __real_glFlush(); break;
+      case Op::Flush: if (draw) __real_glFlush(), Flushed(); break;
       case Op::LineWidth: __real_glLineWidth(f(0)); break;
       case Op::PointSize: __real_glPointSize(f(0)); break;
       case Op::CullFace: __real_glCullFace(e(0)); break;
@@ -449,6 +473,7 @@ void ReplayCurrent(bool draw) {
 // A call that cannot wait: what was recorded is drawn, and the rest of the
 // frame runs straight and is shown.
 void Interrupt() {
+  keptAhead = false;
   if (Recording()) {
     ReplayCurrent(true);
     direct = true;
@@ -467,7 +492,10 @@ void Direct() {
 // ---- the display scope and the swap ------------------------------------------------
 
 RecordedDisplay::RecordedDisplay(bool mayKeepFrame) {
-  ++depth;
+  if (++depth == 1) {
+    current.keyed = false;
+    keptAhead = false;
+  }
   shows_ = !mayKeepFrame;
   if (shows_) ++showingScopes;
 }
@@ -475,6 +503,20 @@ RecordedDisplay::RecordedDisplay(bool mayKeepFrame) {
 RecordedDisplay::~RecordedDisplay() {
   if (shows_) --showingScopes;
   if (--depth > 0) return;
+  // Known unchanged by its key, and nothing drawn after: the window and the
+  // drawing state stay as they are (the frame on show leaves the state it
+  // starts from, and this frame starts from the same).
+  if (keptAhead) {
+    keptAhead = false;
+    if (!direct && started && current.commands.size() == keptAheadAt) {
+      current.commands.clear();
+      started = false;
+      ++counts.kept;
+      ++counts.keptAsLeft;
+      ++counts.keptByKey;
+      return;
+    }
+  }
   // Drawn without a swap: it goes into the back buffer as it would have,
   // and the next swap shows what is there.
   if (started) {
@@ -485,9 +527,22 @@ RecordedDisplay::~RecordedDisplay() {
   direct = false;
 }
 
+namespace {
+bool FinishFrame();
+}  // namespace
+
+// A frame shown is swapped or copied to the window, which flushes OpenGL.
 bool FinishRecordedFrame() {
+  const bool shown = FinishFrame();
+  if (shown) Flushed();
+  return shown;
+}
+
+namespace {
+bool FinishFrame() {
   if (depth == 0 || replaying) return true;
   copyPending = false;
+  keptAhead = false;
   if (direct || !started) {
     // A frame that ran straight (or drew nothing recorded) is shown as it is.
     direct = false;
@@ -524,18 +579,22 @@ bool FinishRecordedFrame() {
   if (keep) {
     ++counts.kept;
     if (lastLeavesStart) ++counts.keptAsLeft;
+    // The frame on show is also what this frame's key draws.
+    if (current.keyed) last.key = current.key, last.keyed = true;
   } else {
     lastLeavesStart = SameState(ReadDrawState(), current.start);
     std::swap(last, current);
     lastKnown = true;
   }
   current.commands.clear();
+  current.keyed = false;
   started = false;
   if (keep) return false;
   mustShow = false;
   ++counts.shown;
   return true;
 }
+}  // namespace
 
 bool CopyRecordedFrame() {
   const bool copy = copyPending;
@@ -562,6 +621,7 @@ bool CopyRecordedFrame() {
 bool RecordBitmapCharacter(void* font, int character) {
   if (!Recording()) {
     Direct();
+    textHeldBack = true;
     return false;
   }
   Command c = Make(Op::Character, {static_cast<double>(SafeGlutBitmapWidth(font, character))}, {character});
@@ -571,6 +631,26 @@ bool RecordBitmapCharacter(void* font, int character) {
 }
 
 void ShowNextFrame() { mustShow = true; }
+
+bool KeepFrameOnShow(const FrameKey& key) {
+  if (!Recording() || depth != 1) return false;
+  current.key = key;
+  current.keyed = true;
+  // The state the frame starts from is known once it has recorded a call
+  // (the dispatch records its drawing state first).
+  if (!started || showingScopes != 0 || mustShow || !lastKnown || !lastLeavesStart || !last.keyed ||
+      last.key != key)
+    return false;
+  // What the frame recorded so far begins the frame on show too, from the
+  // same state.
+  const std::size_t n = current.commands.size();
+  if (!SameState(current.start, last.start) || n > last.commands.size() ||
+      std::memcmp(current.commands.data(), last.commands.data(), n * sizeof(Command)) != 0)
+    return false;
+  keptAhead = true;
+  keptAheadAt = n;
+  return true;
+}
 
 FrameCounts RecordedFrameCounts() { return counts; }
 
@@ -613,7 +693,8 @@ void __wrap_glTexCoord2d(GLdouble s, GLdouble t) {
 }
 void __wrap_glEnable(GLenum cap) {
   if (Recording() && !KnownCap(cap)) Interrupt();
-  SONOPTRA_RECORD(__real_glEnable(cap), Make(Op::Enable, {}, {static_cast<int32_t>(cap)}));
+  SONOPTRA_RECORD((cap == GL_TEXTURE_2D ? FlushHeldText() : void(), __real_glEnable(cap)),
+                  Make(Op::Enable, {}, {static_cast<int32_t>(cap)}));
 }
 void __wrap_glDisable(GLenum cap) {
   if (Recording() && !KnownCap(cap)) Interrupt();
@@ -634,7 +715,7 @@ void __wrap_glMatrixMode(GLenum mode) {
 void __wrap_glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
   SONOPTRA_RECORD(__real_glOrtho(l, r, b, t, n, f), Make(Op::Ortho, {l, r, b, t, n, f}));
 }
-void __wrap_glFlush() { SONOPTRA_RECORD(__real_glFlush(), Make(Op::Flush)); }
+void __wrap_glFlush() { SONOPTRA_RECORD((__real_glFlush(), Flushed()), Make(Op::Flush)); }
 void __wrap_glLineWidth(GLfloat w) { SONOPTRA_RECORD(__real_glLineWidth(w), Make(Op::LineWidth, {w})); }
 void __wrap_glPointSize(GLfloat s) { SONOPTRA_RECORD(__real_glPointSize(s), Make(Op::PointSize, {s})); }
 void __wrap_glCullFace(GLenum mode) {

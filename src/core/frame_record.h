@@ -15,6 +15,7 @@
 // recorded so far and lets the rest of the frame run directly. Outside a
 // display call every function goes straight to OpenGL.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,10 +48,23 @@ bool RecordBitmapCharacter(void* font, int character);
 // The next frame is drawn and shown whatever it holds.
 void ShowNextFrame();
 
+// What a screen's frame is drawn from, as the screen counts it: its cells'
+// address and numbers that change whenever anything it draws may change.
+// Two frames of a screen with the same key make the same calls.
+using FrameKey = std::array<uint64_t, 4>;
+// Asked by a display routine before it draws, with its frame's key. True
+// when the frame on show was drawn (or kept) with that key, from the drawing
+// state the frame starts from now, and nothing since (a call outside the
+// frames, a texture made, an exposed window) asks for a new frame: the
+// routine then draws nothing and does not swap, and its frame counts as kept
+// without being recorded. False: the routine draws its frame as always.
+bool KeepFrameOnShow(const FrameKey& key);
+
 struct FrameCounts {
   int64_t shown = 0;  // frames drawn and swapped
   int64_t kept = 0;   // unchanged frames neither drawn nor swapped
   int64_t keptAsLeft = 0;  // of the kept, those that left the drawing state untouched too
   int64_t copiedInPart = 0;  // of the shown, those drawn and shown only where they changed
+  int64_t keptByKey = 0;  // of the kept, those known unchanged by their key and never recorded
 };
 FrameCounts RecordedFrameCounts();

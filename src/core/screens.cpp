@@ -13,6 +13,7 @@ int32_t ScreenState = ScreenStart;
 uint8_t DrawingInProgress = 0;
 uint8_t AllowNestedDrawing = 0;
 std::string ProgressName;
+uint64_t InputEvents = 0;
 
 std::string ProgressWords(const std::string& name) {
   static constexpr struct {
@@ -139,7 +140,8 @@ void SetScreenDrawingState() {
 
 namespace {
 // With tracing on, a screen left reports how many of its frames were drawn
-// and shown and how many were kept unchanged (the frame before counts from
+// and shown, how many were kept unchanged and how many of those were known
+// unchanged by their key and not even recorded (the frame before counts from
 // the frame's start, where the screen it belongs to is the one drawn).
 void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart) {
   static int32_t counted = -1;
@@ -147,7 +149,8 @@ void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart) {
   if (state == counted || !TraceEnabled()) return;
   if (counted >= 0)
     TraceLine("frames " + std::to_string(counted) + " shown " + std::to_string(atFrameStart.shown - atEntry.shown) +
-              " kept " + std::to_string(atFrameStart.kept - atEntry.kept));
+              " kept " + std::to_string(atFrameStart.kept - atEntry.kept) + " unrecorded " +
+              std::to_string(atFrameStart.keptByKey - atEntry.keptByKey));
   counted = state;
   atEntry = atFrameStart;
 }
@@ -192,6 +195,7 @@ void TimerDisplayCallback() { Display(true); }
 
 // While a modal box is open it takes the keys and the pointer is ignored.
 void KeyboardCallback(unsigned char key, int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) {
     if (ModalBox.key) ModalBox.key(key);
     return;
@@ -200,6 +204,7 @@ void KeyboardCallback(unsigned char key, int x, int y) {
   if (InputState(s) && KeyboardTable[s]) KeyboardTable[s](key, x, y);
 }
 void SpecialKeyCallback(int key, int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) {
     if (ModalBox.specialKey) ModalBox.specialKey(key);
     return;
@@ -208,16 +213,19 @@ void SpecialKeyCallback(int key, int x, int y) {
   if (InputState(s) && SpecialKeyTable[s]) SpecialKeyTable[s](key, x, y);
 }
 void MouseCallback(int button, int state, int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MouseTable[s]) MouseTable[s](button, state, x, y);
 }
 void MotionCallback(int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MotionTable[s]) MotionTable[s](x, y);
 }
 void PassiveMotionCallback(int x, int y) {
+  ++InputEvents;
   if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && PassiveMotionTable[s]) PassiveMotionTable[s](x, y);

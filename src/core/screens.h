@@ -129,6 +129,10 @@ void SpecialKeyCallback(int key, int x, int y);
 void MouseCallback(int button, int state, int x, int y);
 void MotionCallback(int x, int y);
 void PassiveMotionCallback(int x, int y);
+// How many keys, clicks and pointer moves the window has passed to the
+// screens: a screen whose frame changes only with its input and its own
+// steps knows from it whether anything came in since its last frame.
+extern uint64_t InputEvents;
 
 // Cells every simple screen keeps in its own block.
 struct ScreenCells {

@@ -141,6 +141,19 @@ void OnCrash(int signal) {
 
 // A stack overflow leaves no stack for the handler.
 char CrashStack[64 * 1024];
+
+// Signals a library may use for its own work (a profiler's timers, a
+// threads library's wake-ups, asynchronous input): one that set its handler
+// or ignores the signal before the program's start keeps it, and only a
+// signal still at its default, which would end the program, is reported.
+bool SignalLibrariesUse(int signal) { return signal == SIGIO || signal == SIGPROF || signal == SIGVTALRM; }
+
+void ReportUnlessHandled(int signal, const struct sigaction& action) {
+  struct sigaction current{};
+  if (sigaction(signal, nullptr, &current) != 0) return;
+  const bool atDefault = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+  if (atDefault) sigaction(signal, &action, nullptr);
+}
 }  // namespace
 
 void ReportCrashes() {
@@ -152,10 +165,16 @@ void ReportCrashes() {
   action.sa_handler = OnCrash;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  for (const CrashSignal& s : kCrashSignals) sigaction(s.number, &action, nullptr);
+  for (const CrashSignal& s : kCrashSignals) {
+    if (SignalLibrariesUse(s.number)) {
+      ReportUnlessHandled(s.number, action);
+    } else {
+      sigaction(s.number, &action, nullptr);
+    }
+  }
   RealTimeFirst = SIGRTMIN;
   RealTimeLast = SIGRTMAX;
-  for (int signal = RealTimeFirst; signal <= RealTimeLast; ++signal) sigaction(signal, &action, nullptr);
+  for (int signal = RealTimeFirst; signal <= RealTimeLast; ++signal) ReportUnlessHandled(signal, action);
 }
 
 int StopExitCode(int32_t stopNumber) {

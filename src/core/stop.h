@@ -59,7 +59,9 @@ std::string NoDataFolderAccount();
 // that ends the program (SIGTERM, SIGHUP, SIGINT, SIGPIPE, ...) writes
 // "Vocoptra: ended by signal SIGTERM (15)" the same way (a real-time
 // signal is named from SIGRTMIN: "SIGRTMIN+2 (36)"); only SIGKILL ends it
-// unsaid.
+// unsaid. SIGIO, SIGPROF, SIGVTALRM and the real-time signals are taken only
+// where they are still at their default: a handler a library set for them
+// earlier (or their being ignored) stays as it was.
 void ReportCrashes();
 
 // The exit code StopProgram uses for a stop number.

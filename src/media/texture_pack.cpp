@@ -393,6 +393,11 @@ class PackPrefetch {
     PackReader::Raise(fault, faultPath);
   }
 
+  bool Ready(int32_t k) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return read_ > k || faulted_;
+  }
+
   int32_t Held() {
     std::lock_guard<std::mutex> hold(lock_);
     int32_t held = 0;
@@ -486,6 +491,10 @@ bool PackPrefetchRunning() { return Ahead != nullptr; }
 bool PackPrefetchRunning(const std::string& path) { return Ahead != nullptr && Ahead->path() == path; }
 
 int32_t PrefetchedPicturesHeld() { return Ahead != nullptr ? Ahead->Held() : 0; }
+
+bool PrefetchedPictureReady(const std::string& path, int32_t k) {
+  return Ahead == nullptr || Ahead->path() != path || Ahead->Ready(k);
+}
 
 bool PassPrefetchedPicture(const std::string& path, int32_t k) {
   if (Ahead == nullptr || Ahead->path() != path) return false;

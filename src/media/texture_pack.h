@@ -83,6 +83,9 @@ uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width
 // before it stops as TakePrefetchedPicture's). False when no prefetch of that
 // pack runs.
 bool PassPrefetchedPicture(const std::string& path, int32_t k);
+// Whether picture k of that pack can be taken or passed without waiting: it
+// is read (or a fault met before it), or no prefetch of that pack runs.
+bool PrefetchedPictureReady(const std::string& path, int32_t k);
 // Ends the prefetch (the worker finishes the picture in hand).
 void FinishPackPrefetch();
 bool PackPrefetchRunning();

@@ -8,6 +8,7 @@
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "gui/toolkit.h"
+#include "core/frame_record.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
 #include "users/learner_line.h"
@@ -49,6 +50,11 @@ const ScreenButton kButtons[] = {
 };
 #undef ROW
 
+// Counts the menu's own changes: its page built, an action run, its input
+// taken. A frame drawn after none of them, with the same mascot picture, is
+// the frame drawn before.
+uint64_t MenuChanges = 0;
+
 bool RowShown(int32_t k) { return S.FirstLesson + k <= kLastLesson; }
 
 bool AcceptsInput() { return S.Cells.ScreenPhase == kPhaseShown; }
@@ -66,6 +72,7 @@ const ScreenTemplate kMenu = {
 void SetColour(float r, float g, float b) { glColor4f(r, g, b, 0.4f); }
 
 void BuildPage() {
+  ++MenuChanges;
   ResetScreenTexts();
   TickNumber = 0;
   TickOrigin = TickTime;
@@ -167,11 +174,21 @@ void OpenExerciseOptions() { PrepareExerciseOptions(); }
 
 int32_t LessonMenuButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kMenu, rec); }
 
-void LessonMenuMouse(int button, int state, int x, int y) { TemplateMouse(kMenu, button, state, x, y); }
-void LessonMenuMotion(int x, int y) { TemplateMotion(kMenu, x, y); }
-void LessonMenuPassiveMotion(int x, int y) { TemplatePassiveMotion(kMenu, x, y); }
+void LessonMenuMouse(int button, int state, int x, int y) {
+  ++MenuChanges;
+  TemplateMouse(kMenu, button, state, x, y);
+}
+void LessonMenuMotion(int x, int y) {
+  ++MenuChanges;
+  TemplateMotion(kMenu, x, y);
+}
+void LessonMenuPassiveMotion(int x, int y) {
+  ++MenuChanges;
+  TemplatePassiveMotion(kMenu, x, y);
+}
 
 void LessonMenuKeyboard(unsigned char key, int, int) {
+  ++MenuChanges;
   if (!AcceptsInput()) return;
   if (TemplateKeyboardAlert(kMenu, key)) return;
   if (EditFieldCode != 0) return;
@@ -191,6 +208,7 @@ void LessonMenuKeyboard(unsigned char key, int, int) {
 }
 
 void LessonMenuSpecialKey(int key, int, int) {
+  ++MenuChanges;
   if (!AcceptsInput() || AlertShown()) return;
   ClearAlertLines();
   if (EditFieldCode != 0 || (key != kUp && key != kDown)) return;
@@ -261,6 +279,7 @@ void DrawLessonMenuBestScores() {
 }
 
 void HandleLessonMenuAction() {
+  ++MenuChanges;
   ScreenCells& c = S.Cells;
   const int32_t code = RunToolkitActions(kMenu);
   if (code == 0) return;
@@ -329,12 +348,19 @@ void LessonMenuDisplay() {
   }
   if (c.ScreenPhase != kPhaseShown) return;
   if (c.PendingAction != 0 || c.QueuedAction != 0) HandleLessonMenuAction();
-  BeginScreenFrame();
-  DrawMascotFrame(c.FrameCounter / 5);
-  DrawFrameTexts();
-  DrawLessonMenuButtons();
-  DrawLessonMenuUserScores();
-  DrawLessonMenuBestScores();
-  EndScreenFrame(4, "Select a lesson");
+  // Between the mascot's turns, with nothing come in, the frame is the one
+  // on show and is not drawn again.
+  const int32_t mascot = c.FrameCounter / 5;
+  const FrameKey key = {reinterpret_cast<uintptr_t>(&S), InputEvents, MenuChanges,
+                        (uint64_t{MascotFrames[mascot % kMascotFrameCount]} << 32) | static_cast<uint32_t>(mascot)};
+  if (!KeepFrameOnShow(key)) {
+    BeginScreenFrame();
+    DrawMascotFrame(mascot);
+    DrawFrameTexts();
+    DrawLessonMenuButtons();
+    DrawLessonMenuUserScores();
+    DrawLessonMenuBestScores();
+    EndScreenFrame(4, "Select a lesson");
+  }
   if (++c.FrameCounter >= 190) c.FrameCounter = 0;
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -384,7 +385,12 @@ class StartScreenRun : public ::testing::Test {
     data_ = nullptr;
   }
   void SetUp() override {
-    if (!ready_ || alutInit(nullptr, nullptr) != AL_TRUE)
+    if (!ready_) SONOPTRA_MISSING() << "needs a display and the test sound server (scripts/test.sh)";
+    // The tune is heard on a sink of this test's own, opened before the
+    // sound device: what other tests play on the shared sink meanwhile
+    // would mix into the monitor's recording and end it mid-wave.
+    sink_.emplace(log.path() + "/pactl.out");
+    if (!sink_->ok() || alutInit(nullptr, nullptr) != AL_TRUE)
       SONOPTRA_MISSING() << "needs a display and the test sound server (scripts/test.sh)";
     DataFolder = data_->path() + "/Quarvelt/Sonoptra/";
     testsupport::EnsureTestWindow();
@@ -416,6 +422,7 @@ class StartScreenRun : public ::testing::Test {
   static inline testsupport::TempDir* data_ = nullptr;
   static inline bool ready_ = false;
   testsupport::TempDir log;
+  std::optional<mediatest::PrivateSink> sink_;
 };
 
 bool AllLoaded(const uint32_t* table, int count) { return std::all_of(table, table + count, [](uint32_t t) { return t != 0; }); }

@@ -5,6 +5,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -394,6 +395,61 @@ TEST(FrameRecord, AScreenWhoseFrameDoesNotChangeIsKeptOnEveryTick) {
     const FrameCounts after = RecordedFrameCounts();
     EXPECT_EQ(after.kept - before.kept, 3) << "shown " << after.shown - before.shown;
     EXPECT_EQ(ColourAt(120, 120), screen.colour);
+  }
+  ClearScreenTables();
+  ScreenState = ScreenStart;
+}
+
+// A screen that knows its frame unchanged says so by its key and draws
+// nothing; the frame on show stays only when nothing else could have changed
+// it since: the drawing state it starts from, a texture made, a call outside
+// the frames, a request to show the next frame, the window's own redraw.
+TEST(FrameRecord, AFrameKnownUnchangedByItsKeyIsKeptOnlyWhereNothingElseChanged) {
+  EnsureMappedWindow();
+  ClearScreenTables();
+  // A square in the colour the state holds at its start, drawn only when
+  // its key does not keep the frame on show.
+  RegisterScreen(ScreenAbout, {[] {
+                   if (KeepFrameOnShow({1, 2, 3, 4})) return;
+                   glClearColor(0, 0, 0, 1);
+                   glClear(GL_COLOR_BUFFER_BIT);
+                   Square(100, 100);
+                   SafeGlutSwapBuffers();
+                 }});
+  ScreenState = ScreenAbout;
+  const auto nothing = [] {};
+  const struct {
+    const char* between;
+    std::function<void()> act;
+    bool keptByKey;
+    unsigned colour;  // at (120, 120) after the tick
+  } cases[] = {
+      {"nothing", nothing, true, 0x000000},
+      // (drawn, the frame's own start sets the colour again)
+      {"another current colour", [] { glColor3f(0, 1, 0); }, false, 0x000000},
+      {"asked to show the next frame", ShowNextFrame, false, 0x000000},
+      {"a texture made", [] { glDeleteTextures(1, std::array<GLuint, 1>{testsupport::SolidTexture(1, 2, 3)}.data()); },
+       false, 0x000000},
+      {"drawn into outside a frame",
+       [] {
+         glColor4f(0, 0, 1, 1);
+         Square(100, 100);
+         glColor4f(0, 0, 0, 0.4f);
+       },
+       false, 0x000000},
+      {"the window's own redraw", [] { DisplayCallback(); }, true, 0x000000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.between);
+    DisplayCallback();
+    TimerDisplayCallback();  // kept: the frame on show was drawn with the key
+    c.act();
+    const FrameCounts before = RecordedFrameCounts();
+    TimerDisplayCallback();
+    const FrameCounts after = RecordedFrameCounts();
+    EXPECT_EQ(after.keptByKey - before.keptByKey, c.keptByKey ? 1 : 0);
+    EXPECT_EQ(after.shown + after.kept - before.shown - before.kept, 1);
+    EXPECT_EQ(ColourAt(120, 120), c.colour);
   }
   ClearScreenTables();
   ScreenState = ScreenStart;

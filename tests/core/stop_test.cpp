@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -139,6 +140,68 @@ TEST(StopProgram, TestFoldersMadeBeforeAStopAreRemoved) {
   ASSERT_FALSE(childPath.empty());
   EXPECT_FALSE(std::filesystem::exists(childPath)) << childPath;
   EXPECT_TRUE(std::filesystem::is_directory(parent.path()));
+}
+
+// The crash report takes the signals a library may use for its own work
+// (SIGIO, SIGPROF, SIGVTALRM, the real-time ones) only where nothing set
+// them before: a handler set earlier still runs, an ignored one stays
+// ignored. The crash signals are taken whatever was set for them.
+volatile sig_atomic_t libraryHandled = 0;
+void LibraryHandler(int) { libraryHandled = libraryHandled + 1; }
+
+void SetHandler(int signal, void (*handler)(int)) {
+  struct sigaction a{};
+  a.sa_handler = handler;
+  sigemptyset(&a.sa_mask);
+  sigaction(signal, &a, nullptr);
+}
+
+void (*HandlerOf(int signal))(int) {
+  struct sigaction a{};
+  sigaction(signal, nullptr, &a);
+  return a.sa_handler;
+}
+
+// Run in a child: says on standard error what was not as expected, or that
+// all was, and ends with 0 only in that case.
+[[noreturn]] void ReportCrashesOverALibrarysHandlers() {
+  const int realTime = SIGRTMIN + 3, realTimeLeft = SIGRTMIN + 4;
+  SetHandler(SIGPROF, LibraryHandler);
+  SetHandler(realTime, LibraryHandler);
+  SetHandler(SIGIO, SIG_IGN);
+  SetHandler(SIGSEGV, LibraryHandler);
+  ReportCrashes();
+  void (*const report)(int) = HandlerOf(SIGTERM);
+  struct Expected {
+    const char* what;
+    int signal;
+    void (*handler)(int);
+  } expected[] = {{"SIGPROF set earlier", SIGPROF, LibraryHandler},
+                  {"SIGRTMIN+3 set earlier", realTime, LibraryHandler},
+                  {"SIGIO ignored earlier", SIGIO, SIG_IGN},
+                  {"SIGSEGV, a crash", SIGSEGV, report},
+                  {"SIGVTALRM at its default", SIGVTALRM, report},
+                  {"SIGRTMIN+4 at its default", realTimeLeft, report}};
+  bool right = report != SIG_DFL && report != LibraryHandler;
+  for (const Expected& e : expected) {
+    if (HandlerOf(e.signal) == e.handler) continue;
+    std::fprintf(stderr, "%s: not as expected\n", e.what);
+    right = false;
+  }
+  // The handlers kept still run, and the program goes on.
+  std::raise(SIGPROF);
+  std::raise(realTime);
+  std::raise(SIGIO);
+  if (libraryHandled != 2) {
+    std::fprintf(stderr, "the library's handler ran %d times, not 2\n", static_cast<int>(libraryHandled));
+    right = false;
+  }
+  if (right) std::fprintf(stderr, "all as expected\n");
+  std::_Exit(right ? 0 : 1);
+}
+
+TEST(StopProgram, TheCrashReportLeavesTheSignalsALibraryHandlesItself) {
+  EXPECT_EXIT(ReportCrashesOverALibrarysHandlers(), ::testing::ExitedWithCode(0), "all as expected");
 }
 
 // The accounts a person reads: what happened to which file, and what to do,

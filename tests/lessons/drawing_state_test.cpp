@@ -170,27 +170,38 @@ TEST_F(DrawingState, ScreensLookTheSameWhateverWasDrawnBefore) {
   glMatrixMode(GL_MODELVIEW);
 }
 
+// The mascot's pictures as plain colours, one for each, while it lives.
+struct PlainMascot {
+  uint32_t saved[kMascotFrameCount];
+  static std::array<int, 3> Colour(int frame) { return {40 + 5 * frame, 250 - 5 * frame, 128}; }
+  PlainMascot() {
+    std::memcpy(saved, MascotFrames, sizeof saved);
+    for (int i = 0; i < kMascotFrameCount; ++i) {
+      const auto c = Colour(i);
+      MascotFrames[i] = testsupport::SolidTexture(static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
+                                                  static_cast<unsigned char>(c[2]));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  ~PlainMascot() {
+    for (uint32_t& frame : MascotFrames) glDeleteTextures(1, &frame);
+    std::memcpy(MascotFrames, saved, sizeof saved);
+  }
+  // The pixels of the window's middle of the mascot in its picture `frame`.
+  static int Shows(int frame) {
+    const auto c = Colour(frame);
+    return Picture::Read().Count(150, 130, 200, 170, [&](int r, int g, int b) {
+      return r == c[0] && g == c[1] && b == c[2];
+    });
+  }
+};
+
 // On ticks the lesson menu is kept, untouched, until its mascot turns to its
 // next picture (every fifth frame); that frame is drawn, and drawn right:
 // the mascot shows its new picture and the whole window equals the frame
 // drawn afresh.
 TEST_F(DrawingState, TheMenuOnTicksIsKeptUntilItsMascotMovesAndThenDrawnRight) {
-  // The mascot's pictures as plain colours, one for each.
-  uint32_t saved[kMascotFrameCount];
-  std::memcpy(saved, MascotFrames, sizeof saved);
-  const auto colour = [](int frame) { return std::array<int, 3>{40 + 5 * frame, 250 - 5 * frame, 128}; };
-  for (int i = 0; i < kMascotFrameCount; ++i) {
-    const auto c = colour(i);
-    MascotFrames[i] = testsupport::SolidTexture(static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]),
-                                                static_cast<unsigned char>(c[2]));
-  }
-  glBindTexture(GL_TEXTURE_2D, 0);
-  const auto mascotShows = [&](int frame) {
-    const auto c = colour(frame);
-    return Picture::Read().Count(150, 130, 200, 170, [&](int r, int g, int b) {
-      return r == c[0] && g == c[1] && b == c[2];
-    });
-  };
+  const PlainMascot mascot;
 
   Draw(ScreenLessonMenu, LessonMenu.Cells);
   DisplayCallback();  // the window's own redraw: shown, frame counter 2
@@ -206,14 +217,65 @@ TEST_F(DrawingState, TheMenuOnTicksIsKeptUntilItsMascotMovesAndThenDrawnRight) {
       EXPECT_EQ(after.keptAsLeft - before.keptAsLeft, 1) << "a kept frame changed the drawing state";
       continue;
     }
-    EXPECT_EQ(mascotShows(tick / 5), 50 * 40);
+    EXPECT_EQ(PlainMascot::Shows(tick / 5), 50 * 40);
     const Picture onTick = Picture::Read();
     LessonMenu.Cells.FrameCounter = tick;
     DisplayCallback();
     EXPECT_EQ(DifferentPixels(onTick, Picture::Read()), 0) << "the frame drawn on the tick differs from the whole";
   }
-  for (uint32_t& frame : MascotFrames) glDeleteTextures(1, &frame);
-  std::memcpy(MascotFrames, saved, sizeof saved);
+}
+
+// Between the mascot's turns, with nothing come in, the menu's frames are
+// known unchanged and not even recorded. What comes in between two ticks
+// (the pointer onto a lesson's button and off it, a key that moves the
+// focus) is drawn on the next tick, as the frame drawn afresh shows it.
+TEST_F(DrawingState, TheMenuIsNotDrawnAgainBetweenItsTurnsUnlessSomethingCameIn) {
+  const PlainMascot mascot;
+  // The buttons' places are known once the menu has been drawn.
+  Draw(ScreenLessonMenu, LessonMenu.Cells);
+  DisplayCallback();  // the window's own redraw: shown, frame counter 2
+  // Lesson 2's button: hovered, its background turns from green to blue.
+  const ButtonRecord& button = LessonMenu.LessonButtons[1];
+  ASSERT_LT(button.X1, button.X2) << "the menu drew no button for lesson 2";
+  const auto hovered = [&] {
+    return Picture::Read().Count(button.X1 + 4, button.Y1 + 4, button.X2 - 4, button.Y2 - 4,
+                                 [](int, int g, int b) { return b > g; });
+  };
+  const int x = (button.X1 + button.X2) / 2, y = WindowHeight - (button.Y1 + button.Y2) / 2;
+  const auto nothing = [] {};
+  const struct {
+    const char* what;
+    std::function<void()> between;  // before the tick, outside any frame
+    bool drawn;
+    bool hover;  // lesson 2's button shows the pointer over it after the tick
+  } ticks[] = {
+      {"nothing", nothing, false, false},
+      {"the pointer onto lesson 2", [&] { PassiveMotionCallback(x, y); }, true, true},
+      {"nothing, the pointer resting", nothing, false, true},
+      {"the mascot's turn", nothing, true, true},
+      {"nothing after the turn", nothing, false, true},
+      {"the pointer off the button", [] { PassiveMotionCallback(1000, 20); }, true, false},
+      {"the down arrow", [] { SpecialKeyCallback(GLUT_KEY_DOWN, 1000, 20); }, true, false},
+      {"nothing again", nothing, false, false},
+  };
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(t.what);
+    const int tick = LessonMenu.Cells.FrameCounter;
+    ASSERT_EQ(tick % 5 == 0, std::string(t.what) == "the mascot's turn");
+    t.between();
+    const FrameCounts before = RecordedFrameCounts();
+    TimerDisplayCallback();
+    const FrameCounts after = RecordedFrameCounts();
+    EXPECT_EQ(after.shown - before.shown, t.drawn ? 1 : 0);
+    EXPECT_EQ(after.keptByKey - before.keptByKey, t.drawn ? 0 : 1) << "a frame known unchanged was recorded";
+    EXPECT_EQ(hovered() > 0, t.hover);
+    EXPECT_EQ(PlainMascot::Shows(tick / 5), 50 * 40);
+    // The window as the tick left it is the whole frame drawn afresh.
+    const Picture onTick = Picture::Read();
+    LessonMenu.Cells.FrameCounter = tick;
+    DisplayCallback();
+    EXPECT_EQ(DifferentPixels(onTick, Picture::Read()), 0) << "the tick left another picture than the whole";
+  }
 }
 
 // The texts in the colours the lesson gives them, unblended: the title and

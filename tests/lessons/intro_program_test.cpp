@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,14 +89,6 @@ bool TitleBeyond(const Session& s, int x) {
   return testsupport::CountWindowPixels(s.display, s.window.id, x, x + 60, 700, 714, 1, Dark) > 30;
 }
 
-long ResidentKb(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
 // The loudest 0.5 s of the samples from fromS on, as RMS relative to full scale.
 double LoudestRms(const std::vector<int16_t>& samples, double fromS) {
   const std::size_t window = 22050;
@@ -172,7 +163,7 @@ void LoadAndListen(Session& s) {
   const double welcome = std::chrono::duration<double>(Clock::now() - recording).count() + 1.0;
   if (WaitFor(s, [&] { return LoadingBarShown(s); })) Shot(s, "welcome_loading_bar");
   WaitFor(s, [&] { return LoudestRms(monitor.SamplesSoFar(), welcome) >= 0.005; });
-  s.rssLoadedKb = ResidentKb(s.pid);
+  s.rssLoadedKb = testsupport::ResidentKb(s.pid);
   Shot(s, "welcome_greeting");
   s.narrationRms = LoudestRms(monitor.Samples(), welcome);
   if (s.narrationRms < 0.005)
@@ -338,7 +329,7 @@ void LessonSteps(Session& s) {
   ClickAt(s, kQuit[0], kQuit[1]);
   if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, mark))
     return Fail(s, "Quit did not return to the lesson menu", "quit_failure");
-  s.rssAfterQuitKb = ResidentKb(s.pid);
+  s.rssAfterQuitKb = testsupport::ResidentKb(s.pid);
   Shot(s, "back_in_menu");
   testsupport::RequestWindowClose(s.window.id, s.display);
 }

@@ -72,6 +72,27 @@ double SoundClockMs() {
   get(device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
   return ns / 1e6;
 }
+
+// Where the clip on the source began on the device's clock: the clock and
+// the clip's play position are taken from the same mix, so the time the
+// caller spent since it set the clip playing (a busy machine may take it
+// off the processor for half a second) does not move the start. -1 where
+// the source no longer plays the buffer or the library cannot tell.
+double ClipStartOnSoundClockMs(ALuint source, ALuint buffer) {
+  if (alIsExtensionPresent("AL_SOFT_source_latency") != AL_TRUE) return -1;
+  static const auto get = reinterpret_cast<LPALGETSOURCEI64VSOFT>(alGetProcAddress("alGetSourcei64vSOFT"));
+  ALint state = 0, onSource = 0, rate = 0;
+  alGetSourcei(source, AL_SOURCE_STATE, &state);
+  alGetSourcei(source, AL_BUFFER, &onSource);
+  alGetBufferi(buffer, AL_FREQUENCY, &rate);
+  ALint64SOFT offsetAndClock[2] = {0, 0};
+  if (get != nullptr) get(source, AL_SAMPLE_OFFSET_CLOCK_SOFT, offsetAndClock);
+  alGetError();
+  if (get == nullptr || state != AL_PLAYING || static_cast<ALuint>(onSource) != buffer || rate <= 0) return -1;
+  // The offset is in samples with 32 bits of fraction; the clock in ns.
+  const double playedMs = std::ldexp(static_cast<double>(offsetAndClock[0]), -32) * 1000.0 / rate;
+  return offsetAndClock[1] / 1e6 - playedMs;
+}
 }  // namespace
 
 void FilmRun::Draw() {
@@ -112,9 +133,23 @@ void FilmRun::Draw() {
   }
   // The clips this frame started, on the clock of what the mixer has mixed:
   // a mixer starved and then catching up runs a clip out sooner than the
-  // wall clock says, and the next clip still follows it in the sound.
-  const std::size_t count = FilmClipRecords().size();
-  if (soundMs_.size() < count) soundMs_.resize(count, SoundClockMs());
+  // wall clock says, and the next clip still follows it in the sound. The
+  // one still on the clip source is placed by its own play position; one
+  // already cut or ended, at the clock now (no sooner than it began).
+  const auto started = FilmClipRecords();
+  if (soundMs_.size() < started.size()) {
+    soundMs_.resize(started.size(), SoundClockMs());
+    const double own = ClipStartOnSoundClockMs(Sources[1], started.back().buffer);
+    if (own >= 0) soundMs_.back() = own;
+  }
+}
+
+void FilmRun::AwaitDeviceMixing() {
+  const double first = SoundClockMs();
+  if (first < 0) return;
+  // A device that never mixes fails the run's own checks; this only waits.
+  const int32_t deadline = ClockMs() + 10000;
+  while (SoundClockMs() == first && ClockMs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 bool FilmRun::RunUntil(int32_t frame, int maxMs) {

@@ -162,7 +162,14 @@ class FilmRun {
     // it was drawn; -1: none.
     int32_t FrameAhead() const;
   };
-  FilmRun(void (*display)(), const int32_t* frame) : display_(display), frame_(frame) { ClearFilmClipRecords(); }
+  // A test's sound device has just been opened, where the program's has
+  // mixed for seconds before a lesson's film runs: the run begins once the
+  // device mixes, so that a clip's start waits for no stream starting.
+  FilmRun(void (*display)(), const int32_t* frame) : display_(display), frame_(frame) {
+    ClearFilmClipRecords();
+    AwaitDeviceMixing();
+  }
+  static void AwaitDeviceMixing();
   // The display of this frame comes ms late, once.
   void SlowFrame(int32_t frame, int ms) { slow_.push_back({frame, ms}); }
   // Runs the timer's ticks until the frame counter reaches the frame; false

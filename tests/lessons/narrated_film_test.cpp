@@ -1,11 +1,16 @@
 // The shared pieces of the narrated lessons: the speaking mouth cycle and its
 // rest mouths, the timeline look-up, the step-wise image-set loader on a real
-// pack file, and the clip release that must not delete its buffers twice.
+// pack file, the clip release that must not delete its buffers twice, and the
+// film's wait for its clip's mixer.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <span>
@@ -20,6 +25,7 @@
 #include "media/texture_pack.h"
 #include "app/startup.h"
 #include "core/program_cells.h"
+#include "core/timer.h"
 #include "lesson_fixture.h"
 #include "../media/media_fixtures.h"
 #include "support/helpers.h"
@@ -81,6 +87,37 @@ TEST(NarratedMascot, BubbleHeightsByLines) {
   EXPECT_EQ(BubbleHeight(1), 30);
   EXPECT_EQ(BubbleHeight(2), 50);
   EXPECT_EQ(BubbleHeight(3), 70);
+}
+
+// The film waits for its clip's mixer, and stops waiting only for a mixer
+// whose play position has stood still for a second. Every clip is watched
+// afresh: a later clip's first wait is at its first sample, where an earlier
+// clip's first wait was too, and must still hold the film.
+TEST(NarratedFilmClock, EachClipsMixerIsWatchedAfresh) {
+  lessontest::StartNullOpenAl();
+  ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+  ASSERT_EQ(alcIsExtensionPresent(device, "ALC_SOFT_pause_device"), ALC_TRUE);
+  const auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+  const auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
+  ALuint clips[2] = {};
+  alGenBuffers(2, clips);
+  const std::vector<int16_t> tone = testsupport::SineSamples(440, 1.0);
+  for (ALuint clip : clips)
+    alBufferData(clip, AL_FORMAT_MONO16, tone.data(), static_cast<ALsizei>(tone.size() * 2), 44100);
+  ASSERT_EQ(alGetError(), AL_NO_ERROR);
+  TickDrawing = 1;
+  // A paused device mixes nothing: every clip stays at its first sample.
+  pause(device);
+  StartFilmClip(clips[0], 100);
+  EXPECT_TRUE(FilmFrameEarly(101)) << "the film did not wait for its clip";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_FALSE(FilmFrameEarly(101)) << "a mixer standing still for a second still held the film";
+  StopFilmClip();
+  StartFilmClip(clips[1], 200);
+  EXPECT_TRUE(FilmFrameEarly(201)) << "the next clip's start was taken for the mixer that stood still before";
+  StopFilmClip();
+  resume(device);
+  alDeleteBuffers(2, clips);
 }
 
 // A pack with the given pictures of one colour each.
@@ -224,6 +261,74 @@ TEST_F(NarratedImageSetTest, PicturesTheLessonDoesNotDrawAreReadPastAndNeverHeld
       FreeNarratedImageSet(set);
     }
   }
+  NarratedPacks = saved;
+}
+
+// A reader that counts what the loader asks of it; its pictures are ready
+// for the taking only when the test says so.
+struct CountingReader {
+  static inline int opens = 0, loads = 0, closes = 0, deletes = 0;
+  static inline bool ready = false;
+  static inline uint32_t next = 500;
+  static NarratedPackReader Make() {
+    opens = loads = closes = deletes = 0;
+    ready = false;
+    NarratedPackReader r{[](const std::string&) { ++opens; },
+                         [](int32_t, int32_t, int32_t) { return ++loads, next++; },
+                         [] { ++closes; },
+                         [](uint32_t) { ++deletes; }};
+    r.pictureReady = [] { return ready; };
+    return r;
+  }
+};
+
+// Within a tick, sets a page draws from its start are loaded a little per
+// call and never by waiting for the read-ahead: a call takes only pictures
+// that are ready, and the frame is told to wait until the last is in. A set
+// begun before another pack was opened starts again without keeping its
+// first textures; outside a tick the sets are loaded at once, as before.
+TEST_F(NarratedImageSetTest, SetsForAPageLoadInTicksWithoutWaitingForTheReadAhead) {
+  const NarratedPackReader saved = NarratedPacks;
+  NarratedPacks = CountingReader::Make();
+  TickDrawing = 1;
+  NarratedImageSet first = TestSet(kSizes), second = TestSet(kSizes);
+  second.packNumber = 92;
+  EXPECT_FALSE(NarratedImageSetsReady({&first, &second}));
+  EXPECT_EQ(CountingReader::opens, 1);  // the first pack opened, nothing waited for
+  EXPECT_EQ(CountingReader::loads, 0);
+  EXPECT_FALSE(NarratedImageSetsReady({&first, &second}));
+  EXPECT_EQ(CountingReader::opens, 1);  // still waiting: not opened again
+  EXPECT_EQ(CountingReader::loads, 0);
+  CountingReader::ready = true;
+  int calls = 0;
+  while (!NarratedImageSetsReady({&first, &second}) && calls < 100) ++calls;
+  EXPECT_TRUE(first.loaded);
+  EXPECT_TRUE(second.loaded);
+  EXPECT_EQ(CountingReader::loads, 6);
+  EXPECT_EQ(CountingReader::closes, 2);
+  EXPECT_TRUE(NarratedImageSetsReady({&first, &second}));  // loaded sets read nothing more
+  EXPECT_EQ(CountingReader::loads, 6);
+  FreeNarratedImageSet(first);
+  FreeNarratedImageSet(second);
+
+  // A set cut short by another pack's opening gives back what it had made.
+  CountingReader::deletes = 0;
+  LoadNarratedImageSetStep(first, 0);
+  LoadNarratedImageSetStep(first, 1);
+  LoadNarratedImageSetStep(second, 0);
+  calls = 0;
+  while (!NarratedImageSetsReady({&first}) && calls < 100) ++calls;
+  EXPECT_TRUE(first.loaded);
+  EXPECT_EQ(CountingReader::deletes, 1);
+  FreeNarratedImageSet(first);
+  FreeNarratedImageSet(second);
+
+  TickDrawing = 0;
+  CountingReader::ready = false;
+  NarratedImageSet once = TestSet(kSizes);
+  EXPECT_TRUE(NarratedImageSetsReady({&once}));
+  EXPECT_TRUE(once.loaded);
+  FreeNarratedImageSet(once);
   NarratedPacks = saved;
 }
 

@@ -3,6 +3,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alut.h>
+#include <GL/freeglut.h>
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include "core/program_cells.h"
 #include "core/timer.h"
 #include "course/exercise_sample.h"
+#include "lessons/narrated/narrated_film.h"
 #include "media/accompaniment_load.h"
 #include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
@@ -100,6 +103,9 @@ void CloseSoundLeftOpen() {
   FinishOggPrefetch();
   FinishPackPrefetch();
   FinishAccompanimentLoad();
+  // A narrated film's clip left waiting would start, in the next test's
+  // context, from a buffer name that names another sound there.
+  StopFilmClip();
   if (CaptureDevice != nullptr) {
     alcCaptureCloseDevice(CaptureDevice);
     CaptureDevice = nullptr;
@@ -175,6 +181,10 @@ void RecordInitialProgramCells() {
 
 void ResetProgramCells() {
   CloseSoundLeftOpen();
+  // The test window's clear colour as it was made, and as the program's
+  // start-up sets it: a test that clears to a colour of its own would paint
+  // every later test's page with it.
+  if (glutGet(GLUT_INIT_STATE) != 0 && glutGetWindow() != 0) glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
   for (const std::unique_ptr<Cell>& cell : Recorded()) cell->Restore();
   ResetToolkitState();
   KeepSoundOutputAwake(false);

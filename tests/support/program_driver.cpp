@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "support/x11.h"
@@ -46,6 +47,14 @@ std::string TraceFile(int pid, int* error = nullptr) {
   return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
 }
 }  // namespace
+
+long ResidentKb(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
 
 bool WaitForEnd(int pid, int timeoutMs) {
   using Clock = std::chrono::steady_clock;

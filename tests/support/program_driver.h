@@ -24,6 +24,9 @@ bool ProgramEnded(int pid);
 // Waits until the program has ended; false when it runs on after timeoutMs.
 bool WaitForEnd(int pid, int timeoutMs);
 
+// The process's resident memory (VmRSS) in kB; 0 when it cannot be read.
+long ResidentKb(int pid);
+
 // The program's standard error so far (the trace lines), read through the
 // child's own descriptor.
 std::string TraceSoFar(int pid);

@@ -2,6 +2,7 @@
 // statements in a death test and looks for the stop's exit code and log line.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,13 +14,15 @@
 
 namespace testsupport {
 
-// A log file per test and build, so that a death test's stop line can be read
-// back even while another checkout runs the same test. (Not per process: the
-// death test's child runs the test body again and must find the same name.)
+// A log file per test, build and run, so that a death test's stop line can
+// be read back even while another checkout, or another run of the same
+// binary, runs the same test. The death test's child runs the test body
+// again and must find the same name: it names the run by its parent.
 inline std::string StopLogPath() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const pid_t run = ::testing::internal::InDeathTestChild() ? ::getppid() : ::getpid();
   return std::string("/tmp/sonoptra_stop_") + info->test_suite_name() + "_" + info->name() + "_" +
-         std::to_string(std::hash<std::string>{}(SONOPTRA_BUILD_DIR)) + ".txt";
+         std::to_string(std::hash<std::string>{}(SONOPTRA_BUILD_DIR)) + "_" + std::to_string(run) + ".txt";
 }
 
 }  // namespace testsupport

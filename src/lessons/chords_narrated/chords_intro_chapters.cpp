@@ -434,9 +434,13 @@ void NextChapter() {
 // A chapter drawn by an earlier visit's sets: the pictures of the quizzes are
 // loaded at once when the learner paged past the chapter that loads them.
 void EnsureQuizPictures() { LoadNarratedImageSetAtOnce(L.Images10); }
+// The same over a few ticks, before a frame that draws them: the window
+// shows the page before until they are in.
+bool QuizPicturesReady() { return NarratedImageSetsReady({&L.Images10}); }
 
 void RunChapter2() {
   if (!L.ChapterPrepared) {
+    if (!QuizPicturesReady()) return;
     L.ChapterPrepared = true;
     L.WaitWrapFrame = 1000;
     L.CountAnswer = 0;
@@ -558,6 +562,7 @@ void RunCountVerdict(int32_t f) {
 void RunChapter3() {
   if (HandOverPendingAction()) return;
   const int32_t f = Frame();
+  if (f <= 2645 && !QuizPicturesReady()) return;
   DrawTitle(f <= 2645 ? "Exercise: " : "introduction: ", 300, f < 3556 ? 1100 : 600);
   if (f <= 2645) {
     RunCountVerdict(f);
@@ -632,6 +637,7 @@ void DrawQualityQuestion(int32_t soundingQuality) {
 
 void RunChapter4() {
   if (!L.ChapterPrepared) {
+    if (!QuizPicturesReady()) return;
     FixedTickReference = 0;
     L.ChapterPrepared = true;
     MarkSoundingVoices = false;
@@ -1058,6 +1064,7 @@ void DrawTriadPart(int32_t f) {
 void RunChapter5() {
   if (HandOverPendingAction()) return;
   const int32_t f = Frame();
+  if (f == 5468 && !QuizPicturesReady()) return;
   DrawTitle("introduction: ", f >= 6262 && f <= 8322 ? 600 : 300);
   if (f < 5468) {
     SetChordsIntroLessonFrame(5468);  // the chapter's film begins with the verdict

@@ -294,6 +294,8 @@ void EnsureInversionQuizPictures() {
   LoadNarratedImageSetAtOnce(L.Images10);
   LoadNarratedImageSetAtOnce(L.Images28);
 }
+// The same over a few ticks, before a frame that draws them.
+bool InversionQuizPicturesReady() { return NarratedImageSetsReady({&L.Images10, &L.Images28}); }
 
 void DrawInversionLadderMarks() {
   const int32_t* steps = kPositionSteps[L.InversionQuizPlayed];
@@ -311,6 +313,7 @@ void DrawInversionLadderMarks() {
 
 void RunChordsIntroInversionQuiz() {
   if (!L.ChapterPrepared) {
+    if (!InversionQuizPicturesReady()) return;
     FixedTickReference = 0;
     L.ChapterPrepared = true;
     EnsureInversionQuizPictures();
@@ -454,6 +457,7 @@ void RunChordsIntroAdding() {
     return;
   }
   const int32_t g = f;
+  if (g == 12271 && !InversionQuizPicturesReady()) return;
   DrawTitle("introduction: ", g < 12675 ? 300 : 582, g < 12675 ? 600 : 1100, g < 12675 ? 25 : 577);
   if (g <= 12394) {
     RunInversionVerdict(g);
@@ -495,6 +499,7 @@ void DrawSeventhCountQuestion() {
 
 void RunChordsIntroSeventhCountQuiz() {
   if (!L.ChapterPrepared) {
+    if (!InversionQuizPicturesReady()) return;
     L.ChapterPrepared = true;
     L.WaitWrapFrame = 1000;
     L.SeventhCountAnswer = 0;
@@ -692,6 +697,7 @@ void RunSeventhCountVerdict(int32_t f) {
 void RunChordsIntroSeventhChords() {
   if (HandOverPendingAction()) return;
   const int32_t f = Frame();
+  if (f == 13344 && !NarratedImageSetsReady({&L.Images31})) return;
   if (f <= 13488) {
     DrawTitle("introduction: ", 582, 1100, 577);
     RunSeventhCountVerdict(f);
@@ -1099,6 +1105,10 @@ void FinishBeyondFrame(int32_t f) {
 void RunChordsIntroBeyondSeventh() {
   if (HandOverPendingAction()) return;
   const int32_t f = Frame();
+  if (f == 18362) {
+    FreeChordsIntroLessonImages31();
+    if (!NarratedImageSetsReady({&L.Images32, &L.Images10, &L.Images28})) return;
+  }
   if (f >= 23265)
     DrawTitle("Summary: ", 600, 1100, 595);
   else if (f >= 21660 && f <= 22885)

@@ -103,6 +103,7 @@ const char* ChordsIntroLessonProgressName(int32_t progress) {
 }
 
 void StartChordsIntroLessonChapter(bool preset) {
+  FinishWaitedImageSets();
   StopFilmClip();
   StopSource(Sources[6]);
   if (L.Chapter < 1 || L.Chapter > 13) StopProgram(L.Chapter, kStopChordsIntroChapter);
@@ -281,6 +282,13 @@ void RunChordsIntroLessonPreparation() {
     }
   }
   const int32_t frame = L.Frame.value;
+  if (frame >= 124 && frame <= 131) {
+    const ClipBatch& b = kBatches[frame - 124];
+    if (!NarratorClipBatchReady(L.Clips, b.first, b.last)) {
+      RetryLoadingStepSoon();
+      return;
+    }
+  }
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);

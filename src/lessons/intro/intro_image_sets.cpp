@@ -1,6 +1,7 @@
 #include "lessons/intro/intro_image_sets.h"
 
 #include <array>
+#include <vector>
 
 #include "lessons/intro/intro_rules.h"
 #include "core/stop.h"
@@ -81,6 +82,12 @@ bool LoadIntroLessonImages(int32_t number, int32_t step) {
 }
 
 void LoadIntroLessonImagesAtOnce(int32_t number) { LoadNarratedImageSetAtOnce(IntroLessonImageSet(number)); }
+
+bool IntroLessonImagesReady(std::initializer_list<int32_t> numbers) {
+  std::vector<NarratedImageSet*> sets;
+  for (int32_t n : numbers) sets.push_back(&IntroLessonImageSet(n));
+  return NarratedImageSetsReady(sets);
+}
 
 void LoadIntroLessonImages14() { LoadNarratedImageSetAtOnce(IntroLessonImageSet(14)); }
 

@@ -12,6 +12,7 @@
 // step 38 after its 37.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "lessons/narrated/narrated_film.h"
 
@@ -23,6 +24,9 @@ bool LoadIntroLessonImages(int32_t number, int32_t step);
 void LoadIntroLessonImagesAtOnce(int32_t number);
 // Images14: the whole set in one call, once.
 void LoadIntroLessonImages14();
+// The sets loaded over ticks for a frame that draws them from its start
+// (NarratedImageSetsReady): true once all are loaded.
+bool IntroLessonImagesReady(std::initializer_list<int32_t> numbers);
 // Releases a set if it holds textures.
 void FreeIntroLessonImages(int32_t number);
 // The texture name of picture k of a set (0 when not loaded or out of range).

@@ -299,6 +299,7 @@ void AdvanceIntroLessonFrame() {
 }
 
 void StartIntroLessonTopic(bool preset) {
+  FinishWaitedImageSets();
   StopFilmClip();
   StopSource(Sources[6]);
   if (L.Topic < 1 || L.Topic > kIntroTopicCount) StopProgram(L.Topic, kStopIntroTopic);
@@ -743,6 +744,15 @@ void StartIntroPrefetch() {
   StartOggPrefetch(std::move(paths));
 }
 
+// Every clip of the batch is measured, so each is taken from the workers
+// (outside a tick the taking waits for them).
+bool ClipBatchDecoded(const IntroClipBatch& b) {
+  if (!TickDrawing) return true;
+  for (int32_t k = b.first; k <= b.last; ++k)
+    if (OggPrefetchFileState(IntroLessonClipPath(k)) == OggPrefetchState::Pending) return false;
+  return true;
+}
+
 void PreparationStep(int32_t frame) {
   if (frame == 0) {
     L.Topic = 1;
@@ -829,6 +839,10 @@ void Preparation() {
   if (frame == 0) L.Actions.PendingAction = L.Actions.QueuedAction = 0;
   if (L.Actions.PendingAction != 0 || L.Actions.QueuedAction != 0) {
     HandleIntroLessonAction();
+    return;
+  }
+  if (frame >= 143 && frame <= 151 && !ClipBatchDecoded(kIntroClipBatches[frame - 143])) {
+    RetryLoadingStepSoon();
     return;
   }
   BeginScreenFrame();

@@ -846,6 +846,7 @@ void NoOfSoundsFeedback() {
     return;
   }
   const int32_t f = Frame();
+  if (f > 2972 && f < 3065 && !IntroLessonImagesReady({11, 12, 13, 15, 17})) return;
   const bool right = L.NoOfSoundsAnswer == L.NoteCount;
   if (f < 3311) {
     DrawIntroLessonFrameHead("Answer: How many sounds");
@@ -1150,8 +1151,7 @@ void RatioRevealAsFound() {
 void RatioExercise() {
   if (!L.TopicPrepared) {
     for (int32_t set : IntroSetPlanOf(7).released) FreeIntroLessonImages(set);
-    LoadIntroLessonImages14();
-    for (int32_t set : {18, 19, 20}) LoadIntroLessonImagesAtOnce(set);
+    if (!IntroLessonImagesReady({14, 18, 19, 20})) return;
     L.RatioFound[0] = L.RatioFound[1] = L.RatioFound[2] = false;
     FixedTickReference = 0;
     L.TopicPrepared = true;

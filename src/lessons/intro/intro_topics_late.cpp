@@ -118,8 +118,7 @@ void IntroFretQuestion() {
   if (!L.TopicPrepared) {
     FixedTickReference = 0;
     FreeSetsOf(9);
-    LoadIntroLessonImages14();
-    for (int32_t set : {21, 23, 24, 25}) LoadIntroLessonImagesAtOnce(set);
+    if (!IntroLessonImagesReady({14, 21, 23, 24, 25})) return;
     for (ButtonRecord& b : L.Frets) b.Kind = PushButton;
     L.TopicPrepared = true;
     L.FretCountAnswer = -1;
@@ -372,8 +371,7 @@ void FirstLadderAtRest() {
 void IntroBMajorExercise() {
   if (!L.TopicPrepared) {
     FreeSetsOf(11);
-    LoadIntroLessonImages14();
-    for (int32_t set : {22, 23, 24, 25}) LoadIntroLessonImagesAtOnce(set);
+    if (!IntroLessonImagesReady({14, 22, 23, 24, 25})) return;
     L.BMajorRootFound = L.BMajorThirdFound = L.BMajorFifthFound = false;
     L.LastLadderStep = 0;
     L.TopicPrepared = true;
@@ -609,6 +607,7 @@ void IntroBMajorFeedback() {
     return;
   }
   const int32_t f = Frame();
+  if (f == 24289 && !IntroLessonImagesReady({14, 22, 23, 24, 25})) return;
   const char* title = f < 25425   ? "Introduction: Characteristic of a Major chord"
                       : f < 27782 ? "Introduction: Transpose problem with Just Intonation"
                       : f < 30719 ? "Introduction: Introducing the equal tempered scale"
@@ -746,7 +745,11 @@ void IntroHearingQuestion() {
     // A page button or Quit has left the question: nothing of it is to start or be drawn.
     if (L.Progress != 13 || ScreenState != ScreenIntroLesson) return;
   }
-  if (!L.TopicPrepared) HearingEntry();
+  if (!L.TopicPrepared) {
+    FreeSetsOf(13);
+    if (!IntroLessonImagesReady({25})) return;
+    HearingEntry();
+  }
   const int32_t f = Frame();
   DrawIntroLessonFrameHead("Exercise: Ear training");
   AnswerFrame();
@@ -890,6 +893,8 @@ void IntroHearingFeedback() {
     return;
   }
   const int32_t f = Frame();
+  if (f == 32828 && !IntroLessonImagesReady({25})) return;
+  if (f == 32830 && !IntroLessonImagesReady({14, 23, 24})) return;
   const char* title = f < 33042   ? "Answer: Ear training"
                       : f < 35423 ? "Introduction: Listening Tips"
                                   : "Introduction: Take a look at the frequency deviations";

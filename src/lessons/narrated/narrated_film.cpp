@@ -27,6 +27,11 @@ void RestartTickGrid() {
   TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME);
 }
 
+void RetryLoadingStepSoon() {
+  TickNumber = 0;
+  TickOrigin = SafeGlutGet(GLUT_ELAPSED_TIME) + 10;
+}
+
 // --- image sets -------------------------------------------------------------------------
 
 namespace {
@@ -55,6 +60,7 @@ uint32_t LoadAhead(int32_t width, int32_t height, int32_t wrap, bool mipmapped) 
 }
 uint32_t LoadAheadTexture(int32_t width, int32_t height, int32_t wrap) { return LoadAhead(width, height, wrap, true); }
 uint32_t LoadAheadPicture(int32_t width, int32_t height, int32_t wrap) { return LoadAhead(width, height, wrap, false); }
+bool AheadReady() { return PrefetchedPictureReady(AheadPath, AheadNext); }
 void SkipAhead(int32_t width, int32_t height) {
   if (PassPrefetchedPicture(AheadPath, AheadNext)) ++AheadNext;
   else SkipPackedPicture(width, height);
@@ -69,7 +75,7 @@ void CloseAheadPack() {
 
 NarratedPackReader RealNarratedPackReader() {
   return {OpenTexturePack, LoadAheadTexture, CloseAheadPack, DeletePackedTexture, ReadPackAhead, LoadAheadPicture,
-          SkipAhead};
+          SkipAhead, AheadReady};
 }
 NarratedPackReader NarratedPacks = RealNarratedPackReader();
 
@@ -79,6 +85,14 @@ namespace {
 bool MadeAtOwnSize(const NarratedImageSet& set) {
   return set.drawnAtOwnSize && NarratedPacks.loadAtOwnSize != nullptr;
 }
+
+// The set whose pack the reader has open (null: none).
+const NarratedImageSet* OpenSet = nullptr;
+
+// What loading sets a little per tick may spend of a tick, in ms.
+constexpr int32_t kSetLoadingPerTickMs = 15;
+// The sets a frame waits for (NarratedImageSetsReady said false).
+std::vector<NarratedImageSet*> Waited;
 }  // namespace
 
 bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
@@ -90,6 +104,8 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
     const std::string path = DataFolder + "images.prod/Images" + std::to_string(set.packNumber);
     NarratedPacks.open(path);
     if (NarratedPacks.readAhead != nullptr) NarratedPacks.readAhead(path, set, !MadeAtOwnSize(set));
+    OpenSet = &set;
+    set.nextStep = 1;
     return false;
   }
   if (step >= 1 && step <= n) {
@@ -100,9 +116,12 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
       set.names[static_cast<std::size_t>(step)] =
           (MadeAtOwnSize(set) ? NarratedPacks.loadAtOwnSize : NarratedPacks.load)(size.width, size.height, 0);
   }
+  set.nextStep = step + 1;
   if (step == closing && step >= 1) {
     NarratedPacks.close();
+    if (OpenSet == &set) OpenSet = nullptr;
     set.loaded = true;
+    set.nextStep = 0;
     return set.completingStepReports;
   }
   return false;
@@ -110,8 +129,39 @@ bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
 
 void LoadNarratedImageSetAtOnce(NarratedImageSet& set) {
   if (set.loaded) return;
+  // A set begun with another pack opened since starts again; one whose pack
+  // is still open goes on where it stopped.
+  if (set.nextStep > 0 && OpenSet != &set) FreeNarratedImageSet(set);
   const int32_t closing = set.closingStep > 0 ? set.closingStep : set.Count();
-  for (int32_t step = 0; step <= closing; ++step) LoadNarratedImageSetStep(set, step);
+  for (int32_t step = set.nextStep; step <= closing; ++step) LoadNarratedImageSetStep(set, step);
+}
+
+bool NarratedImageSetsReady(std::span<NarratedImageSet* const> sets) {
+  if (!TickDrawing) {
+    for (NarratedImageSet* set : sets) LoadNarratedImageSetAtOnce(*set);
+    return true;
+  }
+  const int32_t start = SafeGlutGet(GLUT_ELAPSED_TIME);
+  Waited.assign(sets.begin(), sets.end());
+  for (NarratedImageSet* set : sets) {
+    if (set->loaded) continue;
+    if (set->nextStep > 0 && OpenSet != set) FreeNarratedImageSet(*set);
+    while (!set->loaded) {
+      const int32_t step = set->nextStep;
+      const bool reads = step >= 1 && step <= set->Count();
+      if (reads && NarratedPacks.pictureReady != nullptr && !NarratedPacks.pictureReady()) return false;
+      LoadNarratedImageSetStep(*set, step);
+      if (!set->loaded && SafeGlutGet(GLUT_ELAPSED_TIME) - start >= kSetLoadingPerTickMs) return false;
+    }
+  }
+  Waited.clear();
+  return true;
+}
+
+void FinishWaitedImageSets() {
+  const std::vector<NarratedImageSet*> sets = std::move(Waited);
+  Waited.clear();
+  for (NarratedImageSet* set : sets) LoadNarratedImageSetAtOnce(*set);
 }
 
 void FreeNarratedImageSet(NarratedImageSet& set) {
@@ -125,6 +175,10 @@ void FreeNarratedImageSet(NarratedImageSet& set) {
     name = 0;
   }
   set.loaded = false;
+  set.nextStep = 0;
+  if (OpenSet == &set) OpenSet = nullptr;
+  // A set freed is no longer waited for.
+  std::erase(Waited, &set);
   // The allocator would keep the set's pages for pictures that may never come.
   if (freed) TrimFreedPagesSoon();
 }
@@ -179,6 +233,17 @@ bool EmptyClipBuffer(ALuint buffer) {
   return alGetError() == AL_NO_ERROR;
 }
 }  // namespace
+
+bool NarratorClipBatchReady(const NarratorClips& clips, int32_t first, int32_t last) {
+  if (!TickDrawing) return true;
+  const std::vector<bool> wanted = WantedNarratorClips(clips);
+  for (int32_t k = std::max(first, 1); k <= last; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (i >= clips.paths.size() || i >= clips.held.size() || !wanted[i]) continue;
+    if (clips.held[i] == kClipAsked && OggPrefetchFileState(clips.paths[i]) == OggPrefetchState::Pending) return false;
+  }
+  return true;
+}
 
 void LoadNarratorClipBatch(NarratorClips& clips, int32_t first, int32_t last, int32_t stop) {
   const std::vector<bool> wanted = WantedNarratorClips(clips);
@@ -406,6 +471,16 @@ double PlayedMs() { return Played().Ms(); }
 std::vector<FilmClipRecord> Records;
 constexpr std::size_t kRecordsKept = 256;
 
+// The play position the film last waited at for the sounding clip, and
+// since when: a position that stands still for a second is a mixer that no
+// longer plays. Each clip is watched afresh, since a new clip's first wait
+// is at the position an earlier clip's first wait often was (its start).
+struct StillPosition {
+  ALint samples = -1;
+  int32_t sinceMs = 0;
+};
+StillPosition Still;
+
 // Stops the clip source, noting a film clip cut while it still sounds.
 void StopClipSource() {
   if (FilmClipSounding()) {
@@ -423,6 +498,7 @@ void Play(const FilmClip& clip) {
   StopClipSource();
   PlayBufferOnSource(Sources[1], clip.buffer);
   Sounding = clip;
+  Still = {};
   if (Records.size() >= kRecordsKept) Records.erase(Records.begin());
   Records.push_back({clip.buffer, clip.frame, SafeGlutGet(GLUT_ELAPSED_TIME), ClipLengthMs(clip.buffer), -1});
 }
@@ -462,8 +538,6 @@ void StartWaitingFilmClip() {
 }
 
 bool FilmFrameEarly(int32_t frame) {
-  static ALint stillAt = -1;  // the play position the film last waited at
-  static int32_t stillSince = 0;
   if (!TickDrawing || !FilmClipSounding()) return false;
   double due = (frame - Sounding.frame) * kTickPeriodMs;
   if (Waiting.buffer != 0) {
@@ -479,10 +553,9 @@ bool FilmFrameEarly(int32_t frame) {
   const long long dueSamples = played.SamplesAt(due);
   if (played.rate <= 0 || played.samples >= dueSamples) return false;
   const int32_t now = SafeGlutGet(GLUT_ELAPSED_TIME);
-  if (played.samples != stillAt) {
-    stillAt = played.samples;
-    stillSince = now;
-  } else if (now - stillSince >= 1000) {
+  if (played.samples != Still.samples) {
+    Still = {played.samples, now};
+  } else if (now - Still.sinceMs >= 1000) {
     return false;  // a mixer that no longer plays must not stop the film
   }
   // Rounded up: a tick re-armed at once would find the mixer where it was.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@
 // Starts the timer's 46.44 ms grid again at this moment, so that the ticks do
 // not hurry to catch up with time spent loading.
 void RestartTickGrid();
+// A loading step that would wait for the workers is not taken yet within a
+// tick: the next tick comes in a few ms to try again, and the screen shows
+// what it showed.
+void RetryLoadingStepSoon();
 // The length of the sound in an OpenAL buffer, in ms (0 for an empty one).
 double ClipLengthMs(ALuint buffer);
 
@@ -53,6 +58,9 @@ struct NarratedPackReader {
   // Reads past the next picture without making a texture of it (none: the
   // picture is loaded all the same).
   void (*skip)(int32_t width, int32_t height) = nullptr;
+  // Whether the next picture can be loaded or skipped without waiting for
+  // the read-ahead (none: always).
+  bool (*pictureReady)() = nullptr;
 };
 extern NarratedPackReader NarratedPacks;
 // The reader on the real texture packs and OpenGL.
@@ -78,6 +86,7 @@ struct NarratedImageSet {
   std::span<const int32_t> drawnPictures;
   std::vector<uint32_t> names;  // entry k = texture k (1-based); 0 = not loaded
   bool loaded = false;
+  int32_t nextStep = 0;  // the step after the last one taken (0: none taken, or loaded)
 
   int32_t Count() const { return static_cast<int32_t>(sizes.size()); }
   bool Drawn(int32_t k) const {
@@ -94,6 +103,18 @@ struct NarratedImageSet {
 bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step);
 // Loads a set that is not loaded in one call.
 void LoadNarratedImageSetAtOnce(NarratedImageSet& set);
+// For a frame that draws the sets from its start: true once they are all
+// loaded. Within a tick, each call loads only the pictures the read-ahead
+// has ready, and no more than a tick can afford; the frame returns without
+// drawing while this is false, so the window keeps showing the frame before
+// it and the tick stays short. Outside a tick the sets are loaded at once.
+bool NarratedImageSetsReady(std::span<NarratedImageSet* const> sets);
+inline bool NarratedImageSetsReady(std::initializer_list<NarratedImageSet*> sets) {
+  return NarratedImageSetsReady(std::span<NarratedImageSet* const>(sets.begin(), sets.size()));
+}
+// A page turn while a frame waits for its sets: they are loaded at once, as
+// the pages after it may draw from them.
+void FinishWaitedImageSets();
 // Deletes the textures the set holds (a set whose loading was cut short
 // too), zeroes the names and clears the flag; nothing when it holds none.
 void FreeNarratedImageSet(NarratedImageSet& set);
@@ -142,6 +163,10 @@ void BuildNarratorClipPaths(NarratorClips& clips, std::span<const char* const> p
 // Makes bufferCount OpenAL buffer names at once (stop on an OpenAL error);
 // the clips already asked of the workers go into them.
 void MakeNarratorClipBuffers(NarratorClips& clips, int32_t bufferCount, int32_t stop);
+// Whether the clips first..last that LoadNarratorClipBatch takes from the
+// workers are decoded and buffered, so that taking them waits for nothing
+// (outside a tick, where the taking may wait: true).
+bool NarratorClipBatchReady(const NarratorClips& clips, int32_t first, int32_t last);
 // Loads the clips first..last that the film needs first into their buffers
 // (taking them from the running prefetch); a clip the loader refuses ends
 // the program with the loader's stop for an unreadable Ogg file.
