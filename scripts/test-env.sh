@@ -43,7 +43,8 @@ set-default-source testmic
 PA
   HOME="$SONOPTRA_ENV_DIR" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
     --use-pid-file=no --system=no -F "$SONOPTRA_ENV_DIR/pulse.pa" >"$SONOPTRA_ENV_DIR/pulse.log" 2>&1 &
-  _sonoptra_pids+=($!)
+  local pulse=$!
+  _sonoptra_pids+=("$pulse")
   export PULSE_SERVER="unix:$SONOPTRA_ENV_DIR/pulse.sock"
   export SONOPTRA_NULL_MONITOR="testout.monitor"
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
@@ -51,5 +52,29 @@ PA
     echo "the test sound server did not start:" >&2
     cat "$SONOPTRA_ENV_DIR/pulse.log" >&2
     return 1
+  fi
+  _sonoptra_sound_server_real_time "$pulse"
+}
+
+# A desktop's sound server carries sound at real-time priority, its main
+# thread (which passes a client's data and requests on to the output) as
+# well as its output threads. The test server is started as an ordinary
+# process and keeps real-time priority for its output thread at most, yet
+# the tests' monitor recording keeps its sink's latency at 20 ms: data that
+# the main thread passes on later than that is dropped, so on a busy machine
+# the test server would lose sound that a desktop's would play. Every thread
+# of the server that runs at an ordinary priority gets the lowest real-time
+# one where this user may give it (root, an rtprio limit or CAP_SYS_NICE);
+# the threads of a sink a test loads later inherit it from the main thread.
+_sonoptra_sound_server_real_time() {
+  local task refused=0
+  for task in /proc/"$1"/task/*; do
+    case $(chrt -p "${task##*/}" 2>/dev/null) in
+      *SCHED_OTHER* | *SCHED_BATCH* | *SCHED_IDLE*) chrt -r -p 1 "${task##*/}" 2>/dev/null || refused=1 ;;
+    esac
+  done
+  if [ "$refused" -ne 0 ]; then
+    echo "the test sound server runs at ordinary priority: this user may not give it a real-time one" \
+      "(root, an rtprio limit or CAP_SYS_NICE may), and on a busy machine it may lose sound" >&2
   fi
 }
