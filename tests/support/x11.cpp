@@ -110,6 +110,20 @@ WindowInfo WaitForWindow(const std::string& title, int timeoutMs, int pid, const
   return info;
 }
 
+bool WaitForNoWindow(const std::string& title, int timeoutMs, const std::string& display) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    Display* d = Open(display);
+    if (d != nullptr) {
+      const Window w = FindByName(d, DefaultRootWindow(d), title, 0);
+      XCloseDisplay(d);
+      if (w == 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 bool RequestWindowClose(unsigned long window, const std::string& display) {
   Display* d = Open(display);
   if (!d) return false;
