@@ -1,7 +1,7 @@
 // Observability for tests: with $SONOPTRA_TRACE set, one line on standard
 // error for every change of the screen state, of a lesson's progress name
-// and for every fatal stop, and the replay's positions (where its sound and
-// its score stand).
+// and for every fatal stop, the replay's positions (where its sound and its
+// score stand) and where a capture begins.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -15,6 +15,7 @@
 #include "media/sample_bank.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/trace.h"
 #include "core/program_cells.h"
 #include "core/stop.h"
 #include "core/timer.h"
@@ -299,6 +300,14 @@ void SettleFreshCapture() {
   }
 }
 
+// With tracing on, where the capture now begins: the samples waiting are
+// the last ones the device heard, and the first of them is the first the
+// screen reads. A test that sings into the microphone places its notes from
+// there, however long the start took to settle.
+void TraceCaptureStart() {
+  if (TraceEnabled()) TraceLine("capture started, " + std::to_string(Device->Waiting()) + " samples waiting");
+}
+
 }  // namespace
 
 bool StartCaptureAndDrain() {
@@ -317,6 +326,7 @@ bool StartCaptureAndDrain() {
     }
     if (n > kCaptureBlockCapacity) StopProgram(0, 5001);
     SettleFreshCapture();
+    TraceCaptureStart();
     return true;
   }
   // Running already: the stream is continuous, what waits is read away.
@@ -330,6 +340,7 @@ bool StartCaptureAndDrain() {
     ReadAway(n);
     Stream.read += n;
   }
+  TraceCaptureStart();
   return true;
 }
 

@@ -33,12 +33,13 @@ class Program : public ::testing::Test {
 struct CloseContext {
   std::string display;
   testsupport::WindowInfo window;
+  bool closeSent = false;
 };
 
 void FindAndCloseWindow(int, void* ctx) {
   auto* c = static_cast<CloseContext*>(ctx);
   c->window = testsupport::WaitForWindow("sonoptra", 60000, 0, c->display);
-  if (c->window.id) testsupport::RequestWindowClose(c->window.id, c->display);
+  if (c->window.id) c->closeSent = testsupport::RequestWindowClose(c->window.id, c->display);
 }
 
 TEST_F(Program, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed) {
@@ -106,8 +107,13 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
   for (const auto& c : cases) {
     auto env = Env();
     for (auto& [k, v] : c.extra) env[k] = v;
+    // The window closed must be this run's, not the last one's.
+    ASSERT_TRUE(testsupport::WaitForNoWindow("sonoptra", testsupport::kProgramStepMs, display.Name()))
+        << c.what << ": the last run's window stays on the display";
     CloseContext ctx{display.Name(), {}};
     ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 90000, FindAndCloseWindow, &ctx);
+    EXPECT_NE(ctx.window.id, 0u) << c.what << ": no window of the program";
+    EXPECT_TRUE(ctx.closeSent) << c.what;
     EXPECT_NE(r.stderrText.find("screen 0 -> 1\n"), std::string::npos) << c.what << ": " << r.stderrText;
     EXPECT_NE(r.stderrText.find("Sonoptra cannot work here: " + c.account), std::string::npos)
         << c.what << ": " << r.stderrText;

@@ -34,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int64_t kRate = 44100;
 constexpr double kBeatMs = 1500;  // the lesson's tempo 40
 constexpr double kBlockMs = 46.439909297052154;
+constexpr int64_t kBlockSamples = 2048;
 // A medium voice sings the C an octave below the file's range: C3 E3 G3 (B3).
 const std::vector<int32_t> kChordPitches[2] = {{15, 19, 22}, {15, 19, 22, 26}};
 
@@ -44,6 +45,7 @@ struct Session {
   int learnerRow = 0;
   testsupport::ScriptedMicrophone* microphone = nullptr;
   bool pictures = false;
+  std::size_t traceMark = 0;  // the trace read so far for capture starts
 };
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -70,21 +72,47 @@ bool WaitBar(const Session& s, bool shown, int timeoutMs) {
   return false;
 }
 
+// The microphone script's index of the first sample of the program's next
+// capture, once its trace says the capture began (after trace position
+// `from`, which moves past the line); -1 when none comes in time. The line
+// tells how many samples the program held then: the last ones written, less
+// what the pipe and the sound server still carried.
+int64_t CaptureStart(int pid, const Session& s, std::size_t& from, int timeoutMs) {
+  static const std::string kLine = "capture started, ";
+  constexpr int64_t kOnTheWay = kRate * 20 / 1000;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (int looks = 0; Clock::now() < deadline; ++looks) {
+    const std::string trace = testsupport::TraceSoFar(pid);
+    const int64_t written = static_cast<int64_t>(s.microphone->Written());
+    const std::size_t at = trace.find(kLine, from);
+    const std::size_t end = at == std::string::npos ? std::string::npos : trace.find('\n', at);
+    if (end != std::string::npos) {
+      from = end + 1;
+      return written - std::stoll(trace.substr(at + kLine.size())) - kOnTheWay;
+    }
+    if (looks % 50 == 0 && !testsupport::ProgramStopped(pid).empty()) return -1;
+    Sleep(2);
+  }
+  return -1;
+}
+
 // Waits for the count-off of a chord and places its arpeggio in the
 // microphone's script, one note per beat from the take's start, lateBeats
-// beats late. Returns the script index where the take starts (-1 on failure).
-int64_t SingChord(Session& s, int32_t chord, int32_t lateBeats, int timeoutMs) {
-  if (!WaitBar(s, true, timeoutMs)) return s.failure = "no count-off for chord " + std::to_string(chord), -1;
-  // The bar first shows on the count-off's first drawn tick, one block after
-  // the bar began; the take starts one bar (a beat per note) after that.
-  const int64_t seen = static_cast<int64_t>(s.microphone->Written());
+// beats late. The take's time is the program's captured samples: its
+// count-off bar, a beat per note in whole capture blocks, begins with the
+// capture, and the take with the block after it. However late the program
+// draws on a loaded machine, the notes keep to that. Returns the script
+// index where the take starts (-1 on failure).
+int64_t SingChord(int pid, Session& s, int32_t chord, int32_t lateBeats, int timeoutMs) {
+  const int64_t first = CaptureStart(pid, s, s.traceMark, timeoutMs);
+  if (first < 0) return s.failure = "no capture for chord " + std::to_string(chord), -1;
   const int32_t beats = static_cast<int32_t>(kChordPitches[chord].size());
-  const int64_t takeStart =
-      seen + static_cast<int64_t>((beats * kBeatMs - kBlockMs - 10) * kRate / 1000);
+  const int64_t takeStart = first + std::llround(beats * kBeatMs / kBlockMs) * kBlockSamples;
   for (int32_t n = 0; n < beats; ++n) {
     const int64_t at = takeStart + static_cast<int64_t>((n + lateBeats) * kBeatMs * kRate / 1000);
     s.microphone->Place(static_cast<std::size_t>(at), testsupport::SungNote(kChordPitches[chord][n], kBeatMs - 10));
   }
+  if (!WaitBar(s, true, timeoutMs)) return s.failure = "no count-off for chord " + std::to_string(chord), -1;
   if (s.pictures && chord == 1) {
     Sleep(2500);
     Shot(s, "countoff");
@@ -137,22 +165,22 @@ bool ResultScreen(int pid, Session& s, int timeoutMs) {
 // Both chords sung on the beats, to the result screen.
 void OnTheBeats(int pid, Session& s) {
   if (!OpenLesson(pid, s)) return;
-  if (SingChord(s, 0, 0, 8000) < 0) return;
+  if (SingChord(pid, s, 0, 0, 8000) < 0) return;
   if (!WaitBar(s, false, 8000)) return void(s.failure = "the first count-off did not end");
   if (s.pictures) {
     Sleep(2200);
     Shot(s, "take");
   }
-  if (SingChord(s, 1, 0, 20000) < 0) return;
+  if (SingChord(pid, s, 1, 0, 20000) < 0) return;
   ResultScreen(pid, s, 30000);
 }
 
 // The triad a beat late; Quit in the middle of the seventh chord's take.
 void LateThenQuit(int pid, Session& s) {
   if (!OpenLesson(pid, s)) return;
-  if (SingChord(s, 0, 1, 8000) < 0) return;
+  if (SingChord(pid, s, 0, 1, 8000) < 0) return;
   if (!WaitBar(s, false, 8000)) return void(s.failure = "the first count-off did not end");
-  if (SingChord(s, 1, 0, 20000) < 0) return;
+  if (SingChord(pid, s, 1, 0, 20000) < 0) return;
   if (!WaitBar(s, false, 8000)) return void(s.failure = "the second count-off did not end");
   Sleep(2000);
   ClickAt(s, 945, 70);  // "Quit"
@@ -196,6 +224,9 @@ TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATa
   for (const auto& run : kRuns) {
     SCOPED_TRACE(run.name);
     ReadUsersFile();
+    // The window the run finds must be its own, not the last run's.
+    ASSERT_TRUE(testsupport::WaitForNoWindow("sonoptra", testsupport::kProgramStepMs, display.Name()))
+        << "the last run's window stays on the display";
     testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 120, 0), true);
     Session session{display.Name(), "", {}, FindUserIndex(id), &microphone, run.steps == OnTheBeats};
     const testsupport::ProcessResult r = testsupport::RunProgramSession(

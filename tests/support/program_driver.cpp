@@ -84,7 +84,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 bool StepLine(const std::string& line) {
-  return line.starts_with("screen ") || line.starts_with("progress ") || line.starts_with("frames ");
+  return line.starts_with("screen ") || line.starts_with("progress ") || line.starts_with("frames ") ||
+         line.starts_with("capture started");
 }
 }  // namespace
 

@@ -88,11 +88,23 @@ PrivateDisplay::~PrivateDisplay() {
   }
 }
 
+namespace {
+// A loaded display server refuses a connection now and then: it is asked
+// again until the deadline.
+Display* OpenBy(const std::string& display, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (Display* d = Open(display)) return d;
+    if (std::chrono::steady_clock::now() >= deadline) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+}  // namespace
+
 WindowInfo WaitForWindow(const std::string& title, int timeoutMs, int pid, const std::string& display) {
   WindowInfo info;
-  Display* d = Open(display);
-  if (!d) return info;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  Display* d = OpenBy(display, deadline);
+  if (!d) return info;
   while (std::chrono::steady_clock::now() < deadline) {
     Window w = FindByName(d, DefaultRootWindow(d), title, pid);
     if (w) {
@@ -110,8 +122,22 @@ WindowInfo WaitForWindow(const std::string& title, int timeoutMs, int pid, const
   return info;
 }
 
+bool WaitForNoWindow(const std::string& title, int timeoutMs, const std::string& display) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    Display* d = Open(display);
+    if (d != nullptr) {
+      const Window w = FindByName(d, DefaultRootWindow(d), title, 0);
+      XCloseDisplay(d);
+      if (w == 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 bool RequestWindowClose(unsigned long window, const std::string& display) {
-  Display* d = Open(display);
+  Display* d = OpenBy(display, std::chrono::steady_clock::now() + std::chrono::seconds(10));
   if (!d) return false;
   XEvent ev{};
   ev.xclient.type = ClientMessage;

@@ -33,6 +33,13 @@ class PrivateDisplay {
 WindowInfo WaitForWindow(const std::string& title, int timeoutMs, int pid = 0, const std::string& display = "");
 // Asks the window to close the way a window manager's close button does.
 bool RequestWindowClose(unsigned long window, const std::string& display = "");
+// Waits until the display shows no window of that title; false when one is
+// still there after timeoutMs. A program that has ended keeps its window on
+// the display until the server has seen it go, which on a loaded machine
+// can be after the next program was started: a test that runs the program
+// again on the same display waits for this first, so that the window it
+// finds is the new program's.
+bool WaitForNoWindow(const std::string& title, int timeoutMs, const std::string& display);
 // Destroys the window from another client, without asking its program (as
 // a misbehaving window manager or a tool like xdotool may).
 bool DestroyWindowFromOutside(unsigned long window, const std::string& display);
