@@ -18,9 +18,19 @@ constexpr int kMappedBlockBytes = 1 << 20;
 // heap instead; what a lesson frees in bulk is given back by the trims asked
 // for where it frees it (core/page_trim).
 constexpr int kKeptTopBytes = 4 << 20;
+// The workers (sound decoding, pack reading, the mixer, the sound server's
+// threads) would each get a heap of their own. A trim gives back only the
+// free pages inside such a heap, never its free top, which stays up to the
+// trim threshold above: a few MB per heap, more heaps as more threads run at
+// once, and the program held a little more after each lesson that started
+// workers. With the one heap, every free page is within reach of the trim
+// asked for after a lesson. The workers allocate rarely (a decoded clip, an
+// unpacked picture), so they seldom wait for the heap's lock.
+constexpr int kHeaps = 1;
 }  // namespace
 
 void SetHeapPolicy() {
+  mallopt(M_ARENA_MAX, kHeaps);
   mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
   mallopt(M_TRIM_THRESHOLD, kKeptTopBytes);
 }

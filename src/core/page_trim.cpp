@@ -2,8 +2,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +23,32 @@ Trimmer& TheTrimmer() {
   return *t;
 }
 
+// What is freed in the seconds after a trim stays with the program until the
+// next one: the driver frees the blocks it bins a frame in as the frame ends,
+// megabytes for the full frames of a screen just entered, which may come
+// after the trim where the machine is busy. Freed memory that grows by a few
+// MB within those seconds is trimmed once more. (The allocator counts the
+// pages given back as free still: only growth since before the trim counts.)
+constexpr std::size_t kLateFreeBytes = 2 << 20;
+constexpr int kLateWatchMs = 6000;
+constexpr int kLateLookMs = 200;
+
+void TrimLateFrees(Trimmer& t, std::size_t least) {
+  for (int waited = 0; waited < kLateWatchMs; waited += kLateLookMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLateLookMs));
+    {
+      const std::lock_guard<std::mutex> hold(t.lock);
+      if (t.pending) return;  // a new ask brings its own trim
+    }
+    const std::size_t free = mallinfo2().fordblks;
+    if (free >= least + kLateFreeBytes) {
+      malloc_trim(0);
+      return;
+    }
+    least = std::min(least, free);
+  }
+}
+
 void Work(Trimmer& t) {
   std::unique_lock<std::mutex> hold(t.lock);
   for (;;) {
@@ -31,7 +59,9 @@ void Work(Trimmer& t) {
     hold.lock();
     t.pending = false;
     hold.unlock();
+    const std::size_t freeBefore = mallinfo2().fordblks;
     malloc_trim(0);
+    TrimLateFrees(t, freeBefore);
     hold.lock();
   }
 }

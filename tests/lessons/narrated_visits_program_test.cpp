@@ -1,9 +1,9 @@
 // End to end with the real program on a display of its own: a learner goes
 // through the introduction (lesson 1) page by page three times, back to the
-// lesson menu after each visit. Whatever a visit holds goes when it ends: the
-// menu's resident memory after the third visit is within 8 MB of after the
-// first. (The chords introduction, lesson 2, still grows by up to 13 MB over
-// three visits in some runs, so it is not walked here yet.)
+// lesson menu after each visit, then through the chords introduction (lesson
+// 2) the same way. Whatever a visit holds goes when it ends: the menu's
+// resident memory after a lesson's third visit is within 8 MB of after its
+// first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "app/startup.h"
 #include "core/screens.h"
+#include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "lessons/intro/intro_rules.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
@@ -34,7 +35,8 @@ struct Lesson {
   std::string (*pageLine)(int page);
 };
 std::string IntroPage(int page) { return std::string("progress ") + IntroProgressName(page + 1) + "\n"; }
-const Lesson kLessons[] = {{1, kIntroTopicCount - 1, IntroPage}};
+std::string ChordsPage(int page) { return std::string("progress ") + ChordsIntroLessonProgressName(page + 1) + "\n"; }
+const Lesson kLessons[] = {{1, kIntroTopicCount - 1, IntroPage}, {2, 12, ChordsPage}};
 constexpr int kLessonCount = static_cast<int>(std::size(kLessons));
 
 struct Session {
@@ -116,6 +118,7 @@ class NarratedVisitsProgram : public ::testing::Test {
     ASSERT_GT(id_, 0);
     SetUserLesson(id_, 2);
     SetSkipIntroFlag(1, id_, true);
+    SetSkipIntroFlag(2, id_, true);
   }
 
   testsupport::TempDir dir_;
@@ -123,7 +126,7 @@ class NarratedVisitsProgram : public ::testing::Test {
   int32_t id_ = 0;
 };
 
-TEST_F(NarratedVisitsProgram, TheMenuHoldsNoMoreAfterTheThirdVisitOfTheIntroductionThanAfterTheFirst) {
+TEST_F(NarratedVisitsProgram, TheMenuHoldsNoMoreAfterTheThirdVisitOfEachNarratedLessonThanAfterTheFirst) {
   Session session{0, display_.Name(), {}, FindUserIndex(id_), ""};
   const testsupport::ProcessResult r = testsupport::RunProgramSession(
       dir_.path(), display_.Name(), 60000,
