@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -27,6 +28,7 @@ struct Load {
   // Noted on the main thread, entered by the worker.
   std::unique_ptr<WorkerAlContext> context;
   std::thread worker;
+  std::atomic<bool> finished{false};  // the worker has done all it does
 };
 
 Load* Pending = nullptr;
@@ -47,6 +49,7 @@ void Work(Load& load) {
     load.buffered = true;
   }
   if (entered) load.context->Leave();
+  load.finished = true;
 }
 
 // Takes the pending load off the record; nullptr when there is none this
@@ -97,6 +100,10 @@ void AwaitAccompaniment() {
 
 ALuint PendingAccompanimentBuffer() {
   return Pending != nullptr && Pending->owner == getpid() ? Pending->buffer : 0;
+}
+
+bool AccompanimentLoadRunning() {
+  return Pending != nullptr && Pending->owner == getpid() && !Pending->finished;
 }
 
 void FinishAccompanimentLoad() { delete TakePending(); }

@@ -25,6 +25,9 @@ void StartAccompanimentLoad(const std::string& path, ALuint buffer, ALuint& sour
 void AwaitAccompaniment();
 // The buffer a pending load fills (0 when none is pending).
 ALuint PendingAccompanimentBuffer();
+// Whether a pending load's worker is still at work, so that awaiting it
+// would wait (a finished one is only taken over).
+bool AccompanimentLoadRunning();
 // Waits for a load still running without giving it to the source: the
 // program's end, before OpenAL is torn down.
 void FinishAccompanimentLoad();

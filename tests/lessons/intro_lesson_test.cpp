@@ -53,6 +53,14 @@ struct FakeGlPacks {
   std::vector<std::pair<int32_t, int32_t>> sizes;
   int32_t closed = 0;
   int32_t deleted = 0;
+  // The pictures the read-ahead holds ready within a tick (each load takes
+  // one); -1: always ready.
+  int32_t ready = -1;
+  // A read-ahead that reads one picture more each time it is found with
+  // none ready, so that only a loader that asks first gets them.
+  bool paced = false;
+  // Pictures loaded when none was ready: a tick would have waited for them.
+  int32_t loadedUnready = 0;
 };
 FakeGlPacks* Packs = nullptr;
 
@@ -115,6 +123,8 @@ class IntroLessonTest : public ::testing::Test {
                   },
                   [](int32_t w, int32_t h, int32_t) {
                     Packs->sizes.emplace_back(w, h);
+                    if (Packs->ready == 0) ++Packs->loadedUnready;
+                    if (Packs->ready > 0) --Packs->ready;
                     return MakeTexture(Packs->openSet, static_cast<int32_t>(Packs->sizes.size()));
                   },
                   [] { ++Packs->closed; },
@@ -123,6 +133,11 @@ class IntroLessonTest : public ::testing::Test {
                     GLuint name = n;
                     glDeleteTextures(1, &name);
                   }};
+    NarratedPacks.pictureReady = [] {
+      if (Packs->ready != 0) return true;
+      if (Packs->paced) Packs->ready = 1;
+      return false;
+    };
     IntroImageSetsUnitInit();
     IntroLesson = IntroLessonCells{};
     CreateIntroLessonButtons();
@@ -502,6 +517,86 @@ TEST_F(IntroLessonTest, EachTopicReleasesAndLoadsTheSetsOfThePlan) {
       EXPECT_TRUE(alsoLoaded || !IntroLessonImageSet(set).loaded) << "released " << set;
     }
     for (int32_t set : plan.loaded) EXPECT_TRUE(IntroLessonImageSet(set).loaded) << "loaded " << set;
+  }
+}
+
+// A page turned to while the page before still waits for its pictures is
+// not drawn until they are in (the pages after a wait may draw from them),
+// and they are not loaded at once by the turn: each tick takes only the
+// pictures the read-ahead has ready, the window showing the page before.
+TEST_F(IntroLessonTest, APageTurnedToDuringAWaitForPicturesWaitsForThemATickAtATime) {
+  Prepare();
+  const int32_t waitedSets[] = {14, 18, 19, 20};  // the ratio exercise's
+  TickDrawing = 1;
+  Packs->ready = 0;
+  StartTopic(6, true);
+  ASSERT_EQ(IntroLesson.Progress, 7);
+  Tick();
+  ASSERT_FALSE(IntroLesson.TopicPrepared) << "the exercise did not wait for its pictures";
+  const std::size_t loadsBefore = Packs->sizes.size();
+  StartTopic(7, true);  // the learner turns the page meanwhile
+  EXPECT_EQ(Packs->sizes.size(), loadsBefore) << "the page turn loaded the waited pictures in its own tick";
+  const int32_t frame = Frame();
+  Tick();
+  EXPECT_EQ(Frame(), frame) << "the page was drawn before the pictures it may draw were in";
+  EXPECT_EQ(Packs->sizes.size(), loadsBefore) << "pictures not read yet were waited for in a tick";
+  const auto allIn = [&] {
+    return std::all_of(std::begin(waitedSets), std::end(waitedSets),
+                       [](int32_t set) { return IntroLessonImageSet(set).loaded; });
+  };
+  int32_t ticks = 0;
+  for (; ticks < 200 && !allIn(); ++ticks) {
+    EXPECT_EQ(Frame(), frame) << "the page was drawn before its pictures were in";
+    Packs->ready = 3;
+    const std::size_t before = Packs->sizes.size();
+    Tick();
+    EXPECT_LE(Packs->sizes.size() - before, 3u) << "a tick loaded pictures the read-ahead did not hold";
+  }
+  EXPECT_TRUE(allIn());
+  EXPECT_GE(ticks, 5);  // 17 pictures, three a tick
+  Packs->ready = -1;
+  TickDrawing = 0;
+  Tick();
+  EXPECT_GT(Frame(), frame) << "the page did not go on once its pictures were in";
+}
+
+// No tick of the preparation or of a feedback opening waits for the
+// read-ahead: each takes a picture only once it is ready, and the frames go
+// on as the pictures come. The openings' first frames draw a set that used
+// to be loaded whole in their tick.
+TEST_F(IntroLessonTest, NoTickTakesAPictureTheReadAheadHasNotReady) {
+  Packs->paced = true;
+  Packs->ready = 0;
+  {
+    lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
+    ASSERT_TRUE(run.RunUntil(152, 60000)) << "the preparation stopped at frame " << Frame();
+  }
+  EXPECT_EQ(IntroLesson.Progress, 1);
+  EXPECT_TRUE(IntroLessonImageSet(27).loaded);
+  EXPECT_TRUE(IntroLessonImageSet(14).loaded);
+  EXPECT_EQ(Packs->loadedUnready, 0) << "the preparation took pictures the read-ahead did not hold";
+  NextTickDelay = 30;
+  Tick();
+  ASSERT_EQ(IntroLesson.Progress, 2);
+
+  struct Case {
+    int32_t topic, firstFrame, set;  // the opening's first frame and the set it draws there
+  };
+  for (const Case c : {Case{5, 9940, 17}, Case{7, 15407, 19}, Case{9, 19888, 21}}) {
+    SCOPED_TRACE("topic " + std::to_string(c.topic));
+    Packs->ready = -1;
+    for (int32_t set : IntroTopicSets()) LoadIntroLessonImagesAtOnce(set);
+    FreeIntroLessonImages(c.set);
+    Packs->ready = 0;
+    Packs->loadedUnready = 0;
+    const std::size_t loadsBefore = Packs->sizes.size();
+    StartTopic(c.topic, true);
+    ASSERT_EQ(Frame(), c.firstFrame);
+    lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
+    ASSERT_TRUE(run.RunUntil(c.firstFrame + 2, 60000)) << "the opening stopped at frame " << Frame();
+    EXPECT_TRUE(IntroLessonImageSet(c.set).loaded);
+    EXPECT_GT(Packs->sizes.size(), loadsBefore);
+    EXPECT_EQ(Packs->loadedUnready, 0) << "the opening took pictures the read-ahead did not hold";
   }
 }
 

@@ -1134,6 +1134,7 @@ void ChordsIntroLessonDisplay() {
   } else if (L.Progress == ChordsIntroWaitInitialisation) {
     RunChordsIntroLessonWaiting();
   } else if (L.Progress >= 2 && L.Progress <= 13) {
+    if (!WaitedImageSetsReady() || !OpenImageSetStepReady()) return;
     StartWaitingFilmClip();
     if (FilmFrameEarly(L.Frame.value)) return;
     RunChordsIntroLessonChapter();

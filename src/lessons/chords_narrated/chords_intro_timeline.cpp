@@ -103,7 +103,6 @@ const char* ChordsIntroLessonProgressName(int32_t progress) {
 }
 
 void StartChordsIntroLessonChapter(bool preset) {
-  FinishWaitedImageSets();
   StopFilmClip();
   StopSource(Sources[6]);
   if (L.Chapter < 1 || L.Chapter > 13) StopProgram(L.Chapter, kStopChordsIntroChapter);
@@ -233,8 +232,8 @@ void PreparationStep(int32_t frame) {
     SetAlertLines("", "Please wait - loading animation images", "");
     BuildNarratorClipPaths(L.Clips, ChordsIntroLessonClipPhrases);
     PrefetchNarratedSounds(L.Clips);
-    StartLoadingSong(kStopChordsIntroSongStop, kStopChordsIntroSongDetach, kStopChordsIntroSongLoad);
   } else if (frame == 1) {
+    StartLoadingSong(kStopChordsIntroSongStop, kStopChordsIntroSongDetach, kStopChordsIntroSongLoad);
     LoadNarratedImageSetAtOnce(L.Images14);
   } else if (frame == 3) {
     // Images27 is read on every entry, whatever its flag says.
@@ -282,6 +281,11 @@ void RunChordsIntroLessonPreparation() {
     }
   }
   const int32_t frame = L.Frame.value;
+  // A step that would wait for a worker is taken on a later tick.
+  if ((frame == 1 && !(LoadingSongReady() && NarratedImageSetsReady({&L.Images14}))) || !OpenImageSetStepReady()) {
+    RetryLoadingStepSoon();
+    return;
+  }
   if (frame >= 124 && frame <= 131) {
     const ClipBatch& b = kBatches[frame - 124];
     if (!NarratorClipBatchReady(L.Clips, b.first, b.last)) {

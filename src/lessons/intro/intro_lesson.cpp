@@ -299,7 +299,6 @@ void AdvanceIntroLessonFrame() {
 }
 
 void StartIntroLessonTopic(bool preset) {
-  FinishWaitedImageSets();
   StopFilmClip();
   StopSource(Sources[6]);
   if (L.Topic < 1 || L.Topic > kIntroTopicCount) StopProgram(L.Topic, kStopIntroTopic);
@@ -774,12 +773,12 @@ void PreparationStep(int32_t frame) {
     CheckAl(kStopIntroPrepDetach);
     StartIntroPrefetch();
     SetOggPrefetchBuffers({DataFolder + kIntroSongPath}, {SampleBuffers[254]});
+  } else if (frame == 1) {
     DecodedOgg song;
     LoadPrefetchedOgg(DataFolder + kIntroSongPath, SampleBuffers[254], kStopIntroSong, song);
     ResetSourceWithBuffer(Sources[4], SampleBuffers[254]);
     alSourcePlay(Sources[4]);
     alGetError();
-  } else if (frame == 1) {
     LoadIntroLessonImages14();
   } else if (frame >= 3 && frame <= 41) {
     LoadIntroLessonImages(27, frame - 3);  // frame 41 only closes the pack
@@ -841,7 +840,12 @@ void Preparation() {
     HandleIntroLessonAction();
     return;
   }
-  if (frame >= 143 && frame <= 151 && !ClipBatchDecoded(kIntroClipBatches[frame - 143])) {
+  // A step that would wait for a worker is taken on a later tick.
+  const bool workersBehind = (frame == 0 && AccompanimentLoadRunning()) ||
+                             (frame == 1 && !(LoadingSongReady() && IntroLessonImagesReady({14}))) ||
+                             !OpenImageSetStepReady() ||
+                             (frame >= 143 && frame <= 151 && !ClipBatchDecoded(kIntroClipBatches[frame - 143]));
+  if (workersBehind) {
     RetryLoadingStepSoon();
     return;
   }
@@ -931,6 +935,7 @@ void IntroLessonDisplay() {
     return;
   }
   if (L.Progress >= 17) StopProgram(L.Progress, kStopIntroUnbuiltProgress);
+  if (!WaitedImageSetsReady() || !OpenImageSetStepReady()) return;
   StartWaitingFilmClip();
   if (FilmFrameEarly(L.Frame.value)) return;
   RunIntroLessonTopicState();

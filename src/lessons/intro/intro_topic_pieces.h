@@ -67,6 +67,9 @@ struct Opening {
   int32_t w, d, t, v;
   bool restartAtW, restartAtV;
 };
+// For the opening's first frame, which draws the set it loads at once: true
+// once that set is loaded (a little per tick; the frame is not drawn before).
+bool OpeningPicturesReady(const Opening& o, int32_t f);
 // The opening's frame steps; true while the loading bar is to be drawn.
 bool RunOpening(const Opening& o, int32_t f, ButtonRecord* given);
 

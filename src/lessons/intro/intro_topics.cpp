@@ -446,6 +446,10 @@ constexpr Opening kOpening8{15407, 19, kRel8, kWin8, 15622, 219, 1000, 15627, fa
 
 }  // namespace
 
+bool introtopic::OpeningPicturesReady(const Opening& o, int32_t f) {
+  return f != o.f0 || o.atOnce == 0 || IntroLessonImagesReady({o.atOnce});
+}
+
 // The opening's frame steps; true while the loading bar is to be drawn.
 bool introtopic::RunOpening(const Opening& o, int32_t f, ButtonRecord* given) {
   // The chime sounds whole: nothing stops it, and the next clip waits for it.
@@ -1074,6 +1078,7 @@ void StringLengthFeedback() {
     return;
   }
   const int32_t f = Frame();
+  if (!OpeningPicturesReady(kOpening6, f)) return;
   const char* title = f < 11119   ? "Answer: String length"
                       : f < 12086 ? "Introduction: Logarithmic scale (times 2 = octave)"
                                   : "Introduction: the most dominant Overtones";
@@ -1268,6 +1273,7 @@ void RatioFeedback() {
     return;
   }
   const int32_t f = Frame();
+  if (!OpeningPicturesReady(kOpening8, f)) return;
   const char* title = f < 15627   ? "Answer: Discover a just intonation scale"
                       : f < 18642 ? "Introduction: Mathematically constructed 8 note scale"
                                   : "Introduction: Relate to Guitar";

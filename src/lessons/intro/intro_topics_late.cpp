@@ -281,6 +281,7 @@ void IntroFretFeedback() {
     return;
   }
   const int32_t f = Frame();
+  if (!OpeningPicturesReady(kOpening10, f)) return;
   const char* title = f < 20443   ? "Answer: How many unused frets"
                       : f < 22865 ? "Introduction: Introducing the chromatic scale"
                                   : "Introduction: Transposing";

@@ -91,8 +91,12 @@ const NarratedImageSet* OpenSet = nullptr;
 
 // What loading sets a little per tick may spend of a tick, in ms.
 constexpr int32_t kSetLoadingPerTickMs = 15;
-// The sets a frame waits for (NarratedImageSetsReady said false).
+// The sets the film waits for, loaded in this order: those a frame that
+// draws them from its start asked for, and those a page turn left unfinished.
 std::vector<NarratedImageSet*> Waited;
+
+// Deletes the set's textures and clears its flag; it stays waited for.
+void ReleaseSetTextures(NarratedImageSet& set);
 }  // namespace
 
 bool LoadNarratedImageSetStep(NarratedImageSet& set, int32_t step) {
@@ -136,16 +140,16 @@ void LoadNarratedImageSetAtOnce(NarratedImageSet& set) {
   for (int32_t step = set.nextStep; step <= closing; ++step) LoadNarratedImageSetStep(set, step);
 }
 
-bool NarratedImageSetsReady(std::span<NarratedImageSet* const> sets) {
-  if (!TickDrawing) {
-    for (NarratedImageSet* set : sets) LoadNarratedImageSetAtOnce(*set);
-    return true;
-  }
+namespace {
+// Within a tick: loads the waited sets in their order, only pictures the
+// read-ahead has ready and no longer than a tick can afford; true once none
+// is waited for.
+bool LoadWaitedSets() {
   const int32_t start = SafeGlutGet(GLUT_ELAPSED_TIME);
-  Waited.assign(sets.begin(), sets.end());
-  for (NarratedImageSet* set : sets) {
-    if (set->loaded) continue;
-    if (set->nextStep > 0 && OpenSet != set) FreeNarratedImageSet(*set);
+  while (!Waited.empty()) {
+    NarratedImageSet* set = Waited.front();
+    // A set begun with another pack opened since starts again.
+    if (!set->loaded && set->nextStep > 0 && OpenSet != set) ReleaseSetTextures(*set);
     while (!set->loaded) {
       const int32_t step = set->nextStep;
       const bool reads = step >= 1 && step <= set->Count();
@@ -153,18 +157,32 @@ bool NarratedImageSetsReady(std::span<NarratedImageSet* const> sets) {
       LoadNarratedImageSetStep(*set, step);
       if (!set->loaded && SafeGlutGet(GLUT_ELAPSED_TIME) - start >= kSetLoadingPerTickMs) return false;
     }
+    Waited.erase(Waited.begin());
   }
+  return true;
+}
+}  // namespace
+
+bool NarratedImageSetsReady(std::span<NarratedImageSet* const> sets) {
+  for (NarratedImageSet* set : sets)
+    if (!set->loaded && std::find(Waited.begin(), Waited.end(), set) == Waited.end()) Waited.push_back(set);
+  if (TickDrawing) return LoadWaitedSets();
+  const std::vector<NarratedImageSet*> all = std::move(Waited);
   Waited.clear();
+  for (NarratedImageSet* set : all) LoadNarratedImageSetAtOnce(*set);
   return true;
 }
 
-void FinishWaitedImageSets() {
-  const std::vector<NarratedImageSet*> sets = std::move(Waited);
-  Waited.clear();
-  for (NarratedImageSet* set : sets) LoadNarratedImageSetAtOnce(*set);
+bool WaitedImageSetsReady() { return NarratedImageSetsReady(std::span<NarratedImageSet* const>()); }
+
+bool OpenImageSetStepReady() {
+  if (!TickDrawing || OpenSet == nullptr || OpenSet->loaded || NarratedPacks.pictureReady == nullptr) return true;
+  const int32_t step = OpenSet->nextStep;
+  return step < 1 || step > OpenSet->Count() || NarratedPacks.pictureReady();
 }
 
-void FreeNarratedImageSet(NarratedImageSet& set) {
+namespace {
+void ReleaseSetTextures(NarratedImageSet& set) {
   // A set whose loading was cut short holds textures without its flag.
   bool freed = false;
   for (uint32_t& name : set.names) {
@@ -177,10 +195,15 @@ void FreeNarratedImageSet(NarratedImageSet& set) {
   set.loaded = false;
   set.nextStep = 0;
   if (OpenSet == &set) OpenSet = nullptr;
-  // A set freed is no longer waited for.
-  std::erase(Waited, &set);
   // The allocator would keep the set's pages for pictures that may never come.
   if (freed) TrimFreedPagesSoon();
+}
+}  // namespace
+
+void FreeNarratedImageSet(NarratedImageSet& set) {
+  ReleaseSetTextures(set);
+  // A set freed is no longer waited for.
+  std::erase(Waited, &set);
 }
 
 void BindNarratedTexture(uint32_t texture) {
@@ -395,6 +418,11 @@ void PrefetchNarratedSounds(NarratorClips& clips) {
       clips.held[k] = kClipAsked;
     }
   StartOggPrefetch(std::move(paths));
+}
+
+bool LoadingSongReady() {
+  if (!TickDrawing) return true;
+  return !AccompanimentLoadRunning() && OggPrefetchFileState(LoadingSongPath()) != OggPrefetchState::Pending;
 }
 
 void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop) {

@@ -108,13 +108,22 @@ void LoadNarratedImageSetAtOnce(NarratedImageSet& set);
 // has ready, and no more than a tick can afford; the frame returns without
 // drawing while this is false, so the window keeps showing the frame before
 // it and the tick stays short. Outside a tick the sets are loaded at once.
+// The sets stay waited for until they are loaded or freed, whatever page
+// the film turns to meanwhile, and are loaded before those of a later call.
 bool NarratedImageSetsReady(std::span<NarratedImageSet* const> sets);
 inline bool NarratedImageSetsReady(std::initializer_list<NarratedImageSet*> sets) {
   return NarratedImageSetsReady(std::span<NarratedImageSet* const>(sets.begin(), sets.size()));
 }
-// A page turn while a frame waits for its sets: they are loaded at once, as
-// the pages after it may draw from them.
-void FinishWaitedImageSets();
+// At the head of every film frame: true once no set is waited for. A page
+// turned to while sets are still waited for is drawn only once they are
+// loaded (the pages after a wait may draw from them), a little per tick,
+// the window showing the page before meanwhile.
+bool WaitedImageSetsReady();
+// Whether the next loading step of the set whose pack is open can read its
+// picture without waiting for the read-ahead (outside a tick, or with no
+// set half loaded: true). A frame of a loading window that reads a picture
+// is not drawn before, so that its tick never waits for the worker.
+bool OpenImageSetStepReady();
 // Deletes the textures the set holds (a set whose loading was cut short
 // too), zeroes the names and clears the flag; nothing when it holds none.
 void FreeNarratedImageSet(NarratedImageSet& set);
@@ -211,6 +220,11 @@ void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop);
 // Starts decoding the loading song and the clips the film needs first on
 // worker threads (see media/ogg_prefetch.h), for the loading steps to take.
 void PrefetchNarratedSounds(NarratorClips& clips);
+// Whether the loading song can be started without waiting: no
+// accompaniment load is still at work (the song's source lets go of the
+// accompaniment's buffer first) and the workers have decoded the song
+// (outside a tick: true).
+bool LoadingSongReady();
 
 // --- the film's clip and its clock ----------------------------------------------------------
 
