@@ -2,7 +2,8 @@
 // threads, read from /proc) over a stretch of idle time, as a share of one
 // core, on the lesson menu and in lesson 10 (ear training) waiting for the
 // answer to its first question; and how many of the menu's frames were
-// drawn and shown and how many kept unchanged (neither drawn nor swapped).
+// drawn and shown, how many kept unchanged (neither drawn nor swapped) and
+// how many of its ticks the timer slept over (no frame at all).
 //
 //   bench_idle [--baseline PROGRAM] [seconds] [runs]
 //
@@ -24,18 +25,21 @@ struct Idle {
   double lesson = -1;  // share of a core in the lesson, waiting for an answer
   long menuShown = -1, menuKept = -1;  // the menu's frames, from the trace line on leaving it
   long menuUnrecorded = -1;            // of the kept, those not even recorded (a build that says so)
+  long menuSlept = -1;                 // ticks without a frame (a build that says so)
 };
 
-// "frames 6 shown N kept M unrecorded K", written as the menu is left.
+// "frames 6 shown N kept M unrecorded K slept S", written as the menu is left.
 void ReadMenuFrames(const std::string& trace, Idle& idle) {
   const std::size_t at = trace.find("frames 6 shown ");
   if (at == std::string::npos) return;
-  std::sscanf(trace.c_str() + at, "frames 6 shown %ld kept %ld unrecorded %ld", &idle.menuShown, &idle.menuKept,
-              &idle.menuUnrecorded);
+  std::sscanf(trace.c_str() + at, "frames 6 shown %ld kept %ld unrecorded %ld slept %ld", &idle.menuShown,
+              &idle.menuKept, &idle.menuUnrecorded, &idle.menuSlept);
 }
 
 std::string Unrecorded(const Idle& idle) {
-  return idle.menuUnrecorded < 0 ? "" : " (" + std::to_string(idle.menuUnrecorded) + " unrecorded)";
+  std::string s = idle.menuUnrecorded < 0 ? "" : " (" + std::to_string(idle.menuUnrecorded) + " unrecorded)";
+  if (idle.menuSlept >= 0) s += ", " + std::to_string(idle.menuSlept) + " ticks slept over";
+  return s;
 }
 
 double ShareOfACore(pid_t pid, int seconds) {

@@ -46,7 +46,8 @@ void RegisterAllScreens() {
   RegisterScreen(ScreenAbout, {AboutDisplay, AboutKeyboard, AboutSpecialKey, AboutMouse, AboutMotion,
                                AboutPassiveMotion});
   RegisterScreen(ScreenLessonMenu, {LessonMenuDisplay, LessonMenuKeyboard, LessonMenuSpecialKey, LessonMenuMouse,
-                                    LessonMenuMotion, LessonMenuPassiveMotion});
+                                    LessonMenuMotion, LessonMenuPassiveMotion, LessonMenuQuietTicks,
+                                    LessonMenuTicksPassed});
   RegisterScreen(ScreenStatistics, {StatisticsDisplay, StatisticsKeyboard, StatisticsSpecialKey, StatisticsMouse,
                                     StatisticsMotion, StatisticsPassiveMotion});
   RegisterScreen(ScreenExerciseResult, {ExerciseResultDisplay, ExerciseResultKeyboard, ExerciseResultSpecialKey,

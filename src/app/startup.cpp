@@ -186,7 +186,7 @@ void ProgramMain(int argc, char** argv) {
   // 15.
   TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
   LastTimerArm = SafeGlutGet(GLUT_ELAPSED_TIME);
-  SafeGlutTimerFunc(46, TimerCallback, 1);
+  ArmFirstTick(46);
 
   // 16. The loop returns only when the window has been closed.
   SafeGlutMainLoop();

@@ -7,6 +7,7 @@
 #include "core/frame_record.h"
 #include "core/sound_watch.h"
 #include "core/stop.h"
+#include "core/timer.h"
 #include "platform/trace.h"
 
 int32_t ScreenState = ScreenStart;
@@ -51,6 +52,12 @@ void (*SpecialKeyTable[kInputTableSize])(int, int, int) = {};
 void (*MouseTable[kInputTableSize])(int, int, int, int) = {};
 void (*MotionTable[kInputTableSize])(int, int) = {};
 void (*PassiveMotionTable[kInputTableSize])(int, int) = {};
+int32_t (*QuietTicksTable[kDisplayTableSize])() = {};
+void (*TicksPassedTable[kDisplayTableSize])(int32_t) = {};
+// The screen that last answered for its quiet ticks.
+int32_t QuietScreen = -1;
+// Ticks that passed without their frames, over the run.
+int64_t TicksSleptOver = 0;
 
 // The quit state: close the log and end normally. It never finishes a
 // draw, so it is reported here.
@@ -73,6 +80,8 @@ void RegisterModalBox(const ModalBoxRoutines& routines) { ModalBox = routines; }
 
 void ClearScreenTables() {
   for (auto& e : DisplayTable) e = nullptr;
+  for (auto& e : QuietTicksTable) e = nullptr;
+  for (auto& e : TicksPassedTable) e = nullptr;
   for (int i = 0; i < kInputTableSize; ++i) {
     KeyboardTable[i] = nullptr;
     SpecialKeyTable[i] = nullptr;
@@ -86,6 +95,8 @@ void ClearScreenTables() {
 void RegisterScreen(int32_t state, const ScreenRoutines& r) {
   if (state < 0 || state >= kDisplayTableSize || state == ScreenQuit) return;
   DisplayTable[state] = r.display;
+  QuietTicksTable[state] = r.quietTicks;
+  TicksPassedTable[state] = r.ticksPassed;
   if (state >= kInputTableSize || state == ScreenLessonLoader) return;  // the loader takes no input
   KeyboardTable[state] = r.keyboard;
   SpecialKeyTable[state] = r.specialKey;
@@ -140,24 +151,29 @@ void SetScreenDrawingState() {
 
 namespace {
 // With tracing on, a screen left reports how many of its frames were drawn
-// and shown, how many were kept unchanged and how many of those were known
-// unchanged by their key and not even recorded (the frame before counts from
+// and shown, how many were kept unchanged, how many of those were known
+// unchanged by their key and not even recorded, and how many of its ticks
+// passed without a frame at all (the frame before counts from
 // the frame's start, where the screen it belongs to is the one drawn).
-void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart) {
+void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart, int64_t sleptAtFrameStart) {
   static int32_t counted = -1;
   static FrameCounts atEntry;
+  static int64_t sleptAtEntry = 0;
   if (state == counted || !TraceEnabled()) return;
   if (counted >= 0)
     TraceLine("frames " + std::to_string(counted) + " shown " + std::to_string(atFrameStart.shown - atEntry.shown) +
               " kept " + std::to_string(atFrameStart.kept - atEntry.kept) + " unrecorded " +
-              std::to_string(atFrameStart.keptByKey - atEntry.keptByKey));
+              std::to_string(atFrameStart.keptByKey - atEntry.keptByKey) + " slept " +
+              std::to_string(sleptAtFrameStart - sleptAtEntry));
   counted = state;
   atEntry = atFrameStart;
+  sleptAtEntry = sleptAtFrameStart;
 }
 
 void Display(bool mayKeepFrame) {
   if (DrawingInProgress && !AllowNestedDrawing) return;
   const FrameCounts atFrameStart = RecordedFrameCounts();
+  const int64_t sleptAtFrameStart = TicksSleptOver;
   // Each frame starts from the same drawing state, whichever screen drew
   // the one before, so a screen looks the same however it was reached.
   PopLeftMatrices();
@@ -182,20 +198,41 @@ void Display(bool mayKeepFrame) {
   WatchSoundDevices();
   DrawingInProgress = outer;
   // A new screen is reported once it has drawn: its records then exist.
-  TraceFramesOfScreenLeft(static_cast<int32_t>(state), atFrameStart);
+  TraceFramesOfScreenLeft(static_cast<int32_t>(state), atFrameStart, sleptAtFrameStart);
   TraceScreenState(static_cast<int32_t>(state));
   TraceProgressName(ProgressName);
 }
 }  // namespace
 
-// The window's own redraw (exposed, resized) shows its frame.
-void DisplayCallback() { Display(false); }
+int32_t ScreenQuietTicks() {
+  const int32_t state = ScreenState;
+  if (state < 0 || state >= kDisplayTableSize || QuietTicksTable[state] == nullptr) return 0;
+  QuietScreen = state;
+  return QuietTicksTable[state]();
+}
+
+void ScreenTicksPassed(int32_t ticks) {
+  const int32_t state = ScreenState;
+  if (state != QuietScreen || state < 0 || state >= kDisplayTableSize || TicksPassedTable[state] == nullptr) return;
+  TicksSleptOver += ticks;
+  TicksPassedTable[state](ticks);
+}
+
+// The window's own redraw (exposed, resized, asked for) shows its frame;
+// the tick after it comes when it would have without quiet ticks.
+void DisplayCallback() {
+  BringQuietTickForward();
+  Display(false);
+}
 // A tick's frame is drawn only when it differs from the one on show.
 void TimerDisplayCallback() { Display(true); }
 
 // While a modal box is open it takes the keys and the pointer is ignored.
+// Input wakes a tick that sleeps over quiet ticks: it is answered on the
+// tick that would have answered it anyway.
 void KeyboardCallback(unsigned char key, int x, int y) {
   ++InputEvents;
+  BringQuietTickForward();
   if (ModalBoxOpen()) {
     if (ModalBox.key) ModalBox.key(key);
     return;
@@ -205,6 +242,7 @@ void KeyboardCallback(unsigned char key, int x, int y) {
 }
 void SpecialKeyCallback(int key, int x, int y) {
   ++InputEvents;
+  BringQuietTickForward();
   if (ModalBoxOpen()) {
     if (ModalBox.specialKey) ModalBox.specialKey(key);
     return;
@@ -214,18 +252,21 @@ void SpecialKeyCallback(int key, int x, int y) {
 }
 void MouseCallback(int button, int state, int x, int y) {
   ++InputEvents;
+  BringQuietTickForward();
   if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MouseTable[s]) MouseTable[s](button, state, x, y);
 }
 void MotionCallback(int x, int y) {
   ++InputEvents;
+  BringQuietTickForward();
   if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MotionTable[s]) MotionTable[s](x, y);
 }
 void PassiveMotionCallback(int x, int y) {
   ++InputEvents;
+  BringQuietTickForward();
   if (ModalBoxOpen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && PassiveMotionTable[s]) PassiveMotionTable[s](x, y);

@@ -73,6 +73,11 @@ struct ScreenRoutines {
   void (*mouse)(int button, int state, int x, int y) = nullptr;
   void (*motion)(int x, int y) = nullptr;
   void (*passiveMotion)(int x, int y) = nullptr;
+  // A screen that knows its next frames to be the one on show: how many of
+  // the next ticks need no frame of it (0: every tick draws), and what it
+  // counts for ticks that passed without their frames.
+  int32_t (*quietTicks)() = nullptr;
+  void (*ticksPassed)(int32_t ticks) = nullptr;
 };
 
 // The drawing state every frame starts from: blending, texturing, line
@@ -111,6 +116,12 @@ void RegisterModalBox(const ModalBoxRoutines& routines);
 void ClearScreenTables();
 // True when a display routine is registered for the state.
 bool ScreenHasDisplay(int32_t state);
+
+// The current screen's quiet ticks (0 for a screen that has none), and the
+// ticks that passed without a frame, told to the screen that was quiet for
+// them while it is still shown.
+int32_t ScreenQuietTicks();
+void ScreenTicksPassed(int32_t ticks);
 
 // Fills the tables with every screen the program has (screen_table.cpp).
 void RegisterAllScreens();

@@ -24,6 +24,9 @@ int32_t EventTickRun = 0;
 uint8_t FixedTickReference = 0;
 int32_t FixedTickReferenceTime = 0;
 uint8_t TickDrawing = 0;
+int32_t QuietTicks = 0;
+TimerWorld* QuietTickWorld = nullptr;
+int32_t TimerArms = 0;
 
 namespace {
 void DisplayOfTick(TimerWorld& world) {
@@ -45,9 +48,39 @@ double SamplesToMs(double samples) { return samples / 44100.0 * 1000.0; }
 
 // Milliseconds until the next full capture block, plus one.
 int32_t BlockDelay(int32_t waiting) { return Round(SamplesToMs(2048.0 - waiting) + 1.0); }
+
+// When the grid's tick number `tick` comes, in milliseconds from now.
+double GridTickFromNow(int32_t tick, int32_t now) { return (tick - 1) * kTickPeriodMs + TickOrigin - now; }
+
+// A tick is slept over only when the work due at the tick's end (the sound
+// device's rest) comes later than the tick by at least this much: the two
+// clocks may read a millisecond apart.
+constexpr int32_t kDueMarginMs = 2;
+
+// How many ticks of the grid from TickNumber on need no wake: the screen
+// draws nothing new in them and no rest of the sound device falls due. The
+// tick after them stays within the timer's longest delay.
+int32_t QuietTicksFrom(TimerWorld& world, int32_t now) {
+  const int32_t quiet = ScreenQuietTicks();
+  if (quiet <= 0) return 0;
+  const int32_t restDue = world.SoundRestDueMs();
+  int32_t q = 0;
+  for (; q < quiet; ++q) {
+    if (restDue >= 0 && GridTickFromNow(TickNumber + q, now) + kDueMarginMs >= restDue) break;
+    if (GridTickFromNow(TickNumber + q + 1, now) > kTimerDelayCapMs) break;
+  }
+  return q;
+}
 }  // namespace
 
+int32_t TimerWorld::SoundRestDueMs() { return SoundOutputRestDueMs(); }
+
 void RunTimerTick(TimerWorld& world) {
+  QuietTickWorld = nullptr;
+  if (QuietTicks > 0) {
+    ScreenTicksPassed(QuietTicks);
+    QuietTicks = 0;
+  }
   const int32_t t0 = world.ElapsedMs();
   if (CaptureRunning) {
     const int32_t w0 = world.CapturedSamplesWaiting();
@@ -97,7 +130,10 @@ void RunTimerTick(TimerWorld& world) {
       NextTickTime = AudioClock + NextTickDelay;
     } else {
       ++TickNumber;
-      NextTickDelay = Round((TickNumber - 1) * kTickPeriodMs + TickOrigin - world.ElapsedMs());
+      const int32_t now = world.ElapsedMs();
+      QuietTicks = QuietTicksFrom(world, now);
+      TickNumber += QuietTicks;
+      NextTickDelay = Round(GridTickFromNow(TickNumber, now));
       EventDue = 0;
     }
   }
@@ -113,6 +149,25 @@ void RunTimerTick(TimerWorld& world) {
   }
   LastTimerArm = world.ElapsedMs();
   world.Arm(NextTickDelay);
+  if (QuietTicks > 0) QuietTickWorld = &world;
+}
+
+void BringQuietTickForward() {
+  TimerWorld* world = QuietTickWorld;
+  if (world == nullptr) return;
+  QuietTickWorld = nullptr;
+  const int32_t now = world->ElapsedMs();
+  // The first tick slept over that has not come yet is the one that would
+  // have seen this input.
+  int32_t tick = TickNumber - QuietTicks;
+  while (tick < TickNumber && GridTickFromNow(tick, now) < 0) ++tick;
+  if (tick == TickNumber) return;
+  QuietTicks -= TickNumber - tick;
+  TickNumber = tick;
+  NextTickDelay = Round(GridTickFromNow(tick, now));
+  if (NextTickDelay < 0) NextTickDelay = 0;
+  LastTimerArm = now;
+  world->Arm(NextTickDelay);
 }
 
 namespace {
@@ -135,15 +190,17 @@ struct ProgramTimerWorld final : TimerWorld {
   void WindowGone() override {
     EndAfterWindowClosed();
   }
-  void Arm(int32_t delayMs) override { SafeGlutTimerFunc(static_cast<unsigned>(delayMs), TimerCallback, ArmValue); }
-  int ArmValue = 1;
+  void Arm(int32_t delayMs) override { SafeGlutTimerFunc(static_cast<unsigned>(delayMs), TimerCallback, ++TimerArms); }
 };
+ProgramTimerWorld ProgramTimer;
 }  // namespace
 
+void ArmFirstTick(int32_t delayMs) { ProgramTimer.Arm(delayMs); }
+
 void TimerCallback(int value) {
-  ProgramTimerWorld world;
-  world.ArmValue = value;
-  RunTimerTick(world);
+  // A tick armed again earlier (input came while it slept) has run instead.
+  if (value != TimerArms) return;
+  RunTimerTick(ProgramTimer);
   // Between sounds the mixer need not run; a sound started later wakes it.
   RestSoundOutputWhenSilent();
 }

@@ -22,6 +22,16 @@ extern int32_t FixedTickReferenceTime;
 // 1 while a tick's display runs (a display called otherwise has no tick to
 // be early or late for).
 extern uint8_t TickDrawing;
+// Ticks of the grid the armed tick sleeps over: the screen shown needs no
+// frame for them (ScreenQuietTicks) and nothing else is due in them. The
+// screen is told of them (ScreenTicksPassed) when the armed tick comes.
+extern int32_t QuietTicks;
+// The world that armed a tick sleeping over quiet ticks, while it sleeps.
+struct TimerWorld;
+extern TimerWorld* QuietTickWorld;
+// The number of the program's last timer arm: a GLUT timer cannot be taken
+// back, so one armed before a later arm does nothing when it comes.
+extern int32_t TimerArms;
 
 // Cells of the capture and the song player that the timer reads.
 extern uint8_t CaptureRunning;
@@ -46,10 +56,20 @@ struct TimerWorld {
   // Ends the program because the window has gone (log closed, exit code 0).
   virtual void WindowGone() = 0;
   virtual void Arm(int32_t delayMs) = 0;
+  // When the sound device's rest at a tick's end falls due, as
+  // SoundOutputRestDueMs tells it; the program's own device unless overridden.
+  virtual int32_t SoundRestDueMs();
 };
 
 // One tick: draw, compute the next delay, check the window and re-arm.
 void RunTimerTick(TimerWorld& world);
 
+// Input (a key, a click, a pointer move, a redraw of the window) that comes
+// while the armed tick sleeps over quiet ticks: the tick is armed again for
+// the first tick of the grid still to come, as if none had been slept over.
+void BringQuietTickForward();
+
+// Arms the program's first tick.
+void ArmFirstTick(int32_t delayMs);
 // The GLUT timer callback.
 void TimerCallback(int value);

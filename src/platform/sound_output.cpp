@@ -153,6 +153,20 @@ void RestSoundOutputWhenSilent(int restAfterMs) {
   }
 }
 
+int SoundOutputRestDueMs(int restAfterMs) {
+  std::lock_guard<std::mutex> lock(restMutex);
+  if (keepAwake) return 0;
+  if (restingDevice != nullptr) return -1;
+  ALCcontext* context = alcGetCurrentContext();
+  if (context == nullptr) return -1;
+  if (AnySourcePlayingLocked() || !lastSoundKnown) return 0;
+  ALCdevice* device = alcGetContextsDevice(context);
+  if (device == nullptr || DeviceFunction(device, "alcDevicePauseSOFT") == nullptr) return -1;
+  const auto silent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastSound).count();
+  return silent >= restAfterMs ? 0 : static_cast<int>(restAfterMs - silent);
+}
+
 void WakeSoundOutput() {
   std::lock_guard<std::mutex> lock(restMutex);
   WakeLocked();

@@ -33,6 +33,12 @@ class SoundThreadPriority {
 // (alSourcePlay, alSourcePlayv, routed here by the linker's --wrap) resumes
 // it first, so the sound starts as it would have.
 void RestSoundOutputWhenSilent(int restAfterMs = 1000);
+// When RestSoundOutputWhenSilent has its next work, in milliseconds from
+// now: 0 when every call has some (a source plays, the device is kept
+// awake, the silence has not been timed yet), the silence left before the
+// device rests, or -1 when no call has any (the device rests, there is no
+// context, or its device cannot pause) until a sound is set playing.
+int SoundOutputRestDueMs(int restAfterMs = 1000);
 // Resumes a rested device now. Every wake (this one and the one a source set
 // playing makes) waits, at most 100 ms, until the device has mixed once: a
 // stream resumed with nothing in it makes the server play silence until the

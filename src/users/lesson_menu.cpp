@@ -7,6 +7,7 @@
 #include "music/lesson_tables.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
+#include "media/streamed_sound.h"
 #include "gui/toolkit.h"
 #include "core/frame_record.h"
 #include "core/glut_guard.h"
@@ -54,6 +55,11 @@ const ScreenButton kButtons[] = {
 // taken. A frame drawn after none of them, with the same mascot picture, is
 // the frame drawn before.
 uint64_t MenuChanges = 0;
+// The input count and own changes the frame on show was drawn or kept with.
+uint64_t FrameInput = ~uint64_t{0};
+uint64_t FrameChanges = ~uint64_t{0};
+constexpr int32_t kMascotTurnTicks = 5;
+constexpr int32_t kMascotCycleTicks = 190;
 
 bool RowShown(int32_t k) { return S.FirstLesson + k <= kLastLesson; }
 
@@ -350,7 +356,7 @@ void LessonMenuDisplay() {
   if (c.PendingAction != 0 || c.QueuedAction != 0) HandleLessonMenuAction();
   // Between the mascot's turns, with nothing come in, the frame is the one
   // on show and is not drawn again.
-  const int32_t mascot = c.FrameCounter / 5;
+  const int32_t mascot = c.FrameCounter / kMascotTurnTicks;
   const FrameKey key = {reinterpret_cast<uintptr_t>(&S), InputEvents, MenuChanges,
                         (uint64_t{MascotFrames[mascot % kMascotFrameCount]} << 32) | static_cast<uint32_t>(mascot)};
   if (!KeepFrameOnShow(key)) {
@@ -362,5 +368,21 @@ void LessonMenuDisplay() {
     DrawLessonMenuBestScores();
     EndScreenFrame(4, "Select a lesson");
   }
-  if (++c.FrameCounter >= 190) c.FrameCounter = 0;
+  FrameInput = InputEvents;
+  FrameChanges = MenuChanges;
+  if (++c.FrameCounter >= kMascotCycleTicks) c.FrameCounter = 0;
+}
+
+int32_t LessonMenuQuietTicks() {
+  const ScreenCells& c = S.Cells;
+  if (c.ScreenPhase != kPhaseShown || c.PendingAction != 0 || c.QueuedAction != 0) return 0;
+  if (FrameInput != InputEvents || FrameChanges != MenuChanges) return 0;
+  // A sound playing out over the menu is tended frame by frame.
+  if (SoundsPlayingOut()) return 0;
+  return (kMascotTurnTicks - c.FrameCounter % kMascotTurnTicks) % kMascotTurnTicks;
+}
+
+void LessonMenuTicksPassed(int32_t ticks) {
+  ScreenCells& c = S.Cells;
+  c.FrameCounter = (c.FrameCounter + ticks) % kMascotCycleTicks;
 }

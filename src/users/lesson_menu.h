@@ -54,6 +54,10 @@ void SelectLesson();
 void OpenExerciseOptions();
 void HandleLessonMenuAction();
 void LessonMenuDisplay();
+// The ticks until the mascot's next turn while nothing else may change the
+// frame on show, and the ticks that passed meanwhile without a frame.
+int32_t LessonMenuQuietTicks();
+void LessonMenuTicksPassed(int32_t ticks);
 
 // The colour of a grade's scores (0 and 1 blue, 2 green, 3 olive, 4 red).
 struct GradeColour {

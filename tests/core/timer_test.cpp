@@ -1,4 +1,5 @@
 #include "core/timer.h"
+#include "core/screens.h"
 #include "core/util.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ struct ScriptedWorld final : TimerWorld {
   bool gone = false;
   int windowChecks = 0;
   void (*onDisplay)() = nullptr;
+  int32_t restDue = -1;
 
   int32_t ElapsedMs() override { return now; }
   int32_t CapturedSamplesWaiting() override {
@@ -39,6 +41,7 @@ struct ScriptedWorld final : TimerWorld {
   }
   void WindowGone() override { gone = true; }
   void Arm(int32_t d) override { arms.push_back(d); }
+  int32_t SoundRestDueMs() override { return restDue; }
 };
 
 void ResetClocks() {
@@ -224,6 +227,98 @@ TEST_F(TimerTest, WindowIsLookedForOnlyWithMoreThanTenMsToSpare) {
     RunTimerTick(w);
     EXPECT_EQ(w.gone, c.checked) << c.origin;
     EXPECT_EQ(w.arms.empty(), c.checked) << c.origin;
+  }
+}
+
+// A screen that is quiet for as many ticks as the test says, and counts the
+// ticks it is told passed without a frame.
+int32_t QuietFor = 0;
+int32_t TicksPassedToScreen = 0;
+
+class QuietScreenTest : public TimerTest {
+ protected:
+  void SetUp() override {
+    TimerTest::SetUp();
+    ClearScreenTables();
+    ScreenRoutines r;
+    r.quietTicks = [] { return QuietFor; };
+    r.ticksPassed = [](int32_t n) { TicksPassedToScreen += n; };
+    RegisterScreen(ScreenAbout, r);
+    ScreenState = ScreenAbout;
+    TicksPassedToScreen = 0;
+  }
+  void TearDown() override {
+    ClearScreenTables();
+    ScreenState = ScreenStart;
+    QuietTicks = 0;
+    QuietTickWorld = nullptr;
+    TimerTest::TearDown();
+  }
+};
+
+// From 10050 the grid's next ticks come 42.9, 89.3, 135.8, 182.2, 228.6 ...
+// ms later: the timer sleeps over the screen's quiet ticks unless the sound
+// device's rest falls due in one, and never beyond its longest delay.
+TEST_F(QuietScreenTest, QuietTicksAreSleptOverUntilSomethingFallsDue) {
+  struct Case {
+    int32_t quiet, restDue, slept, arm;
+  } cases[] = {
+      {0, -1, 0, 43},   {4, -1, 4, 229},  {4, 0, 0, 43},    {4, 44, 0, 43},
+      {4, 100, 2, 136}, {4, 1000, 4, 229}, {20, -1, 9, 461}, {20, 300, 6, 322},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "quiet " << c.quiet << ", rest due " << c.restDue);
+    ScriptedWorld w;
+    w.restDue = c.restDue;
+    QuietFor = c.quiet;
+    TickOrigin = 10000;
+    TickNumber = 2;
+    w.now = 10050;
+    TicksPassedToScreen = 0;
+    RunTimerTick(w);
+    EXPECT_EQ(QuietTicks, c.slept);
+    EXPECT_EQ(TickNumber, 3 + c.slept);
+    ASSERT_EQ(w.arms.size(), 1u);
+    EXPECT_EQ(w.arms[0], c.arm);
+    EXPECT_EQ(QuietTickWorld, c.slept > 0 ? &w : nullptr);
+    // The armed tick tells the screen of the ticks slept over, before it draws.
+    QuietFor = 0;
+    w.now += w.arms[0];
+    w.onDisplay = [] { EXPECT_EQ(QuietTicks, 0); };
+    RunTimerTick(w);
+    EXPECT_EQ(TicksPassedToScreen, c.slept);
+    EXPECT_EQ(TickNumber, 4 + c.slept);
+  }
+}
+
+// Input while the tick sleeps arms the grid tick after it; the slept over
+// ticks before it still pass. Input when no tick sleeps arms nothing.
+TEST_F(QuietScreenTest, InputBringsTheSleepingTickForwardToTheNextGridTick) {
+  struct Case {
+    int32_t at, arm, slept;
+  } cases[] = {{10050, 43, 0}, {10100, 39, 1}, {10140, 46, 2}, {10200, 32, 3}, {10240, -1, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    ScriptedWorld w;
+    QuietFor = 4;
+    TickOrigin = 10000;
+    TickNumber = 2;
+    w.now = 10050;
+    RunTimerTick(w);
+    ASSERT_EQ(QuietTicks, 4);
+    w.now = c.at;
+    BringQuietTickForward();
+    if (c.arm < 0) {
+      EXPECT_EQ(w.arms.size(), 1u);  // the tick armed comes first
+    } else {
+      ASSERT_EQ(w.arms.size(), 2u);
+      EXPECT_EQ(w.arms[1], c.arm);
+    }
+    EXPECT_EQ(QuietTicks, c.slept);
+    EXPECT_EQ(QuietTickWorld, nullptr);
+    BringQuietTickForward();
+    EXPECT_EQ(w.arms.size(), c.arm < 0 ? 1u : 2u);
+    QuietTicks = 0;
   }
 }
 

@@ -223,4 +223,34 @@ TEST(SoundOutputRest, EveryWakeReturnsOnceTheDeviceMixesAgain) {
   alutExit();
 }
 
+// When the rest at a tick's end has its next work: never while the device
+// rests, at every tick while a source plays or the device is kept awake,
+// else once the silence has lasted.
+TEST(SoundOutputRest, TheRestIsDueWhenItsSilenceHasLasted) {
+  ASSERT_TRUE(alutInit(nullptr, nullptr) == AL_TRUE) << alutGetErrorString(alutGetError());
+  const ALuint buffer = alutCreateBufferWaveform(ALUT_WAVEFORM_SINE, 440, 0, 0.2f);
+  ALuint source = 0;
+  alGenSources(1, &source);
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+  alSourcePlay(source);
+  EXPECT_EQ(SoundOutputRestDueMs(60000), 0) << "while a source plays";
+  ASSERT_TRUE(PlaysToTheEnd(source));
+  RestSoundOutputWhenSilent(60000);
+  const int due = SoundOutputRestDueMs(60000);
+  EXPECT_GT(due, 50000);
+  EXPECT_LE(due, 60000);
+  RestSoundOutputWhenSilent(0);
+  ASSERT_TRUE(SoundOutputResting());
+  EXPECT_EQ(SoundOutputRestDueMs(0), -1) << "while the device rests";
+  KeepSoundOutputAwake(true);
+  EXPECT_EQ(SoundOutputRestDueMs(60000), 0) << "while the device is kept awake";
+  RestSoundOutputWhenSilent(0);
+  KeepSoundOutputAwake(false);
+  EXPECT_GT(SoundOutputRestDueMs(60000), 50000) << "the silence counts from the last wake";
+  EXPECT_EQ(SoundOutputRestDueMs(0), 0) << "a silence that has lasted";
+  alDeleteSources(1, &source);
+  alDeleteBuffers(1, &buffer);
+  alutExit();
+}
+
 }  // namespace

@@ -141,8 +141,9 @@ void RecordInitialProgramCells() {
   KeepAll(InstallScreen);
   // The clocks and the capture's counts a take runs on.
   KeepAll(TickTime, TickNumber, TickOrigin, NextTickDelay, LastTimerArm, AudioClock, NextTickTime, ClockResync,
-          EventDue, EventTickRun, FixedTickReference, FixedTickReferenceTime, TickDrawing, CaptureRunning,
-          ConsumedSampleCount, CaptureSamplesHeld, NextCountTime, NextNoteTime, NextChordTime);
+          EventDue, EventTickRun, FixedTickReference, FixedTickReferenceTime, TickDrawing, QuietTicks, QuietTickWorld,
+          TimerArms, CaptureRunning, ConsumedSampleCount, CaptureSamplesHeld, NextCountTime, NextNoteTime,
+          NextChordTime);
   // The lesson's options and points.
   KeepAll(NoteAssistance, AssistanceVoice, AssistanceClick, RhythmKick, BlindExercise, WaitTillHit, RepeatPartOnMiss,
           CountOff, Tempo, Transpose, PitchSensitivity, BeatAccuracy, PitchProgression, PitchWithAmplitudeEnvelope,

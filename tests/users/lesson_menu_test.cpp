@@ -1,12 +1,50 @@
 // The lesson menu through the window callbacks: the page and focus a
 // learner's place opens, paging, the intro/skip switches, choosing a lesson
-// and the scores coloured by grade.
+// and the scores coloured by grade; the timer's ticks on a quiet menu.
+#include "core/frame_record.h"
 #include "core/learner.h"
+#include "core/timer.h"
+#include "core/util.h"
 #include "users/lesson_menu.h"
+
+#include <cstring>
+#include <vector>
 
 #include "users/screens_fixture.h"
 
 namespace {
+
+// The program's timer over the real screens on a clock the test moves: a
+// tick runs when the test runs the one armed last, at the time it was armed for.
+struct TestClock final : TimerWorld {
+  int32_t now = 0;
+  int32_t due = 0;  // when the tick armed last comes
+  int arms = 0;
+  std::vector<int32_t> counters;  // the menu's frame counter as each tick's display began
+  int32_t ElapsedMs() override { return now; }
+  int32_t CapturedSamplesWaiting() override { return 0; }
+  void Display() override {
+    counters.push_back(LessonMenu.Cells.FrameCounter);
+    TimerDisplayCallback();
+  }
+  bool WindowExists() override { return true; }
+  void WindowGone() override {}
+  void Arm(int32_t delayMs) override {
+    ++arms;
+    due = now + delayMs;
+  }
+  void RunArmedTick() {
+    now = due;
+    RunTimerTick(*this);
+  }
+  // Whether the tick armed last lies on the grid's tick `tick` (rounded as the timer rounds).
+  static int32_t GridTime(int32_t tick) { return Round(tick * kTickPeriodMs + TickOrigin); }
+  // The grid tick the armed tick comes at; -1 off the grid.
+  int32_t DueGridTick() const {
+    const int32_t tick = Round((due - TickOrigin) / kTickPeriodMs);
+    return GridTime(tick) == due ? tick : -1;
+  }
+};
 
 class LessonMenuTest : public ScreensTest {
  protected:
@@ -140,6 +178,80 @@ TEST_F(LessonMenuTest, TheOtherWaysOut) {
     EXPECT_EQ(ScreenState, c.state);
     EXPECT_EQ(S.Cells.ScreenPhase, 0);
   }
+}
+
+// With nothing coming in, the menu's frame changes only at the mascot's
+// turns (every fifth tick): the timer sleeps over the ticks between and the
+// mascot still turns on the ticks it turned on. A pointer move while it
+// sleeps brings the tick forward to the grid tick that follows the move,
+// which draws the hover.
+TEST_F(LessonMenuTest, AQuietMenuWakesAtTheMascotsTurnsAndInputBringsTheTickForward) {
+  // Entered as the user selection leaves it: the first tick builds the page
+  // and starts the grid.
+  SetUserLesson(CurrentUserId, 1);
+  PrepareLessonMenu();
+  ScreenState = ScreenLessonMenu;
+  TestClock clock;
+  clock.now = clock.due = 5000;
+  const int32_t firstCounter = S.Cells.FrameCounter;
+  clock.RunArmedTick();
+  ASSERT_EQ(TickOrigin, 5000);
+  while (clock.now < TickOrigin + 3000) clock.RunArmedTick();
+  // Every tick of the three seconds lay on the grid, and after the first
+  // turn only the turns ran.
+  ASSERT_GE(clock.counters.size(), 4u);
+  const int32_t gridTicks = Round((clock.now - TickOrigin) / kTickPeriodMs);
+  EXPECT_LE(clock.counters.size(), static_cast<size_t>(gridTicks / 5 + 4));
+  for (size_t i = 2; i < clock.counters.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(clock.counters[i] % 5, 0);
+    if (i > 2) EXPECT_EQ(clock.counters[i], (clock.counters[i - 1] + 5) % 190);
+  }
+  // The mascot has counted every tick of the grid, slept over or not.
+  EXPECT_EQ(S.Cells.FrameCounter, (firstCounter + gridTicks + 1) % 190);
+  ASSERT_GT(QuietTicks, 1);
+  const int32_t sleptTo = clock.DueGridTick();
+  ASSERT_GE(sleptTo, 0);
+  EXPECT_EQ(sleptTo - QuietTicks, gridTicks + 1);
+
+  // The pointer comes over the second lesson half way into the second tick slept over.
+  const ButtonRecord& row = S.LessonButtons[1];
+  const guitest::Picture before = Picture();
+  const int32_t movedAt = TestClock::GridTime(gridTicks + 1) + 23;
+  clock.now = movedAt;
+  const int armsBefore = clock.arms;
+  PassiveMotionCallback((row.X1 + row.X2) / 2, WindowHeight - (row.Y1 + row.Y2) / 2);
+  ASSERT_EQ(clock.arms, armsBefore + 1);
+  EXPECT_EQ(clock.DueGridTick(), gridTicks + 2);
+  EXPECT_EQ(QuietTicks, 1);
+  const int32_t counterBefore = S.Cells.FrameCounter;
+  const FrameCounts countsBefore = RecordedFrameCounts();
+  clock.RunArmedTick();
+  EXPECT_EQ(clock.counters.back(), (counterBefore + 1) % 190);
+  EXPECT_EQ(RecordedFrameCounts().shown, countsBefore.shown + 1);
+  const guitest::Picture after = Picture();
+  int changed = 0;
+  for (int y = row.Y1; y < row.Y2; ++y)
+    for (int x = row.X1; x < row.X2; ++x)
+      if (std::memcmp(before.At(x, y), after.At(x, y), 3) != 0) ++changed;
+  EXPECT_GT(changed, 20);
+}
+
+// A screen that does not know its frames ahead has every tick of the grid.
+TEST_F(LessonMenuTest, AnotherScreenKeepsEveryTick) {
+  Enter(1);
+  ClickOn(S.StatisticsButton);
+  ASSERT_EQ(ScreenState, ScreenStatistics);
+  TestClock clock;
+  clock.now = clock.due = TickTime;
+  const int32_t start = clock.now;
+  while (clock.now < start + 2000) {
+    clock.RunArmedTick();
+    ASSERT_EQ(QuietTicks, 0);
+    ASSERT_LE(clock.due - clock.now, 47);
+  }
+  EXPECT_EQ(ScreenState, ScreenStatistics);
+  EXPECT_GE(clock.counters.size(), 43u);  // 2000 ms / 46.44 ms, and the tick at the start
 }
 
 TEST_F(LessonMenuTest, ScoresAreColouredByGradeAndTheHoldersNameIsBlackForTheLearner) {
