@@ -584,6 +584,11 @@ void PrepareSamples(const std::vector<int32_t>& samples) {
 
 bool SampleLoaded(int32_t k) { return Bank().Loaded(k); }
 
+bool SampleInBuffer(int32_t k) {
+  if (k < 0 || k >= kSampleBufferCount) return false;
+  return !IsOggSample(k) || SamplePaths[k].empty() || Bank().Loaded(k);
+}
+
 bool SampleDecoded(int32_t k) { return k >= 0 && k < kSampleBufferCount && Bank().Decoded(k); }
 
 void ReleaseSamples() { Bank().Release(); }
