@@ -228,6 +228,8 @@ std::string SoundStartAgainstFrame() {
 
 std::string SoundStopTime() {
   if (!TraceEnabled()) return "";
-  return "at " + std::to_string(SteadyMicroseconds(std::chrono::steady_clock::now())) + " us, its tick " +
+  const auto now = std::chrono::steady_clock::now();
+  return "at " + std::to_string(SteadyMicroseconds(now)) + " us, " +
+         std::to_string(SteadyMicroseconds(now) - SteadyMicroseconds(frameStart)) + " us into its frame, its tick " +
          std::to_string(frameTickLateMs) + " ms late, device clock " + std::to_string(CurrentDeviceClock()) + " ns now";
 }

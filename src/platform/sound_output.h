@@ -57,5 +57,6 @@ bool SoundOutputResting();
 // Nothing is read while tracing is off.
 void NoteFrameStartForTrace(int tickLateMs);
 std::string SoundStartAgainstFrame();
-// "at T us, its tick L ms late, device clock S ns now", for a sound stopped now.
+// "at T us, U us into its frame, its tick L ms late, device clock S ns now",
+// for a sound stopped now.
 std::string SoundStopTime();

@@ -45,8 +45,8 @@ constexpr int kRate = 44100;
 // or put into its buffer meanwhile.
 constexpr double kOnItsTickMs = 10;
 // The first question's sound lasts as long as a later one's, to the tick
-// (a stop that came late lengthens a sound; the later one is taken as it
-// would have been without that).
+// (a stop that came late lengthens a sound: each is taken as it would have
+// been with its stop on time).
 constexpr double kSameLengthMs = 5;
 
 // One voice of a "voices sound:" trace line.
@@ -62,7 +62,7 @@ struct TracedSound {
   std::vector<TracedVoice> voices;
   long long playedUs = 0, intoFrameUs = 0, frameClockNs = 0, startClockNs = 0;
   int tickLateMs = 0, stopTickLateMs = 0;
-  long long stoppedUs = 0, stopClockNs = 0;
+  long long stoppedUs = 0, stopIntoFrameUs = 0, stopClockNs = 0;
   double recordedSecondsAtStop = 0;  // how far the monitor's recording was when the stop was seen
   std::size_t traceEnd = 0;
   std::string line;
@@ -144,8 +144,9 @@ bool NextSound(Session& s, std::size_t from, const std::string& what) {
   std::size_t stopEnd = 0;
   if (!WaitForLine(s, "voices stop ", end, stop, stopEnd)) return s.failure = what + ": never stopped", false;
   sound.recordedSecondsAtStop = s.monitor->RecordedSeconds();
-  if (std::sscanf(stop.c_str(), "voices stop at %lld us, its tick %d ms late, device clock %lld ns now",
-                  &sound.stoppedUs, &sound.stopTickLateMs, &sound.stopClockNs) != 3)
+  if (std::sscanf(stop.c_str(),
+                  "voices stop at %lld us, %lld us into its frame, its tick %d ms late, device clock %lld ns now",
+                  &sound.stoppedUs, &sound.stopIntoFrameUs, &sound.stopTickLateMs, &sound.stopClockNs) != 4)
     return s.failure = what + ": unreadable trace line: " + stop, false;
   sound.traceEnd = stopEnd;
   s.sounds.push_back(sound);
@@ -260,9 +261,11 @@ struct Heard {
   double naturalMs = 0;       // the sound's own length
 };
 
-// How long a traced sound was heard: from its start to its stop, or to its own end.
+// How long a traced sound was heard, its stop taken on its tick's time: from
+// its start to there, or to its own end.
 double LastedMs(const TracedSound& t, const Heard& h) {
-  return std::min((t.stoppedUs - t.playedUs) / 1000.0, h.naturalMs);
+  const double stopLateMs = t.stopTickLateMs + t.stopIntoFrameUs / 1000.0;
+  return std::min((t.stoppedUs - t.playedUs) / 1000.0 - stopLateMs, h.naturalMs);
 }
 
 // Finds a traced sound in the recording, cut where the program stopped it.
@@ -342,10 +345,10 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
     ASSERT_TRUE(HearSound(recording, session.sounds[i], heard[i], why)) << names[i] << ": " << why;
     const TracedSound& t = session.sounds[i];
     std::printf("%s %s: its tick %d ms late, set playing %.2f ms into its frame (device clock +%.2f ms), %.1f ms "
-                "long (its stop's tick %d ms late); %s at %.3f s, match %.3f, %d of its first %d samples heard, clock "
-                "offset %lld\n",
+                "long (its stop's tick %d ms late, the stop %.2f ms into its frame); %s at %.3f s, match %.3f, %d of "
+                "its first %d samples heard, clock offset %lld\n",
                 kind.name, names[i], t.tickLateMs, t.intoFrameUs / 1000.0, (t.startClockNs - t.frameClockNs) / 1e6,
-                (t.stoppedUs - t.playedUs) / 1000.0, t.stopTickLateMs, heard[i].h.found ? "heard" : "NOT HEARD",
+                (t.stoppedUs - t.playedUs) / 1000.0, t.stopTickLateMs, t.stopIntoFrameUs / 1000.0, heard[i].h.found ? "heard" : "NOT HEARD",
                 heard[i].h.at / double(kRate), heard[i].h.match, heard[i].h.heard(), heard[i].h.firstSamples,
                 heard[i].clockOffset);
   }
@@ -354,10 +357,9 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
     const TracedSound& later = session.sounds[2 * entry + 1];
     SCOPED_TRACE(names[2 * entry]);
     EXPECT_LE(first.tickLateMs + first.intoFrameUs / 1000.0, kOnItsTickMs) << first.line;
-    // Heard to its own end, or as long as the later one (whose stop may have come late).
+    // Heard to its own end, or as long as the later one.
     EXPECT_GE(LastedMs(first, heard[2 * entry]),
-              std::min(heard[2 * entry].naturalMs,
-                        LastedMs(later, heard[2 * entry + 1]) - later.stopTickLateMs) - kSameLengthMs)
+              std::min(heard[2 * entry].naturalMs, LastedMs(later, heard[2 * entry + 1])) - kSameLengthMs)
         << "the first question's sound is cut short against a later one's";
     // Each sound reached the sink where the device mixed it: as many samples
     // after its start on the device clock as the other's.
