@@ -276,7 +276,18 @@ bool HearSound(const std::vector<int16_t>& recording, const TracedSound& sound, 
   const long long startSample = sound.startClockNs * kRate / 1000000000LL;
   const long long stopSample = sound.stopClockNs * kRate / 1000000000LL;
   heard.length = static_cast<std::size_t>(std::clamp<long long>(stopSample - startSample, 0, known.size()));
-  known.resize(heard.length);
+  // The sound is placed by its end: where it was cut, or where it first falls
+  // silent for 20 ms of its own (two tones with a gap: the first one's end,
+  // which a cut through a steady tone, placed a period either way, is not).
+  std::size_t placedBy = heard.length;
+  for (std::size_t i = kRate / 10, quiet = 0; i < heard.length; ++i) {
+    quiet = known[i] == 0 ? quiet + 1 : 0;
+    if (quiet == kRate / 50) {
+      placedBy = i + 1 - quiet;
+      break;
+    }
+  }
+  known.resize(placedBy);
   // Looked for in the 3 s of recording before the monitor's file held the
   // stop (the recorder writes what it hears some time after it is mixed).
   const double before = 3.0 + static_cast<double>(heard.length) / kRate;
