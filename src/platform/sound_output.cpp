@@ -215,21 +215,23 @@ namespace {
 int64_t SteadyMicroseconds(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
 }
+
+// "at T us, U us into its frame, its tick L ms late, device clock"
+std::string NowInFrame() {
+  const auto now = std::chrono::steady_clock::now();
+  return "at " + std::to_string(SteadyMicroseconds(now)) + " us, " +
+         std::to_string(SteadyMicroseconds(now) - SteadyMicroseconds(frameStart)) + " us into its frame, its tick " +
+         std::to_string(frameTickLateMs) + " ms late, device clock";
+}
 }  // namespace
 
 std::string SoundStartAgainstFrame() {
   if (!TraceEnabled()) return "";
-  const auto now = std::chrono::steady_clock::now();
-  return "at " + std::to_string(SteadyMicroseconds(now)) + " us, " +
-         std::to_string(SteadyMicroseconds(now) - SteadyMicroseconds(frameStart)) + " us into its frame, its tick " +
-         std::to_string(frameTickLateMs) + " ms late, device clock " +
-         std::to_string(frameStartClock) + " ns at the frame, " + std::to_string(CurrentDeviceClock()) + " ns now";
+  return NowInFrame() + " " + std::to_string(frameStartClock) + " ns at the frame, " +
+         std::to_string(CurrentDeviceClock()) + " ns now";
 }
 
 std::string SoundStopTime() {
   if (!TraceEnabled()) return "";
-  const auto now = std::chrono::steady_clock::now();
-  return "at " + std::to_string(SteadyMicroseconds(now)) + " us, " +
-         std::to_string(SteadyMicroseconds(now) - SteadyMicroseconds(frameStart)) + " us into its frame, its tick " +
-         std::to_string(frameTickLateMs) + " ms late, device clock " + std::to_string(CurrentDeviceClock()) + " ns now";
+  return NowInFrame() + " " + std::to_string(CurrentDeviceClock()) + " ns now";
 }
