@@ -2,12 +2,17 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/frame_record.h"
+#include "core/glut_guard.h"
 #include "core/sound_watch.h"
 #include "core/stop.h"
 #include "core/timer.h"
+#include "core/util.h"
+#include "platform/sound_output.h"
 #include "platform/trace.h"
 
 int32_t ScreenState = ScreenStart;
@@ -170,8 +175,20 @@ void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart, int
   sleptAtEntry = sleptAtFrameStart;
 }
 
+// How late the tick being drawn comes: after the time it was armed for, and
+// without capture after its place on the tick grid, which a long tick before
+// it may have passed.
+int32_t TickLatenessMs() {
+  const int32_t now = SafeGlutGet(700 /* GLUT_ELAPSED_TIME */);
+  int32_t due = LastTimerArm + NextTickDelay;
+  if (!CaptureRunning)
+    due = std::min(due, static_cast<int32_t>(std::lround((TickNumber - 1) * kTickPeriodMs + TickOrigin)));
+  return now - due;
+}
+
 void Display(bool mayKeepFrame) {
   if (DrawingInProgress && !AllowNestedDrawing) return;
+  if (!DrawingInProgress && TraceEnabled()) NoteFrameStartForTrace(TickDrawing != 0 ? TickLatenessMs() : 0);
   const FrameCounts atFrameStart = RecordedFrameCounts();
   const int64_t sleptAtFrameStart = TicksSleptOver;
   // Each frame starts from the same drawing state, whichever screen drew

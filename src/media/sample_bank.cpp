@@ -12,6 +12,7 @@
 #include "core/program_cells.h"
 #include "core/stop.h"
 #include "platform/paths.h"
+#include "platform/trace.h"
 
 ALuint SampleBuffers[kSampleBufferCount] = {};
 std::string SamplePaths[kSampleFileCount + 1];
@@ -376,6 +377,7 @@ class BankSamples {
       // A queued sample is passed over by the workers once it is no longer queued.
       slot.state = State::Decoding;
       hold.unlock();
+      TraceLine("sample " + std::to_string(k) + " decoded where it is used");
       DecodedOgg decoded;
       DecodeOggAhead(SamplePaths[k], decoded);
       BufferDecodedOgg(decoded, SampleBuffers[k], stop);
@@ -384,6 +386,7 @@ class BankSamples {
       ready_.notify_all();
       return;
     }
+    if (slot.state == State::Decoding) TraceLine("sample " + std::to_string(k) + " waited for where it is used");
     ready_.wait(hold, [&] { return slot.state == State::Decoded; });
     DecodedOgg decoded = std::move(slot.decoded);
     slot.decoded = DecodedOgg();
@@ -580,6 +583,11 @@ void PrepareSamples(const std::vector<int32_t>& samples) {
 }
 
 bool SampleLoaded(int32_t k) { return Bank().Loaded(k); }
+
+bool SampleInBuffer(int32_t k) {
+  if (k < 0 || k >= kSampleBufferCount) return false;
+  return !IsOggSample(k) || SamplePaths[k].empty() || Bank().Loaded(k);
+}
 
 bool SampleDecoded(int32_t k) { return k >= 0 && k < kSampleBufferCount && Bank().Decoded(k); }
 

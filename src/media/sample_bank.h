@@ -43,6 +43,9 @@ ALuint SampleBuffer(int32_t k);
 void PrepareSamples(const std::vector<int32_t>& samples);
 // Whether Ogg sample k is in its buffer.
 bool SampleLoaded(int32_t k);
+// Whether sample k can be played without decoding it or filling its
+// buffer: an Ogg sample in its buffer, or a sample loaded at start-up.
+bool SampleInBuffer(int32_t k);
 // Whether sample k can be had without decoding it: a worker has decoded it,
 // it is in its buffer, or it is no Ogg sample.
 bool SampleDecoded(int32_t k);

@@ -1,10 +1,15 @@
 #include "music/playback.h"
 
+#include <algorithm>
+#include <string>
+
 #include "music/chord_player.h"
 #include "music/media_voices.h"
 #include "music/pitch.h"
 #include "core/stop.h"
 #include "core/util.h"
+#include "platform/sound_output.h"
+#include "platform/trace.h"
 
 int32_t VoiceSampleSlot[5] = {0, 0, 0, 0, 0};
 int32_t VoicePlayingSlot[5] = {0, 0, 0, 0, 0};
@@ -152,11 +157,36 @@ void RecordPlayingSlots(int32_t n) {
     VoicePlayingSlot[j] = VoiceSampleSlot[j];
     marked[j] = true;
   }
+  if (TraceEnabled()) {
+    // What each voice sounds, at which gain and place, for a test that
+    // listens to it: a bank slot, or its tones (the first's frequency and
+    // length, the second's and the gap between them; a lone tone has no
+    // second).
+    std::string line = "voices sound:";
+    for (int32_t j = 1; j <= 4; ++j) {
+      if (!marked[j]) continue;
+      const VoiceRecord& v = LiveVoices[j];
+      TwoToneParams tones;
+      if (v.ToneFrequency > 0.0) {
+        tones.FirstFrequency = v.ToneFrequency;
+        tones.FirstMs = v.ToneMs;
+      } else if (v.ToneFrequency < 0.0) {
+        tones = v.ToneFrequency == -8.0 ? TwoToneParamsA : TwoToneParamsB;
+      }
+      line += " [slot " + std::to_string(VoiceSampleSlot[j]) + " gain " + std::to_string(v.Gain) + " pan " +
+              std::to_string(VoicePan(v)) + " tones " + std::to_string(tones.FirstFrequency) + " " +
+              std::to_string(tones.FirstMs) + " " + std::to_string(tones.SecondFrequency) + " " +
+              std::to_string(tones.SecondMs) + " " + std::to_string(tones.GapMs) + "]";
+    }
+    TraceLine(line + " " + SoundStartAgainstFrame());
+  }
   for (int32_t j = 1; j <= 4; ++j)
     if (marked[j]) Sound().PlaySource(Sound().VoiceSource(j));
 }
 
 void StopAllVoices() {
+  if (TraceEnabled() && std::any_of(VoicePlayingSlot + 1, VoicePlayingSlot + 5, [](int32_t s) { return s != 0; }))
+    TraceLine("voices stop " + SoundStopTime());
   for (int32_t v = 1; v <= 4; ++v) {
     if (VoicePlayingSlot[v] != 0) {
       Sound().StopSource(Sound().VoiceSource(v));

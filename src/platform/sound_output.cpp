@@ -10,11 +10,15 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/trace.h"
 
 void UseSoundOutputSettings(const std::string& path) {
   const char* own = std::getenv("ALSOFT_CONF");
@@ -102,6 +106,18 @@ void WakeLocked() {
   while (DeviceClock(device, clock) == before && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
+
+// The current context's device clock in ns (0 without a context or the extension).
+ALCint64SOFT CurrentDeviceClock() {
+  ALCcontext* context = alcGetCurrentContext();
+  ALCdevice* device = context != nullptr ? alcGetContextsDevice(context) : nullptr;
+  if (device == nullptr || alcIsExtensionPresent(device, "ALC_SOFT_device_clock") != ALC_TRUE) return 0;
+  return DeviceClock(device, reinterpret_cast<ClockFunction>(alcGetProcAddress(device, "alcGetInteger64vSOFT")));
+}
+
+std::chrono::steady_clock::time_point frameStart;
+ALCint64SOFT frameStartClock = 0;
+int frameTickLateMs = 0;
 
 void NotePlayedLocked(const ALuint* sources, ALsizei n) {
   WakeLocked();
@@ -200,4 +216,36 @@ void __wrap_alSourcePlayv(ALsizei n, const ALuint* sources) {
   }
   __real_alSourcePlayv(n, sources);
 }
+}
+
+void NoteFrameStartForTrace(int tickLateMs) {
+  if (!TraceEnabled()) return;
+  frameStart = std::chrono::steady_clock::now();
+  frameTickLateMs = tickLateMs;
+  frameStartClock = CurrentDeviceClock();
+}
+
+namespace {
+int64_t SteadyMicroseconds(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+// "at T us, U us into its frame, its tick L ms late, device clock"
+std::string NowInFrame() {
+  const auto now = std::chrono::steady_clock::now();
+  return "at " + std::to_string(SteadyMicroseconds(now)) + " us, " +
+         std::to_string(SteadyMicroseconds(now) - SteadyMicroseconds(frameStart)) + " us into its frame, its tick " +
+         std::to_string(frameTickLateMs) + " ms late, device clock";
+}
+}  // namespace
+
+std::string SoundStartAgainstFrame() {
+  if (!TraceEnabled()) return "";
+  return NowInFrame() + " " + std::to_string(frameStartClock) + " ns at the frame, " +
+         std::to_string(CurrentDeviceClock()) + " ns now";
+}
+
+std::string SoundStopTime() {
+  if (!TraceEnabled()) return "";
+  return NowInFrame() + " " + std::to_string(CurrentDeviceClock()) + " ns now";
 }

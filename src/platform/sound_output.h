@@ -53,3 +53,16 @@ void WakeSoundOutput();
 void KeepSoundOutputAwake(bool awake);
 // True while RestSoundOutputWhenSilent has the device paused.
 bool SoundOutputResting();
+
+// For the trace: the display dispatch notes each frame's start (on the
+// steady clock and on the current device's clock, the time it has mixed,
+// and how late its tick came), and a sound set playing during the frame is
+// told against it, as "at T us, U us into its frame, its tick L ms late,
+// device clock F ns at the frame, S ns now" (T on the steady clock). A sound
+// set playing or stopped now starts or ends in the device's next mix, at S.
+// Nothing is read while tracing is off.
+void NoteFrameStartForTrace(int tickLateMs);
+std::string SoundStartAgainstFrame();
+// "at T us, U us into its frame, its tick L ms late, device clock S ns now",
+// for a sound stopped now.
+std::string SoundStopTime();

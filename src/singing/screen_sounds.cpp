@@ -1,6 +1,7 @@
 #include "singing/screen_sounds.h"
 
 #include <bitset>
+#include <chrono>
 #include <vector>
 
 #include "core/screens.h"
@@ -22,6 +23,10 @@ std::bitset<kSampleBufferCount> Asked;
 // still holds one is asked for once it has sounded a sample, not before.
 int32_t LeftInstrument[5] = {};
 int32_t LeftSample[5] = {};
+
+// The time a tick of a lesson's preparation may spend putting decoded
+// samples into their buffers (it finishes the one in hand).
+constexpr std::chrono::milliseconds kBufferingPerTick(4);
 
 struct Wanted {
   std::vector<int32_t> samples;  // not asked for before
@@ -134,12 +139,18 @@ bool LessonSoundsReady() {
   }
   // Asked again whatever was asked before: one given back meanwhile is decoded anew.
   PrepareSamples(w.all);
+  // The decoded samples go into their buffers a few at a tick: a whole
+  // instrument at once holds its tick long past the next one's time, and the
+  // ticks that then catch up count off the first question's sound early, so
+  // it would be cut short. The lesson goes on at a tick that found every one
+  // in its buffer already, and so took no time for them.
+  const auto start = std::chrono::steady_clock::now();
   bool ready = true;
   for (int32_t k : w.all) {
-    if (SampleDecoded(k))
-      SampleBuffer(k);
-    else
-      ready = false;
+    if (SampleInBuffer(k)) continue;
+    ready = false;
+    if (std::chrono::steady_clock::now() - start >= kBufferingPerTick) break;
+    if (SampleDecoded(k)) SampleBuffer(k);
   }
   return ready;
 }

@@ -9,6 +9,8 @@ void ReleaseScreenSounds(uint32_t state);
 void PrepareScreenSounds(uint32_t state);
 // For a lesson whose preparation has set its voices: asks for every sample
 // their instruments may sound (whatever the lesson before left in them) and
-// puts those the workers have decoded into their buffers. True once all are
-// there: the preparation waits for that, so no question's frame decodes one.
+// puts those the workers have decoded into their buffers, a few milliseconds'
+// worth a tick. True at a tick that found all there: the preparation waits
+// for that, so no question's frame decodes one or fills its buffer, and the
+// first question's tick comes on time.
 bool LessonSoundsReady();
