@@ -26,6 +26,7 @@
 #include "media/texture_pack.h"
 #include "media/media_fixtures.h"
 #include "media/tone_gaps.h"
+#include "platform/sound_output.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "core/stop.h"
@@ -390,8 +391,18 @@ class StartScreenRun : public ::testing::Test {
     // sound device: what other tests play on the shared sink meanwhile
     // would mix into the monitor's recording and end it mid-wave.
     sink_.emplace(log.path() + "/pactl.out");
-    if (!sink_->ok() || alutInit(nullptr, nullptr) != AL_TRUE)
-      SONOPTRA_MISSING() << "needs a display and the test sound server (scripts/test.sh)";
+    if (!sink_->ok()) SONOPTRA_MISSING() << "needs a display and the test sound server (scripts/test.sh)";
+    // The device is opened as the program opens it: its buffering from the
+    // built settings and its mixer at a real-time priority. With the
+    // library's defaults a busy machine starves the mixer, and the tune's
+    // fade runs dry on the way out.
+    UseSoundOutputSettings(testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/alsoft.conf");
+    bool opened = false;
+    {
+      SoundThreadPriority realTime;
+      opened = alutInit(nullptr, nullptr) == AL_TRUE;
+    }
+    if (!opened) SONOPTRA_MISSING() << "needs a display and the test sound server (scripts/test.sh)";
     DataFolder = data_->path() + "/Quarvelt/Sonoptra/";
     testsupport::EnsureTestWindow();
     GiveBackPicturesPastTheMenu();
