@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/startup.h"
+#include "media/sound_devices.h"
 #include "support/helpers.h"
 #include "support/program_cells.h"
 
@@ -39,5 +40,10 @@ int main(int argc, char** argv) {
   RegisterFloorRoutines();
   testsupport::RecordInitialProgramCells();
   ::testing::UnitTest::GetInstance()->listeners().Append(new StartFromInitialCells);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // The workers the last test left decoding or filling buffers end before
+  // the sound library's own exit handler tears it down under them, as the
+  // program ends them at its end.
+  CloseSoundDevices();
+  return result;
 }
