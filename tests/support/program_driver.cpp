@@ -196,7 +196,8 @@ void RunSession(int pid, void* ctx) {
 
 ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
                                 const std::function<std::string(int pid)>& session, std::string& failure,
-                                const std::map<std::string, std::string>& extraEnv) {
+                                const std::map<std::string, std::string>& extraEnv,
+                                const std::vector<std::string>& runner) {
   SessionContext context{&session, &failure};
   std::map<std::string, std::string> env = {{"SONOPTRA_APPDATA", appData}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display}};
   env.insert(extraEnv.begin(), extraEnv.end());
@@ -204,7 +205,9 @@ ProcessResult RunProgramSession(const std::string& appData, const std::string& d
   // for themselves; the program gets the sound server unless a test asks
   // otherwise (an empty value leaves the variable out).
   env.emplace("ALSOFT_DRIVERS", "");
-  return RunProcess({ProgramPath()}, env, timeoutMs, RunSession, &context);
+  std::vector<std::string> argv = runner;
+  argv.push_back(ProgramPath());
+  return RunProcess(argv, env, timeoutMs, RunSession, &context);
 }
 
 bool EndedCleanly(const ProcessResult& r, const std::string& failure, const std::string& dataFolder) {

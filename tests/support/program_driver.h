@@ -69,10 +69,12 @@ bool PressReturn(const std::string& display);
 // went wrong; when something went wrong, the program is ended so that the
 // test reports at once, and failure holds the text, followed by what
 // ProgramStopped said when the program had stopped. extraEnv adds settings
-// (a fixed SONOPTRA_SEED, for one).
+// (a fixed SONOPTRA_SEED, for one); runner, when given, is a program that
+// starts the program in its own process (OnSmallDisk), with its arguments.
 ProcessResult RunProgramSession(const std::string& appData, const std::string& display, int timeoutMs,
                                 const std::function<std::string(int pid)>& session, std::string& failure,
-                                const std::map<std::string, std::string>& extraEnv = {});
+                                const std::map<std::string, std::string>& extraEnv = {},
+                                const std::vector<std::string>& runner = {});
 
 // What every real-program run ends with: the test's steps all went
 // through, the program ended by itself with 0 in time, and its debug log
