@@ -19,6 +19,7 @@
 #include "app/startup.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
+#include "support/program_run.h"
 #include "support/sound_server.h"
 #include "support/x11.h"
 #include "users/score_file.h"
@@ -30,12 +31,9 @@ namespace {
 // When the sound server goes.
 enum class Moment { Chord, Take, BeforeReplay, Replay };
 
-struct Session {
-  std::string display;
+struct Session : testsupport::ProgramRun {
   int displayPid = 0;
   testsupport::PrivateSoundServer* sound = nullptr;
-  testsupport::WindowInfo window;
-  std::string failure;
   bool lost = false;  // the display and the sound server are gone
   // The sound cases.
   Moment moment = Moment::Take;
@@ -63,30 +61,28 @@ bool WaitForCapture(int pid, const Session& s) {
 
 // From the start to Go in lesson 8 (the chord, then the take); "" or what went wrong.
 std::string ToTheChord(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 30000, 0, s.display);
-  if (s.window.id == 0) return "no window";
   if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return "no user selection";
   if (!WaitForFocus(pid, s, 131, 577)) return "the user selection takes no input";
-  testsupport::ClickAt(s.display, s.window.id, 260, 577);
+  s.Click(260, 577);
   if (!testsupport::WaitForTrace(pid, "-> 6\n", 20000)) return "no lesson menu";
   if (!WaitForFocus(pid, s, 31, 577)) return "the lesson menu takes no input";
-  testsupport::ClickAt(s.display, s.window.id, 160, 416 + 9);  // lesson 8
+  s.Click(160, 416 + 9);  // lesson 8
   if (!testsupport::WaitForTrace(pid, "-> 13\n", 30000)) return "no lesson overview";
   if (!WaitForFocus(pid, s, 661, 167)) return "the lesson overview takes no input";
-  testsupport::ClickAt(s.display, s.window.id, 720, 167);  // Start
+  s.Click(720, 167);  // Start
   if (!testsupport::WaitForTrace(pid, "-> 20\n", 30000)) return "the lesson did not start";
   // Quit has the focus from the lesson's first frame on, but the pointer
   // counts, and Go is shown, only once the options are offered.
   if (!testsupport::WaitForTrace(pid, "progress MakeSelections\n", 60000)) return "no options offered";
-  testsupport::ClickAt(s.display, s.window.id, 820, 162);  // Go
+  s.Click(820, 162);  // Go
   return "";
 }
 
-void Steps(int pid, void* context) {
-  Session& s = *static_cast<Session*>(context);
+void Steps(Session& s) {
+  const int pid = s.pid;
   auto fail = [&](const std::string& why) {
     s.failure = why;
-    testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/lost_display_failure.png");
+    s.SavePicture(std::string(SONOPTRA_BUILD_DIR) + "/lost_display_failure.png");
     ::kill(pid, SIGKILL);
   };
   if (const std::string why = ToTheChord(pid, s); !why.empty()) return fail(why);
@@ -118,12 +114,9 @@ class LessonEightProgram : public testing::Test {
     session_.sound = &*sound_;
   }
 
-  testsupport::ProcessResult Run(int timeoutMs, void (*steps)(int, void*)) {
-    return testsupport::RunProcess(
-        {testsupport::ProgramPath()},
-        {{"SONOPTRA_APPDATA", dir_.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", session_.display},
-         {"PULSE_SERVER", sound_->Server()}, {"ALSOFT_DRIVERS", "pulse"}},
-        timeoutMs, steps, &session_);
+  testsupport::ProcessResult Run(int timeoutMs, void (*steps)(Session&)) {
+    return testsupport::RunProgramWindow(session_, dir_.path(), timeoutMs, [&] { steps(session_); },
+                                         {{"PULSE_SERVER", sound_->Server()}, {"ALSOFT_DRIVERS", "pulse"}});
   }
 
   testsupport::TempDir dir_;
@@ -163,12 +156,12 @@ bool WaitForPicture(const std::function<bool()>& seen) {
   return false;
 }
 
-void SoundSteps(int pid, void* context) {
-  Session& s = *static_cast<Session*>(context);
+void SoundSteps(Session& s) {
+  const int pid = s.pid;
   const std::string picture = std::string(SONOPTRA_BUILD_DIR) + "/lost_sound_" + s.name + ".png";
   auto fail = [&](const std::string& why) {
     s.failure = why;
-    testsupport::SaveXWindowPng(s.display, s.window.id, picture);
+    s.SavePicture(picture);
     ::kill(pid, SIGKILL);
   };
   if (const std::string why = ToTheChord(pid, s); !why.empty()) return fail(why);
@@ -179,7 +172,7 @@ void SoundSteps(int pid, void* context) {
     // Quit once the first take is shown: the result screen offers its replay.
     if (!testsupport::WaitForTrace(pid, "progress showPitchCurve\n", testsupport::kProgramStepMs))
       return fail("no take");
-    testsupport::ClickAt(s.display, s.window.id, 944, 70);
+    s.Click(944, 70);
     if (!testsupport::WaitForTrace(pid, "20 -> 135\n", testsupport::kProgramStepMs))
       return fail("the take did not end on the result screen");
     // The Replay button's face.
@@ -187,7 +180,7 @@ void SoundSteps(int pid, void* context) {
       return fail("no Replay button");
   }
   if (s.moment == Moment::Replay) {
-    testsupport::ClickAt(s.display, s.window.id, 880, 217);
+    s.Click(880, 217);
     if (!testsupport::WaitForTrace(pid, "progress Replay\n", testsupport::kProgramStepMs)) return fail("no replay");
   }
   s.usersAtLoss = testsupport::ReadFile(UsersFilePath());
@@ -195,7 +188,7 @@ void SoundSteps(int pid, void* context) {
   s.traceAtLoss = testsupport::TraceSoFar(pid).size();
   s.sound->Kill();
   // The learner asks for the replay at once.
-  if (s.moment == Moment::BeforeReplay) testsupport::ClickAt(s.display, s.window.id, 880, 217);
+  if (s.moment == Moment::BeforeReplay) s.Click(880, 217);
   if (!testsupport::WaitForTrace(pid, " -> 1\n", testsupport::kProgramStepMs, s.traceAtLoss))
     return fail("the loss was not told");
   // The account's first line, longer than any other screen's text there.
@@ -205,8 +198,8 @@ void SoundSteps(int pid, void* context) {
                20;
       }))
     return fail("the account is not drawn");
-  testsupport::SaveXWindowPng(s.display, s.window.id, picture);
-  testsupport::ClickAt(s.display, s.window.id, 150, 277);  // Close
+  s.SavePicture(picture);
+  s.Click(150, 277);  // Close
 }
 
 struct LossCase {

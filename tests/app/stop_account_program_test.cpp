@@ -21,8 +21,7 @@
 #include "media/sample_bank.h"
 #include "platform/media_layer.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 #include "support/test_environment.h"
@@ -30,19 +29,12 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-class StopAccountProgram : public ::testing::Test {
+class StopAccountProgram : public testsupport::ProgramTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(display_.Name().empty()) << "Xvfb could not be started";
-    if (!testsupport::CopyBuiltData(dir_.path())) SONOPTRA_MISSING() << "the data folder is not built (build/data)";
-  }
   std::map<std::string, std::string> Env() const {
     return {{"SONOPTRA_APPDATA", dir_.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display_.Name()}};
   }
-  std::string Data() const { return dir_ / "Quarvelt/Sonoptra/"; }
   std::string Log() const { return testsupport::ReadFile(Data() + "ResourceFiles/debug.txt"); }
-  testsupport::TempDir dir_;
-  testsupport::PrivateDisplay display_;
 };
 
 // The account's two lines come before the stop's line on standard error.
@@ -130,33 +122,25 @@ TEST_F(StopAccountProgram, ADamagedSampleNamesItAndAsksForTheDataFolderAgain) {
 // A SoundFont whose header is whole and whose body is not (the first 4,096
 // bytes of the real one) passes the start; the accompaniment that must be
 // rendered when a lesson is chosen finds it out.
-struct LessonSession {
-  std::string display;
-  testsupport::WindowInfo window;
-  std::string failure;
-};
-
-bool RedAt(const LessonSession& s, int x, int yUp) {
+bool RedAt(const testsupport::ProgramRun& s, int x, int yUp) {
   const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x, 775 - yUp);
   return (p >> 16) > 200 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
 }
 
-void StartLessonEight(int pid, void* context) {
-  LessonSession& s = *static_cast<LessonSession*>(context);
+void StartLessonEight(testsupport::ProgramRun& s) {
+  const int pid = s.pid;
   auto focus = [&](int x, int yUp) {
     return testsupport::WaitUntil(pid, testsupport::kProgramStepMs, [&] { return RedAt(s, x, yUp); });
   };
-  s.window = testsupport::WaitForWindow("sonoptra", testsupport::kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
   if (!testsupport::WaitForTrace(pid, "-> 3\n", testsupport::kProgramStepMs))
     return void(s.failure = "no user selection");
   if (!focus(131, 577)) return void(s.failure = "the user selection takes no input");
-  testsupport::ClickAt(s.display, s.window.id, 260, 577);
+  s.Click(260, 577);
   if (!testsupport::WaitForTrace(pid, "-> 6\n", testsupport::kProgramStepMs))
     return void(s.failure = "no lesson menu");
   if (!focus(31, 577)) return void(s.failure = "the lesson menu takes no input");
   // Lesson 8: its accompaniment is rendered before its overview shows.
-  testsupport::ClickAt(s.display, s.window.id, 160, 416 + 9);
+  s.Click(160, 416 + 9);
 }
 
 TEST_F(StopAccountProgram, ADamagedSoundFontIsNamedWhenAnAccompanimentMustBeMade) {
@@ -172,11 +156,9 @@ TEST_F(StopAccountProgram, ADamagedSoundFontIsNamedWhenAnAccompanimentMustBeMade
   // No accompaniment is ready: the lesson's must be rendered.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(Data()))
     if (entry.path().filename().string().ends_with("Accompaniment.wav")) std::filesystem::remove(entry.path());
-  auto env = Env();
-  env["SONOPTRA_SOUNDFONT"] = soundFont;
-  LessonSession session{display_.Name(), {}, ""};
+  testsupport::ProgramRun session;
   const testsupport::ProcessResult r =
-      testsupport::RunProcess({testsupport::ProgramPath()}, env, 300000, StartLessonEight, &session);
+      Run(session, 300000, [&] { StartLessonEight(session); }, {{"SONOPTRA_SOUNDFONT", soundFont}});
   ASSERT_EQ(session.failure, "") << r.stderrText;
   ExpectAccount(r, {"the SoundFont " + soundFont + " is damaged: FluidSynth cannot load it",
                     "Set SONOPTRA_SOUNDFONT to a General MIDI SoundFont file that loads"},
@@ -191,18 +173,18 @@ TEST_F(StopAccountProgram, ADamagedSoundFontIsNamedWhenAnAccompanimentMustBeMade
 // damage lies inside (one broken page, its ends whole) passes the start and
 // is found when the lesson plays it: the program stops there, naming it,
 // rather than sounding what it holds.
-void PlayLessonEightChord(int pid, void* context) {
-  StartLessonEight(pid, context);
-  LessonSession& s = *static_cast<LessonSession*>(context);
+void PlayLessonEightChord(testsupport::ProgramRun& s) {
+  StartLessonEight(s);
   if (!s.failure.empty()) return;
+  const int pid = s.pid;
   if (!testsupport::WaitForTrace(pid, "-> 13\n", testsupport::kProgramStepMs))
     return void(s.failure = "no lesson overview");
   if (!testsupport::WaitUntil(pid, testsupport::kProgramStepMs, [&] { return RedAt(s, 661, 167); }))
     return void(s.failure = "the lesson overview takes no input");
-  testsupport::ClickAt(s.display, s.window.id, 720, 167);  // Start
+  s.Click(720, 167);  // Start
   if (!testsupport::WaitForTrace(pid, "progress MakeSelections\n", testsupport::kProgramStepMs))
     return void(s.failure = "no options offered");
-  testsupport::ClickAt(s.display, s.window.id, 820, 162);  // Go: the chord
+  s.Click(820, 162);  // Go: the chord
 }
 
 TEST_F(StopAccountProgram, ASampleDamagedInsideIsNamedWhenALessonFirstPlaysIt) {
@@ -223,9 +205,8 @@ TEST_F(StopAccountProgram, ASampleDamagedInsideIsNamedWhenALessonFirstPlaysIt) {
     ++broken;
   }
   ASSERT_GT(broken, 100);
-  LessonSession session{display_.Name(), {}, ""};
-  const testsupport::ProcessResult r =
-      testsupport::RunProcess({testsupport::ProgramPath()}, Env(), 300000, PlayLessonEightChord, &session);
+  testsupport::ProgramRun session;
+  const testsupport::ProcessResult r = Run(session, 300000, [&] { PlayLessonEightChord(session); });
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_NE(r.stderrText.find("-> 20\n"), std::string::npos) << "the start found nothing: " << r.stderrText;
   const std::size_t named = r.stderrText.find("Sonoptra stopped: the file " + Data() + "Sounds/");
@@ -243,13 +224,7 @@ TEST_F(StopAccountProgram, ASampleDamagedInsideIsNamedWhenALessonFirstPlaysIt) {
 
 // The installation, typed in: the score file fills the small disk, so the
 // users file finds no room, and the log line finds none either.
-struct InstallSession {
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
-};
-
-bool WaitForColour(const InstallSession& s, int x, int yUp, int r, int g, int b) {
+bool WaitForColour(const testsupport::ProgramRun& s, int x, int yUp, int r, int g, int b) {
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   while (Clock::now() < deadline) {
     const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, x, 775 - yUp);
@@ -261,10 +236,8 @@ bool WaitForColour(const InstallSession& s, int x, int yUp, int r, int g, int b)
   return false;
 }
 
-void Install(int pid, void* context) {
-  InstallSession& s = *static_cast<InstallSession*>(context);
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
+void Install(testsupport::ProgramRun& s) {
+  const int pid = s.pid;
   if (!testsupport::WaitForTrace(pid, "screen 0 -> 2\n", 90000)) return void(s.failure = "no installation screen");
   testsupport::Xdo(s.display, {"mousemove", "--window", std::to_string(s.window.id), "900", "175"});
   if (!WaitForColour(s, 300, 398, 153, 153, 229)) return void(s.failure = "the name field is not edited");
@@ -280,10 +253,9 @@ TEST_F(StopAccountProgram, AFullDiskIsSaidOnStandardErrorWhereTheLogHasNoRoom) {
   if (!testsupport::SmallDisksWork()) GTEST_SKIP() << "no small disk can be mounted here";
   const std::string resources = Data() + "ResourceFiles/";
   // One page: room for the score file (3,944 bytes) and nothing after it.
-  std::vector<std::string> argv = testsupport::OnSmallDisk(resources, 4096);
-  argv.push_back(testsupport::ProgramPath());
-  InstallSession session{display_.Name(), "", {}};
-  const testsupport::ProcessResult r = testsupport::RunProcess(argv, Env(), 180000, Install, &session);
+  testsupport::ProgramRun session;
+  const testsupport::ProcessResult r =
+      Run(session, 180000, [&] { Install(session); }, {}, testsupport::OnSmallDisk(resources, 4096));
   ASSERT_EQ(session.failure, "") << r.stderrText;
   ExpectAccount(r, {"the disk is full, so the file " + resources + "UsersFile could not be written",
                     "Free some space on that disk"},

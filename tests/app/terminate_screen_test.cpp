@@ -23,6 +23,7 @@
 #include "core/stop.h"
 #include "platform/media_layer.h"
 #include "support/helpers.h"
+#include "support/program_driver.h"
 #include "support/x11.h"
 #include "gui/picture.h"
 #include "support/test_environment.h"
@@ -214,8 +215,9 @@ struct ClickContext {
 
 void ClickCloseUntilTheProgramEnds(int, void* ctx) {
   auto* c = static_cast<ClickContext*>(ctx);
-  // The display is the test's own: the only window on it is the program's.
-  c->window = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display).id;
+  // The display is the test's own, and each case starts once the last
+  // case's window has gone: the only window on it is the program's.
+  c->window = testsupport::WaitForWindow("sonoptra", testsupport::kProgramStepMs, 0, c->display).id;
   if (c->window == 0) return;
   c->thread = std::thread([c] {
     // The first frames enter the screen (input is ignored then), so the
@@ -249,6 +251,8 @@ TEST(TerminateScreenProgram, CloseEndsTheRealProgram) {
     env["SONOPTRA_APPDATA"] = appData.path();
     env["SONOPTRA_TRACE"] = "1";
     env["DISPLAY"] = display.Name();
+    ASSERT_TRUE(testsupport::WaitForNoWindow("sonoptra", testsupport::kProgramStepMs, display.Name()))
+        << "the last case's window stays on the display";
     ClickContext clicker;
     clicker.display = display.Name();
     const auto result =

@@ -12,8 +12,7 @@
 
 #include "core/screens.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 
 namespace {
 using testsupport::kProgramStepMs;
@@ -21,12 +20,8 @@ using testsupport::Rgb;
 using testsupport::TraceSoFar;
 using testsupport::WaitForTrace;
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string data;     // the copied data folder, ends with "/"
-  std::string failure;  // what went wrong, for the report
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
+  std::string data;  // the copied data folder, ends with "/"
 };
 
 constexpr Rgb kEditingField = {153, 153, 229};  // a field being edited
@@ -38,7 +33,7 @@ bool WaitForColour(const Session& s, int x, int yUp, Rgb c) {
 }
 
 // A click at window pixels (x, y upwards).
-void ClickAt(const Session& s, int x, int yUp) { testsupport::ClickAt(s.display, s.window.id, x, yUp); }
+void ClickAt(const Session& s, int x, int yUp) { s.Click(x, yUp); }
 
 // One action and the screen change it leads to (reported once the new screen has drawn).
 bool Step(const Session& s, const std::string& line, const std::function<void()>& act) {
@@ -49,8 +44,6 @@ bool Step(const Session& s, const std::string& line, const std::function<void()>
 void Return(const Session& s) { testsupport::PressReturn(s.display); }
 
 void Steps(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
   if (!WaitForTrace(s.pid, "screen 0 -> 2\n", kProgramStepMs)) return void(s.failure = "no installation screen");
   // The pointer over the window gives it the keyboard on a display without
   // a window manager; the name field is being edited from the first frame on.
@@ -62,7 +55,7 @@ void Steps(Session& s) {
   Return(s);  // empty: the configured default; the focus goes to Go
   if (!WaitForColour(s, 131, 319, kFocusOutline)) return void(s.failure = "Go has no focus");
   if (!Step(s, "screen 2 -> 3\n", [&] { Return(s); })) return void(s.failure = "no user selection");
-  ClickAt(s, 200, 397);  // the new-user field
+  s.Click(200, 397);  // the new-user field
   if (!WaitForColour(s, 300, 397, kEditingField)) return void(s.failure = "the new-user field is not edited");
   testsupport::TypeText(s.display, "Rosa");
   Return(s);
@@ -77,50 +70,41 @@ void Steps(Session& s) {
                                           [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; });
   };
   Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "515", std::to_string(775 - 312)});
-  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return help() > 30; }))
+  if (!s.WaitFor([&] { return help() > 30; }))
     return void(s.failure = "no help line over ShowOptions");
-  ClickAt(s, 515, 312);
-  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return help() < 5; }))
+  s.Click(515, 312);
+  if (!s.WaitFor([&] { return help() < 5; }))
     return void(s.failure = "ShowOptions was not switched on");
-  if (!Step(s, "screen 11 -> 13\n", [&] { ClickAt(s, 160, 425); }))  // lesson 8
+  if (!Step(s, "screen 11 -> 13\n", [&] { s.Click(160, 425); }))  // lesson 8
     return void(s.failure = "no lesson overview");
   if (!Step(s, "screen 13 -> 12\n", [&] { Return(s); }))  // Start has the focus
     return void(s.failure = "no options screen after Start");
-  if (!Step(s, "screen 12 -> 14\n", [&] { ClickAt(s, 362, 555); }))  // Info
+  if (!Step(s, "screen 12 -> 14\n", [&] { s.Click(362, 555); }))  // Info
     return void(s.failure = "no information screen");
   if (!Step(s, "screen 14 -> 12\n", [&] { Return(s); }))  // Close has the focus
     return void(s.failure = "information screen not closed");
-  if (!Step(s, "screen 12 -> 15\n", [&] { ClickAt(s, 362, 577); }))  // Listen
+  if (!Step(s, "screen 12 -> 15\n", [&] { s.Click(362, 577); }))  // Listen
     return void(s.failure = "no sample screen");
   if (!Step(s, "screen 15 -> 12\n", [&] { Return(s); }))
     return void(s.failure = "sample screen not closed");
-  ClickAt(s, 350, 291);  // the tempo field, "50"
+  s.Click(350, 291);  // the tempo field, "50"
   if (!WaitForColour(s, 362, 291, kEditingField)) return void(s.failure = "the tempo field is not edited");
   Xdo(s, {"key", "BackSpace", "BackSpace"});
   Xdo(s, {"type", "80"});
   Return(s);
   const std::string wav = s.data + "Lesson5/A080_00_Accompaniment.wav";
-  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return std::filesystem::exists(wav); }))
+  if (!s.WaitFor([&] { return std::filesystem::exists(wav); }))
     return void(s.failure = "no accompaniment for tempo 80");
   // Exit: the program ends (its trace is checked by the test).
-  ClickAt(s, 780, 147);
+  s.Click(780, 147);
   if (!testsupport::WaitForEnd(s.pid, kProgramStepMs)) s.failure = "the program did not end after Exit";
 }
 
-TEST(ExerciseOptionsProgram, FromTheLessonMenuThroughTheCourseScreens) {
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
-  Session session{0, display.Name(), dir / "Quarvelt/Sonoptra/", "", {}};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        Steps(session);
-        return session.failure;
-      },
-      session.failure);
+class ExerciseOptionsProgram : public testsupport::ProgramTest {};
+
+TEST_F(ExerciseOptionsProgram, FromTheLessonMenuThroughTheCourseScreens) {
+  Session session{{}, Data()};
+  const testsupport::ProcessResult r = Run(session, 60000, [&] { Steps(session); });
   ASSERT_EQ(session.failure, "") << r.stderrText << "\ndebug.txt: "
                                  << testsupport::ReadFile(session.data + "ResourceFiles/debug.txt");
   EXPECT_FALSE(r.timedOut);

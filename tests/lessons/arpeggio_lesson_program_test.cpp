@@ -19,6 +19,7 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
+#include "support/program_run.h"
 #include "support/program_driver.h"
 #include "support/sung_notes.h"
 #include "support/x11.h"
@@ -38,10 +39,7 @@ constexpr int64_t kBlockSamples = 2048;
 // A medium voice sings the C an octave below the file's range: C3 E3 G3 (B3).
 const std::vector<int32_t> kChordPitches[2] = {{15, 19, 22}, {15, 19, 22, 26}};
 
-struct Session {
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
   testsupport::ScriptedMicrophone* microphone = nullptr;
   bool pictures = false;
@@ -49,7 +47,6 @@ struct Session {
 };
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
 void Shot(const Session& s, const std::string& name) {
   testsupport::SaveXWindowPng(s.display, s.window.id,
@@ -121,14 +118,12 @@ int64_t SingChord(int pid, Session& s, int32_t chord, int32_t lateBeats, int tim
 }
 
 bool OpenLesson(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
-  if (s.window.id == 0) return s.failure = "no window", false;
   if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return s.failure = "no user selection", false;
   Sleep(500);
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
+  s.Click(260, 577 - 22 * s.learnerRow);
   if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000)) return s.failure = "no lesson menu", false;
   Sleep(500);
-  ClickAt(s, 160, 568 + 9);  // lesson 25, the first row of the learner's page
+  s.Click(160, 568 + 9);  // lesson 25, the first row of the learner's page
   if (!testsupport::WaitForTrace(pid, "-> 37\n", 30000)) return s.failure = "lesson 25 did not start", false;
   // "Go" (762..877 x 153..171) is drawn only in the options step.
   const auto goShown = [&s] {
@@ -147,7 +142,7 @@ bool OpenLesson(int pid, Session& s) {
   if (!waitGo(true, 10000)) return s.failure = "no options step", false;
   if (s.pictures) Shot(s, "options");
   for (int attempt = 0; attempt < 5; ++attempt) {
-    ClickAt(s, 820, 162);
+    s.Click(820, 162);
     if (waitGo(false, 1500)) return true;
   }
   return s.failure = "Go did not start the exercise", false;
@@ -158,7 +153,7 @@ bool ResultScreen(int pid, Session& s, int timeoutMs) {
     return s.failure = "no exercise result screen", false;
   Sleep(1500);
   if (s.pictures) Shot(s, "result");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
   return true;
 }
 
@@ -183,7 +178,7 @@ void LateThenQuit(int pid, Session& s) {
   if (SingChord(pid, s, 1, 0, 20000) < 0) return;
   if (!WaitBar(s, false, 8000)) return void(s.failure = "the second count-off did not end");
   Sleep(2000);
-  ClickAt(s, 945, 70);  // "Quit"
+  s.Click(945, 70);  // "Quit"
   ResultScreen(pid, s, 3000);
 }
 
@@ -200,17 +195,14 @@ void MaraAtLessonTwentyFive(const std::string& chordLines, int32_t& id) {
   testsupport::WriteFile(DataFolder + "Lesson22/ExerciseParts.txt", "SingleChordNote\n1\n" + chordLines);
 }
 
-TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATake) {
+class ArpeggioLessonProgram : public testsupport::ProgramTest {};
+
+TEST_F(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATake) {
   if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   RegisterAllScreens();
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
   ASSERT_FALSE(testsupport::SungNote(15, 1490).empty()) << "no sung sample of C3";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   testsupport::MicrophoneLock lock;
 
-  DataFolder = dir.path() + "/Quarvelt/Sonoptra/";
   // Major chords on C (the root is drawn above 26 and below 28): a triad, then a seventh chord.
   int32_t id = 0;
   ASSERT_NO_FATAL_FAILURE(MaraAtLessonTwentyFive("0;2;f;26-27;a;27;n.\n0;3;f;26-27;a;30;n.\n", id));
@@ -224,18 +216,10 @@ TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATa
   for (const auto& run : kRuns) {
     SCOPED_TRACE(run.name);
     ReadUsersFile();
-    // The window the run finds must be its own, not the last run's.
-    ASSERT_TRUE(testsupport::WaitForNoWindow("sonoptra", testsupport::kProgramStepMs, display.Name()))
-        << "the last run's window stays on the display";
+    // The second run starts once the first one's window has gone, and drives its own.
     testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 120, 0), true);
-    Session session{display.Name(), "", {}, FindUserIndex(id), &microphone, run.steps == OnTheBeats};
-    const testsupport::ProcessResult r = testsupport::RunProgramSession(
-        dir.path(), display.Name(), 150000,
-        [&](int pid) {
-          run.steps(pid, session);
-          return session.failure;
-        },
-        session.failure);
+    Session session{{}, FindUserIndex(id), &microphone, run.steps == OnTheBeats};
+    const testsupport::ProcessResult r = Run(session, 150000, [&] { run.steps(session.pid, session); });
     microphone.Stop();
     ASSERT_EQ(session.failure, "") << r.stderrText;
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -250,7 +234,6 @@ TEST(ArpeggioLessonProgram, SungOnTheBeatsScoresHighALateTakeLowerAndQuitEndsATa
   EXPECT_LT(scores[0], scores[1] / 4);
   EXPECT_EQ(testsupport::ReadFile(DataFolder + "ResourceFiles/debug.txt"), "");
 }
-
 
 // The samples of one of the data folder's click sounds (empty when unreadable).
 std::vector<int16_t> ClickSample(const std::string& name) {
@@ -269,18 +252,13 @@ std::vector<int16_t> ClickSample(const std::string& name) {
 // rested in the silence before it. The click is found by its sound from
 // 10 to 30 ms, which an attack gone unheard leaves intact; its first 10 ms
 // must then be in the recording as loud as the click's own.
-TEST(ArpeggioLessonProgram, TheFirstClickOfARunSoundsWhole) {
+TEST_F(ArpeggioLessonProgram, TheFirstClickOfARunSoundsWhole) {
   if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   RegisterAllScreens();
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   testsupport::MicrophoneLock lock;
-  mediatest::PrivateSink sink(dir.path() + "/pactl.out");
+  mediatest::PrivateSink sink(dir_.path() + "/pactl.out");
   ASSERT_TRUE(sink.ok());
 
-  DataFolder = dir.path() + "/Quarvelt/Sonoptra/";
   std::vector<std::vector<int16_t>> clicks;
   for (const char* name : {"CountNumClick", "CountNumClick1"}) {
     clicks.push_back(ClickSample(name));
@@ -290,23 +268,19 @@ TEST(ArpeggioLessonProgram, TheFirstClickOfARunSoundsWhole) {
   ASSERT_NO_FATAL_FAILURE(MaraAtLessonTwentyFive("0;2;f;26-27;a;27;n.\n", id));
   ReadUsersFile();
 
-  mediatest::MonitorRecording recording(dir.path() + "/monitor.raw");
+  mediatest::MonitorRecording recording(dir_.path() + "/monitor.raw");
   ASSERT_TRUE(recording.started());
   testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(kRate * 60, 0), true);
-  Session session{display.Name(), "", {}, FindUserIndex(id), &microphone, false};
+  Session session{{}, FindUserIndex(id), &microphone, false};
   double goAt = 0, endAt = 0;
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 120000,
-      [&](int pid) {
-        if (!OpenLesson(pid, session)) return session.failure;
-        goAt = recording.RecordedSeconds();
-        if (!WaitBar(session, true, 20000)) return session.failure = "no count-off";
-        if (!WaitBar(session, false, 20000)) return session.failure = "the count-off did not end";
-        endAt = recording.RecordedSeconds();
-        testsupport::RequestWindowClose(session.window.id, session.display);
-        return session.failure;
-      },
-      session.failure);
+  const testsupport::ProcessResult r = Run(session, 120000, [&] {
+    if (!OpenLesson(session.pid, session)) return;
+    goAt = recording.RecordedSeconds();
+    if (!WaitBar(session, true, 20000)) return void(session.failure = "no count-off");
+    if (!WaitBar(session, false, 20000)) return void(session.failure = "the count-off did not end");
+    endAt = recording.RecordedSeconds();
+    session.Close();
+  });
   microphone.Stop();
   ASSERT_EQ(session.failure, "") << r.stderrText;
   const std::vector<int16_t> heard = recording.Samples();

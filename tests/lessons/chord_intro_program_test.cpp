@@ -13,8 +13,7 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -22,30 +21,17 @@ namespace {
 
 using testsupport::kProgramStepMs;
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
 };
 
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 bool MoveTo(const Session& s, int x, int yUp) {
   return testsupport::Xdo(s.display, {"mousemove", "--window", std::to_string(s.window.id), std::to_string(x),
                                       std::to_string(775 - yUp)});
 }
 
-bool WaitForTrace(const Session& s, const std::string& line, std::size_t from = 0) {
-  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, from);
-}
-bool WaitFor(const Session& s, const std::function<bool()>& seen) {
-  return testsupport::WaitUntil(s.pid, kProgramStepMs, seen);
-}
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
-
 void Shot(const Session& s, const std::string& name) {
-  testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png");
+  s.SavePicture(std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png");
 }
 
 // Pixels of a window row range that are clearly coloured (not grey, white or black).
@@ -64,12 +50,10 @@ int HelpPixels(const Session& s) {
 
 // Login and the lesson menu's row of the lesson on the learner's page.
 std::string ToLessonMenuRow(Session& s, int row) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return "no window";
-  if (!WaitForTrace(s, "-> 3\n")) return "no user selection";
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!WaitForTrace(s, "-> 6\n")) return "no lesson menu";
-  ClickAt(s, 160, 533 - 22 * (row - 2));
+  if (!s.TraceSince("-> 3\n")) return "no user selection";
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return "no lesson menu";
+  s.Click(160, 533 - 22 * (row - 2));
   return "";
 }
 
@@ -84,12 +68,12 @@ bool NameFieldEdited(const Session& s) {
 
 void ExplorerSteps(Session& s) {
   if ((s.failure = ToLessonMenuRow(s, 2)) != "") return;
-  if (!WaitForTrace(s, "6 -> 13\n")) return void(s.failure = "no lesson overview");
-  ClickAt(s, 720, 167);  // Start
-  if (!WaitForTrace(s, "13 -> 10\n")) return void(s.failure = "the explorer did not start");
+  if (!s.TraceSince("6 -> 13\n")) return void(s.failure = "no lesson overview");
+  s.Click(720, 167);  // Start
+  if (!s.TraceSince("13 -> 10\n")) return void(s.failure = "the explorer did not start");
   // The name field, right of its text; edited once the explorer runs.
-  ClickAt(s, 928, 278);
-  if (!WaitFor(s, [&] { return NameFieldEdited(s); })) return void(s.failure = "the chord name field is not edited");
+  s.Click(928, 278);
+  if (!s.WaitFor([&] { return NameFieldEdited(s); })) return void(s.failure = "the chord name field is not edited");
   Shot(s, "chord_explorer_entered");
   const int sevenHeadingBefore = ColouredPixels(s, 760, 840, 634, 652, true);
   const int flatNotesBefore = ColouredPixels(s, 344, 358, 512, 528, false);
@@ -97,12 +81,12 @@ void ExplorerSteps(Session& s) {
   testsupport::Xdo(s.display, {"key", "BackSpace"});
   testsupport::TypeText(s.display, "Bb7");
   testsupport::PressReturn(s.display);
-  if (!WaitFor(s, [&] { return !NameFieldEdited(s); })) return void(s.failure = "the chord name was not taken");
-  ClickAt(s, 756, 259);  // ShowMe
+  if (!s.WaitFor([&] { return !NameFieldEdited(s); })) return void(s.failure = "the chord name was not taken");
+  s.Click(756, 259);  // ShowMe
   // The heading names a seventh chord (its blue text reaches far right) and
   // a fourth note, A flat, stands on the treble staff above the others.
   int sevenHeadingAfter = 0, flatNotesAfter = 0;
-  WaitFor(s, [&] {
+  s.WaitFor([&] {
     sevenHeadingAfter = ColouredPixels(s, 760, 840, 634, 652, true);
     flatNotesAfter = ColouredPixels(s, 344, 358, 512, 528, false);
     return sevenHeadingAfter > 5 && flatNotesAfter > flatNotesBefore + 3;
@@ -114,10 +98,10 @@ void ExplorerSteps(Session& s) {
   if (!(flatNotesAfter > flatNotesBefore + 3))
     return void(s.failure = "no note drawn at A flat (" + std::to_string(flatNotesBefore) + " -> " +
                             std::to_string(flatNotesAfter) + " coloured pixels)");
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, 810, 169);  // Quit
-  if (!WaitForTrace(s, "10 -> 6\n", mark)) return void(s.failure = "Quit did not return to the lesson menu");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  const std::size_t mark = s.TraceMark();
+  s.Click(810, 169);  // Quit
+  if (!s.TraceSince("10 -> 6\n", mark)) return void(s.failure = "Quit did not return to the lesson menu");
+  s.Close();
 }
 
 // A note head (dark or coloured) around window pixel (x, yUp).
@@ -136,43 +120,42 @@ bool Drag(const Session& s, int x, int yUp, int dy) {
   MoveTo(s, x, yUp);
   testsupport::Xdo(s.display, {"mousedown", "1"});
   int wiggle = 0;
-  const bool followed = WaitFor(s, [&] {
+  const bool followed = s.WaitFor([&] {
     MoveTo(s, x + (wiggle++ % 2), yUp + dy);
     return NoteAt(s, x - 4, yUp + dy) && HelpPixels(s) > 30;
   });
   testsupport::Xdo(s.display, {"mouseup", "1"});
-  return followed && WaitFor(s, [&] { return HelpPixels(s) < 5; });
+  return followed && s.WaitFor([&] { return HelpPixels(s) < 5; });
 }
 
 void MoveNotesSteps(Session& s) {
   if ((s.failure = ToLessonMenuRow(s, 2)) != "") return;
-  if (!WaitForTrace(s, "-> 11\n")) return void(s.failure = "no lesson loading");
-  if (!WaitForTrace(s, "-> 39\n")) return void(s.failure = "the lesson did not start");
-  if (!WaitForTrace(s, "progress GetExerciseAnswer\n")) return void(s.failure = "no question");
+  if (!s.TraceSince("-> 11\n")) return void(s.failure = "no lesson loading");
+  if (!s.TraceSince("-> 39\n")) return void(s.failure = "the lesson did not start");
+  if (!s.TraceSince("progress GetExerciseAnswer\n")) return void(s.failure = "no question");
   Shot(s, "move_notes_question");
   // The notes start on low E (handles y 330..350) at x 236, 332 and 428 by
   // their place in C major: up to C3, E3 and G3.
   if (!Drag(s, 252, 340, 50) || !Drag(s, 348, 340, 70) || !Drag(s, 444, 340, 90))
     return void(s.failure = "a note did not follow the pointer");
   Shot(s, "move_notes_answered");
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, 847, 349);  // CheckAnswer
-  if (!WaitForTrace(s, "progress ExerciseFeedback\n", mark)) return void(s.failure = "no feedback");
+  const std::size_t mark = s.TraceMark();
+  s.Click(847, 349);  // CheckAnswer
+  if (!s.TraceSince("progress ExerciseFeedback\n", mark)) return void(s.failure = "no feedback");
   Shot(s, "move_notes_feedback");
-  if (!WaitForTrace(s, "39 -> 135\n", mark)) return void(s.failure = "no exercise result screen");
+  if (!s.TraceSince("39 -> 135\n", mark)) return void(s.failure = "no exercise result screen");
   Shot(s, "move_notes_result");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
-class ChordIntroProgram : public ::testing::Test {
+class ChordIntroProgram : public testsupport::ProgramTest {
  protected:
   void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
     RegisterAllScreens();
     for (int32_t state : {ScreenStart, ScreenUserSelect, ScreenLessonMenu, ScreenLessonOverview, ScreenExerciseResult})
       ASSERT_TRUE(ScreenHasDisplay(state)) << "screen " << state << " is not part of the program";
-    ASSERT_TRUE(testsupport::CopyBuiltData(dir_.path())) << "the data folder is not built (build/data)";
-    ASSERT_FALSE(display_.Name().empty()) << "Xvfb could not be started";
-    DataFolder = dir_ / "Quarvelt/Sonoptra/";
     CreateUsersFile("Admin", "HushCode42");
     id_ = AddUser("Lena");
     ASSERT_GT(id_, 0);
@@ -180,15 +163,8 @@ class ChordIntroProgram : public ::testing::Test {
   }
 
   void Run(void (*steps)(Session&)) {
-    Session session{0, display_.Name(), "", {}, FindUserIndex(id_)};
-    const testsupport::ProcessResult r = testsupport::RunProgramSession(
-        dir_.path(), display_.Name(), 60000,
-        [&](int pid) {
-          session.pid = pid;
-          steps(session);
-          return session.failure;
-        },
-        session.failure);
+    Session session{{}, FindUserIndex(id_)};
+    const testsupport::ProcessResult r = ProgramTest::Run(session, 60000, [&] { steps(session); });
     ASSERT_EQ(session.failure, "") << r.stderrText;
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -197,8 +173,6 @@ class ChordIntroProgram : public ::testing::Test {
     ReadScoreFile();
   }
 
-  testsupport::TempDir dir_;
-  testsupport::PrivateDisplay display_;
   int32_t id_ = 0;
 };
 

@@ -13,29 +13,19 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
 namespace {
 using testsupport::kProgramStepMs;
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
 };
 
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
-bool WaitFor(const Session& s, const std::function<bool()>& seen) {
-  return testsupport::WaitUntil(s.pid, kProgramStepMs, seen);
-}
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool ProgressSince(const Session& s, const std::string& name, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, "progress " + name + "\n", kProgramStepMs, mark);
+  return s.TraceSince("progress " + name + "\n", mark);
 }
 
 bool Green(const Session& s, int x, int yUp) {
@@ -58,13 +48,11 @@ void Shot(const Session& s, const std::string& name) {
 
 // The way into a lesson: user selection, the menu row of the learner's page.
 bool OpenLesson(Session& s, int menuRowY, const std::string& state) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return s.failure = "no window", false;
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return s.failure = "no user selection", false;
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return s.failure = "no lesson menu", false;
-  ClickAt(s, 160, menuRowY + 9);
-  if (!testsupport::WaitForTrace(s.pid, "-> " + state + "\n", kProgramStepMs))
+  if (!s.TraceSince("-> 3\n")) return s.failure = "no user selection", false;
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return s.failure = "no lesson menu", false;
+  s.Click(160, menuRowY + 9);
+  if (!s.TraceSince("-> " + state + "\n"))
     return s.failure = "lesson screen " + state + " did not start", false;
   return true;
 }
@@ -76,16 +64,16 @@ void TriadQualitySteps(Session& s) {
   std::size_t mark = 0;
   for (int q = 0; q < 2; ++q) {
     if (!ProgressSince(s, "GetExerciseAnswer", mark)) return void(s.failure = "no question " + std::to_string(q));
-    mark = TraceMark(s);
-    ClickAt(s, 800, answers[q]);
-    if (!ProgressSince(s, "ExerciseFeedback", mark) || !WaitFor(s, [&] { return Green(s, 870, 412); }))
+    mark = s.TraceMark();
+    s.Click(800, answers[q]);
+    if (!ProgressSince(s, "ExerciseFeedback", mark) || !s.WaitFor([&] { return Green(s, 870, 412); }))
       return Shot(s, "lesson16_failure"), void(s.failure = "lesson 16 question " + std::to_string(q));
     Shot(s, "lesson16_feedback" + std::to_string(q));
   }
-  if (!testsupport::WaitForTrace(s.pid, "28 -> 135\n", kProgramStepMs, mark))
+  if (!s.TraceSince("28 -> 135\n", mark))
     return void(s.failure = "no result screen (16)");
   Shot(s, "lesson16_result");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
 // Lesson 23: the inversion list (915..1063 x 469..487) first, then Major (763..903 x 469..487).
@@ -97,38 +85,34 @@ void SeventhSteps(Session& s) {
   std::size_t mark = 0;
   for (int q = 0; q < 2; ++q) {
     if (!ProgressSince(s, "GetExerciseAnswer", mark)) return void(s.failure = "no question " + std::to_string(q) + " (23)");
-    mark = TraceMark(s);
+    mark = s.TraceMark();
     // The list opens on the press: the button is held until the list shows.
     testsupport::Xdo(s.display, {"mousemove", "--window", std::to_string(s.window.id), "990", std::to_string(775 - 478)});
     testsupport::Xdo(s.display, {"mousedown", "1"});
-    const bool opened = WaitFor(s, [&] { return ListRowShown(s, 950, 1040, 456); });
+    const bool opened = s.WaitFor([&] { return ListRowShown(s, 950, 1040, 456); });
     testsupport::Xdo(s.display, {"mouseup", "1"});
     if (!opened) return Shot(s, "lesson23_failure"), void(s.failure = "the inversion list did not open");
     if (q == 0) Shot(s, "lesson23_list_open");
-    ClickAt(s, 990, items[q]);
-    if (!WaitFor(s, [&] { return !ListRowShown(s, 950, 1040, 456); }))
+    s.Click(990, items[q]);
+    if (!s.WaitFor([&] { return !ListRowShown(s, 950, 1040, 456); }))
       return void(s.failure = "the inversion list did not take the choice");
-    ClickAt(s, 800, 478);
-    if (!ProgressSince(s, "ExerciseFeedback", mark) || !WaitFor(s, [&] { return Green(s, 893, 472); }))
+    s.Click(800, 478);
+    if (!ProgressSince(s, "ExerciseFeedback", mark) || !s.WaitFor([&] { return Green(s, 893, 472); }))
       return Shot(s, "lesson23_failure"), void(s.failure = "lesson 23 question " + std::to_string(q));
     Shot(s, "lesson23_feedback" + std::to_string(q));
     // The quality was right, the inversion wrong: the list stays yellow.
     if (q == 1 && Green(s, 1055, 472)) return void(s.failure = "the inversion list turned green for a wrong inversion");
   }
-  if (!testsupport::WaitForTrace(s.pid, "35 -> 135\n", kProgramStepMs, mark))
+  if (!s.TraceSince("35 -> 135\n", mark))
     return void(s.failure = "no result screen (23)");
   Shot(s, "lesson23_result");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
-TEST(ChordLessonsProgram, ALearnerRunsLessonsSixteenAndTwentyThreeToTheResultScreen) {
-  RegisterAllScreens();
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+class ChordLessonsProgram : public testsupport::ProgramTest {};
 
-  DataFolder = dir / "Quarvelt/Sonoptra/";
+TEST_F(ChordLessonsProgram, ALearnerRunsLessonsSixteenAndTwentyThreeToTheResultScreen) {
+  RegisterAllScreens();
   CreateUsersFile("Admin", "HushCode42");
   const int32_t id = AddUser("Lena");
   ASSERT_GT(id, 0);
@@ -146,15 +130,10 @@ TEST(ChordLessonsProgram, ALearnerRunsLessonsSixteenAndTwentyThreeToTheResultScr
     SCOPED_TRACE(run.lesson);
     ReadUsersFile();
     SetUserLesson(id, run.lesson);
-    Session session{0, display.Name(), "", {}, FindUserIndex(id)};
-    const testsupport::ProcessResult r = testsupport::RunProgramSession(
-        dir.path(), display.Name(), 60000,
-        [&](int pid) {
-          session.pid = pid;
-          run.steps(session);
-          return session.failure;
-        },
-        session.failure);
+    // The second run starts once the first one's window has gone, and drives its own.
+    Session session;
+    session.learnerRow = FindUserIndex(id);
+    const testsupport::ProcessResult r = Run(session, 60000, [&] { run.steps(session); });
     ASSERT_EQ(session.failure, "") << r.stderrText;
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   }

@@ -21,8 +21,7 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "music/pitch.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
@@ -35,21 +34,15 @@ using testsupport::kProgramStepMs;
 // The whole run's limit, once its steps are through: the program's own end.
 constexpr int kRunMs = 60000;
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
   std::string scratch;
   double narrationRms = 0;
   std::string usersBefore, scoresBefore;
 };
 
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
-
 void Shot(const Session& s, const std::string& name) {
-  testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png");
+  s.SavePicture(std::string(SONOPTRA_BUILD_DIR) + "/" + name + ".png");
 }
 
 // Pixels of a band (y upwards) that pass the test, looked at every second pixel.
@@ -74,7 +67,6 @@ double Rms(const std::vector<int16_t>& samples, double fromS, double toS) {
 std::string ChapterLine(int chapter) {
   return std::string("progress ") + ChordsIntroLessonProgressName(chapter + 1) + "\n";
 }
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool ChapterSince(const Session& s, int chapter, std::size_t mark, int timeoutMs = kProgramStepMs) {
   return testsupport::WaitForTrace(s.pid, ChapterLine(chapter), timeoutMs, mark);
 }
@@ -83,8 +75,8 @@ bool ChapterSince(const Session& s, int chapter, std::size_t mark, int timeoutMs
 // has not, the picture shows what the page was doing, and a click that
 // xdotool could not send is told apart from one the lesson left unanswered.
 bool PageTo(const Session& s, int x, int chapter) {
-  const std::size_t mark = TraceMark(s);
-  const bool sent = ClickAt(s, x, 59);
+  const std::size_t mark = s.TraceMark();
+  const bool sent = s.Click(x, 59);
   if (ChapterSince(s, chapter, mark)) return true;
   Shot(s, "chords_intro_page_failure_chapter" + std::to_string(chapter));
   if (!sent) std::fprintf(stderr, "the click on the page button at x %d could not be sent\n", x);
@@ -114,12 +106,12 @@ struct Quiz {
 // A right answer's film goes on past the verdict; a wrong one's comes back
 // to the quiz, so the next answer is only given once the quiz is back.
 int Answer(const Session& s, const Quiz& q, int x, int yUp) {
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, x, yUp);
+  const std::size_t mark = s.TraceMark();
+  s.Click(x, yUp);
   if (!ChapterSince(s, q.chapter + 1, mark)) return 0;
-  const std::size_t judged = TraceMark(s);
+  const std::size_t judged = s.TraceMark();
   bool right = false, back = false, tryAgainShot = false;
-  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] {
+  s.WaitFor([&] {
     right = Pixels(s, x - 35, x + 35, yUp - 6, yUp + 6, AnswerGreen) > 20 || NarrowShown(s, q.box);
     back = testsupport::TraceSoFar(s.pid).find(ChapterLine(q.chapter), judged) != std::string::npos;
     if (!right && !back && !tryAgainShot && WideShown(s, q.box)) {
@@ -138,19 +130,17 @@ int Answer(const Session& s, const Quiz& q, int x, int yUp) {
 
 // The window and the user selection, the learner's row, the lesson menu.
 bool ToLessonMenu(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return (s.failure = "no window"), false;
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return (s.failure = "no user selection"), false;
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return (s.failure = "no lesson menu"), false;
+  if (!s.TraceSince("-> 3\n")) return (s.failure = "no user selection"), false;
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return (s.failure = "no lesson menu"), false;
   return true;
 }
 
 // Lesson 2 from the menu: its loading page with the bar, then chapter 1.
 bool EnterLesson(Session& s) {
-  ClickAt(s, 160, 555);  // lesson 2, its introduction skipped
-  if (!testsupport::WaitForTrace(s.pid, "-> 9\n", kProgramStepMs)) return (s.failure = "the lesson did not start"), false;
-  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return Pixels(s, 617, 700, 102, 118, BarRed) > 20; }))
+  s.Click(160, 555);  // lesson 2, its introduction skipped
+  if (!s.TraceSince("-> 9\n")) return (s.failure = "the lesson did not start"), false;
+  if (!s.WaitFor([&] { return Pixels(s, 617, 700, 102, 118, BarRed) > 20; }))
     return (s.failure = "no loading bar"), false;
   Shot(s, "chords_intro_loading");
   if (!ChapterSince(s, 1, 0)) return (s.failure = "chapter 1 did not begin"), false;
@@ -174,9 +164,9 @@ void LessonSteps(Session& s) {
   // hold speech once it has begun; a starved program begins it late. The
   // recording goes on while it is looked at: Samples() would end it at the
   // first look, and a program that had not spoken yet would never be heard.
-  if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return monitor.RecordedSeconds() > start + 9; }))
+  if (!s.WaitFor([&] { return monitor.RecordedSeconds() > start + 9; }))
     return void(s.failure = "the sound server's output was not recorded");
-  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] {
+  s.WaitFor([&] {
     const std::vector<int16_t> samples = monitor.SamplesSoFar();
     const double recorded = samples.size() / 44100.0;
     s.narrationRms = Rms(samples, std::max(start + 5.5, recorded - 3.5), recorded);
@@ -201,12 +191,12 @@ void LessonSteps(Session& s) {
   if (right <= 0) return void(s.failure = "no answer of the quality quiz was judged right");
   Shot(s, "chords_intro_quality_verdict");
   if (!NextPage(s, 6)) return void(s.failure = "NextPage did not lead past chapter 5");
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, 834, 37);  // Quit
-  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, mark))
+  const std::size_t mark = s.TraceMark();
+  s.Click(834, 37);  // Quit
+  if (!s.TraceSince("9 -> 6\n", mark))
     return void(s.failure = "Quit did not return to the lesson menu");
   Shot(s, "chords_intro_back_in_menu");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
 // --- chapters 6 to 12 ----------------------------------------------------------------------
@@ -237,8 +227,8 @@ void LaterChaptersSteps(Session& s) {
     if (!NextPage(s, chapter)) return void(s.failure = "NextPage did not lead to chapter " + std::to_string(chapter));
 
   // Chapter 6: the augmented root position on C4 gets the longer name.
-  ClickAt(s, 270, 209);
-  const bool named = testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return Pixels(s, 840, 900, 490, 515, Dark) > 20; });
+  s.Click(270, 209);
+  const bool named = s.WaitFor([&] { return Pixels(s, 840, 900, 490, 515, Dark) > 20; });
   Shot(s, "chords_intro_explore");
   if (!named) return void(s.failure = "the explore page did not name the augmented chord");
 
@@ -273,7 +263,7 @@ void LaterChaptersSteps(Session& s) {
   // Chapter 11: "C5" is never right; then the left-out place's notes until "Good".
   if (!NextPage(s, 11)) return void(s.failure = "NextPage did not lead to the missing-note quiz");
   std::vector<int32_t> candidates;
-  testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return !(candidates = MissingNoteCandidates(s)).empty(); });
+  s.WaitFor([&] { return !(candidates = MissingNoteCandidates(s)).empty(); });
   Shot(s, "chords_intro_missing_note");
   if (candidates.empty()) return void(s.failure = "the missing-note question shows no three notes");
   if (Answer(s, kMissingNoteQuiz, 830, 418) >= 0) return void(s.failure = "C5 was not judged wrong");  // "C5"
@@ -288,22 +278,21 @@ void LaterChaptersSteps(Session& s) {
   // NextPage from chapter 12 leaves for the menu and records nothing.
   s.usersBefore = testsupport::ReadFile(UsersFilePath());
   s.scoresBefore = testsupport::ReadFile(ScoreFilePath());
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, 995, 59);
-  if (!testsupport::WaitForTrace(s.pid, "9 -> 6\n", kProgramStepMs, mark))
+  const std::size_t mark = s.TraceMark();
+  s.Click(995, 59);
+  if (!s.TraceSince("9 -> 6\n", mark))
     return void(s.failure = "NextPage from the last chapter did not return to the lesson menu");
   Shot(s, "chords_intro_menu_after_last_chapter");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
-class ChordsIntroProgram : public ::testing::Test {
+class ChordsIntroProgram : public testsupport::ProgramTest {
  protected:
   void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
     RegisterAllScreens();
     ASSERT_TRUE(ScreenHasDisplay(ScreenChordsIntroLesson)) << "the chords introduction is not registered";
-    ASSERT_TRUE(testsupport::CopyBuiltData(dir_.path())) << "the data folder is not built (build/data)";
-    ASSERT_FALSE(display_.Name().empty()) << "Xvfb could not be started";
-    DataFolder = dir_ / "Quarvelt/Sonoptra/";
     // A clip the data folder does not hold yet stands in as the chime, so
     // that the run covers what exists; the count is reported.
     int32_t missing = 0;
@@ -322,22 +311,13 @@ class ChordsIntroProgram : public ::testing::Test {
     SetSkipIntroFlag(2, id_, true);
   }
 
-  testsupport::TempDir dir_;
   testsupport::TempDir scratch_;
-  testsupport::PrivateDisplay display_;
   int32_t id_ = 0;
 };
 
 TEST_F(ChordsIntroProgram, LoadsNarratesAnswersTheQuizzesAndQuitsToTheMenu) {
-  Session session{0, display_.Name(), "", {}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir_.path(), display_.Name(), kRunMs,
-      [&](int pid) {
-        session.pid = pid;
-        LessonSteps(session);
-        return session.failure;
-      },
-      session.failure, {{"SONOPTRA_SEED", "7"}});
+  Session session{{}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
+  const testsupport::ProcessResult r = Run(session, kRunMs, [&] { LessonSteps(session); }, {{"SONOPTRA_SEED", "7"}});
   ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
   EXPECT_GT(session.narrationRms, 0.005);
   std::fprintf(stderr, "narration rms %.4f\n", session.narrationRms);
@@ -346,15 +326,8 @@ TEST_F(ChordsIntroProgram, LoadsNarratesAnswersTheQuizzesAndQuitsToTheMenu) {
 }
 
 TEST_F(ChordsIntroProgram, LaterChaptersAnswerEveryQuizWrongAndRightAndTheLastPageRecordsNothing) {
-  Session session{0, display_.Name(), "", {}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir_.path(), display_.Name(), kRunMs,
-      [&](int pid) {
-        session.pid = pid;
-        LaterChaptersSteps(session);
-        return session.failure;
-      },
-      session.failure, {{"SONOPTRA_SEED", "11"}});
+  Session session{{}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
+  const testsupport::ProcessResult r = Run(session, kRunMs, [&] { LaterChaptersSteps(session); }, {{"SONOPTRA_SEED", "11"}});
   ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
   // Leaving by NextPage wrote neither the users nor the scores file.
   EXPECT_FALSE(session.usersBefore.empty());

@@ -16,8 +16,7 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -47,11 +46,7 @@ int ItemCentre(const Rect& opener, int item) {
 constexpr Rect kLists[5] = {kSoundKind, kNoteName, kOctave, kQuality, kInversion};
 constexpr int kQuestions = 5;
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
   int greens[kQuestions] = {};
 };
@@ -61,9 +56,6 @@ using testsupport::kProgramStepMs;
 bool Move(const Session& s, int x, int yUp) {
   return testsupport::Xdo(s.display, {"mousemove", "--window", std::to_string(s.window.id), std::to_string(x),
                                       std::to_string(775 - yUp)});
-}
-bool WaitFor(const Session& s, const std::function<bool()>& seen) {
-  return testsupport::WaitUntil(s.pid, kProgramStepMs, seen);
 }
 
 // An open list draws a row level with its opener in the column, in the rows' green.
@@ -82,11 +74,11 @@ bool Choose(const Session& s, const Rect& opener, int item) {
   const int x = (opener.x1 + opener.x2) / 2;
   Move(s, x, (opener.y1 + opener.y2) / 2);
   testsupport::Xdo(s.display, {"mousedown", "1"});
-  const bool opened = WaitFor(s, [&] { return ListOpenBeside(s, opener); });
+  const bool opened = s.WaitFor([&] { return ListOpenBeside(s, opener); });
   testsupport::Xdo(s.display, {"mouseup", "1"});
   if (!opened) return false;
-  testsupport::ClickAt(s.display, s.window.id, (kColumnX1 + kColumnX2) / 2, ItemCentre(opener, item));
-  return WaitFor(s, [&] { return !ListOpenBeside(s, opener); });
+  s.Click((kColumnX1 + kColumnX2) / 2, ItemCentre(opener, item));
+  return s.WaitFor([&] { return !ListOpenBeside(s, opener); });
 }
 
 enum class Fill { Plain, Yellow, Green };
@@ -110,9 +102,8 @@ bool DescribeCMajorOnC3(const Session& s) {
          Choose(s, kInversion, 1);
 }
 
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool Answering(const Session& s, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, "progress GetExerciseAnswer\n", kProgramStepMs, mark);
+  return s.TraceSince("progress GetExerciseAnswer\n", mark);
 }
 
 // An alert in the hint bar ("Set the root note so ..."): the small mascot beside it shows a red "!".
@@ -122,13 +113,11 @@ bool AlertShown(const Session& s) {
 }
 
 void Steps(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return void(s.failure = "no user selection");
-  testsupport::ClickAt(s.display, s.window.id, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
-  testsupport::ClickAt(s.display, s.window.id, 160, 489);  // "Describe the sound", row 5 of page 4
-  if (!testsupport::WaitForTrace(s.pid, "-> 41\n", kProgramStepMs))
+  if (!s.TraceSince("-> 3\n")) return void(s.failure = "no user selection");
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return void(s.failure = "no lesson menu");
+  s.Click(160, 489);  // "Describe the sound", row 5 of page 4
+  if (!s.TraceSince("-> 41\n"))
     return void(s.failure = "the lesson did not start");
   if (!Answering(s, 0)) return void(s.failure = "the first question was not asked");
   Shot(s, "answering");
@@ -139,22 +128,22 @@ void Steps(Session& s) {
       if (!Choose(s, kSoundKind, 2) || !Choose(s, kNoteName, 0) || !Choose(s, kOctave, 0) ||
           !Choose(s, kQuality, 2) || !Choose(s, kInversion, 2))
         return void(s.failure = "a list did not take its choice");
-      testsupport::ClickAt(s.display, s.window.id, 780, 225);
-      if (!WaitFor(s, [&] { return AlertShown(s) || FillOf(s, kSoundKind) != Fill::Plain; }) ||
+      s.Click(780, 225);
+      if (!s.WaitFor([&] { return AlertShown(s) || FillOf(s, kSoundKind) != Fill::Plain; }) ||
           FillOf(s, kSoundKind) != Fill::Plain)
         return void(s.failure = "the check let a chord below C2 through");
       Shot(s, "refused");
-      testsupport::ClickAt(s.display, s.window.id, 600, 600);  // dismisses the alert
-      if (!WaitFor(s, [&] { return !AlertShown(s); })) return void(s.failure = "the alert stayed");
+      s.Click(600, 600);  // dismisses the alert
+      if (!s.WaitFor([&] { return !AlertShown(s); })) return void(s.failure = "the alert stayed");
       if (!Choose(s, kOctave, 1) || !Choose(s, kInversion, 1)) return void(s.failure = "a list did not take its choice");
     } else if (!DescribeCMajorOnC3(s)) {
       return void(s.failure = "question " + std::to_string(q) + ": a list did not take its choice");
     }
-    const std::size_t checked = TraceMark(s);
-    testsupport::ClickAt(s.display, s.window.id, 780, 225);
+    const std::size_t checked = s.TraceMark();
+    s.Click(780, 225);
     // The verdict: every list yellow, the right ones green; the colours stay
     // while the learner may rehear the chords.
-    if (!testsupport::WaitForTrace(s.pid, "progress letUserRehear\n", kProgramStepMs, checked))
+    if (!s.TraceSince("progress letUserRehear\n", checked))
       return void(s.failure = "question " + std::to_string(q) + ": no feedback after Check Answer");
     for (const Rect& r : kLists) {
       const Fill f = FillOf(s, r);
@@ -166,19 +155,15 @@ void Steps(Session& s) {
     if (q + 1 < kQuestions && !Answering(s, checked))
       return void(s.failure = "question " + std::to_string(q + 1) + " did not start");
   }
-  if (!testsupport::WaitForTrace(s.pid, "41 -> 135\n", kProgramStepMs))
+  if (!s.TraceSince("41 -> 135\n"))
     return void(s.failure = "no exercise result screen");
   Shot(s, "result");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
-TEST(DescribeSoundProgram, ALearnerDescribesSoundsToTheResultScreen) {
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+class DescribeSoundProgram : public testsupport::ProgramTest {};
 
-  DataFolder = dir / "Quarvelt/Sonoptra/";
+TEST_F(DescribeSoundProgram, ALearnerDescribesSoundsToTheResultScreen) {
   CreateUsersFile("Admin", "HushCode42");
   const int32_t id = AddUser("Mara");
   ASSERT_GT(id, 0);
@@ -190,15 +175,8 @@ TEST(DescribeSoundProgram, ALearnerDescribesSoundsToTheResultScreen) {
 
   // A fixed seed gives the same sounds in every run.
   setenv("SONOPTRA_SEED", "29", 1);
-  Session session{0, display.Name(), "", {}, FindUserIndex(id), {}};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        Steps(session);
-        return session.failure;
-      },
-      session.failure);
+  Session session{{}, FindUserIndex(id), {}};
+  const testsupport::ProcessResult r = Run(session, 60000, [&] { Steps(session); });
   unsetenv("SONOPTRA_SEED");
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);

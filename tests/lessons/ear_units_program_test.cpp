@@ -13,8 +13,7 @@
 
 #include "app/startup.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -47,11 +46,7 @@ const LessonRun kRuns[] = {
      {0, 0}},
 };
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
   int rights[4] = {0, 0, 0, 0};
   int wrongs[4] = {0, 0, 0, 0};
@@ -59,12 +54,6 @@ struct Session {
 };
 
 using testsupport::kProgramStepMs;
-
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
-bool TraceSince(const Session& s, const std::string& line, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, mark);
-}
 
 // An answer button drawn as the correct answer (filled green), read right of its caption.
 bool Green(const Session& s, const AnswerButton& b) {
@@ -89,57 +78,51 @@ void RunLesson(Session& s, std::size_t index) {
   const LessonRun& run = kRuns[index];
   if (run.nextPage) {
     const int before = MenuCaptionPixels(s);
-    ClickAt(s, 230, 363);  // NextPage
-    if (!testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return MenuCaptionPixels(s) != before; }))
+    s.Click(230, 363);  // NextPage
+    if (!s.WaitFor([&] { return MenuCaptionPixels(s) != before; }))
       return void(s.failure = "the menu's next page did not come");
   }
-  std::size_t mark = TraceMark(s);
-  ClickAt(s, 160, run.rowY);
-  if (!TraceSince(s, "11 -> " + std::to_string(run.state) + "\n", mark))
+  std::size_t mark = s.TraceMark();
+  s.Click(160, run.rowY);
+  if (!s.TraceSince("11 -> " + std::to_string(run.state) + "\n", mark))
     return void(s.failure = "lesson " + std::to_string(run.lesson) + " did not start");
   for (std::size_t q = 0; q < run.answers.size(); ++q) {
     const std::string question = "lesson " + std::to_string(run.lesson) + " question " + std::to_string(q);
     // Each answer is given once the question is asked, and its feedback shows the correct answer.
-    if (!TraceSince(s, "progress GetExerciseAnswer\n", mark)) return void(s.failure = question + " was not asked");
-    mark = TraceMark(s);
+    if (!s.TraceSince("progress GetExerciseAnswer\n", mark)) return void(s.failure = question + " was not asked");
+    mark = s.TraceMark();
     const AnswerButton& given = run.buttons[run.answers[q]];
-    ClickAt(s, given.x1 + 45, given.y1 + 9);
+    s.Click(given.x1 + 45, given.y1 + 9);
     int correct = -1;
-    if (!TraceSince(s, "progress ExerciseFeedback\n", mark) ||
-        !testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return (correct = GreenButton(s, run)) >= 0; }))
+    if (!s.TraceSince("progress ExerciseFeedback\n", mark) ||
+        !s.WaitFor([&] { return (correct = GreenButton(s, run)) >= 0; }))
       return void(s.failure = question + " showed no correct answer");
     (correct == run.answers[q] ? s.rights : s.wrongs)[index] += 1;
     s.shown[index] += std::to_string(correct) + " ";
   }
-  if (!TraceSince(s, std::to_string(run.state) + " -> 135\n", mark))
+  if (!s.TraceSince(std::to_string(run.state) + " -> 135\n", mark))
     return void(s.failure = "lesson " + std::to_string(run.lesson) + " reached no result screen");
 }
 
 void Steps(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!TraceSince(s, "-> 3\n", 0)) return void(s.failure = "no user selection");
-  std::size_t mark = TraceMark(s);
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 3\n", 0)) return void(s.failure = "no user selection");
+  std::size_t mark = s.TraceMark();
+  s.Click(260, 577 - 22 * s.learnerRow);
   for (std::size_t i = 0; i < std::size(kRuns); ++i) {
-    if (!TraceSince(s, "-> 6\n", mark)) return void(s.failure = "no lesson menu before run " + std::to_string(i));
+    if (!s.TraceSince("-> 6\n", mark)) return void(s.failure = "no lesson menu before run " + std::to_string(i));
     RunLesson(s, i);
     if (!s.failure.empty()) return;
     if (i + 1 < std::size(kRuns)) {
-      mark = TraceMark(s);
-      ClickAt(s, 770, 217);  // ChangeLesson
+      mark = s.TraceMark();
+      s.Click(770, 217);  // ChangeLesson
     }
   }
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
-TEST(EarUnitsProgram, ALearnerRunsFourLessonsToTheirResultScreens) {
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+class EarUnitsProgram : public testsupport::ProgramTest {};
 
-  DataFolder = dir / "Quarvelt/Sonoptra/";
+TEST_F(EarUnitsProgram, ALearnerRunsFourLessonsToTheirResultScreens) {
   CreateUsersFile("Admin", "HushCode42");
   const int32_t id = AddUser("Lena");
   ASSERT_GT(id, 0);
@@ -150,15 +133,8 @@ TEST(EarUnitsProgram, ALearnerRunsFourLessonsToTheirResultScreens) {
     testsupport::WriteFile(DataFolder + run.folder + "/ExerciseParts.txt", run.course);
   }
 
-  Session session{0, display.Name(), "", {}, FindUserIndex(id), {0, 0, 0, 0}, {0, 0, 0, 0}, {}};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        Steps(session);
-        return session.failure;
-      },
-      session.failure, {{"SONOPTRA_SEED", "2024"}});
+  Session session{{}, FindUserIndex(id), {0, 0, 0, 0}, {0, 0, 0, 0}, {}};
+  const testsupport::ProcessResult r = Run(session, 60000, [&] { Steps(session); }, {{"SONOPTRA_SEED", "2024"}});
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

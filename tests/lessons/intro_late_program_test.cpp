@@ -20,8 +20,7 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -29,20 +28,14 @@ namespace {
 
 using testsupport::kProgramStepMs;
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
 };
-
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
 void Shot(const Session& s, const std::string& name) {
   const std::string dir = std::string(SONOPTRA_BUILD_DIR) + "/intro_late_program";
   std::filesystem::create_directories(dir);
-  testsupport::SaveXWindowPng(s.display, s.window.id, dir + "/" + name + ".png");
+  s.SavePicture(dir + "/" + name + ".png");
 }
 
 // Pixels of a box (y upwards) that pass the test, every fourth pixel looked at.
@@ -58,13 +51,10 @@ bool NavigationGreen(int r, int g, int b) { return r < 90 && g > 90 && b < 90; }
 bool Red(int r, int g, int b) { return r > 180 && g < 120 && b < 120; }
 bool IdleButton(int r, int g, int b) { return r > 130 && r < 175 && g > 185 && g < 225 && b > 105 && b < 150; }
 
-bool WaitFor(const Session& s, const std::function<bool()>& seen) { return testsupport::WaitUntil(s.pid, kProgramStepMs, seen); }
-
 // Topic t's progress line in the trace.
 std::string TopicLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool TopicSince(const Session& s, int topic, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kProgramStepMs, mark);
+  return s.TraceSince(TopicLine(topic), mark);
 }
 bool TopicSeenSince(const Session& s, int topic, std::size_t mark) {
   return testsupport::TraceSoFar(s.pid).find(TopicLine(topic), mark) != std::string::npos;
@@ -72,17 +62,17 @@ bool TopicSeenSince(const Session& s, int topic, std::size_t mark) {
 
 // One topic on: a click on the next-page button, once, and its topic begun.
 bool NextPage(const Session& s, int topic) {
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, 995, 59);
+  const std::size_t mark = s.TraceMark();
+  s.Click(995, 59);
   return TopicSince(s, topic, mark);
 }
 
 // An answer clicked once; true when the question's feedback topic has begun.
 bool AnswerTo(const Session& s, int x, int yUp, int feedbackTopic, std::size_t& mark) {
-  mark = TraceMark(s);
-  ClickAt(s, x, yUp);
+  mark = s.TraceMark();
+  s.Click(x, yUp);
   if (!TopicSince(s, feedbackTopic, mark)) return false;
-  mark = TraceMark(s);
+  mark = s.TraceMark();
   return true;
 }
 
@@ -116,14 +106,12 @@ bool RowShown(const Session& s, int row, bool (*colour)(int, int, int)) {
 }
 
 void LessonSteps(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return void(s.failure = "no user selection");
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
-  ClickAt(s, 160, 577);  // lesson 1: the loader starts it
-  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs)) return void(s.failure = "the lesson did not start");
-  if (!WaitFor(s, [&] { return PreparationPageShown(s); })) return void(s.failure = "no preparation page");
+  if (!s.TraceSince("-> 3\n")) return void(s.failure = "no user selection");
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return void(s.failure = "no lesson menu");
+  s.Click(160, 577);  // lesson 1: the loader starts it
+  if (!s.TraceSince("-> 8\n")) return void(s.failure = "the lesson did not start");
+  if (!s.WaitFor([&] { return PreparationPageShown(s); })) return void(s.failure = "no preparation page");
   // The page buttons do nothing while the lesson prepares: topic 1 has to run first.
   if (!TopicSince(s, 1, 0)) return void(s.failure = "the preparation did not end");
   Shot(s, "topic_1");
@@ -132,16 +120,16 @@ void LessonSteps(Session& s) {
     Shot(s, "topic_" + std::to_string(topic));
   }
   // The fret question loads its pictures at once before it shows its buttons.
-  if (!WaitFor(s, [&] { return FretRowShown(s); })) return void(s.failure = "the fret question did not come");
+  if (!s.WaitFor([&] { return FretRowShown(s); })) return void(s.failure = "the fret question did not come");
   Shot(s, "fret_question");
 
   // Topic 8: three frets is wrong, five is right.
   std::size_t judged = 0;
   if (!AnswerTo(s, 375, 134, 9, judged)) return void(s.failure = "the answer 3 was not taken");  // "    3"
-  if (!WaitFor(s, [&] { return Pixels(s, 332, 418, 127, 141, Yellow) > 10; }))
+  if (!s.WaitFor([&] { return Pixels(s, 332, 418, 127, 141, Yellow) > 10; }))
     return void(s.failure = "the answer 3 was not marked");
   bool no = false;
-  WaitFor(s, [&] {
+  s.WaitFor([&] {
     if (!no && BubbleShown(s, 740, 620, 360, 70)) {
       no = true;
       Shot(s, "fret_no");
@@ -150,27 +138,27 @@ void LessonSteps(Session& s) {
   });
   if (!no) return void(s.failure = "no \"No.\" after 3 frets");
   if (!TopicSeenSince(s, 8, judged)) return void(s.failure = "the fret question did not come back");
-  if (!WaitFor(s, [&] { return FretRowShown(s); })) return void(s.failure = "the fret buttons did not come back");
+  if (!s.WaitFor([&] { return FretRowShown(s); })) return void(s.failure = "the fret buttons did not come back");
   if (!AnswerTo(s, 615, 134, 9, judged)) return void(s.failure = "the answer 5 was not taken");  // "    5"
   // Judged right, the lecture goes on to the chromatic scale; a wrong answer
   // would bring the question back.
-  if (!WaitFor(s, [&] { return LongTitleShown(s) || TopicSeenSince(s, 8, judged); }) || TopicSeenSince(s, 8, judged))
+  if (!s.WaitFor([&] { return LongTitleShown(s) || TopicSeenSince(s, 8, judged); }) || TopicSeenSince(s, 8, judged))
     return void(s.failure = "five frets were not judged right");
   Shot(s, "fret_right");
   if (FretRowShown(s)) return void(s.failure = "the fret buttons stayed after five frets");
 
   // Topic 10: a wrong step, then the B major triad's three steps, each seen marked.
   if (!NextPage(s, 10)) return void(s.failure = "NextPage did not lead to the B major steps");
-  ClickAt(s, 810, 262);
+  s.Click(810, 262);
   for (int y : {230, 347, 442}) {
-    ClickAt(s, 810, y);
-    if (!WaitFor(s, [&] { return StepMarked(s, y - 3) || TopicSeenSince(s, 11, 0); }))
+    s.Click(810, y);
+    if (!s.WaitFor([&] { return StepMarked(s, y - 3) || TopicSeenSince(s, 11, 0); }))
       return void(s.failure = "the step at " + std::to_string(y) + " was not marked");
   }
   Shot(s, "bmajor_steps");
   // "Good" once the feedback's second has passed.
   if (!TopicSince(s, 11, 0)) return void(s.failure = "the B major steps did not lead on");
-  if (!WaitFor(s, [&] { return Pixels(s, 505, 544, 520, 540, White) > 15; }))
+  if (!s.WaitFor([&] { return Pixels(s, 505, 544, 520, 540, White) > 15; }))
     return void(s.failure = "the B major triad was not answered with \"Good\"");
   Shot(s, "bmajor_good");
 
@@ -179,7 +167,7 @@ void LessonSteps(Session& s) {
   Shot(s, "ear_training");
   if (!AnswerTo(s, 820, 389, 13, judged)) return void(s.failure = "\"lower\" was not taken");  // "lower"
   bool nope = false;
-  WaitFor(s, [&] {
+  s.WaitFor([&] {
     if (!nope && BubbleShown(s, 860, 530, 240, 50)) {
       nope = true;
       Shot(s, "ear_training_no");
@@ -190,7 +178,7 @@ void LessonSteps(Session& s) {
   if (!TopicSeenSince(s, 12, judged)) return void(s.failure = "the ear-training question did not come back");
   if (!AnswerTo(s, 820, 469, 13, judged)) return void(s.failure = "\"higher\" was not taken");  // "higher"
   // The green answer stays through the listening tips.
-  if (!WaitFor(s, [&] { return Pixels(s, 777, 863, 462, 476, Green) > 10 || TopicSeenSince(s, 12, judged); }) ||
+  if (!s.WaitFor([&] { return Pixels(s, 777, 863, 462, 476, Green) > 10 || TopicSeenSince(s, 12, judged); }) ||
       TopicSeenSince(s, 12, judged))
     return void(s.failure = "\"higher\" was not judged right");
   Shot(s, "ear_training_right");
@@ -203,33 +191,32 @@ void LessonSteps(Session& s) {
     bool found;
   };
   for (const Click c : {Click{372, 8, true}, Click{303, 5, false}, Click{326, 6, true}, Click{257, 3, true}}) {
-    ClickAt(s, 827, c.y);
-    if (!WaitFor(s, [&] { return RowShown(s, c.row, c.found ? Red : LightGreen) || TopicSeenSince(s, 15, 0); }))
+    s.Click(827, c.y);
+    if (!s.WaitFor([&] { return RowShown(s, c.row, c.found ? Red : LightGreen) || TopicSeenSince(s, 15, 0); }))
       return void(s.failure = "the interval at " + std::to_string(c.y) + " was not taken");
   }
   Shot(s, "least_deviations");
   if (!TopicSince(s, 15, 0)) return void(s.failure = "the least deviations did not lead on to the closing narration");
   // The closing narration has the navigation box and the table with the three answers red.
-  if (!WaitFor(s, [&] {
+  if (!s.WaitFor([&] {
         return Pixels(s, 620, 720, 72, 86, NavigationGreen) > 3 && Pixels(s, 95, 760, 250, 260, Red) > 5;
       }))
     return void(s.failure = "the closing narration does not show the three answers");
   Shot(s, "perfect_intervals");
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, 834, 37);  // Quit
-  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, mark))
+  const std::size_t mark = s.TraceMark();
+  s.Click(834, 37);  // Quit
+  if (!s.TraceSince("8 -> 6\n", mark))
     return void(s.failure = "Quit did not return to the lesson menu");
   Shot(s, "back_in_menu");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
-class IntroLateProgram : public ::testing::Test {
+class IntroLateProgram : public testsupport::ProgramTest {
  protected:
   void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
     RegisterAllScreens();
-    ASSERT_TRUE(testsupport::CopyBuiltData(dir_.path())) << "the data folder is not built (build/data)";
-    ASSERT_FALSE(display_.Name().empty()) << "Xvfb could not be started";
-    DataFolder = dir_ / "Quarvelt/Sonoptra/";
     CreateUsersFile("Admin", "HushCode42");
     id_ = AddUser("Lena");
     ASSERT_GT(id_, 0);
@@ -237,21 +224,12 @@ class IntroLateProgram : public ::testing::Test {
     SetSkipIntroFlag(1, id_, true);
   }
 
-  testsupport::TempDir dir_;
-  testsupport::PrivateDisplay display_;
   int32_t id_ = 0;
 };
 
 TEST_F(IntroLateProgram, AnswersTheLaterQuestionsWrongAndRightAndQuitKeepsTheLesson) {
-  Session session{0, display_.Name(), "", {}, FindUserIndex(id_)};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir_.path(), display_.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        LessonSteps(session);
-        return session.failure;
-      },
-      session.failure, {{"SONOPTRA_SEED", "7"}});
+  Session session{{}, FindUserIndex(id_)};
+  const testsupport::ProcessResult r = Run(session, 60000, [&] { LessonSteps(session); }, {{"SONOPTRA_SEED", "7"}});
   ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
   ReadUsersFile();
   EXPECT_EQ(GetUserLesson(id_), 1);  // Quit does not count the lesson as done

@@ -21,8 +21,7 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -32,11 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 using testsupport::kProgramStepMs;
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
   std::string scratch;
   double narrationRms = 0;
@@ -44,12 +39,10 @@ struct Session {
   long rssAfterQuitKb = 0;
 };
 
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
-
 void Shot(const Session& s, const std::string& name) {
   const std::string dir = std::string(SONOPTRA_BUILD_DIR) + "/intro_program";
   std::filesystem::create_directories(dir);
-  testsupport::SaveXWindowPng(s.display, s.window.id, dir + "/" + name + ".png");
+  s.SavePicture(dir + "/" + name + ".png");
 }
 
 // A press and a release at one point, the slider held a moment as a hand does.
@@ -73,8 +66,6 @@ bool Green(int r, int g, int b) { return g > 100 && r < 100 && b < 100; }
 bool Yellow(int r, int g, int b) { return r > 180 && g > 180 && b < 100; }
 // A button's hover background: blue over its idle green.
 bool HoverBlue(int r, int g, int b) { return b > g + 5 && r < 230; }
-
-bool WaitFor(const Session& s, const std::function<bool()>& seen) { return testsupport::WaitUntil(s.pid, kProgramStepMs, seen); }
 
 // The loading bar's frame and fill (615..865 x 100..120).
 bool LoadingBarShown(const Session& s) { return Pixels(s, 617, 700, 102, 118, BarRed) > 20; }
@@ -117,41 +108,38 @@ void Fail(Session& s, const std::string& what, const std::string& shot) {
 
 // Topic t's progress line in the trace.
 std::string TopicLine(int topic) { return std::string("progress ") + IntroProgressName(topic + 1) + "\n"; }
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool TopicSince(const Session& s, int topic, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, TopicLine(topic), kProgramStepMs, mark);
+  return s.TraceSince(TopicLine(topic), mark);
 }
 bool TopicSeenSince(const Session& s, int topic, std::size_t mark) {
   return testsupport::TraceSoFar(s.pid).find(TopicLine(topic), mark) != std::string::npos;
 }
 // A page button clicked once, and the topic it leads to begun.
 bool Page(const Session& s, int x, int topic) {
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, x, 59);
+  const std::size_t mark = s.TraceMark();
+  s.Click(x, 59);
   return TopicSince(s, topic, mark);
 }
 // An answer clicked once; true when the feedback topic has begun (mark: where its trace begins).
 bool AnswerTo(const Session& s, int x, int yUp, int feedbackTopic, std::size_t& mark) {
-  mark = TraceMark(s);
-  ClickAt(s, x, yUp);
+  mark = s.TraceMark();
+  s.Click(x, yUp);
   if (!TopicSince(s, feedbackTopic, mark)) return false;
-  mark = TraceMark(s);
+  mark = s.TraceMark();
   return true;
 }
 
 // Lesson 1 from the menu through its loading into topic 1, listening.
 void LoadAndListen(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return void(s.failure = "no user selection");
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
-  ClickAt(s, 160, 577);  // lesson 1, its overview skipped
-  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs))
+  if (!s.TraceSince("-> 3\n")) return void(s.failure = "no user selection");
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return void(s.failure = "no lesson menu");
+  s.Click(160, 577);  // lesson 1, its overview skipped
+  if (!s.TraceSince("-> 8\n"))
     return Fail(s, "lesson 1 did not start", "intro_e2e_failure");
   // The preparation: the page, the song, the bar filling as the pictures and
   // then the nine batches of clips arrive.
-  if (!WaitFor(s, [&] { return PreparationPageShown(s) && LoadingBarShown(s); }))
+  if (!s.WaitFor([&] { return PreparationPageShown(s) && LoadingBarShown(s); }))
     return Fail(s, "no preparation page with its bar", "intro_e2e_failure");
   Shot(s, "preparation");
   mediatest::MonitorRecording monitor(s.scratch + "/monitor.raw");
@@ -161,8 +149,8 @@ void LoadAndListen(Session& s) {
   // into topic 1 (past the sound server's latency) is Purrlo ("Hmmm", "Hi",
   // "My name is Purrlo" once the topic's own sets are in).
   const double welcome = std::chrono::duration<double>(Clock::now() - recording).count() + 1.0;
-  if (WaitFor(s, [&] { return LoadingBarShown(s); })) Shot(s, "welcome_loading_bar");
-  WaitFor(s, [&] { return LoudestRms(monitor.SamplesSoFar(), welcome) >= 0.005; });
+  if (s.WaitFor([&] { return LoadingBarShown(s); })) Shot(s, "welcome_loading_bar");
+  s.WaitFor([&] { return LoudestRms(monitor.SamplesSoFar(), welcome) >= 0.005; });
   s.rssLoadedKb = testsupport::ResidentKb(s.pid);
   Shot(s, "welcome_greeting");
   s.narrationRms = LoudestRms(monitor.Samples(), welcome);
@@ -175,10 +163,10 @@ void HowManyNotes(Session& s) {
   if (!Page(s, kNextPage, 2)) return Fail(s, "NextPage did not lead to the first question", "question_failure");
   Shot(s, "question_how_many_notes");
   std::size_t judged = 0;
-  if (!AnswerTo(s, 615, CountY(5), 3, judged) || !WaitFor(s, [&] { return ButtonFilled(s, 615, CountY(5), Yellow); }))
+  if (!AnswerTo(s, 615, CountY(5), 3, judged) || !s.WaitFor([&] { return ButtonFilled(s, 615, CountY(5), Yellow); }))
     return Fail(s, "the answer 5 was not taken", "question_how_many_notes_failure");
   bool tryAgain = false;
-  WaitFor(s, [&] {
+  s.WaitFor([&] {
     if (!tryAgain && Pixels(s, 902, 926, 359, 381, White) > 20) {
       tryAgain = true;
       Shot(s, "feedback_try_again");
@@ -193,14 +181,14 @@ void HowManyNotes(Session& s) {
     if (!AnswerTo(s, 615, CountY(k), 3, judged))
       return Fail(s, "the answer " + std::to_string(k) + " was not taken", "question_how_many_notes_failure");
     bool right = false;
-    WaitFor(s, [&] {
+    s.WaitFor([&] {
       if (TopicSeenSince(s, 2, judged)) return true;
       right = ButtonFilled(s, 615, CountY(k), Green) || TitleBeyond(s, 260);
       return right;
     });
     if (right) {
       Shot(s, "feedback_good");
-      if (!WaitFor(s, [&] { return TitleBeyond(s, 260); }))
+      if (!s.WaitFor([&] { return TitleBeyond(s, 260); }))
         return Fail(s, "the lecture did not follow the right count", "lecture_failure");
       Shot(s, "lecture_vocabulary");
       return;
@@ -216,12 +204,12 @@ void StringLength(Session& s) {
   Shot(s, "question_string_length");
   std::size_t judged = 0;
   if (!AnswerTo(s, RatioX(1), kRatioY, 5, judged) ||
-      !WaitFor(s, [&] { return ButtonFilled(s, RatioX(1), kRatioY, Yellow); }))
+      !s.WaitFor([&] { return ButtonFilled(s, RatioX(1), kRatioY, Yellow); }))
     return Fail(s, "the ratio 1 was not taken", "question_string_length_failure");
   // The explanation of the wrong length, then the question again; the
   // answer never turns green on the way.
   bool green = false, shot = false;
-  WaitFor(s, [&] {
+  s.WaitFor([&] {
     green = green || ButtonFilled(s, RatioX(1), kRatioY, Green);
     if (!shot && ButtonFilled(s, RatioX(1), kRatioY, Yellow) && !LoadingBarShown(s)) {
       Shot(s, "feedback_string_length_wrong");
@@ -233,7 +221,7 @@ void StringLength(Session& s) {
   if (!TopicSeenSince(s, 4, judged)) return Fail(s, "the string-length question did not come back", "string_again_failure");
   if (!AnswerTo(s, RatioX(2), kRatioY, 5, judged))
     return Fail(s, "two thirds was not taken", "string_right_failure");
-  if (!WaitFor(s, [&] { return ButtonFilled(s, RatioX(2), kRatioY, Green) || TopicSeenSince(s, 4, judged); }) ||
+  if (!s.WaitFor([&] { return ButtonFilled(s, RatioX(2), kRatioY, Green) || TopicSeenSince(s, 4, judged); }) ||
       TopicSeenSince(s, 4, judged))
     return Fail(s, "two thirds was not judged right", "string_right_failure");
   Shot(s, "feedback_string_length_right");
@@ -254,10 +242,10 @@ void Ratios(Session& s) {
   Shot(s, "page_back_string_length_lecture");
   if (!Page(s, kNextPage, 6)) return Fail(s, "NextPage did not lead to the ratio exercise again", "ratio_failure");
   constexpr int kSliderX = 610;
-  const std::size_t exercise = TraceMark(s);
+  const std::size_t exercise = s.TraceMark();
   PressAndRelease(s, kSliderX, 300);
   // The marker goes under the released place, and no window is found.
-  if (!WaitFor(s, [&] { return Pixels(s, 240, 280, 200, 214, MarkerRed) > 5; }))
+  if (!s.WaitFor([&] { return Pixels(s, 240, 280, 200, 214, MarkerRed) > 5; }))
     return Fail(s, "the slider's release was not taken", "ratio_wrong_failure");
   if (RatioFoundShown(s, 0) || RatioFoundShown(s, 1) || RatioFoundShown(s, 2))
     return Fail(s, "a release outside every window found a ratio", "ratio_wrong_failure");
@@ -271,26 +259,24 @@ void Ratios(Session& s) {
     PressAndRelease(s, kSliderX, kWindowY[k]);
     if (k == 2) break;
     PressAndRelease(s, kSliderX, 300);
-    if (!WaitFor(s, [&] { return Pixels(s, 240, 280, 200, 214, MarkerRed) > 5 && RatioFoundShown(s, k); }))
+    if (!s.WaitFor([&] { return Pixels(s, 240, 280, 200, 214, MarkerRed) > 5 && RatioFoundShown(s, k); }))
       return Fail(s, "ratio " + std::to_string(k + 1) + " was not found", "ratio_right_failure");
   }
   Shot(s, "ratio_exercise_all_found");
   if (!TopicSince(s, 7, exercise)) return Fail(s, "the found ratios did not lead on", "ratio_right_failure");
   // The feedback's pictures arrive behind the bar; then the explanation begins.
-  if (!WaitFor(s, [&] { return !LoadingBarShown(s); }))
+  if (!s.WaitFor([&] { return !LoadingBarShown(s); }))
     return Fail(s, "the ratio feedback kept loading", "ratio_feedback_failure");
   Shot(s, "ratio_feedback_math");
 }
 
 // Lesson 1 from the menu through its loading into topic 1.
 void Load(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return void(s.failure = "no user selection");
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
-  ClickAt(s, 160, 577);
-  if (!testsupport::WaitForTrace(s.pid, "-> 8\n", kProgramStepMs))
+  if (!s.TraceSince("-> 3\n")) return void(s.failure = "no user selection");
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return void(s.failure = "no lesson menu");
+  s.Click(160, 577);
+  if (!s.TraceSince("-> 8\n"))
     return Fail(s, "lesson 1 did not start", "intro_e2e_failure");
   if (!TopicSince(s, 1, 0)) return Fail(s, "the preparation did not end", "intro_e2e_failure");
 }
@@ -306,14 +292,14 @@ void PointerOverEmptySpot(Session& s) {
   // The moves come in order: the count button "1" turning to its hover blue
   // shows that the move to the empty spot was taken before it.
   testsupport::Xdo(s.display, {"mousemove", "--window", win, "600", std::to_string(775 - CountY(1))});
-  if (!WaitFor(s, [&] { return Pixels(s, 572, 658, CountY(1) - 7, CountY(1) + 7, HoverBlue) > 40; }))
+  if (!s.WaitFor([&] { return Pixels(s, 572, 658, CountY(1) - 7, CountY(1) + 7, HoverBlue) > 40; }))
     return Fail(s, "the program did not go on after the pointer moved", "empty_spot_failure");
   Shot(s, "question_pointer_after_empty_spot");
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, kQuit[0], kQuit[1]);
-  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, mark))
+  const std::size_t mark = s.TraceMark();
+  s.Click(kQuit[0], kQuit[1]);
+  if (!s.TraceSince("8 -> 6\n", mark))
     return Fail(s, "Quit did not return to the lesson menu", "empty_spot_failure");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
 void LessonSteps(Session& s) {
@@ -325,22 +311,21 @@ void LessonSteps(Session& s) {
   if (!s.failure.empty()) return;
   Ratios(s);
   if (!s.failure.empty()) return;
-  const std::size_t mark = TraceMark(s);
-  ClickAt(s, kQuit[0], kQuit[1]);
-  if (!testsupport::WaitForTrace(s.pid, "8 -> 6\n", kProgramStepMs, mark))
+  const std::size_t mark = s.TraceMark();
+  s.Click(kQuit[0], kQuit[1]);
+  if (!s.TraceSince("8 -> 6\n", mark))
     return Fail(s, "Quit did not return to the lesson menu", "quit_failure");
   s.rssAfterQuitKb = testsupport::ResidentKb(s.pid);
   Shot(s, "back_in_menu");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
-class IntroProgram : public ::testing::Test {
+class IntroProgram : public testsupport::ProgramTest {
  protected:
   void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
     RegisterAllScreens();
-    ASSERT_TRUE(testsupport::CopyBuiltData(dir_.path())) << "the data folder is not built (build/data)";
-    ASSERT_FALSE(display_.Name().empty()) << "Xvfb could not be started";
-    DataFolder = dir_ / "Quarvelt/Sonoptra/";
     for (int32_t k = 1; k <= kIntroClipCount; ++k)
       ASSERT_TRUE(std::filesystem::exists(DataFolder + "Sounds/Purrlo" + IntroClipPhrase(k) + ".ogg")) << k;
     CreateUsersFile("Admin", "HushCode42");
@@ -350,22 +335,13 @@ class IntroProgram : public ::testing::Test {
     SetSkipIntroFlag(1, id_, true);
   }
 
-  testsupport::TempDir dir_;
   testsupport::TempDir scratch_;
-  testsupport::PrivateDisplay display_;
   int32_t id_ = 0;
 };
 
 TEST_F(IntroProgram, LoadsNarratesAsksTheThreeQuestionsAndQuitsToTheMenu) {
-  Session session{0, display_.Name(), "", {}, FindUserIndex(id_), scratch_.path()};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir_.path(), display_.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        LessonSteps(session);
-        return session.failure;
-      },
-      session.failure, {{"SONOPTRA_SEED", "11"}});
+  Session session{{}, FindUserIndex(id_), scratch_.path()};
+  const testsupport::ProcessResult r = Run(session, 60000, [&] { LessonSteps(session); }, {{"SONOPTRA_SEED", "11"}});
   ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
   std::fprintf(stderr, "narration rms %.4f, resident memory %ld kB after loading, %ld kB after Quit\n",
                session.narrationRms, session.rssLoadedKb, session.rssAfterQuitKb);
@@ -377,15 +353,8 @@ TEST_F(IntroProgram, LoadsNarratesAsksTheThreeQuestionsAndQuitsToTheMenu) {
 }
 
 TEST_F(IntroProgram, APointerOverAnEmptySpotOfTheCountQuestionIsTaken) {
-  Session session{0, display_.Name(), "", {}, FindUserIndex(id_), scratch_.path()};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir_.path(), display_.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        PointerOverEmptySpot(session);
-        return session.failure;
-      },
-      session.failure, {{"SONOPTRA_SEED", "11"}});
+  Session session{{}, FindUserIndex(id_), scratch_.path()};
+  const testsupport::ProcessResult r = Run(session, 60000, [&] { PointerOverEmptySpot(session); }, {{"SONOPTRA_SEED", "11"}});
   ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
 }
 

@@ -14,8 +14,7 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -29,23 +28,11 @@ constexpr int kGiven[8] = {7, 4, 12, 4, 5, 9, 2, 11};
 // fill is read at x 855, right of the caption and inside the outline.
 int AnswerY1(int semitones) { return 173 + 23 * semitones; }
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
 };
 
 using testsupport::kProgramStepMs;
-
-// A click at window pixels (x, y) with y upwards, as the screens place records.
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
-
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
-bool TraceSince(const Session& s, const std::string& line, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, line, kProgramStepMs, mark);
-}
 
 // The answer button of an interval drawn as the correct answer (filled green).
 bool AnswerShownGreen(const Session& s, int semitones) {
@@ -55,43 +42,37 @@ bool AnswerShownGreen(const Session& s, int semitones) {
 }
 
 void Steps(Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!TraceSince(s, "-> 3\n", 0)) return void(s.failure = "no user selection");
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!TraceSince(s, "-> 6\n", 0)) return void(s.failure = "no lesson menu");
-  ClickAt(s, 160, 511);  // "Interval Names", the fourth row
-  if (!TraceSince(s, "-> 16\n", 0)) return void(s.failure = "the lesson did not start");
+  if (!s.TraceSince("-> 3\n", 0)) return void(s.failure = "no user selection");
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n", 0)) return void(s.failure = "no lesson menu");
+  s.Click(160, 511);  // "Interval Names", the fourth row
+  if (!s.TraceSince("-> 16\n", 0)) return void(s.failure = "the lesson did not start");
   std::size_t mark = 0;
   for (int q = 0; q < 8; ++q) {
     // Each answer is given once the question is asked; its feedback shows the correct answer green.
-    if (!TraceSince(s, "progress GetExerciseAnswer\n", mark))
+    if (!s.TraceSince("progress GetExerciseAnswer\n", mark))
       return void(s.failure = "question " + std::to_string(q) + " was not asked");
-    mark = TraceMark(s);
-    ClickAt(s, 820, AnswerY1(kGiven[q]) + 9);
-    if (!TraceSince(s, "progress ExerciseFeedback\n", mark) ||
-        !testsupport::WaitUntil(s.pid, kProgramStepMs, [&] { return AnswerShownGreen(s, kAsked[q]); })) {
+    mark = s.TraceMark();
+    s.Click(820, AnswerY1(kGiven[q]) + 9);
+    if (!s.TraceSince("progress ExerciseFeedback\n", mark) ||
+        !s.WaitFor([&] { return AnswerShownGreen(s, kAsked[q]); })) {
       char seen[64];
       std::snprintf(seen, sizeof seen, " (answer button pixel %06lx)",
                     testsupport::WindowPixel(s.display, s.window.id, 855, 775 - (AnswerY1(kAsked[q]) + 3)));
       // A picture of the window for the report.
       const std::string shot = ::testing::TempDir() + "name_interval_program_failure.png";
-      testsupport::SaveXWindowPng(s.display, s.window.id, shot);
+      s.SavePicture(shot);
       return void(s.failure = "question " + std::to_string(q) + " got no feedback" + seen + ", see " + shot);
     }
   }
-  if (!TraceSince(s, "16 -> 135\n", mark)) return void(s.failure = "no exercise result screen");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  if (!s.TraceSince("16 -> 135\n", mark)) return void(s.failure = "no exercise result screen");
+  s.Close();
 }
 
-TEST(NameIntervalProgram, ALearnerRunsLessonFourToTheResultScreen) {
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+class NameIntervalProgram : public testsupport::ProgramTest {};
 
+TEST_F(NameIntervalProgram, ALearnerRunsLessonFourToTheResultScreen) {
   // A learner with a place at lesson 4 who skips its overview, and a course of eight fixed questions.
-  DataFolder = dir / "Quarvelt/Sonoptra/";
   CreateUsersFile("Admin", "HushCode42");
   const int32_t id = AddUser("Lena");
   ASSERT_GT(id, 0);
@@ -103,15 +84,9 @@ TEST(NameIntervalProgram, ALearnerRunsLessonFourToTheResultScreen) {
     parts += std::to_string(q) + ";" + std::to_string(q) + ";f;27-" + std::to_string(27 + kAsked[q]) + ";a;27;n.\n";
   testsupport::WriteFile(DataFolder + "Lesson1/ExerciseParts.txt", parts);
 
-  Session session{0, display.Name(), "", {}, FindUserIndex(id)};
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        Steps(session);
-        return session.failure;
-      },
-      session.failure);
+  Session session;
+  session.learnerRow = FindUserIndex(id);
+  const testsupport::ProcessResult r = Run(session, 60000, [&] { Steps(session); });
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;

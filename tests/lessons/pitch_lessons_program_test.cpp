@@ -20,8 +20,7 @@
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -29,11 +28,7 @@ namespace {
 constexpr const char* kSeed = "4242";
 constexpr int kQuestions = 3;
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
   bool look = false;          // the first run: look and take pictures
   std::vector<int> seen;      // per question: the green answer, or the target's offset
@@ -41,8 +36,6 @@ struct Session {
 };
 
 using testsupport::kProgramStepMs;
-
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
 unsigned long Pixel(const Session& s, int x, int yUp) {
   return testsupport::WindowPixel(s.display, s.window.id, x, 774 - yUp);
@@ -59,24 +52,23 @@ Fill FillAt(const Session& s, int x, int yUp) {
 }
 
 bool WaitUntil(const Session& s, const std::function<bool()>& done) {
-  return testsupport::WaitUntil(s.pid, kProgramStepMs, done);
+  return s.WaitFor(done);
 }
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
 bool ProgressSince(const Session& s, const std::string& name, std::size_t mark) {
-  return testsupport::WaitForTrace(s.pid, "progress " + name + "\n", kProgramStepMs, mark);
+  return s.TraceSince("progress " + name + "\n", mark);
 }
 
 // Frequence clicked once the question is asked, and the picture with the
 // plates for the written frequencies shown.
 bool ShowFrequencies(const Session& s) {
-  ClickAt(s, 596, 154);
+  s.Click(596, 154);
   return WaitUntil(s, [&] { return Pixel(s, 220, 440) >= 0xfc0000 && (Pixel(s, 220, 440) & 0xff) > 225; });
 }
 
 void Screenshot(const Session& s, const std::string& name) {
   const std::string folder = std::string(SONOPTRA_BUILD_DIR) + "/screenshots";
   std::filesystem::create_directories(folder);
-  testsupport::SaveXWindowPng(s.display, s.window.id, folder + "/" + name);
+  s.SavePicture(folder + "/" + name);
 }
 
 // Grey text in a box (window pixels, y upwards): a feedback's answer view shows its words there.
@@ -88,21 +80,19 @@ bool TextShown(const Session& s, int x1, int x2, int y1Up, int y2Up) {
 
 // From the user selection through the lesson menu into the lesson's screen.
 bool EnterLesson(Session& s, int rowY, const std::string& state) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return s.failure = "no window", false;
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return s.failure = "no user selection", false;
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return s.failure = "no lesson menu", false;
-  ClickAt(s, 160, rowY + 9);
-  if (!testsupport::WaitForTrace(s.pid, "-> " + state + "\n", kProgramStepMs))
+  if (!s.TraceSince("-> 3\n")) return s.failure = "no user selection", false;
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return s.failure = "no lesson menu", false;
+  s.Click(160, rowY + 9);
+  if (!s.TraceSince("-> " + state + "\n"))
     return s.failure = "the lesson did not start", false;
   return true;
 }
 
 void Leave(Session& s, const std::string& state, std::size_t mark) {
-  if (!testsupport::WaitForTrace(s.pid, state + " -> 135\n", kProgramStepMs, mark))
+  if (!s.TraceSince(state + " -> 135\n", mark))
     return void(s.failure = "no exercise result screen");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
 // The feedback's answer view (its words in a box) has come and gone: the final view shows.
@@ -130,7 +120,7 @@ void EarTrainingSteps(Session& s) {
     // The question is built and first played before it is asked.
     if (!ProgressSince(s, "GetExerciseAnswer", mark))
       return void(s.failure = "question " + std::to_string(q) + " did not start");
-    mark = TraceMark(s);
+    mark = s.TraceMark();
     if (s.look && q == 0) {
       // Frequence: the question is worth 1 point now.
       if (!ShowFrequencies(s)) return void(s.failure = "the frequencies were not shown");
@@ -139,7 +129,7 @@ void EarTrainingSteps(Session& s) {
       Screenshot(s, "ear-training-question.png");  // the first tone sounds as the question is asked
     }
     const int answer = s.look ? 2 : s.plan[q];
-    ClickAt(s, 820, kAnswerY1[answer] + 9);
+    s.Click(820, kAnswerY1[answer] + 9);
     int correct = 0;
     if (!ProgressSince(s, "ExerciseFeedback", mark) || !WaitUntil(s, [&] { return (correct = GreenAnswer(s)) != 0; }))
       return void(s.failure = "question " + std::to_string(q) + " got no feedback");
@@ -191,12 +181,12 @@ void MatchNoteSteps(Session& s) {
   for (int q = 0; q < kQuestions; ++q) {
     if (!ProgressSince(s, "GetExerciseAnswer", mark))
       return void(s.failure = "question " + std::to_string(q) + " did not start");
-    mark = TraceMark(s);
+    mark = s.TraceMark();
     if (s.look && q == 0) {
       if (!ShowFrequencies(s)) return void(s.failure = "the frequencies were not shown");
       Screenshot(s, "match-note-question-frequencies.png");
     } else if (s.look && q == 1) {
-      ClickAt(s, 782, 427 + 60);  // the learner's tone 37 cents up: its string moves with it
+      s.Click(782, 427 + 60);  // the learner's tone 37 cents up: its string moves with it
       if (!WaitUntil(s, [&] { return StringNear(s, 670, 427 + 60); }))
         return void(s.failure = "the slider did not move in question " + std::to_string(q));
       Screenshot(s, "match-note-question.png");
@@ -204,11 +194,11 @@ void MatchNoteSteps(Session& s) {
       // Right: the knob on the target's place; wrong: as far from it as the slider reaches.
       const int target = s.plan[q];
       const int place = q == 1 ? (target > 0 ? 1 : 404) : 222 + target;
-      ClickAt(s, 782, 205 + place);
+      s.Click(782, 205 + place);
       if (!WaitUntil(s, [&] { return StringNear(s, 670, 205 + place); }))
         return void(s.failure = "the slider did not move in question " + std::to_string(q));
     }
-    ClickAt(s, 850, 229);
+    s.Click(850, 229);
     if (!ProgressSince(s, "ExerciseFeedback", mark) || !WaitUntil(s, [&] { return CheckFill(s) != Fill::Plain; }))
       return void(s.failure = "question " + std::to_string(q) + " was not checked");
     // The feedback's still view: the target's string at its height.
@@ -257,14 +247,8 @@ LessonRun RunLesson(int32_t lesson, const std::string& folder, const std::string
   testsupport::WriteFile(DataFolder + folder + "/ExerciseParts.txt", "EarTraining\n50\n0;2;f;36-36;a;36;n.\n");
   session.display = display.Name();
   session.learnerRow = FindUserIndex(id);
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 60000,
-      [&](int pid) {
-        session.pid = pid;
-        steps(session);
-        return session.failure;
-      },
-      session.failure, {{"SONOPTRA_SEED", kSeed}});
+  const testsupport::ProcessResult r =
+      testsupport::RunProgramWindow(session, dir.path(), 60000, [&] { steps(session); }, {{"SONOPTRA_SEED", kSeed}});
   run.failure = session.failure;
   if (run.failure.empty() && (r.timedOut || r.exitCode != 0)) run.failure = "the program ended badly: " + r.stderrText;
   if (run.failure.empty() && r.stderrText.find("11 -> " + state + "\n") == std::string::npos)

@@ -21,6 +21,7 @@
 
 #include "app/startup.h"
 #include "support/helpers.h"
+#include "support/program_run.h"
 #include "support/program_driver.h"
 #include "support/sung_notes.h"
 #include "support/x11.h"
@@ -51,9 +52,7 @@ struct Outcome {
   NoteSingingStats sungStats;  // the learner's statistics of the sung pitch, from the users file
 };
 
-struct Session {
-  std::string display;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
   int32_t takesSung = 0;
 };
@@ -106,21 +105,19 @@ void Screenshot(const Session& s, const SungRun& run, const std::string& name) {
   if (run.picturePrefix.empty()) return;
   const std::string folder = std::string(SONOPTRA_BUILD_DIR) + "/screenshots";
   std::filesystem::create_directories(folder);
-  if (!testsupport::SaveXWindowPng(s.display, s.window.id, folder + "/" + run.picturePrefix + "-" + name + ".png"))
+  if (!s.SavePicture(folder + "/" + run.picturePrefix + "-" + name + ".png"))
     std::fprintf(stderr, "no picture %s\n", name.c_str());
 }
 
 // From the user selection through the lesson menu into the lesson's screen.
 std::string EnterLesson(int pid, Session& s, const SungRun& run) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
-  if (s.window.id == 0) return "no window";
   if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return "no user selection";
   Sleep(500);
-  testsupport::ClickAt(s.display, s.window.id, 260, 577 - 22 * s.learnerRow);
+  s.Click(260, 577 - 22 * s.learnerRow);
   if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000)) return "no lesson menu";
   Sleep(500);
   const int row = (run.lesson - 1) % 8;
-  testsupport::ClickAt(s.display, s.window.id, 160, 568 - 22 * row + 9);
+  s.Click(160, 568 - 22 * row + 9);
   if (!testsupport::WaitForTrace(pid, "-> " + run.state + "\n", 30000)) return "the lesson did not start";
   return "";
 }
@@ -134,7 +131,7 @@ std::string SingTheCourse(int pid, Session& s, const SungRun& run, testsupport::
   Screenshot(s, run, "options");
   bool started = false;
   for (int attempt = 0; attempt < 8 && !started; ++attempt) {
-    testsupport::ClickAt(s.display, s.window.id, 820, 162);
+    s.Click(820, 162);
     started = WaitUntil([&] { return ChordStepShown(s); }, 1500);
   }
   if (!started) {
@@ -175,7 +172,7 @@ std::string SingTheCourse(int pid, Session& s, const SungRun& run, testsupport::
   }
   Sleep(2000);
   Screenshot(s, run, "result");
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
   return "";
 }
 
@@ -198,11 +195,11 @@ Outcome RunLesson(const SungRun& run) {
   session.display = display.Name();
   session.learnerRow = FindUserIndex(id);
   testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 150, 0));
-  std::string failure;
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 140000, [&](int pid) { return SingTheCourse(pid, session, run, microphone); },
-      failure, {{"SONOPTRA_SEED", "1919"}});
+  const testsupport::ProcessResult r = testsupport::RunProgramWindow(
+      session, dir.path(), 140000, [&] { session.failure = SingTheCourse(session.pid, session, run, microphone); },
+      {{"SONOPTRA_SEED", "1919"}});
   microphone.Stop();
+  const std::string& failure = session.failure;
   out.failure = failure.empty() ? failure : failure + "; the program said: " + r.stderrText;
   out.takesSung = session.takesSung;
   if (out.failure.empty() && (r.timedOut || r.exitCode != 0)) out.failure = "the program ended badly: " + r.stderrText;

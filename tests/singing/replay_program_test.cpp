@@ -23,6 +23,7 @@
 #include "app/startup.h"
 #include "core/util.h"
 #include "support/helpers.h"
+#include "support/program_run.h"
 #include "support/program_driver.h"
 #include "support/sung_notes.h"
 #include "support/x11.h"
@@ -78,9 +79,7 @@ Judged JudgedLine(int pid, int n) {
   return {};
 }
 
-struct Session {
-  std::string display;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   std::string usersFile;
   std::string fullFolder;  // a small disk of the program's own, when one can be made here
   std::string exportTyped, exportPath;
@@ -91,8 +90,6 @@ struct Session {
   Position seek;
   int seekRelX = 200;
 };
-
-bool Click(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 
 bool IsWhite(int r, int g, int b) { return r > 245 && g > 245 && b > 245; }
 bool IsRed(int r, int g, int b) { return r > 150 && g < 80 && b < 80; }
@@ -122,27 +119,25 @@ bool WaitForReason(const Session& s, std::size_t length) {
 }
 
 void Screenshot(const Session& s, const std::string& name) {
-  testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/" + name);
+  s.SavePicture(std::string(SONOPTRA_BUILD_DIR) + "/" + name);
 }
 
 std::string Steps(int pid, Session& s) {
-  s.window = testsupport::WaitForWindow("sonoptra", 20000, 0, s.display);
-  if (s.window.id == 0) return "no window";
   if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return "no user selection";
   Sleep(500);
-  Click(s, 260, 577);
+  s.Click(260, 577);
   if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000)) return "no lesson menu";
   Sleep(500);
-  Click(s, 160, 416 + 9);  // lesson 8, the last row of the first page
+  s.Click(160, 416 + 9);  // lesson 8, the last row of the first page
   if (!testsupport::WaitForTrace(pid, "-> 13\n", 30000)) return "no lesson overview";
   Sleep(800);
-  Click(s, 720, 167);  // Start
+  s.Click(720, 167);  // Start
   if (!testsupport::WaitForTrace(pid, "-> 20\n", 30000)) return "the lesson did not start";
   Sleep(1500);
-  Click(s, 820, 162);  // Go: the chord, then the take
+  s.Click(820, 162);  // Go: the chord, then the take
   if (!testsupport::WaitForTrace(pid, "20 -> 135\n", 60000)) return "the take did not end on the result screen";
   Sleep(1500);
-  Click(s, 880, 217);  // Replay
+  s.Click(880, 217);  // Replay
   // The options are not asked for (the menu's Show Options is off): the replay starts at once.
   if (!WaitForNth(pid, "136 -> 137\n", 1, 10000)) return "the replay did not start";
   if (!WaitForNth(pid, "replay judged:", 1, 10000)) return "the take was not judged";
@@ -152,7 +147,7 @@ std::string Steps(int pid, Session& s) {
   Screenshot(s, "replay_options_program.png");
 
   // A wider pitch sensitivity; Return on the field, Return again replays.
-  Click(s, 350, 269);
+  s.Click(350, 269);
   Sleep(400);
   testsupport::Xdo(s.display, {"key", "--delay", "40", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
   testsupport::TypeText(s.display, "150");
@@ -165,24 +160,24 @@ std::string Steps(int pid, Session& s) {
 
   // Pause, seek, resume, pause again, resume to the end.
   Sleep(1500);
-  Click(s, 671, 25);
+  s.Click(671, 25);
   if (!WaitForNth(pid, "replay paused:", 1, 5000)) return "no pause";
   s.paused.push_back(PositionLine(pid, "paused", 1));
   Sleep(600);
   Screenshot(s, "replay_player_program.png");
-  Click(s, 490 + s.seekRelX, 80);
+  s.Click(490 + s.seekRelX, 80);
   if (!WaitForNth(pid, "replay seek:", 1, 10000)) return "no seek";
   s.seek = PositionLine(pid, "seek", 1);
   Sleep(300);
-  Click(s, 671, 25);  // Resume
+  s.Click(671, 25);  // Resume
   if (!WaitForNth(pid, "replay resumed:", 1, 5000)) return "no resume";
   s.resumed.push_back(PositionLine(pid, "resumed", 1));
   Sleep(1000);
-  Click(s, 671, 25);
+  s.Click(671, 25);
   if (!WaitForNth(pid, "replay paused:", 2, 5000)) return "no second pause";
   s.paused.push_back(PositionLine(pid, "paused", 2));
   Sleep(300);
-  Click(s, 671, 25);
+  s.Click(671, 25);
   if (!WaitForNth(pid, "replay resumed:", 2, 5000)) return "no second resume";
   s.resumed.push_back(PositionLine(pid, "resumed", 2));
   if (!WaitForNth(pid, "137 -> 136\n", 2, 60000)) return "the second replay did not end";
@@ -193,7 +188,7 @@ std::string Steps(int pid, Session& s) {
   // no extension is written as a .wav where it leads.
   Sleep(800);
   const auto dataBefore = testsupport::FolderContents(s.dataFolder);
-  Click(s, 810, 125);
+  s.Click(810, 125);
   if (!WaitForBoxPixels(s, 182, 942, 372, 390, IsWhite, true)) return "no save box";
   struct Refusal {
     std::string typed;
@@ -237,21 +232,18 @@ std::string Steps(int pid, Session& s) {
   while (!std::filesystem::exists(s.exportPath) && Clock::now() < deadline) Sleep(50);
   if (!std::filesystem::exists(s.exportPath)) return "nothing was exported";
   Sleep(500);
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
   return "";
 }
 
-TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
+class ReplayProgram : public testsupport::ProgramTest {};
+
+TEST_F(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
   if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs the test display (scripts/test.sh starts it)";
   const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
   if (pipe == nullptr || *pipe == 0) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh starts it)";
   if (testsupport::DecodeBuiltSample("maleC4.ogg").empty()) SONOPTRA_MISSING() << "build the data folder first";
   testsupport::MicrophoneLock microphoneLock;
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path()));
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty());
-  DataFolder = dir / "Quarvelt/Sonoptra/";
   CreateUsersFile("Admin", "HushCode42");
   const int32_t id = AddUser("Mira");
   SetUserTessitura(id, 3);
@@ -274,47 +266,32 @@ TEST(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
   testsupport::ScriptedMicrophone microphone(script);
 
   Session s;
-  s.display = display.Name();
   s.usersFile = DataFolder + "ResourceFiles/UsersFile";
-  s.exportTyped = dir / "Quarvelt/../take";
+  s.exportTyped = dir_ / "Quarvelt/../take";
   s.dataFolder = DataFolder;
-  std::filesystem::create_directories(dir / "home");
-  std::filesystem::create_directory_symlink(DataFolder, dir / "home/datalink");
-  s.linkedTyped = dir / "home/nx/../datalink/ResourceFiles/x";
-  s.raceFolder = dir / "race";
+  std::filesystem::create_directories(dir_ / "home");
+  std::filesystem::create_directory_symlink(DataFolder, dir_ / "home/datalink");
+  s.linkedTyped = dir_ / "home/nx/../datalink/ResourceFiles/x";
+  s.raceFolder = dir_ / "race";
   std::filesystem::create_directories(s.raceFolder);
   testsupport::WriteFile(s.raceFolder + "/take.wav", "the learner's old take");
-  s.exportPath = dir / "take.wav";
-  std::string failure;
+  s.exportPath = dir_ / "take.wav";
   // The program runs with a full small disk of its own where the learner
   // tries to save once, when such a disk can be made here.
-  std::vector<std::string> argv;
+  std::vector<std::string> runner;
   if (testsupport::SmallDisksWork()) {
-    s.fullFolder = dir / "full";
+    s.fullFolder = dir_ / "full";
     std::filesystem::create_directory(s.fullFolder);
-    argv = testsupport::OnSmallDisk(s.fullFolder, 65536);
+    runner = testsupport::OnSmallDisk(s.fullFolder, 65536);
   }
-  argv.push_back(testsupport::ProgramPath());
-  struct Run {
-    Session* session;
-    std::string* failure;
-  } run{&s, &failure};
-  const testsupport::ProcessResult r = testsupport::RunProcess(
-      argv,
-      {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}, {"SONOPTRA_SEED", "31"}},
-      140000,
-      [](int pid, void* context) {
-        Run& c = *static_cast<Run*>(context);
-        *c.failure = Steps(pid, *c.session);
-        if (!c.failure->empty()) ::kill(pid, SIGKILL);
-      },
-      &run);
+  const testsupport::ProcessResult r =
+      Run(s, 140000, [&] { s.failure = Steps(s.pid, s); }, {{"SONOPTRA_SEED", "31"}}, runner);
   microphone.Stop();
   testsupport::DrainMicrophonePipe();
   // The sound server needs a few seconds after the program has gone before
   // the next test's takes keep their timing: the microphone stays held till then.
   std::this_thread::sleep_for(std::chrono::seconds(8));
-  ASSERT_EQ(failure, "") << r.stderrText;
+  ASSERT_EQ(s.failure, "") << r.stderrText;
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
 
   // The re-judging: the take's blocks, more hits at the wider sensitivity.

@@ -14,8 +14,7 @@
 #include "core/program_cells.h"
 #include "core/screens.h"
 #include "support/helpers.h"
-#include "support/program_driver.h"
-#include "support/x11.h"
+#include "support/program_run.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -23,12 +22,7 @@ namespace {
 using testsupport::kProgramStepMs;
 using testsupport::Rgb;
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;  // what went wrong inside the session, for the report
-  testsupport::WindowInfo window;
-};
+using Session = testsupport::ProgramRun;
 
 constexpr Rgb kEditingField = {153, 153, 229};  // a field being edited
 constexpr Rgb kFocusOutline = {255, 0, 0};      // the outline of the focused record
@@ -40,7 +34,6 @@ bool WaitForColour(const Session& s, int x, int yUp, Rgb c) {
 }
 
 bool Xdo(const Session& s, const std::vector<std::string>& args) { return testsupport::Xdo(s.display, args); }
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
 bool TypeText(const Session& s, const std::string& text) { return testsupport::TypeText(s.display, text); }
 bool PressReturn(const Session& s) { return testsupport::PressReturn(s.display); }
 using testsupport::WaitForTrace;
@@ -50,8 +43,6 @@ using testsupport::WaitForTrace;
 // once the name field is edited, before anything is typed; "" or what is wrong.
 void Install(Session& s, const std::function<std::string()>& atFirstFrame = {}) {
   const int pid = s.pid;
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);  // the display is the session's own
-  if (s.window.id == 0) return void(s.failure = "no window");
   if (!WaitForTrace(pid, "screen 0 -> 2\n", kProgramStepMs)) return void(s.failure = "no installation screen");
   // The pointer over the window gives it the keyboard on a display without
   // a window manager (no click: it would end the name field's edit).
@@ -69,24 +60,11 @@ void Install(Session& s, const std::function<std::string()>& atFirstFrame = {}) 
   if (!WaitForColour(s, 131, 577, kFocusOutline)) return void(s.failure = "row 0 has no focus");
 }
 
-// The program on the test's display and application-data folder, with steps.
-testsupport::ProcessResult RunSession(Session& session, const std::string& appData,
-                                      const std::function<void(Session&)>& steps) {
-  return testsupport::RunProgramSession(
-      appData, session.display, 60000,
-      [&](int pid) {
-        session.pid = pid;
-        steps(session);
-        return session.failure;
-      },
-      session.failure);
-}
-
 void Steps(Session& s) {
   const int pid = s.pid;
   Install(s);
   if (!s.failure.empty()) return;
-  ClickAt(s, 200, 397);  // the new-user field
+  s.Click(200, 397);  // the new-user field
   if (!WaitForColour(s, 300, 397, kEditingField)) return void(s.failure = "the new-user field is not edited");
   TypeText(s, "Rosa");
   PressReturn(s);
@@ -96,27 +74,25 @@ void Steps(Session& s) {
   PressReturn(s);  // select the learner
   if (!WaitForTrace(pid, "screen 3 -> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
   if (!WaitForColour(s, 31, 577, kFocusOutline)) return void(s.failure = "the lesson menu is not drawn");
-  ClickAt(s, 674, 167);  // Exit
+  s.Click(674, 167);  // Exit
 }
 
 // A copy of the built data folder and a display of the test's own.
-class InstallScreenProgram : public ::testing::Test {
+class InstallScreenProgram : public testsupport::ProgramTest {
  protected:
   void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
     RegisterAllScreens();
-    ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   }
-  testsupport::TempDir dir;
-  testsupport::PrivateDisplay display;
-  const std::string resources = dir / "Quarvelt/Sonoptra/ResourceFiles/";
+  const std::string resources = Data() + "ResourceFiles/";
 };
 
 TEST_F(InstallScreenProgram, FirstRunToTheLessonMenuByTyping) {
   ASSERT_FALSE(std::filesystem::exists(resources + "UsersFile"));
 
-  Session session{0, display.Name(), "", {}};
-  const testsupport::ProcessResult r = RunSession(session, dir.path(), Steps);
+  Session session;
+  const testsupport::ProcessResult r = Run(session, 60000, [&] { Steps(session); });
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
@@ -144,15 +120,15 @@ void InstallOverEarlierScores(Session& s) {
     // The two lines about the kept scores, above the name field.
     auto dark = [](int r, int g, int b) { return r < 160 && g < 160 && b < 160; };
     const int written = testsupport::CountWindowPixels(s.display, s.window.id, 130, 700, 440, 485, 1, dark);
-    testsupport::SaveXWindowPng(s.display, s.window.id, std::string(SONOPTRA_BUILD_DIR) + "/install_kept_scores.png");
+    s.SavePicture(std::string(SONOPTRA_BUILD_DIR) + "/install_kept_scores.png");
     return written < 300 ? "no word of the kept scores: " + std::to_string(written) + " dark pixels" : std::string();
   });
-  if (s.failure.empty()) testsupport::RequestWindowClose(s.window.id, s.display);
+  if (s.failure.empty()) s.Close();
 }
 
 TEST_F(InstallScreenProgram, AReinstallKeepsTheEarlierScoresBesideTheNewFile) {
   // Scores of a past installation, made by the program's own routines.
-  DataFolder = dir / "Quarvelt/Sonoptra/";
+  DataFolder = Data();
   CreateUsersFile("Mira", "HushCode42");
   const int32_t rosa = AddUser("Rosa");
   ASSERT_GT(rosa, 0);
@@ -165,15 +141,15 @@ TEST_F(InstallScreenProgram, AReinstallKeepsTheEarlierScoresBesideTheNewFile) {
   // What an earlier reinstall kept is never written over.
   testsupport::WriteFile(resources + "ScoreFile.before-reinstall-1", "kept by an earlier reinstall");
 
-  Session session{0, display.Name(), "", {}};
-  const testsupport::ProcessResult r = RunSession(session, dir.path(), InstallOverEarlierScores);
+  Session session;
+  const testsupport::ProcessResult r = Run(session, 60000, [&] { InstallOverEarlierScores(session); });
   ASSERT_EQ(session.failure, "") << r.stderrText;
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(testsupport::ReadFile(resources + "ScoreFile.before-reinstall-2"), scores);
   EXPECT_EQ(testsupport::ReadFile(resources + "ScoreFile.before-reinstall-1"), "kept by an earlier reinstall");
   // The new score file holds none of the old scores.
-  DataFolder = dir / "Quarvelt/Sonoptra/";
+  DataFolder = Data();
   ReadScoreFile();
   EXPECT_EQ(GetUserScore(3, rosa), 0);
   EXPECT_EQ(GetUserScore(8, 1), 0);
