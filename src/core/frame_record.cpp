@@ -403,6 +403,7 @@ void Record(const Command& c) {
     started = true;
   }
   current.commands.push_back(c);
+  ++counts.recorded;
 }
 
 // ---- replay --------------------------------------------------------------------
@@ -412,6 +413,7 @@ void Record(const Command& c) {
 // With a mask, only the commands it marks draw; the others apply their state.
 void Replay(const std::vector<Command>& commands, bool drawAll, const std::vector<bool>* mask = nullptr) {
   replaying = true;
+  counts.replayed += static_cast<int64_t>(commands.size());
   for (std::size_t i = 0; i < commands.size(); ++i) {
     const Command& c = commands[i];
     const bool draw = mask != nullptr ? (*mask)[i] : drawAll;
