@@ -428,59 +428,89 @@ void Record(const Command& c) {
 
 // A clear confined by the scissor is drawn another way than a clear of the
 // whole buffer, and its colour can come out one step apart (the page's grey
-// does). Part of a frame therefore takes its cleared colour from a buffer
-// of the part's size cleared whole, copied into place.
+// does). Each clear colour's stored value is therefore learnt once, from a
+// pixel of a buffer of its own cleared whole, and part of a frame is cleared
+// with the colour of exactly that value, which both ways store alike.
 class PartClear {
  public:
-  // Ready to clear an area of this size; false where OpenGL has no
-  // framebuffer objects to give.
-  bool Prepare(int w, int h) {
-    if (broken_) return false;
-    if (framebuffer_ == 0) {
-      glGenFramebuffers(1, &framebuffer_);
-      glGenRenderbuffers(1, &colour_);
+  // Learns the stored values of the colours the drawn clears of a record
+  // use; false where they cannot be learnt (no framebuffer objects).
+  bool Learn(const std::vector<Command>& commands, const std::vector<bool>& drawn, const DrawState& start) {
+    std::array<GLfloat, 4> colour;
+    std::copy(std::begin(start.clearColor), std::end(start.clearColor), colour.begin());
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const Command& c = commands[i];
+      if (c.op == Op::ClearColor) {
+        for (int k = 0; k < 4; ++k) colour[k] = static_cast<GLfloat>(c.d[k]);
+      } else if (c.op == Op::Clear && drawn[i] && (c.n[0] & GL_COLOR_BUFFER_BIT) != 0 && Find(colour) == nullptr) {
+        if (!LearnColour(colour)) return false;
+      }
     }
-    if (w != w_ || h != h_) {
-      glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-      glBindRenderbuffer(GL_RENDERBUFFER, 0);
-      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-      broken_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE;
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      w_ = w, h_ = h;
-    }
-    return !broken_;
+    return true;
   }
-  // Clears the colour of the area (of the size prepared) in the window's
-  // back buffer with the current clear colour, as a clear of it all would.
-  void Clear(const Area& a) const {
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    __real_glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    __real_glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, a.w, a.h, a.x, a.y, a.x + a.w, a.y + a.h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (scissor) __real_glEnable(GL_SCISSOR_TEST);
+  // Clears as a whole clear would, within the scissor, with a colour learnt.
+  void Clear(GLbitfield mask) const {
+    std::array<GLfloat, 4> colour;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour.data());
+    const std::array<GLfloat, 4>* stored = (mask & GL_COLOR_BUFFER_BIT) != 0 ? Find(colour) : nullptr;
+    if (stored == nullptr) return __real_glClear(mask);
+    __real_glClearColor((*stored)[0], (*stored)[1], (*stored)[2], (*stored)[3]);
+    __real_glClear(mask);
+    __real_glClearColor(colour[0], colour[1], colour[2], colour[3]);
   }
 
  private:
-  GLuint framebuffer_ = 0, colour_ = 0;
-  int w_ = 0, h_ = 0;
+  const std::array<GLfloat, 4>* Find(const std::array<GLfloat, 4>& colour) const {
+    for (const auto& [c, stored] : known_)
+      if (c == colour) return &stored;
+    return nullptr;
+  }
+  bool LearnColour(const std::array<GLfloat, 4>& colour) {
+    if (broken_) return false;
+    if (framebuffer_ == 0) {
+      glGenFramebuffers(1, &framebuffer_);
+      glGenRenderbuffers(1, &pixel_);
+      glBindRenderbuffer(GL_RENDERBUFFER, pixel_);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pixel_);
+      broken_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE;
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (broken_) return false;
+    }
+    GLint skips[3] = {};
+    for (int k = 0; k < 3; ++k)
+      __real_glGetIntegerv(std::array<GLenum, 3>{GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS}[k], &skips[k]);
+    if (skips[0] != 0 || skips[1] != 0 || skips[2] != 0) return false;
+    std::array<GLfloat, 4> was;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, was.data());
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    __real_glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    __real_glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    __real_glClear(GL_COLOR_BUFFER_BIT);
+    GLubyte px[4] = {};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    __real_glClearColor(was[0], was[1], was[2], was[3]);
+    if (scissor) __real_glEnable(GL_SCISSOR_TEST);
+    std::array<GLfloat, 4> stored;
+    for (int k = 0; k < 4; ++k) stored[k] = px[k] / 255.0f;
+    known_.emplace_back(colour, stored);
+    return true;
+  }
+  std::vector<std::pair<std::array<GLfloat, 4>, std::array<GLfloat, 4>>> known_;
+  GLuint framebuffer_ = 0, pixel_ = 0;
   bool broken_ = false;
 };
 
 PartClear partClear;
-// While a frame is replayed in part: the area its clears are confined to.
-const Area* clearArea = nullptr;
+// While a frame is replayed in part, its clears are confined to the scissor.
+bool clearingPart = false;
 
 void ReplayClear(GLbitfield mask) {
-  if (clearArea != nullptr && (mask & GL_COLOR_BUFFER_BIT) != 0) {
-    partClear.Clear(*clearArea);
-    mask &= ~static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT);
-    if (mask == 0) return;
-  }
+  if (clearingPart) return partClear.Clear(mask);
   __real_glClear(mask);
 }
 
@@ -710,20 +740,21 @@ bool FinishFrame() {
   // over it within that picture's rectangle alone.
   const bool copies = !keep && showingScopes == 0 && CopyFunction() != nullptr;
   Area region;
+  std::vector<bool> drawn;
   const bool inPart = copies && comparable && backHoldsShown &&
                       ChangedRegion(last.commands, current.commands, current.start, &region) &&
-                      partClear.Prepare(region.w, region.h);
+                      (drawn = DrawnInArea(current.commands, current.start, region),
+                       partClear.Learn(current.commands, drawn, current.start));
   if (inPart) {
     __real_glEnable(GL_SCISSOR_TEST);
     glScissor(region.x, region.y, region.w, region.h);
-    const std::vector<bool> drawn = DrawnInArea(current.commands, current.start, region);
     // The frame is replayed up to its last call that draws into the area;
     // the state the rest of it leaves is set at once where it can be, which
     // is the state the frame on show left with this frame's last binding.
     const std::size_t end = EndOfDrawing(current.commands, drawn);
-    clearArea = &region;
+    clearingPart = true;
     Replay(current.commands, true, &drawn, 0, end);
-    clearArea = nullptr;
+    clearingPart = false;
     if (lastLeavesStart && EndStateSettable(current.commands, current.start)) {
       DrawState endState = current.start;
       for (const Command& c : current.commands)
