@@ -1,7 +1,8 @@
 // What the program costs while the learner does nothing: its CPU time (all
 // threads, read from /proc) over a stretch of idle time, as a share of one
-// core, on the lesson menu and in lesson 10 (ear training) waiting for the
-// answer to its first question; and how many of the menu's frames were
+// core, on the lesson menu (and, of that, its main thread's, beside the
+// drawing library's and the sound's threads) and in lesson 10 (ear training)
+// waiting for the answer to its first question; and how many of the menu's frames were
 // drawn and shown, how many kept unchanged (neither drawn nor swapped) and
 // how many of its ticks the timer slept over (no frame at all).
 //
@@ -22,6 +23,7 @@ using namespace benchrun;
 
 struct Idle {
   double menu = -1;    // share of a core on the lesson menu
+  double menuMain = -1;  // of it, the main thread's (the rest: the drawing library's threads, sound)
   double lesson = -1;  // share of a core in the lesson, waiting for an answer
   long menuShown = -1, menuKept = -1;  // the menu's frames, from the trace line on leaving it
   long menuUnrecorded = -1;            // of the kept, those not even recorded (a build that says so)
@@ -42,12 +44,15 @@ std::string Unrecorded(const Idle& idle) {
   return s;
 }
 
-double ShareOfACore(pid_t pid, int seconds) {
-  const double cpu0 = ProcessCpuSeconds(pid);
+// The process's share of a core over the stretch, and its main thread's.
+double ShareOfACore(pid_t pid, int seconds, double* mainThread = nullptr) {
+  const double cpu0 = ProcessCpuSeconds(pid), main0 = ThreadCpuSeconds(pid, pid);
   const auto t0 = std::chrono::steady_clock::now();
   SleepMs(seconds * 1000);
-  const double cpu = ProcessCpuSeconds(pid) - cpu0;
-  return cpu / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double cpu = ProcessCpuSeconds(pid) - cpu0, main = ThreadCpuSeconds(pid, pid) - main0;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (mainThread != nullptr) *mainThread = main / wall;
+  return cpu / wall;
 }
 
 Idle MeasureIdle(const std::string& program, int seconds) {
@@ -67,7 +72,7 @@ Idle MeasureIdle(const std::string& program, int seconds) {
   if (!menu) return std::fprintf(stderr, "%s: no lesson menu\n", program.c_str()), idle;
   // The pointer rests away from the rows, as a learner's hand on the mouse.
   SleepMs(3000);
-  idle.menu = ShareOfACore(p.pid(), seconds);
+  idle.menu = ShareOfACore(p.pid(), seconds, &idle.menuMain);
   for (int attempt = 0; attempt < 20 && !lesson; ++attempt) {
     p.ClickAt(160, 546 + 9);
     lesson = p.WaitForTrace("-> 22\n", 3000);
@@ -92,15 +97,15 @@ int main(int argc, char** argv) {
     if (!baseline.empty()) {
       const Idle b = MeasureIdle(baseline, seconds);
       if (b.lesson < 0) return 1;
-      std::printf("run %d: baseline: menu %.1f%%, lesson %.1f%% of a core; menu frames %ld shown, %ld kept%s\n",
-                  i + 1, 100 * b.menu, 100 * b.lesson, b.menuShown, b.menuKept, Unrecorded(b).c_str());
+      std::printf("run %d: baseline: menu %.2f%% (main thread %.2f%%), lesson %.1f%% of a core; menu frames %ld shown, %ld kept%s\n",
+                  i + 1, 100 * b.menu, 100 * b.menuMain, 100 * b.lesson, b.menuShown, b.menuKept, Unrecorded(b).c_str());
       baseMenu.push_back(b.menu);
       baseLesson.push_back(b.lesson);
     }
     const Idle m = MeasureIdle(program, seconds);
     if (m.lesson < 0) return 1;
-    std::printf("run %d: menu %.1f%%, lesson %.1f%% of a core; menu frames %ld shown, %ld kept%s\n", i + 1,
-                100 * m.menu, 100 * m.lesson, m.menuShown, m.menuKept, Unrecorded(m).c_str());
+    std::printf("run %d: menu %.2f%% (main thread %.2f%%), lesson %.1f%% of a core; menu frames %ld shown, %ld kept%s\n",
+                i + 1, 100 * m.menu, 100 * m.menuMain, 100 * m.lesson, m.menuShown, m.menuKept, Unrecorded(m).c_str());
     menu.push_back(m.menu);
     lesson.push_back(m.lesson);
   }

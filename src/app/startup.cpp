@@ -164,7 +164,7 @@ void ProgramMain(int argc, char** argv) {
 
   // 10, 11.
   InitProjection();
-  glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
+  glClearColor(kPageGrey, kPageGrey, kPageGrey, 1.0f);
 
   // 12.
   RegisterAllScreens();

@@ -2,6 +2,9 @@
 // display scope and the swap; the wrapped OpenGL functions.
 #include "core/frame_record.h"
 
+// glWindowPos3f (OpenGL 1.4) sets the raster position where a frame leaves it.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glx.h>
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/glut_guard.h"
@@ -272,9 +276,8 @@ bool ChangedRegion(const std::vector<Command>& before, const std::vector<Command
 // vertices' box meets it, a character near it; everything else only sets
 // state. Unknown positions draw.
 std::vector<bool> DrawnInArea(const std::vector<Command>& commands, const DrawState& start, const Area& area) {
-  // Margins for edge rounding, and for a glyph's extent from its raster
-  // position (no bitmap font is taller than this).
-  constexpr double kEdge = 2, kGlyph = 40;
+  // A margin for the rasterizer's rounding at a primitive's edges.
+  constexpr double kEdge = 2;
   const double x1 = area.x - kEdge, y1 = area.y - kEdge, x2 = area.x + area.w + kEdge, y2 = area.y + area.h + kEdge;
   std::vector<bool> drawn(commands.size(), true);
   Transform transform(start);
@@ -316,7 +319,10 @@ std::vector<bool> DrawnInArea(const std::vector<Command>& commands, const DrawSt
         rasterKnown = transform.Window(c.d[0], c.d[1], c.d[2], &rx, &ry);
         break;
       case Op::Character:
-        if (rasterKnown && (rx + c.d[0] < x1 - kGlyph || rx > x2 + kGlyph || ry < y1 - kGlyph || ry > y2 + kGlyph))
+        // A glyph's bitmap, whole pixels as tall as its font, lies less than
+        // the font's height off the advance from its raster position.
+        if (rasterKnown && (rx + c.d[0] + c.d[1] <= area.x || rx - c.d[1] >= area.x + area.w ||
+                            ry + c.d[1] <= area.y || ry - c.d[1] >= area.y + area.h))
           drawn[i] = false;
         rx += c.d[0];
         break;
@@ -325,6 +331,16 @@ std::vector<bool> DrawnInArea(const std::vector<Command>& commands, const DrawSt
     }
   }
   return drawn;
+}
+
+// Where a masked replay's drawing ends: after the last command the mask lets
+// draw (a flush draws nothing itself).
+std::size_t EndOfDrawing(const std::vector<Command>& commands, const std::vector<bool>& drawn) {
+  for (std::size_t i = commands.size(); i > 0; --i) {
+    const Op op = commands[i - 1].op;
+    if (drawn[i - 1] && (op == Op::End || op == Op::Character || op == Op::Clear)) return i;
+  }
+  return 0;
 }
 
 // ---- showing a frame by copying it from the back buffer ---------------------------
@@ -403,16 +419,111 @@ void Record(const Command& c) {
     started = true;
   }
   current.commands.push_back(c);
+  ++counts.recorded;
 }
 
 // ---- replay --------------------------------------------------------------------
 
+// ---- clearing part of the window -----------------------------------------------------
+
+// A clear confined by the scissor is drawn another way than a clear of the
+// whole buffer, and its colour can come out one step apart (the page's grey
+// does). Each clear colour's stored value is therefore learnt once, from a
+// pixel of a buffer of its own cleared whole, and part of a frame is cleared
+// with the colour of exactly that value, which both ways store alike.
+class PartClear {
+ public:
+  // Learns the stored values of the colours the drawn clears of a record
+  // use; false where they cannot be learnt (no framebuffer objects).
+  bool Learn(const std::vector<Command>& commands, const std::vector<bool>& drawn, const DrawState& start) {
+    std::array<GLfloat, 4> colour;
+    std::copy(std::begin(start.clearColor), std::end(start.clearColor), colour.begin());
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      const Command& c = commands[i];
+      if (c.op == Op::ClearColor) {
+        for (int k = 0; k < 4; ++k) colour[k] = static_cast<GLfloat>(c.d[k]);
+      } else if (c.op == Op::Clear && drawn[i] && (c.n[0] & GL_COLOR_BUFFER_BIT) != 0 && Find(colour) == nullptr) {
+        if (!LearnColour(colour)) return false;
+      }
+    }
+    return true;
+  }
+  // Clears as a whole clear would, within the scissor, with a colour learnt.
+  void Clear(GLbitfield mask) const {
+    std::array<GLfloat, 4> colour;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour.data());
+    const std::array<GLfloat, 4>* stored = (mask & GL_COLOR_BUFFER_BIT) != 0 ? Find(colour) : nullptr;
+    if (stored == nullptr) return __real_glClear(mask);
+    __real_glClearColor((*stored)[0], (*stored)[1], (*stored)[2], (*stored)[3]);
+    __real_glClear(mask);
+    __real_glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  }
+
+ private:
+  const std::array<GLfloat, 4>* Find(const std::array<GLfloat, 4>& colour) const {
+    for (const auto& [c, stored] : known_)
+      if (c == colour) return &stored;
+    return nullptr;
+  }
+  bool LearnColour(const std::array<GLfloat, 4>& colour) {
+    if (broken_) return false;
+    if (framebuffer_ == 0) {
+      glGenFramebuffers(1, &framebuffer_);
+      glGenRenderbuffers(1, &pixel_);
+      glBindRenderbuffer(GL_RENDERBUFFER, pixel_);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pixel_);
+      broken_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE;
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (broken_) return false;
+    }
+    GLint skips[3] = {};
+    for (int k = 0; k < 3; ++k)
+      __real_glGetIntegerv(std::array<GLenum, 3>{GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS}[k], &skips[k]);
+    if (skips[0] != 0 || skips[1] != 0 || skips[2] != 0) return false;
+    std::array<GLfloat, 4> was;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, was.data());
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    __real_glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    __real_glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    __real_glClear(GL_COLOR_BUFFER_BIT);
+    GLubyte px[4] = {};
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    __real_glClearColor(was[0], was[1], was[2], was[3]);
+    if (scissor) __real_glEnable(GL_SCISSOR_TEST);
+    std::array<GLfloat, 4> stored;
+    for (int k = 0; k < 4; ++k) stored[k] = px[k] / 255.0f;
+    known_.emplace_back(colour, stored);
+    return true;
+  }
+  std::vector<std::pair<std::array<GLfloat, 4>, std::array<GLfloat, 4>>> known_;
+  GLuint framebuffer_ = 0, pixel_ = 0;
+  bool broken_ = false;
+};
+
+PartClear partClear;
+// While a frame is replayed in part, its clears are confined to the scissor.
+bool clearingPart = false;
+
+void ReplayClear(GLbitfield mask) {
+  if (clearingPart) return partClear.Clear(mask);
+  __real_glClear(mask);
+}
+
 // Replays the record. Without drawing, only the state changes are applied:
 // the raster position still moves on by each character's width.
 // With a mask, only the commands it marks draw; the others apply their state.
-void Replay(const std::vector<Command>& commands, bool drawAll, const std::vector<bool>* mask = nullptr) {
+// From `from` up to `to` when given.
+void Replay(const std::vector<Command>& commands, bool drawAll, const std::vector<bool>* mask = nullptr,
+            std::size_t from = 0, std::size_t to = SIZE_MAX) {
   replaying = true;
-  for (std::size_t i = 0; i < commands.size(); ++i) {
+  const std::size_t end = std::min(to, commands.size());
+  if (from < end) counts.replayed += static_cast<int64_t>(end - from);
+  for (std::size_t i = from; i < end; ++i) {
     const Command& c = commands[i];
     const bool draw = mask != nullptr ? (*mask)[i] : drawAll;
     const double* d = c.d;
@@ -447,7 +558,7 @@ void Replay(const std::vector<Command>& commands, bool drawAll, const std::vecto
       case Op::DepthFunc: __real_glDepthFunc(e(0)); break;
       case Op::BlendFunc: __real_glBlendFunc(e(0), e(1)); break;
       case Op::BindTexture: __real_glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(c.n[0])); break;
-      case Op::Clear: if (draw) __real_glClear(static_cast<GLbitfield>(c.n[0])); break;
+      case Op::Clear: if (draw) ReplayClear(static_cast<GLbitfield>(c.n[0])); break;
       case Op::ClearColor: __real_glClearColor(f(0), f(1), f(2), f(3)); break;
       case Op::RasterPos3d: __real_glRasterPos3d(d[0], d[1], d[2]); break;
       case Op::LineStipple: __real_glLineStipple(c.n[0], static_cast<GLushort>(c.n[1])); break;
@@ -459,6 +570,75 @@ void Replay(const std::vector<Command>& commands, bool drawAll, const std::vecto
           glBitmap(0, 0, 0, 0, f(0), 0, nullptr);
         break;
     }
+  }
+  replaying = false;
+}
+
+// ---- the end state set at once ----------------------------------------------------
+
+// True when the state a frame leaves can be set without replaying its calls:
+// its matrix calls touch only the model-view and projection stacks and never
+// pop below where they start, so nothing under the stacks' tops differs.
+bool EndStateSettable(const std::vector<Command>& commands, const DrawState& start) {
+  if (start.rasterValid == 0 || (start.matrixMode != GL_MODELVIEW && start.matrixMode != GL_PROJECTION)) return false;
+  GLint depth[2] = {0, 0};
+  int mode = start.matrixMode == GL_MODELVIEW ? 0 : 1;
+  for (const Command& c : commands) {
+    if (c.op == Op::MatrixMode) {
+      const GLenum m = static_cast<GLenum>(c.n[0]);
+      if (m != GL_MODELVIEW && m != GL_PROJECTION) return false;
+      mode = m == GL_MODELVIEW ? 0 : 1;
+    } else if (c.op == Op::PushMatrix) {
+      ++depth[mode];
+    } else if (c.op == Op::PopMatrix) {
+      if (depth[mode] == 0) return false;
+      --depth[mode];
+    }
+  }
+  return true;
+}
+
+// Sets the drawing state s from a state that differs from it only where a
+// frame's calls change it, with the matrix stacks at least as deep as s's
+// (EndStateSettable). A few dozen calls instead of a frame's thousands.
+void SetDrawState(const DrawState& s) {
+  replaying = true;
+  const GLenum modes[2] = {GL_MODELVIEW, GL_PROJECTION};
+  const GLenum depths[2] = {GL_MODELVIEW_STACK_DEPTH, GL_PROJECTION_STACK_DEPTH};
+  const GLint wanted[2] = {s.modelviewDepth, s.projectionDepth};
+  const GLfloat* matrices[2] = {s.modelview, s.projection};
+  for (int k = 0; k < 2; ++k) {
+    __real_glMatrixMode(modes[k]);
+    GLint depth = 0;
+    __real_glGetIntegerv(depths[k], &depth);
+    for (; depth > wanted[k]; --depth) __real_glPopMatrix();
+    glLoadMatrixf(matrices[k]);
+  }
+  __real_glMatrixMode(static_cast<GLenum>(s.matrixMode));
+  // The raster position takes its colour and texture coordinates from the
+  // current ones.
+  __real_glColor4f(s.rasterColor[0], s.rasterColor[1], s.rasterColor[2], s.rasterColor[3]);
+  glTexCoord4fv(s.rasterTexCoord);
+  glWindowPos3f(s.rasterPos[0], s.rasterPos[1], s.rasterPos[2]);
+  __real_glColor4f(s.color[0], s.color[1], s.color[2], s.color[3]);
+  glTexCoord4fv(s.texCoord);
+  __real_glLineWidth(s.lineWidth);
+  __real_glPointSize(s.pointSize);
+  __real_glAlphaFunc(static_cast<GLenum>(s.alphaFunc), s.alphaRef);
+  __real_glDepthFunc(static_cast<GLenum>(s.depthFunc));
+  __real_glBlendFunc(static_cast<GLenum>(s.blendSrc), static_cast<GLenum>(s.blendDst));
+  __real_glCullFace(static_cast<GLenum>(s.cullFace));
+  __real_glLineStipple(s.stippleRepeat, static_cast<GLushort>(s.stipplePattern));
+  __real_glClearColor(s.clearColor[0], s.clearColor[1], s.clearColor[2], s.clearColor[3]);
+  __real_glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.texture));
+  __real_glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, s.texEnvMode);
+  for (int i = 0; i < kCapCount; ++i) {
+    if (s.enabled[i] == 0) {
+      __real_glDisable(kCaps[i]);
+      continue;
+    }
+    if (kCaps[i] == GL_TEXTURE_2D) FlushHeldText();
+    __real_glEnable(kCaps[i]);
   }
   replaying = false;
 }
@@ -560,13 +740,29 @@ bool FinishFrame() {
   // over it within that picture's rectangle alone.
   const bool copies = !keep && showingScopes == 0 && CopyFunction() != nullptr;
   Area region;
-  const bool inPart =
-      copies && comparable && backHoldsShown && ChangedRegion(last.commands, current.commands, current.start, &region);
+  std::vector<bool> drawn;
+  const bool inPart = copies && comparable && backHoldsShown &&
+                      ChangedRegion(last.commands, current.commands, current.start, &region) &&
+                      (drawn = DrawnInArea(current.commands, current.start, region),
+                       partClear.Learn(current.commands, drawn, current.start));
   if (inPart) {
     __real_glEnable(GL_SCISSOR_TEST);
     glScissor(region.x, region.y, region.w, region.h);
-    const std::vector<bool> drawn = DrawnInArea(current.commands, current.start, region);
-    Replay(current.commands, true, &drawn);
+    // The frame is replayed up to its last call that draws into the area;
+    // the state the rest of it leaves is set at once where it can be, which
+    // is the state the frame on show left with this frame's last binding.
+    const std::size_t end = EndOfDrawing(current.commands, drawn);
+    clearingPart = true;
+    Replay(current.commands, true, &drawn, 0, end);
+    clearingPart = false;
+    if (lastLeavesStart && EndStateSettable(current.commands, current.start)) {
+      DrawState endState = current.start;
+      for (const Command& c : current.commands)
+        if (c.op == Op::BindTexture) endState.texture = c.n[0];
+      SetDrawState(endState);
+    } else {
+      Replay(current.commands, false, nullptr, end);
+    }
     __real_glDisable(GL_SCISSOR_TEST);
   } else if (!keep || !lastLeavesStart) {
     Replay(current.commands, !keep);
@@ -618,13 +814,29 @@ bool CopyRecordedFrame() {
   return true;
 }
 
+namespace {
+// A bitmap font's height in pixels, asked once per font.
+int FontHeight(void* font) {
+  static std::vector<std::pair<void*, int>> known;
+  for (const auto& [f, height] : known)
+    if (f == font) return height;
+  EnterGlutFpuGuard();
+  const int height = glutBitmapHeight(font);
+  LeaveGlutFpuGuard();
+  known.emplace_back(font, height);
+  return height;
+}
+}  // namespace
+
 bool RecordBitmapCharacter(void* font, int character) {
   if (!Recording()) {
     Direct();
     textHeldBack = true;
     return false;
   }
-  Command c = Make(Op::Character, {static_cast<double>(SafeGlutBitmapWidth(font, character))}, {character});
+  Command c = Make(Op::Character,
+                   {static_cast<double>(SafeGlutBitmapWidth(font, character)), static_cast<double>(FontHeight(font))},
+                   {character});
   c.pointer = reinterpret_cast<uint64_t>(font);
   Record(c);
   return true;

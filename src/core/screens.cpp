@@ -132,7 +132,7 @@ void PopLeftMatrices() {
 void SetScreenDrawingState() {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
+  glClearColor(kPageGrey, kPageGrey, kPageGrey, 1.0f);
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDisable(GL_TEXTURE_2D);

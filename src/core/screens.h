@@ -86,6 +86,9 @@ struct ScreenRoutines {
 // identity model-view matrix; line width and point size 1; the colour the
 // texts are drawn in. The display dispatch sets it before each screen draws.
 void SetScreenDrawingState();
+// The light grey of the page every screen is cleared to (red, green and
+// blue alike).
+constexpr float kPageGrey = 0.9f;
 
 // Puts a screen's routines into the display table and the five input tables.
 void RegisterScreen(int32_t state, const ScreenRoutines& routines);

@@ -7,6 +7,7 @@
 
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "core/screens.h"
 #include "core/util.h"
 
 std::string HelpLine;
@@ -19,7 +20,7 @@ void SetAlertLines(const std::string& line1, const std::string& line2, const std
   AlertLines[0] = LimitText(line1);
   AlertLines[1] = LimitText(line2);
   AlertLines[2] = LimitText(line3);
-  glColor4f(0.9f, 0.9f, 0.9f, 0.4f);
+  glColor4f(kPageGrey, kPageGrey, kPageGrey, 0.4f);
 }
 
 void ShowAlertLine(const std::string& line1, int32_t followUp) {

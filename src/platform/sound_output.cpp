@@ -144,43 +144,65 @@ bool AnySourcePlayingLocked() {
 }
 }  // namespace
 
+namespace {
+// What resting has to do next, as both the rest and the question of when it
+// is due see it: one reading of the same cells under restMutex.
+struct RestStep {
+  enum Kind {
+    Never,      // nothing until a sound is set playing: the device rests, no context, or it cannot pause
+    KeepAwake,  // the device is kept awake: wake it if it rests
+    NoteSound,  // a source plays, or the silence is not timed yet: it starts now
+    Wait,       // silent for less than the rest time: dueMs left
+    Pause,      // silent long enough: pause the device
+  } kind = Never;
+  int dueMs = -1;  // from now; -1 for never
+  ALCdevice* device = nullptr;
+  PauseFunction pause = nullptr;
+};
+
+RestStep NextRestStepLocked(int restAfterMs, std::chrono::steady_clock::time_point now) {
+  RestStep step;
+  if (keepAwake) return step.kind = RestStep::KeepAwake, step.dueMs = 0, step;
+  if (restingDevice != nullptr) return step;
+  ALCcontext* context = alcGetCurrentContext();
+  if (context == nullptr) return step;
+  if (AnySourcePlayingLocked() || !lastSoundKnown) return step.kind = RestStep::NoteSound, step.dueMs = 0, step;
+  step.device = alcGetContextsDevice(context);
+  step.pause = step.device != nullptr ? DeviceFunction(step.device, "alcDevicePauseSOFT") : nullptr;
+  if (step.pause == nullptr) return step;
+  const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSound).count();
+  if (silent < restAfterMs) return step.kind = RestStep::Wait, step.dueMs = static_cast<int>(restAfterMs - silent), step;
+  return step.kind = RestStep::Pause, step.dueMs = 0, step;
+}
+}  // namespace
+
 void RestSoundOutputWhenSilent(int restAfterMs) {
   std::lock_guard<std::mutex> lock(restMutex);
-  if (keepAwake) {
-    WakeLocked();
-    lastSound = std::chrono::steady_clock::now();
-    lastSoundKnown = true;
-    return;
-  }
-  if (restingDevice != nullptr) return;
-  ALCcontext* context = alcGetCurrentContext();
-  if (context == nullptr) return;
   const auto now = std::chrono::steady_clock::now();
-  if (AnySourcePlayingLocked() || !lastSoundKnown) {
-    lastSound = now;
-    lastSoundKnown = true;
-    return;
-  }
-  if (now - lastSound < std::chrono::milliseconds(restAfterMs)) return;
-  ALCdevice* device = alcGetContextsDevice(context);
-  if (PauseFunction pause = device != nullptr ? DeviceFunction(device, "alcDevicePauseSOFT") : nullptr) {
-    pause(device);
-    restingDevice = device;
+  const RestStep step = NextRestStepLocked(restAfterMs, now);
+  switch (step.kind) {
+    case RestStep::KeepAwake:
+      WakeLocked();
+      lastSound = std::chrono::steady_clock::now();
+      lastSoundKnown = true;
+      break;
+    case RestStep::NoteSound:
+      lastSound = now;
+      lastSoundKnown = true;
+      break;
+    case RestStep::Pause:
+      step.pause(step.device);
+      restingDevice = step.device;
+      break;
+    case RestStep::Never:
+    case RestStep::Wait:
+      break;
   }
 }
 
 int SoundOutputRestDueMs(int restAfterMs) {
   std::lock_guard<std::mutex> lock(restMutex);
-  if (keepAwake) return 0;
-  if (restingDevice != nullptr) return -1;
-  ALCcontext* context = alcGetCurrentContext();
-  if (context == nullptr) return -1;
-  if (AnySourcePlayingLocked() || !lastSoundKnown) return 0;
-  ALCdevice* device = alcGetContextsDevice(context);
-  if (device == nullptr || DeviceFunction(device, "alcDevicePauseSOFT") == nullptr) return -1;
-  const auto silent =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastSound).count();
-  return silent >= restAfterMs ? 0 : static_cast<int>(restAfterMs - silent);
+  return NextRestStepLocked(restAfterMs, std::chrono::steady_clock::now()).dueMs;
 }
 
 void WakeSoundOutput() {

@@ -5,14 +5,20 @@
 #include "core/learner.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "gui/mascot.h"
 #include "users/lesson_menu.h"
+
+#include <GL/gl.h>
 
 #include <cstring>
 #include <vector>
 
 #include "users/screens_fixture.h"
+#include "support/helpers.h"
 
 namespace {
+
+constexpr int32_t kMascotCycle = 190;  // the menu's frame counter wraps here
 
 // The program's timer over the real screens on a clock the test moves: a
 // tick runs when the test runs the one armed last, at the time it was armed for.
@@ -235,6 +241,80 @@ TEST_F(LessonMenuTest, AQuietMenuWakesAtTheMascotsTurnsAndInputBringsTheTickForw
     for (int x = row.X1; x < row.X2; ++x)
       if (std::memcmp(before.At(x, y), after.At(x, y), 3) != 0) ++changed;
   EXPECT_GT(changed, 20);
+}
+
+// On the quiet menu a mascot's turn is drawn within the mascot's box alone,
+// from a small part of the frame's calls, and the menu it leaves is the one
+// a whole fresh draw makes: at each of several mascot pictures, on the
+// ticks after a turn (kept, as the state it leaves is the whole frame's),
+// and in the whole frame a pointer's hover draws next.
+TEST_F(LessonMenuTest, AMascotsTurnIsDrawnInItsBoxAloneAndLeavesTheMenuAsAWholeDrawDoes) {
+  // The mascot's pictures, one plain colour each, for as long as the test runs.
+  struct PlainMascot {
+    uint32_t saved[kMascotFrameCount];
+    PlainMascot() {
+      std::memcpy(saved, MascotFrames, sizeof saved);
+      for (int i = 0; i < kMascotFrameCount; ++i)
+        MascotFrames[i] = testsupport::SolidTexture(static_cast<unsigned char>(30 + 6 * i), 200, 90);
+      glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    ~PlainMascot() {
+      for (uint32_t& frame : MascotFrames) glDeleteTextures(1, &frame);
+      std::memcpy(MascotFrames, saved, sizeof saved);
+    }
+  } mascot;
+  Enter(1);
+  // Ticks up to and over the mascot's next turn; the counts of the frame
+  // drawn at that turn.
+  const auto toTurn = [&] {
+    FrameCounts before{}, after{};
+    for (int tick = 0; tick < 5; ++tick) {
+      const bool turn = S.Cells.FrameCounter % 5 == 0;
+      before = RecordedFrameCounts();
+      TimerDisplayCallback();
+      after = RecordedFrameCounts();
+      if (turn) break;
+      EXPECT_EQ(after.keptByKey - before.keptByKey, 1) << "a tick between turns is kept";
+    }
+    FrameCounts d;
+    d.copiedInPart = after.copiedInPart - before.copiedInPart;
+    d.recorded = after.recorded - before.recorded;
+    d.replayed = after.replayed - before.replayed;
+    return d;
+  };
+  TimerDisplayCallback();  // the menu's first frames on ticks, shown whole
+  TimerDisplayCallback();
+  struct Turn {
+    int32_t counter;  // the mascot's counter the turn was drawn at
+    std::vector<unsigned char> px;
+  };
+  std::vector<Turn> turns;
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const FrameCounts d = toTurn();
+    EXPECT_EQ(d.copiedInPart, 1);
+    ASSERT_GT(d.recorded, 200);
+    EXPECT_LT(d.replayed * 4, d.recorded) << "calls replayed for the box alone";
+    turns.push_back({(S.Cells.FrameCounter + kMascotCycle - 1) % kMascotCycle, Picture().px});
+  }
+  for (const Turn& t : turns) {
+    SCOPED_TRACE(t.counter);
+    S.Cells.FrameCounter = t.counter;
+    DisplayCallback();
+    EXPECT_TRUE(Picture().px == t.px) << "the turn's frame differs from the menu drawn whole";
+  }
+  // A turn drawn in part again, then the pointer over the second lesson.
+  toTurn();
+  ASSERT_EQ(toTurn().copiedInPart, 1);
+  const ButtonRecord& row = S.LessonButtons[1];
+  PassiveMotionCallback((row.X1 + row.X2) / 2, WindowHeight - (row.Y1 + row.Y2) / 2);
+  const FrameCounts before = RecordedFrameCounts();
+  TimerDisplayCallback();
+  EXPECT_EQ(RecordedFrameCounts().shown, before.shown + 1);
+  EXPECT_EQ(RecordedFrameCounts().copiedInPart, before.copiedInPart);
+  const std::vector<unsigned char> hovered = Picture().px;
+  DisplayCallback();
+  EXPECT_TRUE(Picture().px == hovered) << "the hovered menu differs from the menu drawn whole";
 }
 
 // A screen that does not know its frames ahead has every tick of the grid.

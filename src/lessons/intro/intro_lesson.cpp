@@ -906,7 +906,7 @@ void DrawIntroLessonFrameHeadAt(const char* title, int32_t x, int32_t lineFrom, 
 void DrawIntroLessonTitleOver(const char* title, int32_t x) {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
-  glColor4f(0.9f, 0.9f, 0.9f, 1);  // the cleared page
+  glColor4f(kPageGrey, kPageGrey, kPageGrey, 1);  // the cleared page
   for (int32_t dx = -1; dx <= 1; ++dx)
     for (int32_t dy = -1; dy <= 1; ++dy)
       if (dx != 0 || dy != 0) DrawBitmapText(TextFont, title, x + dx, 702 + dy);
