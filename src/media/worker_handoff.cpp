@@ -56,19 +56,28 @@ WorkerAlContext::WorkerAlContext() {
   device_ = current != nullptr ? alcGetContextsDevice(current) : nullptr;
 }
 
+namespace {
+// The shared context of the device, made when it has none.
+ALCcontext* SharedContextOf(ALCdevice* device) {
+  const std::lock_guard<std::mutex> hold(SharedLock);
+  if (!SharedContextAlive() || SharedDevice != device) {
+    if (SharedContext != nullptr) alcDestroyContext(SharedContext);
+    SharedContext = alcCreateContext(device, nullptr);
+    SharedDevice = SharedContext != nullptr ? device : nullptr;
+  }
+  return SharedContext;
+}
+}  // namespace
+
 bool WorkerAlContext::Enter() {
   if (!possible()) return false;
-  ALCcontext* context = nullptr;
-  {
-    const std::lock_guard<std::mutex> hold(SharedLock);
-    if (!SharedContextAlive() || SharedDevice != device_) {
-      if (SharedContext != nullptr) alcDestroyContext(SharedContext);
-      SharedContext = alcCreateContext(device_, nullptr);
-      SharedDevice = SharedContext != nullptr ? device_ : nullptr;
-    }
-    context = SharedContext;
-  }
+  ALCcontext* context = SharedContextOf(device_);
   return context != nullptr && setThreadContext_(context) == ALC_TRUE;
+}
+
+ALCcontext* MakeWorkerAlContext() {
+  const WorkerAlContext workers;
+  return workers.possible() ? SharedContextOf(alcGetContextsDevice(alcGetCurrentContext())) : nullptr;
 }
 
 void WorkerAlContext::Leave() {

@@ -73,6 +73,10 @@ class WorkerAlContext {
   ALCboolean (*setThreadContext_)(ALCcontext*) = nullptr;
 };
 
+// Makes the workers' context on the device of the current context now,
+// where no tick waits for the device's lock (the program's start); returns
+// it (null where there is none). Enter then finds it made.
+ALCcontext* MakeWorkerAlContext();
 // Destroys the workers' context, before its device closes and after every
 // pool has ended (no worker is inside it).
 void EndWorkerAlContext();

@@ -212,8 +212,9 @@ TEST_F(OggPrefetchTest, WithoutAContextTheWorkersOnlyDecode) {
 
 // Making a context holds the device's lock, which the main thread's device
 // clock waits for: the pools of a device (a prefetch, an accompaniment load
-// after it) share one worker context, made once, never the main thread's,
-// and after it is ended the next entry makes a new one that works.
+// after it) share one worker context, made once, never the main thread's;
+// after it is ended, one made beforehand is the one the workers enter, and
+// it works.
 TEST_F(OggPrefetchTest, ThePoolsOfADeviceShareOneWorkerContext) {
   using GetThreadContext = ALCcontext* (*)();
   const auto threadContext =
@@ -235,10 +236,13 @@ TEST_F(OggPrefetchTest, ThePoolsOfADeviceShareOneWorkerContext) {
   EXPECT_EQ(entered(second), a) << "a second pool made a context of its own";
   EXPECT_EQ(entered(first), a);
   EndWorkerAlContext();
-  WorkerAlContext third;
-  ALCcontext* c = entered(third);
+  // Made beforehand (as the program's start makes it), it is the one entered.
+  ALCcontext* c = MakeWorkerAlContext();
   ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, context_);
   EXPECT_EQ(alcGetContextsDevice(c), device_);
+  WorkerAlContext third;
+  EXPECT_EQ(entered(third), c) << "the workers made another context than the one made beforehand";
   // The new context fills a buffer as the workers do.
   const ALuint buffer = buffers_[0];
   StartOggPrefetch({path_});
