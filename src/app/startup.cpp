@@ -27,6 +27,7 @@
 #include "gui/save_box.h"
 #include "media/screen_pictures.h"
 #include "media/sound_devices.h"
+#include "media/worker_handoff.h"
 #include "singing/screen_sounds.h"
 
 void InitProjection() {
@@ -131,6 +132,8 @@ void ProgramMain(int argc, char** argv) {
     SoundThreadPriority realTime;
     alutInit(nullptr, nullptr);
   }
+  // Made while no tick runs: the making holds the device's lock.
+  MakeWorkerAlContext();
   // Every way out (quit, fatal stop) closes the devices; the sound server
   // then sees the program go instead of a dropped connection.
   std::atexit(CloseSoundDevices);

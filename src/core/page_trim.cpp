@@ -9,7 +9,19 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sound_output.h"
+
 namespace {
+// A trim holds the allocator's lock while it hands back page after page, and
+// the main thread's next allocation waits for it: a busy machine that
+// preempted the trim halfway held a tick for a hundred milliseconds and more.
+// At a real-time priority, where the system allows one, no ordinary thread
+// comes before the trim.
+void TrimNow() {
+  const SoundThreadPriority beforeOrdinaryThreads;
+  malloc_trim(0);
+}
+
 struct Trimmer {
   std::mutex lock;
   std::condition_variable asked;
@@ -42,7 +54,7 @@ void TrimLateFrees(Trimmer& t, std::size_t least) {
     }
     const std::size_t free = mallinfo2().fordblks;
     if (free >= least + kLateFreeBytes) {
-      malloc_trim(0);
+      TrimNow();
       return;
     }
     least = std::min(least, free);
@@ -60,7 +72,7 @@ void Work(Trimmer& t) {
     t.pending = false;
     hold.unlock();
     const std::size_t freeBefore = mallinfo2().fordblks;
-    malloc_trim(0);
+    TrimNow();
     TrimLateFrees(t, freeBefore);
     hold.lock();
   }

@@ -8,6 +8,7 @@
 #include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
 #include "media/texture_pack.h"
+#include "media/worker_handoff.h"
 
 void CloseSoundDevices() {
   // No worker may be inside OpenAL (or reading ahead) while the program ends.
@@ -15,6 +16,7 @@ void CloseSoundDevices() {
   FinishOggPrefetch();
   FinishPackPrefetch();
   FinishAccompanimentLoad();
+  EndWorkerAlContext();
   // A device whose sound server has gone is left to the system: closing it
   // would wait for an answer that never comes.
   if (CaptureDevice != nullptr) {

@@ -1,6 +1,7 @@
 #include "media/worker_handoff.h"
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "core/stop.h"
@@ -29,6 +30,25 @@ unsigned WorkerCount(unsigned most) {
   return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, std::max(most, 1u));
 }
 
+namespace {
+// The workers' context and its device: made by the first worker that enters.
+std::mutex SharedLock;
+ALCdevice* SharedDevice = nullptr;
+ALCcontext* SharedContext = nullptr;
+
+// Under SharedLock: the shared context, when it still belongs to its device
+// (a device closed without EndWorkerAlContext took its contexts with it, and
+// a context made since may have its address: never the main thread's).
+bool SharedContextAlive() {
+  if (SharedContext == nullptr) return false;
+  if (SharedContext != alcGetCurrentContext() && alcGetContextsDevice(SharedContext) == SharedDevice) return true;
+  alcGetError(nullptr);  // the context was gone
+  SharedContext = nullptr;
+  SharedDevice = nullptr;
+  return false;
+}
+}  // namespace
+
 WorkerAlContext::WorkerAlContext() {
   setThreadContext_ =
       reinterpret_cast<ALCboolean (*)(ALCcontext*)>(alcGetProcAddress(nullptr, "alcSetThreadContext"));
@@ -36,16 +56,37 @@ WorkerAlContext::WorkerAlContext() {
   device_ = current != nullptr ? alcGetContextsDevice(current) : nullptr;
 }
 
-WorkerAlContext::~WorkerAlContext() {
-  if (context_ != nullptr) alcDestroyContext(context_);
+namespace {
+// The shared context of the device, made when it has none.
+ALCcontext* SharedContextOf(ALCdevice* device) {
+  const std::lock_guard<std::mutex> hold(SharedLock);
+  if (!SharedContextAlive() || SharedDevice != device) {
+    if (SharedContext != nullptr) alcDestroyContext(SharedContext);
+    SharedContext = alcCreateContext(device, nullptr);
+    SharedDevice = SharedContext != nullptr ? device : nullptr;
+  }
+  return SharedContext;
 }
+}  // namespace
 
 bool WorkerAlContext::Enter() {
   if (!possible()) return false;
-  std::call_once(made_, [this] { context_ = alcCreateContext(device_, nullptr); });
-  return context_ != nullptr && setThreadContext_(context_) == ALC_TRUE;
+  ALCcontext* context = SharedContextOf(device_);
+  return context != nullptr && setThreadContext_(context) == ALC_TRUE;
+}
+
+ALCcontext* MakeWorkerAlContext() {
+  const WorkerAlContext workers;
+  return workers.possible() ? SharedContextOf(alcGetContextsDevice(alcGetCurrentContext())) : nullptr;
 }
 
 void WorkerAlContext::Leave() {
   if (setThreadContext_ != nullptr) setThreadContext_(nullptr);
+}
+
+void EndWorkerAlContext() {
+  const std::lock_guard<std::mutex> hold(SharedLock);
+  if (SharedContextAlive()) alcDestroyContext(SharedContext);
+  SharedContext = nullptr;
+  SharedDevice = nullptr;
 }

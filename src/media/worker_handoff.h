@@ -45,22 +45,25 @@ void GiveBuffersToWorkers(std::span<const ALuint> buffers);
 unsigned WorkerCount(unsigned most);
 
 // An OpenAL context for worker threads on the device of the context current
-// where it is made (the main thread's). Every worker of a pool may enter it;
-// the first entry makes it (that costs tens of milliseconds, so it is not
-// done on the main thread). Without a current context, or where OpenAL has
+// where it is made (the main thread's). Every worker of every pool may enter
+// it: the pools share one context per device, made by the first entry (that
+// costs tens of milliseconds and holds the device's lock, which the main
+// thread's device clock needs each frame, so it is neither done on the main
+// thread nor again for each pool) and kept until EndWorkerAlContext. The
+// workers of all pools then share its error state: a worker reads the error
+// of its own call at once. Without a current context, or where OpenAL has
 // no thread-local contexts, or where the device refuses another context,
 // Enter is false and the main thread does the OpenAL work as it takes a job.
 class WorkerAlContext {
  public:
   WorkerAlContext();
-  // After every worker has left it.
-  ~WorkerAlContext();
   WorkerAlContext(const WorkerAlContext&) = delete;
   WorkerAlContext& operator=(const WorkerAlContext&) = delete;
 
   // Whether Enter may succeed (a device and thread-local contexts exist).
   bool possible() const { return device_ != nullptr && setThreadContext_ != nullptr; }
-  // On a worker: makes the context current on this thread; false when there is none.
+  // On a worker: makes the device's worker context current on this thread
+  // (made first when there is none); false when there is none.
   bool Enter();
   // On a worker that entered: this thread leaves the context.
   void Leave();
@@ -68,6 +71,12 @@ class WorkerAlContext {
  private:
   ALCdevice* device_ = nullptr;
   ALCboolean (*setThreadContext_)(ALCcontext*) = nullptr;
-  std::once_flag made_;
-  ALCcontext* context_ = nullptr;
 };
+
+// Makes the workers' context on the device of the current context now,
+// where no tick waits for the device's lock (the program's start); returns
+// it (null where there is none). Enter then finds it made.
+ALCcontext* MakeWorkerAlContext();
+// Destroys the workers' context, before its device closes and after every
+// pool has ended (no worker is inside it).
+void EndWorkerAlContext();

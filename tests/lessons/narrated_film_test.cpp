@@ -345,7 +345,9 @@ TEST_F(NarratedImageSetTest, PictureOfAReleasedSetStops) {
 // before may have left on the song source, or an accompaniment still
 // loading puts there when it ends. Neither the song's workers nor this
 // thread may write the buffer before the source has let go of it: the song
-// plays from it, whole, once its workers have decoded it.
+// plays from it, whole, once its workers have decoded it. The workers fill
+// the buffer too (the whole song is too much for a tick of the main
+// thread): it holds the song before the song is started.
 struct SongBufferHolder {
   const char* name;
   bool accompanimentLoading;  // else the song of an earlier visit is on the source
@@ -386,6 +388,12 @@ TEST_P(NarratedLoadingSong, PlaysFromTheAccompanimentBufferOnceItsSourceLetGoOfI
     PrefetchNarratedSounds(clips);
     // The song's workers are done with it before the song is started.
     while (OggPrefetchFileState(DataFolder + "Sounds/HeIsAJollyGoodFellow.ogg") == OggPrefetchState::Pending) std::this_thread::yield();
+    ALint filled = 0;
+    alGetBufferi(buffer, AL_SIZE, &filled);
+    if (filled != static_cast<ALint>(song.size())) {
+      std::fprintf(stderr, "the workers left the song's buffer at %d bytes (not %zu)\n", filled, song.size());
+      return 5;
+    }
     StartLoadingSong(18305, 18306, 18307);
     ALint onSource = 0, state = 0, size = 0;
     alGetSourcei(Sources[4], AL_BUFFER, &onSource);

@@ -15,6 +15,7 @@
 #include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
+#include "media/worker_handoff.h"
 #include "media_fixtures.h"
 #include "support/helpers.h"
 #include "support/test_environment.h"
@@ -41,6 +42,8 @@ class OggPrefetchTest : public ::testing::Test {
   }
   void TearDown() override {
     FinishOggPrefetch();
+    // As the program ends its pools before it closes the device.
+    EndWorkerAlContext();
     if (context_ == nullptr) return;
     for (ALuint source : Sources) {
       alSourceStop(source);
@@ -204,6 +207,48 @@ TEST_F(OggPrefetchTest, WithoutAContextTheWorkersOnlyDecode) {
   LoadPrefetchedOgg(path_, a, 4005, decoded);
   EXPECT_EQ(BufferSize(a), FileBytes());
   EXPECT_EQ(decoded.pcm, pcm_);
+  EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+// Making a context holds the device's lock, which the main thread's device
+// clock waits for: the pools of a device (a prefetch, an accompaniment load
+// after it) share one worker context, made once, never the main thread's;
+// after it is ended, one made beforehand is the one the workers enter, and
+// it works.
+TEST_F(OggPrefetchTest, ThePoolsOfADeviceShareOneWorkerContext) {
+  using GetThreadContext = ALCcontext* (*)();
+  const auto threadContext =
+      reinterpret_cast<GetThreadContext>(alcGetProcAddress(nullptr, "alcGetThreadContext"));
+  ASSERT_NE(threadContext, nullptr) << "OpenAL without thread-local contexts";
+  const auto entered = [&](WorkerAlContext& pool) {
+    ALCcontext* seen = nullptr;
+    std::thread([&] {
+      if (!pool.Enter()) return;
+      seen = threadContext();
+      pool.Leave();
+    }).join();
+    return seen;
+  };
+  WorkerAlContext first, second;
+  ALCcontext* a = entered(first);
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(a, context_) << "a worker entered the main thread's context";
+  EXPECT_EQ(entered(second), a) << "a second pool made a context of its own";
+  EXPECT_EQ(entered(first), a);
+  EndWorkerAlContext();
+  // Made beforehand (as the program's start makes it), it is the one entered.
+  ALCcontext* c = MakeWorkerAlContext();
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, context_);
+  EXPECT_EQ(alcGetContextsDevice(c), device_);
+  WorkerAlContext third;
+  EXPECT_EQ(entered(third), c) << "the workers made another context than the one made beforehand";
+  // The new context fills a buffer as the workers do.
+  const ALuint buffer = buffers_[0];
+  StartOggPrefetch({path_});
+  SetOggPrefetchBuffers({path_}, {buffer});
+  AwaitReady();
+  EXPECT_EQ(BufferSize(buffer), FileBytes()) << "the worker filled the buffer";
   EXPECT_EQ(alGetError(), AL_NO_ERROR);
 }
 

@@ -12,6 +12,7 @@
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
+#include "media/accompaniment_load.h"
 #include "media/ogg_prefetch.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -282,7 +283,8 @@ void RunChordsIntroLessonPreparation() {
   }
   const int32_t frame = L.Frame.value;
   // A step that would wait for a worker is taken on a later tick.
-  if ((frame == 1 && !(LoadingSongReady() && NarratedImageSetsReady({&L.Images14}))) || !OpenImageSetStepReady()) {
+  if ((frame == 0 && AccompanimentLoadRunning()) ||
+      (frame == 1 && !(LoadingSongReady() && NarratedImageSetsReady({&L.Images14}))) || !OpenImageSetStepReady()) {
     RetryLoadingStepSoon();
     return;
   }

@@ -418,6 +418,9 @@ void PrefetchNarratedSounds(NarratorClips& clips) {
       clips.held[k] = kClipAsked;
     }
   StartOggPrefetch(std::move(paths));
+  // The workers also put the song into the accompaniment's buffer: the
+  // whole song is too much to buffer within a tick.
+  SetOggPrefetchBuffers({LoadingSongPath()}, {SampleBuffers[kAccompanimentBuffer]});
 }
 
 bool LoadingSongReady() {
@@ -428,8 +431,8 @@ bool LoadingSongReady() {
 void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop) {
   // The song goes into the accompaniment's buffer, which its source (once the
   // accompaniment's own load has ended) must let go of before anyone writes
-  // it. The song is wanted at once: the workers decode it, and it is put
-  // into the buffer here.
+  // it. The workers decode the song and fill the buffer; where they cannot
+  // fill it, it is put into the buffer here.
   StopAndDetachSource(Sources[4], stopStop, detachStop);
   DecodedOgg song;
   LoadPrefetchedOgg(LoadingSongPath(), SampleBuffers[kAccompanimentBuffer], 4005, song);

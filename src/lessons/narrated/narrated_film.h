@@ -218,7 +218,11 @@ void StopAndDetachSource(ALuint source, int32_t stopStop, int32_t detachStop);
 // buffer and started on the song source.
 void StartLoadingSong(int32_t stopStop, int32_t detachStop, int32_t loadStop);
 // Starts decoding the loading song and the clips the film needs first on
-// worker threads (see media/ogg_prefetch.h), for the loading steps to take.
+// worker threads (see media/ogg_prefetch.h), for the loading steps to take;
+// the workers also fill the accompaniment's buffer with the song, so a
+// source holding that buffer is stopped and lets go of it, and an
+// accompaniment still loading into it is awaited (a step that calls this
+// within a tick waits until AccompanimentLoadRunning is false).
 void PrefetchNarratedSounds(NarratorClips& clips);
 // Whether the loading song can be started without waiting: no
 // accompaniment load is still at work (the song's source lets go of the

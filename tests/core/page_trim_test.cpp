@@ -1,0 +1,62 @@
+// The page trimmer hands the allocator's free pages back on a worker, and
+// while it does, it holds the allocator's lock: the trim must not be left
+// halfway for ordinary threads, which would keep the main thread's next
+// allocation waiting. The allocator's trim is watched here on its way
+// through: this binary's malloc_trim notes the scheduling of the thread
+// that calls it and passes the call on.
+#include "core/page_trim.h"
+
+#include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sound_output.h"
+
+namespace {
+std::mutex TrimsLock;
+std::condition_variable TrimSeen;
+std::vector<int> TrimPolicies;  // the scheduling policy of each trim's thread
+}  // namespace
+
+extern "C" int malloc_trim(size_t pad) {
+  using Trim = int (*)(size_t);
+  static const Trim real = reinterpret_cast<Trim>(dlsym(RTLD_NEXT, "malloc_trim"));
+  int policy = -1;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  {
+    const std::lock_guard<std::mutex> hold(TrimsLock);
+    TrimPolicies.push_back(policy);
+  }
+  TrimSeen.notify_all();
+  return real(pad);
+}
+
+namespace {
+
+TEST(PageTrim, TheTrimRunsBeforeEveryOrdinaryThread) {
+  {
+    const SoundThreadPriority probe;
+    if (!probe.raised()) GTEST_SKIP() << "this system grants no real-time priority (RLIMIT_RTPRIO, CAP_SYS_NICE)";
+  }
+  std::size_t before = 0;
+  {
+    const std::lock_guard<std::mutex> hold(TrimsLock);
+    before = TrimPolicies.size();
+  }
+  TrimFreedPagesSoon();
+  std::unique_lock<std::mutex> hold(TrimsLock);
+  ASSERT_TRUE(TrimSeen.wait_for(hold, std::chrono::seconds(60), [&] { return TrimPolicies.size() > before; }))
+      << "no trim came";
+  EXPECT_EQ(TrimPolicies[before], SCHED_RR) << "the trim ran among the ordinary threads";
+}
+
+}  // namespace
