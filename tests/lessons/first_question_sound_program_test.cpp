@@ -39,14 +39,16 @@ namespace {
 using testsupport::kProgramStepMs;
 constexpr int kRate = 44100;
 
-// A question's sound is set playing this soon after its tick was due: the
-// tick comes on time and its frame's own work before the sound (a tone's
-// samples made, its voices set) is short; no sample is decoded, waited for
-// or put into its buffer meanwhile.
-constexpr double kOnItsTickMs = 10;
-// The first question's sound lasts as long as a later one's, to the tick
-// (a stop that came late lengthens a sound: each is taken as it would have
-// been with its stop on time).
+// A question's sound is set playing this soon after its frame began: the
+// frame's own work before the sound (its voices set) is short; no sample is
+// decoded, waited for or put into its buffer, no tone made and nothing drawn
+// meanwhile. When the frame's tick came is the timer's matter, which a busy
+// machine delays for every question alike.
+constexpr double kInItsFrameMs = 3;
+// The first question's sound lasts as long as a later one's, to the tick:
+// each is taken from its start to its stop's tick, less how late its start's
+// tick came, so that no late tick changes the length the program gave it,
+// while what its frame did before the sound shortens it.
 constexpr double kSameLengthMs = 5;
 
 // One voice of a "voices sound:" trace line.
@@ -261,11 +263,12 @@ struct Heard {
   double naturalMs = 0;       // the sound's own length
 };
 
-// How long a traced sound was heard, its stop taken on its tick's time: from
-// its start to there, or to its own end.
+// How long a traced sound was heard, both its start and its stop taken as
+// if their ticks had come on time: from its start to its stop, or to its own
+// end.
 double LastedMs(const TracedSound& t, const Heard& h) {
   const double stopLateMs = t.stopTickLateMs + t.stopIntoFrameUs / 1000.0;
-  return std::min((t.stoppedUs - t.playedUs) / 1000.0 - stopLateMs, h.naturalMs);
+  return std::min((t.stoppedUs - t.playedUs) / 1000.0 - stopLateMs + t.tickLateMs, h.naturalMs);
 }
 
 // Finds a traced sound in the recording, cut where the program stopped it.
@@ -367,7 +370,7 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
     const TracedSound& first = session.sounds[2 * entry];
     const TracedSound& later = session.sounds[2 * entry + 1];
     SCOPED_TRACE(names[2 * entry]);
-    EXPECT_LE(first.tickLateMs + first.intoFrameUs / 1000.0, kOnItsTickMs) << first.line;
+    EXPECT_LE(first.intoFrameUs / 1000.0, kInItsFrameMs) << first.line;
     // Heard to its own end, or as long as the later one.
     EXPECT_GE(LastedMs(first, heard[2 * entry]),
               std::min(heard[2 * entry].naturalMs, LastedMs(later, heard[2 * entry + 1])) - kSameLengthMs)
