@@ -137,15 +137,14 @@ double MeasuredPitch(double frequency) {
 
 double Cents(double high, double low) { return 1200.0 * std::log2(high / low); }
 
-TEST(EarTrainingTones, EveryCentsSettingSoundsItsDifference) {
-  ToneLayer layer;
-  for (uint32_t v = 1; v <= 4; ++v) layer.sources[v] = 10 + v;
-  VoiceSoundLayer* previous = SetVoiceSoundLayer(&layer);
+// The pitch lesson's questions, each starting at A4 (440 Hz, on the C major
+// scale), with the lesson's buttons made.
+void AskAtA4() {
   CreateEarTrainingLessonButtons();
   ExercisePart part;
   part.FirstNote = 0;
   part.LastNote = 9;
-  part.LowNote = 36;  // A4, on the C major scale
+  part.LowNote = 36;
   part.HighNote = 36;
   part.Assist = 0;
   part.Kind = 9;
@@ -154,6 +153,13 @@ TEST(EarTrainingTones, EveryCentsSettingSoundsItsDifference) {
   CurrentPartAssist = 0;
   CurrentTessitura = 3;
   SeedRandom(7);
+}
+
+TEST(EarTrainingTones, EveryCentsSettingSoundsItsDifference) {
+  ToneLayer layer;
+  for (uint32_t v = 1; v <= 4; ++v) layer.sources[v] = 10 + v;
+  VoiceSoundLayer* previous = SetVoiceSoundLayer(&layer);
+  AskAtA4();
   for (double cents : {50.0, 33.0, 25.0, 20.0, 16.0, 12.0}) {
     CentsSetting = cents;
     std::set<int32_t> kinds;
@@ -209,19 +215,8 @@ TEST(EarTrainingTones, TheTonesAreMadeBeforeTheTickThatSoundsThem) {
   AheadLayer layer;
   for (uint32_t v = 1; v <= 4; ++v) layer.sources[v] = 10 + v;
   VoiceSoundLayer* previous = SetVoiceSoundLayer(&layer);
-  CreateEarTrainingLessonButtons();
-  ExercisePart part;
-  part.FirstNote = 0;
-  part.LastNote = 9;
-  part.LowNote = part.HighNote = 36;
-  part.Assist = 0;
-  part.Kind = 9;
-  ExerciseParts[0] = part;
-  EarTraining.Pitch.Frame.PartIndex = 0;
-  CurrentPartAssist = 0;
-  CurrentTessitura = 3;
+  AskAtA4();
   CentsSetting = 50;
-  SeedRandom(7);
   PitchHearingCells& p = EarTraining.Pitch;
   const ToneFigure first = {.frequency1 = 440.0, .length1Ms = 2000};
   const struct {

@@ -186,6 +186,18 @@ class SingLessonTest : public ::testing::Test {
     }
     return false;
   }
+  // Enters the screen with one part of chords and runs it to its options
+  // step (arpeggiated chosen when asked), the microphone silent.
+  bool ReachOptions(const ScreenCase& s, bool arpeggiated) {
+    SetParts(1, 0);
+    s.cells->Progress = 1;
+    s.cells->Frame = 2;
+    Enter(s);
+    sungOffset_ = kSilent;
+    if (!RunUntil(4)) return false;
+    if (arpeggiated) Act(kSingArpeggiated);
+    return true;
+  }
   void Act(int32_t code) {
     C().Actions.PendingAction = code;
     C().Actions.QueuedAction = code;
@@ -440,13 +452,7 @@ TEST_F(SingLessonTest, ChordStepLengthAndHelpMultiplier) {
   for (const Run& r : {Run{&kLowest, false, 131}, Run{&kLowest, true, 131}, Run{&kMissing19, true, 91},
                        Run{&kMissing24, true, 131}, Run{&kMissing19, false, 121}}) {
     SCOPED_TRACE(std::string(r.screen->name) + (r.arpeggiated ? " arpeggiated" : ""));
-    SetParts(1, 0);
-    r.screen->cells->Progress = 1;
-    r.screen->cells->Frame = 2;
-    Enter(*r.screen);
-    sungOffset_ = kSilent;
-    ASSERT_TRUE(RunUntil(4));
-    if (r.arpeggiated) Act(kSingArpeggiated);
+    ASSERT_TRUE(ReachOptions(*r.screen, r.arpeggiated));
     EXPECT_EQ(C().HelpMultiplier, r.arpeggiated ? 2 : 4);
     Act(kSingGo);
     Frame();
@@ -481,13 +487,7 @@ TEST_F(SingLessonTest, TheChordStartsBeforeItsFrameIsFinished) {
   };
   for (const Run& r : {Run{&kLowest, false}, Run{&kMissing19, true}}) {
     SCOPED_TRACE(std::string(r.screen->name) + (r.arpeggiated ? " arpeggiated" : ""));
-    SetParts(1, 0);
-    r.screen->cells->Progress = 1;
-    r.screen->cells->Frame = 2;
-    Enter(*r.screen);
-    sungOffset_ = kSilent;
-    ASSERT_TRUE(RunUntil(4));
-    if (r.arpeggiated) Act(kSingArpeggiated);
+    ASSERT_TRUE(ReachOptions(*r.screen, r.arpeggiated));
     Act(kSingGo);
     order.starts.clear();
     order.finishedAtStart.clear();
