@@ -384,6 +384,8 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
       EXPECT_EQ(h->h.lost, 0) << h->h.lost * 1000.0 / kRate << " ms of its start unheard";
     }
   }
+  // What the program traced, to tell where a late or short sound's frame went.
+  if (HasFailure()) std::printf("%s", r.stderrText.c_str());
 }
 
 std::string NameIntervalParts() {
