@@ -18,6 +18,7 @@ ALuint SampleBuffers[kSampleBufferCount] = {};
 std::string SamplePaths[kSampleFileCount + 1];
 ALuint Sources[kSourceCount] = {};
 ALuint ToneBuffers[kToneBufferCount] = {};
+ALuint SpareToneBuffers[kToneBufferCount] = {};
 
 namespace {
 // Entry k of the bank is kSampleFileNames[k - 1]. The order is fixed: chord
@@ -547,6 +548,28 @@ const char* SampleFileName(int32_t k) {
   return kSampleFileNames[k - 1];
 }
 
+namespace {
+// What each tone buffer holds: ToneBuffers' entries first, then the spares'.
+struct ToneBufferNote {
+  bool known = false;
+  ToneFigure figure;
+};
+ToneBufferNote ToneBufferNotes[2 * kToneBufferCount];
+
+ToneBufferNote* NoteOf(ALuint buffer) {
+  if (buffer == 0) return nullptr;
+  for (int32_t k = 0; k < kToneBufferCount; ++k) {
+    if (ToneBuffers[k] == buffer) return &ToneBufferNotes[k];
+    if (SpareToneBuffers[k] == buffer) return &ToneBufferNotes[kToneBufferCount + k];
+  }
+  return nullptr;
+}
+
+void ForgetToneBufferNotes() {
+  for (ToneBufferNote& note : ToneBufferNotes) note = {};
+}
+}  // namespace
+
 void LoadSampleBankStep(int32_t step) {
   if (step < 320 || step > 357) StopProgram(0, 5538);
   if (step == 320) {
@@ -565,7 +588,9 @@ void LoadSampleBankStep(int32_t step) {
   if (step == 357) {
     for (ALuint& source : Sources) ResetSource(source);
     alGenBuffers(kToneBufferCount, ToneBuffers);
+    alGenBuffers(kToneBufferCount, SpareToneBuffers);
     if (alGetError() != AL_NO_ERROR) StopProgram(0, 5537);
+    ForgetToneBufferNotes();
     return;
   }
   for (const SampleBatch& batch : kSampleBatches)
@@ -595,5 +620,17 @@ void ReleaseSamples() { Bank().Release(); }
 
 void FinishSampleBankDecoding() { Bank().Finish(); }
 
-void StartSampleBankAfresh() { Bank().Renew(); }
+void StartSampleBankAfresh() {
+  Bank().Renew();
+  ForgetToneBufferNotes();
+}
+
+void NoteToneBufferHolds(ALuint buffer, const ToneFigure& figure) {
+  if (ToneBufferNote* note = NoteOf(buffer)) *note = {true, figure};
+}
+
+bool ToneBufferHolds(ALuint buffer, const ToneFigure& figure) {
+  const ToneBufferNote* note = NoteOf(buffer);
+  return note != nullptr && note->known && note->figure == figure;
+}
 

@@ -1,5 +1,5 @@
 // The sample bank: 280 OpenAL buffers holding the program's shared samples,
-// the 12 shared sources and the four tone buffers of the chord voices, made
+// the 12 shared sources and the two tone buffers of each chord voice, made
 // by the start screen one step per frame (steps 320 to 357). The steps load
 // the WAV samples and check that each Ogg sample is there and opens; an Ogg
 // sample is decoded when first needed (SampleBuffer, PrepareSamples).
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "media/sound.h"
 
 constexpr int32_t kSampleBufferCount = 280;
 constexpr int32_t kSampleFileCount = 279;
@@ -29,6 +31,17 @@ extern std::string SamplePaths[kSampleFileCount + 1];
 // narrator, 6 metronome and counting clicks, 8..11 the chord voices.
 extern ALuint Sources[kSourceCount];
 extern ALuint ToneBuffers[kToneBufferCount];
+// Each chord voice's second tone buffer (voice v: entry v - 1), made with
+// ToneBuffers: a voice's sound made ahead of its play goes into whichever of
+// its two buffers its source does not hold.
+extern ALuint SpareToneBuffers[kToneBufferCount];
+
+// What a tone buffer (of ToneBuffers or SpareToneBuffers) holds, as the one
+// who filled it noted: a play that finds its sound there binds the buffer
+// without making the sound again. The notes are forgotten whenever the
+// buffers are made afresh.
+void NoteToneBufferHolds(ALuint buffer, const ToneFigure& figure);
+bool ToneBufferHolds(ALuint buffer, const ToneFigure& figure);
 
 // The file name of sample k (1..279), empty for any other k.
 const char* SampleFileName(int32_t k);

@@ -513,16 +513,32 @@ int64_t BuildToneSamples(int16_t* destination, int64_t capacity, double lengthMs
   return k + 1;
 }
 
+void FillToneBuffer(ALuint buffer, const ToneFigure& figure) {
+  int16_t* samples = reinterpret_cast<int16_t*>(WorkBuffer());
+  const int64_t capacity = kPcmWorkBufferSize / 2;
+  int64_t count = BuildToneSamples(samples, capacity, figure.length1Ms, figure.frequency1);
+  if (count < 0) StopProgram(0, 4053);
+  if (figure.twoTones) {
+    if (figure.gapMs != 0) {
+      const int64_t gap = Round64(figure.gapMs * 44.1) + 1;
+      if (gap < 0 || count + gap > capacity) StopProgram(0, 4053);
+      std::memset(samples + count, 0, static_cast<std::size_t>(gap) * 2);
+      count += gap;
+    }
+    const int64_t second = BuildToneSamples(samples + count, capacity - count, figure.length2Ms, figure.frequency2);
+    if (second < 0) StopProgram(0, 4053);
+    count += second;
+  }
+  alBufferData(buffer, AL_FORMAT_MONO16, samples, static_cast<ALsizei>(2 * count), 44100);
+  CheckAl(figure.twoTones ? 4016 : 4013);
+}
+
 bool SynthesizeTone(ALuint& source, double lengthMs, ALuint& buffer, double frequency) {
   alSourceStop(source);
   CheckAl(4011);
   alSourcei(source, AL_BUFFER, 0);
   CheckAl(4012);
-  int16_t* samples = reinterpret_cast<int16_t*>(WorkBuffer());
-  const int64_t count = BuildToneSamples(samples, kPcmWorkBufferSize / 2, lengthMs, frequency);
-  if (count < 0) StopProgram(0, 4053);
-  alBufferData(buffer, AL_FORMAT_MONO16, samples, static_cast<ALsizei>(2 * count), 44100);
-  CheckAl(4013);
+  FillToneBuffer(buffer, {.frequency1 = frequency, .length1Ms = lengthMs});
   return true;
 }
 
@@ -532,20 +548,12 @@ bool SynthesizeTwoTones(ALuint& source, double length1Ms, double length2Ms, doub
   CheckAl(4014);
   alSourcei(source, AL_BUFFER, 0);
   CheckAl(4015);
-  int16_t* samples = reinterpret_cast<int16_t*>(WorkBuffer());
-  const int64_t capacity = kPcmWorkBufferSize / 2;
-  const int64_t count1 = BuildToneSamples(samples, capacity, length1Ms, frequency1);
-  if (count1 < 0) StopProgram(0, 4053);
-  int64_t gap = 0;
-  if (gapMs != 0) {
-    gap = Round64(gapMs * 44.1) + 1;
-    if (gap < 0 || count1 + gap > capacity) StopProgram(0, 4053);
-    std::memset(samples + count1, 0, static_cast<std::size_t>(gap) * 2);
-  }
-  const int64_t count2 = BuildToneSamples(samples + count1 + gap, capacity - count1 - gap, length2Ms, frequency2);
-  if (count2 < 0) StopProgram(0, 4053);
-  alBufferData(buffer, AL_FORMAT_MONO16, samples, static_cast<ALsizei>(2 * (count1 + gap + count2)), 44100);
-  CheckAl(4016);
+  FillToneBuffer(buffer, {.twoTones = true,
+                          .frequency1 = frequency1,
+                          .length1Ms = length1Ms,
+                          .frequency2 = frequency2,
+                          .length2Ms = length2Ms,
+                          .gapMs = gapMs});
   return true;
 }
 

@@ -130,6 +130,19 @@ bool SynthesizeTone(ALuint& source, double lengthMs, ALuint& buffer, double freq
 bool SynthesizeTwoTones(ALuint& source, double length1Ms, double length2Ms, double frequency1, double frequency2,
                         double gapMs, ALuint& buffer);
 
+// A synthesized sound: one sine tone (as SynthesizeTone makes it), or two
+// with a silence between them (as SynthesizeTwoTones).
+struct ToneFigure {
+  bool twoTones = false;
+  double frequency1 = 0.0, length1Ms = 0.0;
+  double frequency2 = 0.0, length2Ms = 0.0, gapMs = 0.0;
+  bool operator==(const ToneFigure&) const = default;
+};
+// Puts the figure's samples into buffer, which no source may hold; an
+// OpenAL error stops the program with the synthesis's own stop (4013 for
+// one tone, 4016 for two).
+void FillToneBuffer(ALuint buffer, const ToneFigure& figure);
+
 // Sources.
 void ResetSource(ALuint& source);
 void ResetSourceWithBuffer(ALuint& source, ALuint buffer);

@@ -1,6 +1,7 @@
 // The voice sound layer the program plays with: the chord voices' sources
-// (entries 8..11 of the shared sources), the voices' tone buffers and the
-// sample bank, through the media unit's source and synthesis routines.
+// (entries 8..11 of the shared sources), the voices' tone buffers (two for
+// each voice: what one sounds goes on while the other is filled ahead) and
+// the sample bank, through the media unit's source and synthesis routines.
 #pragma once
 #include "music/playback.h"
 
@@ -16,6 +17,8 @@ class MediaVoiceLayer : public VoiceSoundLayer {
   void SynthesizeTone(uint32_t source, int32_t lengthMs, uint32_t buffer, double frequency) override;
   void SynthesizeTwoTones(uint32_t source, int32_t length1Ms, int32_t length2Ms, double frequency1,
                           double frequency2, int32_t gapMs, uint32_t buffer) override;
+  uint32_t ToneBufferHolding(int32_t voice, const ToneFigure& tones) override;
+  void MakeTonesAhead(int32_t voice, const ToneFigure& tones) override;
 };
 
 // The layer the program starts with.

@@ -36,6 +36,22 @@ void Bind(int32_t v, uint32_t buffer, int32_t together) {
                          voice.SourcePosition);
 }
 
+// The two-tone figure a synthesized voice sounds, or none for a lone sine tone.
+const TwoToneParams* TwoTonesOf(const VoiceRecord& voice) {
+  if (voice.ToneFrequency >= 0.0) return nullptr;
+  return voice.ToneFrequency == -8.0 ? &TwoToneParamsA : &TwoToneParamsB;
+}
+
+ToneFigure TonesOf(const VoiceRecord& voice, const TwoToneParams* twoTones) {
+  if (twoTones == nullptr) return {.frequency1 = voice.ToneFrequency, .length1Ms = static_cast<double>(voice.ToneMs)};
+  return {.twoTones = true,
+          .frequency1 = twoTones->FirstFrequency,
+          .length1Ms = static_cast<double>(twoTones->FirstMs),
+          .frequency2 = twoTones->SecondFrequency,
+          .length2Ms = static_cast<double>(twoTones->SecondMs),
+          .gapMs = static_cast<double>(twoTones->GapMs)};
+}
+
 void PlayVoiceSynthesized(int32_t v, int32_t together, const TwoToneParams* twoTones) {
   VoiceRecord& voice = LiveVoices[v];
   if (voice.Instrument == NoInstrument) {
@@ -47,13 +63,17 @@ void PlayVoiceSynthesized(int32_t v, int32_t together, const TwoToneParams* twoT
   if (!HasSound(voice.Instrument)) return;
   VoiceSampleSlot[v] = kToneSlotBase + v;
   const uint32_t source = Sound().VoiceSource(v);
+  uint32_t buffer = Sound().ToneBufferHolding(v, TonesOf(voice, twoTones));
   Sound().StopSource(source);
-  if (twoTones == nullptr)
-    Sound().SynthesizeTone(source, voice.ToneMs, Sound().ToneBuffer(v), voice.ToneFrequency);
-  else
-    Sound().SynthesizeTwoTones(source, twoTones->FirstMs, twoTones->SecondMs, twoTones->FirstFrequency,
-                               twoTones->SecondFrequency, twoTones->GapMs, Sound().ToneBuffer(v));
-  Bind(v, Sound().ToneBuffer(v), together);
+  if (buffer == 0) {
+    buffer = Sound().ToneBuffer(v);
+    if (twoTones == nullptr)
+      Sound().SynthesizeTone(source, voice.ToneMs, buffer, voice.ToneFrequency);
+    else
+      Sound().SynthesizeTwoTones(source, twoTones->FirstMs, twoTones->SecondMs, twoTones->FirstFrequency,
+                                 twoTones->SecondFrequency, twoTones->GapMs, buffer);
+  }
+  Bind(v, buffer, together);
 }
 
 void StoreTwoTones(TwoToneParams& params, int32_t voice, double toneFrequency, double f1, double f2, int32_t ms1,
@@ -119,6 +139,13 @@ void PlayVoice(int32_t v, int32_t together) {
   else if (f > 0.0) PlayVoiceSineTone(v, together);
   else if (f == -8.0) PlayVoiceTwoToneA(v, together);
   else PlayVoiceTwoToneB(v, together);
+}
+
+void MakeVoiceTonesAhead(int32_t v) {
+  if (!ValidVoice(v)) return;
+  const VoiceRecord& voice = LiveVoices[v];
+  if (voice.ToneFrequency == 0.0 || !HasSound(voice.Instrument)) return;
+  Sound().MakeTonesAhead(v, TonesOf(voice, TwoTonesOf(voice)));
 }
 
 void PlayVoiceSample(int32_t v, int32_t together) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "media/sound.h"
 #include "music/voices.h"
 
 struct TwoToneParams {
@@ -34,6 +35,14 @@ struct VoiceSoundLayer {
   virtual void SynthesizeTone(uint32_t source, int32_t lengthMs, uint32_t buffer, double frequency) = 0;
   virtual void SynthesizeTwoTones(uint32_t source, int32_t length1Ms, int32_t length2Ms, double frequency1,
                                   double frequency2, int32_t gapMs, uint32_t buffer) = 0;
+  // A tone buffer of the voice that holds these tones already (made ahead,
+  // or by an earlier play), or 0: a play binds it instead of making them
+  // again. A layer that keeps no record of its buffers answers 0.
+  virtual uint32_t ToneBufferHolding(int32_t /*voice*/, const ToneFigure& /*tones*/) { return 0; }
+  // Makes the voice's tones ahead of their play into a tone buffer of the
+  // voice that its source does not hold, so that what it sounds goes on; a
+  // layer without buffers of its own does nothing.
+  virtual void MakeTonesAhead(int32_t /*voice*/, const ToneFigure& /*tones*/) {}
 };
 
 // The layer in use: ProgramVoiceLayer unless a test installs a recording
@@ -52,6 +61,11 @@ extern TwoToneParams TwoToneParamsB;
 void PlayVoice(int32_t voice, int32_t together);
 void RecordPlayingSlots(int32_t n);
 void StopAllVoices();
+
+// Makes live voice v's sine tone or two-tone figure (as it stands now) ahead
+// of the tick that plays it, which then only binds and starts it; a voice
+// that plays a sample, or nothing, is left alone.
+void MakeVoiceTonesAhead(int32_t voice);
 
 void PlayVoiceSample(int32_t voice, int32_t together);
 void PlayVoiceSineTone(int32_t voice, int32_t together);

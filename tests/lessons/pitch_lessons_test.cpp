@@ -137,15 +137,14 @@ double MeasuredPitch(double frequency) {
 
 double Cents(double high, double low) { return 1200.0 * std::log2(high / low); }
 
-TEST(EarTrainingTones, EveryCentsSettingSoundsItsDifference) {
-  ToneLayer layer;
-  for (uint32_t v = 1; v <= 4; ++v) layer.sources[v] = 10 + v;
-  VoiceSoundLayer* previous = SetVoiceSoundLayer(&layer);
+// The pitch lesson's questions, each starting at A4 (440 Hz, on the C major
+// scale), with the lesson's buttons made.
+void AskAtA4() {
   CreateEarTrainingLessonButtons();
   ExercisePart part;
   part.FirstNote = 0;
   part.LastNote = 9;
-  part.LowNote = 36;  // A4, on the C major scale
+  part.LowNote = 36;
   part.HighNote = 36;
   part.Assist = 0;
   part.Kind = 9;
@@ -154,6 +153,13 @@ TEST(EarTrainingTones, EveryCentsSettingSoundsItsDifference) {
   CurrentPartAssist = 0;
   CurrentTessitura = 3;
   SeedRandom(7);
+}
+
+TEST(EarTrainingTones, EveryCentsSettingSoundsItsDifference) {
+  ToneLayer layer;
+  for (uint32_t v = 1; v <= 4; ++v) layer.sources[v] = 10 + v;
+  VoiceSoundLayer* previous = SetVoiceSoundLayer(&layer);
+  AskAtA4();
   for (double cents : {50.0, 33.0, 25.0, 20.0, 16.0, 12.0}) {
     CentsSetting = cents;
     std::set<int32_t> kinds;
@@ -178,6 +184,83 @@ TEST(EarTrainingTones, EveryCentsSettingSoundsItsDifference) {
       StopAllVoices();
     }
     EXPECT_EQ(kinds.size(), 3u) << "higher, same and lower all come up at " << cents << " cents";
+  }
+  SetVoiceSoundLayer(previous);
+}
+
+// Keeps which tones were made ahead for which voice, and records every tone
+// made: ahead, or by a play that found none made.
+class AheadLayer : public lessontest::RecordingLayer {
+ public:
+  struct Made {
+    int32_t voice;
+    ToneFigure tones;
+  };
+  std::vector<Made> ahead;
+  int32_t madeInPlay = 0;
+  uint32_t ToneBufferHolding(int32_t voice, const ToneFigure& tones) override {
+    for (std::size_t i = 0; i < ahead.size(); ++i)
+      if (ahead[i].voice == voice && ahead[i].tones == tones) return 700 + static_cast<uint32_t>(i);
+    return 0;
+  }
+  void MakeTonesAhead(int32_t voice, const ToneFigure& tones) override { ahead.push_back({voice, tones}); }
+  void SynthesizeTone(uint32_t, int32_t, uint32_t, double) override { ++madeInPlay; }
+  void SynthesizeTwoTones(uint32_t, int32_t, int32_t, double, double, int32_t, uint32_t) override { ++madeInPlay; }
+};
+
+// Every way the pitch lesson plays its tones makes them when the play is
+// asked for, so that the tick that sounds them after the lead-in only starts
+// them: the voices it starts find exactly their tones made.
+TEST(EarTrainingTones, TheTonesAreMadeBeforeTheTickThatSoundsThem) {
+  AheadLayer layer;
+  for (uint32_t v = 1; v <= 4; ++v) layer.sources[v] = 10 + v;
+  VoiceSoundLayer* previous = SetVoiceSoundLayer(&layer);
+  AskAtA4();
+  CentsSetting = 50;
+  PitchHearingCells& p = EarTraining.Pitch;
+  const ToneFigure first = {.frequency1 = 440.0, .length1Ms = 2000};
+  const struct {
+    int32_t mode, leadIn;
+    double delay;
+    std::vector<int32_t> voices;  // started together
+  } cases[] = {{1, 20, 1500, {1}}, {1, 2, 375, {1}}, {3, 2, 1500, {1, 2}}, {2, 20, 750, {1, 2}}, {2, 2, 0, {1, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", delay " + std::to_string(c.delay));
+    BuildEarTrainingQuestion();
+    ASSERT_DOUBLE_EQ(p.FirstFrequency, 440.0);
+    p.PlayDelay = c.delay;
+    layer.ahead.clear();
+    layer.starts.clear();
+    layer.madeInPlay = 0;
+    PlayPitchTones(p, c.mode, c.leadIn);
+    ASSERT_EQ(layer.ahead.size(), c.voices.size());
+    const ToneFigure two = {.twoTones = true,
+                            .frequency1 = 440.0,
+                            .length1Ms = 2000,
+                            .frequency2 = p.SecondFrequency,
+                            .length2Ms = 2000,
+                            .gapMs = c.delay};
+    const ToneFigure second = {.frequency1 = p.SecondFrequency, .length1Ms = 2000};
+    const ToneFigure reference = {.twoTones = true,
+                                  .frequency1 = p.ReferenceFrequency,
+                                  .length1Ms = 2000,
+                                  .frequency2 = p.ReferenceFrequency,
+                                  .length2Ms = 2000,
+                                  .gapMs = c.delay};
+    EXPECT_EQ(layer.ahead[0].voice, 1);
+    EXPECT_TRUE(layer.ahead[0].tones == (c.mode == 3 ? first : two));
+    if (c.voices.size() == 2) {
+      EXPECT_EQ(layer.ahead[1].voice, 2);
+      EXPECT_TRUE(layer.ahead[1].tones == (c.mode == 3 ? second : reference));
+    }
+    int32_t tick = 0;
+    for (; tick <= c.leadIn + 1 && layer.starts.empty(); ++tick) {
+      layer.frame = tick;
+      ChordPlaybackTick();
+    }
+    EXPECT_EQ(layer.VoicesIn(c.leadIn), c.voices) << "the lead-in's ticks";
+    EXPECT_EQ(layer.madeInPlay, 0) << "the tick that sounds the tones made them";
+    StopAllVoices();
   }
   SetVoiceSoundLayer(previous);
 }

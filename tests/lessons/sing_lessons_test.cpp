@@ -29,6 +29,7 @@
 #include "music/generator.h"
 #include "music/pitch.h"
 #include "music/voices.h"
+#include "core/frame_record.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
 #include "core/screens.h"
@@ -184,6 +185,18 @@ class SingLessonTest : public ::testing::Test {
       Frame();
     }
     return false;
+  }
+  // Enters the screen with one part of chords and runs it to its options
+  // step (arpeggiated chosen when asked), the microphone silent.
+  bool ReachOptions(const ScreenCase& s, bool arpeggiated) {
+    SetParts(1, 0);
+    s.cells->Progress = 1;
+    s.cells->Frame = 2;
+    Enter(s);
+    sungOffset_ = kSilent;
+    if (!RunUntil(4)) return false;
+    if (arpeggiated) Act(kSingArpeggiated);
+    return true;
   }
   void Act(int32_t code) {
     C().Actions.PendingAction = code;
@@ -439,13 +452,7 @@ TEST_F(SingLessonTest, ChordStepLengthAndHelpMultiplier) {
   for (const Run& r : {Run{&kLowest, false, 131}, Run{&kLowest, true, 131}, Run{&kMissing19, true, 91},
                        Run{&kMissing24, true, 131}, Run{&kMissing19, false, 121}}) {
     SCOPED_TRACE(std::string(r.screen->name) + (r.arpeggiated ? " arpeggiated" : ""));
-    SetParts(1, 0);
-    r.screen->cells->Progress = 1;
-    r.screen->cells->Frame = 2;
-    Enter(*r.screen);
-    sungOffset_ = kSilent;
-    ASSERT_TRUE(RunUntil(4));
-    if (r.arpeggiated) Act(kSingArpeggiated);
+    ASSERT_TRUE(ReachOptions(*r.screen, r.arpeggiated));
     EXPECT_EQ(C().HelpMultiplier, r.arpeggiated ? 2 : 4);
     Act(kSingGo);
     Frame();
@@ -456,6 +463,43 @@ TEST_F(SingLessonTest, ChordStepLengthAndHelpMultiplier) {
       ++drawn;
     }
     EXPECT_EQ(drawn, r.ticks);
+    QuitAndLeave();
+  }
+}
+
+// The chord (or its first note) sounds before its frame is finished: a
+// frame's calls are drawn when it is shown, and the chord must not wait for
+// that drawing. Each frame runs as the program's display runs it, recorded.
+TEST_F(SingLessonTest, TheChordStartsBeforeItsFrameIsFinished) {
+  struct StartOrder : lessontest::RecordingLayer {
+    std::vector<int64_t> finishedAtStart;  // frames shown or kept when a voice started
+    void PlaySource(uint32_t source) override {
+      const FrameCounts n = RecordedFrameCounts();
+      finishedAtStart.push_back(n.shown + n.kept);
+      RecordingLayer::PlaySource(source);
+    }
+  } order;
+  for (int32_t v = 1; v <= 4; ++v) order.sources[v] = layer_.sources[v];
+  SetVoiceSoundLayer(&order);
+  struct Run {
+    const ScreenCase* screen;
+    bool arpeggiated;
+  };
+  for (const Run& r : {Run{&kLowest, false}, Run{&kMissing19, true}}) {
+    SCOPED_TRACE(std::string(r.screen->name) + (r.arpeggiated ? " arpeggiated" : ""));
+    ASSERT_TRUE(ReachOptions(*r.screen, r.arpeggiated));
+    Act(kSingGo);
+    order.starts.clear();
+    order.finishedAtStart.clear();
+    for (int32_t drawn = 0; drawn < 400 && order.starts.empty() && C().Progress <= 5; ++drawn) {
+      const FrameCounts before = RecordedFrameCounts();
+      {
+        const RecordedDisplay recording(true);
+        Frame();
+      }
+      for (int64_t finished : order.finishedAtStart) EXPECT_EQ(finished, before.shown + before.kept);
+    }
+    EXPECT_FALSE(order.starts.empty()) << "no chord sounded";
     QuitAndLeave();
   }
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <unistd.h>
@@ -63,6 +64,7 @@ class ProgramVoices : public testing::Test {
     alcMakeContextCurrent(context);
     alGenSources(kSourceCount, Sources);
     alGenBuffers(kToneBufferCount, ToneBuffers);
+    alGenBuffers(kToneBufferCount, SpareToneBuffers);
     alGenBuffers(kSampleBufferCount, SampleBuffers);
     ASSERT_EQ(alGetError(), AL_NO_ERROR);
     if (PcmWorkBuffer == nullptr) MediaUnitInit();
@@ -75,6 +77,7 @@ class ProgramVoices : public testing::Test {
     SetVoiceSoundLayer(previous);
     alDeleteSources(kSourceCount, Sources);
     alDeleteBuffers(kToneBufferCount, ToneBuffers);
+    alDeleteBuffers(kToneBufferCount, SpareToneBuffers);
     alDeleteBuffers(kSampleBufferCount, SampleBuffers);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
@@ -176,6 +179,66 @@ TEST_F(ProgramVoices, ASineTriadSoundsTogetherAndStopsWithTheFigure) {
   for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
   for (int v = 1; v <= 3; ++v) EXPECT_EQ(State(v), AL_STOPPED) << v;
   EXPECT_EQ(ChordPlaybackState, 0);
+}
+
+// A voice's tones made ahead go into the tone buffer its source does not
+// hold, while what it sounds goes on; the play then binds the buffer that
+// holds its tones, and makes them only when none does.
+TEST_F(ProgramVoices, TonesMadeAheadAreBoundByTheirPlay) {
+  ResetVoices(14);
+  LiveVoices[1].Instrument = Sinus;
+  LiveVoices[1].Active = 1;
+  PlayedVoices[1] = LiveVoices[1];
+  for (int k = 2; k <= 4; ++k) PlayedVoices[k].Active = 0;
+  auto samples = [](double ms, double hz) {
+    static std::vector<int16_t> room(400000);
+    return BuildToneSamples(room.data(), static_cast<int64_t>(room.size()), ms, hz);
+  };
+  const int64_t lone = samples(2000, 440.0);
+  const int64_t two = samples(500, 330.0) + std::llround(100 * 44.1) + 1 + samples(500, 550.0);
+  const int64_t twoLongerGap = two + std::llround(110 * 44.1) - std::llround(100 * 44.1);
+  auto lone440 = [] {
+    LiveVoices[1].ToneFrequency = 440.0;
+    LiveVoices[1].ToneMs = 2000;
+  };
+  const struct Step {
+    const char* what;
+    std::function<void()> set;
+    bool ahead;
+    ALuint* boundFrom;  // ToneBuffers or SpareToneBuffers
+    int64_t samples;
+  } steps[] = {
+      {"a lone tone played without making it ahead", lone440, false, ToneBuffers, lone},
+      {"two tones made ahead while it sounds", [] { SetVoiceTwoToneA(1, 330.0, 550.0, 500, 500, 100); }, true,
+       SpareToneBuffers, two},
+      {"the lone tone again: still held", lone440, true, ToneBuffers, lone},
+      {"the two tones with a longer gap", [] { SetVoiceTwoToneA(1, 330.0, 550.0, 500, 500, 110); }, true,
+       SpareToneBuffers, twoLongerGap},
+      {"the lone tone once more", lone440, false, ToneBuffers, lone},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.set();
+    ALint before = 0;
+    alGetSourcei(VoiceSourceName(1), AL_BUFFER, &before);
+    const ALint stateBefore = State(1);
+    if (step.ahead) {
+      MakeVoiceTonesAhead(1);
+      ALint held = 0;
+      alGetSourcei(VoiceSourceName(1), AL_BUFFER, &held);
+      EXPECT_EQ(held, before) << "making tones ahead changed what the voice sounds";
+      EXPECT_EQ(State(1), stateBefore);
+    }
+    StartChordPlayback(11, 0);
+    ChordPlaybackTick();
+    ALint bound = 0, size = 0;
+    alGetSourcei(VoiceSourceName(1), AL_BUFFER, &bound);
+    EXPECT_EQ(static_cast<ALuint>(bound), step.boundFrom[0]);
+    alGetBufferi(static_cast<ALuint>(bound), AL_SIZE, &size);
+    EXPECT_EQ(size, 2 * step.samples);
+    EXPECT_EQ(State(1), AL_PLAYING);
+    ASSERT_EQ(alGetError(), AL_NO_ERROR);
+  }
 }
 
 // The null sink's monitor records what the device played: the three tones of

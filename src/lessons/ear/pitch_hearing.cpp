@@ -166,6 +166,11 @@ void PlayPitchTones(PitchHearingCells& p, int32_t mode, int32_t leadIn) {
     SetVoiceTwoToneB(2, p.ReferenceFrequency, p.ReferenceFrequency, 2000, 2000, Round(p.PlayDelay));
     StartChordSequence(29, leadIn, both, 0, 0, 0, 0, 0, 0, 0, 1);
   }
+  // The tones are made now, during the lead-in, so that the tick that
+  // sounds them only starts them: one after the other sounds played voice 1
+  // alone, the other modes every active played voice together.
+  for (int32_t k = 1; k <= (mode == 1 ? 1 : 4); ++k)
+    if (PlayedVoices[k].Active) MakeVoiceTonesAhead(PlayedVoices[k].Number);
 }
 
 // --- buttons and actions -------------------------------------------------------------

@@ -597,9 +597,12 @@ void StepPrepareChord() {
   DrawOpenList();
   DrawLessonHintBarOrAlert(5, "Listen and prepare");
   DrawYellowBar(147.0 * c.Frame / duration);
-  EndFrame();
+  // The frame's calls are drawn when it is shown: the player's tick comes
+  // first, so that the chord it starts waits for no drawing (the frame shows
+  // the cells as they were before the tick all the same).
   StepWobble(WobbleCounter);
   ChordPlaybackTick();
+  EndFrame();
   if (c.Frame >= duration) {
     StopAllVoices();
     SongReset(c);
