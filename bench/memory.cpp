@@ -1,9 +1,9 @@
-// Resident memory of the real program where a learner goes, in two orders of
-// lessons, each in a fresh run from the lesson menu:
-//   first:  the introduction (lesson 1) three times, the chords introduction
-//           (2) three times, a few exercise lessons, and a singing lesson
-//           with its take replayed;
-//   second: 10, 28, 2, 1, 2, 1.
+// Resident memory of the real program where a learner goes, in orders of
+// lessons, each in a fresh run from the lesson menu; by default:
+//   the introduction (lesson 1) three times, the chords introduction (2)
+//   three times, a few exercise lessons, and a singing lesson with its take
+//   replayed; 10, 28, 2, 1, 2, 1; the introduction four times; and
+//   10, 28, 10, 28, 2, 2, 2, 1.
 // A narrated lesson's first visit in a run watches its first page a while,
 // pages through every page with NextPage and back with PreviousPage, one row
 // per page; a later visit pages the same and gets one row for its paging.
@@ -16,9 +16,13 @@
 // leaving, so that memory a visit keeps shows as growth across visits; and
 // the kernel's peak (VmHWM) of each run. In the singing lesson someone sings
 // all through the take (the tests' sung notes into the test microphone), so
-// that the take is recorded and its replay can be watched.
+// that the take is recorded and its replay can be watched. At the end it
+// prints the worst peak over all the orders walked.
 //
-//   bench_memory [--baseline PROGRAM] [dwell seconds per page, default 5]
+//   bench_memory [--baseline PROGRAM] [--order LESSONS]... [dwell seconds per page, default 5]
+//
+// --order 10,28,1 walks that order in place of the default ones (each
+// lesson one of 1, 2, 8, 10, 25, 28); given again, it adds an order.
 //
 // With --baseline, another build (with its built data folder beside it, as
 // build/data is beside build/sonoptra) goes each order first in the same
@@ -317,10 +321,42 @@ bool SingingLessonWithReplay(Learner& l) {
   return l.LeaveLesson(8, 781, 147);
 }
 
-// The orders of lessons, each walked in a run of its own.
-enum class Order { kFirst, kSecond };
+// The lessons an order may name: the two narrated lessons, lesson 8 sung
+// and replayed, and the exercise lessons held a while and left by Quit.
+struct ExerciseQuit {
+  int lesson;
+  int x, y;
+};
+constexpr ExerciseQuit kExerciseQuits[] = {{10, 834, 37}, {25, 944, 70}, {28, 834, 37}};
 
-Walk Go(const std::string& program, const ShimmedRun& run, int dwellMs, Order order) {
+bool Walkable(int lesson) {
+  if (lesson == 1 || lesson == 2 || lesson == 8) return true;
+  return std::any_of(std::begin(kExerciseQuits), std::end(kExerciseQuits),
+                     [&](const ExerciseQuit& q) { return q.lesson == lesson; });
+}
+
+bool VisitLesson(Learner& l, int lesson) {
+  if (lesson == 1) return Introduction(l);
+  if (lesson == 2) return ChordsIntroduction(l);
+  if (lesson == 8) return SingingLessonWithReplay(l);
+  for (const ExerciseQuit& q : kExerciseQuits)
+    if (q.lesson == lesson) return ExerciseLesson(l, lesson, q.x, q.y);
+  return l.Fail("lesson " + std::to_string(lesson) + " cannot be walked");
+}
+
+// The orders walked by default: a learner's first session; the exercise
+// lessons before both narrated lessons; the introduction, the lesson that
+// peaks highest, four times; and the pitch lessons twice over with the
+// chords introduction three times after them and the introduction last.
+const std::vector<std::vector<int>> kDefaultOrders = {
+    {1, 1, 1, 2, 2, 2, 10, 25, 28, 8},
+    {10, 28, 2, 1, 2, 1},
+    {1, 1, 1, 1},
+    {10, 28, 10, 28, 2, 2, 2, 1},
+};
+
+// One order of lessons, walked in a run of its own.
+Walk Go(const std::string& program, const ShimmedRun& run, int dwellMs, const std::vector<int>& order) {
   Walk w;
   AppData data(DataRootNextTo(program), 1, true);
   if (!data.ok()) return w.failure = "no data folder next to " + program, w;
@@ -337,14 +373,8 @@ Walk Go(const std::string& program, const ShimmedRun& run, int dwellMs, Order or
   SleepMs(10000);
   w.Note("lesson menu, 10 s after it shows", p.pid(), peak, LongestTick(p.Trace(), shown));
   Learner l(p, w, peak, dwellMs);
-  if (order == Order::kFirst) {
-    Introduction(l) && Introduction(l) && Introduction(l) && ChordsIntroduction(l) && ChordsIntroduction(l) &&
-        ChordsIntroduction(l) && ExerciseLesson(l, 10, 834, 37) && ExerciseLesson(l, 25, 944, 70) &&
-        ExerciseLesson(l, 28, 834, 37) && SingingLessonWithReplay(l);
-  } else {
-    ExerciseLesson(l, 10, 834, 37) && ExerciseLesson(l, 28, 834, 37) && ChordsIntroduction(l) && Introduction(l) &&
-        ChordsIntroduction(l) && Introduction(l);
-  }
+  for (int lesson : order)
+    if (!VisitLesson(l, lesson)) break;
   return w;
 }
 
@@ -412,25 +442,72 @@ void Print(const char* title, const Walk& mine, const Walk& base) {
                 Mb(row(mine, i, &Visit::afterMb)).c_str(), show(grew(mine, i)).c_str(), show(sinceFirst(mine, i)).c_str(),
                 Mb(row(base, i, &Visit::afterMb)).c_str(), show(grew(base, i)).c_str(), show(sinceFirst(base, i)).c_str());
 }
+
+// "10,28,2" as lessons; empty when a lesson cannot be walked.
+std::vector<int> ParseOrder(const std::string& text) {
+  std::vector<int> order;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const int lesson = std::atoi(text.substr(at, comma - at).c_str());
+    if (!Walkable(lesson)) return {};
+    order.push_back(lesson);
+    at = comma + 1;
+  }
+  return order;
+}
+
+std::string OrderTitle(const std::vector<int>& order) {
+  std::string t = "lessons ";
+  for (std::size_t i = 0; i < order.size(); ++i) t += (i ? ", " : "") + std::to_string(order[i]);
+  return t;
+}
+
+double HighestPeak(const Walk& w) {
+  double h = -1;
+  for (const auto& [name, place] : w.places) h = std::max(h, place.peakMb);
+  return h;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ShimmedRun run = ReadShimmedRun(argc, argv, 5);
+  // --order LIST (repeatable) replaces the default orders.
+  std::vector<std::vector<int>> orders;
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) != "--order") {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    if (i + 1 >= argc || ParseOrder(argv[i + 1]).empty()) {
+      std::fprintf(stderr, "--order takes lessons separated by commas, each one of 1, 2, 8, 10, 25, 28\n");
+      return 2;
+    }
+    orders.push_back(ParseOrder(argv[++i]));
+  }
+  if (orders.empty()) orders = kDefaultOrders;
+  const ShimmedRun run = ReadShimmedRun(static_cast<int>(rest.size()), rest.data(), 5);
   if (!run.ok) return 1;
   const int dwellMs = run.number * 1000;
   bool failed = false;
-  for (const auto& [order, title] : {std::pair{Order::kFirst, "lessons 1, 1, 1, 2, 2, 2, 10, 25, 28, 8"},
-                                     std::pair{Order::kSecond, "lessons 10, 28, 2, 1, 2, 1"}}) {
+  double worstMine = -1, worstBase = -1;
+  std::string worstMineOrder, worstBaseOrder;
+  for (const std::vector<int>& order : orders) {
+    const std::string title = OrderTitle(order);
     Walk base;
     if (!run.baseline.empty()) {
       base = Go(run.baseline, run, dwellMs, order);
-      if (!base.failure.empty()) std::fprintf(stderr, "baseline, %s: %s\n", title, base.failure.c_str());
+      if (!base.failure.empty()) std::fprintf(stderr, "baseline, %s: %s\n", title.c_str(), base.failure.c_str());
     }
     const Walk mine = Go(run.program, run, dwellMs, order);
-    if (!mine.failure.empty()) std::fprintf(stderr, "this build, %s: %s\n", title, mine.failure.c_str());
-    Print(title, mine, base);
+    if (!mine.failure.empty()) std::fprintf(stderr, "this build, %s: %s\n", title.c_str(), mine.failure.c_str());
+    Print(title.c_str(), mine, base);
     std::fflush(stdout);
     failed = failed || !mine.failure.empty() || !base.failure.empty();
+    if (HighestPeak(mine) > worstMine) worstMine = HighestPeak(mine), worstMineOrder = title;
+    if (HighestPeak(base) > worstBase) worstBase = HighestPeak(base), worstBaseOrder = title;
   }
+  std::printf("\nworst peak over all orders: this build %s MB (%s), baseline %s MB (%s)\n", Mb(worstMine).c_str(),
+              worstMineOrder.c_str(), Mb(worstBase).c_str(), run.baseline.empty() ? "-" : worstBaseOrder.c_str());
   return failed ? 1 : 0;
 }
