@@ -73,6 +73,13 @@ bool IsLessonScreen(uint32_t state) {
           (state < ScreenExerciseOptions || state > ScreenExerciseSample)) ||
          state == ScreenExerciseResult || state == ScreenReplayOptions || state == ScreenReplayPlayer;
 }
+
+// The exercise lessons end on the result screen, whose grade clip sounds on
+// its first frame: the clips are decoded while the lesson runs, so that frame
+// finds its clip ready.
+bool EndsOnTheResultScreen(uint32_t state) {
+  return (state >= ScreenNameIntervalLesson && state <= ScreenDescribeSoundLesson) || state == ScreenExerciseResult;
+}
 }  // namespace
 
 void ReleaseScreenSounds(uint32_t state) {
@@ -112,7 +119,7 @@ void PrepareScreenSounds(uint32_t state) {
     LeftInstrument[v] = -1;
     AddInstrument(w, instrument);
   }
-  if (PlaysASong(state) || state == ScreenExerciseResult) {
+  if (PlaysASong(state) || EndsOnTheResultScreen(state)) {
     for (int32_t grade = 0; grade <= 5; ++grade) w.Add(kFeedbackClipFirst + grade);
   }
   if (PlaysASong(state)) {

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "singing/exercise_result.h"
 #include "singing/screen_sounds.h"
 #include "core/screens.h"
 #include "media/sample_bank.h"
@@ -360,6 +361,41 @@ TEST_F(ProgramVoices, ALessonEnteredAgainHasItsInstrumentDecodedBeforeItsFirstQu
     for (int32_t k : flute) ASSERT_FALSE(SampleLoaded(k)) << k;
   }
   for (int32_t k : flute) SamplePaths[k].clear();
+}
+
+// The result screen sounds its grade clip on its first frame: every exercise
+// lesson has the clips decoded by then, while it runs, so that no tick of
+// the result screen waits for one.
+TEST_F(ProgramVoices, AnExerciseLessonHasTheGradeClipsDecodedBeforeItsResult) {
+  const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
+  if (!std::filesystem::exists(sounds + SampleFileName(kFeedbackClipFirst))) SONOPTRA_MISSING() << "needs the built data folder";
+  struct ClipPaths {
+    explicit ClipPaths(const std::string& sounds) {
+      for (int32_t g = 0; g <= 5; ++g) SamplePaths[kFeedbackClipFirst + g] = sounds + SampleFileName(kFeedbackClipFirst + g);
+    }
+    ~ClipPaths() {
+      for (int32_t g = 0; g <= 5; ++g) SamplePaths[kFeedbackClipFirst + g].clear();
+    }
+  } paths(sounds);
+  for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = -1;
+  for (const ScreenId lesson : {ScreenNameIntervalLesson, ScreenEarTraining50CentsLesson, ScreenTriadQualityLesson,
+                                ScreenSingLowestNoteLesson, ScreenMatchNoteLesson, ScreenDescribeSoundLesson}) {
+    SCOPED_TRACE(lesson);
+    PrepareScreenSounds(lesson);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto allDecoded = [] {
+      for (int32_t g = 0; g <= 5; ++g)
+        if (!SampleDecoded(kFeedbackClipFirst + g)) return false;
+      return true;
+    };
+    while (!allDecoded() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ReleaseScreenSounds(lesson);
+    for (int32_t g = 0; g <= 5; ++g) EXPECT_TRUE(SampleDecoded(kFeedbackClipFirst + g)) << "grade " << g;
+    ReleaseScreenSounds(ScreenLessonMenu);
+    for (int32_t g = 0; g <= 5; ++g) ASSERT_FALSE(SampleDecoded(kFeedbackClipFirst + g)) << "given back at the menu";
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace
