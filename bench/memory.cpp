@@ -162,7 +162,7 @@ class Learner {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
       const std::string t = p_.Trace();
       if (t.find(text, mark) != std::string::npos) return true;
-      if (t.find("stop ", mark) != std::string::npos) return false;
+      if (StopTraced(t, mark)) return false;
       SleepMs(20);
     }
     return false;

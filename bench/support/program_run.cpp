@@ -145,7 +145,7 @@ bool Program::WaitForTrace(const std::string& text, int timeoutMs) const {
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string trace = Trace();
     if (trace.find(text) != std::string::npos) return true;
-    if (trace.find("stop ") != std::string::npos) return false;
+    if (StopTraced(trace)) return false;
     // Looked at without reaping it: the destructor still owns the pid, and a
     // reaped pid could name another process by then.
     siginfo_t info{};
@@ -173,6 +173,18 @@ bool Program::ClickAt(int x, int yUp) {
   CommandOutput({"xdotool", "mousemove", "--window", std::to_string(w), std::to_string(x), std::to_string(775 - yUp)});
   CommandOutput({"xdotool", "click", "1"});
   return true;
+}
+
+bool StopTraced(const std::string& trace, std::size_t from) {
+  const std::string tag = "stop ";
+  for (std::size_t at = trace.find(tag, from); at != std::string::npos; at = trace.find(tag, at + 1)) {
+    if (at > 0 && trace[at - 1] != '\n') continue;
+    const char* number = trace.c_str() + at + tag.size();
+    char* rest = nullptr;
+    std::strtol(number, &rest, 10);
+    if (rest != number && std::strncmp(rest, " hint ", 6) == 0) return true;
+  }
+  return false;
 }
 
 double ProcessCpuSeconds(pid_t pid) { return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }

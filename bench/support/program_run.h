@@ -45,7 +45,7 @@ class Program {
   Program& operator=(const Program&) = delete;
   pid_t pid() const { return pid_; }
   std::string Trace() const;
-  // Waits for a trace text (for example "-> 6\n"); false on a stop or time out.
+  // Waits for a trace text (for example "-> 6\n"); false on a stop (StopTraced) or time out.
   bool WaitForTrace(const std::string& text, int timeoutMs) const;
   // The program's window (0 when none appeared in time).
   unsigned long Window(int timeoutMs = 20000);
@@ -57,6 +57,11 @@ class Program {
   std::string tracePath_;
   unsigned long window_ = 0;
 };
+
+// Whether trace[from, end) holds the program's stop line ("stop 4010 hint 0"
+// at a line's start). Other lines may hold the word ("voices stop at ...",
+// traced whenever a chord ends) and are no stop.
+bool StopTraced(const std::string& trace, std::size_t from = 0);
 
 // CPU seconds the kernel counted for the whole process (all its threads,
 // ended ones too) and for one thread of it; negative when unreadable.
