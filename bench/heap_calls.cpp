@@ -104,7 +104,7 @@ bool Enter(Program& p, int lesson, const std::string& line) {
   for (int waited = 0; waited < 240000; waited += 50) {
     const std::string t = p.Trace();
     if (t.find(line, mark) != std::string::npos) return true;
-    if (t.find("stop ", mark) != std::string::npos) break;
+    if (StopTraced(t, mark)) break;
     SleepMs(50);
   }
   return false;

@@ -128,7 +128,7 @@ class Session {
     for (;;) {
       const std::string t = p_->Trace();
       if (t.find(text, mark) != std::string::npos) return true;
-      if (t.find("stop ", mark) != std::string::npos || Ended() || std::chrono::steady_clock::now() > deadline)
+      if (StopTraced(t, mark) || Ended() || std::chrono::steady_clock::now() > deadline)
         return false;
       SleepMs(5);
     }
@@ -136,7 +136,7 @@ class Session {
 
   // The program ended or went no further: counted, and ended for a new one.
   bool Lost(Counts& c, const std::string& where) {
-    for (int waited = 0; waited < 3000 && EndSignal(p_->pid()) == 0 && p_->Trace().find("stop ") != std::string::npos;
+    for (int waited = 0; waited < 3000 && EndSignal(p_->pid()) == 0 && StopTraced(p_->Trace());
          waited += 10)
       SleepMs(10);  // a stop line comes before its exit
     const int signal = EndSignal(p_->pid());
@@ -146,7 +146,7 @@ class Session {
       ++c.crashes;
       if (trace.find("crashed with signal") != std::string::npos) ++c.logged;
       c.notes.push_back("signal " + std::to_string(signal) + " (" + strsignal(signal) + ") " + where + ":\n" + tail);
-    } else if (trace.find("stop ") != std::string::npos) {
+    } else if (StopTraced(trace)) {
       ++c.stops;
       c.notes.push_back("stop " + where + ":\n" + tail);
     } else {

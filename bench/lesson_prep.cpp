@@ -75,7 +75,7 @@ Prep Prepare(const std::string& program, const ShimmedRun& run, const LessonCase
   const std::string done = "progress waitInitialisation\n";
   const auto prepared = [&] { return p.Trace().find(done, mark) != std::string::npos; };
   for (int waited = 0; waited < 240000 && !prepared(); waited += 20) {
-    if (p.Trace().find("stop ", mark) != std::string::npos) break;
+    if (StopTraced(p.Trace(), mark)) break;
     SleepMs(20);
   }
   const std::string trace = p.Trace();

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "support/program_run.h"
+
 extern char** environ;
 
 namespace {
@@ -108,7 +110,7 @@ Start TimeOneStart(const std::string& program, const std::string& root) {
       result.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       break;
     }
-    if (text.find("stop ") != std::string::npos) break;
+    if (benchrun::StopTraced(text)) break;
   }
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
