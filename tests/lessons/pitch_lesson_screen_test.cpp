@@ -13,6 +13,7 @@
 #include "lesson_fixture.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "lessons/ear/match_note_lesson.h"
+#include "core/frame_record.h"
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
@@ -196,6 +197,46 @@ TEST_F(MatchNoteScreen, TheAnsweringViewShowsItsHeadingAndTheSlidersKnob) {
   const auto handle = [](int r, int g, int b) { return r < 110 && g < 110 && b < 110; };
   EXPECT_GT(p.Count(770, knobY - 2, 795, knobY + 3, handle), 80);
   EXPECT_EQ(p.Count(774, knobY + 8, 791, knobY + 40, handle), 0) << "the handle is one place, not the slider";
+}
+
+// The question's tones and the learner's slider tone start before their
+// frame is finished: a frame's calls are drawn when it is shown, and a tone
+// must not wait for that drawing. Each frame runs as the program's display
+// runs it, recorded.
+TEST_F(MatchNoteScreen, TheTonesStartBeforeTheirFrameIsFinished) {
+  struct StartOrder : lessontest::RecordingLayer {
+    std::vector<int64_t> finishedAtStart;  // frames shown or kept when a voice started
+    void PlaySource(uint32_t source) override {
+      const FrameCounts n = RecordedFrameCounts();
+      finishedAtStart.push_back(n.shown + n.kept);
+      RecordingLayer::PlaySource(source);
+    }
+  } order;
+  for (int32_t v = 1; v <= 4; ++v) order.sources[v] = layer_.sources[v];
+  SetVoiceSoundLayer(&order);
+  // Runs frames until a voice starts; each start must come before its frame was shown or kept.
+  const auto runUntilAStart = [&](const char* what) {
+    SCOPED_TRACE(what);
+    order.starts.clear();
+    order.finishedAtStart.clear();
+    for (int32_t drawn = 0; drawn < 400 && order.starts.empty(); ++drawn) {
+      const FrameCounts before = RecordedFrameCounts();
+      {
+        const RecordedDisplay recording(true);
+        MatchNoteLessonDisplay();
+      }
+      for (int64_t finished : order.finishedAtStart) EXPECT_EQ(finished, before.shown + before.kept);
+    }
+    EXPECT_FALSE(order.starts.empty()) << "no tone sounded";
+  };
+  runUntilAStart("the question's tones");
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  // The learner drags the knob: the slider's tone follows at once.
+  MatchNote.FrequencySlider.RelY = kMatchNoteCentrePlace + 40;
+  MatchNote.Pitch.Frame.Actions.PendingAction = kMatchNoteSliderMoved;
+  MatchNote.Pitch.Frame.Actions.QueuedAction = kMatchNoteSliderMoved;
+  runUntilAStart("the slider's tone");
+  EXPECT_EQ(MatchNote.Pitch.Frame.Actions.PendingAction, 0) << "the slider's move was not performed";
 }
 
 }  // namespace
