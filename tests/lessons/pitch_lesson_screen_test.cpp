@@ -13,7 +13,6 @@
 #include "lesson_fixture.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "lessons/ear/match_note_lesson.h"
-#include "core/frame_record.h"
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
@@ -204,29 +203,13 @@ TEST_F(MatchNoteScreen, TheAnsweringViewShowsItsHeadingAndTheSlidersKnob) {
 // must not wait for that drawing. Each frame runs as the program's display
 // runs it, recorded.
 TEST_F(MatchNoteScreen, TheTonesStartBeforeTheirFrameIsFinished) {
-  struct StartOrder : lessontest::RecordingLayer {
-    std::vector<int64_t> finishedAtStart;  // frames shown or kept when a voice started
-    void PlaySource(uint32_t source) override {
-      const FrameCounts n = RecordedFrameCounts();
-      finishedAtStart.push_back(n.shown + n.kept);
-      RecordingLayer::PlaySource(source);
-    }
-  } order;
-  for (int32_t v = 1; v <= 4; ++v) order.sources[v] = layer_.sources[v];
-  SetVoiceSoundLayer(&order);
-  // Runs frames until a voice starts; each start must come before its frame was shown or kept.
+  lessontest::FrameOrderLayer order;
+  order.Replace(layer_);
+  // Runs frames until a voice starts.
   const auto runUntilAStart = [&](const char* what) {
     SCOPED_TRACE(what);
     order.starts.clear();
-    order.finishedAtStart.clear();
-    for (int32_t drawn = 0; drawn < 400 && order.starts.empty(); ++drawn) {
-      const FrameCounts before = RecordedFrameCounts();
-      {
-        const RecordedDisplay recording(true);
-        MatchNoteLessonDisplay();
-      }
-      for (int64_t finished : order.finishedAtStart) EXPECT_EQ(finished, before.shown + before.kept);
-    }
+    for (int32_t drawn = 0; drawn < 400 && order.starts.empty(); ++drawn) order.RecordedFrame(MatchNoteLessonDisplay);
     EXPECT_FALSE(order.starts.empty()) << "no tone sounded";
   };
   runUntilAStart("the question's tones");
