@@ -507,6 +507,25 @@ TEST_F(ChordLessonTest, ChordsThatSoundAlikeInEveryInversionAreRightInEachOne) {
 // chosen inversion in the "Your Answer" column (x 252) and the asked one in
 // the "Correct Answer" column (x 392). C major and its major seventh: every
 // note a natural, so each stands on the line of its pitch.
+// The question's chord and the feedback's chords start before their frame
+// is finished: a frame's calls are drawn when it is shown, and a chord must
+// not wait for that drawing. Each frame runs as the program's display runs
+// it, recorded, from the lesson's entry to the rehearing.
+TEST_F(ChordLessonTest, ItsChordsStartBeforeTheirFrameIsFinished) {
+  lessontest::FrameOrderLayer order;
+  order.Replace(layer_);
+  const auto frame = [&] { order.RecordedFrame([&] { ChordLessonDisplay(screen_); }); };
+  Enter(kTriadQualityScreen);
+  for (int32_t i = 0; i < 3000 && ScreenState == Row().state && Step() != LessonStep::GetExerciseAnswer; ++i) frame();
+  for (int32_t i = 0; i < 40; ++i) frame();
+  EXPECT_FALSE(order.starts.empty()) << "the question sounded nothing";
+  const std::size_t asked = order.starts.size();
+  C().Frame.Actions.PendingAction = C().Frame.Actions.QueuedAction = kChordAnswerBase;
+  for (int32_t i = 0; i < 600 && ScreenState == Row().state && Step() != LessonStep::LetUserRehear; ++i) frame();
+  EXPECT_EQ(Step(), LessonStep::LetUserRehear);
+  EXPECT_GT(order.starts.size(), asked) << "the feedback sounded nothing";
+}
+
 TEST_F(ChordLessonTest, YourAnswerSoundsAndShowsTheChosenInversionCorrectAnswerTheAskedOne) {
   // The chord of an inversion on the question's root, as the lesson builds
   // it: the root moves an octave between root position and an inversion.

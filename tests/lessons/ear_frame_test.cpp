@@ -195,6 +195,23 @@ TEST_F(EarLessonTest, LeavingGivesTheClipBuffersBack) {
   EXPECT_TRUE(alIsBuffer(C().ClipBuffers[1]));
 }
 
+// The question's chord and the feedback's chords start before their frame
+// is finished: a frame's calls are drawn when it is shown, and a chord must
+// not wait for that drawing. Each frame runs as the program's display runs
+// it, recorded, from the lesson's entry through the feedback.
+TEST_F(EarLessonTest, ItsChordsStartBeforeTheirFrameIsFinished) {
+  lessontest::FrameOrderLayer order;
+  order.Replace(layer_);
+  for (int32_t i = 0; i < 2000 && Step() != LessonStep::GetExerciseAnswer; ++i) order.RecordedFrame(NameIntervalLessonDisplay);
+  for (int32_t i = 0; i < 60; ++i) order.RecordedFrame(NameIntervalLessonDisplay);
+  EXPECT_FALSE(order.starts.empty()) << "the question sounded nothing";
+  const std::size_t asked = order.starts.size();
+  C().Actions.PendingAction = C().Actions.QueuedAction = 148;  // "Major3"
+  for (int32_t i = 0; i < 2 || (i < 2000 && Step() == LessonStep::ExerciseFeedback); ++i)
+    order.RecordedFrame(NameIntervalLessonDisplay);
+  EXPECT_GT(order.starts.size(), asked) << "the feedback sounded nothing";
+}
+
 TEST_F(EarLessonTest, FeedbackTimelinePlaysCountsAndScoresOnItsFrames) {
   EnterAndReachQuestion();
   ASSERT_EQ(NameInterval.CorrectAnswer, 4);  // part 0: 27 to 31

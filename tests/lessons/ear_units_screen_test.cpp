@@ -276,6 +276,31 @@ TEST_P(EarUnitScreen, TheQuestionIsReadableUnderBlending) {
   EXPECT_GT(coloured, 60) << "the question's lines in the answer box";
 }
 
+// The question's chord and the feedback's sounds start before their frame
+// is finished: a frame's calls are drawn when it is shown, and a sound must
+// not wait for that drawing. Each frame runs as the program's display runs
+// it, recorded, from the lesson's entry to the next question.
+TEST_P(EarUnitScreen, ItsSoundsStartBeforeTheirFrameIsFinished) {
+  const UnitCase& u = GetParam();
+  lessontest::FrameOrderLayer order;
+  order.Replace(layer_);
+  const auto runUntil = [&](LessonStep step) {
+    for (int32_t i = 0; i < 600 && ScreenState == u.state && !(Step() == step && u.cells->QuestionReady); ++i)
+      order.RecordedFrame(u.display);
+    return Step() == step;
+  };
+  ASSERT_TRUE(runUntil(LessonStep::GetExerciseAnswer));
+  for (int32_t i = 0; i < 40; ++i) order.RecordedFrame(u.display);
+  EXPECT_FALSE(order.starts.empty()) << "the question sounded nothing";
+  const std::size_t asked = order.starts.size();
+  u.cells->Actions.PendingAction = u.cells->Actions.QueuedAction = u.rightCode();
+  order.RecordedFrame(u.display);
+  ASSERT_TRUE(runUntil(LessonStep::ExerciseFeedback));
+  for (int32_t i = 0; i < 600 && Step() == LessonStep::ExerciseFeedback && ScreenState == u.state; ++i)
+    order.RecordedFrame(u.display);
+  EXPECT_GT(order.starts.size(), asked) << "the feedback sounded nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Lessons, EarUnitScreen, ::testing::ValuesIn(kUnits),
                          [](const ::testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
 

@@ -28,15 +28,14 @@
 #include "support/heard_sample.h"
 #include "support/helpers.h"
 #include "support/program_driver.h"
+#include "support/program_run.h"
 #include "support/sung_notes.h"
 #include "support/test_environment.h"
-#include "support/x11.h"
 #include "core/screens.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
 namespace {
-using testsupport::kProgramStepMs;
 constexpr int kRate = 44100;
 
 // A question's sound is set playing this soon after its frame began: the
@@ -70,11 +69,7 @@ struct TracedSound {
   std::string line;
 };
 
-struct Session {
-  int pid = 0;
-  std::string display;
-  std::string failure;
-  testsupport::WindowInfo window;
+struct Session : testsupport::ProgramRun {
   int learnerRow = 0;
   mediatest::MonitorRecording* monitor = nullptr;
   std::vector<TracedSound> sounds;  // first and later question, first entry; then again
@@ -92,9 +87,6 @@ struct LessonKind {
   std::function<void(const Session&)> answer;  // answers the question asked; empty: the lesson goes on alone
 };
 
-bool ClickAt(const Session& s, int x, int yUp) { return testsupport::ClickAt(s.display, s.window.id, x, yUp); }
-std::size_t TraceMark(const Session& s) { return testsupport::TraceSoFar(s.pid).size(); }
-
 // The first line starting with `start` written at or after `from`; its end in end.
 bool FindLine(const std::string& trace, const std::string& start, std::size_t from, std::string& line,
               std::size_t& end) {
@@ -111,8 +103,7 @@ bool FindLine(const std::string& trace, const std::string& start, std::size_t fr
 
 // Waits for a line starting with `start` from `from` on.
 bool WaitForLine(const Session& s, const std::string& start, std::size_t from, std::string& line, std::size_t& end) {
-  return testsupport::WaitUntil(s.pid, kProgramStepMs,
-                                [&] { return FindLine(testsupport::TraceSoFar(s.pid), start, from, line, end); });
+  return s.WaitFor([&] { return FindLine(testsupport::TraceSoFar(s.pid), start, from, line, end); });
 }
 
 bool ParseSound(const std::string& line, TracedSound& sound) {
@@ -157,30 +148,28 @@ bool NextSound(Session& s, std::size_t from, const std::string& what) {
 
 // From the lesson menu into the lesson, its first question and a later one, then back to the menu.
 bool OneEntry(Session& s, const LessonKind& kind, const std::string& entry) {
-  std::size_t mark = TraceMark(s);
-  ClickAt(s, 160, kind.menuRowY);
-  if (!testsupport::WaitForTrace(s.pid, "-> " + kind.state + "\n", kProgramStepMs, mark))
+  std::size_t mark = s.TraceMark();
+  s.Click(160, kind.menuRowY);
+  if (!s.TraceSince("-> " + kind.state + "\n", mark))
     return s.failure = entry + ": the lesson did not start", false;
-  mark = TraceMark(s);
+  mark = s.TraceMark();
   if (kind.go) {
     // Go (762..877 x 153..171) is pressed until the lesson leaves its options step.
     std::string line;
     std::size_t end = 0;
-    if (!testsupport::WaitForTrace(s.pid, "progress ", kProgramStepMs, mark))
+    if (!s.TraceSince("progress ", mark))
       return s.failure = entry + ": no options step", false;
     for (int press = 0; press < 50 && !FindLine(testsupport::TraceSoFar(s.pid), "voices sound:", mark, line, end);
          ++press) {
-      ClickAt(s, 820, 162);
-      testsupport::WaitUntil(s.pid, 1000, [&] {
-        return FindLine(testsupport::TraceSoFar(s.pid), "voices sound:", mark, line, end);
-      });
+      s.Click(820, 162);
+      s.WaitFor([&] { return FindLine(testsupport::TraceSoFar(s.pid), "voices sound:", mark, line, end); }, 1000);
     }
   }
   if (!NextSound(s, mark, entry + ", first question")) return false;
   if (kind.answer) {
-    mark = TraceMark(s);
+    mark = s.TraceMark();
     kind.answer(s);
-    if (!testsupport::WaitForTrace(s.pid, "progress ExerciseFeedback\n", kProgramStepMs, mark))
+    if (!s.TraceSince("progress ExerciseFeedback\n", mark))
       return s.failure = entry + ": no feedback", false;
     // The later question sounds once the feedback is over.
     std::string line;
@@ -192,25 +181,23 @@ bool OneEntry(Session& s, const LessonKind& kind, const std::string& entry) {
     mark = s.sounds.back().traceEnd;
   }
   if (!NextSound(s, mark, entry + ", a later question")) return false;
-  mark = TraceMark(s);
-  ClickAt(s, kind.quitX, kind.quitY);
-  if (!testsupport::WaitForTrace(s.pid, kind.state + " -> 135\n", kProgramStepMs, mark))
+  mark = s.TraceMark();
+  s.Click(kind.quitX, kind.quitY);
+  if (!s.TraceSince(kind.state + " -> 135\n", mark))
     return s.failure = entry + ": Quit led to no result screen", false;
-  mark = TraceMark(s);
-  ClickAt(s, 770, 217);  // ChangeLesson
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs, mark))
+  mark = s.TraceMark();
+  s.Click(770, 217);  // ChangeLesson
+  if (!s.TraceSince("-> 6\n", mark))
     return s.failure = entry + ": no lesson menu after the result screen", false;
   return true;
 }
 
 void Steps(Session& s, const LessonKind& kind) {
-  s.window = testsupport::WaitForWindow("sonoptra", kProgramStepMs, 0, s.display);
-  if (s.window.id == 0) return void(s.failure = "no window");
-  if (!testsupport::WaitForTrace(s.pid, "-> 3\n", kProgramStepMs)) return void(s.failure = "no user selection");
-  ClickAt(s, 260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(s.pid, "-> 6\n", kProgramStepMs)) return void(s.failure = "no lesson menu");
+  if (!s.TraceSince("-> 3\n")) return void(s.failure = "no user selection");
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return void(s.failure = "no lesson menu");
   if (!OneEntry(s, kind, "first entry") || !OneEntry(s, kind, "entered again")) return;
-  testsupport::RequestWindowClose(s.window.id, s.display);
+  s.Close();
 }
 
 // The samples of a traced sound as the mono monitor hears them, at full
@@ -301,22 +288,17 @@ bool HearSound(const std::vector<int16_t>& recording, const TracedSound& sound, 
   return true;
 }
 
-class FirstQuestionSoundProgram : public ::testing::TestWithParam<LessonKind> {};
+class FirstQuestionSoundProgram : public testsupport::ProgramTest, public ::testing::WithParamInterface<LessonKind> {};
 
 TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirstEntryAndAgain) {
   const LessonKind& kind = GetParam();
   if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   RegisterAllScreens();
-  testsupport::TempDir dir;
-  ASSERT_TRUE(testsupport::CopyBuiltData(dir.path())) << "the data folder is not built (build/data)";
-  testsupport::PrivateDisplay display;
-  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
   // The singing lesson listens to the test microphone.
   testsupport::MicrophoneLock lock;
-  mediatest::PrivateSink sink(dir.path() + "/pactl.out");
+  mediatest::PrivateSink sink(dir_.path() + "/pactl.out");
   ASSERT_TRUE(sink.ok());
 
-  DataFolder = dir / "Quarvelt/Sonoptra/";
   CreateUsersFile("Admin", "HushCode42");
   const int32_t id = AddUser("Lena");
   ASSERT_GT(id, 0);
@@ -325,22 +307,14 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
   SetSkipIntroFlag(kind.lesson, id, true);
   testsupport::WriteFile(DataFolder + kind.folder + "/ExerciseParts.txt", kind.parts);
 
-  mediatest::MonitorRecording monitor(dir.path() + "/monitor.raw");
+  mediatest::MonitorRecording monitor(dir_.path() + "/monitor.raw");
   ASSERT_TRUE(monitor.started());
   // A microphone that hears silence, as a quiet room gives it, for the lessons that listen.
   testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 300, 0), true);
   Session session;
-  session.display = display.Name();
   session.learnerRow = FindUserIndex(id);
   session.monitor = &monitor;
-  const testsupport::ProcessResult r = testsupport::RunProgramSession(
-      dir.path(), display.Name(), 240000,
-      [&](int pid) {
-        session.pid = pid;
-        Steps(session, kind);
-        return session.failure;
-      },
-      session.failure, {{"SONOPTRA_SEED", "61"}});
+  const testsupport::ProcessResult r = Run(session, 240000, [&] { Steps(session, kind); }, {{"SONOPTRA_SEED", "61"}});
   microphone.Stop();
   const std::vector<int16_t> recording = monitor.Samples();
   ASSERT_EQ(session.failure, "") << r.stderrText;
@@ -403,11 +377,11 @@ std::string SingParts() {
 
 const LessonKind kKinds[] = {
     {"interval", 4, "16", "Lesson1", NameIntervalParts(), 511, false, 834, 34,
-     [](const Session& s) { ClickAt(s, 820, 173 + 23 * 7 + 9); }},
+     [](const Session& s) { s.Click(820, 173 + 23 * 7 + 9); }},
     {"pitch", 10, "22", "Lesson7", "EarTraining\n50\n0;3;f;36-36;a;36;n.\n", 555, false, 834, 37,
-     [](const Session& s) { ClickAt(s, 820, 420 + 9); }},
+     [](const Session& s) { s.Click(820, 420 + 9); }},
     {"chord", 16, "28", "Lesson13", "Triad\n1\n0;3;f;15-39;a;27;n.\n", 425, false, 834, 37,
-     [](const Session& s) { ClickAt(s, 800, 418); }},
+     [](const Session& s) { s.Click(800, 418); }},
     {"singing", 8, "20", "Lesson5", SingParts(), 423, true, 945, 70, nullptr},
 };
 

@@ -27,6 +27,7 @@
 #include "lessons/ear/name_interval_lesson.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
+#include "core/frame_record.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
 #include "core/screens.h"
@@ -241,6 +242,35 @@ void MakeVoiceSources(uint32_t (&sources)[5]) {
   alGenSources(4, made);
   ASSERT_EQ(alGetError(), AL_NO_ERROR);
   for (int32_t v = 1; v <= 4; ++v) sources[v] = made[v - 1];
+}
+
+void FrameOrderLayer::PlaySource(uint32_t source) {
+  const FrameCounts n = RecordedFrameCounts();
+  finishedAtStart.push_back(n.shown + n.kept);
+  RecordingLayer::PlaySource(source);
+}
+
+void FrameOrderLayer::RecordedFrame(const std::function<void()>& display) {
+  const std::size_t started = finishedAtStart.size();
+  const FrameCounts before = RecordedFrameCounts();
+  {
+    const RecordedDisplay recording(true);
+    display();
+  }
+  for (std::size_t i = started; i < finishedAtStart.size(); ++i)
+    EXPECT_EQ(finishedAtStart[i], before.shown + before.kept) << "a voice started after its frame was finished";
+}
+
+void FrameOrderLayer::Replace(RecordingLayer& layer) {
+  for (int32_t v = 1; v <= 4; ++v) sources[v] = layer.sources[v];
+  replaced_ = &layer;
+  SetVoiceSoundLayer(this);
+}
+
+FrameOrderLayer::~FrameOrderLayer() {
+  if (replaced_ == nullptr || CurrentVoiceSoundLayer() != this) return;
+  StopAllVoices();
+  SetVoiceSoundLayer(replaced_);
 }
 
 VoiceSoundLayer* UseRecordingLayer(RecordingLayer& layer) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -63,6 +64,26 @@ class RecordingLayer : public VoiceSoundLayer {
     v.erase(std::unique(v.begin(), v.end()), v.end());
     return v;
   }
+};
+
+// A recording layer that notes, for each voice started, how many frames had
+// been finished (shown or kept) by then: a display call's calls are drawn
+// when its frame is shown, and a voice it starts must not wait for that
+// drawing.
+class FrameOrderLayer : public RecordingLayer {
+ public:
+  ~FrameOrderLayer() override;
+  std::vector<int64_t> finishedAtStart;
+  void PlaySource(uint32_t source) override;
+  // Runs display() once as the program's display runs it, recorded; each
+  // voice it starts must start before its frame is finished.
+  void RecordedFrame(const std::function<void()>& display);
+  // Takes the place (and the sources) of the fixture's layer, which it puts
+  // back, its voices stopped, when it goes.
+  void Replace(RecordingLayer& layer);
+
+ private:
+  RecordingLayer* replaced_ = nullptr;
 };
 
 // OpenAL on its null device, the four voice sources every lesson test

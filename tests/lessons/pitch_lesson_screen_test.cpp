@@ -198,4 +198,28 @@ TEST_F(MatchNoteScreen, TheAnsweringViewShowsItsHeadingAndTheSlidersKnob) {
   EXPECT_EQ(p.Count(774, knobY + 8, 791, knobY + 40, handle), 0) << "the handle is one place, not the slider";
 }
 
+// The question's tones and the learner's slider tone start before their
+// frame is finished: a frame's calls are drawn when it is shown, and a tone
+// must not wait for that drawing. Each frame runs as the program's display
+// runs it, recorded.
+TEST_F(MatchNoteScreen, TheTonesStartBeforeTheirFrameIsFinished) {
+  lessontest::FrameOrderLayer order;
+  order.Replace(layer_);
+  // Runs frames until a voice starts.
+  const auto runUntilAStart = [&](const char* what) {
+    SCOPED_TRACE(what);
+    order.starts.clear();
+    for (int32_t drawn = 0; drawn < 400 && order.starts.empty(); ++drawn) order.RecordedFrame(MatchNoteLessonDisplay);
+    EXPECT_FALSE(order.starts.empty()) << "no tone sounded";
+  };
+  runUntilAStart("the question's tones");
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  // The learner drags the knob: the slider's tone follows at once.
+  MatchNote.FrequencySlider.RelY = kMatchNoteCentrePlace + 40;
+  MatchNote.Pitch.Frame.Actions.PendingAction = kMatchNoteSliderMoved;
+  MatchNote.Pitch.Frame.Actions.QueuedAction = kMatchNoteSliderMoved;
+  runUntilAStart("the slider's tone");
+  EXPECT_EQ(MatchNote.Pitch.Frame.Actions.PendingAction, 0) << "the slider's move was not performed";
+}
+
 }  // namespace

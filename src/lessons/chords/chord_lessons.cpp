@@ -1453,10 +1453,11 @@ void DrawRehearScreen(int32_t s) {
 
 // --- the steps ------------------------------------------------------------------------
 
-// The frame tail: sounding flags of an idle player, wobble, and the player's
-// tick on the voices saved when the sound started.
+// The frame tail: sounding flags of an idle player, wobble, the player's
+// tick on the voices saved when the sound started, and the frame shown. A
+// frame's calls are drawn when it is shown: the tick comes first, so that a
+// chord it starts waits for no drawing.
 void FrameTail(ChordLessonCells& c, bool answering) {
-  EarSwap();
   if (ChordPlaybackState == 0) {
     c.GivenChordSounding = 0;
     c.ChordSounding = 0;
@@ -1469,6 +1470,7 @@ void FrameTail(ChordLessonCells& c, bool answering) {
   SaveVoicesBRestoreA();
   ChordPlaybackTick();
   RestoreVoicesB();
+  EarSwap();
 }
 
 void AnsweringStep(int32_t s) {

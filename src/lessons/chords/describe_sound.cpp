@@ -1249,7 +1249,8 @@ void DrawRehearScreen() {
 }
 
 // The chord player steps on the voices saved with the playing sound; the
-// drawn voices come back afterwards.
+// drawn voices come back afterwards. It runs before the frame is shown
+// (EarSoundThenSwap): a sound it starts waits for no drawing.
 void SoundStep() {
   StepWobble(WobbleCounter);
   SaveVoicesBRestoreA();
@@ -1327,9 +1328,9 @@ void AnsweringStep() {
     return;
   }
   DrawAnsweringScreen();
-  EarSwap();
   if (ChordPlaybackState == 0) D.AnswerSounding = D.QuestionSounding = D.ArpeggioSounding = D.RootSounding = 0;
   SoundStep();
+  EarSwap();
   if (D.CheckRequested) {
     if (CheckDescribeSoundAnswer()) {
       C.LessonPhase += 1;
@@ -1401,9 +1402,9 @@ void FeedbackStep() {
     C.Progress = 5;
   }
   DrawFeedbackScreen(f);
-  EarSwap();
   if (ChordPlaybackState == 0) D.AnswerSounding = D.QuestionSounding = 0;
   SoundStep();
+  EarSwap();
   AdvanceDescribeSoundLessonFrame();
 }
 
@@ -1414,9 +1415,9 @@ void RehearStep() {
   }
   D.ShowHearButtons = 1;
   DrawRehearScreen();
-  EarSwap();
   if (ChordPlaybackState == 0) D.AnswerSounding = D.QuestionSounding = 0;
   SoundStep();
+  EarSwap();
   if (ChordPlaybackCountdown == 0) ClearVoicesSounding();
   bool movedOn = false;
   if (C.Frame.value >= 100) {

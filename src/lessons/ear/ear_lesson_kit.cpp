@@ -62,6 +62,11 @@ void EarSoundStep() {
   ChordPlaybackTick();
 }
 
+void EarSoundThenSwap() {
+  EarSoundStep();
+  EarSwap();
+}
+
 // --- tessitura ------------------------------------------------------------------
 
 int32_t EarTessituraC(int32_t tessitura) { return tessitura == 1 ? 3 : (tessitura == 2 ? 15 : 27); }

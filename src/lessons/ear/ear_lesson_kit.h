@@ -3,7 +3,8 @@
 // instrument list, the checks of an exercise part's pitch range, and the
 // pieces of the answering screens (title, staff box, labels, lines).
 //
-//   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX, EarSoundStep
+//   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX, EarSoundStep,
+//                 EarSoundThenSwap
 //   tessitura     EarTessituraC, EarLowerByTessitura, EarShiftRangeByTessitura
 //   parts         EarDistinctPitches, EarChordRange, CheckEarChordPart
 //   buttons       EarButtonSpec, CreateEarButtons, EarScreenButton, EarButtonOfCode, EarButtonsIdleBut,
@@ -32,6 +33,11 @@ void EarPlayVoicesMarked(int32_t count, int32_t together);
 void EarPanVoicesByX();
 // The sound's work after a drawn frame: the voices' wobble and the chord playback.
 void EarSoundStep();
+// A drawn frame's end: the sound's work, then the frame shown. A frame's
+// calls are drawn when it is shown, so the player's tick comes first and a
+// tone it starts waits for no drawing (the frame shows the cells as they
+// were before the tick all the same).
+void EarSoundThenSwap();
 
 // The C a question is moved onto: 3 (low), 15 (medium) or 27 (high).
 int32_t EarTessituraC(int32_t tessitura);

@@ -411,14 +411,6 @@ void DrawFeedbackScreen(int32_t f) {
 
 // --- steps ------------------------------------------------------------------------------
 
-// A frame's calls are drawn when it is shown: the player's tick comes
-// first, so that a tone it starts waits for no drawing (the frame shows the
-// cells as they were before the tick all the same).
-void SoundThenSwap() {
-  EarSoundStep();
-  EarSwap();
-}
-
 void PrepareStep() {
   if (!C.QuestionReady) BuildEarTrainingQuestion();
   if (EarActionWaiting(C)) {
@@ -426,7 +418,7 @@ void PrepareStep() {
     return;
   }
   DrawPrepareScreen();
-  SoundThenSwap();
+  EarSoundThenSwap();
   if (C.Frame.value == 30) {
     PlayPitchTones(P, 1, 20);
     C.LessonPhase = 3;
@@ -438,7 +430,7 @@ void PrepareStep() {
 void AnsweringStep() {
   if (EarActionWaiting(C)) HandleEarTrainingLessonAction();
   DrawAnsweringScreen();
-  SoundThenSwap();
+  EarSoundThenSwap();
   if (Step() == LessonStep::GetExerciseAnswer) EarAnsweringFrameEnd(kEarTrainingUnit, C, C.GivenAnswer != 0);
   AdvanceEarTrainingLessonFrame();
 }
@@ -464,7 +456,7 @@ void FeedbackStep() {
   const FeedbackMoment moment = EarFeedbackFrameWork(kEarTrainingUnit, C, C.GivenAnswer == correct);
   if (moment == FeedbackMoment::Left) return;
   DrawFeedbackScreen(f);
-  SoundThenSwap();
+  EarSoundThenSwap();
   AdvanceEarTrainingLessonFrame();
 }
 }  // namespace

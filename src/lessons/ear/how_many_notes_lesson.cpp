@@ -384,8 +384,7 @@ void AnsweringStep() {
     return;
   }
   DrawAnsweringScreen();
-  EarSwap();
-  EarSoundStep();
+  EarSoundThenSwap();
   EarAnsweringFrameEnd(kHowManyNotesUnit, C, C.GivenAnswer != 0);
   AdvanceHowManyNotesLessonFrame();
 }
@@ -420,8 +419,7 @@ void FeedbackStep() {
   }
   if (f >= 158 && f <= 247 && H.NoteCount >= 1 && H.NoteCount <= 4) H.Answers[H.NoteCount - 1].Kind = GreenFilledButton;
   DrawFeedbackScreen(f);
-  EarSwap();
-  EarSoundStep();
+  EarSoundThenSwap();
   AdvanceHowManyNotesLessonFrame();
 }
 }  // namespace

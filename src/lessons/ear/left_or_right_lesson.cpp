@@ -482,8 +482,7 @@ void AnsweringStep() {
     return;
   }
   DrawAnsweringScreen();
-  EarSwap();
-  EarSoundStep();
+  EarSoundThenSwap();
   AdvanceLeftOrRightLessonFrame();
   EarAnsweringFrameEnd(kLeftOrRightUnit, C, C.GivenAnswer != 0);
   // The answering counter runs two per frame; nothing depends on its value.
@@ -517,8 +516,7 @@ void FeedbackStep() {
     if (ButtonRecord* b = AnswerButton(L.CorrectSide)) b->Kind = GreenFilledButton;
   }
   DrawFeedbackScreen(f);
-  EarSwap();
-  EarSoundStep();
+  EarSoundThenSwap();
   AdvanceLeftOrRightLessonFrame();
 }
 }  // namespace

@@ -351,7 +351,6 @@ void DrawSliderPressView() {
   DrawMatchNoteLessonSliders();
   DrawMatchNoteLessonButtons();
   DrawLessonHintBarOrAlert(4, "Match the frequency");
-  EarSwap();
 }
 
 void DrawPrepareScreen() {
@@ -463,7 +462,12 @@ void MoveFrequencySlider(bool pressed) {
   v.ToneMs = 2000;
   PlayedVoices[1] = v;
   StartChordPlayback(6, 0);
-  if (pressed) ChordPlaybackTick();
+  // The press view is shown after the tick that starts the tone, so that the
+  // tone waits for no drawing.
+  if (pressed) {
+    ChordPlaybackTick();
+    EarSwap();
+  }
   M.FrequencySlider.On = M.FrequencySlider.On != 0 ? 0 : 1;
   M.FrequencySlider.VisualState = IdleState;
   PromptLine.clear();
@@ -544,8 +548,7 @@ void PrepareStep() {
     return;
   }
   DrawPrepareScreen();
-  EarSwap();
-  EarSoundStep();
+  EarSoundThenSwap();
   if (C.Frame.value >= 30) {
     PlayPitchTones(P, 1, 20);
     C.LessonPhase = 3;
@@ -557,8 +560,7 @@ void PrepareStep() {
 void AnsweringStep() {
   if (EarActionWaiting(C)) HandleMatchNoteLessonAction();
   DrawAnsweringScreen();
-  EarSwap();
-  EarSoundStep();
+  EarSoundThenSwap();
   if (Step() == LessonStep::GetExerciseAnswer && C.Frame.value > 1120) SetEarFrame(C, 1);
   AdvanceMatchNoteLessonFrame();
 }
@@ -585,8 +587,7 @@ void FeedbackStep() {
   const FeedbackMoment moment = EarFeedbackFrameWork(kMatchNoteUnit, C, j.inside, MatchNotePoints(j, PointsToEarn));
   if (moment == FeedbackMoment::Left) return;
   DrawFeedbackScreen(f);
-  EarSwap();
-  EarSoundStep();
+  EarSoundThenSwap();
   AdvanceMatchNoteLessonFrame();
 }
 }  // namespace

@@ -749,6 +749,8 @@ void DrawIntervalAt(int32_t semitones, int32_t x, bool marked, bool halfSteps) {
   RestoreVoicesC();
 }
 
+// Runs before the frame is shown (EarSoundThenSwap): a sound it starts
+// waits for no drawing.
 void SoundStep() {
   StepWobble(WobbleCounter);
   SaveVoicesBRestoreA();
@@ -888,8 +890,8 @@ void AnsweringStep() {
     return;
   }
   DrawAnsweringScreen();
-  EarSwap();
   SoundStep();
+  EarSwap();
   if (ChordPlaybackState == 0) N.PlayTogether = N.PlayArpeggio = N.ShowingYourAnswer = N.RootMode = 0;
   EarAnsweringFrameEnd(kNameIntervalUnit, C, C.GivenAnswer >= 0);
   AdvanceNameIntervalLessonFrame();
@@ -939,8 +941,8 @@ void FeedbackStep() {
     N.PlayTogether = 0;
   }
   DrawFeedbackScreen(f);
-  EarSwap();
   SoundStep();
+  EarSwap();
   AdvanceNameIntervalLessonFrame();
 }
 
@@ -951,8 +953,8 @@ void RehearStep() {
   }
   N.HearButtonsShown = 1;
   DrawRehearScreen();
-  EarSwap();
   SoundStep();
+  EarSwap();
   if (ChordPlaybackCountdown == 0) ClearVoicesSounding();
   if (ChordPlaybackState == 0) N.PlayTogether = N.ShowingYourAnswer = 0;
   bool movedOn = false;

@@ -395,6 +395,8 @@ void DrawQuestionBox() {
   Blue("contained in the chord?", 770, 235);
 }
 
+// Runs before the frame is shown (EarSoundThenSwap): a sound it starts
+// waits for no drawing.
 void SoundStep() {
   StepWobble(WobbleCounter);
   ChordPlaybackTick();
@@ -486,8 +488,8 @@ void PrepareStep() {
     return;
   }
   DrawQuestionScreen(false, "Listen to the chord", 5);
-  EarSwap();
   SoundStep();
+  EarSwap();
   if (C.Frame.value >= 100) {
     StopAllVoices();
     Sounding(0, 0);
@@ -516,8 +518,8 @@ void AnsweringStep() {
     DrawQuestionScreen(true, "Listen to the chord", 5);
   else
     DrawQuestionScreen(true, "Single Note contained in chord?", 4);
-  EarSwap();
   SoundStep();
+  EarSwap();
   EarAnsweringFrameEnd(kNoteInChordUnit, C, C.GivenAnswer != -1);
   AdvanceNoteInChordLessonFrame();
 }
@@ -558,8 +560,8 @@ void FeedbackStep() {
     Sounding(0, 0);
   }
   DrawFeedbackScreen(f);
-  EarSwap();
   SoundStep();
+  EarSwap();
   AdvanceNoteInChordLessonFrame();
 }
 }  // namespace

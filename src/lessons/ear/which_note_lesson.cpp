@@ -434,8 +434,7 @@ void AnsweringStep() {
     return;
   }
   DrawAnsweringScreen();
-  EarSwap();
-  EarSoundStep();
+  EarSoundThenSwap();
   EarAnsweringFrameEnd(kWhichNoteUnit, C, C.GivenAnswer >= 0);
   AdvanceWhichNoteLessonFrame();
 }
@@ -466,8 +465,7 @@ void FeedbackStep() {
   }
   if (f >= 158 && f <= 247) AnswerButton(W.CorrectAnswer).Kind = GreenFilledButton;
   DrawFeedbackScreen(f);
-  EarSwap();
-  EarSoundStep();
+  EarSoundThenSwap();
   AdvanceWhichNoteLessonFrame();
 }
 }  // namespace
