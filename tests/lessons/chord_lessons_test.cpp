@@ -501,12 +501,6 @@ TEST_F(ChordLessonTest, ChordsThatSoundAlikeInEveryInversionAreRightInEachOne) {
   }
 }
 
-// In the inversion lessons (15 and 21), after a wrong answer, "Your Answer"
-// sounds the question's chord in the inversion the learner chose and
-// "Correct Answer" in the one asked, and the rehear's staff shows the
-// chosen inversion in the "Your Answer" column (x 252) and the asked one in
-// the "Correct Answer" column (x 392). C major and its major seventh: every
-// note a natural, so each stands on the line of its pitch.
 // The question's chord and the feedback's chords start before their frame
 // is finished: a frame's calls are drawn when it is shown, and a chord must
 // not wait for that drawing. Each frame runs as the program's display runs
@@ -526,6 +520,12 @@ TEST_F(ChordLessonTest, ItsChordsStartBeforeTheirFrameIsFinished) {
   EXPECT_GT(order.starts.size(), asked) << "the feedback sounded nothing";
 }
 
+// In the inversion lessons (15 and 21), after a wrong answer, "Your Answer"
+// sounds the question's chord in the inversion the learner chose and
+// "Correct Answer" in the one asked, and the rehear's staff shows the
+// chosen inversion in the "Your Answer" column (x 252) and the asked one in
+// the "Correct Answer" column (x 392). C major and its major seventh: every
+// note a natural, so each stands on the line of its pitch.
 TEST_F(ChordLessonTest, YourAnswerSoundsAndShowsTheChosenInversionCorrectAnswerTheAskedOne) {
   // The chord of an inversion on the question's root, as the lesson builds
   // it: the root moves an octave between root position and an inversion.

@@ -191,6 +191,29 @@ TEST_F(ExplorerTest, ADraggedNoteLandsOnTheNearerNatural) {
   EXPECT_EQ(E.NoteHandles[1].Y1, 470);
 }
 
+// A dragged note and a shown chord sound before their frame is finished: a
+// frame's calls are drawn when it is shown, and a sound must not wait for
+// that drawing. Each frame runs as the program's display runs it, recorded.
+TEST_F(ExplorerTest, ItsSoundsStartBeforeTheirFrameIsFinished) {
+  lessontest::FrameOrderLayer order;
+  order.Replace(layer_);
+  const auto frame = [&] { order.RecordedFrame([] { ChordExplorerDisplay(); }); };
+  const ButtonRecord h = E.NoteHandles[1];
+  const int x = h.X1 + 10, y = h.Y1 + 10;
+  ChordExplorerMouse(0, 0, x, Down(y));
+  frame();
+  ChordExplorerMotion(x, Down(y + 23));
+  frame();
+  ChordExplorerMouse(0, 1, x, Down(y + 23));
+  for (int i = 0; i < 30; ++i) frame();
+  ASSERT_EQ(LiveVoices[1].Pitch, 31);
+  EXPECT_FALSE(order.starts.empty()) << "the dragged note sounded nothing";
+  const std::size_t dragged = order.starts.size();
+  Click(E.ShowMe);
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_GT(order.starts.size(), dragged) << "the shown chord sounded nothing";
+}
+
 // The chord-name panel is red: its label and the chord's name stay readable
 // on it (contrast at least 4.5:1).
 TEST_F(ExplorerTest, TheChordNamePanelsTextsAreReadable) {

@@ -364,6 +364,40 @@ TEST_F(MoveNotesTest, DraggingANoteWithThePointer) {
   EXPECT_EQ(M.Actions.PendingAction, 0) << "a handle answered in the feedback";
 }
 
+// A moved note and the feedback's chords sound before their frame is
+// finished: a frame's calls are drawn when it is shown, and a sound must
+// not wait for that drawing. Each frame runs as the program's display runs
+// it, recorded, from the lesson's entry to the rehearing.
+TEST_F(MoveNotesTest, ItsSoundsStartBeforeTheirFrameIsFinished) {
+  lessontest::FrameOrderLayer order;
+  order.Replace(layer_);
+  const auto frame = [&] { order.RecordedFrame([] { MoveNotesLessonDisplay(); }); };
+  for (int32_t i = 0; i < 1500 && ScreenState == ScreenMoveNotesLesson && M.Progress != MoveNotesGetExerciseAnswer; ++i)
+    frame();
+  frame();
+  ASSERT_TRUE(M.QuestionReady);
+  const std::size_t asked = order.starts.size();
+  const int32_t n = M.CorrectChord[1].Number;
+  const ButtonRecord h = M.NoteHandles[n];
+  const int x = h.X1 + 10, y = h.Y1 + 10;  // y upwards
+  auto down = [&](int yUp) { return WindowHeight - yUp; };
+  HeldMouseButton = 1;
+  MoveNotesLessonMouse(0, 0, x, down(y));
+  frame();
+  MoveNotesLessonMotion(x, down(y + 116));
+  frame();
+  MoveNotesLessonMouse(0, 1, x, down(y + 116));
+  for (int32_t i = 0; i < 30; ++i) frame();
+  ASSERT_EQ(LiveVoices[n].Pitch, 27);
+  EXPECT_GT(order.starts.size(), asked) << "the moved note sounded nothing";
+  const std::size_t moved = order.starts.size();
+  M.Actions.PendingAction = M.Actions.QueuedAction = kMoveNotesCheckAnswer;
+  for (int32_t i = 0; i < 1500 && ScreenState == ScreenMoveNotesLesson && M.Progress != MoveNotesLetUserRehear; ++i)
+    frame();
+  EXPECT_EQ(M.Progress, MoveNotesLetUserRehear);
+  EXPECT_GT(order.starts.size(), moved) << "the feedback sounded nothing";
+}
+
 // Every note starts inside the drag box, so the first drag of any of them
 // carries it: the rightmost note too, at x 428.
 TEST_F(MoveNotesTest, EveryNoteMovesOnItsFirstDrag) {

@@ -758,8 +758,10 @@ void RunningFrame() {
   Text("Quit ChordExplorer .......", 540, 158);
   DrawChordExplorerButtons();
   DrawChordExplorerLoudnessSliders();
-  EndScreenFrame(4, "Select a key and move the notes to build a chord");
 
+  // The voices sound before the frame is shown: a frame's calls are drawn
+  // when it is shown, and a note moved or a chord started waits for no
+  // drawing.
   for (int32_t k = 1; k <= 4; ++k) {
     VoiceRecord& v = LiveVoices[k];
     if (PressedButton != E.LoudnessSliders[k].Self || v.Level == v.Gain) continue;
@@ -774,6 +776,7 @@ void RunningFrame() {
   PanMovedVoices();
   SoundMovedVoices(E.PlayCount);
   RunVoicePlayerTick();
+  EndScreenFrame(4, "Select a key and move the notes to build a chord");
   E.Frame += 1;
   if (E.Frame >= 190) E.Frame = 0;
 }

@@ -656,7 +656,9 @@ void DrawLoadingFrame() {
   Text("loading animation images ...", 130, 560);
 }
 
-void AfterFeedbackSwap() {
+// The feedback's player tick, before its frame is shown: a frame's calls are
+// drawn when it is shown, and a chord it starts waits for no drawing.
+void FeedbackSoundStep() {
   if (ChordPlaybackState == 0) M.ShowingLearnerChord = M.ShowingCorrectChord = false;
   StepWobble(WobbleCounter);
   SaveVoicesBRestoreA();
@@ -831,8 +833,10 @@ void AnsweringStep() {
   DrawMoveNotesLessonNavigation();
   DrawEditCaret();
   DrawLessonHintBar(4, "Move the notes to build a chord");
-  EarSwap();
 
+  // The voices sound before the frame is shown: a frame's calls are drawn
+  // when it is shown, and a note moved or a chord started waits for no
+  // drawing.
   for (int32_t k = 1; k <= 4; ++k) {
     const VoiceRecord& p = PlayedVoices[k];
     if (p.Gain == p.Level) continue;
@@ -842,6 +846,7 @@ void AnsweringStep() {
   PanMovedVoices();
   SoundMovedVoices(M.PlayCount);
   RunVoicePlayerTick();
+  EarSwap();
 
   if (M.CheckRequested) {
     M.LessonPhase = 3;
@@ -922,8 +927,8 @@ void FeedbackStep() {
   DrawOpenList();
   DrawMoveNotesLessonNavigation();
   DrawLessonHintBar(4, "Move the notes to build a chord");
+  FeedbackSoundStep();
   EarSwap();
-  AfterFeedbackSwap();
   AdvanceMoveNotesLessonFrame();
 }
 
@@ -947,8 +952,8 @@ void RehearStep() {
   DrawMoveNotesLessonNavigation();
   Text("Pause/Continue ..... ", 645, 50);
   DrawLessonHintBar(3, "Learn how the program works");
+  FeedbackSoundStep();
   EarSwap();
-  AfterFeedbackSwap();
   if (ChordPlaybackCountdown == 0) ClearVoicesSounding();
   bool movedOn = false;
   if (M.Frame.value >= 100) {
