@@ -4,7 +4,8 @@
 // drawing library's and the sound's threads) and in lesson 10 (ear training)
 // waiting for the answer to its first question; and how many of the menu's frames were
 // drawn and shown, how many kept unchanged (neither drawn nor swapped) and
-// how many of its ticks the timer slept over (no frame at all).
+// how many of its ticks the timer slept over (no frame at all), and how many
+// of the shown were copied from a part the window system kept (nothing drawn).
 //
 //   bench_idle [--baseline PROGRAM] [seconds] [runs]
 //
@@ -28,19 +29,21 @@ struct Idle {
   long menuShown = -1, menuKept = -1;  // the menu's frames, from the trace line on leaving it
   long menuUnrecorded = -1;            // of the kept, those not even recorded (a build that says so)
   long menuSlept = -1;                 // ticks without a frame (a build that says so)
+  long menuStored = -1;                // shown from a part kept, not drawn (a build that says so)
 };
 
-// "frames 6 shown N kept M unrecorded K slept S", written as the menu is left.
+// "frames 6 shown N kept M unrecorded K slept S stored P", written as the menu is left.
 void ReadMenuFrames(const std::string& trace, Idle& idle) {
   const std::size_t at = trace.find("frames 6 shown ");
   if (at == std::string::npos) return;
-  std::sscanf(trace.c_str() + at, "frames 6 shown %ld kept %ld unrecorded %ld slept %ld", &idle.menuShown,
-              &idle.menuKept, &idle.menuUnrecorded, &idle.menuSlept);
+  std::sscanf(trace.c_str() + at, "frames 6 shown %ld kept %ld unrecorded %ld slept %ld stored %ld", &idle.menuShown,
+              &idle.menuKept, &idle.menuUnrecorded, &idle.menuSlept, &idle.menuStored);
 }
 
 std::string Unrecorded(const Idle& idle) {
   std::string s = idle.menuUnrecorded < 0 ? "" : " (" + std::to_string(idle.menuUnrecorded) + " unrecorded)";
   if (idle.menuSlept >= 0) s += ", " + std::to_string(idle.menuSlept) + " ticks slept over";
+  if (idle.menuStored >= 0) s += ", " + std::to_string(idle.menuStored) + " of the shown copied from kept parts";
   return s;
 }
 

@@ -401,6 +401,7 @@ std::size_t keptAheadAt = 0;
 bool copyPending = false;     // the frame finished is shown by a copy
 bool copyWhole = false;       // of the whole window, else of copyRegion
 Area copyRegion;
+bool copyFromStore = false;   // of the part the window system keeps under copyKey
 FrameCounts counts;
 
 bool Recording() { return depth > 0 && !direct && !replaying; }
@@ -506,6 +507,207 @@ class PartClear {
 };
 
 PartClear partClear;
+
+// ---- parts kept by the window system -------------------------------------------
+
+// What a part drawn alone is drawn from: the frame's calls, the state they
+// start from and the part. Two 64-bit hashes of them, over 8 bytes a step.
+struct PartKey {
+  uint64_t a = 0, b = 0;
+  Area area;
+  bool operator==(const PartKey& o) const {
+    return a == o.a && b == o.b && area.x == o.area.x && area.y == o.area.y && area.w == o.area.w &&
+           area.h == o.area.h;
+  }
+};
+
+class PartHash {
+ public:
+  void Add(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (; n >= 8; n -= 8, p += 8) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      Step(v);
+    }
+    uint64_t tail = n;
+    std::memcpy(&tail, p, n);
+    Step(tail ^ (uint64_t{n} << 56));
+  }
+  PartKey Key(const Area& area) const { return {a_ ^ (a_ >> 31), b_ ^ (b_ >> 33), area}; }
+
+ private:
+  void Step(uint64_t v) {
+    a_ = (a_ ^ v) * 0x9e3779b97f4a7c15ull;
+    a_ ^= a_ >> 29;
+    b_ = (b_ + v) * 0xff51afd7ed558ccdull;
+    b_ = (b_ << 23) | (b_ >> 41);
+  }
+  uint64_t a_ = 0xcbf29ce484222325ull, b_ = 0x84222325cbf29ce4ull;
+};
+
+PartKey KeyOf(const std::vector<Command>& commands, const DrawState& start, const Area& area) {
+  PartHash h;
+  h.Add(&start, sizeof start);
+  h.Add(commands.data(), commands.size() * sizeof(Command));
+  return h.Key(area);
+}
+
+// True when the part's pixels come from the calls alone: its colour and
+// depth are cleared before anything is drawn into it.
+bool ClearedFirst(const std::vector<Command>& commands, const std::vector<bool>& drawn, std::size_t end) {
+  GLbitfield cleared = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (!drawn[i]) continue;
+    const Op op = commands[i].op;
+    if (op == Op::Clear) cleared |= static_cast<GLbitfield>(commands[i].n[0]);
+    if (op == Op::Begin || op == Op::Character)
+      return (cleared & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)) == (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  return false;
+}
+
+// The menu's mascot turns through the same pictures again and again, and
+// every turn drew the same box anew: a render pass that wakes every
+// rasterizer thread of a software renderer, four times a second. A part
+// drawn alone of a screen that keys its frames (and so draws the same frames
+// again) is kept instead in a pixmap of the window system's, under what it
+// was drawn from, and the same part again is copied from there to the
+// window, with nothing drawn. The pixmaps are forgotten when any texture is
+// made, changed or deleted (the same calls may then draw other pixels), when
+// the viewport changes and when the window redraws itself.
+class PartStore {
+ public:
+  // True when the part drawn from key is kept for this window.
+  bool Has(const PartKey& key) {
+    if (!Current()) return false;
+    for (const Entry& e : entries_)
+      if (e.key == key) return true;
+    return false;
+  }
+  // Keeps the part of the back buffer the frame just drew, under key.
+  void Keep(const PartKey& key) {
+    const Area& r = key.area;
+    if (!Current() || r.w * r.h > kLargestPart || keptUnused_ >= 2 * kMostParts) return;
+    if (entries_.size() >= kMostParts) {
+      if (glXGetCurrentDisplay() == display_) XFreePixmap(display_, entries_.front().pixmap);
+      entries_.erase(entries_.begin());
+    }
+    GLint read = 0, skips[3] = {}, alignment = 4;
+    __real_glGetIntegerv(GL_READ_BUFFER, &read);
+    for (int k = 0; k < 3; ++k)
+      __real_glGetIntegerv(std::array<GLenum, 3>{GL_PACK_ROW_LENGTH, GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS}[k], &skips[k]);
+    if (read != GL_BACK || skips[0] != 0 || skips[1] != 0 || skips[2] != 0) return;
+    __real_glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    // Rows of 4-byte pixels, the lowest first; the window's rows go downwards.
+    std::vector<uint32_t> rows(static_cast<std::size_t>(r.w) * r.h);
+    __real_glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(r.x, r.y, r.w, r.h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    __real_glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    std::vector<uint32_t> down(rows.size());
+    for (int y = 0; y < r.h; ++y)
+      std::memcpy(&down[static_cast<std::size_t>(r.h - 1 - y) * r.w], &rows[static_cast<std::size_t>(y) * r.w],
+                  static_cast<std::size_t>(r.w) * 4);
+    XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                                 reinterpret_cast<char*>(down.data()), static_cast<unsigned>(r.w),
+                                 static_cast<unsigned>(r.h), 32, r.w * 4);
+    if (image == nullptr) return;
+    image->byte_order = LSBFirst;
+    const Pixmap pixmap =
+        XCreatePixmap(display_, window_, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), static_cast<unsigned>(depth_));
+    XPutImage(display_, pixmap, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    image->data = nullptr;  // the vector's
+    XDestroyImage(image);
+    unsigned height = 0;
+    glXQueryDrawable(display_, window_, GLX_HEIGHT, &height);
+    entries_.push_back({key, pixmap, static_cast<int>(height) - r.y - r.h});
+    ++keptUnused_;
+  }
+  // A frame drawn whole ends whatever ran in parts before it.
+  void WholeFrameShown() { keptUnused_ = 0; }
+  // Shows the part kept under key where it belongs in the window.
+  bool Show(const PartKey& key) {
+    if (!Current()) return false;
+    for (const Entry& e : entries_) {
+      if (!(e.key == key)) continue;
+      XCopyArea(display_, e.pixmap, window_, gc_, 0, 0, static_cast<unsigned>(key.area.w),
+                static_cast<unsigned>(key.area.h), key.area.x, e.top);
+      XFlush(display_);
+      keptUnused_ = 0;
+      return true;
+    }
+    return false;
+  }
+  void Forget() {
+    if (display_ != nullptr && display_ == glXGetCurrentDisplay() && window_ == glXGetCurrentDrawable())
+      for (const Entry& e : entries_) XFreePixmap(display_, e.pixmap);
+    entries_.clear();
+    keptUnused_ = 0;
+  }
+
+ private:
+  // A menu's mascot turns through 38 pictures. The oldest part goes when
+  // more are kept; an animation that never repeats a part stops being kept
+  // (each costs a read of the pixels and their copy to the window system)
+  // once twice as many as fit have been kept without one shown, until a
+  // frame is drawn whole.
+  static constexpr std::size_t kMostParts = 64;
+  static constexpr int kLargestPart = 256 * 256;  // pixels
+  std::size_t keptUnused_ = 0;
+  struct Entry {
+    PartKey key;
+    Pixmap pixmap;
+    int top;  // the part's top row in the window
+  };
+  // True when the current window is the one the pixmaps were kept for
+  // (learning it, when it is new).
+  bool Current() {
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (display == nullptr || drawable == 0) return false;
+    if (display == display_ && drawable == window_) return usable_;
+    // Another window's pixmaps cannot be shown here; a window left behind
+    // (closed, perhaps) is not asked to free them.
+    entries_.clear();
+    gc_ = nullptr;
+    display_ = display;
+    window_ = drawable;
+    usable_ = false;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, drawable, &attributes) == 0) return false;
+    visual_ = attributes.visual;
+    depth_ = attributes.depth;
+    XGCValues values;
+    values.graphics_exposures = False;
+    gc_ = XCreateGC(display, drawable, GCGraphicsExposures, &values);
+    usable_ = Usable();
+    return usable_;
+  }
+  // The back buffer's pixels, read as 32-bit BGRA, are the window's own
+  // only for a true-colour visual of 8-bit red, green and blue so placed,
+  // over a buffer of 8 bits a colour.
+  bool Usable() const {
+    if (visual_ == nullptr || gc_ == nullptr || (depth_ != 24 && depth_ != 32)) return false;
+    if (visual_->c_class != TrueColor || visual_->red_mask != 0xff0000 || visual_->green_mask != 0xff00 ||
+        visual_->blue_mask != 0xff)
+      return false;
+    GLint bits[3] = {};
+    __real_glGetIntegerv(GL_RED_BITS, &bits[0]);
+    __real_glGetIntegerv(GL_GREEN_BITS, &bits[1]);
+    __real_glGetIntegerv(GL_BLUE_BITS, &bits[2]);
+    return bits[0] == 8 && bits[1] == 8 && bits[2] == 8;
+  }
+  std::vector<Entry> entries_;
+  Display* display_ = nullptr;
+  GLXDrawable window_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  GC gc_ = nullptr;
+  bool usable_ = false;
+};
+
+PartStore partStore;
+PartKey copyKey;  // the part a frame shown from the store is kept under
 // While a frame is replayed in part, its clears are confined to the scissor.
 bool clearingPart = false;
 
@@ -739,38 +941,55 @@ bool FinishFrame() {
   // keeps it: the next frame that only rebinds a picture's texture is drawn
   // over it within that picture's rectangle alone.
   const bool copies = !keep && showingScopes == 0 && CopyFunction() != nullptr;
+  // The window's own redraw may follow a resize, where the parts kept no
+  // longer fit.
+  if (showingScopes != 0) partStore.Forget();
   Area region;
   std::vector<bool> drawn;
-  const bool inPart = copies && comparable && backHoldsShown &&
-                      ChangedRegion(last.commands, current.commands, current.start, &region) &&
-                      (drawn = DrawnInArea(current.commands, current.start, region),
-                       partClear.Learn(current.commands, drawn, current.start));
+  std::size_t end = 0;
+  PartKey key;
+  bool stored = false, storable = false;
+  if (copies && comparable && ChangedRegion(last.commands, current.commands, current.start, &region)) {
+    drawn = DrawnInArea(current.commands, current.start, region);
+    end = EndOfDrawing(current.commands, drawn);
+    storable = current.keyed && ClearedFirst(current.commands, drawn, end);
+    if (storable) key = KeyOf(current.commands, current.start, region), stored = partStore.Has(key);
+  }
+  const bool inPart = !stored && !drawn.empty() && backHoldsShown && partClear.Learn(current.commands, drawn, current.start);
   if (inPart) {
     __real_glEnable(GL_SCISSOR_TEST);
     glScissor(region.x, region.y, region.w, region.h);
     // The frame is replayed up to its last call that draws into the area;
     // the state the rest of it leaves is set at once where it can be, which
     // is the state the frame on show left with this frame's last binding.
-    const std::size_t end = EndOfDrawing(current.commands, drawn);
     clearingPart = true;
     Replay(current.commands, true, &drawn, 0, end);
     clearingPart = false;
+    if (storable) partStore.Keep(key);
+  }
+  if (inPart || stored) {
+    // A part copied from the window system's store draws nothing; the
+    // frame's calls only set their state, from the frame's start.
+    const std::size_t from = inPart ? end : 0;
     if (lastLeavesStart && EndStateSettable(current.commands, current.start)) {
       DrawState endState = current.start;
       for (const Command& c : current.commands)
         if (c.op == Op::BindTexture) endState.texture = c.n[0];
       SetDrawState(endState);
     } else {
-      Replay(current.commands, false, nullptr, end);
+      Replay(current.commands, false, nullptr, from);
     }
     __real_glDisable(GL_SCISSOR_TEST);
   } else if (!keep || !lastLeavesStart) {
     Replay(current.commands, !keep);
   }
+  if (!keep && !inPart && !stored) partStore.WholeFrameShown();
   if (copies) {
     copyPending = true;
-    copyWhole = !inPart;
+    copyWhole = !inPart && !stored;
     copyRegion = region;
+    copyFromStore = stored;
+    copyKey = key;
   }
   if (keep) {
     ++counts.kept;
@@ -797,6 +1016,18 @@ bool CopyRecordedFrame() {
   copyPending = false;
   backHoldsShown = false;
   if (!copy) return false;
+  if (copyFromStore) {
+    copyFromStore = false;
+    // The back buffer holds an earlier frame, not to be shown: were the
+    // part found as the frame finished gone, the next frame is drawn whole.
+    if (!partStore.Show(copyKey)) {
+      mustShow = true;
+      return true;
+    }
+    ++counts.copiedInPart;
+    ++counts.copiedFromStore;
+    return true;
+  }
   Display* display = glXGetCurrentDisplay();
   const GLXDrawable drawable = glXGetCurrentDrawable();
   if (display == nullptr || drawable == 0) return false;
@@ -981,13 +1212,16 @@ void __wrap_glGetIntegerv(GLenum name, GLint* value) {
 }
 
 // Textures made, changed or deleted, and the viewport: never deferred, and
-// what the next frame draws may differ although its calls do not.
+// what the next frame draws may differ although its calls do not (so the
+// parts kept by the window system are forgotten).
 void __wrap_glTexParameteri(GLenum target, GLenum name, GLint value) {
   Interrupt();
+  partStore.Forget();
   __real_glTexParameteri(target, name, value);
 }
 void __wrap_glTexParameterfv(GLenum target, GLenum name, const GLfloat* values) {
   Interrupt();
+  partStore.Forget();
   __real_glTexParameterfv(target, name, values);
 }
 // The packing settings of pixel reads change nothing drawn.
@@ -1002,20 +1236,24 @@ void __wrap_glGenTextures(GLsizei n, GLuint* names) {
 }
 void __wrap_glDeleteTextures(GLsizei n, const GLuint* names) {
   Interrupt();
+  partStore.Forget();
   __real_glDeleteTextures(n, names);
 }
 void __wrap_glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
                          GLenum format, GLenum type, const void* pixels) {
   Interrupt();
+  partStore.Forget();
   __real_glTexImage2D(target, level, internal, w, h, border, format, type, pixels);
 }
 void __wrap_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
   Interrupt();
+  partStore.Forget();
   __real_glViewport(x, y, w, h);
 }
 GLint __wrap_gluBuild2DMipmaps(GLenum target, GLint internal, GLsizei w, GLsizei h, GLenum format, GLenum type,
                                const void* pixels) {
   Interrupt();
+  partStore.Forget();
   return __real_gluBuild2DMipmaps(target, internal, w, h, format, type, pixels);
 }
 }

@@ -65,6 +65,7 @@ struct FrameCounts {
   int64_t kept = 0;   // unchanged frames neither drawn nor swapped
   int64_t keptAsLeft = 0;  // of the kept, those that left the drawing state untouched too
   int64_t copiedInPart = 0;  // of the shown, those drawn and shown only where they changed
+  int64_t copiedFromStore = 0;  // of those, the ones copied from a part kept before, not drawn
   int64_t keptByKey = 0;  // of the kept, those known unchanged by their key and never recorded
   int64_t recorded = 0;   // calls recorded in the frames
   int64_t replayed = 0;   // recorded calls passed on to OpenGL, to draw or to set their state

@@ -157,8 +157,9 @@ void SetScreenDrawingState() {
 namespace {
 // With tracing on, a screen left reports how many of its frames were drawn
 // and shown, how many were kept unchanged, how many of those were known
-// unchanged by their key and not even recorded, and how many of its ticks
-// passed without a frame at all (the frame before counts from
+// unchanged by their key and not even recorded, how many of its ticks
+// passed without a frame at all, and how many of the shown were copied
+// from a part the window system kept, with nothing drawn (the frame before counts from
 // the frame's start, where the screen it belongs to is the one drawn).
 void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart, int64_t sleptAtFrameStart) {
   static int32_t counted = -1;
@@ -169,7 +170,8 @@ void TraceFramesOfScreenLeft(int32_t state, const FrameCounts& atFrameStart, int
     TraceLine("frames " + std::to_string(counted) + " shown " + std::to_string(atFrameStart.shown - atEntry.shown) +
               " kept " + std::to_string(atFrameStart.kept - atEntry.kept) + " unrecorded " +
               std::to_string(atFrameStart.keptByKey - atEntry.keptByKey) + " slept " +
-              std::to_string(sleptAtFrameStart - sleptAtEntry));
+              std::to_string(sleptAtFrameStart - sleptAtEntry) + " stored " +
+              std::to_string(atFrameStart.copiedFromStore - atEntry.copiedFromStore));
   counted = state;
   atEntry = atFrameStart;
   sleptAtEntry = sleptAtFrameStart;

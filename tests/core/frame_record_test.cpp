@@ -329,6 +329,105 @@ TEST(FrameRecord, AFrameThatOnlyChangesAPictureOrMovesAShapeIsDrawnWhereItChange
   glDeleteTextures(1, &blue);
 }
 
+// The whole window as the window system shows it.
+std::vector<char> WindowOnShow() {
+  glFinish();
+  ::Display* display = glXGetCurrentDisplay();
+  XSync(display, False);
+  XImage* image =
+      XGetImage(display, glXGetCurrentDrawable(), 0, 0, WindowWidth, WindowHeight, AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<char> px(image->data, image->data + static_cast<std::size_t>(image->bytes_per_line) * image->height);
+  XDestroyImage(image);
+  return px;
+}
+
+// A part of a keyed screen's frame drawn alone once (its colour and depth
+// cleared first) is kept by the window system: the same part on a later tick
+// is copied from there, with nothing drawn, and the window shows what
+// drawing the frame whole shows. A texture remade, or the window's own
+// redraw, forgets what was kept: the same calls may then draw other pixels.
+// A screen that does not key its frames has its parts drawn every time.
+TEST(FrameRecord, APartDrawnBeforeIsCopiedFromWhatTheWindowSystemKept) {
+  EnsureMappedWindow();
+  KeepWindowContents();
+  const GLuint green = PlainTexture(0, 255, 0), blue = PlainTexture(0, 0, 255);
+  bool keyed = true;
+  // One display call of the screen showing the picture, keyed by it as the
+  // lesson menu keys its mascot's pictures; true when it was shown.
+  const auto tick = [&](GLuint picture, bool mayKeepFrame = true) {
+    const FrameCounts before = RecordedFrameCounts();
+    {
+      const RecordedDisplay display(mayKeepFrame);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      if (!keyed || !KeepFrameOnShow({7, picture, 0, 0})) {
+        PictureScreen(picture);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        SafeGlutSwapBuffers();
+      }
+    }
+    return RecordedFrameCounts().shown == before.shown + 1;
+  };
+  // The window drawn whole with each picture, for comparison.
+  std::vector<char> whole[2];
+  for (int i = 0; i < 2; ++i) {
+    tick(i == 0 ? green : blue, false);
+    whole[i] = WindowOnShow();
+    ASSERT_FALSE(whole[i].empty());
+  }
+  const auto remakeBlue = [&](unsigned char r, unsigned char g, unsigned char b) {
+    const unsigned char px[4] = {r, g, b, 255};
+    glBindTexture(GL_TEXTURE_2D, blue);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> before;  // outside the frames, ahead of the tick
+    bool blue;                     // the tick's frame shows the blue texture's picture
+    bool inPart;                   // shown only where it changed
+    int copied;                    // of it, copied from what was kept, not drawn
+    unsigned picture;              // colour inside the picture
+  };
+  const Step steps[] = {
+      {"blue, first drawn in part", nullptr, true, true, 0, 0x0000ff},
+      {"green, first drawn in part", nullptr, false, true, 0, 0x00ff00},
+      {"blue again", nullptr, true, true, 1, 0x0000ff},
+      {"green again", nullptr, false, true, 1, 0x00ff00},
+      {"blue a third time", nullptr, true, true, 1, 0x0000ff},
+      {"green after the blue texture is remade red", [&] { remakeBlue(255, 0, 0); }, false, false, 0, 0x00ff00},
+      {"blue, now red", nullptr, true, true, 0, 0xff0000},
+      {"green", nullptr, false, true, 0, 0x00ff00},
+      {"red again", nullptr, true, true, 1, 0xff0000},
+      {"green after the window's own redraw", [&] { tick(blue, false); }, false, false, 0, 0x00ff00},
+      {"red after it", nullptr, true, true, 0, 0xff0000},
+      {"green once more", nullptr, false, true, 0, 0x00ff00},
+      {"red, kept since the redraw", nullptr, true, true, 1, 0xff0000},
+      {"green, its screen no longer keyed", [&] { keyed = false; }, false, false, 0, 0x00ff00},
+      {"red, not keyed", nullptr, true, true, 0, 0xff0000},
+      {"green, not keyed", nullptr, false, true, 0, 0x00ff00},
+  };
+  // Green on show, drawn by a tick from the state it leaves.
+  tick(green, false);
+  Frame(Clear);
+  tick(green);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.before) s.before();
+    const FrameCounts before = RecordedFrameCounts();
+    EXPECT_TRUE(tick(s.blue ? blue : green));
+    const FrameCounts after = RecordedFrameCounts();
+    EXPECT_EQ(after.copiedInPart - before.copiedInPart, s.inPart ? 1 : 0);
+    EXPECT_EQ(after.copiedFromStore - before.copiedFromStore, s.copied);
+    EXPECT_EQ(ColourOnShow(120, 120), s.picture);
+    EXPECT_EQ(ColourOnShow(155, 155), 0xffff00u);
+    if (s.picture != 0xff0000) EXPECT_TRUE(WindowOnShow() == whole[s.blue ? 1 : 0]) << "the window differs from the frame drawn whole";
+    EXPECT_FALSE(tick(s.blue ? blue : green)) << "the next tick keeps it";
+  }
+  glDeleteTextures(1, &green);
+  glDeleteTextures(1, &blue);
+}
+
 // Text is recorded as characters: the same text is kept, another is drawn.
 TEST(FrameRecord, TextIsComparedByItsCharacters) {
   EnsureMappedWindow();
