@@ -949,7 +949,10 @@ bool FinishFrame() {
   std::size_t end = 0;
   PartKey key;
   bool stored = false, storable = false;
-  if (copies && comparable && ChangedRegion(last.commands, current.commands, current.start, &region)) {
+  // A part is drawn over the frame on show, or kept for a screen that keys
+  // its frames: otherwise the frame is drawn whole and its part not sought.
+  if (copies && comparable && (backHoldsShown || current.keyed) &&
+      ChangedRegion(last.commands, current.commands, current.start, &region)) {
     drawn = DrawnInArea(current.commands, current.start, region);
     end = EndOfDrawing(current.commands, drawn);
     storable = current.keyed && ClearedFirst(current.commands, drawn, end);
