@@ -81,11 +81,20 @@ ALCint64SOFT DeviceClock(ALCdevice* device, ClockFunction clock) {
   return ns;
 }
 
-// Resumes a rested device and waits for its first mix: the stream then runs
-// with sound in it, so a sound set playing now starts in the next mix and
-// is heard from its first sample, as on a device that never rested. The
-// mixer thread it starts takes the real-time priority as the first one did.
-void WakeLocked() {
+// A device resumed whose first mix has not come yet: its clock as it was
+// resumed, and when a wake stops waiting for the mix.
+struct Waking {
+  ALCdevice* device = nullptr;
+  ClockFunction clock = nullptr;
+  ALCint64SOFT before = 0;
+  std::chrono::steady_clock::time_point deadline;
+};
+Waking waking;
+int64_t mixWaits = 0;  // the wakes that had to wait for a first mix
+
+// Resumes a rested device without waiting for its first mix. The mixer
+// thread it starts takes the real-time priority as the first one did.
+void ResumeLocked() {
   if (restingDevice == nullptr) return;
   ALCdevice* device = restingDevice;
   restingDevice = nullptr;
@@ -99,12 +108,35 @@ void WakeLocked() {
     SoundThreadPriority realTime;
     resume(device);
   }
-  if (clock == nullptr) return;
   // A mixing period or two; a machine too busy to mix within the bound
   // would lose the start whatever the wait.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWakeWaitMs);
-  while (DeviceClock(device, clock) == before && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  if (clock != nullptr)
+    waking = {device, clock, before, std::chrono::steady_clock::now() + std::chrono::milliseconds(kWakeWaitMs)};
+}
+
+// Whether the device resumed last has mixed since (or has been waited for
+// long enough); asks its clock once, waits for nothing.
+bool MixingLocked() {
+  if (waking.device == nullptr) return true;
+  // A device closed meanwhile is not asked: the current context's is the one resumed.
+  ALCcontext* context = alcGetCurrentContext();
+  const bool current = context != nullptr && alcGetContextsDevice(context) == waking.device;
+  if (current && std::chrono::steady_clock::now() < waking.deadline &&
+      DeviceClock(waking.device, waking.clock) == waking.before)
+    return false;
+  waking = Waking{};
+  return true;
+}
+
+// Resumes a rested device and waits for its first mix: the stream then runs
+// with sound in it, so a sound set playing now starts in the next mix and
+// is heard from its first sample, as on a device that never rested. A device
+// resumed earlier is waited for only as long as its first mix is still to come.
+void WakeLocked() {
+  ResumeLocked();
+  if (MixingLocked()) return;
+  ++mixWaits;
+  while (!MixingLocked()) std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 // The current context's device clock in ns (0 without a context or the extension).
@@ -182,7 +214,10 @@ void RestSoundOutputWhenSilent(int restAfterMs) {
   const RestStep step = NextRestStepLocked(restAfterMs, now);
   switch (step.kind) {
     case RestStep::KeepAwake:
-      WakeLocked();
+      // No sound waits on this wake: the tick goes on while the first mix
+      // comes, and the sound set playing next waits for what is left of it.
+      ResumeLocked();
+      MixingLocked();
       lastSound = std::chrono::steady_clock::now();
       lastSoundKnown = true;
       break;
@@ -193,6 +228,7 @@ void RestSoundOutputWhenSilent(int restAfterMs) {
     case RestStep::Pause:
       step.pause(step.device);
       restingDevice = step.device;
+      waking = Waking{};
       break;
     case RestStep::Never:
     case RestStep::Wait:
@@ -216,6 +252,16 @@ void WakeSoundOutput() {
 void KeepSoundOutputAwake(bool awake) {
   std::lock_guard<std::mutex> lock(restMutex);
   keepAwake = awake;
+}
+
+int64_t SoundOutputMixWaits() {
+  std::lock_guard<std::mutex> lock(restMutex);
+  return mixWaits;
+}
+
+bool SoundOutputWaking() {
+  std::lock_guard<std::mutex> lock(restMutex);
+  return !MixingLocked();
 }
 
 bool SoundOutputResting() {

@@ -2,6 +2,7 @@
 // from the program's own settings file, and a real-time priority for the
 // threads that mix the sound and talk to the sound server.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Points OpenAL Soft at the settings file (its period size, period count
@@ -48,9 +49,17 @@ int SoundOutputRestDueMs(int restAfterMs = 1000);
 void WakeSoundOutput();
 // While awake is set (a screen that sounds on its ticks is shown), the
 // device does not rest, and RestSoundOutputWhenSilent, at a tick's end
-// where nothing is drawn, wakes one that rests: a sound set playing in a
-// later tick then finds it mixing and waits for nothing.
+// where nothing is drawn, resumes one that rests without waiting for its
+// first mix: a sound set playing in a later tick then finds it mixing (see
+// SoundOutputWaking) and waits for nothing.
 void KeepSoundOutputAwake(bool awake);
+// True while a device resumed without waiting has not mixed since, within
+// the wake's bound: a sound set playing now would wait for that mix. Waits
+// for nothing (a resting device is no wake: see SoundOutputResting).
+bool SoundOutputWaking();
+// How many wakes (a sound set playing, WakeSoundOutput) have waited for a
+// device's first mix in this process.
+int64_t SoundOutputMixWaits();
 // True while RestSoundOutputWhenSilent has the device paused.
 bool SoundOutputResting();
 

@@ -25,6 +25,7 @@
 #include "media/sample_bank.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
+#include "platform/sound_output.h"
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
@@ -354,6 +355,35 @@ TEST_F(ChordsIntroTest, StaleCodeOnEntryIsDroppedAndAnEarlyQuitReleasesOnce) {
   Act(ChordsIntroQuit);
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
   EXPECT_EQ(L.Progress, 0);
+}
+
+// The screen's first tick resumes a sound device that rested on the menu
+// without waiting for its first mix; the loading song, set playing at frame
+// 1, is started only on a tick that finds the device mixing, so that no
+// tick of the loading waits for the sound server.
+TEST_F(ChordsIntroTest, TheLoadingSongStartsOnlyOnceTheWokenDeviceMixes) {
+  Present(L.Images14);
+  for (int i = 0; i < 100 && L.Frame.value < 1; ++i) Frame();
+  ASSERT_EQ(L.Frame.value, 1) << "the loading's first step was not taken";
+  // The song decoded: frame 1 would start it at once.
+  TickDrawing = 1;
+  for (int i = 0; i < 20000 && !LoadingSongReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const bool songReady = LoadingSongReady();
+  TickDrawing = 0;
+  ASSERT_TRUE(songReady) << "the workers never decoded the song";
+  for (int i = 0; i < 2 && !SoundOutputResting(); ++i) RestSoundOutputWhenSilent(0);
+  ASSERT_TRUE(SoundOutputResting()) << "the test's sound device does not rest";
+  KeepSoundOutputAwake(true);
+  RestSoundOutputWhenSilent(0);
+  ASSERT_FALSE(SoundOutputResting());
+  const int64_t waitsBefore = SoundOutputMixWaits();
+  for (int i = 0; i < 5000 && L.Frame.value < 2; ++i) {
+    Frame();
+    if (L.Frame.value < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(L.Frame.value, 2) << "the loading never started its song";
+  EXPECT_EQ(SoundOutputMixWaits(), waitsBefore) << "the loading song waited for the woken device's first mix";
+  KeepSoundOutputAwake(false);
 }
 
 TEST_F(ChordsIntroTest, LeavingReleasesEverySetTheLessonLoaded) {

@@ -223,6 +223,54 @@ TEST(SoundOutputRest, EveryWakeReturnsOnceTheDeviceMixesAgain) {
   alutExit();
 }
 
+// The wake at a tick's end of a device kept awake waits for no mix, so that
+// a screen's first tick is not held by the sound server; the first mix is
+// told by SoundOutputWaking, and a sound set playing before it comes waits
+// for it as every wake does.
+TEST(SoundOutputRest, AKeptAwakeDeviceIsResumedWithoutWaitingAndASoundWaitsForTheFirstMix) {
+  ASSERT_TRUE(alutInit(nullptr, nullptr) == AL_TRUE) << alutGetErrorString(alutGetError());
+  ASSERT_GE(MixedNs(), 0) << "OpenAL Soft without its device clock";
+  const ALuint buffer = alutCreateBufferWaveform(ALUT_WAVEFORM_SINE, 440, 0, 0.1f);
+  ALuint source = 0;
+  alGenSources(1, &source);
+  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+  struct Case {
+    const char* what;
+    bool playAtOnce;  // a sound set playing right after the wake, before its mix
+  } cases[] = {{"the mix comes on its own", false}, {"a sound set playing meanwhile", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alSourcePlay(source);
+    ASSERT_TRUE(PlaysToTheEnd(source));
+    RestSoundOutputWhenSilent(0);
+    ASSERT_TRUE(SoundOutputResting());
+    EXPECT_FALSE(SoundOutputWaking()) << "a resting device is no wake";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ALCint64SOFT rested = MixedNs();
+    KeepSoundOutputAwake(true);
+    RestSoundOutputWhenSilent(0);
+    const ALCint64SOFT afterWake = MixedNs();
+    EXPECT_FALSE(SoundOutputResting());
+    EXPECT_EQ(afterWake, rested) << "the tick's end waited for the device's first mix";
+    if (c.playAtOnce) {
+      alSourcePlay(source);
+      EXPECT_GT(MixedNs(), rested) << "a sound was set playing before the device mixed";
+      EXPECT_FALSE(SoundOutputWaking());
+      EXPECT_TRUE(PlaysToTheEnd(source));
+    } else {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (SoundOutputWaking() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_FALSE(SoundOutputWaking()) << "the wake never ended";
+      EXPECT_GT(MixedNs(), rested) << "the wake ended before the device mixed";
+    }
+    KeepSoundOutputAwake(false);
+  }
+  alDeleteSources(1, &source);
+  alDeleteBuffers(1, &buffer);
+  alutExit();
+}
+
 // When the rest at a tick's end has its next work: never while the device
 // rests, at every tick while a source plays or the device is kept awake,
 // else once the silence has lasted.

@@ -17,6 +17,7 @@
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "media/texture_pack.h"
+#include "platform/sound_output.h"
 #include "music/voices.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
@@ -282,9 +283,12 @@ void RunChordsIntroLessonPreparation() {
     }
   }
   const int32_t frame = L.Frame.value;
-  // A step that would wait for a worker is taken on a later tick.
+  // A step that would wait for a worker, or for the first mix of the sound
+  // device the screen's first tick woke (the song starts at frame 1), is
+  // taken on a later tick.
   if ((frame == 0 && AccompanimentLoadRunning()) ||
-      (frame == 1 && !(LoadingSongReady() && NarratedImageSetsReady({&L.Images14}))) || !OpenImageSetStepReady()) {
+      (frame == 1 && !(LoadingSongReady() && !SoundOutputWaking() && NarratedImageSetsReady({&L.Images14}))) ||
+      !OpenImageSetStepReady()) {
     RetryLoadingStepSoon();
     return;
   }
