@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,9 +26,29 @@ void TrimNow() {
 struct Trimmer {
   std::mutex lock;
   std::condition_variable asked;
+  std::condition_variable rests;
   bool pending = false;
   bool started = false;
+  bool rested = false;  // the main thread rests with room for a trim
 };
+
+// Read on every tick without the trimmer's lock: true while a due trim waits.
+std::atomic<bool> WaitingForRest{false};
+
+// A rest this long leaves room for a trim, which takes a few ms and, on a
+// heap a lesson has just freed much of, a few tens.
+constexpr int kRestRoomMs = 25;
+// Without a rest (no timer runs, or a machine so busy that no tick leaves
+// room), the trim runs this late.
+constexpr int kRestWaitMs = 3000;
+
+// Waits, with the trimmer's lock held, until the main thread rests.
+void AwaitRest(Trimmer& t, std::unique_lock<std::mutex>& hold) {
+  t.rested = false;
+  WaitingForRest = true;
+  t.rests.wait_for(hold, std::chrono::milliseconds(kRestWaitMs), [&] { return t.rested; });
+  WaitingForRest = false;
+}
 
 // Never destroyed: the worker may still wait on it while the program ends.
 Trimmer& TheTrimmer() {
@@ -54,6 +75,10 @@ void TrimLateFrees(Trimmer& t, std::size_t least) {
     }
     const std::size_t free = mallinfo2().fordblks;
     if (free >= least + kLateFreeBytes) {
+      {
+        std::unique_lock<std::mutex> hold(t.lock);
+        AwaitRest(t, hold);
+      }
       TrimNow();
       return;
     }
@@ -70,6 +95,7 @@ void Work(Trimmer& t) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     hold.lock();
     t.pending = false;
+    AwaitRest(t, hold);
     hold.unlock();
     const std::size_t freeBefore = mallinfo2().fordblks;
     TrimNow();
@@ -89,3 +115,15 @@ void TrimFreedPagesSoon() {
   }
   t.asked.notify_one();
 }
+
+void NoteMainThreadRests(int delayMs) {
+  if (!WaitingForRest.load(std::memory_order_relaxed) || delayMs < kRestRoomMs) return;
+  Trimmer& t = TheTrimmer();
+  {
+    const std::lock_guard<std::mutex> hold(t.lock);
+    t.rested = true;
+  }
+  t.rests.notify_one();
+}
+
+bool TrimWaitsForRest() { return WaitingForRest; }

@@ -5,6 +5,7 @@
 #include "platform/sound_output.h"
 #include "platform/window.h"
 #include "core/glut_guard.h"
+#include "core/page_trim.h"
 #include "core/screens.h"
 #include "core/sound_watch.h"
 #include "core/program_cells.h"
@@ -203,4 +204,6 @@ void TimerCallback(int value) {
   RunTimerTick(ProgramTimer);
   // Between sounds the mixer need not run; a sound started later wakes it.
   RestSoundOutputWhenSilent();
+  // A page trim waiting to run takes the rest until the next tick.
+  NoteMainThreadRests(NextTickDelay);
 }

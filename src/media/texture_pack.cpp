@@ -355,11 +355,31 @@ struct PrefetchedPicture {
 // The worker only reads and unpacks: textures are made on the window's
 // thread, since a second context sharing the window's, making textures while
 // the window draws, crashes Mesa's software renderer.
+// Read-aheads ended while their worker still had a picture in hand: each
+// worker finishes it, frees its read-ahead and ends on its own. The process
+// that counts them waits for them as it ends.
+std::mutex EndingLock;
+std::condition_variable EndingDone;
+int32_t EndingCount = 0;
+pid_t EndingOwner = 0;
+
 class PackPrefetch {
  public:
   PackPrefetch(std::string path, std::vector<PackedPictureShape> shapes)
       : path_(std::move(path)), shapes_(std::move(shapes)), pictures_(shapes_.size()) {
-    thread_ = std::thread([this] { Work(); });
+    thread_ = std::thread([this] {
+      Work();
+      std::unique_lock<std::mutex> hold(lock_);
+      finished_ = true;
+      if (!ended_) return;
+      hold.unlock();
+      delete this;
+      {
+        const std::lock_guard<std::mutex> count(EndingLock);
+        --EndingCount;
+      }
+      EndingDone.notify_all();
+    });
   }
   ~PackPrefetch() { StopWorker(); }
   PackPrefetch(const PackPrefetch&) = delete;
@@ -367,6 +387,26 @@ class PackPrefetch {
 
   const std::string& path() const { return path_; }
   pid_t owner() const { return owner_; }
+
+  // Ends the read-ahead without waiting for the worker: one that has ended
+  // already is freed here; one with a picture in hand stops after it and
+  // frees the read-ahead itself.
+  void End() {
+    std::unique_lock<std::mutex> hold(lock_);
+    stopping_ = true;
+    if (finished_) {
+      hold.unlock();
+      delete this;
+      return;
+    }
+    ended_ = true;
+    {
+      const std::lock_guard<std::mutex> count(EndingLock);
+      ++EndingCount;
+      EndingOwner = owner_;
+    }
+    thread_.detach();
+  }
 
   // The worker finishes the picture in hand and ends.
   void StopWorker() {
@@ -463,6 +503,8 @@ class PackPrefetch {
   PackFault fault_{};
   std::string faultPath_;
   bool stopping_ = false;
+  bool finished_ = false;  // the worker has left its loop
+  bool ended_ = false;     // ended while the worker ran: the worker frees it
   pid_t owner_ = getpid();  // the process whose thread the worker is
   std::thread thread_;
 };
@@ -477,14 +519,21 @@ void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> 
   // its own.
   static const bool stopAtExit = std::atexit([] {
     if (Ahead != nullptr && Ahead->owner() == getpid()) Ahead->StopWorker();
+    std::unique_lock<std::mutex> count(EndingLock);
+    if (EndingOwner == getpid()) EndingDone.wait(count, [] { return EndingCount == 0; });
   }) == 0;
   (void)stopAtExit;
   Ahead = new PackPrefetch(path, std::move(shapes));
 }
 
 void FinishPackPrefetch() {
-  delete Ahead;
+  if (Ahead != nullptr) Ahead->End();
   Ahead = nullptr;
+}
+
+int32_t PackPrefetchesEnding() {
+  const std::lock_guard<std::mutex> count(EndingLock);
+  return EndingCount;
 }
 
 bool PackPrefetchRunning() { return Ahead != nullptr; }

@@ -86,8 +86,11 @@ bool PassPrefetchedPicture(const std::string& path, int32_t k);
 // Whether picture k of that pack can be taken or passed without waiting: it
 // is read (or a fault met before it), or no prefetch of that pack runs.
 bool PrefetchedPictureReady(const std::string& path, int32_t k);
-// Ends the prefetch (the worker finishes the picture in hand).
+// Ends the prefetch without waiting for its worker, which finishes the
+// picture in hand, frees what the prefetch read and ends on its own.
 void FinishPackPrefetch();
+// The ended prefetches whose worker has not ended yet.
+int32_t PackPrefetchesEnding();
 bool PackPrefetchRunning();
 // True when the running prefetch is of that pack (a full path).
 bool PackPrefetchRunning(const std::string& path);

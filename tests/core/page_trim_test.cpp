@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,28 @@ TEST(PageTrim, TheTrimRunsBeforeEveryOrdinaryThread) {
   ASSERT_TRUE(TrimSeen.wait_for(hold, std::chrono::seconds(60), [&] { return TrimPolicies.size() > before; }))
       << "no trim came";
   EXPECT_EQ(TrimPolicies[before], SCHED_RR) << "the trim ran among the ordinary threads";
+}
+
+std::size_t TrimsSeen() {
+  const std::lock_guard<std::mutex> hold(TrimsLock);
+  return TrimPolicies.size();
+}
+
+// A due trim runs in the main thread's rest between two ticks, where the
+// allocator's lock it holds keeps no tick's allocation waiting: not while a
+// tick may run, nor in a rest too short for it.
+TEST(PageTrim, ADueTrimWaitsForARestOfTheMainThreadWithRoomForIt) {
+  TrimFreedPagesSoon();
+  for (int i = 0; i < 6000 && !TrimWaitsForRest(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(TrimWaitsForRest()) << "the trim did not wait for the main thread's rest";
+  const std::size_t before = TrimsSeen();
+  NoteMainThreadRests(5);  // the next tick comes too soon for a trim
+  EXPECT_TRUE(TrimWaitsForRest());
+  EXPECT_EQ(TrimsSeen(), before) << "the trim ran in a rest too short for it";
+  NoteMainThreadRests(40);
+  std::unique_lock<std::mutex> hold(TrimsLock);
+  EXPECT_TRUE(TrimSeen.wait_for(hold, std::chrono::seconds(60), [&] { return TrimPolicies.size() > before; }))
+      << "the rest brought no trim";
 }
 
 }  // namespace

@@ -560,10 +560,11 @@ TEST_F(IntroLessonTest, APageTurnedToDuringAWaitForPicturesWaitsForThemATickAtAT
   EXPECT_GT(Frame(), frame) << "the page did not go on once its pictures were in";
 }
 
-// No tick of the preparation or of a feedback opening waits for the
-// read-ahead: each takes a picture only once it is ready, and the frames go
-// on as the pictures come. The openings' first frames draw a set that used
-// to be loaded whole in their tick.
+// No tick of the preparation, of a feedback opening or of a question's
+// entry waits for the read-ahead: each takes a picture only once it is
+// ready, and the frames go on as the pictures come. The openings' first
+// frames and the string-length question's entry draw a set that used to be
+// loaded whole in their tick.
 TEST_F(IntroLessonTest, NoTickTakesAPictureTheReadAheadHasNotReady) {
   Packs->paced = true;
   Packs->ready = 0;
@@ -580,9 +581,11 @@ TEST_F(IntroLessonTest, NoTickTakesAPictureTheReadAheadHasNotReady) {
   ASSERT_EQ(IntroLesson.Progress, 2);
 
   struct Case {
-    int32_t topic, firstFrame, set;  // the opening's first frame and the set it draws there
+    int32_t topic, firstFrame, set;  // the page's first frame and the set it draws there
+    bool question;                   // a question's entry, else a feedback opening
   };
-  for (const Case c : {Case{5, 9940, 17}, Case{7, 15407, 19}, Case{9, 19888, 21}}) {
+  for (const Case c : {Case{4, 9883, 17, true}, Case{5, 9940, 17, false}, Case{7, 15407, 19, false},
+                       Case{9, 19888, 21, false}}) {
     SCOPED_TRACE("topic " + std::to_string(c.topic));
     Packs->ready = -1;
     for (int32_t set : IntroTopicSets()) LoadIntroLessonImagesAtOnce(set);
@@ -592,11 +595,19 @@ TEST_F(IntroLessonTest, NoTickTakesAPictureTheReadAheadHasNotReady) {
     const std::size_t loadsBefore = Packs->sizes.size();
     StartTopic(c.topic, true);
     ASSERT_EQ(Frame(), c.firstFrame);
-    lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
-    ASSERT_TRUE(run.RunUntil(c.firstFrame + 2, 60000)) << "the opening stopped at frame " << Frame();
+    if (c.question) {
+      // A question's frames start again at 1 once it is entered: the entry is waited for.
+      TickDrawing = 1;
+      for (int32_t i = 0; i < 200 && !IntroLesson.TopicPrepared; ++i) Tick();
+      TickDrawing = 0;
+      ASSERT_TRUE(IntroLesson.TopicPrepared) << "the question was not entered";
+    } else {
+      lessontest::FilmRun run(IntroLessonDisplay, &IntroLesson.Frame.value);
+      ASSERT_TRUE(run.RunUntil(c.firstFrame + 2, 60000)) << "the opening stopped at frame " << Frame();
+    }
     EXPECT_TRUE(IntroLessonImageSet(c.set).loaded);
     EXPECT_GT(Packs->sizes.size(), loadsBefore);
-    EXPECT_EQ(Packs->loadedUnready, 0) << "the opening took pictures the read-ahead did not hold";
+    EXPECT_EQ(Packs->loadedUnready, 0) << "the page took pictures the read-ahead did not hold";
   }
 }
 

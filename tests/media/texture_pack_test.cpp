@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "media_fixtures.h"
@@ -352,6 +353,28 @@ TEST_F(TexturePack, APrefetchEndedInTheMiddleOfALongPackReadsNoFurther) {
   writer.join();
   EXPECT_FALSE(PackPrefetchRunning());
   EXPECT_LT(sent, file.size() / 2) << "the worker read on after its prefetch was ended";
+}
+
+// A prefetch is ended without waiting for its worker, whose picture in hand
+// (here: the pack's opening, which waits for the pipe's writer) would hold
+// the tick that turned the page: the worker ends on its own once it has
+// finished, and frees what it read.
+TEST_F(TexturePack, APrefetchIsEndedWithoutWaitingForItsWorker) {
+  const std::string path = dir / "Images7";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  StartPackPrefetch(path, std::vector<PackedPictureShape>(4, {256, 256, true}));
+  auto ending = std::async(std::launch::async, [] { FinishPackPrefetch(); });
+  const bool endedAtOnce = ending.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  // The writer comes either way, so that no worker is left waiting: an empty pack.
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ending.wait();
+  EXPECT_TRUE(endedAtOnce) << "ending the prefetch waited for its worker";
+  EXPECT_FALSE(PackPrefetchRunning());
+  for (int waited = 0; PackPrefetchesEnding() > 0 && waited < 60000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(PackPrefetchesEnding(), 0) << "the ended prefetch's worker did not end";
 }
 
 // A program that ends while the worker is reading pictures ends cleanly

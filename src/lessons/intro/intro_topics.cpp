@@ -934,8 +934,9 @@ void NoOfSoundsFeedback() {
 void StringLengthQuestion() {
   if (!L.TopicPrepared) {
     for (int32_t set : IntroSetPlanOf(5).released) FreeIntroLessonImages(set);
-    LoadIntroLessonImages14();
-    for (int32_t step = 0; step <= 2; ++step) LoadIntroLessonImages(17, step);
+    // The quiz picture comes from the read-ahead a tick at a time; the
+    // window shows the page before until it is in.
+    if (!IntroLessonImagesReady({14, 17})) return;
     FixedTickReference = 0;
     L.TopicPrepared = true;
     SongTimeMs = ScoreViewTime = ScoreScrollOrigin = 0;
