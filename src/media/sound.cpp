@@ -624,6 +624,16 @@ void PlaySource(ALuint source) {
   CheckAl(4036);
 }
 
+void PlaySources(const ALuint* sources, int32_t n) {
+  if (n <= 0) return;
+  alSourcePlayv(n, sources);
+  CheckAl(4036);
+}
+
+void StopSources(const ALuint* sources, int32_t n) {
+  if (n > 0) alSourceStopv(n, sources);
+}
+
 namespace {
 void PlayWithGain(ALuint source, ALuint buffer, float gain, int32_t firstStop) {
   alSourcei(source, AL_BUFFER, 0);

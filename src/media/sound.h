@@ -153,6 +153,9 @@ void SetSourcePan(ALuint source, int32_t pan, float position[3]);
 void SetVoiceSource(ALuint source, ALuint buffer, double gainPercent, double xPercent, int32_t row,
                     float position[3]);
 void PlaySource(ALuint source);
+// Sets the sources playing (stops them) together, in the same mix.
+void PlaySources(const ALuint* sources, int32_t n);
+void StopSources(const ALuint* sources, int32_t n);
 void PlayBufferOnSource(ALuint source, ALuint buffer);
 void PlayBufferOnSourceHalfGain(ALuint source, ALuint buffer);
 void PlayBufferOnSourceFullGain(ALuint source, ALuint buffer);

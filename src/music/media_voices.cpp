@@ -16,6 +16,8 @@ uint32_t MediaVoiceLayer::ToneBuffer(int32_t voice) { return ToneBuffers[voice -
 void MediaVoiceLayer::StopSource(uint32_t source) { ::StopSource(source); }
 
 void MediaVoiceLayer::PlaySource(uint32_t source) { ::PlaySource(source); }
+void MediaVoiceLayer::PlaySources(const uint32_t* sources, int32_t n) { ::PlaySources(sources, n); }
+void MediaVoiceLayer::StopSources(const uint32_t* sources, int32_t n) { ::StopSources(sources, n); }
 
 void MediaVoiceLayer::SetVoiceSource(uint32_t source, uint32_t buffer, int32_t gainPercent, int32_t xPercent,
                                      int32_t row, float position[3]) {

@@ -12,6 +12,8 @@ class MediaVoiceLayer : public VoiceSoundLayer {
   uint32_t ToneBuffer(int32_t voice) override;
   void StopSource(uint32_t source) override;
   void PlaySource(uint32_t source) override;
+  void PlaySources(const uint32_t* sources, int32_t n) override;
+  void StopSources(const uint32_t* sources, int32_t n) override;
   void SetVoiceSource(uint32_t source, uint32_t buffer, int32_t gainPercent, int32_t xPercent, int32_t row,
                       float position[3]) override;
   void SynthesizeTone(uint32_t source, int32_t lengthMs, uint32_t buffer, double frequency) override;

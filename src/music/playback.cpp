@@ -184,12 +184,13 @@ void RecordPlayingSlots(int32_t n) {
     VoicePlayingSlot[j] = VoiceSampleSlot[j];
     marked[j] = true;
   }
+  std::string line;
   if (TraceEnabled()) {
     // What each voice sounds, at which gain and place, for a test that
     // listens to it: a bank slot, or its tones (the first's frequency and
     // length, the second's and the gap between them; a lone tone has no
     // second).
-    std::string line = "voices sound:";
+    line = "voices sound:";
     for (int32_t j = 1; j <= 4; ++j) {
       if (!marked[j]) continue;
       const VoiceRecord& v = LiveVoices[j];
@@ -205,22 +206,31 @@ void RecordPlayingSlots(int32_t n) {
               std::to_string(tones.FirstMs) + " " + std::to_string(tones.SecondFrequency) + " " +
               std::to_string(tones.SecondMs) + " " + std::to_string(tones.GapMs) + "]";
     }
-    TraceLine(line + " " + SoundStartAgainstFrame());
+    line += " " + SoundStartAgainstFrame();
   }
+  uint32_t sources[4];
+  int32_t count = 0;
   for (int32_t j = 1; j <= 4; ++j)
-    if (marked[j]) Sound().PlaySource(Sound().VoiceSource(j));
+    if (marked[j]) sources[count++] = Sound().VoiceSource(j);
+  Sound().PlaySources(sources, count);
+  // Where the voices did start: a mix may have come before their play.
+  if (TraceEnabled())
+    TraceLine(count != 0 ? line + ", started at " + std::to_string(SourceStartClockNs(sources[0])) + " ns" : line);
 }
 
 void StopAllVoices() {
-  if (TraceEnabled() && std::any_of(VoicePlayingSlot + 1, VoicePlayingSlot + 5, [](int32_t s) { return s != 0; }))
-    TraceLine("voices stop " + SoundStopTime());
+  uint32_t sounding[4];
+  int32_t count = 0;
   for (int32_t v = 1; v <= 4; ++v) {
-    if (VoicePlayingSlot[v] != 0) {
-      Sound().StopSource(Sound().VoiceSource(v));
-      VoicePlayingSlot[v] = 0;
-    }
+    if (VoicePlayingSlot[v] != 0) sounding[count++] = Sound().VoiceSource(v);
+    VoicePlayingSlot[v] = 0;
     LiveVoices[v].Sounding = 0;
   }
+  if (TraceEnabled() && count != 0) {
+    const std::string line = "voices stop " + SoundStopTime();
+    TraceLine(line + ", stopped at " + std::to_string(PauseSourcesClockNs(sounding, count)) + " ns");
+  }
+  Sound().StopSources(sounding, count);
   WobbleCounter = 0;
   ChordPlaybackState = 0;
   ChordPlaybackCountdown = 0;

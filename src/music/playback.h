@@ -28,6 +28,14 @@ struct VoiceSoundLayer {
   virtual uint32_t ToneBuffer(int32_t voice) = 0;   // voice 1..4
   virtual void StopSource(uint32_t source) = 0;
   virtual void PlaySource(uint32_t source) = 0;
+  // The sources start (stop) in one call, so that the device mixes none of
+  // them without the others; a layer without such a call takes them one by one.
+  virtual void PlaySources(const uint32_t* sources, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) PlaySource(sources[i]);
+  }
+  virtual void StopSources(const uint32_t* sources, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) StopSource(sources[i]);
+  }
   // Binds the buffer with gain and place: x := xPercent / 100, z by the
   // number of voices sounding together, y kept. Does not start the source.
   virtual void SetVoiceSource(uint32_t source, uint32_t buffer, int32_t gainPercent, int32_t xPercent, int32_t row,

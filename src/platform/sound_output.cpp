@@ -317,3 +317,52 @@ std::string SoundStopTime() {
   if (!TraceEnabled()) return "";
   return NowInFrame() + " " + std::to_string(CurrentDeviceClock()) + " ns now";
 }
+
+namespace {
+using SourceClockFunction = void (*)(ALuint, ALenum, ALint64SOFT*);
+
+SourceClockFunction SourceClock() {
+  if (alIsExtensionPresent("AL_SOFT_source_latency") != AL_TRUE) return nullptr;
+  return reinterpret_cast<SourceClockFunction>(alGetProcAddress("alGetSourcei64vSOFT"));
+}
+
+// The source's place in its buffer in samples and the device clock in ns,
+// read together; false when the source does not play or pause a buffer.
+bool SourcePlace(ALuint source, SourceClockFunction clock, double& samples, ALint64SOFT& deviceNs, ALint& rate) {
+  ALint state = AL_STOPPED, buffer = 0;
+  alGetSourcei(source, AL_SOURCE_STATE, &state);
+  alGetSourcei(source, AL_BUFFER, &buffer);
+  rate = 0;
+  if (buffer != 0) alGetBufferi(static_cast<ALuint>(buffer), AL_FREQUENCY, &rate);
+  if ((state != AL_PLAYING && state != AL_PAUSED) || rate <= 0 || clock == nullptr) return false;
+  ALint64SOFT values[2] = {0, 0};
+  clock(source, AL_SAMPLE_OFFSET_CLOCK_SOFT, values);
+  samples = static_cast<double>(values[0]) / 4294967296.0;  // 32.32 fixed point
+  deviceNs = values[1];
+  return true;
+}
+
+ALint64SOFT SamplesNs(double samples, ALint rate) { return static_cast<ALint64SOFT>(samples * 1e9 / rate + 0.5); }
+}  // namespace
+
+int64_t SourceStartClockNs(ALuint source) {
+  double samples = 0;
+  ALint64SOFT ns = 0;
+  ALint rate = 0;
+  if (!SourcePlace(source, SourceClock(), samples, ns, rate)) return CurrentDeviceClock();
+  return ns - SamplesNs(samples, rate);
+}
+
+int64_t PauseSourcesClockNs(const ALuint* sources, int n) {
+  if (n <= 0) return CurrentDeviceClock();
+  const SourceClockFunction clock = SourceClock();
+  double before = 0, after = 0;
+  ALint64SOFT ns = 0, unused = 0;
+  ALint rate = 0;
+  const bool playing = SourcePlace(sources[0], clock, before, ns, rate);
+  alSourcePausev(n, sources);
+  // Paused, the source keeps its place: the samples it played since the
+  // first reading are those the device mixed before the pause took effect.
+  if (!playing || !SourcePlace(sources[0], clock, after, unused, rate)) return CurrentDeviceClock();
+  return ns + SamplesNs(after - before, rate);
+}

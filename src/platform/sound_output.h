@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <AL/al.h>
+
 // Points OpenAL Soft at the settings file (its period size, period count
 // and mixer priority), unless ALSOFT_CONF already names one or the file is
 // missing. Must run before the first OpenAL call.
@@ -75,3 +77,15 @@ std::string SoundStartAgainstFrame();
 // "at T us, U us into its frame, its tick L ms late, device clock S ns now",
 // for a sound stopped now.
 std::string SoundStopTime();
+// Where on the device clock a sound did start or stop, in ns. The clock
+// read before a source is set playing or stopped is where the change takes
+// effect only if the device mixes nothing in between, yet the mixer may mix
+// a period while the calling thread waits for it or is put off. These read
+// the device clock together with the source's own place in its buffer.
+// SourceStartClockNs: for a source set playing, where it started; the
+// device clock now when it does not play. PauseSourcesClockNs pauses the
+// sources (to be stopped next, which sounds the same) and answers where
+// the first of them stopped, or the device clock now when it no longer
+// played. 0 without a context or the extensions.
+int64_t SourceStartClockNs(ALuint source);
+int64_t PauseSourcesClockNs(const ALuint* sources, int n);

@@ -57,13 +57,14 @@ struct TracedVoice {
 };
 
 // A question's sound as the trace tells it: its voices, when it was set
-// playing (steady clock, and into its frame), the device clock at its frame
-// and at its start, and when it was stopped.
+// playing (steady clock, and into its frame), the device clock at its frame,
+// before its play and where it did start, and when it was stopped (on the
+// device clock before the stop and where it did stop).
 struct TracedSound {
   std::vector<TracedVoice> voices;
-  long long playedUs = 0, intoFrameUs = 0, frameClockNs = 0, startClockNs = 0;
+  long long playedUs = 0, intoFrameUs = 0, frameClockNs = 0, startClockNs = 0, startedClockNs = 0;
   int tickLateMs = 0, stopTickLateMs = 0;
-  long long stoppedUs = 0, stopIntoFrameUs = 0, stopClockNs = 0;
+  long long stoppedUs = 0, stopIntoFrameUs = 0, stopClockNs = 0, stoppedClockNs = 0;
   double recordedSecondsAtStop = 0;  // how far the monitor's recording was when the stop was seen
   std::size_t traceEnd = 0;
   std::string line;
@@ -121,9 +122,9 @@ bool ParseSound(const std::string& line, TracedSound& sound) {
   return !sound.voices.empty() && rest != std::string::npos &&
          std::sscanf(line.c_str() + rest,
                      "] at %lld us, %lld us into its frame, its tick %d ms late, device clock %lld ns at the frame, "
-                     "%lld ns now",
+                     "%lld ns now, started at %lld ns",
                      &sound.playedUs, &sound.intoFrameUs, &sound.tickLateMs, &sound.frameClockNs,
-                     &sound.startClockNs) == 5;
+                     &sound.startClockNs, &sound.startedClockNs) == 6;
 }
 
 // Waits for the next question sound from `from` on and for its stop; false with the failure set.
@@ -138,8 +139,10 @@ bool NextSound(Session& s, std::size_t from, const std::string& what) {
   if (!WaitForLine(s, "voices stop ", end, stop, stopEnd)) return s.failure = what + ": never stopped", false;
   sound.recordedSecondsAtStop = s.monitor->RecordedSeconds();
   if (std::sscanf(stop.c_str(),
-                  "voices stop at %lld us, %lld us into its frame, its tick %d ms late, device clock %lld ns now",
-                  &sound.stoppedUs, &sound.stopIntoFrameUs, &sound.stopTickLateMs, &sound.stopClockNs) != 4)
+                  "voices stop at %lld us, %lld us into its frame, its tick %d ms late, device clock %lld ns now, "
+                  "stopped at %lld ns",
+                  &sound.stoppedUs, &sound.stopIntoFrameUs, &sound.stopTickLateMs, &sound.stopClockNs,
+                  &sound.stoppedClockNs) != 5)
     return s.failure = what + ": unreadable trace line: " + stop, false;
   sound.traceEnd = stopEnd;
   s.sounds.push_back(sound);
@@ -263,8 +266,8 @@ bool HearSound(const std::vector<int16_t>& recording, const TracedSound& sound, 
   std::vector<int16_t> known;
   if (!KnownSound(sound, known, why)) return false;
   heard.naturalMs = known.size() * 1000.0 / kRate;
-  const long long startSample = sound.startClockNs * kRate / 1000000000LL;
-  const long long stopSample = sound.stopClockNs * kRate / 1000000000LL;
+  const long long startSample = sound.startedClockNs * kRate / 1000000000LL;
+  const long long stopSample = sound.stoppedClockNs * kRate / 1000000000LL;
   heard.length = static_cast<std::size_t>(std::clamp<long long>(stopSample - startSample, 0, known.size()));
   // The sound is placed by its end: where it was cut, or where it first falls
   // silent for 20 ms of its own (two tones with a gap: the first one's end,
@@ -333,10 +336,13 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
     ASSERT_TRUE(HearSound(recording, session.sounds[i], heard[i], why)) << names[i] << ": " << why;
     const TracedSound& t = session.sounds[i];
     std::printf("%s %s: its tick %d ms late, set playing %.2f ms into its frame (device clock +%.2f ms), %.1f ms "
-                "long (its stop's tick %d ms late, the stop %.2f ms into its frame); %s at %.3f s, match %.3f, %d of "
-                "its first %d samples heard, clock offset %lld\n",
+                "long (its stop's tick %d ms late, the stop %.2f ms into its frame); started %.2f ms and stopped %.2f ms "
+                "after the device clock read before each; %s at %.3f s, match %.3f, %d of its first %d samples "
+                "heard, clock offset %lld\n",
                 kind.name, names[i], t.tickLateMs, t.intoFrameUs / 1000.0, (t.startClockNs - t.frameClockNs) / 1e6,
-                (t.stoppedUs - t.playedUs) / 1000.0, t.stopTickLateMs, t.stopIntoFrameUs / 1000.0, heard[i].h.found ? "heard" : "NOT HEARD",
+                (t.stoppedUs - t.playedUs) / 1000.0, t.stopTickLateMs, t.stopIntoFrameUs / 1000.0,
+                (t.startedClockNs - t.startClockNs) / 1e6, (t.stoppedClockNs - t.stopClockNs) / 1e6,
+                heard[i].h.found ? "heard" : "NOT HEARD",
                 heard[i].h.at / double(kRate), heard[i].h.match, heard[i].h.heard(), heard[i].h.firstSamples,
                 heard[i].clockOffset);
   }
