@@ -58,7 +58,6 @@ void __real_alSourcePlayv(ALsizei, const ALuint*);
 
 namespace {
 using PauseFunction = void (*)(ALCdevice*);
-constexpr int kWakeWaitMs = 100;
 
 std::mutex restMutex;
 std::vector<ALuint> playedSources;  // the sources ever set playing
@@ -111,7 +110,7 @@ void ResumeLocked() {
   // A mixing period or two; a machine too busy to mix within the bound
   // would lose the start whatever the wait.
   if (clock != nullptr)
-    waking = {device, clock, before, std::chrono::steady_clock::now() + std::chrono::milliseconds(kWakeWaitMs)};
+    waking = {device, clock, before, std::chrono::steady_clock::now() + std::chrono::milliseconds(kSoundWakeBoundMs)};
 }
 
 // Whether the device resumed last has mixed since (or has been waited for

@@ -42,8 +42,10 @@ void RestSoundOutputWhenSilent(int restAfterMs = 1000);
 // device rests, or -1 when no call has any (the device rests, there is no
 // context, or its device cannot pause) until a sound is set playing.
 int SoundOutputRestDueMs(int restAfterMs = 1000);
+// The longest a wake waits for a resumed device's first mix.
+constexpr int kSoundWakeBoundMs = 100;
 // Resumes a rested device now. Every wake (this one and the one a source set
-// playing makes) waits, at most 100 ms, until the device has mixed once: a
+// playing makes) waits, at most kSoundWakeBoundMs, until the device has mixed once: a
 // stream resumed with nothing in it makes the server play silence until the
 // first mix comes and then rewrite what it already played, which not every
 // output can, so a sound's first milliseconds could go unheard. A sound that

@@ -184,6 +184,14 @@ ALCint64SOFT MixedNs() {
   return ns;
 }
 
+// Whether the device has mixed since its clock read rested, or a wake begun
+// at t0 has waited as long as it may: a server too busy to mix within the
+// bound is the one case where a wake returns before the mix.
+bool MixedSinceOrBoundPassed(ALCint64SOFT rested, std::chrono::steady_clock::time_point t0) {
+  if (MixedNs() > rested) return true;
+  return std::chrono::steady_clock::now() - t0 >= std::chrono::milliseconds(kSoundWakeBoundMs);
+}
+
 // Every way a rested device is woken returns only once it has mixed again:
 // a sound set playing then goes into a running stream and is heard from its
 // first sample (the first mix after a resume comes some 15 to 25 ms later).
@@ -215,8 +223,7 @@ TEST(SoundOutputRest, EveryWakeReturnsOnceTheDeviceMixesAgain) {
     EXPECT_EQ(MixedNs(), rested) << "a rested device mixes nothing";
     const auto t0 = std::chrono::steady_clock::now();
     c.wake(sources);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GT(MixedNs(), rested) << "the wake returned before the device mixed, after " << ms << " ms";
+    EXPECT_TRUE(MixedSinceOrBoundPassed(rested, t0)) << "the wake returned before the device mixed";
   }
   alDeleteSources(2, sources);
   alDeleteBuffers(1, &buffer);
@@ -247,14 +254,17 @@ TEST(SoundOutputRest, AKeptAwakeDeviceIsResumedWithoutWaitingAndASoundWaitsForTh
     EXPECT_FALSE(SoundOutputWaking()) << "a resting device is no wake";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const ALCint64SOFT rested = MixedNs();
+    const int64_t waitsBefore = SoundOutputMixWaits();
     KeepSoundOutputAwake(true);
+    const auto t0 = std::chrono::steady_clock::now();
     RestSoundOutputWhenSilent(0);
-    const ALCint64SOFT afterWake = MixedNs();
     EXPECT_FALSE(SoundOutputResting());
-    EXPECT_EQ(afterWake, rested) << "the tick's end waited for the device's first mix";
+    // Counted, not read from the clock: the first mix may well come between
+    // the tick's end and a reading of the clock without having been waited for.
+    EXPECT_EQ(SoundOutputMixWaits(), waitsBefore) << "the tick's end waited for the device's first mix";
     if (c.playAtOnce) {
       alSourcePlay(source);
-      EXPECT_GT(MixedNs(), rested) << "a sound was set playing before the device mixed";
+      EXPECT_TRUE(MixedSinceOrBoundPassed(rested, t0)) << "a sound was set playing before the device mixed";
       EXPECT_FALSE(SoundOutputWaking());
       EXPECT_TRUE(PlaysToTheEnd(source));
     } else {
@@ -262,7 +272,7 @@ TEST(SoundOutputRest, AKeptAwakeDeviceIsResumedWithoutWaitingAndASoundWaitsForTh
       while (SoundOutputWaking() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       EXPECT_FALSE(SoundOutputWaking()) << "the wake never ended";
-      EXPECT_GT(MixedNs(), rested) << "the wake ended before the device mixed";
+      EXPECT_TRUE(MixedSinceOrBoundPassed(rested, t0)) << "the wake ended before the device mixed";
     }
     KeepSoundOutputAwake(false);
   }
