@@ -17,6 +17,7 @@
 #include "gui/lists.h"
 #include "lesson_fixture.h"
 #include "lessons/chord_intro/explorer.h"
+#include "lessons/chord_intro/note_handles.h"
 #include "gui/picture.h"
 #include "music/made_up_pictures.h"
 #include "music/generator.h"
@@ -212,6 +213,27 @@ TEST_F(ExplorerTest, ItsSoundsStartBeforeTheirFrameIsFinished) {
   Click(E.ShowMe);
   for (int i = 0; i < 60; ++i) frame();
   EXPECT_GT(order.starts.size(), dragged) << "the shown chord sounded nothing";
+}
+
+// Voices whose notes moved together start in one call, so that the sound
+// device cannot mix one of them a period before the others.
+TEST_F(ExplorerTest, VoicesMovedTogetherStartInOneCall) {
+  struct GroupingLayer : lessontest::FrameOrderLayer {
+    std::vector<int32_t> groups;
+    void PlaySources(const uint32_t* sources, int32_t n) override {
+      if (n > 0) groups.push_back(n);
+      FrameOrderLayer::PlaySources(sources, n);
+    }
+  } layer;
+  layer.Replace(layer_);
+  Frame();
+  ASSERT_TRUE(LiveVoices[1].Active && LiveVoices[2].Active);
+  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].LastPitch = LiveVoices[k].Pitch;
+  LiveVoices[1].LastPitch = LiveVoices[1].Pitch + 2;
+  LiveVoices[2].LastPitch = LiveVoices[2].Pitch + 2;
+  SoundMovedVoices(0);
+  EXPECT_EQ(layer.groups, std::vector<int32_t>{2}) << "the moved voices were not started together";
+  EXPECT_EQ(layer.starts.size(), 2u);
 }
 
 // The chord-name panel is red: its label and the chord's name stay readable

@@ -111,6 +111,9 @@ void PanMovedVoices() {
 
 void SoundMovedVoices(int32_t together) {
   VoiceSoundLayer* layer = CurrentVoiceSoundLayer();
+  // The voices moved together start in one call, in the same mix.
+  uint32_t sources[4];
+  int32_t count = 0;
   for (int32_t k = 1; k <= 4; ++k) {
     VoiceRecord& v = LiveVoices[k];
     if (v.Pitch == v.LastPitch) continue;
@@ -121,11 +124,12 @@ void SoundMovedVoices(int32_t together) {
     }
     if (!v.Active) continue;
     PlayVoice(k, together);
-    if (layer != nullptr) layer->PlaySource(layer->VoiceSource(k));
+    if (layer != nullptr) sources[count++] = layer->VoiceSource(k);
     VoicePlayingSlot[k] = VoiceSampleSlot[k];
     MarkVoiceSounding(k);
     StartChordPlayback(19, 40);
   }
+  if (layer != nullptr) layer->PlaySources(sources, count);
 }
 
 void RunVoicePlayerTick() {
