@@ -23,9 +23,10 @@ struct Save {
   int32_t Tag = 0;
 };
 
-// Buffers kept for the next saves: a users file is almost 2 MB, and a fresh
-// one for every answer counted would be mapped and unmapped each time.
-constexpr std::size_t kSpareBuffers = 2;
+// Buffers kept for the next saves: a users file is almost 2 MB, and copying
+// it into fresh memory costs the caller a page fault every 4 KB (12 ms of a
+// frame measured in the lesson menu's click).
+constexpr std::size_t kSpareBuffers = 4;
 
 struct Saver {
   std::mutex Lock;
@@ -33,6 +34,7 @@ struct Saver {
   std::condition_variable Done;  // to the waiters: a save finished
   std::deque<Save> Queue;        // not begun, the next first
   std::vector<std::vector<unsigned char>> Spare;
+  std::vector<std::size_t> Reserve;  // buffers to make (and touch) on the thread
   bool Failed = false;  // from the first failure on, nothing is written
   std::optional<FileSaveFailure> Failure;
   bool Ending = false;
@@ -54,7 +56,16 @@ void SaveInTurn(Saver& s) {
   SaverThreadId.store(::gettid());
   std::unique_lock<std::mutex> hold(s.Lock);
   for (;;) {
-    s.Wake.wait(hold, [&] { return s.Ending || !s.Queue.empty(); });
+    s.Wake.wait(hold, [&] { return s.Ending || !s.Queue.empty() || !s.Reserve.empty(); });
+    if (!s.Reserve.empty()) {
+      const std::size_t size = s.Reserve.back();
+      s.Reserve.pop_back();
+      hold.unlock();
+      std::vector<unsigned char> room(size);  // its pages touched here, not by a caller
+      hold.lock();
+      if (s.Spare.size() < kSpareBuffers) s.Spare.push_back(std::move(room));
+      continue;
+    }
     if (s.Queue.empty()) return;  // ending with nothing left
     Save save = std::move(s.Queue.front());
     s.Queue.pop_front();
@@ -130,15 +141,31 @@ int SaveWholeFile(const std::string& path, const void* data, std::size_t size, i
     return 0;
   }
   Save save{path, {}, tag};
-  if (!s->Spare.empty()) {
-    save.Bytes = std::move(s->Spare.back());
-    s->Spare.pop_back();
+  // The smallest spare that holds the bytes, so that a users file's buffer
+  // is not spent on a score file.
+  auto fits = s->Spare.end();
+  for (auto it = s->Spare.begin(); it != s->Spare.end(); ++it)
+    if (it->capacity() >= size && (fits == s->Spare.end() || it->capacity() < fits->capacity())) fits = it;
+  if (fits != s->Spare.end()) {
+    save.Bytes = std::move(*fits);
+    s->Spare.erase(fits);
   }
   save.Bytes.assign(bytes, bytes + size);
   s->Queue.push_back(std::move(save));
   Pending.fetch_add(1);
   s->Wake.notify_one();
   return 0;
+}
+
+void ReserveFileSaveRoom(std::size_t size, int count) {
+  Saver* s = Running;
+  if (s == nullptr) return;
+  {
+    const SignalsHeld held;
+    const std::lock_guard<std::mutex> hold(s->Lock);
+    for (int k = 0; k < count; ++k) s->Reserve.push_back(size);
+  }
+  s->Wake.notify_one();
 }
 
 std::optional<FileSaveFailure> TakeFileSaveFailure() {

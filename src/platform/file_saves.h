@@ -31,6 +31,11 @@ void EndFileSaves();
 // way (or, before StartFileSaves, written), else the errno of the write.
 int SaveWholeFile(const std::string& path, const void* data, std::size_t size, int32_t tag);
 
+// Has the saving thread make count buffers of size bytes ahead, for saves of
+// a file of that size: a save copies its bytes into one instead of into
+// memory the caller's copy would have to fault in page by page.
+void ReserveFileSaveRoom(std::size_t size, int count);
+
 struct FileSaveFailure {
   std::string Path;
   int Error = 0;

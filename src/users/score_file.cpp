@@ -155,6 +155,7 @@ void CreateScoreFile() {
     Scores[n - 1].MaxPoints = MaxExercisePoints[n - 1];
   }
   WriteImage(3261, 3262);
+  ReserveFileSaveRoom(ScoreFileSize, 2);
 }
 
 void ReadScoreFile() {
@@ -177,6 +178,7 @@ void ReadScoreFile() {
     for (const ScoreEntry& e : r.Entries) sane = sane && ValidTessitura(e.Tessitura);
     if (!sane) StopOnDamagedFile(k + 1, 3279, path);
   }
+  ReserveFileSaveRoom(ScoreFileSize, 2);
 }
 
 void WriteScoreFile() {

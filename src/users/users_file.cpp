@@ -67,6 +67,9 @@ void WriteImage(int32_t createStop, int32_t writeStop) {
   if (error != 0) StopOnUnwritableFile(0, writeStop, path, error);
 }
 
+// One save being written and the next one waiting: two buffers.
+void ReserveSaveRoom() { ReserveFileSaveRoom(UsersFileSize, 2); }
+
 // More answers than a learner could give in years of daily practice; a count
 // above it (or below zero) is a damaged file. Below it, counting on never
 // overflows and every share the statistics page shows stays in range.
@@ -336,6 +339,7 @@ void CreateUsersFile(const std::string& adminName, const std::string& adminPassw
 
   WriteImage(3252, 3253);
   UsedUserIdMask = IdBit(1);
+  ReserveSaveRoom();
 }
 
 void ReadUsersFile() {
@@ -370,6 +374,7 @@ void ReadUsersFile() {
   }
   for (const UserRecord& r : Users)
     if (IsLearnerId(r.Id)) UsedUserIdMask |= IdBit(r.Id);
+  ReserveSaveRoom();
 }
 
 void WriteUsersFile() {
