@@ -2,7 +2,8 @@
 // password check (meant to stay well under a second) and the full rewrite of
 // the users file after a counted answer (one timer tick is 46 ms). Each is
 // given as wall time and as the CPU time of the thread doing it, which a busy
-// machine does not inflate.
+// machine does not inflate; the rewrite also as the program does it, on its
+// saving thread, where the caller's part is the file's image.
 #include <time.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/file_saves.h"
 #include "platform/paths.h"
 #include "core/learner.h"
 #include "app/startup.h"
@@ -55,6 +57,12 @@ int main() {
 
   Print("CheckAdminPassword", Mean(10, [] { CheckAdminPassword("HushCode42"); }));
   Print("CountIntervalAnswer (full users-file rewrite)", Mean(50, [] { CountIntervalAnswer(7, 5); }));
+  // As the program runs it: the rewrite is on the saving thread, and the
+  // caller (a frame of the main thread) only makes the file's image.
+  StartFileSaves();
+  Print("CountIntervalAnswer with the saving thread, the caller's share", Mean(50, [] { CountIntervalAnswer(7, 5); }));
+  Print("then every save on disk, waited for once", Mean(1, [] { WaitForFileSaves(); }));
+  EndFileSaves();
 
   const std::string cleanup[] = {DataFolder + "ResourceFiles/UsersFile", DataFolder + "ResourceFiles/ScoreFile"};
   for (const std::string& f : cleanup) std::remove(f.c_str());

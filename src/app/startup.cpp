@@ -12,6 +12,7 @@
 
 #include "app/terminate_screen.h"
 #include "platform/clock.h"
+#include "platform/file_saves.h"
 #include "platform/fpu.h"
 #include "platform/media_layer.h"
 #include "platform/paths.h"
@@ -139,6 +140,9 @@ void ProgramMain(int argc, char** argv) {
   std::atexit(CloseSoundDevices);
   // A device that goes while the program runs is explained in the window.
   SoundLostAction = ShowSoundLoss;
+
+  // The learners' files are saved on a thread of their own from here on.
+  StartFileSaves();
 
   // 3, 4.
   WorkingFolder = CurrentFolder();

@@ -206,6 +206,7 @@ void Display(bool mayKeepFrame) {
   // draws; one found gone during the frame (a capture that ran dry) is told
   // instead of the screen the frame led to, which would judge a dead take.
   WatchSoundDevices();
+  StopOnFailedFileSave();
   const uint32_t state = static_cast<uint32_t>(ScreenState);
   if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
     if (FrameRoutines.releaseSounds) FrameRoutines.releaseSounds(state);

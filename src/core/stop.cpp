@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_saves.h"
 #include "platform/trace.h"
 #include "core/program_cells.h"
 
@@ -120,8 +121,14 @@ void WriteWhole(int fd, const char* text, std::size_t length) {
   }
 }
 
+// However the program ends, the learners' files saved before are on disk
+// first; a signal waits a bounded time, since a disk that hangs must not keep
+// the program from ending.
+constexpr int kSignalSaveWaitMs = 20000;
+
 void OnCrash(int signal) {
   const int savedErrno = errno;
+  WaitForFileSavesInSignal(kSignalSaveWaitMs);
   char line[96];
   // Room is kept for the line's end, whatever the line's length.
   const std::size_t n = std::min(FormatCrashLine(signal, line, sizeof line - 2), sizeof line - 2);
@@ -197,8 +204,33 @@ void WriteLogNote(const std::string& line) {
   std::fflush(LogFile);
 }
 
+namespace {
+// Every save asked for reaches the disk before the program ends; one that
+// failed meanwhile is told, though the program ends for another cause.
+void FinishFileSaves() {
+  WaitForFileSaves();
+  if (const std::optional<FileSaveFailure> failure = TakeFileSaveFailure()) {
+    const std::string account = UnwritableFileAccount(failure->Path, failure->Error);
+    std::fputs(account.c_str(), stderr);
+    std::fflush(stderr);
+    WriteLogNote("the file " + failure->Path + " could not be written (stop " + std::to_string(failure->Tag) + ")");
+  }
+}
+}  // namespace
+
+void StopOnFailedFileSave() {
+  if (const std::optional<FileSaveFailure> failure = TakeFileSaveFailure())
+    StopOnUnwritableFile(0, failure->Tag, failure->Path, failure->Error);
+}
+
 void StopProgram(int32_t errorHint, int32_t stopNumber) {
-  if (stopNumber == 0) std::exit(0);
+  if (stopNumber == 0) {
+    // A save that fails at the end ends the program with its own stop.
+    WaitForFileSaves();
+    StopOnFailedFileSave();
+    std::exit(0);
+  }
+  FinishFileSaves();
   TraceStop(stopNumber, errorHint);
   const std::string line = StopLogLine(errorHint, stopNumber);
   // The window just vanishes for the learner; a terminal at least says why.
@@ -399,6 +431,7 @@ void StopOnUnwritableFile(int32_t errorHint, int32_t stopNumber, const std::stri
 }
 
 void EndBeforeLog(int exitCode, const std::string& account) {
+  FinishFileSaves();
   std::fputs(account.c_str(), stderr);
   std::fflush(stderr);
   std::exit(exitCode);
@@ -413,6 +446,7 @@ void RegisterSoundDeviceClosing(void (*close)()) { CloseSoundDevicesRoutine = cl
 void EndAfterWindowClosed() {
   // The log stays empty (a closed window is no fault), but a terminal
   // learns why the program went.
+  FinishFileSaves();
   std::fputs("Sonoptra ended: its window was closed.\n", stderr);
   // The exit handlers are skipped (the window library's would talk to the
   // gone window); the sound devices are closed here instead.
@@ -426,6 +460,7 @@ void EndAfterDisplayLost(const char* display) {
   const std::string account = kLead + std::string("the connection to the display ") + (display ? display : "") +
                               " was lost.\nStart the program again once your desktop is back; what was saved "
                               "before is kept.\n";
+  FinishFileSaves();
   std::fputs(account.c_str(), stderr);
   WriteLogNote(std::string("the connection to the display ") + (display ? display : "") + " was lost");
   FILE* const log = LogFile;
@@ -436,6 +471,7 @@ void EndAfterDisplayLost(const char* display) {
 }
 
 void EndAfterWindowSystemError(const std::string& what) {
+  FinishFileSaves();
   std::fputs((kLead + what + ".\nStart the program again; what was saved before is kept.\n").c_str(), stderr);
   WriteLogNote(what);
   // The display still answers, but the window library cannot be trusted
@@ -449,6 +485,7 @@ void EndAfterWindowSystemError(const std::string& what) {
 }
 
 void UnhandledError(const char* where) {
+  FinishFileSaves();
   std::fprintf(stderr, "Error: An unhandled exception occurred at $%p (%s)\n",
                static_cast<const void*>(where), where);
   std::fflush(stderr);

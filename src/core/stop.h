@@ -39,6 +39,10 @@ void WriteLogNote(const std::string& line);
 // A file could not be written; error is the errno of the call that failed
 // (a full disk, no right to write, a missing folder ...).
 [[noreturn]] void StopOnUnwritableFile(int32_t errorHint, int32_t stopNumber, const std::string& path, int error);
+// A file saved on the saving thread (platform/file_saves.h) could not be
+// written: the program stops as StopOnUnwritableFile, with the stop number
+// its saver gave. Nothing while no save has failed; each frame asks.
+void StopOnFailedFileSave();
 
 // The accounts themselves: a line saying what happened and a line saying
 // what to do, each ending with a line feed.

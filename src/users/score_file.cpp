@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/file_saves.h"
 #include "platform/paths.h"
 #include "core/program_cells.h"
 #include "core/stop.h"
@@ -48,7 +49,8 @@ void WriteImage(int32_t createStop, int32_t writeStop) {
   if (!FolderOfFileExists(path)) StopOnUnwritableFile(0, createStop, path, ENOENT);
   for (int32_t k = 0; k < ExerciseCount; ++k)
     EncodeScoreRecord(Scores[k], FileImage.data() + static_cast<std::size_t>(k) * ScoreRecordSize);
-  if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopOnUnwritableFile(0, writeStop, path, errno);
+  const int error = SaveWholeFile(path, FileImage.data(), FileImage.size(), writeStop);
+  if (error != 0) StopOnUnwritableFile(0, writeStop, path, error);
 }
 
 bool ValidTessitura(int32_t t) { return t >= 0 && t <= 3; }
@@ -59,6 +61,7 @@ constexpr int32_t kStopKeepScoreFile = 3281;
 // A file of another size may hold scores in a form this program cannot
 // read, so it is kept; a whole one is kept only when a learner scored.
 bool HoldsEarlierScores(const std::string& path) {
+  WaitForFileSaves();
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
   if (st.st_size != ScoreFileSize) return true;
@@ -132,6 +135,7 @@ std::string EarlierScoreFileKeptName() {
 }
 
 std::string KeepEarlierScoreFile() {
+  WaitForFileSaves();
   const std::string path = ScoreFilePath();
   if (!HoldsEarlierScores(path)) return "";
   for (int32_t n = 1; n < 100000; ++n) {
@@ -151,10 +155,12 @@ void CreateScoreFile() {
     Scores[n - 1].MaxPoints = MaxExercisePoints[n - 1];
   }
   WriteImage(3261, 3262);
+  ReserveFileSaveRoom(ScoreFileSize, 2);
 }
 
 void ReadScoreFile() {
   if (DataFolder.empty()) StopProgram(0, 3263);
+  WaitForFileSaves();
   const std::string path = ScoreFilePath();
   switch (ReadFileStart(path, FileImage.data(), FileImage.size())) {
     case FileReadResult::CannotOpen:
@@ -172,6 +178,7 @@ void ReadScoreFile() {
     for (const ScoreEntry& e : r.Entries) sane = sane && ValidTessitura(e.Tessitura);
     if (!sane) StopOnDamagedFile(k + 1, 3279, path);
   }
+  ReserveFileSaveRoom(ScoreFileSize, 2);
 }
 
 void WriteScoreFile() {

@@ -1,8 +1,8 @@
 // The score file "ResourceFiles/ScoreFile": one 136-byte record per exercise
 // (exercise n is lesson n, 1..29) with every learner's best score, the
 // lesson-menu intro/skip choice, the exercise's maximum and the best of all
-// learners; held whole in memory as Scores and rewritten whole (atomically)
-// after every change. Also the grading of a score against the maximum.
+// learners; held whole in memory as Scores and saved whole (atomically, in
+// turn on the saving thread of platform/file_saves.h) after every change. Also the grading of a score against the maximum.
 //
 // Stops 3260..3268 are the file operations; the further checks of this unit:
 //   3276 an exercise number outside 1..29 (hint: the routine, below)

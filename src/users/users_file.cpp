@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "platform/file_saves.h"
 #include "platform/paths.h"
 #include "core/learner.h"
 #include "core/program_cells.h"
@@ -60,8 +61,14 @@ void WriteImage(int32_t createStop, int32_t writeStop) {
   if (!FolderOfFileExists(path)) StopOnUnwritableFile(0, createStop, path, ENOENT);
   for (int32_t k = 0; k < UserRecordCount; ++k)
     EncodeUserRecord(Users[k], FileImage.data() + static_cast<std::size_t>(k) * UserRecordSize);
-  if (!WriteFileAtomically(path, FileImage.data(), FileImage.size())) StopOnUnwritableFile(0, writeStop, path, errno);
+  // The flushes take the disk's time on the saving thread; a failure there
+  // stops the program on the next frame.
+  const int error = SaveWholeFile(path, FileImage.data(), FileImage.size(), writeStop);
+  if (error != 0) StopOnUnwritableFile(0, writeStop, path, error);
 }
+
+// One save being written and the next one waiting: two buffers.
+void ReserveSaveRoom() { ReserveFileSaveRoom(UsersFileSize, 2); }
 
 // More answers than a learner could give in years of daily practice; a count
 // above it (or below zero) is a damaged file. Below it, counting on never
@@ -146,6 +153,7 @@ const char* TessituraName(int32_t tessitura) {
 std::string UsersFilePath() { return ResolvePath(DataFolder + "ResourceFiles/UsersFile"); }
 
 bool UsersFileExists() {
+  WaitForFileSaves();
   if (DataFolder.empty()) return false;
   struct stat st;
   return ::lstat(UsersFilePath().c_str(), &st) == 0;
@@ -331,10 +339,12 @@ void CreateUsersFile(const std::string& adminName, const std::string& adminPassw
 
   WriteImage(3252, 3253);
   UsedUserIdMask = IdBit(1);
+  ReserveSaveRoom();
 }
 
 void ReadUsersFile() {
   if (DataFolder.empty()) StopProgram(0, 3254);
+  WaitForFileSaves();
   const std::string path = UsersFilePath();
   switch (ReadFileStart(path, FileImage.data(), FileImage.size())) {
     case FileReadResult::CannotOpen:
@@ -364,6 +374,7 @@ void ReadUsersFile() {
   }
   for (const UserRecord& r : Users)
     if (IsLearnerId(r.Id)) UsedUserIdMask |= IdBit(r.Id);
+  ReserveSaveRoom();
 }
 
 void WriteUsersFile() {

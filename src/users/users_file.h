@@ -2,8 +2,8 @@
 // May use: platform, core, gui, media, music, course.
 
 // The users file "ResourceFiles/UsersFile": 20 fixed records of 92,932 bytes,
-// held whole in memory as Users and rewritten whole (atomically) after every
-// change, with each learner's name, id, tessitura, place in the course and
+// held whole in memory as Users and saved whole (atomically, in turn on the
+// saving thread of platform/file_saves.h) after every change, with each learner's name, id, tessitura, place in the course and
 // answer statistics, and the administrator's password hash.
 //
 // Index: record layout and slots; the table and its cells; file routines;

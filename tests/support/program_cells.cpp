@@ -30,6 +30,7 @@
 #include "music/recognition.h"
 #include "music/song_events.h"
 #include "music/song_transpose.h"
+#include "platform/file_saves.h"
 #include "platform/sound_output.h"
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
@@ -182,6 +183,8 @@ void RecordInitialProgramCells() {
 
 void ResetProgramCells() {
   CloseSoundLeftOpen();
+  // Saves go on their thread only where a test starts it, and never into a later test.
+  EndFileSaves();
   // The test window's clear colour as it was made, and as the program's
   // start-up sets it: a test that clears to a colour of its own would paint
   // every later test's page with it.

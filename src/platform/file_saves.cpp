@@ -1,0 +1,194 @@
+#include "platform/file_saves.h"
+
+#include <signal.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/trace.h"
+
+namespace {
+struct Save {
+  std::string Path;
+  std::vector<unsigned char> Bytes;
+  int32_t Tag = 0;
+};
+
+// Buffers kept for the next saves: a users file is almost 2 MB, and copying
+// it into fresh memory costs the caller a page fault every 4 KB (12 ms of a
+// frame measured in the lesson menu's click).
+constexpr std::size_t kSpareBuffers = 4;
+
+struct Saver {
+  std::mutex Lock;
+  std::condition_variable Wake;  // to the thread: a save or the end
+  std::condition_variable Done;  // to the waiters: a save finished
+  std::deque<Save> Queue;        // not begun, the next first
+  std::vector<std::vector<unsigned char>> Spare;
+  std::vector<std::size_t> Reserve;  // buffers to make (and touch) on the thread
+  bool Failed = false;  // from the first failure on, nothing is written
+  std::optional<FileSaveFailure> Failure;
+  bool Ending = false;
+  std::thread Thread;
+};
+
+Saver* Running = nullptr;  // set and cleared by the main thread only
+// Saves asked for and not yet on disk nor dropped; read by signal handlers.
+std::atomic<int> Pending{0};
+std::atomic<pid_t> SaverThreadId{0};
+
+void Finished(Saver& s, Save& save) {
+  if (s.Spare.size() < kSpareBuffers) s.Spare.push_back(std::move(save.Bytes));
+  Pending.fetch_sub(1);
+  s.Done.notify_all();
+}
+
+void SaveInTurn(Saver& s) {
+  SaverThreadId.store(::gettid());
+  std::unique_lock<std::mutex> hold(s.Lock);
+  for (;;) {
+    s.Wake.wait(hold, [&] { return s.Ending || !s.Queue.empty() || !s.Reserve.empty(); });
+    if (!s.Reserve.empty()) {
+      const std::size_t size = s.Reserve.back();
+      s.Reserve.pop_back();
+      hold.unlock();
+      std::vector<unsigned char> room(size);  // its pages touched here, not by a caller
+      hold.lock();
+      if (s.Spare.size() < kSpareBuffers) s.Spare.push_back(std::move(room));
+      continue;
+    }
+    if (s.Queue.empty()) return;  // ending with nothing left
+    Save save = std::move(s.Queue.front());
+    s.Queue.pop_front();
+    hold.unlock();
+    const bool written = WriteFileAtomically(save.Path, save.Bytes.data(), save.Bytes.size());
+    const int error = errno;
+    if (written) TraceLine("saved " + save.Path);
+    hold.lock();
+    if (!written) {
+      s.Failed = true;
+      s.Failure = FileSaveFailure{save.Path, error, save.Tag};
+      // A later save may rely on this one being on disk first.
+      Pending.fetch_sub(static_cast<int>(s.Queue.size()));
+      s.Queue.clear();
+    }
+    Finished(s, save);
+  }
+}
+
+// Signals sent to the program are held back while the main thread holds the
+// saver's lock: a handler that waits for the saves would otherwise wait for a
+// thread that waits for the lock. The faults an instruction raises stay open.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t sent;
+    sigfillset(&sent);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&sent, fault);
+    pthread_sigmask(SIG_BLOCK, &sent, &before_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+ private:
+  sigset_t before_;
+};
+}  // namespace
+
+void StartFileSaves() {
+  if (Running != nullptr) return;
+  auto* s = new Saver;
+  {
+    // The thread is made with the sent signals blocked: none is handled on it.
+    const SignalsHeld held;
+    s->Thread = std::thread(SaveInTurn, std::ref(*s));
+  }
+  Running = s;
+}
+
+void EndFileSaves() {
+  Saver* s = Running;
+  if (s == nullptr) return;
+  {
+    const std::lock_guard<std::mutex> hold(s->Lock);
+    s->Ending = true;
+  }
+  s->Wake.notify_all();
+  s->Thread.join();
+  Running = nullptr;
+  SaverThreadId.store(0);
+  delete s;
+}
+
+int SaveWholeFile(const std::string& path, const void* data, std::size_t size, int32_t tag) {
+  Saver* s = Running;
+  if (s == nullptr) return WriteFileAtomically(path, data, size) ? 0 : errno;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const SignalsHeld held;
+  const std::lock_guard<std::mutex> hold(s->Lock);
+  if (s->Failed) return 0;  // the failure before it stops the program
+  if (!s->Queue.empty() && s->Queue.back().Path == path) {
+    s->Queue.back().Bytes.assign(bytes, bytes + size);
+    s->Queue.back().Tag = tag;
+    return 0;
+  }
+  Save save{path, {}, tag};
+  // The smallest spare that holds the bytes, so that a users file's buffer
+  // is not spent on a score file.
+  auto fits = s->Spare.end();
+  for (auto it = s->Spare.begin(); it != s->Spare.end(); ++it)
+    if (it->capacity() >= size && (fits == s->Spare.end() || it->capacity() < fits->capacity())) fits = it;
+  if (fits != s->Spare.end()) {
+    save.Bytes = std::move(*fits);
+    s->Spare.erase(fits);
+  }
+  save.Bytes.assign(bytes, bytes + size);
+  s->Queue.push_back(std::move(save));
+  Pending.fetch_add(1);
+  s->Wake.notify_one();
+  return 0;
+}
+
+void ReserveFileSaveRoom(std::size_t size, int count) {
+  Saver* s = Running;
+  if (s == nullptr) return;
+  {
+    const SignalsHeld held;
+    const std::lock_guard<std::mutex> hold(s->Lock);
+    for (int k = 0; k < count; ++k) s->Reserve.push_back(size);
+  }
+  s->Wake.notify_one();
+}
+
+std::optional<FileSaveFailure> TakeFileSaveFailure() {
+  Saver* s = Running;
+  if (s == nullptr) return std::nullopt;
+  const std::lock_guard<std::mutex> hold(s->Lock);
+  std::optional<FileSaveFailure> failure = std::move(s->Failure);
+  s->Failure.reset();
+  return failure;
+}
+
+void WaitForFileSaves() {
+  Saver* s = Running;
+  if (s == nullptr) return;
+  std::unique_lock<std::mutex> hold(s->Lock);
+  s->Done.wait(hold, [] { return Pending.load() == 0; });
+}
+
+bool WaitForFileSavesInSignal(int limitMs) {
+  if (::gettid() == SaverThreadId.load()) return Pending.load() == 0;
+  const timespec step{0, 1000000};
+  for (int waited = 0; Pending.load() > 0 && waited < limitMs; ++waited) ::nanosleep(&step, nullptr);
+  return Pending.load() == 0;
+}
+
+int PendingFileSaves() { return Pending.load(); }
