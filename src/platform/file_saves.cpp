@@ -45,6 +45,9 @@ Saver* Running = nullptr;  // set and cleared by the main thread only
 // Saves asked for and not yet on disk nor dropped; read by signal handlers.
 std::atomic<int> Pending{0};
 std::atomic<pid_t> SaverThreadId{0};
+// A failure is waiting to be taken. Every frame asks; only a failure takes
+// the saver's lock, so a frame never holds it where a signal could come.
+std::atomic<bool> FailureWaiting{false};
 
 void Finished(Saver& s, Save& save) {
   if (s.Spare.size() < kSpareBuffers) s.Spare.push_back(std::move(save.Bytes));
@@ -77,6 +80,7 @@ void SaveInTurn(Saver& s) {
     if (!written) {
       s.Failed = true;
       s.Failure = FileSaveFailure{save.Path, error, save.Tag};
+      FailureWaiting.store(true);
       // A later save may rely on this one being on disk first.
       Pending.fetch_sub(static_cast<int>(s.Queue.size()));
       s.Queue.clear();
@@ -125,6 +129,7 @@ void EndFileSaves() {
   s->Thread.join();
   Running = nullptr;
   SaverThreadId.store(0);
+  FailureWaiting.store(false);
   delete s;
 }
 
@@ -170,16 +175,19 @@ void ReserveFileSaveRoom(std::size_t size, int count) {
 
 std::optional<FileSaveFailure> TakeFileSaveFailure() {
   Saver* s = Running;
-  if (s == nullptr) return std::nullopt;
+  if (s == nullptr || !FailureWaiting.load()) return std::nullopt;
+  const SignalsHeld held;
   const std::lock_guard<std::mutex> hold(s->Lock);
   std::optional<FileSaveFailure> failure = std::move(s->Failure);
   s->Failure.reset();
+  FailureWaiting.store(false);
   return failure;
 }
 
 void WaitForFileSaves() {
   Saver* s = Running;
-  if (s == nullptr) return;
+  if (s == nullptr || Pending.load() == 0) return;
+  const SignalsHeld held;
   std::unique_lock<std::mutex> hold(s->Lock);
   s->Done.wait(hold, [] { return Pending.load() == 0; });
 }
