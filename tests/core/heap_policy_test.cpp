@@ -27,6 +27,14 @@ long ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// Ends the process, having printed how far the resident memory grew since
+// before (kB), for the parent to match.
+[[noreturn]] void ExitTellingGrowth(long before) {
+  std::fprintf(stderr, "\ngrew %ld kB\n", ResidentKb() - before);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
 struct WorkerCase {
   const char* name;
   int workers;
@@ -55,9 +63,7 @@ void RunWorkersAndTrim(const WorkerCase& c) {
     });
   for (std::thread& t : workers) t.join();
   malloc_trim(0);
-  std::fprintf(stderr, "\ngrew %ld kB\n", ResidentKb() - before);
-  std::fflush(stderr);
-  std::_Exit(0);
+  ExitTellingGrowth(before);
 }
 
 class HeapPolicyWorkers : public ::testing::TestWithParam<WorkerCase> {};
@@ -104,9 +110,7 @@ void FreePageBlocksWithoutTrim(const PageBlockCase& c) {
     std::memset(staying.back(), 1, 256);
   }
   for (void* p : blocks) std::free(p);
-  std::fprintf(stderr, "\ngrew %ld kB\n", ResidentKb() - before);
-  std::fflush(stderr);
-  std::_Exit(0);
+  ExitTellingGrowth(before);
 }
 
 class HeapPolicyPageBlocks : public ::testing::TestWithParam<PageBlockCase> {};
