@@ -13,8 +13,8 @@ namespace {
 // allocation waits for, while it hands them back page by page. Mapped on
 // their own, they are given back as they are freed, by the thread that frees
 // them and without the heap's lock. The driver's blocks for drawing a frame
-// (64 kB and smaller) are made and freed every frame: they stay in the heap,
-// where reusing them costs no system call.
+// (64 kB and a little over, and smaller) are made and freed every frame: they
+// stay in the heap, where reusing them costs no system call.
 constexpr int kMappedBlockBytes = 128 << 10;
 // Setting the mapping threshold also fixes the trim threshold at its 128 kB
 // default: a frame that frees more than that at a heap's top would shrink the
