@@ -4,18 +4,14 @@
 
 namespace {
 // Pictures made into textures, unpacked pack pictures and decoded samples
-// are megabytes each; narrator clips, sprites and the smaller pictures of a
-// page are a few hundred kB. All are made and freed on several threads. The
+// are megabytes each and are made and freed on several threads. The
 // allocator's default raises its mapping threshold to the largest block freed
 // so far (up to 32 MB); after the first picture is freed, such blocks come
-// from the heap and their pages stay behind when they are freed, until a trim
-// finds them, and a trim holds the heap's lock, which the main thread's next
-// allocation waits for, while it hands them back page by page. Mapped on
-// their own, they are given back as they are freed, by the thread that frees
-// them and without the heap's lock. The driver's blocks for drawing a frame
-// (64 kB and a little over, and smaller) are made and freed every frame: they
-// stay in the heap, where reusing them costs no system call.
-constexpr int kMappedBlockBytes = 128 << 10;
+// from the heap of the thread that made them and their pages stay behind when
+// they are freed, until a trim finds them. Mapped on their own, they are given
+// back as they are freed. Smaller blocks (narrator clips, sprites) stay in the
+// heaps, where reusing them costs the main thread no fresh pages.
+constexpr int kMappedBlockBytes = 1 << 20;
 // Setting the mapping threshold also fixes the trim threshold at its 128 kB
 // default: a frame that frees more than that at a heap's top would shrink the
 // heap, and the next frame grow it again. A few MB of free top stays in each
