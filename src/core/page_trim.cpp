@@ -17,10 +17,19 @@ namespace {
 // the main thread's next allocation waits for it: a busy machine that
 // preempted the trim halfway held a tick for a hundred milliseconds and more.
 // At a real-time priority, where the system allows one, no ordinary thread
-// comes before the trim.
-void TrimNow() {
+// comes before the trim. Counting the heap's free bytes walks its free lists
+// under the same lock, so it runs at that priority too.
+std::size_t HeapFreeBytes() {
   const SoundThreadPriority beforeOrdinaryThreads;
+  return mallinfo2().fordblks;
+}
+
+// Trims; the heap's free bytes before the trim.
+std::size_t TrimNow() {
+  const SoundThreadPriority beforeOrdinaryThreads;
+  const std::size_t freeBefore = mallinfo2().fordblks;
   malloc_trim(0);
+  return freeBefore;
 }
 
 struct Trimmer {
@@ -73,7 +82,7 @@ void TrimLateFrees(Trimmer& t, std::size_t least) {
       const std::lock_guard<std::mutex> hold(t.lock);
       if (t.pending) return;  // a new ask brings its own trim
     }
-    const std::size_t free = mallinfo2().fordblks;
+    const std::size_t free = HeapFreeBytes();
     if (free >= least + kLateFreeBytes) {
       {
         std::unique_lock<std::mutex> hold(t.lock);
@@ -97,9 +106,7 @@ void Work(Trimmer& t) {
     t.pending = false;
     AwaitRest(t, hold);
     hold.unlock();
-    const std::size_t freeBefore = mallinfo2().fordblks;
-    TrimNow();
-    TrimLateFrees(t, freeBefore);
+    TrimLateFrees(t, TrimNow());
     hold.lock();
   }
 }

@@ -1,9 +1,10 @@
 // The page trimmer hands the allocator's free pages back on a worker, and
 // while it does, it holds the allocator's lock: the trim must not be left
 // halfway for ordinary threads, which would keep the main thread's next
-// allocation waiting. The allocator's trim is watched here on its way
-// through: this binary's malloc_trim notes the scheduling of the thread
-// that calls it and passes the call on.
+// allocation waiting; so must the count of the heap's free bytes, which walks
+// the heap under that lock. The allocator's trim and count are watched here
+// on their way through: this binary's malloc_trim and mallinfo2 note the
+// scheduling of the thread that calls them and pass the call on.
 #include "core/page_trim.h"
 
 #include <dlfcn.h>
@@ -25,17 +26,39 @@ namespace {
 std::mutex TrimsLock;
 std::condition_variable TrimSeen;
 std::vector<int> TrimPolicies;  // the scheduling policy of each trim's thread
+std::vector<pthread_t> TrimThreads;
+struct HeapCount {
+  pthread_t thread;
+  int policy;
+};
+std::vector<HeapCount> HeapCounts;
+
+int SchedulingPolicy() {
+  int policy = -1;
+  sched_param param{};
+  pthread_getschedparam(pthread_self(), &policy, &param);
+  return policy;
+}
 }  // namespace
+
+extern "C" struct mallinfo2 mallinfo2() {
+  using Count = struct mallinfo2 (*)();
+  static const Count real = reinterpret_cast<Count>(dlsym(RTLD_NEXT, "mallinfo2"));
+  {
+    const std::lock_guard<std::mutex> hold(TrimsLock);
+    HeapCounts.push_back({pthread_self(), SchedulingPolicy()});
+  }
+  TrimSeen.notify_all();
+  return real();
+}
 
 extern "C" int malloc_trim(size_t pad) {
   using Trim = int (*)(size_t);
   static const Trim real = reinterpret_cast<Trim>(dlsym(RTLD_NEXT, "malloc_trim"));
-  int policy = -1;
-  sched_param param{};
-  pthread_getschedparam(pthread_self(), &policy, &param);
   {
     const std::lock_guard<std::mutex> hold(TrimsLock);
-    TrimPolicies.push_back(policy);
+    TrimPolicies.push_back(SchedulingPolicy());
+    TrimThreads.push_back(pthread_self());
   }
   TrimSeen.notify_all();
   return real(pad);
@@ -58,6 +81,34 @@ TEST(PageTrim, TheTrimRunsBeforeEveryOrdinaryThread) {
   ASSERT_TRUE(TrimSeen.wait_for(hold, std::chrono::seconds(60), [&] { return TrimPolicies.size() > before; }))
       << "no trim came";
   EXPECT_EQ(TrimPolicies[before], SCHED_RR) << "the trim ran among the ordinary threads";
+}
+
+// The trimmer counts the heap's free bytes before its trim and, for a few
+// seconds after it, to see what is freed late: every count, as the trim.
+TEST(PageTrim, TheTrimmersCountsOfTheHeapRunBeforeEveryOrdinaryThread) {
+  {
+    const SoundThreadPriority probe;
+    if (!probe.raised()) GTEST_SKIP() << "this system grants no real-time priority (RLIMIT_RTPRIO, CAP_SYS_NICE)";
+  }
+  std::unique_lock<std::mutex> hold(TrimsLock);
+  const std::size_t trimsBefore = TrimPolicies.size();
+  const std::size_t countsBefore = HeapCounts.size();
+  hold.unlock();
+  TrimFreedPagesSoon();
+  hold.lock();
+  ASSERT_TRUE(TrimSeen.wait_for(hold, std::chrono::seconds(60), [&] { return TrimPolicies.size() > trimsBefore; }))
+      << "no trim came";
+  const pthread_t trimmer = TrimThreads[trimsBefore];
+  const auto trimmerCounts = [&] {
+    std::vector<int> policies;
+    for (std::size_t i = countsBefore; i < HeapCounts.size(); ++i)
+      if (pthread_equal(HeapCounts[i].thread, trimmer)) policies.push_back(HeapCounts[i].policy);
+    return policies;
+  };
+  // The count before the trim and one of the counts after it.
+  ASSERT_TRUE(TrimSeen.wait_for(hold, std::chrono::seconds(60), [&] { return trimmerCounts().size() >= 2; }))
+      << "the trimmer did not count the heap's free bytes after its trim";
+  for (const int policy : trimmerCounts()) EXPECT_EQ(policy, SCHED_RR) << "a count ran among the ordinary threads";
 }
 
 std::size_t TrimsSeen() {
