@@ -12,6 +12,7 @@
 #include "core/program_cells.h"
 #include "core/stop.h"
 #include "platform/paths.h"
+#include "platform/sound_output.h"
 #include "platform/trace.h"
 
 ALuint SampleBuffers[kSampleBufferCount] = {};
@@ -381,6 +382,7 @@ class BankSamples {
       TraceLine("sample " + std::to_string(k) + " decoded where it is used");
       DecodedOgg decoded;
       DecodeOggAhead(SamplePaths[k], decoded);
+      NoteFrameStepForTrace("decoded", k);
       BufferDecodedOgg(decoded, SampleBuffers[k], stop);
       hold.lock();
       slot.state = State::Loaded;
@@ -393,6 +395,7 @@ class BankSamples {
     slot.decoded = DecodedOgg();
     slot.state = State::Loaded;
     hold.unlock();
+    NoteFrameStepForTrace("buffering", k);
     BufferDecodedOgg(decoded, SampleBuffers[k], stop);
   }
 
@@ -600,6 +603,7 @@ void LoadSampleBankStep(int32_t step) {
 ALuint SampleBuffer(int32_t k) {
   if (k < 0 || k >= kSampleBufferCount) return 0;
   if (IsOggSample(k) && !SamplePaths[k].empty()) Bank().Load(k);
+  NoteFrameStepForTrace("sample", k);
   return SampleBuffers[k];
 }
 
