@@ -198,6 +198,7 @@ void Display(bool mayKeepFrame) {
   PopLeftMatrices();
   const RecordedDisplay recording(mayKeepFrame);
   SetScreenDrawingState();
+  NoteFrameStepForTrace("state");
   // A nested draw (allowed during a long modal job) must not clear the flag
   // of the draw it interrupts, so the flag is restored rather than cleared.
   const uint8_t outer = DrawingInProgress;
@@ -207,11 +208,15 @@ void Display(bool mayKeepFrame) {
   // instead of the screen the frame led to, which would judge a dead take.
   WatchSoundDevices();
   StopOnFailedFileSave();
+  NoteFrameStepForTrace("devices");
   const uint32_t state = static_cast<uint32_t>(ScreenState);
   if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
     if (FrameRoutines.releaseSounds) FrameRoutines.releaseSounds(state);
+    NoteFrameStepForTrace("released");
     if (FrameRoutines.loadPictures) FrameRoutines.loadPictures(state);
+    NoteFrameStepForTrace("pictures");
     glClear(GL_DEPTH_BUFFER_BIT);
+    NoteFrameStepForTrace("cleared");
     DisplayTable[state]();
     if (FrameRoutines.prepareSounds) FrameRoutines.prepareSounds(state);
   }

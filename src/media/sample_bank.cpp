@@ -1,6 +1,7 @@
 #include "media/sample_bank.h"
 
 #include <algorithm>
+#include <bitset>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "core/program_cells.h"
 #include "core/stop.h"
 #include "platform/paths.h"
+#include "platform/sound_output.h"
 #include "platform/trace.h"
 
 ALuint SampleBuffers[kSampleBufferCount] = {};
@@ -368,11 +370,15 @@ class BankSamples {
     work_.notify_one();
   }
 
-  // Sample k in its buffer, decoded here unless a worker has begun it.
+  // Sample k in its buffer, decoded here unless a worker has begun it. A
+  // sample in its buffer already is handed over without the workers' lock:
+  // a question's frame that binds its voices' samples then waits for no
+  // worker (one put off by a busy machine while it holds the lock would
+  // hold the sound back as long).
   void Load(int32_t k) {
+    if (inBuffer_[k]) return;
     std::unique_lock<std::mutex> hold(lock_);
     Slot& slot = slots_[k];
-    if (slot.state == State::Loaded) return;
     const int32_t stop = BatchOf(k)->stop;
     if (slot.state == State::Empty || slot.state == State::Queued) {
       // A queued sample is passed over by the workers once it is no longer queued.
@@ -381,9 +387,11 @@ class BankSamples {
       TraceLine("sample " + std::to_string(k) + " decoded where it is used");
       DecodedOgg decoded;
       DecodeOggAhead(SamplePaths[k], decoded);
+      NoteFrameStepForTrace("decoded", k);
       BufferDecodedOgg(decoded, SampleBuffers[k], stop);
       hold.lock();
       slot.state = State::Loaded;
+      inBuffer_[k] = true;
       ready_.notify_all();
       return;
     }
@@ -392,14 +400,13 @@ class BankSamples {
     DecodedOgg decoded = std::move(slot.decoded);
     slot.decoded = DecodedOgg();
     slot.state = State::Loaded;
+    inBuffer_[k] = true;
     hold.unlock();
+    NoteFrameStepForTrace("buffering", k);
     BufferDecodedOgg(decoded, SampleBuffers[k], stop);
   }
 
-  bool Loaded(int32_t k) {
-    std::lock_guard<std::mutex> hold(lock_);
-    return IsOggSample(k) && slots_[k].state == State::Loaded;
-  }
+  bool Loaded(int32_t k) { return IsOggSample(k) && inBuffer_[k]; }
 
   bool Decoded(int32_t k) {
     if (!IsOggSample(k) || SamplePaths[k].empty()) return true;
@@ -443,6 +450,7 @@ class BankSamples {
       if (alGetError() != AL_NO_ERROR) continue;
       slot.decoded = DecodedOgg();
       slot.state = State::Empty;
+      inBuffer_[k] = false;
     }
   }
 
@@ -455,6 +463,7 @@ class BankSamples {
     threads_.clear();
     finished_ = false;
     for (Slot& slot : slots_) slot = Slot();
+    inBuffer_.reset();
   }
 
   // Ends the work: each worker finishes the sample in hand and stops; what
@@ -509,6 +518,9 @@ class BankSamples {
   }
 
   std::vector<Slot> slots_;
+  // The samples in their buffers (the slots Loaded): only the main thread,
+  // which fills and empties the buffers, reads or changes it.
+  std::bitset<kSampleFileCount + 1> inBuffer_;
   std::deque<Job> queue_;
   std::mutex lock_;
   std::condition_variable work_;
@@ -600,6 +612,7 @@ void LoadSampleBankStep(int32_t step) {
 ALuint SampleBuffer(int32_t k) {
   if (k < 0 || k >= kSampleBufferCount) return 0;
   if (IsOggSample(k) && !SamplePaths[k].empty()) Bank().Load(k);
+  NoteFrameStepForTrace("sample", k);
   return SampleBuffers[k];
 }
 

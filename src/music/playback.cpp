@@ -72,6 +72,7 @@ void PlayVoiceSynthesized(int32_t v, int32_t together, const TwoToneParams* twoT
     else
       Sound().SynthesizeTwoTones(source, twoTones->FirstMs, twoTones->SecondMs, twoTones->FirstFrequency,
                                  twoTones->SecondFrequency, twoTones->GapMs, buffer);
+    NoteFrameStepForTrace("tone", v);
   }
   Bind(v, buffer, together);
 }
@@ -131,6 +132,7 @@ void PlayVoice(int32_t v, int32_t together) {
     VoicePlayingSlot[v] = 0;
   }
   LiveVoices[v].Started = 1;
+  NoteFrameStepForTrace("voice", v);
   // Nothing is bound until a branch binds it: a voice of an instrument
   // without sounds stays silent instead of replaying its source's old buffer.
   VoiceSampleSlot[v] = 0;
@@ -184,38 +186,40 @@ void RecordPlayingSlots(int32_t n) {
     VoicePlayingSlot[j] = VoiceSampleSlot[j];
     marked[j] = true;
   }
-  std::string line;
-  if (TraceEnabled()) {
-    // What each voice sounds, at which gain and place, for a test that
-    // listens to it: a bank slot, or its tones (the first's frequency and
-    // length, the second's and the gap between them; a lone tone has no
-    // second).
-    line = "voices sound:";
-    for (int32_t j = 1; j <= 4; ++j) {
-      if (!marked[j]) continue;
-      const VoiceRecord& v = LiveVoices[j];
-      TwoToneParams tones;
-      if (v.ToneFrequency > 0.0) {
-        tones.FirstFrequency = v.ToneFrequency;
-        tones.FirstMs = v.ToneMs;
-      } else if (v.ToneFrequency < 0.0) {
-        tones = v.ToneFrequency == -8.0 ? TwoToneParamsA : TwoToneParamsB;
-      }
-      line += " [slot " + std::to_string(VoiceSampleSlot[j]) + " gain " + std::to_string(v.Gain) + " pan " +
-              std::to_string(VoicePan(v)) + " tones " + std::to_string(tones.FirstFrequency) + " " +
-              std::to_string(tones.FirstMs) + " " + std::to_string(tones.SecondFrequency) + " " +
-              std::to_string(tones.SecondMs) + " " + std::to_string(tones.GapMs) + "]";
-    }
-    line += " " + SoundStartAgainstFrame();
-  }
   uint32_t sources[4];
   int32_t count = 0;
   for (int32_t j = 1; j <= 4; ++j)
     if (marked[j]) sources[count++] = Sound().VoiceSource(j);
+  if (TraceEnabled()) {
+    NoteFrameStepForTrace("play");
+    NoteSoundStartForTrace();
+  }
   Sound().PlaySources(sources, count);
-  // Where the voices did start: a mix may have come before their play.
-  if (TraceEnabled())
-    TraceLine(count != 0 ? line + ", started at " + std::to_string(SourceStartClockNs(sources[0])) + " ns" : line);
+  if (!TraceEnabled()) return;
+  // What each voice sounds, at which gain and place, for a test that listens
+  // to it: a bank slot, or its tones (the first's frequency and length, the
+  // second's and the gap between them; a lone tone has no second). Told
+  // once the voices play: where they did start (a mix may have come before
+  // their play), and what the frame did before it.
+  std::string line = "voices sound:";
+  for (int32_t j = 1; j <= 4; ++j) {
+    if (!marked[j]) continue;
+    const VoiceRecord& v = LiveVoices[j];
+    TwoToneParams tones;
+    if (v.ToneFrequency > 0.0) {
+      tones.FirstFrequency = v.ToneFrequency;
+      tones.FirstMs = v.ToneMs;
+    } else if (v.ToneFrequency < 0.0) {
+      tones = v.ToneFrequency == -8.0 ? TwoToneParamsA : TwoToneParamsB;
+    }
+    line += " [slot " + std::to_string(VoiceSampleSlot[j]) + " gain " + std::to_string(v.Gain) + " pan " +
+            std::to_string(VoicePan(v)) + " tones " + std::to_string(tones.FirstFrequency) + " " +
+            std::to_string(tones.FirstMs) + " " + std::to_string(tones.SecondFrequency) + " " +
+            std::to_string(tones.SecondMs) + " " + std::to_string(tones.GapMs) + "]";
+  }
+  line += " " + SoundStartAgainstFrame();
+  if (count != 0) line += ", started at " + std::to_string(SourceStartClockNs(sources[0])) + " ns";
+  TraceLine(line + ", " + FrameStepsForTrace());
 }
 
 void StopAllVoices() {

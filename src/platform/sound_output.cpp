@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <AL/al.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -135,7 +138,9 @@ void WakeLocked() {
   ResumeLocked();
   if (MixingLocked()) return;
   ++mixWaits;
+  NoteFrameStepForTrace("wake");
   while (!MixingLocked()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  NoteFrameStepForTrace("woken");
 }
 
 // The current context's device clock in ns (0 without a context or the extension).
@@ -285,36 +290,117 @@ void __wrap_alSourcePlayv(ALsizei n, const ALuint* sources) {
 }
 }
 
-void NoteFrameStartForTrace(int tickLateMs) {
-  if (!TraceEnabled()) return;
-  frameStart = std::chrono::steady_clock::now();
-  frameTickLateMs = tickLateMs;
-  frameStartClock = CurrentDeviceClock();
-}
-
 namespace {
 int64_t SteadyMicroseconds(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
 }
 
+// What the drawing thread itself did over a stretch of time: the CPU time it
+// used, the time it stood runnable without running (the kernel's run-queue
+// wait, where the scheduler tells it), and how often it gave way of its own
+// (a lock, a sleep, a write) or was put off.
+struct ThreadUse {
+  int64_t cpuNs = 0, runnableNs = -1;
+  long voluntary = 0, involuntary = 0;
+};
+
+ThreadUse ReadThreadUse() {
+  ThreadUse use;
+  timespec cpu{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+    use.cpuNs = static_cast<int64_t>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec;
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+    use.voluntary = usage.ru_nvcsw;
+    use.involuntary = usage.ru_nivcsw;
+  }
+  // Opened once, by the thread that draws: the file tells of its opener.
+  static const int schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  char text[96];
+  const ssize_t n = schedstat >= 0 ? ::pread(schedstat, text, sizeof text - 1, 0) : -1;
+  if (n > 0) {
+    text[n] = '\0';
+    long long ran = 0, waited = 0;
+    if (std::sscanf(text, "%lld %lld", &ran, &waited) == 2) use.runnableNs = waited;
+  }
+  return use;
+}
+
+// The steps of the frame being drawn, in microseconds from its start.
+struct FrameStep {
+  const char* what;
+  int k;
+  int64_t us;
+};
+constexpr int kFrameSteps = 64;
+FrameStep frameSteps[kFrameSteps];
+int frameStepCount = 0;
+ThreadUse frameStartUse, soundStartUse;
+}  // namespace
+
+void NoteFrameStartForTrace(int tickLateMs) {
+  if (!TraceEnabled()) return;
+  frameStartUse = ReadThreadUse();
+  frameStepCount = 0;
+  frameStart = std::chrono::steady_clock::now();
+  frameTickLateMs = tickLateMs;
+  frameStartClock = CurrentDeviceClock();
+  NoteFrameStepForTrace("clock");
+}
+
+void NoteFrameStepForTrace(const char* what, int k) {
+  if (!TraceEnabled() || frameStepCount == kFrameSteps) return;
+  frameSteps[frameStepCount++] = {what, k, SteadyMicroseconds(std::chrono::steady_clock::now()) -
+                                               SteadyMicroseconds(frameStart)};
+}
+
+namespace {
 // "at T us, U us into its frame, its tick L ms late, device clock"
-std::string NowInFrame() {
-  const auto now = std::chrono::steady_clock::now();
+std::string InFrame(std::chrono::steady_clock::time_point now) {
   return "at " + std::to_string(SteadyMicroseconds(now)) + " us, " +
          std::to_string(SteadyMicroseconds(now) - SteadyMicroseconds(frameStart)) + " us into its frame, its tick " +
          std::to_string(frameTickLateMs) + " ms late, device clock";
 }
+
+std::chrono::steady_clock::time_point soundStart;
+ALCint64SOFT soundStartClock = 0;
 }  // namespace
+
+void NoteSoundStartForTrace() {
+  if (!TraceEnabled()) return;
+  soundStartUse = ReadThreadUse();
+  soundStart = std::chrono::steady_clock::now();
+  soundStartClock = CurrentDeviceClock();
+}
 
 std::string SoundStartAgainstFrame() {
   if (!TraceEnabled()) return "";
-  return NowInFrame() + " " + std::to_string(frameStartClock) + " ns at the frame, " +
-         std::to_string(CurrentDeviceClock()) + " ns now";
+  return InFrame(soundStart) + " " + std::to_string(frameStartClock) + " ns at the frame, " +
+         std::to_string(soundStartClock) + " ns now";
+}
+
+std::string FrameStepsForTrace() {
+  if (!TraceEnabled()) return "";
+  std::string text = "its thread ran " + std::to_string((soundStartUse.cpuNs - frameStartUse.cpuNs) / 1000) +
+                     " us of it, stood runnable " +
+                     (soundStartUse.runnableNs < 0 || frameStartUse.runnableNs < 0
+                          ? std::string("?")
+                          : std::to_string((soundStartUse.runnableNs - frameStartUse.runnableNs) / 1000)) +
+                     " us, gave way " + std::to_string(soundStartUse.voluntary - frameStartUse.voluntary) +
+                     " times, was put off " + std::to_string(soundStartUse.involuntary - frameStartUse.involuntary) +
+                     " times; steps";
+  for (int i = 0; i < frameStepCount; ++i) {
+    text += " ";
+    text += frameSteps[i].what;
+    if (frameSteps[i].k != 0) text += " " + std::to_string(frameSteps[i].k);
+    text += " " + std::to_string(frameSteps[i].us);
+  }
+  return text;
 }
 
 std::string SoundStopTime() {
   if (!TraceEnabled()) return "";
-  return NowInFrame() + " " + std::to_string(CurrentDeviceClock()) + " ns now";
+  return InFrame(std::chrono::steady_clock::now()) + " " + std::to_string(CurrentDeviceClock()) + " ns now";
 }
 
 namespace {

@@ -73,9 +73,23 @@ bool SoundOutputResting();
 // told against it, as "at T us, U us into its frame, its tick L ms late,
 // device clock F ns at the frame, S ns now" (T on the steady clock). A sound
 // set playing or stopped now starts or ends in the device's next mix, at S.
+// NoteSoundStartForTrace reads the clocks just before a sound is set
+// playing, allocating nothing, so that the play waits for no lock of the
+// allocator; SoundStartAgainstFrame tells them once it plays.
 // Nothing is read while tracing is off.
 void NoteFrameStartForTrace(int tickLateMs);
+void NoteSoundStartForTrace();
 std::string SoundStartAgainstFrame();
+// A step of the frame, noted with its time from the frame's start (k tells
+// which of its kind, 0 for none); the last SoundStartAgainstFrame's frame
+// is then told as "its thread ran C us of it, stood runnable R us, gave way
+// V times, was put off N times; steps NAME [K] US ...", where C is the
+// drawing thread's CPU time from the frame's start to the sound, R the time
+// it waited for a processor (? where the system does not tell it), V how
+// often it waited of its own (a lock, a sleep, a write) and N how often the
+// system put it off for another thread.
+void NoteFrameStepForTrace(const char* what, int k = 0);
+std::string FrameStepsForTrace();
 // "at T us, U us into its frame, its tick L ms late, device clock S ns now",
 // for a sound stopped now.
 std::string SoundStopTime();

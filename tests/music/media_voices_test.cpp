@@ -19,6 +19,7 @@
 #include <functional>
 #include <thread>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include "singing/exercise_result.h"
@@ -31,6 +32,15 @@
 #include "music/voices.h"
 #include "support/helpers.h"
 #include "support/test_environment.h"
+
+// The mutexes this thread has locked (the linker routes every call of the
+// program's code and the tests' to pthread_mutex_lock here, --wrap).
+thread_local long MutexLocksHere = 0;
+extern "C" int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
+extern "C" int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex) {
+  ++MutexLocksHere;
+  return __real_pthread_mutex_lock(mutex);
+}
 
 namespace {
 
@@ -361,6 +371,50 @@ TEST_F(ProgramVoices, ALessonEnteredAgainHasItsInstrumentDecodedBeforeItsFirstQu
     for (int32_t k : flute) ASSERT_FALSE(SampleLoaded(k)) << k;
   }
   for (int32_t k : flute) SamplePaths[k].clear();
+}
+
+// A question's frame binds its voices to samples the lesson's preparation
+// has put into their buffers: the bank hands them over without the lock its
+// decoding workers take (here still busy with samples asked for later), so
+// that a worker a busy machine puts off while it holds that lock cannot hold
+// the question's sound back, nor make the drawing thread give up its
+// processor, which a busy machine may take long to give back.
+TEST_F(ProgramVoices, VoicesBoundToSamplesInTheirBuffersTakeNoLock) {
+  const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
+  if (!std::filesystem::exists(sounds + SampleFileName(25))) SONOPTRA_MISSING() << "needs the built data folder";
+  std::vector<int32_t> used;
+  for (int32_t pitch = 3; pitch <= 51; ++pitch) used.push_back(FluteSampleSlot(pitch));
+  for (int32_t pitch = 3; pitch <= 51; ++pitch) used.push_back(SinusSampleSlot(pitch));
+  for (int32_t k : used) SamplePaths[k] = sounds + SampleFileName(k);
+  for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!LessonSoundsReady() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(LessonSoundsReady()) << "the samples were never decoded";
+  // The workers go on with another instrument meanwhile.
+  std::vector<int32_t> later(used.begin() + 49, used.end());
+  PrepareSamples(later);
+  // The range's ends and a chord in its middle.
+  const int32_t kChords[][4] = {{3, 15, 27, 51}, {20, 24, 27, 32}};
+  for (const auto& pitches : kChords) {
+    for (int v = 1; v <= 4; ++v) {
+      LiveVoices[v].ToneFrequency = 0.0;
+      LiveVoices[v].StaffCode = SemitoneToStaffCode(pitches[v - 1]);
+    }
+    const long before = MutexLocksHere;
+    for (int v = 1; v <= 4; ++v) PlayVoice(v, 4);
+    EXPECT_EQ(MutexLocksHere - before, 0) << "locks taken binding the chord from pitch " << pitches[0];
+    for (int v = 1; v <= 4; ++v) {
+      ALint buffer = 0;
+      alGetSourcei(VoiceSourceName(v), AL_BUFFER, &buffer);
+      EXPECT_EQ(VoiceSampleSlot[v], FluteSampleSlot(pitches[v - 1])) << "voice " << v;
+      EXPECT_EQ(static_cast<ALuint>(buffer), SampleBuffers[VoiceSampleSlot[v]]) << "voice " << v;
+    }
+  }
+  StopAllVoices();
+  ReleaseScreenSounds(ScreenNameIntervalLesson);
+  ReleaseScreenSounds(ScreenLessonMenu);
+  for (int32_t k : used) SamplePaths[k].clear();
 }
 
 // The result screen sounds its grade clip on its first frame: every exercise
