@@ -12,16 +12,10 @@ sonoptra_env_start
 export SONOPTRA_TEST_ENV=1
 
 cd "$here/build"
-log=Testing/Temporary/LastTest.log
-rm -f "$log"
-# A test that fails is run once more before the run counts as failed: the
-# window tests share one X server and a loaded machine can refuse a
-# connection now and then. Every test that needed its second run is named
-# at the end with its first failure, and a first failure of any other kind
-# fails the run.
+# Every test runs once: a failure fails the run, whatever its cause, so that
+# nothing a second run might pass over goes unseen.
 status=0
-ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" || status=$?
-"$here/scripts/retried-tests.sh" "$log" || status=1
+ctest --output-on-failure -j "$(nproc)" "$@" || status=$?
 
 # ctest runs each test in a process of its own; a developer runs a whole
 # binary. The binaries that do not start the real program, and the course
