@@ -23,15 +23,25 @@
 #include "platform/sound_output.h"
 
 namespace {
-std::mutex TrimsLock;
-std::condition_variable TrimSeen;
-std::vector<int> TrimPolicies;  // the scheduling policy of each trim's thread
-std::vector<pthread_t> TrimThreads;
 struct HeapCount {
   pthread_t thread;
   int policy;
 };
-std::vector<HeapCount> HeapCounts;
+// The trimmer's thread outlives the tests: it may still count the heap while
+// the binary ends, so what it notes into is never destroyed.
+struct Seen {
+  std::mutex lock;
+  std::condition_variable seen;
+  std::vector<int> trimPolicies;  // the scheduling policy of each trim's thread
+  std::vector<pthread_t> trimThreads;
+  std::vector<HeapCount> heapCounts;
+};
+Seen& Noted = *new Seen;
+std::mutex& TrimsLock = Noted.lock;
+std::condition_variable& TrimSeen = Noted.seen;
+std::vector<int>& TrimPolicies = Noted.trimPolicies;
+std::vector<pthread_t>& TrimThreads = Noted.trimThreads;
+std::vector<HeapCount>& HeapCounts = Noted.heapCounts;
 
 int SchedulingPolicy() {
   int policy = -1;
