@@ -4,6 +4,8 @@
 #include <AL/alext.h>
 #include <AL/alut.h>
 #include <GL/freeglut.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <cerrno>
@@ -105,6 +107,14 @@ void CheckStartFailures() {
   if (StartFailure != 0) WriteLogNote(StartFailureLogLine(StartFailure, account));
 }
 
+bool RaiseDrawingThread() {
+  // The lowest real-time priority comes before every ordinary thread; the
+  // sound server's and the mixer's threads may share it.
+  sched_param rt{};
+  rt.sched_priority = sched_get_priority_min(SCHED_RR);
+  return pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &rt) == 0;
+}
+
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void RegisterFloorRoutines() {
@@ -195,6 +205,9 @@ void ProgramMain(int argc, char** argv) {
   LastTimerArm = SafeGlutGet(GLUT_ELAPSED_TIME);
   ArmFirstTick(46);
 
-  // 16. The loop returns only when the window has been closed.
+  // 16. The loop returns only when the window has been closed. Its ticks
+  // start the questions' sounds, which a busy machine should not put off;
+  // the drawing library's threads and the workers started so far stay ordinary.
+  RaiseDrawingThread();
   SafeGlutMainLoop();
 }

@@ -21,6 +21,14 @@ void RegisterFloorRoutines();
 // file left behind. ProgramMain calls this first.
 void IgnoreFileSizeSignal();
 
+// The drawing thread (the caller) comes before the machine's ordinary
+// threads where the user may give it a real-time priority (within
+// RLIMIT_RTPRIO, or with CAP_SYS_NICE), so that a busy machine does not put
+// off a tick between its wake and the sound it starts; elsewhere it stays as
+// it is. The threads it starts from then on start as ordinary threads, as
+// the kernel resets them. True when it was raised.
+bool RaiseDrawingThread();
+
 void InitProjection();
 void ReshapeCallback(int width, int height);
 void EntryCallback(int state);

@@ -30,8 +30,11 @@ void UseSoundOutputSettings(const std::string& path) {
 }
 
 SoundThreadPriority::SoundThreadPriority() {
+  // The kernel's own record of this thread: the C library's may be its
+  // starter's, where the kernel started the thread as an ordinary one.
   sched_param old{};
-  if (pthread_getschedparam(pthread_self(), &policy_, &old) != 0) return;
+  policy_ = sched_getscheduler(0);
+  if (policy_ < 0 || sched_getparam(0, &old) != 0) return;
   priority_ = old.sched_priority;
   // A user may be allowed more than the soft limit grants by default.
   rlimit limit{};

@@ -38,16 +38,19 @@
 namespace {
 constexpr int kRate = 44100;
 
-// A question's sound is set playing this soon after its frame began: the
-// frame's own work before the sound (its voices set) is short; no sample is
-// decoded, waited for or put into its buffer, no tone made and nothing drawn
-// meanwhile. When the frame's tick came is the timer's matter, which a busy
-// machine delays for every question alike.
+// A question's sound is set playing this soon after its frame began, in
+// the frame's own time: the frame's own work before the sound (its voices
+// set) is short; no sample is decoded, waited for or put into its buffer, no
+// tone made, no lock or sleep waited out and nothing drawn meanwhile. When
+// the frame's tick came is the timer's matter, and how long the drawing
+// thread stood runnable while other threads had the processors is the
+// machine's: a busy machine delays every question alike by both.
 constexpr double kInItsFrameMs = 3;
 // The first question's sound lasts as long as a later one's, to the tick:
 // each is taken from its start to its stop's tick, less how late its start's
-// tick came, so that no late tick changes the length the program gave it,
-// while what its frame did before the sound shortens it.
+// tick came and how long its frame's thread stood runnable before it, so
+// that no late tick and no busy machine changes the length the program gave
+// it, while what its frame did before the sound shortens it.
 constexpr double kSameLengthMs = 5;
 
 // One voice of a "voices sound:" trace line.
@@ -63,6 +66,9 @@ struct TracedVoice {
 struct TracedSound {
   std::vector<TracedVoice> voices;
   long long playedUs = 0, intoFrameUs = 0, frameClockNs = 0, startClockNs = 0, startedClockNs = 0;
+  // The drawing thread's time on the processors from its frame's start to
+  // the play, and its time runnable without running (-1: not told).
+  long long ranUs = 0, runnableUs = -1;
   int tickLateMs = 0, stopTickLateMs = 0;
   long long stoppedUs = 0, stopIntoFrameUs = 0, stopClockNs = 0, stoppedClockNs = 0;
   double recordedSecondsAtStop = 0;  // how far the monitor's recording was when the stop was seen
@@ -119,12 +125,30 @@ bool ParseSound(const std::string& line, TracedSound& sound) {
     ++at;
   }
   const std::size_t rest = line.rfind("] at ");
-  return !sound.voices.empty() && rest != std::string::npos &&
-         std::sscanf(line.c_str() + rest,
-                     "] at %lld us, %lld us into its frame, its tick %d ms late, device clock %lld ns at the frame, "
-                     "%lld ns now, started at %lld ns",
-                     &sound.playedUs, &sound.intoFrameUs, &sound.tickLateMs, &sound.frameClockNs,
-                     &sound.startClockNs, &sound.startedClockNs) == 6;
+  if (sound.voices.empty() || rest == std::string::npos ||
+      std::sscanf(line.c_str() + rest,
+                  "] at %lld us, %lld us into its frame, its tick %d ms late, device clock %lld ns at the frame, "
+                  "%lld ns now, started at %lld ns",
+                  &sound.playedUs, &sound.intoFrameUs, &sound.tickLateMs, &sound.frameClockNs, &sound.startClockNs,
+                  &sound.startedClockNs) != 6)
+    return false;
+  const std::size_t use = line.find(", its thread ran ", rest);
+  if (use == std::string::npos ||
+      std::sscanf(line.c_str() + use, ", its thread ran %lld us of it, stood runnable ", &sound.ranUs) != 1)
+    return false;
+  const std::size_t runnable = line.find("stood runnable ", use) + 15;
+  if (line.compare(runnable, 1, "?") != 0 && std::sscanf(line.c_str() + runnable, "%lld us", &sound.runnableUs) != 1)
+    return false;
+  return true;
+}
+
+// How long the frame itself took before its sound was set playing: its time
+// into the frame less the time its thread stood runnable meanwhile, all of it
+// where the system does not tell that. Work, a wait for a lock, a sleep or a
+// blocking call count; the machine's other threads on the processors do not.
+double OwnTimeBeforeSoundMs(const TracedSound& t) {
+  const long long machineUs = std::clamp<long long>(t.runnableUs, 0, t.intoFrameUs);
+  return (t.intoFrameUs - machineUs) / 1000.0;
 }
 
 // Waits for the next question sound from `from` on and for its stop; false with the failure set.
@@ -254,11 +278,13 @@ struct Heard {
 };
 
 // How long a traced sound was heard, both its start and its stop taken as
-// if their ticks had come on time: from its start to its stop, or to its own
-// end.
+// if their ticks had come on time and the machine had let the drawing thread
+// run: from its start to its stop, or to its own end. What its frame did
+// before the play still shortens it.
 double LastedMs(const TracedSound& t, const Heard& h) {
   const double stopLateMs = t.stopTickLateMs + t.stopIntoFrameUs / 1000.0;
-  return std::min((t.stoppedUs - t.playedUs) / 1000.0 - stopLateMs + t.tickLateMs, h.naturalMs);
+  const double machineMs = t.intoFrameUs / 1000.0 - OwnTimeBeforeSoundMs(t);
+  return std::min((t.stoppedUs - t.playedUs) / 1000.0 - stopLateMs + t.tickLateMs + machineMs, h.naturalMs);
 }
 
 // Finds a traced sound in the recording, cut where the program stopped it.
@@ -335,12 +361,14 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
     std::string why;
     ASSERT_TRUE(HearSound(recording, session.sounds[i], heard[i], why)) << names[i] << ": " << why;
     const TracedSound& t = session.sounds[i];
-    std::printf("%s %s: its tick %d ms late, set playing %.2f ms into its frame (device clock +%.2f ms), %.1f ms "
-                "long (its stop's tick %d ms late, the stop %.2f ms into its frame); started %.2f ms and stopped %.2f ms "
-                "after the device clock read before each; %s at %.3f s, match %.3f, %d of its first %d samples "
-                "heard, clock offset %lld\n",
-                kind.name, names[i], t.tickLateMs, t.intoFrameUs / 1000.0, (t.startClockNs - t.frameClockNs) / 1e6,
-                (t.stoppedUs - t.playedUs) / 1000.0, t.stopTickLateMs, t.stopIntoFrameUs / 1000.0,
+    std::printf("%s %s: its tick %d ms late, set playing %.2f ms into its frame (its thread ran %.2f ms of it, stood "
+                "runnable %.2f ms; the frame's own %.2f ms; device clock +%.2f ms), %.1f ms long (%.1f ms for the "
+                "length check) (its stop's tick %d ms late, the stop %.2f ms into its frame); started %.2f ms and "
+                "stopped %.2f ms after the device clock read before each; %s at %.3f s, match %.3f, %d of its first %d "
+                "samples heard, clock offset %lld\n",
+                kind.name, names[i], t.tickLateMs, t.intoFrameUs / 1000.0, t.ranUs / 1000.0, t.runnableUs / 1000.0,
+                OwnTimeBeforeSoundMs(t), (t.startClockNs - t.frameClockNs) / 1e6, (t.stoppedUs - t.playedUs) / 1000.0,
+                LastedMs(t, heard[i]), t.stopTickLateMs, t.stopIntoFrameUs / 1000.0,
                 (t.startedClockNs - t.startClockNs) / 1e6, (t.stoppedClockNs - t.stopClockNs) / 1e6,
                 heard[i].h.found ? "heard" : "NOT HEARD",
                 heard[i].h.at / double(kRate), heard[i].h.match, heard[i].h.heard(), heard[i].h.firstSamples,
@@ -350,7 +378,7 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
     const TracedSound& first = session.sounds[2 * entry];
     const TracedSound& later = session.sounds[2 * entry + 1];
     SCOPED_TRACE(names[2 * entry]);
-    EXPECT_LE(first.intoFrameUs / 1000.0, kInItsFrameMs) << first.line;
+    EXPECT_LE(OwnTimeBeforeSoundMs(first), kInItsFrameMs) << first.line;
     // Heard to its own end, or as long as the later one.
     EXPECT_GE(LastedMs(first, heard[2 * entry]),
               std::min(heard[2 * entry].naturalMs, LastedMs(later, heard[2 * entry + 1])) - kSameLengthMs)
