@@ -55,6 +55,8 @@ def one_start(program, sink, scratch):
     shutil.rmtree(root, ignore_errors=True)
     shutil.copytree(data, root, symlinks=True)
     raw = os.path.join(scratch, "monitor.raw")
+    if os.path.exists(raw):
+        os.remove(raw)
     trace = open(os.path.join(scratch, "trace.txt"), "w")
     rec = subprocess.Popen(["parec", "-d", sink + ".monitor", "--raw", "--format=s16le", "--rate=44100",
                             "--channels=1", "--latency-msec=20", raw])
