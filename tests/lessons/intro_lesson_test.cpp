@@ -8,6 +8,7 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -579,11 +580,13 @@ TEST_F(IntroLessonTest, PagingBackAsFastAsThePagesComeDrawsNoPictureThatIsNotIn)
           Tick();  // the click
           if (IntroLesson.Topic != topic) {
             std::fprintf(stderr, "PreviousPage led to topic %d, not %d\n", IntroLesson.Topic, topic);
-            std::exit(1);
+            _exit(1);
           }
           Tick();  // the page's first frame, or its wait for its pictures
         }
-        std::exit(0);
+        // Ended at once: the lesson's workers may still be in the sound library,
+        // whose clean-up at exit must not meet them.
+        _exit(0);
       },
       ::testing::ExitedWithCode(0), "");
 }
