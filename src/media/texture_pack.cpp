@@ -374,10 +374,10 @@ class PackPrefetch {
       if (!ended_) return;
       hold.unlock();
       delete this;
-      {
-        const std::lock_guard<std::mutex> count(EndingLock);
-        --EndingCount;
-      }
+      // Told under the lock: once the process's end sees the count at 0 it
+      // destroys the condition, which this thread must not touch after.
+      const std::lock_guard<std::mutex> count(EndingLock);
+      --EndingCount;
       EndingDone.notify_all();
     });
   }

@@ -8,6 +8,7 @@
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -558,6 +559,36 @@ TEST_F(IntroLessonTest, APageTurnedToDuringAWaitForPicturesWaitsForThemATickAtAT
   TickDrawing = 0;
   Tick();
   EXPECT_GT(Frame(), frame) << "the page did not go on once its pictures were in";
+}
+
+// A learner who pages back from the last page as fast as the pages come
+// turns each page before it has loaded what it loads: a page reached that
+// way draws only pictures that are in, and waits for the others. (The
+// listening tips' page loads the sheets it shares with the B major page
+// two frames after its first: turned back before that, the B major page
+// found its first sheet missing.)
+TEST_F(IntroLessonTest, PagingBackAsFastAsThePagesComeDrawsNoPictureThatIsNotIn) {
+  // The window's renderer keeps threads of its own, which a forked child lacks.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Prepare();
+  StartTopic(kIntroTopicCount - 1, true);
+  for (int32_t i = 0; i < 5; ++i) Tick();  // the last page releases the pictures of the pages before
+  EXPECT_EXIT(
+      {
+        for (int32_t topic = kIntroTopicCount - 2; topic >= 1; --topic) {
+          ClickRecord(IntroLesson.PreviousPage);
+          Tick();  // the click
+          if (IntroLesson.Topic != topic) {
+            std::fprintf(stderr, "PreviousPage led to topic %d, not %d\n", IntroLesson.Topic, topic);
+            _exit(1);
+          }
+          Tick();  // the page's first frame, or its wait for its pictures
+        }
+        // Ended at once: the lesson's workers may still be in the sound library,
+        // whose clean-up at exit must not meet them.
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // No tick of the preparation, of a feedback opening or of a question's

@@ -352,7 +352,7 @@ TEST(PitchDetect, SmoothingOffsetAndPeak) {
       {-32768, -32768, -32768, -32768, 0, 32767, 0},          // -32768 wraps; the clamp gives 0
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.high * 100000 + c.low);
+    SCOPED_TRACE(static_cast<int64_t>(c.high) * 100000 + c.low);
     std::vector<int16_t> r(kPitchWindowSize, c.fill);
     r[10] = c.high;
     r[20] = c.low;

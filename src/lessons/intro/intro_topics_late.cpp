@@ -608,7 +608,9 @@ void IntroBMajorFeedback() {
     return;
   }
   const int32_t f = Frame();
-  if (f == 24289 && !IntroLessonImagesReady({14, 22, 23, 24, 25})) return;
+  // The opening draws the sheets from its first frame; a page turned back
+  // from a later one (which released them) waits for them here.
+  if (f >= 24287 && f <= 24289 && !IntroLessonImagesReady({14, 22, 23, 24, 25})) return;
   const char* title = f < 25425   ? "Introduction: Characteristic of a Major chord"
                       : f < 27782 ? "Introduction: Transpose problem with Just Intonation"
                       : f < 30719 ? "Introduction: Introducing the equal tempered scale"
