@@ -167,8 +167,18 @@ class Learner {
     }
     return false;
   }
+  // A wait that ended on the program's stop says so, with the stop's line:
+  // a stop and a program that went no further are different faults.
   bool Fail(const std::string& what) {
-    if (w_.failure.empty()) w_.failure = what;
+    if (!w_.failure.empty()) return false;
+    w_.failure = what;
+    const std::string t = p_.Trace();
+    for (std::size_t at = t.find("stop "); at != std::string::npos; at = t.find("stop ", at + 1)) {
+      if (at > 0 && t[at - 1] != '\n') continue;
+      if (!StopTraced(t, at)) continue;
+      w_.failure += " (the program stopped: \"" + t.substr(at, t.find('\n', at) - at) + "\")";
+      break;
+    }
     return false;
   }
   void Begin() {
