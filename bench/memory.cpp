@@ -173,12 +173,9 @@ class Learner {
     if (!w_.failure.empty()) return false;
     w_.failure = what;
     const std::string t = p_.Trace();
-    for (std::size_t at = t.find("stop "); at != std::string::npos; at = t.find("stop ", at + 1)) {
-      if (at > 0 && t[at - 1] != '\n') continue;
-      if (!StopTraced(t, at)) continue;
+    const std::size_t at = StopLineAt(t);
+    if (at != std::string::npos)
       w_.failure += " (the program stopped: \"" + t.substr(at, t.find('\n', at) - at) + "\")";
-      break;
-    }
     return false;
   }
   void Begin() {

@@ -175,17 +175,19 @@ bool Program::ClickAt(int x, int yUp) {
   return true;
 }
 
-bool StopTraced(const std::string& trace, std::size_t from) {
+std::size_t StopLineAt(const std::string& trace, std::size_t from) {
   const std::string tag = "stop ";
   for (std::size_t at = trace.find(tag, from); at != std::string::npos; at = trace.find(tag, at + 1)) {
     if (at > 0 && trace[at - 1] != '\n') continue;
     const char* number = trace.c_str() + at + tag.size();
     char* rest = nullptr;
     std::strtol(number, &rest, 10);
-    if (rest != number && std::strncmp(rest, " hint ", 6) == 0) return true;
+    if (rest != number && std::strncmp(rest, " hint ", 6) == 0) return at;
   }
-  return false;
+  return std::string::npos;
 }
+
+bool StopTraced(const std::string& trace, std::size_t from) { return StopLineAt(trace, from) != std::string::npos; }
 
 double ProcessCpuSeconds(pid_t pid) { return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
 

@@ -62,6 +62,8 @@ class Program {
 // at a line's start). Other lines may hold the word ("voices stop at ...",
 // traced whenever a chord ends) and are no stop.
 bool StopTraced(const std::string& trace, std::size_t from = 0);
+// Where the first stop line from `from` on begins; npos when there is none.
+std::size_t StopLineAt(const std::string& trace, std::size_t from = 0);
 
 // CPU seconds the kernel counted for the whole process (all its threads,
 // ended ones too) and for one thread of it; negative when unreadable.
