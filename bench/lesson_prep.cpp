@@ -7,7 +7,9 @@
 // mascot), each entered first in a fresh run on a fresh copy of the built
 // data folder. The goal, 50 ms, holds for the wall time: a tick that waits
 // for a worker or a lock uses no CPU, and the learner sees the wait all
-// the same.
+// the same. Beside them: how much of the longest tick the software renderer
+// spent compiling the shaders of drawing states the process met for the first
+// time (0 on a hardware driver), and the longest tick less that share.
 //
 //   bench_lesson_prep [--baseline PROGRAM] [runs]
 //
@@ -49,6 +51,8 @@ constexpr double kGoalMs = 50;
 struct Prep {
   double longestWallMs = -1;
   double longestCpuMs = -1;
+  double compilingMs = -1;    // the longest tick's share in the renderer's compiler
+  double longestOwnMs = -1;   // the longest tick less that share
   int ticks = 0;
   std::string over;  // the ticks over the goal in wall time: "index:wall ms/cpu ms"
 };
@@ -86,13 +90,14 @@ Prep Prepare(const std::string& program, const ShimmedRun& run, const LessonCase
   }
   const std::vector<TimedTick> ticks = TimedTicks(trace, mark, end);
   if (ticks.empty()) return std::fprintf(stderr, "%s: no timed ticks (is the shim loaded?)\n", program.c_str()), r;
-  r.longestWallMs = r.longestCpuMs = 0;
+  r.longestWallMs = r.longestCpuMs = r.compilingMs = r.longestOwnMs = 0;
   for (const TimedTick& t : ticks) {
-    r.longestWallMs = std::max(r.longestWallMs, t.wallMs);
+    if (t.wallMs > r.longestWallMs) r.longestWallMs = t.wallMs, r.compilingMs = t.compilingMs;
     r.longestCpuMs = std::max(r.longestCpuMs, t.cpuMs);
+    r.longestOwnMs = std::max(r.longestOwnMs, t.wallMs - t.compilingMs);
     if (t.wallMs > kGoalMs)
       r.over += " " + std::to_string(r.ticks) + ":" + std::to_string(static_cast<int>(t.wallMs)) + "/" +
-                std::to_string(static_cast<int>(t.cpuMs));
+                std::to_string(static_cast<int>(t.cpuMs)) + "/" + std::to_string(static_cast<int>(t.compilingMs));
     ++r.ticks;
   }
   return r;
@@ -105,38 +110,52 @@ int main(int argc, char** argv) {
   const std::string& baseline = run.baseline;
   const std::string& program = run.program;
   const int runs = run.number;
-  std::printf("| lesson | wall ms | CPU ms | baseline wall ms | baseline CPU ms | wall goal %.0f ms |\n|---|---|---|---|---|---|\n",
+  std::printf("| lesson | wall ms | CPU ms | compiling ms | less compiling ms | baseline wall ms | baseline CPU ms | "
+              "baseline compiling ms | baseline less compiling ms | wall goal %.0f ms | less compiling |\n"
+              "|---|---|---|---|---|---|---|---|---|---|---|\n",
               kGoalMs);
-  bool met = true;
+  bool met = true, ownMet = true;
   for (const LessonCase& c : kLessons) {
-    std::vector<double> wall, cpu, baseWall, baseCpu;
+    std::vector<double> wall, cpu, compiling, own, baseWall, baseCpu, baseCompiling, baseOwn;
     for (int i = 0; i < runs; ++i) {
       if (!baseline.empty()) {
         const Prep b = Prepare(baseline, run, c);
         if (b.longestWallMs < 0) return 1;
-        std::fprintf(stderr, "%s run %d: baseline longest tick %.1f ms wall, %.1f ms CPU, of %d; over %.0f ms wall:%s\n",
-                     c.name, i + 1, b.longestWallMs, b.longestCpuMs, b.ticks, kGoalMs, b.over.c_str());
+        std::fprintf(stderr,
+                     "%s run %d: baseline longest tick %.1f ms wall, %.1f ms CPU, %.1f ms compiling, of %d; over %.0f "
+                     "ms wall (wall/CPU/compiling):%s\n",
+                     c.name, i + 1, b.longestWallMs, b.longestCpuMs, b.compilingMs, b.ticks, kGoalMs, b.over.c_str());
         baseWall.push_back(b.longestWallMs);
         baseCpu.push_back(b.longestCpuMs);
+        baseCompiling.push_back(b.compilingMs);
+        baseOwn.push_back(b.longestOwnMs);
       }
       const Prep m = Prepare(program, run, c);
       if (m.longestWallMs < 0) return 1;
-      std::fprintf(stderr, "%s run %d: longest tick %.1f ms wall, %.1f ms CPU, of %d; over %.0f ms wall:%s\n", c.name,
-                   i + 1, m.longestWallMs, m.longestCpuMs, m.ticks, kGoalMs, m.over.c_str());
+      std::fprintf(stderr,
+                   "%s run %d: longest tick %.1f ms wall, %.1f ms CPU, %.1f ms compiling, of %d; over %.0f ms wall "
+                   "(wall/CPU/compiling):%s\n",
+                   c.name, i + 1, m.longestWallMs, m.longestCpuMs, m.compilingMs, m.ticks, kGoalMs, m.over.c_str());
       wall.push_back(m.longestWallMs);
       cpu.push_back(m.longestCpuMs);
+      compiling.push_back(m.compilingMs);
+      own.push_back(m.longestOwnMs);
     }
     const auto ms = [](const std::vector<double>& v) {
       char t[32];
       std::snprintf(t, sizeof t, v.empty() ? "-" : "%.1f", Median(v));
       return std::string(t);
     };
-    const bool ok = Median(wall) <= kGoalMs;
+    const bool ok = Median(wall) <= kGoalMs, ownOk = Median(own) <= kGoalMs;
     met = met && ok;
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", c.name, ms(wall).c_str(), ms(cpu).c_str(), ms(baseWall).c_str(),
-                ms(baseCpu).c_str(), ok ? "met" : "missed");
+    ownMet = ownMet && ownOk;
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", c.name, ms(wall).c_str(), ms(cpu).c_str(),
+                ms(compiling).c_str(), ms(own).c_str(), ms(baseWall).c_str(), ms(baseCpu).c_str(),
+                ms(baseCompiling).c_str(), ms(baseOwn).c_str(), ok ? "met" : "missed", ownOk ? "met" : "missed");
     std::fflush(stdout);
   }
   std::printf("\nlongest tick in wall time, median of the runs: goal %s\n", met ? "met" : "missed");
+  std::printf("longest tick less the renderer's first compiles, median of the runs: goal %s\n",
+              ownMet ? "met" : "missed");
   return 0;
 }

@@ -11,7 +11,10 @@
 // highest since the place begins; read every 20 ms) and the resident memory
 // (VmRSS) as it ends, and the longest callback of the main thread there, in
 // wall time beside its CPU time (timed by the preloaded shim, as
-// bench_lesson_prep times them; the goal of 50 ms holds for the wall time).
+// bench_lesson_prep times them; the goal of 50 ms holds for the wall time),
+// with the part of it the software renderer spent compiling the shaders of
+// drawing states the process met for the first time, and the longest tick
+// less that part.
 // Per visit it prints the menu's resident memory before entering and after
 // leaving, so that memory a visit keeps shows as growth across visits; and
 // the kernel's peak (VmHWM) of each run. In the singing lesson someone sings
@@ -99,18 +102,28 @@ class PeakWatch {
 
 constexpr double kTickGoalMs = 50;
 
+// Each its own longest: CPU and wall time (with the wall time's share in the
+// renderer's compiler), and wall time less that share.
+struct Longest {
+  double cpuMs = -1;
+  double wallMs = -1;
+  double compilingMs = -1;
+  double ownMs = -1;
+};
+
 struct Place {
   double peakMb = -1;
   double rssMb = -1;
-  TimedTick longest{-1, -1};  // each its own longest: CPU and wall
+  Longest longest;
 };
 
 // The shim's longest ticks from mark on; -1 where it timed none.
-TimedTick LongestTick(const std::string& trace, std::size_t mark) {
-  TimedTick longest{-1, -1};
+Longest LongestTick(const std::string& trace, std::size_t mark) {
+  Longest longest;
   for (const TimedTick& t : TimedTicks(trace, mark)) {
     longest.cpuMs = std::max(longest.cpuMs, t.cpuMs);
-    longest.wallMs = std::max(longest.wallMs, t.wallMs);
+    if (t.wallMs > longest.wallMs) longest.wallMs = t.wallMs, longest.compilingMs = t.compilingMs;
+    longest.ownMs = std::max(longest.ownMs, t.wallMs - t.compilingMs);
   }
   return longest;
 }
@@ -132,7 +145,7 @@ struct Walk {
   std::vector<Visit> visits;
   std::string failure;
   double hwmMb = -1;  // the kernel's peak of the whole run
-  void Note(const std::string& name, pid_t pid, PeakWatch& peak, TimedTick longest = {-1, -1}) {
+  void Note(const std::string& name, pid_t pid, PeakWatch& peak, Longest longest = {}) {
     const Place now{peak.PeakMb(), StatusKb(pid, "VmRSS:") / 1024.0, longest};
     if (!places.count(name)) {
       order.push_back(name);
@@ -142,7 +155,9 @@ struct Walk {
       p.peakMb = std::max(p.peakMb, now.peakMb);
       p.rssMb = now.rssMb;
       p.longest.cpuMs = std::max(p.longest.cpuMs, now.longest.cpuMs);
-      p.longest.wallMs = std::max(p.longest.wallMs, now.longest.wallMs);
+      if (now.longest.wallMs > p.longest.wallMs)
+        p.longest.wallMs = now.longest.wallMs, p.longest.compilingMs = now.longest.compilingMs;
+      p.longest.ownMs = std::max(p.longest.ownMs, now.longest.ownMs);
     }
     hwmMb = StatusKb(pid, "VmHWM:") / 1024.0;
   }
@@ -395,8 +410,9 @@ void Print(const char* title, const Walk& mine, const Walk& base) {
   std::vector<std::string> order = mine.order;
   for (const std::string& name : base.order)
     if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
-  std::printf("\n## %s\n\n| place | peak MB | resident MB | longest tick wall ms | its CPU ms | baseline peak MB | "
-              "baseline resident MB | baseline longest tick wall ms | its CPU ms |\n|---|---|---|---|---|---|---|---|---|\n",
+  std::printf("\n## %s\n\n| place | peak MB | resident MB | longest tick wall ms | its CPU ms | its compiling ms | "
+              "longest less compiling ms | baseline peak MB | baseline resident MB | baseline longest tick wall ms | "
+              "its CPU ms | its compiling ms | longest less compiling ms |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n",
               title);
   const auto at = [](const Walk& w, const std::string& name) {
     const auto it = w.places.find(name);
@@ -404,9 +420,11 @@ void Print(const char* title, const Walk& mine, const Walk& base) {
   };
   for (const std::string& name : order) {
     const Place m = at(mine, name), b = at(base, name);
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(), Mb(m.peakMb).c_str(),
-                Mb(m.rssMb).c_str(), Mb(m.longest.wallMs).c_str(), Mb(m.longest.cpuMs).c_str(), Mb(b.peakMb).c_str(),
-                Mb(b.rssMb).c_str(), Mb(b.longest.wallMs).c_str(), Mb(b.longest.cpuMs).c_str());
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(),
+                Mb(m.peakMb).c_str(), Mb(m.rssMb).c_str(), Mb(m.longest.wallMs).c_str(), Mb(m.longest.cpuMs).c_str(),
+                Mb(m.longest.compilingMs).c_str(), Mb(m.longest.ownMs).c_str(), Mb(b.peakMb).c_str(),
+                Mb(b.rssMb).c_str(), Mb(b.longest.wallMs).c_str(), Mb(b.longest.cpuMs).c_str(),
+                Mb(b.longest.compilingMs).c_str(), Mb(b.longest.ownMs).c_str());
   }
   const auto highest = [](const Walk& w, auto value) {
     double h = -1;
@@ -415,12 +433,15 @@ void Print(const char* title, const Walk& mine, const Walk& base) {
   };
   const auto peak = [](const Place& p) { return p.peakMb; };
   const auto wall = [](const Place& p) { return p.longest.wallMs; };
+  const auto own = [](const Place& p) { return p.longest.ownMs; };
   std::printf("\nhighest peak of any place: this build %s MB, baseline %s MB\n", Mb(highest(mine, peak)).c_str(),
               Mb(highest(base, peak)).c_str());
   std::printf("the kernel's peak (VmHWM) of the whole run: this build %s MB, baseline %s MB\n", Mb(mine.hwmMb).c_str(),
               Mb(base.hwmMb).c_str());
   std::printf("longest tick in wall time: this build %s ms, baseline %s ms (goal %.0f ms)\n",
               Mb(highest(mine, wall)).c_str(), Mb(highest(base, wall)).c_str(), kTickGoalMs);
+  std::printf("longest tick less the renderer's first compiles: this build %s ms, baseline %s ms (goal %.0f ms)\n",
+              Mb(highest(mine, own)).c_str(), Mb(highest(base, own)).c_str(), kTickGoalMs);
   // The menu after each visit, and how far it grew over that visit and
   // since after the lesson's first visit.
   std::printf("\n| visit | menu after MB | grew over the visit MB | since after the first visit MB | baseline menu after MB | "

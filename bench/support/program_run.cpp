@@ -224,7 +224,8 @@ std::vector<TimedTick> TimedTicks(const std::string& trace, std::size_t from, st
     TimedTick t;
     t.cpuMs = std::strtod(trace.c_str() + at + tag.size(), &rest) / 1000.0;
     if (std::strncmp(rest, " wall ", 6) != 0) continue;  // cut off as the program was stopped
-    t.wallMs = std::strtod(rest + 6, nullptr) / 1000.0;
+    t.wallMs = std::strtod(rest + 6, &rest) / 1000.0;
+    if (std::strncmp(rest, " compiling ", 11) == 0) t.compilingMs = std::strtod(rest + 11, nullptr) / 1000.0;
     ticks.push_back(t);
   }
   return ticks;

@@ -77,10 +77,13 @@ void SleepMs(int ms);
 double Median(std::vector<double> values);
 
 // One callback of the program as the preloaded tick shim timed it
-// (bench/tick_cpu): the main thread's CPU time and the wall time it took.
+// (bench/tick_cpu): the main thread's CPU time and the wall time it took,
+// and how much of that wall time the software renderer spent compiling
+// shaders for drawing states met for the first time.
 struct TimedTick {
   double cpuMs = 0;
   double wallMs = 0;
+  double compilingMs = 0;
 };
 // The shim's ticks in trace[from, to), in order.
 std::vector<TimedTick> TimedTicks(const std::string& trace, std::size_t from = 0,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/program_run.h"
 
@@ -30,5 +31,29 @@ TEST(StopTraced, OnlyTheProgramsStopLineFromTheMarkOnCounts) {
       {"another line that begins with the word", "stop watching\n", 0, false},
   };
   for (const StopCase& c : cases) EXPECT_EQ(benchrun::StopTraced(c.trace, c.from), c.stopped) << c.what;
+}
+
+// The shim's tick lines among the program's own; a line cut off as the
+// program was ended is no tick, and a shim without the compiler's share
+// (an older build of it) still gives wall and CPU time.
+TEST(TimedTicks, ReadsEachTickWithItsCompilingShareWhereTheShimTellsIt) {
+  const std::string trace =
+      "screen 0 -> 2\n"
+      "tick cpu 48906 wall 71100 compiling 32898\n"
+      "progress waitInitialisation\n"
+      "tick cpu 1671 wall 2258\n"
+      "tick cpu 1500 wall 1600 compiling 0\n"
+      "tick cpu 1200";
+  const std::vector<benchrun::TimedTick> ticks = benchrun::TimedTicks(trace);
+  ASSERT_EQ(ticks.size(), 3u);
+  const double expected[3][3] = {{48.906, 71.1, 32.898}, {1.671, 2.258, 0}, {1.5, 1.6, 0}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(ticks[i].cpuMs, expected[i][0]) << i;
+    EXPECT_DOUBLE_EQ(ticks[i].wallMs, expected[i][1]) << i;
+    EXPECT_DOUBLE_EQ(ticks[i].compilingMs, expected[i][2]) << i;
+  }
+  // From a position on, up to another.
+  const std::size_t second = trace.find("tick cpu 1671");
+  EXPECT_EQ(benchrun::TimedTicks(trace, second, trace.find("tick cpu 1500")).size(), 1u);
 }
 }  // namespace

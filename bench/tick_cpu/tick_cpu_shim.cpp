@@ -1,11 +1,12 @@
 // Preloaded into the program by bench_lesson_prep and bench_memory: every
 // timer, display and mouse callback the window library runs is timed with
 // the main thread's own CPU clock and with the wall clock, and reported on
-// standard error ("tick cpu <microseconds> wall <microseconds>"), in order
-// with the program's trace lines. A tick that waits (for a worker, a lock,
-// the system) spends wall time but no CPU time, so both are told. The
-// program itself is not changed, so any build (the current main too) is
-// measured the same way.
+// standard error ("tick cpu <microseconds> wall <microseconds> compiling
+// <microseconds>"), in order with the program's trace lines. "compiling" is
+// the part of the wall time spent in the software renderer's shader compiler
+// (below). A tick that waits (for a worker, a lock, the system) spends wall
+// time but no CPU time, so both are told. The program itself is not changed,
+// so any build (the current main too) is measured the same way.
 #include <dlfcn.h>
 #include <time.h>
 
@@ -18,12 +19,23 @@ long long ClockUs(clockid_t clock) {
   return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
+// Wall time the calling thread has spent in the software renderer's shader
+// compiler (below).
+thread_local long long CompilingUs = 0;
+
+// Times one call into the shader compiler's library on this thread.
+struct Compiling {
+  long long start = ClockUs(CLOCK_MONOTONIC);
+  ~Compiling() { CompilingUs += ClockUs(CLOCK_MONOTONIC) - start; }
+};
+
 struct Timed {
   long long cpu = ClockUs(CLOCK_THREAD_CPUTIME_ID);
   long long wall = ClockUs(CLOCK_MONOTONIC);
+  long long compiling = CompilingUs;
   ~Timed() {
-    std::fprintf(stderr, "tick cpu %lld wall %lld\n", ClockUs(CLOCK_THREAD_CPUTIME_ID) - cpu,
-                 ClockUs(CLOCK_MONOTONIC) - wall);
+    std::fprintf(stderr, "tick cpu %lld wall %lld compiling %lld\n", ClockUs(CLOCK_THREAD_CPUTIME_ID) - cpu,
+                 ClockUs(CLOCK_MONOTONIC) - wall, CompilingUs - compiling);
     std::fflush(stderr);
   }
 };
@@ -62,6 +74,42 @@ void TimedMouse(int button, int state, int x, int y) {
 }  // namespace
 
 extern "C" {
+// Mesa's software renderer (llvmpipe) compiles the shaders of a drawing state
+// with LLVM the first time the process draws that state, inside the GL call
+// that draws it: LLVM's optimisation passes run in one of the first two calls
+// below, and the machine code is made on the first look-up of the compiled
+// function, the third. The renderer asks for versioned symbols (LLVM_15 and
+// so on); these unversioned definitions stand in for any version. Building
+// the shader's code before the passes is not counted, so the figure is a
+// floor. A renderer that compiles nothing (a hardware driver) shows 0.
+typedef struct LLVMOpaqueModule* LLVMModuleRef;
+typedef struct LLVMOpaquePassManager* LLVMPassManagerRef;
+typedef struct LLVMOpaqueExecutionEngine* LLVMExecutionEngineRef;
+typedef struct LLVMOpaqueValue* LLVMValueRef;
+typedef struct LLVMOpaqueTargetMachine* LLVMTargetMachineRef;
+typedef struct LLVMOpaquePassBuilderOptions* LLVMPassBuilderOptionsRef;
+typedef struct LLVMOpaqueError* LLVMErrorRef;
+
+LLVMErrorRef LLVMRunPasses(LLVMModuleRef m, const char* passes, LLVMTargetMachineRef tm,
+                           LLVMPassBuilderOptionsRef options) {
+  static auto real = Real<LLVMErrorRef (*)(LLVMModuleRef, const char*, LLVMTargetMachineRef,
+                                           LLVMPassBuilderOptionsRef)>("LLVMRunPasses");
+  const Compiling timed;
+  return real(m, passes, tm, options);
+}
+
+int LLVMRunPassManager(LLVMPassManagerRef pm, LLVMModuleRef m) {
+  static auto real = Real<int (*)(LLVMPassManagerRef, LLVMModuleRef)>("LLVMRunPassManager");
+  const Compiling timed;
+  return real(pm, m);
+}
+
+void* LLVMGetPointerToGlobal(LLVMExecutionEngineRef engine, LLVMValueRef global) {
+  static auto real = Real<void* (*)(LLVMExecutionEngineRef, LLVMValueRef)>("LLVMGetPointerToGlobal");
+  const Compiling timed;
+  return real(engine, global);
+}
+
 void glutTimerFunc(unsigned int ms, void (*callback)(int), int value) {
   static auto real = Real<void (*)(unsigned int, void (*)(int), int)>("glutTimerFunc");
   const int slot = NextSlot;
