@@ -17,8 +17,8 @@
 //   to C5 at the level of hum, pure or with harmonics (1, 0.35, 0.2, 0.1 of
 //   the fundamental, or the second harmonic strongest) at -40..-20 dBFS; white
 //   and pink noise alone at several levels; and hum alone.
-// aubio runs as it usually does: its silence gate at -50 dB and its
-// methods' own tolerances.
+// aubio runs as it usually does: its silence gate at -50 dB, its methods'
+// own tolerances, and yin's pitch kept only at a confidence of 0.8 or more.
 // Each 4096-sample window (hop 2048, the analysis' own windows) is scored:
 //   RPA: detected within 50 cents of the window's exact pitch;
 //   oct: detected within 50 cents of one or two octaves off;
@@ -319,16 +319,20 @@ std::vector<Result> RunProgramDetector(const std::vector<int16_t>& x, int window
 }
 
 // aubio as it is usually run, its settings set out: the silence gate at
-// -50 dB and each method's own tolerance (0.15 yin, 0.85 yinfft). Its
-// confidence is not used to drop pitches: aubio 0.4.9's yinfft reports 0
-// for every window, even a clean tone's, so no threshold leaves it a pitch.
+// -50 dB, each method's own tolerance (0.15 yin, 0.85 yinfft), and the
+// confidence threshold of aubio's own examples (0.8) for yin, whose
+// confidence is one less its difference function's dip. yinfft's pitches are
+// not gated: aubio 0.4.9's yinfft reports a confidence of 0 for every window,
+// even a clean tone's, so any threshold would leave it no pitch at all.
 constexpr double kAubioSilenceDb = -50;
+constexpr double kAubioConfidence = 0.8;
 
 std::vector<Result> RunAubio(const char* method, const std::vector<float>& s, int windows) {
   aubio_pitch_t* o = new_aubio_pitch(method, kWindow, kHop, kRate);
   aubio_pitch_set_unit(o, "Hz");
   aubio_pitch_set_tolerance(o, std::string(method) == "yin" ? 0.15 : 0.85);
   aubio_pitch_set_silence(o, kAubioSilenceDb);
+  const bool gated = std::string(method) == "yin";
   fvec_t* in = new_fvec(kHop);
   fvec_t* out = new_fvec(1);
   std::vector<Result> results;
@@ -338,7 +342,10 @@ std::vector<Result> RunAubio(const char* method, const std::vector<float>& s, in
     aubio_pitch_do(o, in, out);
     const auto t1 = std::chrono::steady_clock::now();
     // After hop h the object holds hops h - 1 and h: the same window as ours.
-    if (h >= 1) results.push_back({out->data[0] > 0 ? out->data[0] : 0, std::chrono::duration<double, std::micro>(t1 - t0).count()});
+    const bool confident = !gated || aubio_pitch_get_confidence(o) >= kAubioConfidence;
+    if (h >= 1)
+      results.push_back({out->data[0] > 0 && confident ? out->data[0] : 0,
+                         std::chrono::duration<double, std::micro>(t1 - t0).count()});
   }
   del_fvec(in);
   del_fvec(out);
