@@ -54,7 +54,7 @@ struct Prep {
   double compilingMs = -1;    // the longest tick's share in the renderer's compiler
   double longestOwnMs = -1;   // the longest tick less that share
   int ticks = 0;
-  std::string over;  // the ticks over the goal in wall time: "index:wall ms/cpu ms"
+  std::string over;  // the ticks over the goal in wall time: "index:wall ms/cpu ms/compiling ms"
 };
 
 Prep Prepare(const std::string& program, const ShimmedRun& run, const LessonCase& c) {
