@@ -90,16 +90,18 @@ Prep Prepare(const std::string& program, const ShimmedRun& run, const LessonCase
   }
   const std::vector<TimedTick> ticks = TimedTicks(trace, mark, end);
   if (ticks.empty()) return std::fprintf(stderr, "%s: no timed ticks (is the shim loaded?)\n", program.c_str()), r;
-  r.longestWallMs = r.longestCpuMs = r.compilingMs = r.longestOwnMs = 0;
+  LongestTicks longest;
   for (const TimedTick& t : ticks) {
-    if (t.wallMs > r.longestWallMs) r.longestWallMs = t.wallMs, r.compilingMs = t.compilingMs;
-    r.longestCpuMs = std::max(r.longestCpuMs, t.cpuMs);
-    r.longestOwnMs = std::max(r.longestOwnMs, t.wallMs - t.compilingMs);
+    longest.Add(t);
     if (t.wallMs > kGoalMs)
       r.over += " " + std::to_string(r.ticks) + ":" + std::to_string(static_cast<int>(t.wallMs)) + "/" +
                 std::to_string(static_cast<int>(t.cpuMs)) + "/" + std::to_string(static_cast<int>(t.compilingMs));
     ++r.ticks;
   }
+  r.longestWallMs = longest.wallMs;
+  r.longestCpuMs = longest.cpuMs;
+  r.compilingMs = longest.compilingMs;
+  r.longestOwnMs = longest.ownMs;
   return r;
 }
 }  // namespace

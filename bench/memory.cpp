@@ -102,29 +102,16 @@ class PeakWatch {
 
 constexpr double kTickGoalMs = 50;
 
-// Each its own longest: CPU and wall time (with the wall time's share in the
-// renderer's compiler), and wall time less that share.
-struct Longest {
-  double cpuMs = -1;
-  double wallMs = -1;
-  double compilingMs = -1;
-  double ownMs = -1;
-};
-
 struct Place {
   double peakMb = -1;
   double rssMb = -1;
-  Longest longest;
+  LongestTicks longest;
 };
 
 // The shim's longest ticks from mark on; -1 where it timed none.
-Longest LongestTick(const std::string& trace, std::size_t mark) {
-  Longest longest;
-  for (const TimedTick& t : TimedTicks(trace, mark)) {
-    longest.cpuMs = std::max(longest.cpuMs, t.cpuMs);
-    if (t.wallMs > longest.wallMs) longest.wallMs = t.wallMs, longest.compilingMs = t.compilingMs;
-    longest.ownMs = std::max(longest.ownMs, t.wallMs - t.compilingMs);
-  }
+LongestTicks LongestTick(const std::string& trace, std::size_t mark) {
+  LongestTicks longest;
+  for (const TimedTick& t : TimedTicks(trace, mark)) longest.Add(t);
   return longest;
 }
 
@@ -145,7 +132,7 @@ struct Walk {
   std::vector<Visit> visits;
   std::string failure;
   double hwmMb = -1;  // the kernel's peak of the whole run
-  void Note(const std::string& name, pid_t pid, PeakWatch& peak, Longest longest = {}) {
+  void Note(const std::string& name, pid_t pid, PeakWatch& peak, LongestTicks longest = {}) {
     const Place now{peak.PeakMb(), StatusKb(pid, "VmRSS:") / 1024.0, longest};
     if (!places.count(name)) {
       order.push_back(name);
@@ -154,10 +141,7 @@ struct Walk {
       Place& p = places[name];
       p.peakMb = std::max(p.peakMb, now.peakMb);
       p.rssMb = now.rssMb;
-      p.longest.cpuMs = std::max(p.longest.cpuMs, now.longest.cpuMs);
-      if (now.longest.wallMs > p.longest.wallMs)
-        p.longest.wallMs = now.longest.wallMs, p.longest.compilingMs = now.longest.compilingMs;
-      p.longest.ownMs = std::max(p.longest.ownMs, now.longest.ownMs);
+      p.longest.Add(now.longest);
     }
     hwmMb = StatusKb(pid, "VmHWM:") / 1024.0;
   }

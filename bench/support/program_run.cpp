@@ -231,6 +231,14 @@ std::vector<TimedTick> TimedTicks(const std::string& trace, std::size_t from, st
   return ticks;
 }
 
+void LongestTicks::Add(const LongestTicks& other) {
+  cpuMs = std::max(cpuMs, other.cpuMs);
+  if (other.wallMs > wallMs) wallMs = other.wallMs, compilingMs = other.compilingMs;
+  ownMs = std::max(ownMs, other.ownMs);
+}
+
+void LongestTicks::Add(const TimedTick& t) { Add(LongestTicks{t.cpuMs, t.wallMs, t.compilingMs, t.wallMs - t.compilingMs}); }
+
 std::string TakeBaseline(std::vector<std::string>& args) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] != "--baseline") continue;

@@ -85,6 +85,17 @@ struct TimedTick {
   double wallMs = 0;
   double compilingMs = 0;
 };
+// The longest of some ticks, each measure its own longest: CPU time, wall
+// time (with that tick's compiling share), and wall time less the compiling
+// share; -1 where there were no ticks.
+struct LongestTicks {
+  double cpuMs = -1;
+  double wallMs = -1;
+  double compilingMs = -1;
+  double ownMs = -1;
+  void Add(const TimedTick& t);
+  void Add(const LongestTicks& other);
+};
 // The shim's ticks in trace[from, to), in order.
 std::vector<TimedTick> TimedTicks(const std::string& trace, std::size_t from = 0,
                                   std::size_t to = std::string::npos);

@@ -56,4 +56,25 @@ TEST(TimedTicks, ReadsEachTickWithItsCompilingShareWhereTheShimTellsIt) {
   const std::size_t second = trace.find("tick cpu 1671");
   EXPECT_EQ(benchrun::TimedTicks(trace, second, trace.find("tick cpu 1500")).size(), 1u);
 }
+
+// The longest wall tick need not be the longest without its compiling share,
+// nor the longest in CPU: each is kept apart, and the share stays with its tick.
+TEST(LongestTicks, KeepsEachMeasuresOwnLongestAndTheShareOfTheLongestWallTick) {
+  benchrun::LongestTicks longest;
+  EXPECT_EQ(longest.wallMs, -1);
+  longest.Add(benchrun::TimedTick{60, 70, 50});  // a compile: long, mostly the renderer's
+  longest.Add(benchrun::TimedTick{10, 40, 0});   // a wait: the program's own longest
+  EXPECT_DOUBLE_EQ(longest.wallMs, 70);
+  EXPECT_DOUBLE_EQ(longest.compilingMs, 50);
+  EXPECT_DOUBLE_EQ(longest.ownMs, 40);
+  EXPECT_DOUBLE_EQ(longest.cpuMs, 60);
+  // Merged with another place's, as a walk's later visit is.
+  benchrun::LongestTicks later;
+  later.Add(benchrun::TimedTick{5, 80, 0});
+  longest.Add(later);
+  EXPECT_DOUBLE_EQ(longest.wallMs, 80);
+  EXPECT_DOUBLE_EQ(longest.compilingMs, 0);
+  EXPECT_DOUBLE_EQ(longest.ownMs, 80);
+  EXPECT_DOUBLE_EQ(longest.cpuMs, 60);
+}
 }  // namespace
