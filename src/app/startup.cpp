@@ -28,6 +28,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "gui/save_box.h"
+#include "media/drawing_warmup.h"
 #include "media/screen_pictures.h"
 #include "media/sound_devices.h"
 #include "media/worker_handoff.h"
@@ -182,6 +183,9 @@ void ProgramMain(int argc, char** argv) {
   // 10, 11.
   InitProjection();
   glClearColor(kPageGrey, kPageGrey, kPageGrey, 1.0f);
+  // Before the first frame: a renderer that compiles a drawing state when
+  // it is first drawn does it here, not in the tick of a screen.
+  WarmDrawingStates();
 
   // 12.
   RegisterAllScreens();

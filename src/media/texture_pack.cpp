@@ -207,15 +207,20 @@ uint32_t NewTexture(int32_t wrap) {
   BindPackTexture(name, wrap);
   return name;
 }
+
+// A texture of every mipmap level, built from the picture's pixels; the
+// filters stay at their defaults.
+uint32_t UploadMipmapped(const uint8_t* pixels, int32_t width, int32_t height, int32_t wrap) {
+  const uint32_t name = NewTexture(wrap);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glDisable(GL_TEXTURE_2D);
+  return name;
+}
 }  // namespace
 
 uint32_t LoadPackedTexture(int32_t width, int32_t height, int32_t wrap) {
   ReadPackedPixels(width, height);
-  // All mipmap levels; the filters stay at their defaults.
-  const uint32_t name = NewTexture(wrap);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, Pack().pixels());
-  glDisable(GL_TEXTURE_2D);
-  return name;
+  return UploadMipmapped(Pack().pixels(), width, height, wrap);
 }
 
 void SkipPackedPicture(int32_t width, int32_t height) { Pack().ReadStream(width, height); }
@@ -293,6 +298,13 @@ uint32_t UploadCroppedPicture(const uint8_t* part, const PictureCrop& c, int32_t
   return name;
 }
 }  // namespace
+
+std::vector<uint32_t> MakeTextureOfEachKind() {
+  const std::vector<uint8_t> white(5 * 5 * 4, 255);
+  return {UploadPackedPicture(white.data(), 3, 3, 0), UploadPackedPicture(white.data(), 4, 4, 0),
+          UploadCroppedPicture(white.data(), {0, 0, 3, 3}, 4, 4), UploadCroppedPicture(white.data(), {0, 0, 4, 4}, 5, 5),
+          UploadMipmapped(white.data(), 4, 4, 0)};
+}
 
 uint32_t LoadTrimmedPicture(int32_t width, int32_t height) {
   ReadPackedPixels(width, height);
@@ -562,17 +574,14 @@ uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width
   if (!mipmapped && !Whole(picture->crop, width, height))
     return UploadCroppedPicture(levels[0].data(), picture->crop, width, height);
   if (!mipmapped) return UploadPackedPicture(levels[0].data(), width, height, wrap);
+  if (levels.size() == 1) return UploadMipmapped(levels[0].data(), width, height, wrap);
   const uint32_t name = NewTexture(wrap);
-  if (levels.size() == 1) {
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, GL_RGBA, GL_UNSIGNED_BYTE, levels[0].data());
-  } else {
-    int32_t w = width, h = height;
-    for (std::size_t level = 0; level < levels.size(); ++level) {
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 4, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   levels[level].data());
-      w = std::max(1, w / 2);
-      h = std::max(1, h / 2);
-    }
+  int32_t w = width, h = height;
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 4, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 levels[level].data());
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
   }
   glDisable(GL_TEXTURE_2D);
   return name;

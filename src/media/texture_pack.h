@@ -48,6 +48,11 @@ void SkipPackedPicture(int32_t width, int32_t height);
 void CloseTexturePack();
 // A texture of one level from pixels read already (as LoadPackedPicture makes it).
 uint32_t UploadPackedPicture(const uint8_t* pixels, int32_t width, int32_t height, int32_t wrap);
+// One small white texture of each kind the loads here make: a picture of odd
+// and one of power-of-two sides, the same two trimmed (clamped to a clear
+// border), and a mipmapped texture. For drawing each kind once
+// (media/drawing_warmup.h); the caller deletes them with DeletePackedTexture.
+std::vector<uint32_t> MakeTextureOfEachKind();
 
 // The part of a picture (RGBA, top row first) a trimmed texture holds: its
 // pixels of alpha above 0 and one pixel around them, so that a filtered
