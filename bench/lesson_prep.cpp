@@ -11,7 +11,11 @@
 // spent compiling the shaders of drawing states the process met for the first
 // time (0 on a hardware driver), and the longest tick less that share.
 //
-//   bench_lesson_prep [--baseline PROGRAM] [runs]
+//   bench_lesson_prep [--baseline PROGRAM] [--cold] [runs]
+//
+// --cold leaves the renderer's shader cache on disk unread, so that every
+// run compiles the drawing states it draws afresh, as a machine's first run
+// does.
 //
 // The callbacks are timed by a library preloaded into the program
 // (libtick_cpu_shim.so next to the bench), so any build is measured alike.
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
   const std::string& baseline = run.baseline;
   const std::string& program = run.program;
   const int runs = run.number;
+  if (run.cold) std::printf("Cold: the renderer's shader cache on disk unread (MESA_SHADER_CACHE_DISABLE).\n\n");
   std::printf("| lesson | wall ms | CPU ms | compiling ms | less compiling ms | baseline wall ms | baseline CPU ms | "
               "baseline compiling ms | baseline less compiling ms | wall goal %.0f ms | less compiling |\n"
               "|---|---|---|---|---|---|---|---|---|---|---|\n",

@@ -22,10 +22,13 @@
 // that the take is recorded and its replay can be watched. At the end it
 // prints the worst peak over all the orders walked.
 //
-//   bench_memory [--baseline PROGRAM] [--order LESSONS]... [dwell seconds per page, default 5]
+//   bench_memory [--baseline PROGRAM] [--cold] [--order LESSONS]... [dwell seconds per page, default 5]
 //
 // --order 10,28,1 walks that order in place of the default ones (each
 // lesson one of 1, 2, 8, 10, 25, 28); given again, it adds an order.
+// --cold leaves the renderer's shader cache on disk unread, so that every
+// run compiles the drawing states it draws afresh, as a machine's first run
+// does.
 //
 // With --baseline, another build (with its built data folder beside it, as
 // build/data is beside build/sonoptra) goes each order first in the same
@@ -501,6 +504,7 @@ int main(int argc, char** argv) {
   const ShimmedRun run = ReadShimmedRun(static_cast<int>(rest.size()), rest.data(), 5);
   if (!run.ok) return 1;
   const int dwellMs = run.number * 1000;
+  if (run.cold) std::printf("Cold: the renderer's shader cache on disk unread (MESA_SHADER_CACHE_DISABLE).\n");
   bool failed = false;
   double worstMine = -1, worstBase = -1;
   std::string worstMineOrder, worstBaseOrder;

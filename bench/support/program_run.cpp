@@ -253,6 +253,10 @@ ShimmedRun ReadShimmedRun(int argc, char** argv, int defaultNumber) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ShimmedRun r;
   r.baseline = TakeBaseline(args);
+  if (const auto cold = std::find(args.begin(), args.end(), "--cold"); cold != args.end()) {
+    r.cold = true;
+    args.erase(cold);
+  }
   r.program = ProgramNextTo(argv[0]);
   r.shim = (fs::absolute(argv[0]).parent_path() / "libtick_cpu_shim.so").string();
   r.number = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : defaultNumber;

@@ -116,8 +116,15 @@ struct ShimmedRun {
   std::string shim;
   int number = 0;
   bool ok = false;
+  // --cold: Mesa's shader cache on disk is left unread, so that each run
+  // compiles every drawing state it draws afresh, as a machine's first run does.
+  bool cold = false;
   // The environment that preloads the shim into a program.
-  std::vector<std::string> Env() const { return {"LD_PRELOAD=" + shim}; }
+  std::vector<std::string> Env() const {
+    std::vector<std::string> env = {"LD_PRELOAD=" + shim};
+    if (cold) env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    return env;
+  }
 };
 ShimmedRun ReadShimmedRun(int argc, char** argv, int defaultNumber);
 
