@@ -961,7 +961,7 @@ bool FinishFrame() {
   const bool inPart = !stored && !drawn.empty() && backHoldsShown && partClear.Learn(current.commands, drawn, current.start);
   if (inPart) {
     __real_glEnable(GL_SCISSOR_TEST);
-    glScissor(region.x, region.y, region.w, region.h);
+    __real_glScissor(region.x, region.y, region.w, region.h);
     // The frame is replayed up to its last call that draws into the area;
     // the state the rest of it leaves is set at once where it can be, which
     // is the state the frame on show left with this frame's last binding.
@@ -1247,6 +1247,28 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, 
   Interrupt();
   partStore.Forget();
   __real_glTexImage2D(target, level, internal, w, h, border, format, type, pixels);
+}
+// The scissor and the attribute stacks: a frame's record holds neither, so
+// a frame that sets them is drawn straight.
+void __wrap_glScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
+  Interrupt();
+  __real_glScissor(x, y, w, h);
+}
+void __wrap_glPushAttrib(GLbitfield mask) {
+  Interrupt();
+  __real_glPushAttrib(mask);
+}
+void __wrap_glPopAttrib() {
+  Interrupt();
+  __real_glPopAttrib();
+}
+void __wrap_glPushClientAttrib(GLbitfield mask) {
+  Interrupt();
+  __real_glPushClientAttrib(mask);
+}
+void __wrap_glPopClientAttrib() {
+  Interrupt();
+  __real_glPopClientAttrib();
 }
 void __wrap_glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
   Interrupt();

@@ -24,8 +24,8 @@ constexpr double kDepth = -8;
 void DrawShape(GLenum kind, bool colourEach, bool texCoordEach) {
   static const double kCorners[4][2] = {{2, 2}, {6, 2}, {6, 6}, {2, 6}};
   const int count = kind == GL_POINTS ? 1 : kind == GL_LINES ? 2 : kind == GL_TRIANGLES ? 3 : 4;
-  GLfloat colour[4];
-  glGetFloatv(GL_CURRENT_COLOR, colour);
+  GLint colour[4];
+  glGetIntegerv(GL_CURRENT_COLOR, colour);
   glBegin(kind);
   for (int i = 0; i < count; ++i) {
     if (colourEach) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
