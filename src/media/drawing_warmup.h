@@ -5,9 +5,8 @@
 // inside the call that draws it, until its shader cache on disk holds it.
 // On a machine whose cache is empty, a screen drawing a few states new to
 // the process would hold its tick for a quarter of a second. Drawing each
-// state once at start instead puts that time before the first frame (about
-// two seconds the first time, a few tens of milliseconds once the cache
-// holds them); on a hardware driver it costs next to nothing.
+// state once at start instead puts that time before the first frame: about
+// two seconds the first time, some 60 ms once the cache holds the states.
 #pragma once
 
 // Draws a few pixels of each shape, vertex layout, texture kind and state
