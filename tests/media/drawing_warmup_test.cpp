@@ -4,12 +4,15 @@
 // holding only the clear colour.
 #include "media/drawing_warmup.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
+// After the test library: X11's headers define names it uses.
+#include <GL/gl.h>
+#include <GL/glx.h>
 
 #include <functional>
 #include <vector>
 
+#include "app/startup.h"
 #include "support/helpers.h"
 #include "support/test_environment.h"
 
@@ -75,9 +78,48 @@ const std::vector<StateRead>& StateReads() {
   return reads;
 }
 
+// A context of its own on the test window, current while it lives: the
+// states the warm-up has the renderer compile stay in it, so the tests after
+// this one draw as they would without it (the software renderer takes a
+// faster path, rounding a colour's last bit otherwise, for a state it
+// compiled before the frame).
+class OwnContext {
+ public:
+  OwnContext() : display_(glXGetCurrentDisplay()), window_(glXGetCurrentDrawable()), previous_(glXGetCurrentContext()) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window_, &attributes);
+    XVisualInfo wanted{};
+    wanted.visualid = XVisualIDFromVisual(attributes.visual);
+    int count = 0;
+    XVisualInfo* visual = XGetVisualInfo(display_, VisualIDMask, &wanted, &count);
+    if (visual != nullptr) {
+      own_ = glXCreateContext(display_, visual, nullptr, True);
+      XFree(visual);
+    }
+    made_ = own_ != nullptr && glXMakeCurrent(display_, window_, own_);
+    if (made_) InitProjection();
+  }
+  ~OwnContext() {
+    glXMakeCurrent(display_, window_, previous_);
+    if (own_ != nullptr) glXDestroyContext(display_, own_);
+  }
+  OwnContext(const OwnContext&) = delete;
+  OwnContext& operator=(const OwnContext&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  Display* display_;
+  GLXDrawable window_;
+  GLXContext previous_;
+  GLXContext own_ = nullptr;
+  bool made_ = false;
+};
+
 TEST(DrawingWarmup, LeavesEveryStateItFoundNoTextureAndOnlyTheClearColour) {
   if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs a display (scripts/test.sh)";
   testsupport::EnsureTestWindow();
+  const OwnContext context;
+  ASSERT_TRUE(context.made()) << "no context of its own on the test window";
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   glMatrixMode(GL_PROJECTION);
