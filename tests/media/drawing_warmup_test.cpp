@@ -80,9 +80,9 @@ const std::vector<StateRead>& StateReads() {
 
 // A context of its own on the test window, current while it lives: the
 // states the warm-up has the renderer compile stay in it, so the tests after
-// this one draw as they would without it (the software renderer takes a
-// faster path, rounding a colour's last bit otherwise, for a state it
-// compiled before the frame).
+// this one draw as they would without it (with them compiled before its
+// frame, the software renderer was seen to round a colour's last bit the
+// other way).
 class OwnContext {
  public:
   OwnContext() : display_(glXGetCurrentDisplay()), window_(glXGetCurrentDrawable()), previous_(glXGetCurrentContext()) {
