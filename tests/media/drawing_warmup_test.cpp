@@ -120,12 +120,8 @@ TEST(DrawingWarmup, LeavesEveryStateItFoundNoTextureAndOnlyTheClearColour) {
   testsupport::EnsureTestWindow();
   const OwnContext context;
   ASSERT_TRUE(context.made()) << "no context of its own on the test window";
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
+  // Whatever the test sets goes with its context.
   glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
 
   // A state unlike every one the warm-up draws in.
   const uint32_t texture = testsupport::SolidTexture(10, 20, 30);
@@ -170,16 +166,5 @@ TEST(DrawingWarmup, LeavesEveryStateItFoundNoTextureAndOnlyTheClearColour) {
   // Where it drew, and where text and shapes would be, only the clear colour.
   for (const auto& [x, y] : {std::pair{3, 3}, {5, 5}, {2, 2}, {0, 0}, {10, 4}})
     EXPECT_EQ(testsupport::ReadPixelRgb(x, y), cleared) << x << ", " << y;
-
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  const GLuint name = texture;
-  glDeleteTextures(1, &name);
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glPopClientAttrib();
-  glPopAttrib();
 }
 }  // namespace
