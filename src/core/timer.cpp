@@ -38,6 +38,7 @@ void DisplayOfTick(TimerWorld& world) {
 }  // namespace
 
 uint8_t CaptureRunning = 0;
+uint8_t CaptureStartPending = 0;
 int32_t ConsumedSampleCount = 0;
 int32_t CaptureSamplesHeld = 0;
 int32_t NextCountTime = 0;
@@ -83,7 +84,9 @@ void RunTimerTick(TimerWorld& world) {
     QuietTicks = 0;
   }
   const int32_t t0 = world.ElapsedMs();
-  if (CaptureRunning) {
+  const bool starting = CaptureStartPending != 0;
+  CaptureStartPending = 0;
+  if (CaptureRunning && !starting) {
     const int32_t w0 = world.CapturedSamplesWaiting();
     TickTime = world.ElapsedMs();
     if (ClockResync) {
@@ -137,6 +140,11 @@ void RunTimerTick(TimerWorld& world) {
       NextTickDelay = Round(GridTickFromNow(TickNumber, now));
       EventDue = 0;
     }
+  }
+
+  if (CaptureRunning && CaptureStartPending) {
+    NextTickDelay = kCaptureStartPollMs;
+    EventDue = 0;
   }
 
   if (NextTickDelay < 0) {

@@ -39,6 +39,12 @@ extern int32_t ConsumedSampleCount;
 // Samples the capture has read from the device ahead of the takes' own
 // reads; they count as waiting as much as the device's own.
 extern int32_t CaptureSamplesHeld;
+// Set by a tick's display that left the capture's start settling (see
+// StepCaptureStart): the next tick comes after kCaptureStartPollMs, with
+// no song event due, and the tick after the start keeps the timing of a
+// tick without capture, as the start's own tick always has.
+extern uint8_t CaptureStartPending;
+constexpr int32_t kCaptureStartPollMs = 1;
 extern int32_t NextCountTime;
 extern int32_t NextNoteTime;
 extern int32_t NextChordTime;

@@ -151,36 +151,53 @@ int32_t WaitingFresh(bool settling) {
   return n;
 }
 
-int32_t WaitingFresh() { return WaitingFresh(false); }
+void AbandonStart();
+
+// A screen that reads the capture, or asks what waits, has given up any
+// start still settling: what it reads is no longer the start's to judge.
+int32_t WaitingFresh() {
+  AbandonStart();
+  return WaitingFresh(false);
+}
 
 void ReadFresh(int16_t* destination, int32_t count) {
+  AbandonStart();
   Device->Read(destination, count);
   Stream.read += count;
 }
 
-// Waits until at least `wanted` samples are queued; false when the device
-// delivers nothing for the wait limit or is gone. The log line says so, once
-// per take.
-bool WaitForSamples(int32_t wanted, int32_t& n, int32_t (*waiting)() = WaitingFresh) {
-  n = waiting();
-  const int32_t since = Device->NowMs();
+enum class Wait { Got, Silent, Later };
+
+// Waits until at least `wanted` samples are queued (`n` holds what waits
+// now): Silent when the device has delivered nothing for the wait limit
+// since `since` or is gone (the log line says so, once per take), Later
+// when the deadline, if any, comes first.
+Wait WaitFrom(int32_t since, int32_t wanted, int32_t& n, int32_t (*waiting)(), const int32_t* deadline) {
   while (n < wanted) {
     if (!Device->Connected()) {
       if (!CaptureDeviceSilent) WriteLogNote("capture device is gone; the take was ended");
       CaptureDeviceSilent = 1;
-      return false;
+      return Wait::Silent;
     }
     if (Device->NowMs() - since >= kCaptureWaitLimitMs) {
       if (!CaptureDeviceSilent)
         WriteLogNote("capture device delivered no samples for " + std::to_string(kCaptureWaitLimitMs) +
                      " ms; the take was ended");
       CaptureDeviceSilent = 1;
-      return false;
+      return Wait::Silent;
     }
+    if (deadline != nullptr && Device->NowMs() >= *deadline) return Wait::Later;
     Device->Sleep1Ms();
     n = waiting();
   }
-  return true;
+  return Wait::Got;
+}
+
+// Waits until at least `wanted` samples are queued; false when the device
+// stayed silent or is gone.
+bool WaitForSamples(int32_t wanted, int32_t& n, int32_t (*waiting)() = WaitingFresh) {
+  n = waiting();
+  return WaitFrom(Device->NowMs(), wanted, n, waiting, nullptr) == Wait::Got;
 }
 
 int32_t WaitingRaw() { return Device->Waiting(); }
@@ -250,36 +267,47 @@ namespace {
 // has come for a while (or for the limit), then reads away what came beyond
 // it from the front: the fresh samples behind stay for the take. Pieces
 // held back still longer are read away as they come (WaitingFresh).
-void SettleFreshCapture() {
+struct Settle {
   int64_t level = 0, mostBeyondStart = 0, mostBeyondFirst = 0, piece = 0;
-  int32_t lastRise = Device->NowMs(), n = 0, before = 0, beforeMs = lastRise;
+  int32_t lastRise = 0, n = 0, before = 0, beforeMs = 0;
   bool firstHeldBack = false;
+};
+
+// Polls until the start has settled and reads away what was held back
+// (true), or until the deadline, if any, comes first (false: the next call
+// goes on from there).
+bool SettleFreshCapture(Settle& s, bool begun, const int32_t* deadline) {
+  if (!begun) {
+    s = Settle{};
+    s.lastRise = s.beforeMs = Device->NowMs();
+  }
   for (;;) {
-    n = Device->Waiting();
+    s.n = Device->Waiting();
     const int32_t now = Device->NowMs();
     const bool delivered = Stream.delivered;
-    const int64_t excess = Excess(n, now);
-    if (excess > level + kCaptureSettleTolerance) {
-      level = excess;
-      lastRise = now;
-      piece = 0;
-      if (!delivered) firstHeldBack = true;
-    } else if (delivered && n > before && now - beforeMs <= 2) {
+    const int64_t excess = Excess(s.n, now);
+    if (excess > s.level + kCaptureSettleTolerance) {
+      s.level = excess;
+      s.lastRise = now;
+      s.piece = 0;
+      if (!delivered) s.firstHeldBack = true;
+    } else if (delivered && s.n > s.before && now - s.beforeMs <= 2) {
       // A piece of fresh sound after the first delivery (which is what is
       // in question), seen by polls close enough together not to lump
-      // several into one.
-      piece = std::max<int64_t>(piece, n - before);
+      // several into one: polls a tick apart are not.
+      s.piece = std::max<int64_t>(s.piece, s.n - s.before);
     }
-    before = n;
-    beforeMs = now;
+    s.before = s.n;
+    s.beforeMs = now;
     // Fresh samples the server has not handed over yet hide some of the
     // excess later on: the most seen is what was surely held back.
     if (Stream.delivered) {
-      const int64_t brought = Brought(n, now);
-      mostBeyondStart = std::max(mostBeyondStart, BeyondStart(brought, now));
-      mostBeyondFirst = std::max(mostBeyondFirst, BeyondFirst(brought, now));
+      const int64_t brought = Brought(s.n, now);
+      s.mostBeyondStart = std::max(s.mostBeyondStart, BeyondStart(brought, now));
+      s.mostBeyondFirst = std::max(s.mostBeyondFirst, BeyondFirst(brought, now));
     }
-    if (now - lastRise >= kCaptureSettleQuietMs || now - Stream.startMs >= kCaptureSettleLimitMs) break;
+    if (now - s.lastRise >= kCaptureSettleQuietMs || now - Stream.startMs >= kCaptureSettleLimitMs) break;
+    if (deadline != nullptr && now >= *deadline) return false;
     Device->Sleep1Ms();
   }
   // The pieces fresh sound came in since the last held-back one tell how
@@ -287,9 +315,10 @@ void SettleFreshCapture() {
   // delivery that brought held-back sound is read as before: a server that
   // began late hands over what it held back with little or no fresh sound
   // behind it, so only what the rate allows since the start stays.
-  if (!firstHeldBack) Stream.pieceBeyondMs = std::max<int64_t>(0, piece - SamplesIn(1));
-  const int64_t most = std::max<int64_t>(0, std::max(mostBeyondStart, mostBeyondFirst - Stream.pieceBeyondMs));
-  const int32_t away = static_cast<int32_t>(std::min<int64_t>(most, n));
+  if (!s.firstHeldBack) Stream.pieceBeyondMs = std::max<int64_t>(0, s.piece - SamplesIn(1));
+  const int64_t most =
+      std::max<int64_t>(0, std::max(s.mostBeyondStart, s.mostBeyondFirst - Stream.pieceBeyondMs));
+  const int32_t away = static_cast<int32_t>(std::min<int64_t>(most, s.n));
   ReadAway(away);
   Stream.read += away;
   Stream.heldBack += away;
@@ -298,6 +327,7 @@ void SettleFreshCapture() {
     before = Stream.heldBack;
     WaitingFresh(true);
   }
+  return true;
 }
 
 // With tracing on, where the capture now begins: the samples waiting are
@@ -308,43 +338,88 @@ void TraceCaptureStart() {
   if (TraceEnabled()) TraceLine("capture started, " + std::to_string(Device->Waiting()) + " samples waiting");
 }
 
+// A start under way: waiting for the device's first sample (since
+// waitSince), then, for a device started afresh, settling.
+struct StartProgress {
+  enum Phase : uint8_t { kIdle, kFirstSample, kSettling } phase = kIdle;
+  bool fresh = false;
+  bool waitBegun = false;
+  int32_t waitSince = 0;
+  Settle settle;
+};
+StartProgress Starting;
+
+void AbandonStart() { Starting = StartProgress{}; }
+
+CaptureStart StartDone() {
+  TraceCaptureStart();
+  AbandonStart();
+  return CaptureStart::Started;
+}
+
 }  // namespace
 
-bool StartCaptureAndDrain() {
-  CaptureDeviceSilent = 0;
-  int32_t n = 0;
-  if (!CaptureRunning) {
-    // Nothing fresh is read away: the stream's count says what is older
-    // than the start, now and while the take runs.
-    Stream = StreamCount{};
-    Device->Start();
-    Stream.startMs = Device->NowMs();
-    CaptureRunning = 1;
-    if (!WaitForSamples(1, n, WaitingRaw)) {
-      StopCapture();
-      return false;
+bool CaptureStartSettling() { return Starting.phase != StartProgress::kIdle && CaptureRunning; }
+
+CaptureStart StepCaptureStart() {
+  // A start whose capture was given up since (the device lost, the screen
+  // left) begins again.
+  if (!CaptureStartSettling()) AbandonStart();
+  const int32_t deadline = Device->NowMs() + kCaptureStartSliceMs;
+  if (Starting.phase == StartProgress::kIdle) {
+    CaptureDeviceSilent = 0;
+    Starting.fresh = !CaptureRunning;
+    if (Starting.fresh) {
+      // Nothing fresh is read away: the stream's count says what is older
+      // than the start, now and while the take runs.
+      Stream = StreamCount{};
+      Device->Start();
+      Stream.startMs = Device->NowMs();
+      CaptureRunning = 1;
+    }
+    Starting.phase = StartProgress::kFirstSample;
+  }
+  if (Starting.phase == StartProgress::kFirstSample) {
+    int32_t n = Device->Waiting();
+    if (!Starting.waitBegun) {
+      Starting.waitSince = Device->NowMs();
+      Starting.waitBegun = true;
+    }
+    switch (WaitFrom(Starting.waitSince, 1, n, WaitingRaw, &deadline)) {
+      case Wait::Later:
+        CaptureStartPending = 1;
+        return CaptureStart::Settling;
+      case Wait::Silent:
+        StopCapture();
+        return CaptureStart::Silent;
+      case Wait::Got: break;
     }
     if (n > kCaptureBlockCapacity) StopProgram(0, 5001);
-    SettleFreshCapture();
-    TraceCaptureStart();
-    return true;
+    if (!Starting.fresh) {
+      // Running already: the stream is continuous, what waits is read away.
+      const bool full = n >= kCaptureDeviceBuffer;
+      for (n = WaitingFresh(); n > 0; n = full ? WaitingFresh() : 0) {
+        ReadAway(n);
+        Stream.read += n;
+      }
+      return StartDone();
+    }
+    Starting.phase = StartProgress::kSettling;
+    if (!SettleFreshCapture(Starting.settle, false, &deadline)) {
+      CaptureStartPending = 1;
+      return CaptureStart::Settling;
+    }
+    return StartDone();
   }
-  // Running already: the stream is continuous, what waits is read away.
-  if (!WaitForSamples(1, n, WaitingRaw)) {
-    StopCapture();
-    return false;
+  if (!SettleFreshCapture(Starting.settle, true, &deadline)) {
+    CaptureStartPending = 1;
+    return CaptureStart::Settling;
   }
-  if (n > kCaptureBlockCapacity) StopProgram(0, 5001);
-  const bool full = n >= kCaptureDeviceBuffer;
-  for (n = WaitingFresh(); n > 0; n = full ? WaitingFresh() : 0) {
-    ReadAway(n);
-    Stream.read += n;
-  }
-  TraceCaptureStart();
-  return true;
+  return StartDone();
 }
 
 void StopCapture() {
+  AbandonStart();
   if (!CaptureRunning) return;
   Device->Stop();
   CaptureRunning = 0;

@@ -9,7 +9,7 @@
 // Index
 //   TakeCells                  the cells each singing screen owns
 //   CaptureDeviceIo            the device calls (OpenAL, or a test's device)
-//   StartCaptureAndDrain, StopCapture, the per-screen capture/drain/stop/save
+//   StepCaptureStart, StopCapture, the per-screen capture/drain/stop/save
 //   LoadRecordingRaw
 //
 // Stops: 5001 more queued at a take's start than CaptureBlock holds;
@@ -131,8 +131,22 @@ void ClearRecordingBufferStart();
 // started afresh keeps what it captured from the start on: what it held back
 // from before the start is read away whenever it comes, at the start or
 // while the take runs (see kCaptureSettleQuietMs). A running device has
-// what is queued read away. False when the device stayed silent (see above).
-bool StartCaptureAndDrain();
+// what is queued read away.
+//
+// A start settles for kCaptureSettleQuietMs at least, more than a tick, so
+// it is spread over ticks: each call goes on with it for
+// kCaptureStartSliceMs at most and says Settling until it has settled (the
+// caller returns and calls again on its next tick, which the timer brings
+// soon: see CaptureStartPending), then Started, or Silent when the device
+// stayed silent (see above; the capture is stopped). A start left
+// unfinished is taken up by the next call while the capture runs and
+// nothing else has read from it; after StopCapture the next call starts
+// afresh.
+enum class CaptureStart { Settling, Started, Silent };
+constexpr int32_t kCaptureStartSliceMs = 20;
+CaptureStart StepCaptureStart();
+// True while a start has begun and not yet settled.
+bool CaptureStartSettling();
 void StopCapture();
 
 // A take begins: the write index after the lead, the analysis at the start.

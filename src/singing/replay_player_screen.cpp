@@ -391,17 +391,19 @@ void SoundCountOffNote(int32_t pitch) {
 }
 
 void StepCountOff() {
-  ++CountOffTickCounter;
-  if (CountOffTickCounter == 0) {
+  if (CountOffTickCounter < 0) {
+    // The bar begins on the tick the capture's start has settled.
+    if (StepCaptureStart() == CaptureStart::Settling) return;
+    CountOffTickCounter = 0;
     NextCountTime = 0;
     ReplayTimeMark = TickTime;
-    StartCaptureAndDrain();
     CountOffTick(0, CountTrackIndex);
     if (CountOff == 2) SoundCountOffNote(FirstSongPitch);
     if (CountOff == 3) SoundCountOffNote(CurrentBaseNote);
     if (CountOff == 4) SoundCountOffNote(CurrentRandomNote);
     return;
   }
+  ++CountOffTickCounter;
   if (ReplayPlayer.Cells.PendingAction != 0 || ReplayPlayer.Cells.QueuedAction != 0) {
     HandleReplayPlayerAction();
     return;
@@ -434,18 +436,20 @@ void StepCountOff() {
 }
 
 void StepReplay() {
+  // The replay starts, or resumes, on the tick the capture's start has
+  // settled.
   if (ReplayStarted == 0) {
     FixedTickReference = 0;
+    if (StepCaptureStart() == CaptureStart::Settling) return;
     ReplayStarted = 1;
-    StartCaptureAndDrain();
     StartReplaySound();
     ShowPauseAs(true);
     return;
   }
   if (ReplayResuming != 0) {
     FixedTickReference = 0;
+    if (StepCaptureStart() == CaptureStart::Settling) return;
     ReplayResuming = 0;
-    StartCaptureAndDrain();
     ResumeReplay();
     TracePosition("resumed");
     return;

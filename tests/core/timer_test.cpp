@@ -48,7 +48,7 @@ void ResetClocks() {
   TickTime = TickNumber = TickOrigin = NextTickDelay = LastTimerArm = 0;
   AudioClock = NextTickTime = EventTickRun = FixedTickReferenceTime = 0;
   ClockResync = EventDue = FixedTickReference = 0;
-  CaptureRunning = 0;
+  CaptureRunning = CaptureStartPending = 0;
   ConsumedSampleCount = 0;
   NextCountTime = NextNoteTime = NextChordTime = 1 << 30;
 }
@@ -212,6 +212,44 @@ TEST_F(TimerTest, DrawThatStartsCaptureSwitchesToBlockDelay) {
   EXPECT_EQ(TickNumber, 5);  // not advanced
   EXPECT_EQ(NextTickDelay, 25);
   EXPECT_EQ(NextTickTime, 325);
+}
+
+// A capture start spread over ticks: each tick that leaves it settling
+// brings the next one soon, with no song event due (whatever the cells of
+// the song left over say), and the tick it settles on is timed as the tick
+// that starts a capture at once: from the samples waiting, the audio clock
+// untouched. The tick after it is a capture tick.
+TEST_F(TimerTest, ACaptureStartSettlingOverTicksIsPolledSoonAndEndsAsAStartAtOnce) {
+  ScriptedWorld w;
+  TickNumber = 5;
+  AudioClock = 300;
+  NextCountTime = 0;  // left over from the last take
+  static int settlingTicks;
+  settlingTicks = 3;
+  w.onDisplay = [] {
+    CaptureRunning = 1;
+    if (settlingTicks-- > 0) CaptureStartPending = 1;
+  };
+  for (int tick = 0; tick < 3; ++tick) {
+    SCOPED_TRACE(tick);
+    w.waiting = {2048 * tick, 2048 * tick + 900};
+    w.now = 20 * tick;
+    RunTimerTick(w);
+    EXPECT_EQ(w.arms.back(), kCaptureStartPollMs);
+    EXPECT_EQ(EventDue, 0);
+    EXPECT_EQ(AudioClock, 300);
+    EXPECT_EQ(TickNumber, 5);
+  }
+  w.waiting = {1000};
+  RunTimerTick(w);
+  EXPECT_EQ(NextTickDelay, 25);
+  EXPECT_EQ(NextTickTime, 325);
+  EXPECT_EQ(AudioClock, 300);
+  EXPECT_EQ(CaptureStartPending, 0);
+  // Capture ticks from here on: the event left over is due.
+  w.waiting = {1000, 1000};
+  RunTimerTick(w);
+  EXPECT_EQ(EventDue, 1);
 }
 
 TEST_F(TimerTest, WindowIsLookedForOnlyWithMoreThanTenMsToSpare) {

@@ -186,6 +186,12 @@ class SingLessonTest : public ::testing::Test {
     }
     return false;
   }
+  // The take's first frames: the capture's start settles over a few of
+  // them, and the take is set up on the last. True once it is.
+  bool StartTake() {
+    for (int32_t i = 0; i < 50 && C().Progress == 6 && C().TakeStarted == 0; ++i) Frame();
+    return C().Progress == 6 && C().TakeStarted != 0;
+  }
   // Enters the screen with one part of chords and runs it to its options
   // step (arpeggiated chosen when asked), the microphone silent.
   bool ReachOptions(const ScreenCase& s, bool arpeggiated) {
@@ -328,7 +334,8 @@ TEST_F(SingLessonTest, AQuietTakeDrawsItsCurveAtThePitchSung) {
     microphone_.voice.assign(sound.size(), 0);
     for (std::size_t i = 0; i < sound.size(); ++i)
       microphone_.voice[i] = static_cast<int16_t>(std::lround(sound[i] * 32767));
-    for (int32_t i = 0; i < 30 && C().Progress == 6; ++i) Frame();
+    ASSERT_TRUE(StartTake());
+    for (int32_t i = 0; i < 29 && C().Progress == 6; ++i) Frame();
     ASSERT_EQ(C().Progress, 6) << "the take is still running";
     Save(kind == kVowel ? "quiet_vowel" : kind == kNoise ? "quiet_noise" : "quiet_silence");
     const guitest::Picture p = guitest::Picture::Read();
@@ -653,7 +660,7 @@ TEST_F(SingLessonTest, StaleQuitNoteAssistanceAndTheKeyboard) {
   sungOffset_ = 0;
   Act(kSingGo);
   ASSERT_TRUE(RunUntil(6));
-  Frame();
+  ASSERT_TRUE(StartTake());
   kLowest.keyboard('x', 0, 0);
   EXPECT_EQ(AlertLines[0], "Click \"Quit\" or hit <Return>");
   EXPECT_EQ(AlertLines[1], "to end exercise");
@@ -680,7 +687,7 @@ TEST_F(SingLessonTest, StaleQuitNoteAssistanceAndTheKeyboard) {
   ASSERT_TRUE(RunUntil(4));
   Act(kSingGo);
   ASSERT_TRUE(RunUntil(6));
-  Frame();
+  ASSERT_TRUE(StartTake());
   ASSERT_EQ(FocusedButton, &C().QuitButton);
   kLowest.keyboard(13, 0, 0);
   Frame();
@@ -713,7 +720,7 @@ TEST_F(SingLessonTest, AMissedPartIsRepeated) {
     ASSERT_TRUE(RunUntil(4));
     Act(kSingGo);
     ASSERT_TRUE(RunUntil(6));
-    Frame();
+    ASSERT_TRUE(StartTake());
     Frame();
     if (k.skip) Act(kSingSkip);
     ASSERT_TRUE(RunUntil(7));

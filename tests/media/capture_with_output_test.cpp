@@ -22,6 +22,7 @@
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
 #include "singing/take_cells.h"
+#include "support/capture_start.h"
 #include "support/helpers.h"
 #include "support/test_environment.h"
 
@@ -100,7 +101,7 @@ TEST(CaptureWithOutput, ASungNoteIsAnalysedWhileAToneIsPlaying) {
   const auto playedFrom = std::chrono::steady_clock::now();
 
   PacedMicrophone microphone(script);
-  ASSERT_TRUE(StartCaptureAndDrain());
+  ASSERT_TRUE(testsupport::StartCaptureSettled());
   BeginTakeRecording(SingTriadNoteLessonTake);
   microphone.BeginScript();
   constexpr int32_t kBlocks = 56;  // 2.6 s

@@ -15,6 +15,7 @@
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
 #include "singing/take_cells.h"
+#include "support/capture_start.h"
 #include "support/helpers.h"
 #include "support/stop_check.h"
 
@@ -84,8 +85,9 @@ class CaptureTest : public ::testing::Test {
     SongBlockCounter = -1;
   }
   void TearDown() override {
+    StopCapture();
     SetCaptureDeviceIo(nullptr);
-    CaptureRunning = 0;
+    CaptureRunning = CaptureStartPending = 0;
   }
   std::string RawFile() const { return DataFolder + "ResourceFiles/soundout.raw"; }
   std::vector<int16_t> RawSamples() const {
@@ -97,7 +99,7 @@ class CaptureTest : public ::testing::Test {
   // A take of n blocks on the triad screen's cells, analysed block by block.
   void Take(int32_t blocks, bool analyse) {
     device_.queued = 1000;
-    ASSERT_TRUE(StartCaptureAndDrain());
+    ASSERT_TRUE(testsupport::StartCaptureSettled());
     device_.delivered = 0;  // the drained samples are not part of the take
     BeginTakeRecording(SingTriadNoteLessonTake);
     for (int32_t b = 0; b < blocks; ++b) {
@@ -184,7 +186,7 @@ TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
     device_.extraQueues = c.more;
     device_.blockValues = false;
     CaptureRunning = 0;
-    ASSERT_TRUE(StartCaptureAndDrain());
+    ASSERT_TRUE(testsupport::StartCaptureSettled());
     EXPECT_EQ(device_.backlogWaiting, 0);
     // What is left is at most what the device captured from its first fresh millisecond on.
     EXPECT_LE(device_.queued, device_.clock * 441 / 10 - std::max(c.atMs - 1, 0) * 441 / 10);
@@ -199,11 +201,11 @@ TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
   device_ = ScriptedDevice{};
   CaptureRunning = 0;
   device_.queued = 1000;
-  StartCaptureAndDrain();
+  testsupport::StartCaptureSettled();
   const std::size_t reads = device_.reads.size();
   const int32_t clock = device_.clock;
   device_.queued = 700;
-  StartCaptureAndDrain();
+  testsupport::StartCaptureSettled();
   EXPECT_EQ(device_.starts, 1);
   EXPECT_EQ(device_.clock, clock);
   ASSERT_EQ(device_.reads.size(), reads + 1);
@@ -211,6 +213,44 @@ TEST_F(CaptureTest, StartingReadsAwayEverythingHeldBackFromBeforeTheStart) {
   StopCapture();
   StopCapture();
   EXPECT_EQ(device_.stops, 1);
+}
+
+// A start spread over ticks and left settling is taken up by the next call,
+// and ends as a start in one go would; after StopCapture the next call
+// starts the device afresh; once a screen has read from the running
+// capture, the next call is a running capture's start, done at once.
+TEST_F(CaptureTest, AStartLeftSettlingIsTakenUpOnlyWhileNothingElseUsedTheCapture) {
+  device_.queued = 1000;
+  ASSERT_TRUE(testsupport::StartCaptureSettled());
+  const int32_t inOneGo = device_.clock;
+  ASSERT_GT(inOneGo, kCaptureStartSliceMs);
+  enum Between { kNothing, kStop, kRead };
+  for (const Between between : {kNothing, kStop, kRead}) {
+    SCOPED_TRACE(between);
+    StopCapture();
+    device_ = ScriptedDevice{};
+    device_.queued = 1000;
+    CaptureStartPending = 0;
+    ASSERT_EQ(StepCaptureStart(), CaptureStart::Settling);
+    EXPECT_EQ(device_.clock, kCaptureStartSliceMs);
+    EXPECT_EQ(CaptureStartPending, 1);
+    EXPECT_TRUE(CaptureStartSettling());
+    if (between == kStop) StopCapture();
+    if (between == kRead) ASSERT_TRUE(DrainCaptureBlock());
+    EXPECT_EQ(CaptureStartSettling(), between == kNothing);
+    const int32_t clock = device_.clock;
+    const std::size_t reads = device_.reads.size();
+    ASSERT_TRUE(testsupport::StartCaptureSettled());
+    EXPECT_EQ(device_.starts, between == kStop ? 2 : 1);
+    if (between == kNothing) EXPECT_EQ(device_.clock, inOneGo);
+    if (between == kStop) EXPECT_EQ(device_.clock, clock + inOneGo);
+    if (between == kRead) {
+      EXPECT_EQ(device_.clock, clock) << "no wait";
+      ASSERT_EQ(device_.reads.size(), reads + 1);
+      EXPECT_EQ(device_.queued, 0) << "what waited was read away";
+    }
+    EXPECT_FALSE(CaptureStartSettling());
+  }
 }
 
 // A device that never stops handing over more than the sample rate allows
@@ -231,20 +271,20 @@ TEST_F(CaptureTest, StartingEndsAtItsLimit) {
     int32_t NowMs() override { return d.clock; }
   } dripping(device_);
   SetCaptureDeviceIo(&dripping);
-  ASSERT_TRUE(StartCaptureAndDrain());
+  ASSERT_TRUE(testsupport::StartCaptureSettled());
   EXPECT_EQ(device_.clock, kCaptureSettleLimitMs);
 }
 
 TEST_F(CaptureTest, MoreQueuedThanTheCaptureBlockHoldsIsAFatalStop) {
   device_.queued = 882001;
-  EXPECT_STOP(5001, StartCaptureAndDrain());
+  EXPECT_STOP(5001, testsupport::StartCaptureSettled());
 }
 
 TEST_F(CaptureTest, ASilentDeviceEndsTheTakeKeepingWhatWasRecorded) {
   const std::string log = dir_.path() + "/debug.txt";
   ASSERT_TRUE(CreateLogFile(log));
   device_.queued = 1000;
-  ASSERT_TRUE(StartCaptureAndDrain());
+  ASSERT_TRUE(testsupport::StartCaptureSettled());
   device_.delivered = 0;
   device_.silentAfter = 3 * 2048;  // three blocks after the start
   const int32_t started = device_.clock;
@@ -269,7 +309,7 @@ TEST_F(CaptureTest, ASilentDeviceEndsTheTakeKeepingWhatWasRecorded) {
   // A device that never starts delivering: the next take ends before it begins.
   device_ = ScriptedDevice{};
   device_.silentAfter = 0;
-  EXPECT_FALSE(StartCaptureAndDrain());
+  EXPECT_FALSE(testsupport::StartCaptureSettled());
   EXPECT_EQ(CaptureDeviceSilent, 1);
   EXPECT_EQ(CaptureRunning, 0);
   EXPECT_EQ(device_.stops, 1);
@@ -282,7 +322,7 @@ TEST_F(CaptureTest, AGoneDeviceEndsTheTakeWithoutWaiting) {
   device_.silentAfter = 1000 + 2 * 2048;
   device_.gone = true;
   device_.queued = 1000;
-  ASSERT_TRUE(StartCaptureAndDrain());
+  ASSERT_TRUE(testsupport::StartCaptureSettled());
   device_.delivered = 0;
   const int32_t takeStart = device_.clock;
   BeginTakeRecording(SingTriadNoteLessonTake);
@@ -381,7 +421,7 @@ TEST_F(CaptureTest, ReadAheadHandsEverySampleOnceInOrderAndLeavesNoPieceBegun) {
     if (!running) StopCapture();
     nothingBegun("stop");
     const int16_t atStart = static_cast<int16_t>(pieces.captured);
-    ASSERT_TRUE(StartCaptureAndDrain());
+    ASSERT_TRUE(testsupport::StartCaptureSettled());
     nothingBegun("start");
     BeginTakeRecording(SingTriadNoteLessonTake);
     constexpr int32_t kBlocks = 12;

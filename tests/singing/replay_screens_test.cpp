@@ -277,6 +277,12 @@ class ReplayScreensTest : public ::testing::Test {
     TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
     ReplayPlayerDisplay();
   }
+  // A frame that starts the capture, and those after it while its start
+  // settles: the one it settles on goes on as the start's own.
+  static void PlayerThroughCaptureStart() {
+    Player();
+    for (int32_t k = 0; k < 50 && CaptureStartSettling(); ++k) Player();
+  }
   // Edits a number field as a learner does: click, clear, type, Return.
   static void TypeIntoField(ButtonRecord& field, const std::string& text) {
     Click(ReplayOptionsMouse, field);
@@ -520,7 +526,7 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   EXPECT_LT(source_.loadedCount, kRecordingBufferSamples / 10);
   EXPECT_EQ(source_.loaded[12345], RecordingBuffer[12345]);
   EXPECT_EQ(ReplayPlayerProgress, 7);
-  Player();  // the sound starts
+  PlayerThroughCaptureStart();  // the sound starts
   EXPECT_EQ(source_.playedFrom, std::vector<int32_t>{0});
   EXPECT_EQ(PitchPoints, 0);
   for (int32_t k = 0; k < 30; ++k) Player();
@@ -567,7 +573,7 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   Player();
   EXPECT_EQ(ReplayPlayerProgress, 9);
   Player();
-  Player();  // the sound restarts at the seek's block, the score clock with it
+  PlayerThroughCaptureStart();  // the sound restarts at the seek's block, the score clock with it
   EXPECT_EQ(ReplayPlayerProgress, 7);
   EXPECT_TRUE(source_.playing);
   EXPECT_EQ(source_.playedFrom.back(), b * 2048);
@@ -593,7 +599,7 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   EXPECT_GT(PitchHits(), narrowHits);
   // Quit from the player goes back to the options; Quit there to the menu.
   Player();
-  Player();
+  PlayerThroughCaptureStart();
   Click(ReplayPlayerMouse, ReplayPlayer.Quit);
   Player();
   EXPECT_EQ(ScreenState, ScreenReplayOptions);
@@ -629,7 +635,7 @@ TEST_F(ReplayScreensTest, NoPartBandShowsThroughTheMascots) {
   ReplayPlayerProgress = 0;
   Player();
   Player();
-  Player();  // the sound starts
+  PlayerThroughCaptureStart();  // the sound starts
   auto bandPixels = [](const guitest::Picture& p, int x1, int x2) {
     x1 = std::max(x1, 0);
     x2 = std::min(x2, p.w);

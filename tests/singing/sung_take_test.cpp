@@ -45,6 +45,7 @@
 #include "singing/song_player.h"
 #include "singing/sung_judging.h"
 #include "singing/wav_export.h"
+#include "support/capture_start.h"
 #include "support/helpers.h"
 #include "support/sung_notes.h"
 #include "support/synthetic_voice.h"
@@ -214,7 +215,7 @@ class SungTakeTest : public SoundServerTakeTest {
     ScriptedMicrophone microphone(script);
 
     ResetSongCells();
-    EXPECT_TRUE(StartCaptureAndDrain());
+    EXPECT_TRUE(testsupport::StartCaptureSettled());
     // The count-off: the clock runs from 0 over the drained blocks.
     const int32_t countOffBlocks =
         static_cast<int32_t>(std::ceil(MeterBeats * MsPerBeat / (1000.0 * kCaptureBlockSamples / kRate)));
@@ -411,7 +412,7 @@ TEST_F(SungTakeTest, WhatIsSungAfterATakesEndStaysOutOfTheNextTake) {
   std::size_t markerEnd = 0;
   auto take = [&](bool sing) {
     ResetSongCells();
-    EXPECT_TRUE(StartCaptureAndDrain());
+    EXPECT_TRUE(testsupport::StartCaptureSettled());
     BeginTakeRecording(SingTriadNoteLessonTake);
     NextCountTime = NextNoteTime = NextChordTime = 0;
     for (int32_t b = 0; b < kBlocks; ++b) {
@@ -626,7 +627,7 @@ TEST_F(PrivateSinkTakeTest, RoundTripFromAStartedNoteBackThroughTheMicrophone) {
   SongPartVoice = 3;
   ResetSongCells();
 
-  ASSERT_TRUE(StartCaptureAndDrain());
+  ASSERT_TRUE(testsupport::StartCaptureSettled());
   BeginTakeRecording(SingTriadNoteLessonTake);
   std::vector<int32_t> startedAt;  // the clock when each A4 was started
   const int32_t blocks = (SongNotes[NoteCount].StartMs + kEveryMs) * kRate / 1000 / kCaptureBlockSamples;

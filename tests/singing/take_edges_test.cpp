@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "singing/capture.h"
 #include "singing/take_cells.h"
+#include "support/capture_start.h"
 #include "support/helpers.h"
 
 namespace {
@@ -76,13 +77,31 @@ class TakeEdges : public ::testing::Test {
   testsupport::TempDir dir_;
 };
 
+// Steps a capture start as the screen's ticks do: `gapMs` of the device's
+// clock passes between two calls (the program draws, the timer waits), and
+// no call goes on for more than its slice.
+bool StartOverTicks(HoldingBackDevice& device, int32_t gapMs) {
+  for (;;) {
+    const int32_t before = device.clock;
+    const CaptureStart step = StepCaptureStart();
+    EXPECT_LE(device.clock - before, kCaptureStartSliceMs) << "at " << before << " ms";
+    if (step != CaptureStart::Settling) {
+      CaptureStartPending = 0;
+      return step == CaptureStart::Started;
+    }
+    for (int32_t ms = 0; ms < gapMs; ++ms) device.Sleep1Ms();
+  }
+}
+
 // Held-back sound of 46 ms, half a second and three seconds, in pieces
 // with pauses longer than 100 ms, some of it waiting at the start and some
 // coming while the take runs; the take ends within its last block, and
 // the device goes on capturing after that end. A server handing fresh
 // sound over in pieces of 512 samples (11.6 ms), the first begun 71
 // samples before the start and handed over 10 ms after it: its 441
-// samples from the start on are the take's first.
+// samples from the start on are the take's first. Whether the start runs
+// in one go or over ticks with a millisecond, or a late tick's 30, between
+// its slices.
 TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
   struct Case {
     const char* name;
@@ -100,15 +119,16 @@ TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
   };
   constexpr int32_t kBlocks = 40;  // 1.9 s
   constexpr int64_t kEnd = 39 * 2048 + 700;
+  for (const int32_t gapMs : {-1, 1, 30})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (gapMs < 0 ? ", at once" : ", over ticks " + std::to_string(gapMs) + " ms apart"));
     HoldingBackDevice device;
     device.pieces = c.pieces;
     device.piece = c.piece;
     device.before = c.before;
     SetCaptureDeviceIo(&device);
     CaptureRunning = 0;
-    ASSERT_TRUE(StartCaptureAndDrain());
+    ASSERT_TRUE(gapMs < 0 ? testsupport::StartCaptureSettled() : StartOverTicks(device, gapMs));
     BeginTakeRecording(SingTriadNoteLessonTake);
     for (int32_t b = 0; b < kBlocks; ++b) {
       SongBlockCounter = b;
@@ -139,7 +159,7 @@ TEST_F(TakeEdges, AServerBeginningLateKeepsNothingHeldBack) {
   device.before = -1323;
   device.pieces = {{35, 2029}};
   SetCaptureDeviceIo(&device);
-  ASSERT_TRUE(StartCaptureAndDrain());
+  ASSERT_TRUE(testsupport::StartCaptureSettled());
   BeginTakeRecording(SingTriadNoteLessonTake);
   for (int32_t b = 0; b < 2; ++b) ASSERT_TRUE(CaptureSingTriadNoteLessonBlock());
   const int16_t* take = RecordingBuffer + 2048;
@@ -164,7 +184,7 @@ TEST_F(TakeEdges, ADeviceRushingAtTheStartLosesNoFreshSample) {
     int32_t NowMs() override { return d.clock; }
   } rushing;
   SetCaptureDeviceIo(&rushing);
-  ASSERT_TRUE(StartCaptureAndDrain());
+  ASSERT_TRUE(testsupport::StartCaptureSettled());
   EXPECT_EQ(rushing.d.clock, kCaptureSettleLimitMs);
   BeginTakeRecording(SingTriadNoteLessonTake);
   for (int32_t b = 0; b < 3; ++b) {

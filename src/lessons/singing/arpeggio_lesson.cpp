@@ -602,20 +602,24 @@ void StepCountOff() {
     HandleAction();
     return;
   }
-  ++C.Frame;
-  if (C.Frame == 0) {
-    NextCountTime = 0;
-    C.StepTime = TickTime;
-    StopAllVoices();
+  if (C.Frame == -1) {
     // The output runs through the capture's start, so that the clicks'
     // track plays into a running stream and its first click sounds whole.
-    WakeSoundOutput();
-    StartCaptureAndDrain();
+    if (!CaptureStartSettling()) {
+      StopAllVoices();
+      WakeSoundOutput();
+    }
+    // The bar begins on the tick the start has settled.
+    if (StepCaptureStart() == CaptureStart::Settling) return;
+    C.Frame = 0;
+    NextCountTime = 0;
+    C.StepTime = TickTime;
     // The clicks the bar's ticks reach: its last block begins the take.
     CountOffClicksQueued = StartCountOffClickTrack(Round(C.CountOffTicks * kBlockMs));
     (CountOffClicksQueued ? CountOffCountTick : CountOffTick)(0, CountTrackIndex);
     return;
   }
+  ++C.Frame;
   // The count-off keeps to the sound the singer hears: a late frame takes in
   // the blocks that came meanwhile (C.Frame counts blocks), and the bar ends
   // when its samples have come, whatever the frame rate.
@@ -660,6 +664,12 @@ void StepCountOff() {
 }
 
 void TakeSetUp() {
+  // The take's time zero is the end of the count-off's bar, not this tick:
+  // the bar's last block is read away and what came after it is the take's.
+  // A capture the bar did not leave running is started afresh, and the take
+  // begins on the tick its start has settled.
+  const bool afterBar = CaptureRunning && !CaptureStartSettling();
+  if (!afterBar && StepCaptureStart() == CaptureStart::Settling) return;
   FixedTickReference = 0;
   C.TakeStarted = 1;
   SongTimeMs = ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
@@ -675,12 +685,7 @@ void TakeSetUp() {
     e.PlayedAt = -1;
     e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
   }
-  // The take's time zero is the end of the count-off's bar, not this tick:
-  // the bar's last block is read away and what came after it is the take's.
-  if (CaptureRunning)
-    DrainArpeggiateChordLessonCaptureBlock();
-  else
-    StartCaptureAndDrain();
+  if (afterBar) DrainArpeggiateChordLessonCaptureBlock();
   if (PlayAccompaniment != 0) {
     AccompanimentOffset = 0;
     CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);

@@ -615,6 +615,9 @@ void StepPrepareChord() {
 }
 
 void TakeSetUp(const SingLessonScreen& s) {
+  // The take begins on the tick the capture's start has settled; until
+  // then the screen keeps its last frame.
+  if (StepCaptureStart() == CaptureStart::Settling) return;
   SingLessonCells& c = *s.c;
   FixedTickReference = 0;
   c.TakeStarted = 1;
@@ -632,7 +635,6 @@ void TakeSetUp(const SingLessonScreen& s) {
     e.PlayedAt = -1;
     e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
   }
-  StartCaptureAndDrain();
   if (PlayAccompaniment != 0) {
     AccompanimentOffset = 0;
     CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
