@@ -349,7 +349,11 @@ struct StartProgress {
 };
 StartProgress Starting;
 
-void AbandonStart() { Starting = StartProgress{}; }
+// No start settles once given up or done: nor does the timer hurry for one.
+void AbandonStart() {
+  Starting = StartProgress{};
+  CaptureStartPending = 0;
+}
 
 CaptureStart StartDone() {
   TraceCaptureStart();

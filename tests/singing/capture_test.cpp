@@ -238,6 +238,7 @@ TEST_F(CaptureTest, AStartLeftSettlingIsTakenUpOnlyWhileNothingElseUsedTheCaptur
     if (between == kStop) StopCapture();
     if (between == kRead) ASSERT_TRUE(DrainCaptureBlock());
     EXPECT_EQ(CaptureStartSettling(), between == kNothing);
+    EXPECT_EQ(CaptureStartPending, between == kNothing ? 1 : 0) << "the timer hurries only for a start that settles";
     const int32_t clock = device_.clock;
     const std::size_t reads = device_.reads.size();
     ASSERT_TRUE(testsupport::StartCaptureSettled());
