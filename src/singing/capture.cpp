@@ -361,6 +361,13 @@ CaptureStart StartDone() {
   return CaptureStart::Started;
 }
 
+// The slice has ended with the start unsettled: the timer brings the next
+// call soon.
+CaptureStart StillSettling() {
+  CaptureStartPending = 1;
+  return CaptureStart::Settling;
+}
+
 }  // namespace
 
 bool CaptureStartSettling() { return Starting.phase != StartProgress::kIdle && CaptureRunning; }
@@ -383,6 +390,7 @@ CaptureStart StepCaptureStart() {
     }
     Starting.phase = StartProgress::kFirstSample;
   }
+  bool settleBegun = true;
   if (Starting.phase == StartProgress::kFirstSample) {
     int32_t n = Device->Waiting();
     if (!Starting.waitBegun) {
@@ -390,9 +398,7 @@ CaptureStart StepCaptureStart() {
       Starting.waitBegun = true;
     }
     switch (WaitFrom(Starting.waitSince, 1, n, WaitingRaw, &deadline)) {
-      case Wait::Later:
-        CaptureStartPending = 1;
-        return CaptureStart::Settling;
+      case Wait::Later: return StillSettling();
       case Wait::Silent:
         StopCapture();
         return CaptureStart::Silent;
@@ -409,17 +415,9 @@ CaptureStart StepCaptureStart() {
       return StartDone();
     }
     Starting.phase = StartProgress::kSettling;
-    if (!SettleFreshCapture(Starting.settle, false, &deadline)) {
-      CaptureStartPending = 1;
-      return CaptureStart::Settling;
-    }
-    return StartDone();
+    settleBegun = false;
   }
-  if (!SettleFreshCapture(Starting.settle, true, &deadline)) {
-    CaptureStartPending = 1;
-    return CaptureStart::Settling;
-  }
-  return StartDone();
+  return SettleFreshCapture(Starting.settle, settleBegun, &deadline) ? StartDone() : StillSettling();
 }
 
 void StopCapture() {
