@@ -14,8 +14,11 @@ sonoptra_env_stop() {
 
 sonoptra_env_start() {
   # X display: Xvfb picks a free number itself and reports it, so scripts
-  # started side by side never share one.
-  Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$SONOPTRA_ENV_DIR/display" 2>"$SONOPTRA_ENV_DIR/xvfb.log" &
+  # started side by side never share one. By default Xvfb resets itself
+  # each time its last client leaves, and a client that connects during
+  # that reset is turned away ("failed to open display"); tests that come
+  # and go side by side hit that moment now and then, so it never resets.
+  Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$SONOPTRA_ENV_DIR/display" 2>"$SONOPTRA_ENV_DIR/xvfb.log" &
   _sonoptra_pids+=($!)
   local n=""
   for _ in $(seq 200); do

@@ -58,7 +58,10 @@ PrivateDisplay::PrivateDisplay() {
   int fds[2];
   if (::pipe(fds) != 0) return;
   const std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+  // No reset when the last client leaves: a client connecting during a
+  // reset is turned away, which would fail a test for no fault of its own.
+  const char* argv[] = {"Xvfb",     "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                        "-nolisten", "tcp",        "-noreset", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
