@@ -239,7 +239,7 @@ void StartScreenDisplay() {
       s.DrawnStep = -1;
       s.Cells.ScreenPhase = 1;
       return;
-    case 1:
+    case 1: {
       if (s.Cells.PendingAction != 0 || s.Cells.QueuedAction != 0) {
         // A waiting action takes the frame: no loading step in it.
         HandleStartScreenAction();
@@ -251,9 +251,13 @@ void StartScreenDisplay() {
       // Steps run one after the other; a frame is drawn (with its step's work
       // inside it) for the first and the last step, and when a display
       // refresh and nine times the last frame's drawing time (at most 100 ms)
-      // have passed.
-      for (;;) {
+      // have passed. A frame ends its tick, and so does the loading work
+      // once the tick has run for kLoadingTickWorkMs: the steps go on in the
+      // next tick, which follows at once.
+      const int32_t tickStart = StartScreenClock();
+      for (const int32_t first = s.Step;;) {
         const int32_t now = StartScreenClock();
+        if (s.Step != first && now - tickStart >= kLoadingTickWorkMs) break;
         const bool draw = s.DrawnStep < 0 || s.Step == kStartScreenSteps - 1 ||
                           now - s.LastFrameTime >= LoadingFrameInterval(s.FrameCost);
         if (draw) {
@@ -278,6 +282,7 @@ void StartScreenDisplay() {
         TickOrigin = -20000;
       }
       return;
+    }
     case 2:
       ScreenState = s.NextState;
       return;

@@ -28,6 +28,12 @@ constexpr int32_t kLoadingFrameMs = 16;
 constexpr int32_t kLoadingFrameCostFactor = 9;
 constexpr int32_t kLoadingFrameMaxMs = 100;
 
+// A loading tick ends, its next one following at once, before a step that
+// would start after this much of the tick has passed: a tick holds a frame,
+// or about this long of loading work, so the window's events are handled
+// between them and no tick runs as long as the wait between frames.
+constexpr int32_t kLoadingTickWorkMs = 20;
+
 // The time the loading waits after a frame that took frameCost ms to draw.
 constexpr int32_t LoadingFrameInterval(int32_t frameCost) {
   const int32_t wait = kLoadingFrameCostFactor * frameCost;

@@ -446,8 +446,10 @@ int32_t scriptedNow = 0;
 int32_t scriptedReads = 0;
 int32_t ScriptedStepClock() { return scriptedNow += ++scriptedReads % 7 == 0 ? 9 : 3; }
 std::vector<int32_t> observedSteps;
+std::vector<int32_t> observedStepTimes;  // the clock as each step's work starts
 void ObserveStep(int32_t step) {
   observedSteps.push_back(step);
+  observedStepTimes.push_back(scriptedNow);
   if (step >= 100 && step <= 110) scriptedNow += 30;
 }
 
@@ -527,6 +529,8 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   ASSERT_TRUE(recording.started());
   scriptedNow = 1000;
   observedSteps.clear();
+  observedStepTimes.clear();
+  std::vector<std::pair<int32_t, size_t>> tickStarts;  // the clock and the steps seen so far, as each tick starts
   int32_t (*const realClock)() = StartScreenClock;
   StartScreenClock = ScriptedStepClock;
   StartStepObserver = ObserveStep;
@@ -535,6 +539,7 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   bool sawTune = false, sawMiddleBar = false;
   int ticks = 0;
   while (ScreenState == ScreenStart && ticks < 400) {
+    tickStarts.emplace_back(scriptedNow, observedSteps.size());
     RunTimerTick(world);
     ++ticks;
     if (StartScreen.Cells.ScreenPhase == 2 && ScreenState == ScreenStart) {
@@ -591,7 +596,19 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
     verySlowFrame = verySlowFrame || wait == kLoadingFrameMaxMs;
   }
   EXPECT_TRUE(slowFrame && verySlowFrame) << "the script has slow frames";
-  EXPECT_EQ(ticks, static_cast<int>(drawnSteps.size()) + 1) << "one tick per drawn frame and the hand-over";
+  // A tick ends with its frame, or before a step that would start once it
+  // has run kLoadingTickWorkMs (the clock read that starts the tick's count
+  // may add 9 ms): the slow steps and the long waits between frames are
+  // spread over ticks, each step in one of them.
+  EXPECT_GT(ticks, static_cast<int>(drawnSteps.size()) + 1) << "loading work outside the frames' ticks";
+  tickStarts.emplace_back(scriptedNow, observedSteps.size());
+  for (size_t t = 0; t + 1 < tickStarts.size(); ++t) {
+    const auto [start, from] = tickStarts[t];
+    const size_t to = tickStarts[t + 1].second;
+    if (to == from) continue;  // the hand-over
+    for (size_t k = from + 1; k < to; ++k)
+      EXPECT_LT(observedStepTimes[k] - start, kLoadingTickWorkMs + 9) << "step " << observedSteps[k] << " in tick " << t;
+  }
   EXPECT_LE(world.arms.back(), 47) << "the first tick of the next screen follows within one period";
   EXPECT_EQ(StartScreen.Step, 360);
   EXPECT_EQ(ScreenState, ScreenInstall);
