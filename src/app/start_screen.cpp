@@ -272,19 +272,18 @@ void StartScreenDisplay() {
         if (s.Step >= kStartScreenSteps) s.Cells.ScreenPhase = 2;
         if (draw || s.Cells.ScreenPhase == 2) break;
       }
-      if (s.Cells.ScreenPhase == 2) {
-        // The next screen starts on a fresh tick grid, as every screen does
-        // when it begins, instead of one 360 ticks behind.
-        TickNumber = 0;
-        TickOrigin = TickTime;
-      } else {
-        // Loading ticks follow each other without waiting for the grid.
-        TickOrigin = -20000;
-      }
+      // Loading ticks, and the hand-over after them, follow each other
+      // without waiting for the grid.
+      TickOrigin = -20000;
       return;
     }
     case 2:
       ScreenState = s.NextState;
+      // The next screen starts on a fresh tick grid anchored here, as every
+      // screen does when it begins, instead of one 360 ticks behind: its
+      // first tick follows at once.
+      TickNumber = 0;
+      TickOrigin = TickTime;
       return;
     default:
       return;

@@ -542,13 +542,14 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
     tickStarts.emplace_back(scriptedNow, observedSteps.size());
     RunTimerTick(world);
     ++ticks;
-    if (StartScreen.Cells.ScreenPhase == 2 && ScreenState == ScreenStart) {
-      // The tick of the last loading frame: the next one follows at once,
-      // on a grid anchored at this tick.
+    if (ScreenState != ScreenStart) {
+      // The hand-over: the next screen's first tick follows at once, on a
+      // grid anchored at this tick.
       EXPECT_EQ(world.arms.back(), 0);
       EXPECT_EQ(TickNumber, 1);
-    } else if (ScreenState == ScreenStart) {
-      EXPECT_EQ(world.arms.back(), 0) << "loading ticks follow each other at once";
+      EXPECT_EQ(TickOrigin, TickTime);
+    } else {
+      EXPECT_EQ(world.arms.back(), 0) << "loading ticks, and the hand-over, follow each other at once";
       EXPECT_EQ(TickOrigin, -20000);
     }
     if (drawnSteps.empty() || drawnSteps.back() != StartScreen.DrawnStep) {
@@ -609,7 +610,6 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
     for (size_t k = from + 1; k < to; ++k)
       EXPECT_LT(observedStepTimes[k] - start, kLoadingTickWorkMs + 9) << "step " << observedSteps[k] << " in tick " << t;
   }
-  EXPECT_LE(world.arms.back(), 47) << "the first tick of the next screen follows within one period";
   EXPECT_EQ(StartScreen.Step, 360);
   EXPECT_EQ(ScreenState, ScreenInstall);
   EXPECT_TRUE(AlertLines[1].empty());
