@@ -421,7 +421,9 @@ TEST(FrameRecord, APartDrawnBeforeIsCopiedFromWhatTheWindowSystemKept) {
     EXPECT_EQ(after.copiedFromStore - before.copiedFromStore, s.copied);
     EXPECT_EQ(ColourOnShow(120, 120), s.picture);
     EXPECT_EQ(ColourOnShow(155, 155), 0xffff00u);
-    if (s.picture != 0xff0000) EXPECT_TRUE(WindowOnShow() == whole[s.blue ? 1 : 0]) << "the window differs from the frame drawn whole";
+    if (s.picture != 0xff0000) {
+      EXPECT_TRUE(WindowOnShow() == whole[s.blue ? 1 : 0]) << "the window differs from the frame drawn whole";
+    }
     EXPECT_FALSE(tick(s.blue ? blue : green)) << "the next tick keeps it";
   }
   glDeleteTextures(1, &green);

@@ -32,9 +32,6 @@ bool WaitForColour(const Session& s, int x, int yUp, Rgb c) {
   return testsupport::WaitForColour(s.pid, s.display, s.window.id, x, yUp, c);
 }
 
-// A click at window pixels (x, y upwards).
-void ClickAt(const Session& s, int x, int yUp) { s.Click(x, yUp); }
-
 // One action and the screen change it leads to (reported once the new screen has drawn).
 bool Step(const Session& s, const std::string& line, const std::function<void()>& act) {
   const std::size_t mark = TraceSoFar(s.pid).size();

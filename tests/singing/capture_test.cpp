@@ -236,15 +236,15 @@ TEST_F(CaptureTest, AStartLeftSettlingIsTakenUpOnlyWhileNothingElseUsedTheCaptur
     EXPECT_EQ(CaptureStartPending, 1);
     EXPECT_TRUE(CaptureStartSettling());
     if (between == kStop) StopCapture();
-    if (between == kRead) ASSERT_TRUE(DrainCaptureBlock());
+    if (between == kRead) { ASSERT_TRUE(DrainCaptureBlock()); }
     EXPECT_EQ(CaptureStartSettling(), between == kNothing);
     EXPECT_EQ(CaptureStartPending, between == kNothing ? 1 : 0) << "the timer hurries only for a start that settles";
     const int32_t clock = device_.clock;
     const std::size_t reads = device_.reads.size();
     ASSERT_TRUE(testsupport::StartCaptureSettled());
     EXPECT_EQ(device_.starts, between == kStop ? 2 : 1);
-    if (between == kNothing) EXPECT_EQ(device_.clock, inOneGo);
-    if (between == kStop) EXPECT_EQ(device_.clock, clock + inOneGo);
+    if (between == kNothing) { EXPECT_EQ(device_.clock, inOneGo); }
+    if (between == kStop) { EXPECT_EQ(device_.clock, clock + inOneGo); }
     if (between == kRead) {
       EXPECT_EQ(device_.clock, clock) << "no wait";
       ASSERT_EQ(device_.reads.size(), reads + 1);

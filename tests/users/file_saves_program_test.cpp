@@ -76,7 +76,7 @@ TEST_F(FileSavesProgram, KilledAfterALessonIsChosenTheFilesAreWhole) {
     ASSERT_EQ(FileSize(UsersFilePath()), UsersFileSize);
     ASSERT_EQ(FileSize(ScoreFilePath()), ScoreFileSize);
     // (A write cut short leaves its temporary file, which the next save replaces.)
-    if (kill.saved) EXPECT_FALSE(FileExists(UsersFilePath() + ".tmp"));
+    if (kill.saved) { EXPECT_FALSE(FileExists(UsersFilePath() + ".tmp")); }
     // Read back as the next start reads them (a damaged file would stop here).
     Users.fill(UserRecord{});
     ReadUsersFile();

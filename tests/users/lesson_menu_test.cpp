@@ -211,7 +211,7 @@ TEST_F(LessonMenuTest, AQuietMenuWakesAtTheMascotsTurnsAndInputBringsTheTickForw
   for (size_t i = 2; i < clock.counters.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(clock.counters[i] % 5, 0);
-    if (i > 2) EXPECT_EQ(clock.counters[i], (clock.counters[i - 1] + 5) % 190);
+    if (i > 2) { EXPECT_EQ(clock.counters[i], (clock.counters[i - 1] + 5) % 190); }
   }
   // The mascot has counted every tick of the grid, slept over or not.
   EXPECT_EQ(S.Cells.FrameCounter, (firstCounter + gridTicks + 1) % 190);
