@@ -2,6 +2,8 @@
 // counting operations with their guards, and the reading checks.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "users/record_bytes.h"
@@ -402,6 +404,30 @@ TEST_F(UsersFilesTest, DamagedFilesStopTheProgram) {
   EXPECT_EXIT(ReadUsersFile(), ::testing::ExitedWithCode(ExitCodeOf(3255)), "");
 }
 
+// Every place a learner can stand at is written and read back as it is: a
+// new learner's, a lesson's, the last lesson's and 30, once every lesson is
+// done. A reader that took one of them for damage would stop that
+// learner's program at every start, so each is read in a process of its own.
+TEST_F(UsersFilesTest, EveryPlaceALearnerCanStandAtIsReadBack) {
+  CreateUsersFile("Admin", "HushCode42");
+  ASSERT_EQ(AddUser("Ines"), 2);
+  for (const int32_t place : {0, 1, 15, 29, 30}) {
+    SCOPED_TRACE(place);
+    ASSERT_TRUE(SetUserLesson(2, place));
+    EXPECT_EQ(I32At(UsersBytes(), kRecord + 112), place);
+    EXPECT_EXIT(
+        {
+          Restart();
+          if (GetUserLesson(2) != place) {
+            std::fprintf(stderr, "read back at place %d\n", GetUserLesson(2));
+            std::_Exit(1);
+          }
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 TEST_F(UsersFilesTest, ReadingAddsTheLearnersIdsToTheMask) {
   CreateUsersFile("Admin", "HushCode42");
   AddUser("B");
@@ -454,6 +480,36 @@ TEST_F(UsersFilesTest, AccentedNamesAreStoredAsOneLatin1BytePerLetterAndReadBack
   EXPECT_TRUE(SameUserName("\xD7", "\xD7"));
   EXPECT_FALSE(SameUserName("\xD7", "\xF7")) << "x and / signs are no letter pair";
   EXPECT_FALSE(SameUserName("\xDF", "\xFF")) << "sharp s has no capital here";
+}
+
+// Letter case aside, a name is the same learner's in Latin-1 as in ASCII:
+// each capital from \xC0 to \xDE and its small letter, 32 above it, name the
+// same learner, in every place of the name; \xD7 and \xF7 (the times and
+// division signs), which stand where a pair would, are two signs.
+TEST_F(UsersFilesTest, EveryLatin1CapitalAndItsSmallLetterNameTheSameLearner) {
+  CreateUsersFile("Admin", "HushCode42");
+  std::string capitals, smalls;
+  for (int c = 0xC0; c <= 0xDE; ++c) {
+    if (c == 0xD7) continue;
+    capitals += static_cast<char>(c);
+    smalls += static_cast<char>(c + 0x20);
+  }
+  ASSERT_EQ(capitals.size(), 30u);
+  for (std::size_t i = 0; i < capitals.size(); ++i) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(capitals[i])));
+    const std::string capital(1, capitals[i]), small(1, smalls[i]);
+    EXPECT_TRUE(SameUserName(capital, small));
+    EXPECT_TRUE(SameUserName("Ana" + small, "ANA" + capital));
+    EXPECT_FALSE(SameUserName(capital, std::string(1, static_cast<char>(capitals[i] + 1))));
+  }
+  EXPECT_FALSE(SameUserName("\xD7", "\xF7"));
+  // Found as a learner's whole name, written either way.
+  ASSERT_EQ(AddUser(smalls), 2);
+  ASSERT_EQ(AddUser("Z" + capitals), 3);
+  EXPECT_EQ(FindUserByName(capitals), 1);
+  EXPECT_EQ(FindUserByName("z" + smalls), 2);
+  Restart();
+  EXPECT_EQ(FindUserByName(capitals), 1);
 }
 
 TEST(UserText, KeysANameOrPasswordFieldTakes) {
