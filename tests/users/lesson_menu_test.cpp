@@ -99,6 +99,30 @@ TEST_F(LessonMenuTest, PlaceThirtyFocusesARowWithoutALessonAndReturnSelectsNothi
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
 }
 
+// The last lesson's row, on the last page below three full ones, is a
+// lesson like any other: drawn, and opened by a click and by Return on it.
+TEST_F(LessonMenuTest, TheLastLessonsRowIsDrawnAndOpensItByClickAndByReturn) {
+  for (const bool byClick : {true, false}) {
+    SCOPED_TRACE(byClick ? "clicked" : "Return");
+    Enter(29);
+    ASSERT_EQ(S.FirstLesson, 25);
+    const ButtonRecord& row = S.LessonButtons[4];
+    EXPECT_EQ(row.Caption, "Describe the sound");
+    EXPECT_EQ(FocusedButton, &row);
+    Tick();
+    const guitest::Picture shown = Picture();
+    EXPECT_GT(shown.TextContrast(row.X1 + 2, row.Y1 + 2, row.X2 - 2, row.Y2 - 2), 3.0) << "the row is not drawn";
+    const ButtonRecord& empty = S.LessonButtons[5];
+    EXPECT_EQ(shown.TextContrast(empty.X1 + 2, empty.Y1 + 2, empty.X2 - 2, empty.Y2 - 2), 1.0) << "a row without a lesson is drawn";
+    if (byClick)
+      ClickOn(row);
+    else
+      Key(13);
+    EXPECT_EQ(ScreenState, ScreenLessonLoader);
+    EXPECT_EQ(CurrentLesson, 29);
+  }
+}
+
 TEST_F(LessonMenuTest, PagingStaysWithinTheFourPages) {
   Enter(1);
   ClickOn(S.PreviousPageButton);  // not drawn on page 1, but it rebuilds page 1
