@@ -183,6 +183,16 @@ TEST(AbcReader, TiesSlursAndBeams) {
   EXPECT_EQ(AbcNoteEvents[1].SlurLinks[0][0], 0);
   EXPECT_EQ(AbcNoteEvents[1].SlurLinks[0][1], 1);
 
+  // A tie at a line's end goes on into the next line: the C there starts no note.
+  for (const char* text : {"L:1/8\nD C-\nC E\n", "L:1/8\r\nD C-\r\n%\r\nC E\r\n"}) {
+    SCOPED_TRACE(text);
+    ReadNotes(text);
+    EXPECT_EQ(AbcNoteEvents[1].TieState, 1);
+    EXPECT_EQ(AbcNoteEvents[2].TieState, 3);
+    EXPECT_FALSE(CountEventTable[AbcNoteEvents[2].BeatIndex].NoteStarts);
+    EXPECT_TRUE(CountEventTable[AbcNoteEvents[3].BeatIndex].NoteStarts);
+  }
+
   ReadNotes("L:1/8\n(CDE) F\n");
   EXPECT_EQ(AbcNoteEvents[0].SlurState, 1);
   EXPECT_EQ(AbcNoteEvents[1].SlurState, 2);

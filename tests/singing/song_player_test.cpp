@@ -3,6 +3,7 @@
 // records what it is asked to play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -458,6 +459,44 @@ TEST_F(SongPlayerTest, MelodyTiesRestsAndOnsets) {
   ReplaySongPartVoiceTick(200, NoteTrackIndex);
   EXPECT_EQ(OnsetTime[5], 0);
   EXPECT_EQ(sound.Starts(kMelodySource)[0].value, 27 + 59);
+}
+
+// A note tied over the end of a line of the song's ABC goes on into the
+// next line: the melody starts it once and lets it ring through its tied
+// continuation, as it does a tie within a line, however the line ends and
+// whatever comment line stands between.
+TEST_F(SongPlayerTest, ANoteTiedOverALinesEndSoundsAsOneNote) {
+  struct Case {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"within a line", "C D E C-C F\n"},
+      {"over a line's end", "C D E C-\nC F\n"},
+      {"over a Windows line's end", "C D E C-\r\nC F\r\n"},
+      {"over a comment line", "C D E C-\n% the C goes on\nC F\n"},
+      {"over a continued line", "C D E C-\\\nC F\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "ABC-Notes.txt", std::string("X:1\nM:4/4\nL:1/4\nQ:1/4=120\nK:C\n") + c.body);
+    ReadAbcFile(dir / "ABC-Notes.txt", AbcNoteEvents, kAbcEventCapacity, AbcNoteCount, CountEventTable,
+                kCountCapacity, CountEventCount, CurrentKey, MeterBeats, MeterUnit, Tempo, PickupUnits, SongTitle,
+                SongComposer, SongSource);
+    BuildSongNotes();
+    ASSERT_EQ(NoteCount, 6);
+    ResetSong();
+    sound.calls.clear();
+    SongPartVoice = 1;
+    for (int32_t i = 0; i < NoteCount; ++i) SongPartVoiceTick(SongNotes[i].StartMs, NoteTrackIndex);
+    // C, D, E, the tied C once, F: each stops the note before it, the tied C's
+    // continuation none.
+    const std::vector<Call> starts = sound.Starts(kMelodySource);
+    ASSERT_EQ(starts.size(), 5u);
+    EXPECT_EQ(starts[3].value, starts[0].value);
+    EXPECT_NE(starts[4].value, starts[3].value);
+    EXPECT_EQ(std::count(sound.calls.begin(), sound.calls.end(), Call{'x', kMelodySource, 0, StartGain::Plain}), 4);
+  }
 }
 
 TEST_F(SongPlayerTest, ChordTrackSymbolsSwitchAndCodesOutsideTheSamplesAreSilent) {
