@@ -286,15 +286,23 @@ TEST(SampleBank, AskedSamplesComeWholeAndAreGivenBackUnlessASourceHoldsThem) {
   EXPECT_FALSE(SampleLoaded(2));
   EXPECT_GT(BufferSize(SampleBuffer(2)), 0) << "one not asked for is decoded at its use";
 
-  // A sample a source is playing stays; the others are emptied, the clicks kept.
+  // A sample a source is playing or holds paused stays; the others are
+  // emptied, the clicks kept.
   alSourcei(Sources[1], AL_LOOPING, AL_TRUE);
   PlayBufferOnSource(Sources[1], SampleBuffer(62));
   PlayBufferOnSource(Sources[2], SampleBuffer(1));
   alSourceStop(Sources[2]);
+  alSourcei(Sources[3], AL_LOOPING, AL_TRUE);
+  PlayBufferOnSource(Sources[3], SampleBuffer(248));
+  alSourcePause(Sources[3]);
+  ALint pausedAt = -1;
+  alGetSourcei(Sources[3], AL_SAMPLE_OFFSET, &pausedAt);
   ReleaseSamples();
   EXPECT_TRUE(SampleLoaded(62));
   EXPECT_EQ(BufferSize(SampleBuffers[62]), expected[1]);
-  for (int32_t k : {1, 2, 160, 248}) {
+  EXPECT_TRUE(SampleLoaded(248));
+  EXPECT_EQ(BufferSize(SampleBuffers[248]), expected[3]);
+  for (int32_t k : {1, 2, 160}) {
     EXPECT_FALSE(SampleLoaded(k)) << k;
     EXPECT_EQ(BufferSize(SampleBuffers[k]), 0) << k;
   }
@@ -302,6 +310,19 @@ TEST(SampleBank, AskedSamplesComeWholeAndAreGivenBackUnlessASourceHoldsThem) {
   ALint state = 0;
   alGetSourcei(Sources[1], AL_SOURCE_STATE, &state);
   EXPECT_EQ(state, AL_PLAYING) << "a sound that plays is not cut";
+  // The paused sound is held where it was, and plays on from there.
+  ALint held = 0, offset = -1;
+  alGetSourcei(Sources[3], AL_SOURCE_STATE, &state);
+  alGetSourcei(Sources[3], AL_BUFFER, &held);
+  alGetSourcei(Sources[3], AL_SAMPLE_OFFSET, &offset);
+  EXPECT_EQ(state, AL_PAUSED);
+  EXPECT_EQ(static_cast<ALuint>(held), SampleBuffers[248]);
+  EXPECT_EQ(offset, pausedAt);
+  alSourcePlay(Sources[3]);
+  alGetSourcei(Sources[3], AL_SOURCE_STATE, &state);
+  EXPECT_EQ(state, AL_PLAYING) << "the paused sound plays on";
+  alSourceStop(Sources[3]);
+  alSourcei(Sources[3], AL_LOOPING, AL_FALSE);
 
   alSourcei(Sources[1], AL_LOOPING, AL_FALSE);
   alSourceStop(Sources[1]);
