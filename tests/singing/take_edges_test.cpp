@@ -150,6 +150,34 @@ TEST_F(TakeEdges, ATakeHoldsTheSoundFromItsStartToItsEndAndNothingElse) {
   }
 }
 
+// A take ended early leaves no end behind: the next take, longer than that
+// end, records every block it captures, to its own end.
+TEST_F(TakeEdges, ATakeAfterOneEndedEarlyRecordsPastThatEnd) {
+  const auto take = [](int32_t blocks, int64_t end) {
+    HoldingBackDevice device;
+    device.piece = 441;
+    SetCaptureDeviceIo(&device);
+    CaptureRunning = 0;
+    EXPECT_TRUE(testsupport::StartCaptureSettled());
+    BeginTakeRecording(SingTriadNoteLessonTake);
+    for (int32_t b = 0; b < blocks; ++b) {
+      SongBlockCounter = b;
+      if (end >= 0 && b == blocks - 1) EndTakeAtSample(end);
+      EXPECT_TRUE(CaptureSingTriadNoteLessonBlock());
+    }
+    StopSingTriadNoteLessonSinging();
+    SetCaptureDeviceIo(nullptr);
+  };
+  take(4, 3 * 2048 + 100);
+  ASSERT_EQ(RecordingBuffer[2048 + 3 * 2048 + 100], 0) << "the first take's end";
+  take(20, -1);
+  ASSERT_EQ(RecordedSampleCount, 2048 * 21);
+  int32_t silent = 0;
+  for (int32_t k = 0; k < 20 * 2048; ++k)
+    if (RecordingBuffer[2048 + k] == 0 && silent++ < 3) ADD_FAILURE() << "take sample " << k << " is silence";
+  EXPECT_EQ(silent, 0);
+}
+
 // A server that begins 30 ms late hands over first what it held back, and
 // its first piece of fresh sound only 5 ms after that: however large its
 // pieces, nothing held back reaches the take, and what does is fresh, in order.
