@@ -1,17 +1,23 @@
 #include "core/stop.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/paths.h"
 #include "app/startup.h"
+#include "support/child_process.h"
 #include "support/helpers.h"
 
 namespace {
@@ -202,6 +208,68 @@ void (*HandlerOf(int signal))(int) {
 
 TEST(StopProgram, TheCrashReportLeavesTheSignalsALibraryHandlesItself) {
   EXPECT_EXIT(ReportCrashesOverALibrarysHandlers(), ::testing::ExitedWithCode(0), "all as expected");
+}
+
+// Whether the signal, raised at its default action, ends a process: asked
+// of the system in a child of its own (one the signal stops is ended).
+bool EndsAProcessAtItsDefault(int signal) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+  }
+  if (WIFSTOPPED(status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+  }
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+// Every signal whose default action would end the program, up to the last
+// real-time one, has the crash or stop handler: raised, it is said in the
+// log and on standard error, and still ends the program. Which signals end a
+// process is asked of the system. SIGKILL cannot be caught; SIGXFSZ the
+// program ignores (a write past the file-size limit fails, and is told as
+// such); the C library keeps the signals between the classic ones and
+// SIGRTMIN for itself.
+TEST(StopProgram, EverySignalThatWouldEndTheProgramIsSaidAndStillEndsIt) {
+  rlimit core{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  const rlimit noCore{0, core.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0) << "the crashes would write a core each";
+  testsupport::DeathTestFolder shared;
+  std::vector<int> signals;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal)
+    if ((signal < 32 || signal >= SIGRTMIN) && signal != SIGKILL && signal != SIGXFSZ &&
+        EndsAProcessAtItsDefault(signal))
+      signals.push_back(signal);
+  EXPECT_GE(signals.size(), 21u + (SIGRTMAX - SIGRTMIN + 1)) << "fewer signals end a process than Linux has";
+  for (const int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string log = shared / ("debug" + std::to_string(signal) + ".txt");
+    EXPECT_EXIT(
+        {
+          if (!CreateLogFile(log)) std::_Exit(99);
+          ReportCrashes();
+          std::raise(signal);
+          std::_Exit(98);
+        },
+        ::testing::KilledBySignal(signal), "^Vocoptra: (crashed with|ended by) signal [A-Z0-9+]+ \\(" + std::to_string(signal) + "\\)\n$");
+    const std::string logged = testsupport::ReadFile(log);
+    EXPECT_TRUE(std::regex_match(logged, std::regex("Vocoptra: (crashed with|ended by) signal [A-Z0-9+]+ \\(" +
+                                                    std::to_string(signal) + "\\)\r\n")))
+        << "the log holds: " << logged;
+  }
+  setrlimit(RLIMIT_CORE, &core);
 }
 
 // The accounts a person reads: what happened to which file, and what to do,
