@@ -9,8 +9,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
@@ -89,6 +93,38 @@ class OggPrefetchTest : public ::testing::Test {
   ALuint saved_[kSourceCount] = {};
   ALuint buffers_[4] = {};
 };
+
+// The threads of this process, by their numbers.
+std::set<std::string> ThreadsNow() {
+  std::set<std::string> threads;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    threads.insert(task.path().filename().string());
+  return threads;
+}
+
+// Ending a prefetch with many files still queued ends its workers before it
+// returns (each finishes the file in its hands): none is left to open a
+// file of the queue later, into a prefetch that is gone.
+TEST_F(OggPrefetchTest, EndingItWithManyFilesQueuedLeavesNoWorkerToOpenOne) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 300; ++i) {
+    paths.push_back(dir_ / ("clip" + std::to_string(i) + ".ogg"));
+    std::filesystem::copy_file(path_, paths.back());
+  }
+  // The workers' OpenAL context, made as the program's start makes it (its
+  // library runs a thread of its own for it).
+  MakeWorkerAlContext();
+  const std::set<std::string> before = ThreadsNow();
+  StartOggPrefetch(paths);
+  ASSERT_TRUE(OggPrefetchRunning());
+  FinishOggPrefetch();
+  EXPECT_FALSE(OggPrefetchRunning());
+  std::vector<std::string> left;
+  const std::set<std::string> after = ThreadsNow();
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(left));
+  for (const std::string& thread : left) ADD_FAILURE() << "thread " << thread << " (" << testsupport::ReadFile("/proc/self/task/" + thread + "/comm") << ") runs on after the prefetch ended";
+  EXPECT_EQ(OggPrefetchFileState(paths.back()), OggPrefetchState::NotHeld);
+}
 
 // OpenAL refuses to fill a buffer a source holds, playing or stopped: the
 // prefetch takes it off every source before a worker may fill it.
