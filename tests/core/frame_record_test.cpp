@@ -351,7 +351,8 @@ std::vector<char> WindowOnShow() {
 TEST(FrameRecord, APartDrawnBeforeIsCopiedFromWhatTheWindowSystemKept) {
   EnsureMappedWindow();
   KeepWindowContents();
-  const GLuint green = PlainTexture(0, 255, 0), blue = PlainTexture(0, 0, 255);
+  const GLuint green = PlainTexture(0, 255, 0), blue = PlainTexture(0, 0, 255), cyan = PlainTexture(0, 255, 255);
+  const GLuint pictures[] = {green, blue, cyan};
   bool keyed = true;
   // One display call of the screen showing the picture, keyed by it as the
   // lesson menu keys its mascot's pictures; true when it was shown.
@@ -369,9 +370,9 @@ TEST(FrameRecord, APartDrawnBeforeIsCopiedFromWhatTheWindowSystemKept) {
     return RecordedFrameCounts().shown == before.shown + 1;
   };
   // The window drawn whole with each picture, for comparison.
-  std::vector<char> whole[2];
-  for (int i = 0; i < 2; ++i) {
-    tick(i == 0 ? green : blue, false);
+  std::vector<char> whole[3];
+  for (int i = 0; i < 3; ++i) {
+    tick(pictures[i], false);
     whole[i] = WindowOnShow();
     ASSERT_FALSE(whole[i].empty());
   }
@@ -384,28 +385,37 @@ TEST(FrameRecord, APartDrawnBeforeIsCopiedFromWhatTheWindowSystemKept) {
   struct Step {
     const char* what;
     std::function<void()> before;  // outside the frames, ahead of the tick
-    bool blue;                     // the tick's frame shows the blue texture's picture
+    int shows;                     // the tick's frame shows pictures[shows]
     bool inPart;                   // shown only where it changed
     int copied;                    // of it, copied from what was kept, not drawn
     unsigned picture;              // colour inside the picture
   };
   const Step steps[] = {
-      {"blue, first drawn in part", nullptr, true, true, 0, 0x0000ff},
-      {"green, first drawn in part", nullptr, false, true, 0, 0x00ff00},
-      {"blue again", nullptr, true, true, 1, 0x0000ff},
-      {"green again", nullptr, false, true, 1, 0x00ff00},
-      {"blue a third time", nullptr, true, true, 1, 0x0000ff},
-      {"green after the blue texture is remade red", [&] { remakeBlue(255, 0, 0); }, false, false, 0, 0x00ff00},
-      {"blue, now red", nullptr, true, true, 0, 0xff0000},
-      {"green", nullptr, false, true, 0, 0x00ff00},
-      {"red again", nullptr, true, true, 1, 0xff0000},
-      {"green after the window's own redraw", [&] { tick(blue, false); }, false, false, 0, 0x00ff00},
-      {"red after it", nullptr, true, true, 0, 0xff0000},
-      {"green once more", nullptr, false, true, 0, 0x00ff00},
-      {"red, kept since the redraw", nullptr, true, true, 1, 0xff0000},
-      {"green, its screen no longer keyed", [&] { keyed = false; }, false, false, 0, 0x00ff00},
-      {"red, not keyed", nullptr, true, true, 0, 0xff0000},
-      {"green, not keyed", nullptr, false, true, 0, 0x00ff00},
+      {"blue, first drawn in part", nullptr, 1, true, 0, 0x0000ff},
+      {"green, first drawn in part", nullptr, 0, true, 0, 0x00ff00},
+      {"blue again", nullptr, 1, true, 1, 0x0000ff},
+      {"green again", nullptr, 0, true, 1, 0x00ff00},
+      // A part is kept under the frame it is part of, not the one before:
+      // after green, a third picture is its own, not the blue kept after
+      // green. (It is drawn whole: the back buffer holds an earlier frame
+      // after one copied from what was kept.)
+      {"cyan after green", nullptr, 2, false, 0, 0x00ffff},
+      {"blue after cyan", nullptr, 1, true, 1, 0x0000ff},
+      {"green after blue", nullptr, 0, true, 1, 0x00ff00},
+      {"cyan again", nullptr, 2, false, 0, 0x00ffff},
+      {"green after cyan", nullptr, 0, true, 1, 0x00ff00},
+      {"blue a third time", nullptr, 1, true, 1, 0x0000ff},
+      {"green after the blue texture is remade red", [&] { remakeBlue(255, 0, 0); }, 0, false, 0, 0x00ff00},
+      {"blue, now red", nullptr, 1, true, 0, 0xff0000},
+      {"green", nullptr, 0, true, 0, 0x00ff00},
+      {"red again", nullptr, 1, true, 1, 0xff0000},
+      {"green after the window's own redraw", [&] { tick(blue, false); }, 0, false, 0, 0x00ff00},
+      {"red after it", nullptr, 1, true, 0, 0xff0000},
+      {"green once more", nullptr, 0, true, 0, 0x00ff00},
+      {"red, kept since the redraw", nullptr, 1, true, 1, 0xff0000},
+      {"green, its screen no longer keyed", [&] { keyed = false; }, 0, false, 0, 0x00ff00},
+      {"red, not keyed", nullptr, 1, true, 0, 0xff0000},
+      {"green, not keyed", nullptr, 0, true, 0, 0x00ff00},
   };
   // Green on show, drawn by a tick from the state it leaves.
   tick(green, false);
@@ -415,19 +425,18 @@ TEST(FrameRecord, APartDrawnBeforeIsCopiedFromWhatTheWindowSystemKept) {
     SCOPED_TRACE(s.what);
     if (s.before) s.before();
     const FrameCounts before = RecordedFrameCounts();
-    EXPECT_TRUE(tick(s.blue ? blue : green));
+    EXPECT_TRUE(tick(pictures[s.shows]));
     const FrameCounts after = RecordedFrameCounts();
     EXPECT_EQ(after.copiedInPart - before.copiedInPart, s.inPart ? 1 : 0);
     EXPECT_EQ(after.copiedFromStore - before.copiedFromStore, s.copied);
     EXPECT_EQ(ColourOnShow(120, 120), s.picture);
     EXPECT_EQ(ColourOnShow(155, 155), 0xffff00u);
     if (s.picture != 0xff0000) {
-      EXPECT_TRUE(WindowOnShow() == whole[s.blue ? 1 : 0]) << "the window differs from the frame drawn whole";
+      EXPECT_TRUE(WindowOnShow() == whole[s.shows]) << "the window differs from the frame drawn whole";
     }
-    EXPECT_FALSE(tick(s.blue ? blue : green)) << "the next tick keeps it";
+    EXPECT_FALSE(tick(pictures[s.shows])) << "the next tick keeps it";
   }
-  glDeleteTextures(1, &green);
-  glDeleteTextures(1, &blue);
+  for (const GLuint picture : pictures) glDeleteTextures(1, &picture);
 }
 
 // Text is recorded as characters: the same text is kept, another is drawn.
