@@ -2,25 +2,17 @@
 // lesson's song plays through the program's sources (count-off, clicks,
 // melody, chords) while a melody rendered from the built sung samples is
 // written into the pipe microphone; the real capture, analysis, judging and
-// song position run on the capture-locked clock. Also the round trip from a
-// note the song player starts to the same note coming back through the
-// microphone.
+// song position run on the capture-locked clock. Also the round trip of
+// notes the song player starts, back through the microphone.
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -47,16 +39,14 @@
 #include "singing/wav_export.h"
 #include "support/capture_start.h"
 #include "support/helpers.h"
+#include "support/round_trip.h"
 #include "support/sung_notes.h"
 #include "support/synthetic_voice.h"
 #include "support/test_environment.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int32_t kRate = 44100;
-constexpr int32_t kChunk = 441;  // 10 ms
 
 using testsupport::ScriptedMicrophone;
 using testsupport::SungNote;
@@ -504,163 +494,33 @@ TEST_F(SungTakeTest, ASensitivityChangedOnTheOptionsPageJudgesEveryNote) {
 
 // --- the round trip -------------------------------------------------------------
 
-// Runs a program with an argument vector, its standard output into fd (-1: none).
-pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, int stdinFd) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-  if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Feeds what the output sink plays back into the microphone: the sink's
-// monitor recorded and written into the pipe as it arrives, with a silent
-// stream keeping the sink running.
-class MonitorToMicrophone {
- public:
-  explicit MonitorToMicrophone(const std::string& monitor) {
-    const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
-    silence_ = Spawn({"/usr/bin/pacat", "--playback", "--format=s16le", "--rate=44100", "--channels=1"}, -1, zero);
-    ::close(zero);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    recorder_ = Spawn({"/usr/bin/parec", "-d", monitor, "--format=s16le",
-                       "--rate=44100", "--channels=1", "--latency-msec=10"},
-                      fds[1], -1);
-    ::close(fds[1]);
-    from_ = fds[0];
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~MonitorToMicrophone() {
-    for (pid_t* p : {&recorder_, &silence_})
-      if (*p != 0) {
-        ::kill(*p, SIGTERM);
-        ::waitpid(*p, nullptr, 0);
-        *p = 0;
-      }
-    // With the capture closed nothing may read the microphone pipe, and the
-    // loop can sit in a write to it: empty the pipe until the loop has ended.
-    while (thread_.joinable() && !ended_) testsupport::DrainMicrophonePipe();
-    if (thread_.joinable()) thread_.join();
-    if (from_ >= 0) ::close(from_);
-  }
-  bool running() const { return recorder_ != 0 && silence_ != 0; }
-
- private:
-  void Run() {
-    std::vector<int16_t> chunk(kChunk);
-    for (;;) {
-      const ssize_t n = ::read(from_, chunk.data(), chunk.size() * sizeof(int16_t));
-      if (n <= 0) break;
-      chunk.resize(static_cast<std::size_t>(n) / sizeof(int16_t));
-      testsupport::WriteMicrophoneSamples(chunk);
-      chunk.resize(kChunk);
-    }
-    ended_ = true;
-  }
-  pid_t silence_ = 0, recorder_ = 0;
-  int from_ = -1;
-  std::atomic<bool> ended_{false};
-  std::thread thread_;
-};
-
-// The round trip listens to what the output plays, so it plays into a sink of
-// its own: other tests' sound on the shared sink would come back as its notes.
-class PrivateSinkTakeTest : public SoundServerTakeTest {
- protected:
-  void SetUp() override {
-    if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
-    sink_ = "roundtrip" + std::to_string(::getpid());
-    // pactl prints the new module's index, which unloads it again.
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pactl =
-        Spawn({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + sink_, "rate=44100"}, fds[1], -1);
-    ::close(fds[1]);
-    char text[64] = {};
-    const ssize_t n = pactl != 0 ? ::read(fds[0], text, sizeof text - 1) : -1;
-    ::close(fds[0]);
-    int status = 0;
-    if (pactl != 0) ::waitpid(pactl, &status, 0);
-    ASSERT_TRUE(n > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "pactl could not make a sink";
-    module_ = std::to_string(std::atoi(text));
-    // New streams of this process, OpenAL's and pacat's, go to the private sink.
-    ::setenv("PULSE_SINK", sink_.c_str(), 1);
-    SoundServerTakeTest::SetUp();
-  }
-  void TearDown() override {
-    SoundServerTakeTest::TearDown();
-    ::unsetenv("PULSE_SINK");
-    if (!module_.empty()) testsupport::RunProcess({"/usr/bin/pactl", "unload-module", module_}, {}, 10000);
-  }
-  std::string Monitor() const { return sink_ + ".monitor"; }
-
- private:
-  std::string sink_, module_;
-};
-
-TEST_F(PrivateSinkTakeTest, RoundTripFromAStartedNoteBackThroughTheMicrophone) {
-  MonitorToMicrophone loop(Monitor());
-  ASSERT_TRUE(loop.running());
-  // A sine A4 every 1.2 s from 1 s on, each 200 ms long, on the melody source.
-  // The gap is wide so that a slow round trip (several hundred ms on a busy
-  // machine) cannot let one note's echo be taken for the next one's.
-  constexpr int32_t kNotes = 5, kEveryMs = 1200;
-  NoteCount = kNotes * 2;
-  for (int32_t i = 0; i <= NoteCount + 1; ++i) SongNotes[i] = SongEvent{};
-  for (int32_t i = 0; i < NoteCount; ++i) {
-    SongNotes[i].StartMs = i == 0 ? 0 : 1000 + kEveryMs * ((i - 1) / 2) + (i % 2 == 0 ? 200 : 0);
-    SongNotes[i].Letter = i % 2 == 1 ? 'a' : 'r';
-    SongNotes[i].Pitch = 36;
-    SongNotes[i].ChordStyle = 'L';
-  }
-  for (int32_t i = 0; i < NoteCount; ++i) SongNotes[i].LengthMs = SongNotes[i + 1].StartMs - SongNotes[i].StartMs;
-  SongNotes[NoteCount].StartMs = 1000 + kEveryMs * kNotes;
-  SongNotes[NoteCount + 1].StartMs = 999999;
-  LoadSlot(36 + 108);
-  SongPartVoice = 3;
-  ResetSongCells();
-
-  ASSERT_TRUE(testsupport::StartCaptureSettled());
-  BeginTakeRecording(SingTriadNoteLessonTake);
-  std::vector<int32_t> startedAt;  // the clock when each A4 was started
-  const int32_t blocks = (SongNotes[NoteCount].StartMs + kEveryMs) * kRate / 1000 / kCaptureBlockSamples;
-  for (int32_t b = 0; b < blocks; ++b) {
-    WaitForBlock(ConsumedSampleCount, [&] {
-      const int32_t before = NoteTrackIndex;
-      SongPartVoiceTick(AudioClock, NoteTrackIndex);
-      if (NoteTrackIndex != before && SongNotes[before].Letter != 'r') startedAt.push_back(AudioClock);
-    });
-    SongTimingTick(0);
-    ASSERT_TRUE(CaptureSingTriadNoteLessonBlock()) << "the capture went silent";
-    AnalyseSingTriadNoteLessonBlock();
-  }
-  StopSingTriadNoteLessonSinging();
-  ASSERT_EQ(startedAt.size(), static_cast<std::size_t>(kNotes));
-
-  // Where each note comes back: the first loud sample after its start.
-  std::vector<double> roundTrips;
-  for (int32_t n = 0; n < kNotes; ++n) {
-    const int32_t from = startedAt[n] * kRate / 1000, to = std::min(from + kRate * (kEveryMs - 200) / 1000, RecordedSampleCount - 2048);
-    int32_t arrival = -1;
-    for (int32_t t = from; t < to && arrival < 0; ++t)
-      if (std::abs(RecordingBuffer[t + 2048]) > 800) arrival = t;
-    ASSERT_GE(arrival, 0) << "note " << n << " did not come back";
-    roundTrips.push_back(arrival * 1000.0 / kRate - startedAt[n]);
-  }
-  std::sort(roundTrips.begin(), roundTrips.end());
-  std::printf("round trip, started note to captured note (ms):");
-  for (double r : roundTrips) std::printf(" %.1f", r);
-  std::printf("; median %.1f\n", roundTrips[kNotes / 2]);
-  RecordProperty("RoundTripMedianMs", std::to_string(roundTrips[kNotes / 2]));
-  // The note comes back after it was started, not before.
-  EXPECT_GT(roundTrips.front(), 0);
+// Notes the song player starts come back through the microphone into the
+// take: every note played is captured, in the order played, each after it
+// was started. How long the way through the sound server takes, which a
+// busy machine stretches, is measured by bench_round_trip, not here: the
+// take runs until every note is back, or 30 s of the take past the last.
+TEST(RoundTrip, EveryStartedNoteComesBackThroughTheMicrophoneInOrder) {
+  testsupport::RoundTripRig rig;
+  if (rig.problem().find("needs the test sound server") == 0) SONOPTRA_MISSING() << rig.problem();
+  ASSERT_EQ(rig.problem(), "");
+  const std::vector<int32_t> played = {36, 40, 43, 31, 38, 36};
+  const testsupport::RoundTripTake take = rig.Take(
+      played, 900, 400,
+      [&](const testsupport::RoundTripTake& t) {
+        // Every note back, the last one whole: 400 ms, and a margin.
+        const std::vector<testsupport::HeardNote> heard = testsupport::NotesHeard(t.captured, played);
+        return heard.size() >= played.size() &&
+               t.captured.size() > static_cast<std::size_t>(heard[played.size() - 1].startSample + kRate * 6 / 10);
+      },
+      30000);
+  ASSERT_EQ(take.failure, "");
+  ASSERT_EQ(take.startedAtMs.size(), played.size());
+  const std::vector<testsupport::HeardNote> heard = testsupport::NotesHeard(take.captured, played);
+  std::vector<int32_t> pitches;
+  for (const testsupport::HeardNote& h : heard) pitches.push_back(h.pitch);
+  EXPECT_EQ(pitches, played) << "-1: a sound of none of the pitches played";
+  for (std::size_t i = 0; i < std::min(heard.size(), played.size()); ++i)
+    EXPECT_GT(heard[i].startSample * 1000.0 / kRate, take.startedAtMs[i]) << "note " << i << " came back before it was started";
 }
 
 }  // namespace
