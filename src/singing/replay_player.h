@@ -38,6 +38,9 @@ void GiveBackReplaySound();
 // and kept for the run; the source plays without distance attenuation,
 // relative to the listener.
 void CreateReplaySource();
+// That source and its two buffers (OpenAL names; 0 before they are made).
+extern uint32_t ReplaySource;
+extern uint32_t ReplayBuffers[2];
 
 // Sample offset at which the replay's source starts or resumes.
 extern int32_t ReplaySampleOffset;

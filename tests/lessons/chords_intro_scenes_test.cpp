@@ -46,12 +46,8 @@ class ChordsIntroScenes : public ::testing::Test {
     testsupport::EnsureTestWindow();
     previous_ = lessontest::UseRecordingLayer(layer_);
     DataFolder = root_;
-    static bool staff = false;
-    if (!staff) {
-      for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
-      for (int step = 304; step <= 318; ++step) LoadImages9Step(step);
-      staff = true;
-    }
+    for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
+    for (int step = 304; step <= 318; ++step) LoadImages9Step(step);
     ListOpen = 0;
     EditingActive = 0;
     ClearAlertLines();

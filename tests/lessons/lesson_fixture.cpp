@@ -199,42 +199,14 @@ int32_t FilmRun::Clip::FrameAhead() const {
 }
 
 void LoadBuiltStaffPictures() {
-  // Loaded once; a test that drew with other pictures gets these back.
-  struct Pictures {
-    uint32_t treble, bass, keys[15], meters[21], notes[28], rests[27], extra[3], wide[3], symbols[15], covers[2];
-  };
-  static bool loaded = false;
-  static Pictures built;
+  // Loaded for each test (the reset before the next one deletes them), and
+  // again by a test that drew with other pictures.
   const std::string root = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
-  if (!loaded) {
-    if (!std::filesystem::exists(root + "images.prod/Images7")) return;
-    const std::string own = DataFolder;
-    DataFolder = root;
-    for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
-    DataFolder = own;
-    built.treble = TrebleClefTexture;
-    built.bass = BassClefTexture;
-    std::copy(std::begin(KeySignatureTextures), std::end(KeySignatureTextures), built.keys);
-    std::copy(std::begin(TimeSignatureTextures), std::end(TimeSignatureTextures), built.meters);
-    std::copy(std::begin(NoteTextures), std::end(NoteTextures), built.notes);
-    std::copy(std::begin(RestTextures), std::end(RestTextures), built.rests);
-    std::copy(std::begin(ExtraNoteTextures), std::end(ExtraNoteTextures), built.extra);
-    std::copy(std::begin(WideScoreTextures), std::end(WideScoreTextures), built.wide);
-    std::copy(std::begin(SymbolTextures), std::end(SymbolTextures), built.symbols);
-    std::copy(std::begin(ColumnCoverTextures), std::end(ColumnCoverTextures), built.covers);
-    loaded = true;
-    return;
-  }
-  TrebleClefTexture = built.treble;
-  BassClefTexture = built.bass;
-  std::copy(std::begin(built.keys), std::end(built.keys), KeySignatureTextures);
-  std::copy(std::begin(built.meters), std::end(built.meters), TimeSignatureTextures);
-  std::copy(std::begin(built.notes), std::end(built.notes), NoteTextures);
-  std::copy(std::begin(built.rests), std::end(built.rests), RestTextures);
-  std::copy(std::begin(built.extra), std::end(built.extra), ExtraNoteTextures);
-  std::copy(std::begin(built.wide), std::end(built.wide), WideScoreTextures);
-  std::copy(std::begin(built.symbols), std::end(built.symbols), SymbolTextures);
-  std::copy(std::begin(built.covers), std::end(built.covers), ColumnCoverTextures);
+  if (!std::filesystem::exists(root + "images.prod/Images7")) return;
+  const std::string own = DataFolder;
+  DataFolder = root;
+  for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
+  DataFolder = own;
 }
 
 void MakeVoiceSources(uint32_t (&sources)[5]) {

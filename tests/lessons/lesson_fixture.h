@@ -215,7 +215,7 @@ class FilmRun {
   int32_t delay_ = 0;
 };
 // The staff pictures (clefs, notes, accidentals) of the built data folder,
-// once per process; nothing when the folder is not built.
+// loaded for the test; nothing when the folder is not built.
 void LoadBuiltStaffPictures();
 
 // The least points a perfectly sung arpeggio take earns without help: five

@@ -469,8 +469,7 @@ TEST_F(MoveNotesTest, TheFeedbackSaysInWordsThatUnmovedNotesMakeNoChord) {
 // In the feedback the learner's chord is written in the key the learner
 // chose: E major's G sharp needs no sign beside the note.
 TEST_F(MoveNotesTest, YourAnswerIsWrittenInTheChosenKey) {
-  static bool symbols = false;
-  if (!symbols) {
+  {
     const std::string own = DataFolder;
     DataFolder = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/";
     if (!std::filesystem::exists(DataFolder + "images.prod/Images7")) {
@@ -479,7 +478,6 @@ TEST_F(MoveNotesTest, YourAnswerIsWrittenInTheChosenKey) {
     }
     for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
     DataFolder = own;
-    symbols = true;
   }
   ReachQuestion();
   Act(kMoveNotesKeyList);

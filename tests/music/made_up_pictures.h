@@ -47,28 +47,30 @@ inline uint32_t MakeTexture(int w, int h, Rgb colour, Inside inside) {
 
 // Made-up pictures: a note head centred 20 from the picture's left edge and
 // 14 above its bottom (so at the reference point's (x + 18, y - 20)); filled
-// accidentals and signatures.
+// accidentals and signatures. Made afresh for each test: the reset before
+// the next test deletes the textures the picture tables hold.
 inline void InstallMadeUpPictures() {
-  static bool made = false;
-  static uint32_t notes[4], sharp, flat, natural, treble, bass, keys[15], meter, cover;
-  if (!made) {
-    made = true;
-    for (int k = 0; k < 4; ++k)
-      notes[k] = MakeTexture(50, 67, kHeadColour[k], [](int x, int y) {
-        const double dx = (x + 0.5 - 20) / 8.5, dy = (y + 0.5 - 53) / 6.5;
-        return dx * dx + dy * dy <= 1.0;
-      });
-    auto box = [](int x, int y) { return x >= 4 && x < 16 && y >= 4 && y < 24; };
-    sharp = MakeTexture(20, 28, kSharpColour, box);
-    flat = MakeTexture(20, 28, kFlatColour, box);
-    natural = MakeTexture(20, 28, kNaturalColour, box);
-    treble = MakeTexture(86, 144, kClefColour, [](int x, int y) { return x >= 30 && x < 56 && y >= 20 && y < 124; });
-    bass = MakeTexture(70, 70, kClefColour, [](int x, int y) { return x >= 20 && x < 50 && y >= 20 && y < 50; });
-    meter = MakeTexture(60, 140, kMeterColour, [](int x, int y) { return x >= 10 && x < 50 && y >= 10 && y < 130; });
-    cover = MakeTexture(50, 199, kCoverColour, [](int x, int y) { return x >= 5 && x < 45 && y >= 5 && y < 194; });
-    for (int i = 0; i < 15; ++i)
-      keys[i] = MakeTexture(95, 115, KeySignatureColour(i), [](int x, int y) { return x >= 10 && x < 85 && y >= 10 && y < 105; });
-  }
+  uint32_t notes[4], keys[15];
+  for (int k = 0; k < 4; ++k)
+    notes[k] = MakeTexture(50, 67, kHeadColour[k], [](int x, int y) {
+      const double dx = (x + 0.5 - 20) / 8.5, dy = (y + 0.5 - 53) / 6.5;
+      return dx * dx + dy * dy <= 1.0;
+    });
+  auto box = [](int x, int y) { return x >= 4 && x < 16 && y >= 4 && y < 24; };
+  const uint32_t sharp = MakeTexture(20, 28, kSharpColour, box);
+  const uint32_t flat = MakeTexture(20, 28, kFlatColour, box);
+  const uint32_t natural = MakeTexture(20, 28, kNaturalColour, box);
+  const uint32_t treble =
+      MakeTexture(86, 144, kClefColour, [](int x, int y) { return x >= 30 && x < 56 && y >= 20 && y < 124; });
+  const uint32_t bass =
+      MakeTexture(70, 70, kClefColour, [](int x, int y) { return x >= 20 && x < 50 && y >= 20 && y < 50; });
+  const uint32_t meter =
+      MakeTexture(60, 140, kMeterColour, [](int x, int y) { return x >= 10 && x < 50 && y >= 10 && y < 130; });
+  const uint32_t cover =
+      MakeTexture(50, 199, kCoverColour, [](int x, int y) { return x >= 5 && x < 45 && y >= 5 && y < 194; });
+  for (int i = 0; i < 15; ++i)
+    keys[i] = MakeTexture(95, 115, KeySignatureColour(i),
+                          [](int x, int y) { return x >= 10 && x < 85 && y >= 10 && y < 105; });
   for (int e = 0; e < 28; ++e) NoteTextures[e] = e == 4 || e == 5 ? 0 : notes[e == 27 ? 3 : e % 3];
   for (int k = 0; k < 3; ++k) {
     SymbolTextures[k] = sharp;

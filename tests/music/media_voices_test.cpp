@@ -9,10 +9,8 @@
 #include <AL/alc.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,7 +28,9 @@
 #include "music/chord_player.h"
 #include "music/pitch.h"
 #include "music/voices.h"
+#include "media/media_fixtures.h"
 #include "support/helpers.h"
+#include "support/program_driver.h"
 #include "support/test_environment.h"
 
 // The mutexes this thread has locked (the linker routes every call of the
@@ -60,14 +60,17 @@ class ProgramVoices : public testing::Test {
       const auto r = testsupport::RunProcess(
           {"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=" + sink, "rate=44100"}, {}, 10000);
       if (r.exitCode != 0) return std::string();
-      ::setenv("PULSE_SINK", sink.c_str(), 1);
       return sink;
     }();
     return name;
   }
 
   void SetUp() override {
-    PrivateSink();
+    // For this test's streams; the reset before the next test takes it away.
+    if (!PrivateSink().empty()) {
+      ::setenv("PULSE_SINK", PrivateSink().c_str(), 1);
+      ::setenv("SONOPTRA_NULL_MONITOR", (PrivateSink() + ".monitor").c_str(), 1);
+    }
     device = alcOpenDevice(nullptr);
     if (device == nullptr) SONOPTRA_MISSING() << "no sound device (run under scripts/test.sh)";
     context = alcCreateContext(device, nullptr);
@@ -106,48 +109,35 @@ class ProgramVoices : public testing::Test {
   // Waits until the device has started playing voice 1's source.
   void WaitForPlayback() {
     ALint offset = 0;
-    for (int wait = 0; wait < 500 && offset == 0; ++wait) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kProgramStepMs);
+    while (offset == 0 && std::chrono::steady_clock::now() < deadline) {
       alGetSourcei(VoiceSourceName(1), AL_SAMPLE_OFFSET, &offset);
       if (offset == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
 
-  // Records the null sink's monitor while play() runs; the loud part of the
-  // recording, or an empty vector without the test sound server.
-  template <typename F>
-  std::vector<int16_t> RecordWhile(F play) {
+  // Records the null sink's monitor from before start() until a quarter of
+  // a second of loud sound has come, then calls stop(); the loud part of the
+  // recording, or an empty vector without the test sound server or when
+  // nothing loud comes.
+  template <typename Start, typename Stop>
+  std::vector<int16_t> RecordWhile(Start start, Stop stop) {
     if (PrivateSink().empty()) return {};
-    const std::string monitor = PrivateSink() + ".monitor";
     testsupport::TempDir dir;
-    const std::string wav = dir / "monitor.wav";
-    std::atomic<int> recorder{0};
-    std::atomic<bool> reaped{false};
-    std::thread recording([&] {
-      testsupport::RunProcess({"/usr/bin/parecord", std::string("--device=") + monitor, "--rate=44100",
-                               "--channels=1", "--format=s16le", "--file-format=wav", wav},
-                              {}, 20000,
-                              [](int pid, void* ctx) { static_cast<std::atomic<int>*>(ctx)->store(pid); },
-                              &recorder);
-      reaped = true;
-    });
-    while (recorder.load() == 0 && !reaped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    // parecord finishes its file on SIGINT; one that has ended and been
-    // reaped already is not signalled (its number may be another's by now).
-    if (!reaped && recorder.load() > 0) ::kill(recorder.load(), SIGINT);
-    recording.join();
-
-    const std::string bytes = testsupport::ReadFile(wav);
-    const size_t data = bytes.find("data");
-    if (data == std::string::npos || bytes.size() < data + 8) return {};
-    std::vector<int16_t> samples((bytes.size() - data - 8) / 2);
-    std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
-    std::vector<int16_t> loud;
-    for (int16_t v : samples)
-      if (!loud.empty() || std::abs(v) > 1000) loud.push_back(v);
-    return loud;
+    mediatest::MonitorRecording recording(dir / "monitor.raw");  // connected once it returns
+    if (!recording.started()) return {};
+    const auto loud = [](const std::vector<int16_t>& samples) {
+      std::vector<int16_t> from;
+      for (int16_t v : samples)
+        if (!from.empty() || std::abs(v) > 1000) from.push_back(v);
+      return from;
+    };
+    start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kProgramStepMs);
+    while (loud(recording.SamplesSoFar()).size() <= 11025 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop();
+    return loud(recording.Samples());
   }
 };
 
@@ -257,15 +247,14 @@ TEST_F(ProgramVoices, TonesMadeAheadAreBoundByTheirPlay) {
 TEST_F(ProgramVoices, TheSineTriadIsHeardOnTheSoundServer) {
   if (PrivateSink().empty()) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   for (int k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Sinus;
-  std::vector<int16_t> heard = RecordWhile([&] {
-    ResetVoices(14);
-    SetActiveVoiceCount(0);
-    PlaySineTriad(4000, 220.0, 277.183, 329.628);
-    ChordPlaybackTick();
-    WaitForPlayback();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    StopAllVoices();
-  });
+  std::vector<int16_t> heard = RecordWhile(
+      [&] {
+        ResetVoices(14);
+        SetActiveVoiceCount(0);
+        PlaySineTriad(4000, 220.0, 277.183, 329.628);
+        ChordPlaybackTick();
+      },
+      [] { StopAllVoices(); });
   ASSERT_GT(heard.size(), 11025u) << "nothing was heard";
   heard.resize(11025);
   const double off = TonePower(heard, 250.0);
@@ -297,15 +286,16 @@ TEST_F(ProgramVoices, AFluteChordFromTheSampleBankIsHeard) {
     const int32_t slot = FluteSampleSlot(p);
     ASSERT_TRUE(LoadOggIntoBuffer(sounds + SampleFileName(slot), SampleBuffers[slot]));
   }
-  std::vector<int16_t> heard = RecordWhile([&] {
-    // Live voices out of pitch order; packing puts them in order for the player.
-    const int32_t live[3] = {34, 27, 31};
-    StartFluteChord(live);
-    for (int v = 1; v <= 3; ++v) EXPECT_EQ(VoicePlayingSlot[v], FluteSampleSlot(live[v - 1])) << v;
-    WaitForPlayback();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
-  });
+  std::vector<int16_t> heard = RecordWhile(
+      [&] {
+        // Live voices out of pitch order; packing puts them in order for the player.
+        const int32_t live[3] = {34, 27, 31};
+        StartFluteChord(live);
+        for (int v = 1; v <= 3; ++v) EXPECT_EQ(VoicePlayingSlot[v], FluteSampleSlot(live[v - 1])) << v;
+      },
+      [] {
+        for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
+      });
   ASSERT_GT(heard.size(), 11025u) << "nothing was heard";
   heard.resize(11025);
   const double off = TonePower(heard, 285.0);
@@ -323,12 +313,10 @@ TEST_F(ProgramVoices, AFluteChordOfSamplesNotYetDecodedIsHeard) {
   const int32_t pitches[3] = {27, 31, 34};  // C4 E4 G4
   for (int32_t p : pitches) SamplePaths[FluteSampleSlot(p)] = sounds + SampleFileName(FluteSampleSlot(p));
   PrepareSamples({FluteSampleSlot(31)});
-  std::vector<int16_t> heard = RecordWhile([&] {
-    StartFluteChord(pitches);
-    WaitForPlayback();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
-  });
+  std::vector<int16_t> heard = RecordWhile([&] { StartFluteChord(pitches); },
+                                           [] {
+                                             for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
+                                           });
   for (int32_t p : pitches) EXPECT_TRUE(SampleLoaded(FluteSampleSlot(p))) << p;
   StopAllVoices();
   ReleaseSamples();

@@ -138,11 +138,7 @@ struct SongScoreScreen : ::testing::Test {
     if (!std::filesystem::exists(root + "images.prod/Images7")) SONOPTRA_MISSING() << "the data folder's Images7 is not built";
     guitest::EnsureMappedWindow();
     DataFolder = root;
-    static bool loaded = false;
-    if (!loaded) {
-      for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
-      loaded = true;
-    }
+    for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
     LoadFixtureSong();
     SingFixtureTake();
     BlindExercise = 0;

@@ -206,22 +206,20 @@ uint32_t SolidTexture(int w, int h, Rgb c) {
 
 Rgb EntryColour(int set, int entry) { return {static_cast<unsigned char>(40 + 7 * entry), static_cast<unsigned char>(30 * set), 90}; }
 
+// Made afresh for each test: the reset before the next test deletes the
+// textures the picture tables hold.
 void InstallPlainPictures() {
-  static bool made = false;
-  static uint32_t notes[28], rests[27], keys[15], meters[21], treble, bass, cover, mascot[4][27], countOff[12];
-  if (!made) {
-    made = true;
-    for (int e = 0; e < 28; ++e) notes[e] = SolidTexture(50, 67, EntryColour(1, e));
-    for (int e = 0; e < 27; ++e) rests[e] = SolidTexture(50, 67, EntryColour(2, e));
-    for (int e = 0; e < 15; ++e) keys[e] = SolidTexture(95, 115, EntryColour(3, e));
-    for (int e = 0; e < 21; ++e) meters[e] = SolidTexture(60, 140, EntryColour(4, e));
-    treble = SolidTexture(86, 144, {200, 0, 0});
-    bass = SolidTexture(70, 70, {0, 200, 0});
-    cover = SolidTexture(50, 199, {0, 0, 200});
-    for (int s = 0; s < 4; ++s)
-      for (int k = 0; k < 27; ++k) mascot[s][k] = SolidTexture(190, 210, EntryColour(5 + s, k));
-    for (int k = 0; k < 12; ++k) countOff[k] = SolidTexture(190, 211, EntryColour(0, 100 + k));
-  }
+  uint32_t notes[28], rests[27], keys[15], meters[21], mascot[4][27], countOff[12];
+  for (int e = 0; e < 28; ++e) notes[e] = SolidTexture(50, 67, EntryColour(1, e));
+  for (int e = 0; e < 27; ++e) rests[e] = SolidTexture(50, 67, EntryColour(2, e));
+  for (int e = 0; e < 15; ++e) keys[e] = SolidTexture(95, 115, EntryColour(3, e));
+  for (int e = 0; e < 21; ++e) meters[e] = SolidTexture(60, 140, EntryColour(4, e));
+  const uint32_t treble = SolidTexture(86, 144, {200, 0, 0});
+  const uint32_t bass = SolidTexture(70, 70, {0, 200, 0});
+  const uint32_t cover = SolidTexture(50, 199, {0, 0, 200});
+  for (int s = 0; s < 4; ++s)
+    for (int k = 0; k < 27; ++k) mascot[s][k] = SolidTexture(190, 210, EntryColour(5 + s, k));
+  for (int k = 0; k < 12; ++k) countOff[k] = SolidTexture(190, 211, EntryColour(0, 100 + k));
   for (int e = 0; e < 28; ++e) NoteTextures[e] = notes[e];
   for (int e = 0; e < 27; ++e) RestTextures[e] = rests[e];
   for (int e = 0; e < 15; ++e) KeySignatureTextures[e] = keys[e];

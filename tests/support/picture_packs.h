@@ -1,7 +1,7 @@
 // Screens past the lesson menu read the notation and song-mascot packs before
 // their first frame. Screen tests whose data folder holds no packs read them
-// once per process from the built data folder, as the program would have by
-// then; a window must be current.
+// from the built data folder, as the program would have by then (for each
+// test: the reset before the next one deletes them); a window must be current.
 #pragma once
 #include <string>
 

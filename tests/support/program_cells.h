@@ -4,13 +4,21 @@
 // earlier one in the same process left: a test binary passes run whole, in
 // any order, as each test does alone.
 #pragma once
+#include <string>
+#include <vector>
 
 namespace testsupport {
 
 // Records the cells' values; called once in main, before any test runs.
 void RecordInitialProgramCells();
-// Closes the sound devices an earlier test left open and puts every recorded
-// cell back, and the toolkit's shared state.
+// Closes the sound devices an earlier test left open, deletes the pictures'
+// textures it left in the test window, closes its log, and puts every
+// recorded cell back, and the environment and the death tests' style as the
+// binary started.
 void ResetProgramCells();
+// The names of the cells the reset puts back, and of the constants that the
+// program computes as it starts, which lie among the cells but never change.
+std::vector<std::string> ResetCellNames();
+std::vector<std::string> ConstantCellNames();
 
 }  // namespace testsupport
