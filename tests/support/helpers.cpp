@@ -48,23 +48,45 @@ LiveFolders& Live() {
   return *live;
 }
 
+// The process the test binary was started as; a forked child is another.
+const pid_t kStartedAs = ::getpid();
+
+// A death test's child, or a child forked to run a test's code, may end
+// by a signal or at once, without its exit handlers: it makes its folders
+// under its parent's number, and the parent removes them when the test
+// has ended.
+std::string FolderPrefix() {
+  const bool child = ::getpid() != kStartedAs || ::testing::internal::InDeathTestChild();
+  return child ? "sonoptra-test-of-" + std::to_string(::getppid()) + "-" : "sonoptra-test-";
+}
+
 void RemoveLeftFolders() {
-  LiveFolders& live = Live();
-  std::lock_guard<std::mutex> hold(live.lock);
-  for (const auto& [pid, path] : live.folders) {
-    // A forked child shares its parent's list; it removes only its own.
-    if (pid != ::getpid()) continue;
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+  {
+    LiveFolders& live = Live();
+    std::lock_guard<std::mutex> hold(live.lock);
+    for (const auto& [pid, path] : live.folders) {
+      // A forked child shares its parent's list; it removes only its own.
+      if (pid != ::getpid()) continue;
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
   }
+  RemoveChildrensFolders();
 }
 }  // namespace
 
 void RemoveFoldersLeftBehind() { RemoveLeftFolders(); }
 
+void RemoveChildrensFolders() {
+  const std::string prefix = "sonoptra-test-of-" + std::to_string(::getpid()) + "-";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove_all(entry.path(), ec);
+}
+
 TempDir::TempDir() {
-  char tmpl[] = "/tmp/sonoptra-test-XXXXXX";
-  char* p = ::mkdtemp(tmpl);
+  std::string tmpl = "/tmp/" + FolderPrefix() + "XXXXXX";
+  char* p = ::mkdtemp(tmpl.data());
   path_ = p ? p : "";
   if (path_.empty()) {
     ADD_FAILURE() << "no temporary folder: " << std::strerror(errno);

@@ -23,8 +23,13 @@ class TempDir {
 };
 
 // Removes the folders of TempDirs this process made and did not destroy (a
-// process that ends without unwinding); run at exit.
+// process that ends without unwinding), and those of its children; run at exit.
 void RemoveFoldersLeftBehind();
+// Removes the folders of TempDirs this process's children made (a death
+// test's child, a forked child: they make theirs under their parent's
+// number, since they may end without unwinding or exit handlers); run after
+// each test.
+void RemoveChildrensFolders();
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -18,6 +18,8 @@ class StartFromInitialCells final : public ::testing::EmptyTestEventListener {
   // Before the test's fixture is made, so its constructor and SetUp see the
   // initial cells too.
   void OnTestStart(const ::testing::TestInfo&) override { testsupport::ResetProgramCells(); }
+  // Its children have ended by now, however they ended.
+  void OnTestEnd(const ::testing::TestInfo&) override { testsupport::RemoveChildrensFolders(); }
 };
 
 // A death test's child is forked from a process whose earlier tests may have
