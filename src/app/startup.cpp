@@ -162,9 +162,9 @@ void ProgramMain(int argc, char** argv) {
   // 5.
   MaskAllFpExceptions();
 
-  // 6 to 8.
+  // 6 to 8. The screen chosen is traced once its first frame has drawn
+  // (from then on it takes input), as every screen is.
   CheckStartFailures();
-  TraceScreenState(ScreenState);
 
   // 9. The window.
   WindowWidth = 1124;

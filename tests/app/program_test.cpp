@@ -34,12 +34,15 @@ struct CloseContext {
   std::string display;
   testsupport::WindowInfo window;
   bool closeSent = false;
+  std::string shown;  // the trace line of the screen to close it on ("": as soon as the window is there)
 };
 
-void FindAndCloseWindow(int, void* ctx) {
+void FindAndCloseWindow(int pid, void* ctx) {
   auto* c = static_cast<CloseContext*>(ctx);
-  c->window = testsupport::WaitForWindow("sonoptra", 60000, 0, c->display);
-  if (c->window.id) c->closeSent = testsupport::RequestWindowClose(c->window.id, c->display);
+  c->window = testsupport::WaitForWindow("sonoptra", testsupport::kProgramStepMs, 0, c->display);
+  if (c->window.id == 0) return;
+  if (!c->shown.empty() && !testsupport::WaitForTrace(pid, c->shown, testsupport::kProgramStepMs)) return;
+  c->closeSent = testsupport::RequestWindowClose(c->window.id, c->display);
 }
 
 TEST_F(Program, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed) {
@@ -48,7 +51,7 @@ TEST_F(Program, OpensItsWindowAndEndsCleanlyWhenTheWindowIsClosed) {
   if (!testsupport::CopyBuiltData(dir.path()) ||
       !std::filesystem::exists(dir / "Quarvelt/Sonoptra/Sounds/MyBonniePiano.ogg"))
     SONOPTRA_MISSING() << "needs the built data folder with its sounds";
-  CloseContext ctx{display.Name(), {}};
+  CloseContext ctx{display.Name(), {}, false, ""};
   ProcessResult r = RunProcess({testsupport::ProgramPath()}, Env(), 90000, FindAndCloseWindow, &ctx);
   ASSERT_NE(ctx.window.id, 0u) << r.stderrText;
   EXPECT_EQ(ctx.window.width, 1124);
@@ -110,7 +113,8 @@ TEST_F(Program, StartFaultsShowTheTerminateState) {
     // The window closed must be this run's, not the last one's.
     ASSERT_TRUE(testsupport::WaitForNoWindow("sonoptra", testsupport::kProgramStepMs, display.Name()))
         << c.what << ": the last run's window stays on the display";
-    CloseContext ctx{display.Name(), {}};
+    // Closed once the terminate screen has drawn.
+    CloseContext ctx{display.Name(), {}, false, "screen 0 -> 1\n"};
     ProcessResult r = RunProcess({testsupport::ProgramPath()}, env, 90000, FindAndCloseWindow, &ctx);
     EXPECT_NE(ctx.window.id, 0u) << c.what << ": no window of the program";
     EXPECT_TRUE(ctx.closeSent) << c.what;

@@ -7,12 +7,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gui/fields.h"
@@ -208,28 +205,20 @@ TEST(TerminateScreenWindow, ClickingCloseEndsTheProgramWithExitCodeZero) {
 // line in the log.
 struct ClickContext {
   std::string display;
-  std::atomic<bool> stop{false};
-  std::thread thread;
   unsigned long window = 0;
+  bool clicked = false;
 };
 
-void ClickCloseUntilTheProgramEnds(int, void* ctx) {
+// The screen takes input from its second frame on; its trace line follows
+// its first: one click on Close, once that line is there.
+void ClickCloseOnceTheScreenIsShown(int pid, void* ctx) {
   auto* c = static_cast<ClickContext*>(ctx);
   // The display is the test's own, and each case starts once the last
   // case's window has gone: the only window on it is the program's.
   c->window = testsupport::WaitForWindow("sonoptra", testsupport::kProgramStepMs, 0, c->display).id;
-  if (c->window == 0) return;
-  c->thread = std::thread([c] {
-    // The first frames enter the screen (input is ignored then), so the
-    // click is repeated until the program has gone. GLUT's y runs down:
-    // the button spans 268..286 upwards in a 775-pixel window.
-    for (int i = 0; i < 60 && !c->stop; ++i) {
-      testsupport::RunProcess({"/usr/bin/xdotool", "mousemove", "--window", std::to_string(c->window), "150",
-                               std::to_string(775 - 277), "click", "1"},
-                              {{"DISPLAY", c->display}}, 5000);
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-  });
+  if (c->window == 0 || !testsupport::WaitForTrace(pid, "screen 0 -> 1\n", testsupport::kProgramStepMs)) return;
+  // GLUT's y runs down: the button spans 268..286 upwards in a 775-pixel window.
+  c->clicked = testsupport::ClickAt(c->display, c->window, 150, 277);
 }
 
 TEST(TerminateScreenProgram, CloseEndsTheRealProgram) {
@@ -255,11 +244,10 @@ TEST(TerminateScreenProgram, CloseEndsTheRealProgram) {
         << "the last case's window stays on the display";
     ClickContext clicker;
     clicker.display = display.Name();
-    const auto result =
-        testsupport::RunProcess({testsupport::ProgramPath()}, env, 30000, ClickCloseUntilTheProgramEnds, &clicker);
-    clicker.stop = true;
-    if (clicker.thread.joinable()) clicker.thread.join();
+    const auto result = testsupport::RunProcess({testsupport::ProgramPath()}, env, testsupport::kProgramStepMs,
+                                                ClickCloseOnceTheScreenIsShown, &clicker);
     EXPECT_NE(clicker.window, 0u) << result.stderrText;
+    EXPECT_TRUE(clicker.clicked) << result.stderrText;
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.stderrText;
     EXPECT_NE(result.stderrText.find("screen 0 -> 1\n"), std::string::npos) << result.stderrText;
