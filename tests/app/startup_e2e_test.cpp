@@ -100,8 +100,6 @@ void WatchForHandOver(int pid, void* ctx) {
   }
   fs::remove(c->gate);
   ::kill(pid, SIGCONT);
-  // The sound server plays what it holds a little later; let the tune's end arrive.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const testsupport::WindowInfo w = testsupport::WaitForWindow("sonoptra", 10000, 0, c->display);
   c->windowSeen = w.id != 0;
   if (w.id) testsupport::RequestWindowClose(w.id, c->display);

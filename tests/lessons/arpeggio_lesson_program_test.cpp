@@ -110,76 +110,73 @@ int64_t SingChord(int pid, Session& s, int32_t chord, int32_t lateBeats, int tim
     s.microphone->Place(static_cast<std::size_t>(at), testsupport::SungNote(kChordPitches[chord][n], kBeatMs - 10));
   }
   if (!WaitBar(s, true, timeoutMs)) return s.failure = "no count-off for chord " + std::to_string(chord), -1;
-  if (s.pictures && chord == 1) {
-    Sleep(2500);
-    Shot(s, "countoff");
-  }
+  if (s.pictures && chord == 1) Shot(s, "countoff");
   return takeStart;
 }
 
-bool OpenLesson(int pid, Session& s) {
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return s.failure = "no user selection", false;
-  Sleep(500);
-  s.Click(260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000)) return s.failure = "no lesson menu", false;
-  Sleep(500);
-  s.Click(160, 568 + 9);  // lesson 25, the first row of the learner's page
-  if (!testsupport::WaitForTrace(pid, "-> 37\n", 30000)) return s.failure = "lesson 25 did not start", false;
-  // "Go" (762..877 x 153..171) is drawn only in the options step.
-  const auto goShown = [&s] {
-    const unsigned long p = testsupport::WindowPixel(s.display, s.window.id, 860, 775 - 160);
-    const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
-    return g > r + 30 && g > b + 30;
-  };
-  const auto waitGo = [&](bool shown, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-      if (goShown() == shown) return true;
-      Sleep(20);
-    }
-    return false;
-  };
-  if (!waitGo(true, 10000)) return s.failure = "no options step", false;
-  if (s.pictures) Shot(s, "options");
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    s.Click(820, 162);
-    if (waitGo(false, 1500)) return true;
-  }
-  return s.failure = "Go did not start the exercise", false;
+// Whether the window shows a green button in the box (the window's pixels,
+// y upwards).
+bool GreenButtonShown(const Session& s, int x1, int x2, int y1, int y2) {
+  return testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1, y2, 2,
+                                        [](int r, int g, int b) { return g > r + 30 && g > b + 30; }) > 20;
 }
 
-bool ResultScreen(int pid, Session& s, int timeoutMs) {
-  if (!testsupport::WaitForTrace(pid, "37 -> 135\n", timeoutMs))
-    return s.failure = "no exercise result screen", false;
-  Sleep(1500);
-  if (s.pictures) Shot(s, "result");
+// Each screen and step takes input from its first frame on, which its trace
+// line follows: one click goes on.
+bool OpenLesson(int pid, Session& s) {
+  if (!s.TraceSince("-> 3\n")) return s.failure = "no user selection", false;
+  s.Click(260, 577 - 22 * s.learnerRow);
+  if (!s.TraceSince("-> 6\n")) return s.failure = "no lesson menu", false;
+  s.Click(160, 568 + 9);  // lesson 25, the first row of the learner's page
+  if (!s.TraceSince("-> 37\n")) return s.failure = "lesson 25 did not start", false;
+  if (!s.TraceSince("progress MakeSelections\n")) return s.failure = "no options step", false;
+  if (s.pictures) Shot(s, "options");
+  const std::size_t mark = s.TraceMark();
+  s.Click(820, 162);  // Go
+  if (!s.TraceSince("progress PrepareChord\n", mark)) return s.failure = "Go did not start the exercise", false;
+  return testsupport::ProgramStopped(pid).empty();
+}
+
+bool ResultScreen(Session& s) {
+  if (!s.TraceSince("37 -> 135\n")) return s.failure = "no exercise result screen", false;
+  // Its buttons, Exit among them (710..830 x 230..248), come with its first drawn frame.
+  if (s.pictures) {
+    if (!s.WaitFor([&s] { return GreenButtonShown(s, 712, 828, 232, 246); }))
+      return s.failure = "the exercise result screen was not drawn", false;
+    Shot(s, "result");
+  }
   s.Close();
   return true;
 }
 
 // Both chords sung on the beats, to the result screen.
 void OnTheBeats(int pid, Session& s) {
+  constexpr int kStep = testsupport::kProgramStepMs;
   if (!OpenLesson(pid, s)) return;
-  if (SingChord(pid, s, 0, 0, 8000) < 0) return;
-  if (!WaitBar(s, false, 8000)) return void(s.failure = "the first count-off did not end");
-  if (s.pictures) {
-    Sleep(2200);
-    Shot(s, "take");
-  }
-  if (SingChord(pid, s, 1, 0, 20000) < 0) return;
-  ResultScreen(pid, s, 30000);
+  if (SingChord(pid, s, 0, 0, kStep) < 0) return;
+  if (!WaitBar(s, false, kStep)) return void(s.failure = "the first count-off did not end");
+  if (s.pictures) Shot(s, "take");
+  if (SingChord(pid, s, 1, 0, kStep) < 0) return;
+  ResultScreen(s);
 }
 
-// The triad a beat late; Quit in the middle of the seventh chord's take.
+// The triad a beat late; Quit in the middle of the seventh chord's take,
+// once the microphone has sung two of its four beats.
 void LateThenQuit(int pid, Session& s) {
+  constexpr int kStep = testsupport::kProgramStepMs;
   if (!OpenLesson(pid, s)) return;
-  if (SingChord(pid, s, 0, 1, 8000) < 0) return;
-  if (!WaitBar(s, false, 8000)) return void(s.failure = "the first count-off did not end");
-  if (SingChord(pid, s, 1, 0, 20000) < 0) return;
-  if (!WaitBar(s, false, 8000)) return void(s.failure = "the second count-off did not end");
-  Sleep(2000);
+  if (SingChord(pid, s, 0, 1, kStep) < 0) return;
+  if (!WaitBar(s, false, kStep)) return void(s.failure = "the first count-off did not end");
+  const int64_t takeStart = SingChord(pid, s, 1, 0, kStep);
+  if (takeStart < 0) return;
+  if (!WaitBar(s, false, kStep)) return void(s.failure = "the second count-off did not end");
+  const auto middle = static_cast<std::size_t>(takeStart + std::llround(2 * kBeatMs * kRate / 1000));
+  if (!s.WaitFor([&s, middle] { return s.microphone->Written() >= middle; }))
+    return void(s.failure = "the seventh chord's take was not sung");
+  const std::size_t mark = s.TraceMark();
   s.Click(945, 70);  // "Quit"
-  ResultScreen(pid, s, 3000);
+  if (!s.TraceSince("37 -> 135\n", mark)) return void(s.failure = "Quit did not end the take");
+  ResultScreen(s);
 }
 
 // The learner Mara, of the middle tessitura, whose next lesson is 25 (its
@@ -276,8 +273,9 @@ TEST_F(ArpeggioLessonProgram, TheFirstClickOfARunSoundsWhole) {
   const testsupport::ProcessResult r = Run(session, 120000, [&] {
     if (!OpenLesson(session.pid, session)) return;
     goAt = recording.RecordedSeconds();
-    if (!WaitBar(session, true, 20000)) return void(session.failure = "no count-off");
-    if (!WaitBar(session, false, 20000)) return void(session.failure = "the count-off did not end");
+    if (!WaitBar(session, true, testsupport::kProgramStepMs)) return void(session.failure = "no count-off");
+    if (!WaitBar(session, false, testsupport::kProgramStepMs))
+      return void(session.failure = "the count-off did not end");
     endAt = recording.RecordedSeconds();
     session.Close();
   });

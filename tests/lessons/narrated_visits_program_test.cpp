@@ -66,13 +66,10 @@ bool Since(const Session& s, const std::string& line, std::size_t mark) {
 std::string Visit(Session& s, const Lesson& lesson) {
   const std::string name = "lesson " + std::to_string(lesson.number);
   std::size_t mark = s.TraceMark();
-  // A click before the menu takes input is lost: clicked until the lesson comes.
-  bool entered = false;
-  for (int attempt = 0; attempt < 60 && !entered; ++attempt) {
-    s.Click(160, 568 - 22 * (lesson.number - 1) + 9);
-    entered = testsupport::WaitForTrace(s.pid, "6 -> ", 2000, mark);
-  }
-  if (!entered) return name + " was not entered from the menu";
+  // The menu takes input from its first frame on, which its trace line
+  // follows: one click enters the lesson.
+  s.Click(160, 568 - 22 * (lesson.number - 1) + 9);
+  if (!Since(s, "6 -> ", mark)) return name + " was not entered from the menu";
   if (!Since(s, lesson.pageLine(1), mark)) return name + " did not reach its first page";
   for (int page = 2; page <= lesson.pages; ++page) {
     mark = s.TraceMark();

@@ -1,9 +1,9 @@
 // End to end with the real program on a display of its own and the test
 // sound server: a learner sings lesson 8 (the lowest note) and lesson 19
 // (the missing note) into the pipe microphone. For every chord the learner
-// starts when the yellow bar reaches its end, singing the asked note from
-// the built sung samples; the run ends on the exercise result screen and the
-// score file and the users file hold what the program wrote.
+// starts as its take begins, singing the asked note from the built sung
+// samples; the run ends on the exercise result screen and the score file
+// and the users file hold what the program wrote.
 //
 // The lesson folders draw their chords at random; the runs here give each
 // part a range of one root, so the asked note is known: the root in root
@@ -11,12 +11,10 @@
 // lower (lesson 19's missing "b"). Screenshots of every step go to build/screenshots.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/startup.h"
@@ -30,7 +28,6 @@
 #include "support/test_environment.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
 constexpr int32_t kRate = 44100;
 constexpr int32_t kRoot = 27;  // C, inside the sung samples and a normal voice
 
@@ -57,32 +54,21 @@ struct Session : testsupport::ProgramRun {
   int32_t takesSung = 0;
 };
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-template <typename F>
-bool WaitUntil(F done, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return false;
-}
-
 unsigned long Pixel(const Session& s, int x, int yUp) {
   return testsupport::WindowPixel(s.display, s.window.id, x, 774 - yUp);
 }
 
-// The bar under the chord (x 600..747, y 305..325): its unfilled part is
-// yellow-green, its filled part bright yellow.
-bool Yellowish(unsigned long p) {
-  const int r = static_cast<int>(p >> 16), g = static_cast<int>((p >> 8) & 0xff), b = static_cast<int>(p & 0xff);
-  return r > 180 && g > 200 && b < 110;
-}
-bool ChordStepShown(const Session& s) { return Yellowish(Pixel(s, 605, 315)); }
-bool BarAtItsEnd(const Session& s) {
-  const unsigned long p = Pixel(s, 742, 315);
-  return Yellowish(p) && (p >> 16) > 240;
+// The trace's length just past its first line `line` at or after `from`,
+// once the program has written it; npos when it does not come.
+std::size_t After(const Session& s, const std::string& line, std::size_t from) {
+  std::size_t end = std::string::npos;
+  s.WaitFor([&] {
+    const std::string trace = testsupport::TraceSoFar(s.pid);
+    const std::size_t at = trace.find(line, from);
+    if (at != std::string::npos) end = at + line.size();
+    return end != std::string::npos;
+  });
+  return end;
 }
 
 // Clef ink: the lesson staff's clefs stand at x 20, the treble clef over
@@ -110,67 +96,55 @@ void Screenshot(const Session& s, const SungRun& run, const std::string& name) {
 }
 
 // From the user selection through the lesson menu into the lesson's screen.
-std::string EnterLesson(int pid, Session& s, const SungRun& run) {
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return "no user selection";
-  Sleep(500);
+// Each screen takes input from its first frame on, which its trace line
+// follows: one click goes on.
+std::string EnterLesson(Session& s, const SungRun& run) {
+  if (!s.TraceSince("-> 3\n")) return "no user selection";
   s.Click(260, 577 - 22 * s.learnerRow);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000)) return "no lesson menu";
-  Sleep(500);
+  if (!s.TraceSince("-> 6\n")) return "no lesson menu";
   const int row = (run.lesson - 1) % 8;
   s.Click(160, 568 - 22 * row + 9);
-  if (!testsupport::WaitForTrace(pid, "-> " + run.state + "\n", 30000)) return "the lesson did not start";
+  if (!s.TraceSince("-> " + run.state + "\n")) return "the lesson did not start";
   return "";
 }
 
-// The learner's part: Go, then for every chord sing the asked note from the
-// moment the bar reaches its end until past the take's four beats.
-std::string SingTheCourse(int pid, Session& s, const SungRun& run, testsupport::ScriptedMicrophone& microphone) {
-  const std::string entered = EnterLesson(pid, s, run);
+// The learner's part: Go in the options step, then for every chord sing the
+// asked note from the moment its take begins until past the take's four beats.
+std::string SingTheCourse(Session& s, const SungRun& run, testsupport::ScriptedMicrophone& microphone) {
+  const std::string entered = EnterLesson(s, run);
   if (!entered.empty()) return entered;
-  Sleep(1500);
+  std::size_t at = After(s, "progress MakeSelections\n", 0);
+  if (at == std::string::npos) return "no options step";
   Screenshot(s, run, "options");
-  bool started = false;
-  for (int attempt = 0; attempt < 8 && !started; ++attempt) {
-    s.Click(820, 162);
-    started = WaitUntil([&] { return ChordStepShown(s); }, 1500);
-  }
-  if (!started) {
-    char seen[64];
-    std::snprintf(seen, sizeof seen, " (bar pixel %06lx)", Pixel(s, 605, 315));
-    return "Go started no chord" + std::string(seen);
-  }
+  s.Click(820, 162);
   // Four beats at 50 a minute with a margin, in two breaths.
   const std::vector<int16_t> note = testsupport::SungNote(run.sungPitch, 2700);
   if (note.empty()) return "no sung sample for pitch " + std::to_string(run.sungPitch);
   for (int32_t take = 0; take < run.takes; ++take) {
     const std::string which = "take " + std::to_string(take + 1);
-    if (!WaitUntil([&] { return ChordStepShown(s); }, 20000)) return which + ": no chord step";
-    if (take == 0) {
-      Sleep(2500);
-      Screenshot(s, run, "chord");
-    }
-    if (!WaitUntil([&] { return BarAtItsEnd(s); }, 12000)) return which + ": the bar never filled";
-    const std::size_t at = microphone.Written();
-    microphone.Place(at, note);
-    microphone.Place(at + note.size(), note);
+    if ((at = After(s, "progress PrepareChord\n", at)) == std::string::npos)
+      return which + (take == 0 ? ": Go started no chord" : ": no chord step");
+    if (take == 0) Screenshot(s, run, "chord");
+    if ((at = After(s, "progress animation1\n", at)) == std::string::npos) return which + ": the take did not start";
+    const std::size_t written = microphone.Written();
+    microphone.Place(written, note);
+    microphone.Place(written + note.size(), note);
     ++s.takesSung;
-    if (!WaitUntil([&] { return !ChordStepShown(s); }, 5000)) return which + ": the take did not start";
-    if (take == 0) {
-      Sleep(2500);
-      Screenshot(s, run, "take");
-    }
-    // The feedback follows the take's four beats.
-    Sleep(take == 0 ? 3000 : 5500);
+    if (take == 0) Screenshot(s, run, "take");
+    if ((at = After(s, "progress showPitchCurve\n", at)) == std::string::npos) return which + ": no feedback";
     if (take == 0) {
       Screenshot(s, run, "feedback");
       const std::string clefs = ClefPlace(s);
       if (!clefs.empty()) return clefs;
     }
   }
-  if (!testsupport::WaitForTrace(pid, run.state + " -> 135\n", 30000)) {
-    return "no exercise result screen";
-  }
-  Sleep(2000);
+  if (!s.TraceSince(run.state + " -> 135\n")) return "no exercise result screen";
+  // Its Exit button (710..830 x 230..248) comes with its first drawn frame.
+  if (!s.WaitFor([&s] {
+        return testsupport::CountWindowPixels(s.display, s.window.id, 712, 828, 232, 246, 2,
+                                              [](int r, int g, int b) { return g > r + 30 && g > b + 30; }) > 20;
+      }))
+    return "the exercise result screen was not drawn";
   Screenshot(s, run, "result");
   s.Close();
   return "";
@@ -196,7 +170,7 @@ Outcome RunLesson(const SungRun& run) {
   session.learnerRow = FindUserIndex(id);
   testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 150, 0));
   const testsupport::ProcessResult r = testsupport::RunProgramWindow(
-      session, dir.path(), 140000, [&] { session.failure = SingTheCourse(session.pid, session, run, microphone); },
+      session, dir.path(), 140000, [&] { session.failure = SingTheCourse(session, run, microphone); },
       {{"SONOPTRA_SEED", "1919"}});
   microphone.Stop();
   const std::string& failure = session.failure;

@@ -226,23 +226,16 @@ TEST(ToneGapsProgram, TheEarTrainingTonesAreUnbroken) {
       [&](int pid) -> std::string {
         const testsupport::WindowInfo w = testsupport::WaitForWindow("sonoptra", 30000, 0, display.Name());
         if (w.id == 0) return "no window";
-        if (!testsupport::WaitForTrace(pid, "-> 3\n", 120000)) return "no user selection";
-        // A click before a screen takes input is lost: click until it answers.
-        bool menu = false;
-        for (int attempt = 0; attempt < 30 && !menu; ++attempt) {
-          testsupport::ClickAt(display.Name(), w.id, 260, 577 - 22 * row);
-          menu = testsupport::WaitForTrace(pid, "-> 6\n", 1000);
-        }
-        if (!menu) return "no lesson menu";
+        // Each screen takes input from its first frame on, which its trace
+        // line follows: one click goes on.
+        if (!testsupport::WaitForTrace(pid, "-> 3\n", testsupport::kProgramStepMs)) return "no user selection";
+        testsupport::ClickAt(display.Name(), w.id, 260, 577 - 22 * row);
+        if (!testsupport::WaitForTrace(pid, "-> 6\n", testsupport::kProgramStepMs)) return "no lesson menu";
         // Recorded from the menu on.
         mediatest::MonitorRecording monitor(dir / "monitor.raw");
         if (!monitor.started()) return "no recorder";
-        bool lesson = false;
-        for (int attempt = 0; attempt < 30 && !lesson; ++attempt) {
-          testsupport::ClickAt(display.Name(), w.id, 160, 546 + 9);
-          lesson = testsupport::WaitForTrace(pid, "-> 22\n", 1000);
-        }
-        if (!lesson) return "the lesson did not start";
+        testsupport::ClickAt(display.Name(), w.id, 160, 546 + 9);
+        if (!testsupport::WaitForTrace(pid, "-> 22\n", testsupport::kProgramStepMs)) return "the lesson did not start";
         // What came before the lesson is left out: the loading tune may still
         // fade out as the menu comes, and the question comes a lead-in later.
         const std::size_t from = static_cast<std::size_t>(monitor.RecordedSeconds() * kRate);

@@ -96,7 +96,7 @@ bool IsRed(int r, int g, int b) { return r > 150 && g < 80 && b < 80; }
 
 // Waits until a part of the save box shows (or no longer shows) pixels of a colour.
 bool WaitForBoxPixels(const Session& s, int x1, int x2, int y1, int y2, bool (*colour)(int, int, int), bool shown) {
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(testsupport::kProgramStepMs);
   while (Clock::now() < deadline) {
     const int n = testsupport::CountWindowPixels(s.display, s.window.id, x1, x2, y1, y2, 1, colour);
     if ((n > 20) == shown) return true;
@@ -108,7 +108,7 @@ bool WaitForBoxPixels(const Session& s, int x1, int x2, int y1, int y2, bool (*c
 // Waits until the box's red line ends after the given number of characters.
 bool WaitForReason(const Session& s, std::size_t length) {
   const int end = 182 + 9 * static_cast<int>(length);
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(testsupport::kProgramStepMs);
   while (Clock::now() < deadline) {
     if (testsupport::CountWindowPixels(s.display, s.window.id, end - 18, end, 336, 354, 1, IsRed) > 0 &&
         testsupport::CountWindowPixels(s.display, s.window.id, end + 2, end + 60, 336, 354, 1, IsRed) == 0)
@@ -122,71 +122,101 @@ void Screenshot(const Session& s, const std::string& name) {
   s.SavePicture(std::string(SONOPTRA_BUILD_DIR) + "/" + name);
 }
 
+// The left edge of the navigation slider's handle (dark, on the bar
+// 490..940 x 72..88, at 490 for the take's first block and at 940 for its
+// last); -1 where none is seen.
+int HandleX(const Session& s) {
+  const auto darkUpTo = [&s](int x) {
+    return testsupport::CountWindowPixels(s.display, s.window.id, 490, x, 74, 86, 1,
+                                          [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; }) > 0;
+  };
+  if (!darkUpTo(944)) return -1;
+  int low = 489, high = 944;  // no dark pixel up to low; one up to high
+  while (high - low > 1) {
+    const int middle = (low + high) / 2;
+    (darkUpTo(middle) ? high : low) = middle;
+  }
+  return high;
+}
+
+// Each screen and step takes input from its first frame on, which its trace
+// line follows: one click or key goes on. The replay player takes input in
+// its count-off, while it replays and while it is frozen.
 std::string Steps(int pid, Session& s) {
-  if (!testsupport::WaitForTrace(pid, "-> 3\n", 90000)) return "no user selection";
-  Sleep(500);
+  constexpr int kStep = testsupport::kProgramStepMs;
+  if (!s.TraceSince("-> 3\n")) return "no user selection";
   s.Click(260, 577);
-  if (!testsupport::WaitForTrace(pid, "-> 6\n", 10000)) return "no lesson menu";
-  Sleep(500);
+  if (!s.TraceSince("-> 6\n")) return "no lesson menu";
   s.Click(160, 416 + 9);  // lesson 8, the last row of the first page
-  if (!testsupport::WaitForTrace(pid, "-> 13\n", 30000)) return "no lesson overview";
-  Sleep(800);
+  if (!s.TraceSince("-> 13\n")) return "no lesson overview";
   s.Click(720, 167);  // Start
-  if (!testsupport::WaitForTrace(pid, "-> 20\n", 30000)) return "the lesson did not start";
-  Sleep(1500);
+  if (!s.TraceSince("-> 20\n")) return "the lesson did not start";
+  if (!s.TraceSince("progress MakeSelections\n")) return "no options step";
   s.Click(820, 162);  // Go: the chord, then the take
-  if (!testsupport::WaitForTrace(pid, "20 -> 135\n", 60000)) return "the take did not end on the result screen";
-  Sleep(1500);
+  if (!s.TraceSince("20 -> 135\n")) return "the take did not end on the result screen";
   s.Click(880, 217);  // Replay
   // The options are not asked for (the menu's Show Options is off): the replay starts at once.
-  if (!WaitForNth(pid, "136 -> 137\n", 1, 10000)) return "the replay did not start";
-  if (!WaitForNth(pid, "replay judged:", 1, 10000)) return "the take was not judged";
+  if (!WaitForNth(pid, "136 -> 137\n", 1, kStep)) return "the replay did not start";
+  if (!WaitForNth(pid, "replay judged:", 1, kStep)) return "the take was not judged";
   s.first = JudgedLine(pid, 1);
-  if (!WaitForNth(pid, "137 -> 136\n", 1, 60000)) return "the replay did not end on the options";
-  Sleep(800);
+  if (!WaitForNth(pid, "137 -> 136\n", 1, kStep)) return "the replay did not end on the options";
   Screenshot(s, "replay_options_program.png");
 
   // A wider pitch sensitivity; Return on the field, Return again replays.
+  // The field (330..370 x 259..277) is drawn blue while it is edited.
+  const auto fieldEdited = [&s] {
+    return testsupport::CountWindowPixels(s.display, s.window.id, 332, 368, 261, 275, 1,
+                                          [](int, int g, int b) { return b > g + 40; }) > 20;
+  };
+  std::size_t mark = s.TraceMark();
   s.Click(350, 269);
-  Sleep(400);
+  if (!s.WaitFor(fieldEdited)) return "the sensitivity field was not edited";
   testsupport::Xdo(s.display, {"key", "--delay", "40", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
   testsupport::TypeText(s.display, "150");
   testsupport::PressReturn(s.display);
-  Sleep(500);
+  if (!s.WaitFor([&] { return !fieldEdited(); })) return "the sensitivity was not taken";
   testsupport::PressReturn(s.display);
-  if (!WaitForNth(pid, "136 -> 137\n", 2, 10000)) return "the second replay did not start";
-  if (!WaitForNth(pid, "replay judged:", 2, 10000)) return "the take was not judged again";
+  if (!WaitForNth(pid, "136 -> 137\n", 2, kStep)) return "the second replay did not start";
+  if (!WaitForNth(pid, "replay judged:", 2, kStep)) return "the take was not judged again";
   s.wider = JudgedLine(pid, 2);
 
-  // Pause, seek, resume, pause again, resume to the end.
-  Sleep(1500);
+  // Pause once the replay has played a few blocks, seek, resume, pause
+  // again once it replays, resume to the end.
+  if (!s.TraceSince("progress Replay\n", mark)) return "the second replay did not play";
+  // Past its first blocks: its handle seen moving right of them (where the
+  // judging left it, it stands still).
+  int handle = -1;
+  if (!s.WaitFor([&] {
+        const int x = HandleX(s);
+        const bool moving = handle >= 497 && x > handle && x < 930;
+        handle = x;
+        return moving;
+      }))
+    return "the replay stood still";
   s.Click(671, 25);
-  if (!WaitForNth(pid, "replay paused:", 1, 5000)) return "no pause";
+  if (!WaitForNth(pid, "replay paused:", 1, kStep)) return "no pause";
   s.paused.push_back(PositionLine(pid, "paused", 1));
-  Sleep(600);
   Screenshot(s, "replay_player_program.png");
   s.Click(490 + s.seekRelX, 80);
-  if (!WaitForNth(pid, "replay seek:", 1, 10000)) return "no seek";
+  if (!WaitForNth(pid, "replay seek:", 1, kStep)) return "no seek";
   s.seek = PositionLine(pid, "seek", 1);
-  Sleep(300);
+  mark = s.TraceMark();
   s.Click(671, 25);  // Resume
-  if (!WaitForNth(pid, "replay resumed:", 1, 5000)) return "no resume";
+  if (!WaitForNth(pid, "replay resumed:", 1, kStep)) return "no resume";
   s.resumed.push_back(PositionLine(pid, "resumed", 1));
-  Sleep(1000);
+  if (!s.TraceSince("progress Replay\n", mark)) return "the resumed replay did not play";
   s.Click(671, 25);
-  if (!WaitForNth(pid, "replay paused:", 2, 5000)) return "no second pause";
+  if (!WaitForNth(pid, "replay paused:", 2, kStep)) return "no second pause";
   s.paused.push_back(PositionLine(pid, "paused", 2));
-  Sleep(300);
   s.Click(671, 25);
-  if (!WaitForNth(pid, "replay resumed:", 2, 5000)) return "no second resume";
+  if (!WaitForNth(pid, "replay resumed:", 2, kStep)) return "no second resume";
   s.resumed.push_back(PositionLine(pid, "resumed", 2));
-  if (!WaitForNth(pid, "137 -> 136\n", 2, 60000)) return "the second replay did not end";
+  if (!WaitForNth(pid, "137 -> 136\n", 2, kStep)) return "the second replay did not end";
 
   // Export. The save box refuses the users file (the data folder), a folder
   // no one may write and a full disk, each time with its reason in red in
   // the box (told apart by where the line ends); then a name with ".." and
   // no extension is written as a .wav where it leads.
-  Sleep(800);
   const auto dataBefore = testsupport::FolderContents(s.dataFolder);
   s.Click(810, 125);
   if (!WaitForBoxPixels(s, 182, 942, 372, 390, IsWhite, true)) return "no save box";
@@ -228,10 +258,8 @@ std::string Steps(int pid, Session& s) {
   testsupport::Xdo(s.display, {"key", "--delay", "2", "--repeat", "300", "BackSpace"});
   testsupport::TypeText(s.display, s.exportTyped);
   testsupport::PressReturn(s.display);
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!std::filesystem::exists(s.exportPath) && Clock::now() < deadline) Sleep(50);
-  if (!std::filesystem::exists(s.exportPath)) return "nothing was exported";
-  Sleep(500);
+  // The take is written whole under another name and then renamed.
+  if (!s.WaitFor([&s] { return std::filesystem::exists(s.exportPath); })) return "nothing was exported";
   s.Close();
   return "";
 }
@@ -288,9 +316,6 @@ TEST_F(ReplayProgram, ASungTakeReplayedRejudgedPausedSeekedAndExported) {
       Run(s, 140000, [&] { s.failure = Steps(s.pid, s); }, {{"SONOPTRA_SEED", "31"}}, runner);
   microphone.Stop();
   testsupport::DrainMicrophonePipe();
-  // The sound server needs a few seconds after the program has gone before
-  // the next test's takes keep their timing: the microphone stays held till then.
-  std::this_thread::sleep_for(std::chrono::seconds(8));
   ASSERT_EQ(s.failure, "") << r.stderrText;
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
 
