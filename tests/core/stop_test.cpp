@@ -263,7 +263,8 @@ TEST(StopProgram, EverySignalThatWouldEndTheProgramIsSaidAndStillEndsIt) {
           std::raise(signal);
           std::_Exit(98);
         },
-        ::testing::KilledBySignal(signal), "^Vocoptra: (crashed with|ended by) signal [A-Z0-9+]+ \\(" + std::to_string(signal) + "\\)\n$");
+        ::testing::KilledBySignal(signal),
+        "^Vocoptra: (crashed with|ended by) signal [A-Z0-9+]+ \\(" + std::to_string(signal) + "\\)\n$");
     const std::string logged = testsupport::ReadFile(log);
     EXPECT_TRUE(std::regex_match(logged, std::regex("Vocoptra: (crashed with|ended by) signal [A-Z0-9+]+ \\(" +
                                                     std::to_string(signal) + "\\)\r\n")))
