@@ -24,6 +24,7 @@
 #include "singing/take_cells.h"
 #include "singing_test_support.h"
 #include "support/helpers.h"
+#include "support/singing_fixture.h"
 #include "platform/paths.h"
 #include "media/sample_bank.h"
 #include "support/sung_notes.h"
@@ -61,29 +62,15 @@ struct RecordingSound final : SongSoundIo {
   }
 };
 
-// The cells a screen sets when a song starts.
+// The cells a screen sets when a song starts, and the options of a take
+// with guitar chords and nothing held.
 void ResetSong() {
-  NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
-  SongStartTime = SongNoteIndex = SongChordIndex = SongTimeMs = ConsumedSampleCount = AudioClock = 0;
-  SungHitCount = HoldBlockCount = 0;
-  NextCountTime = NextNoteTime = NextChordTime = 0;
-  SoundingNoteSample = SoundingChordSample = SoundingClick = 0;
-  SongBlockCounter = -1;
-  CountOffBeat = 0;
-  PitchPoints = LoudnessPoints = NoteOkPoints = RhythmPoints = 0;
-  PitchPointsAtNoteStart = PartAtNoteStart = 0;
-  AccompanimentHeld = 0;
+  testsupport::StartSongCells();
   AccompanimentBlockShift = PartStartBlock = 0;
-  PageTurnRunning = PageTurnGrowing = 0;
-  PageTurnOffsetMs = ScoreViewTime = ScoreScrollOrigin = FirstVisibleNote = 0;
   WaitTillHit = 0;
   PlayAccompaniment = 0;
   PlayGuitarChords = 1;
   BeatAccuracy = 12;
-  for (int32_t b = 0; b < 64; ++b) {
-    OnsetTime[b] = 0;
-    BlockPitchHit[b] = BlockLoudnessHit[b] = OnsetPitchHit[b] = 0;
-  }
 }
 
 // A note table: one note per entry of (letter, pitch, start, length), the

@@ -40,6 +40,7 @@
 #include "support/capture_start.h"
 #include "support/helpers.h"
 #include "support/round_trip.h"
+#include "support/singing_fixture.h"
 #include "support/sung_notes.h"
 #include "support/synthetic_voice.h"
 #include "support/test_environment.h"
@@ -67,70 +68,17 @@ void LoadSlot(int32_t slot) {
 class SoundServerTakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("SONOPTRA_MIC_PIPE")) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
-    if (!FileExists(SoundsFolder() + "maleC4.ogg")) SONOPTRA_MISSING() << "build the data folder first";
-    MediaUnitInit();
-    mic_ = std::make_unique<testsupport::MicrophoneLock>();
-    dir_ = std::make_unique<testsupport::TempDir>();
-    MakeFolders(dir_->path() + "/ResourceFiles");
-    DataFolder = dir_->path() + "/";
-    output_ = alcOpenDevice(nullptr);
-    ASSERT_NE(output_, nullptr);
-    context_ = alcCreateContext(output_, nullptr);
-    alcMakeContextCurrent(context_);
-    OpenCaptureDevice();
-    ASSERT_NE(CaptureDevice, nullptr);
-    alGenBuffers(kSampleBufferCount, SampleBuffers);
-    alGenSources(kSourceCount, Sources);
-    SetSongSoundIo(nullptr);
+    sound_ = std::make_unique<testsupport::TakeSound>();
+    if (sound_->problem().starts_with("needs the test sound server")) SONOPTRA_MISSING() << sound_->problem();
+    if (sound_->problem().starts_with("the data folder is not built")) SONOPTRA_MISSING() << sound_->problem();
+    ASSERT_EQ(sound_->problem(), "");
   }
-  void TearDown() override {
-    if (output_ == nullptr) return;
-    for (ALuint s : Sources) alSourceStop(s);
-    alDeleteSources(kSourceCount, Sources);
-    alDeleteBuffers(kSampleBufferCount, SampleBuffers);
-    if (CaptureDevice != nullptr) alcCaptureCloseDevice(CaptureDevice);
-    CaptureDevice = nullptr;
-    CaptureRunning = 0;
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context_);
-    alcCloseDevice(output_);
-  }
+  void TearDown() override { sound_.reset(); }
 
   static int32_t Waiting() {
     ALCint n = 0;
     alcGetIntegerv(CaptureDevice, CaptureSamplesEnum, 1, &n);
     return n;
-  }
-
-  // The cells a singing screen sets when its song starts.
-  static void ResetSongCells() {
-    NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
-    SongStartTime = SongNoteIndex = SongChordIndex = SongTimeMs = ConsumedSampleCount = AudioClock = 0;
-    SungHitCount = HoldBlockCount = 0;
-    NextCountTime = NextNoteTime = NextChordTime = 0;
-    SoundingNoteSample = SoundingChordSample = SoundingClick = 0;
-    SongBlockCounter = -1;
-    CountOffBeat = 0;
-    PitchPoints = LoudnessPoints = NoteOkPoints = RhythmPoints = 0;
-    PitchPointsAtNoteStart = PartAtNoteStart = 0;
-    AccompanimentHeld = 0;
-    PageTurnRunning = PageTurnGrowing = 0;
-    PageTurnOffsetMs = ScoreViewTime = ScoreScrollOrigin = FirstVisibleNote = 0;
-    PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
-    PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
-    // Every event is to be played again, and the notes' peaks are new.
-    for (int32_t i = 0; i <= NoteCount; ++i) {
-      SongEvent& e = SongNotes[i];
-      e.PlayedAt = -1;
-      e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
-    }
-    for (int32_t i = 0; i <= ChordCount; ++i) SongChords[i].PlayedAt = -1;
-    for (int32_t i = 0; i <= CountEventCount; ++i) CountEventTable[i].PlayedAt = -1;
-    for (int32_t b = 0; b < kPitchCurveRows; ++b) {
-      OnsetTime[b] = 0;
-      BlockPitchHit[b] = BlockLoudnessHit[b] = OnsetPitchHit[b] = 0;
-    }
   }
 
   // Until the next block has been captured, the tracks run whenever one of
@@ -146,10 +94,7 @@ class SoundServerTakeTest : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<testsupport::MicrophoneLock> mic_;
-  std::unique_ptr<testsupport::TempDir> dir_;
-  ALCdevice* output_ = nullptr;
-  ALCcontext* context_ = nullptr;
+  std::unique_ptr<testsupport::TakeSound> sound_;
 };
 
 // --- the scripted takes -------------------------------------------------------
@@ -204,7 +149,7 @@ class SungTakeTest : public SoundServerTakeTest {
     std::copy(marker.begin(), marker.end(), script.begin() + kMarkerAt);
     ScriptedMicrophone microphone(script);
 
-    ResetSongCells();
+    testsupport::StartSongCells();
     EXPECT_TRUE(testsupport::StartCaptureSettled());
     // The count-off: the clock runs from 0 over the drained blocks.
     const int32_t countOffBlocks =
@@ -401,7 +346,7 @@ TEST_F(SungTakeTest, WhatIsSungAfterATakesEndStaysOutOfTheNextTake) {
   constexpr int32_t kBlocks = 30, kMarkerBlock = 14;
   std::size_t markerEnd = 0;
   auto take = [&](bool sing) {
-    ResetSongCells();
+    testsupport::StartSongCells();
     EXPECT_TRUE(testsupport::StartCaptureSettled());
     BeginTakeRecording(SingTriadNoteLessonTake);
     NextCountTime = NextNoteTime = NextChordTime = 0;

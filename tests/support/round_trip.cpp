@@ -18,10 +18,8 @@
 #include "core/program_cells.h"
 #include "core/timer.h"
 #include "core/util.h"
-#include "course/score_scale.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
-#include "music/generator.h"
 #include "music/lesson_tables.h"
 #include "music/song_events.h"
 #include "platform/paths.h"
@@ -31,6 +29,7 @@
 #include "singing/sung_judging.h"
 #include "singing/take_cells.h"
 #include "support/capture_start.h"
+#include "support/singing_fixture.h"
 #include "support/sung_notes.h"
 
 extern char** environ;
@@ -59,20 +58,6 @@ pid_t Spawn(const std::vector<std::string>& args, int stdoutFd, int stdinFd) {
 }
 
 double PitchHz(int32_t pitch) { return 55.0 * std::pow(2.0, pitch / 12.0); }
-
-// The cells a singing screen sets when its song starts.
-void StartSongCells() {
-  NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
-  SongStartTime = SongNoteIndex = SongChordIndex = SongTimeMs = ConsumedSampleCount = AudioClock = 0;
-  SungHitCount = HoldBlockCount = 0;
-  NextCountTime = NextNoteTime = NextChordTime = 0;
-  SoundingNoteSample = SoundingChordSample = SoundingClick = 0;
-  SongBlockCounter = -1;
-  CountOffBeat = 0;
-  PitchPoints = LoudnessPoints = NoteOkPoints = RhythmPoints = 0;
-  PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
-  PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
-}
 
 int32_t Waiting() {
   ALCint n = 0;
@@ -187,13 +172,53 @@ std::vector<HeardNote> NotesHeard(const std::vector<int16_t>& samples, const std
   return heard;
 }
 
-RoundTripRig::RoundTripRig() {
+TakeSound::TakeSound() {
   if (std::getenv("SONOPTRA_MIC_PIPE") == nullptr) {
     problem_ = "needs the test sound server (scripts/test-env.sh)";
     return;
   }
   if (!FileExists(BuiltSoundsFolder() + "maleC4.ogg")) {
     problem_ = "the data folder is not built (build/data)";
+    return;
+  }
+  MediaUnitInit();
+  microphone_ = std::make_unique<MicrophoneLock>();
+  dir_ = std::make_unique<TempDir>();
+  MakeFolders(dir_->path() + "/ResourceFiles");
+  DataFolder = dir_->path() + "/";
+  output_ = alcOpenDevice(nullptr);
+  if (output_ == nullptr) {
+    problem_ = "no sound output";
+    return;
+  }
+  context_ = alcCreateContext(output_, nullptr);
+  alcMakeContextCurrent(context_);
+  OpenCaptureDevice();
+  if (CaptureDevice == nullptr) {
+    problem_ = "no capture device";
+    return;
+  }
+  alGenBuffers(kSampleBufferCount, SampleBuffers);
+  alGenSources(kSourceCount, Sources);
+  SetSongSoundIo(nullptr);
+}
+
+TakeSound::~TakeSound() {
+  if (output_ == nullptr) return;
+  for (ALuint s : Sources) alSourceStop(s);
+  alDeleteSources(kSourceCount, Sources);
+  alDeleteBuffers(kSampleBufferCount, SampleBuffers);
+  if (CaptureDevice != nullptr) alcCaptureCloseDevice(CaptureDevice);
+  CaptureDevice = nullptr;
+  CaptureRunning = 0;
+  alcMakeContextCurrent(nullptr);
+  if (context_ != nullptr) alcDestroyContext(context_);
+  alcCloseDevice(output_);
+}
+
+RoundTripRig::RoundTripRig() {
+  if (std::getenv("SONOPTRA_MIC_PIPE") == nullptr) {
+    problem_ = "needs the test sound server (scripts/test-env.sh)";
     return;
   }
   // A sink of the rig's own: other sound on the shared sink would come back
@@ -219,43 +244,15 @@ RoundTripRig::RoundTripRig() {
   module_ = std::to_string(std::atoi(text));
   // New streams of this process, OpenAL's and pacat's, go to the private sink.
   ::setenv("PULSE_SINK", sink_.c_str(), 1);
-  MediaUnitInit();
-  microphone_ = std::make_unique<MicrophoneLock>();
-  dir_ = std::make_unique<TempDir>();
-  MakeFolders(dir_->path() + "/ResourceFiles");
-  DataFolder = dir_->path() + "/";
-  output_ = alcOpenDevice(nullptr);
-  if (output_ == nullptr) {
-    problem_ = "no sound output";
-    return;
-  }
-  context_ = alcCreateContext(output_, nullptr);
-  alcMakeContextCurrent(context_);
-  OpenCaptureDevice();
-  if (CaptureDevice == nullptr) {
-    problem_ = "no capture device";
-    return;
-  }
-  alGenBuffers(kSampleBufferCount, SampleBuffers);
-  alGenSources(kSourceCount, Sources);
-  SetSongSoundIo(nullptr);
+  sound_ = std::make_unique<TakeSound>();
+  if (!(problem_ = sound_->problem()).empty()) return;
   loop_ = std::make_unique<MonitorToMicrophone>(sink_ + ".monitor");
   if (!loop_->running()) problem_ = "pacat and parec could not be started";
 }
 
 RoundTripRig::~RoundTripRig() {
   loop_.reset();
-  if (output_ != nullptr) {
-    for (ALuint s : Sources) alSourceStop(s);
-    alDeleteSources(kSourceCount, Sources);
-    alDeleteBuffers(kSampleBufferCount, SampleBuffers);
-    if (CaptureDevice != nullptr) alcCaptureCloseDevice(CaptureDevice);
-    CaptureDevice = nullptr;
-    CaptureRunning = 0;
-    alcMakeContextCurrent(nullptr);
-    if (context_ != nullptr) alcDestroyContext(context_);
-    alcCloseDevice(output_);
-  }
+  sound_.reset();
   ::unsetenv("PULSE_SINK");
   if (!module_.empty()) RunProcess({"/usr/bin/pactl", "unload-module", module_}, {}, 10000);
 }

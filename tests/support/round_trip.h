@@ -37,9 +37,30 @@ struct HeardNote {
 // going on after a drop-out), for notes further apart than that.
 std::vector<HeardNote> NotesHeard(const std::vector<int16_t>& samples, const std::vector<int32_t>& pitches);
 
-// The program's sound as at start-up, on a sink of its own, with the loop
-// from that sink's monitor into the microphone running. Needs the test
-// sound server (scripts/test-env.sh).
+// The program's sound as at start-up, for a take captured in this process:
+// the output device and its context, the capture device, the shared sources
+// and the sample bank's buffers, the test microphone held and a data folder
+// of its own; all let go again when it goes. Needs the test sound server
+// and the built data folder.
+class TakeSound {
+ public:
+  TakeSound();
+  ~TakeSound();
+  TakeSound(const TakeSound&) = delete;
+  TakeSound& operator=(const TakeSound&) = delete;
+  // "" when it stands; else why not.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  std::string problem_;
+  std::unique_ptr<MicrophoneLock> microphone_;
+  std::unique_ptr<TempDir> dir_;
+  ALCdevice* output_ = nullptr;
+  ALCcontext* context_ = nullptr;
+};
+
+// A take's sound on a sink of its own, with the loop from that sink's
+// monitor into the microphone running.
 class RoundTripRig {
  public:
   RoundTripRig();
@@ -57,10 +78,7 @@ class RoundTripRig {
 
  private:
   std::string problem_, sink_, module_;
-  std::unique_ptr<MicrophoneLock> microphone_;
-  std::unique_ptr<TempDir> dir_;
-  ALCdevice* output_ = nullptr;
-  ALCcontext* context_ = nullptr;
+  std::unique_ptr<TakeSound> sound_;
   std::unique_ptr<MonitorToMicrophone> loop_;
 };
 

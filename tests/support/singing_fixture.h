@@ -19,5 +19,9 @@ class SilentSong final : public SongSoundIo {
 };
 
 void ResetPlainTakeOptions();
+// The cells a singing screen sets when its song starts: the tracks and the
+// clocks at the start, no points, every event of the song tables to be
+// played again, and the notes' peaks and the blocks' judgements new.
+void StartSongCells();
 
 }  // namespace testsupport
