@@ -165,16 +165,22 @@ void SoundSteps(Session& s) {
     ::kill(pid, SIGKILL);
   };
   if (const std::string why = ToTheChord(pid, s); !why.empty()) return fail(why);
-  if (s.moment == Moment::Chord && !testsupport::WaitForTrace(pid, "progress PrepareChord\n", 60000))
+  if (s.moment == Moment::Chord && !testsupport::WaitForTrace(pid, "progress PrepareChord\n", testsupport::kProgramStepMs))
     return fail("no chord");
   if (s.moment == Moment::Take && !WaitForCapture(pid, s)) return fail("the take does not record");
   if (s.moment == Moment::BeforeReplay || s.moment == Moment::Replay) {
     // Quit once the first take is shown: the result screen offers its replay.
     if (!testsupport::WaitForTrace(pid, "progress showPitchCurve\n", testsupport::kProgramStepMs))
       return fail("no take");
+    const std::size_t quit = s.TraceMark();
     s.Click(944, 70);
     if (!testsupport::WaitForTrace(pid, "20 -> 135\n", testsupport::kProgramStepMs))
       return fail("the take did not end on the result screen");
+    // The take's result is saved on the saving thread: the files as they stand
+    // at the loss are those it has put in place.
+    for (const std::string& file : {UsersFilePath(), ScoreFilePath()})
+      if (!testsupport::WaitForTrace(pid, "saved " + file + "\n", testsupport::kProgramStepMs, quit))
+        return fail("the take's result was not saved in " + file);
     // The Replay button's face.
     if (!testsupport::WaitForColour(pid, s.display, s.window.id, 845, 212, {153, 204, 128}))
       return fail("no Replay button");
