@@ -165,7 +165,8 @@ void SoundSteps(Session& s) {
     ::kill(pid, SIGKILL);
   };
   if (const std::string why = ToTheChord(pid, s); !why.empty()) return fail(why);
-  if (s.moment == Moment::Chord && !testsupport::WaitForTrace(pid, "progress PrepareChord\n", testsupport::kProgramStepMs))
+  if (s.moment == Moment::Chord &&
+      !testsupport::WaitForTrace(pid, "progress PrepareChord\n", testsupport::kProgramStepMs))
     return fail("no chord");
   if (s.moment == Moment::Take && !WaitForCapture(pid, s)) return fail("the take does not record");
   if (s.moment == Moment::BeforeReplay || s.moment == Moment::Replay) {
