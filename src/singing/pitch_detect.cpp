@@ -795,6 +795,17 @@ void MarkEvents(PitchDetectorState& st, int32_t peak) {
   }
 }
 
+// Whether the window's first half is digital silence, as the lead before a
+// take's first block is: the smoothing spreads the first sound 5 samples
+// back. Such a window compares the sound with silence at most lags, and a
+// note sounding from its middle on, a low one over hum above all, was read
+// many times too high.
+bool SilentFirstHalf(const int16_t* window) {
+  for (int32_t i = 0; i < kPitchWindowSize / 2 - 5; ++i)
+    if (window[i] != 0) return false;
+  return true;
+}
+
 }  // namespace
 
 void DetectPitchPeriods(PitchDetectorState& st, const int16_t* window, double& frequency, double /*levelSum*/,
@@ -820,6 +831,12 @@ void DetectPitchPeriods(PitchDetectorState& st, const int16_t* window, double& f
     return;
   }
   MarkEvents(st, peak);
+  if (SilentFirstHalf(window)) {
+    frequency = 1;
+    period = 0;
+    st.ReentryGuard = 0;
+    return;
+  }
 
   // The coarse pass over every lag, on sums of four samples (the smoothing
   // has already taken out what would fold back).

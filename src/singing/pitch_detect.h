@@ -18,8 +18,10 @@
 // A window is voiced when the repeat at its period is close enough to
 // perfect, that is when its periodic part stands well above the rest,
 // whatever the window's level; a window no louder than the capture's own
-// noise floor has no pitch. The previous period, carried by the caller,
-// lets a held note be followed through a weaker stretch.
+// noise floor has no pitch, nor has one whose first half is digital silence
+// (the silent lead before a take's first block). The previous period,
+// carried by the caller, lets a held note be followed through a weaker
+// stretch.
 //
 // The result is 44,100 / period in Hz, or a code below 10 meaning no pitch:
 //   6 below the noise floor   5 no repeat at any lag in range
