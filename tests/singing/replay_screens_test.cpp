@@ -162,8 +162,9 @@ class BurstMicrophone : public CaptureDeviceIo {
 
 double Hz(int32_t pitch) { return 55.0 * std::pow(2.0, pitch / 12.0); }
 
-// Four notes of a second each; the learner sang each 40 cents sharp, then
-// 15 cents flat, and so on, so the pitch sensitivity decides the hits.
+// Four notes of a second each; the learner sang the first and the third 40
+// cents sharp, the second and the fourth 15 cents flat, so the pitch
+// sensitivity decides the hits.
 void SetTake() {
   NoteCount = 4;
   for (int32_t i = 0; i <= NoteCount + 1; ++i) SongNotes[i] = SongEvent{};
@@ -199,7 +200,7 @@ void SetTake() {
   for (int32_t b = 0; b < kBlocks; ++b) {
     const int32_t t = Round(b * 2048 / 44.1);
     const int32_t n = std::min(3, t / 1000);
-    const double cents = b % 2 ? 40 : -15;
+    const double cents = n % 2 ? -15 : 40;
     BlockFrequency[b] = Hz(SongNotes[n].Pitch) * std::pow(2.0, cents / 1200);
     BlockPeak[b] = 18000;
   }
@@ -520,7 +521,9 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   EXPECT_EQ(ReplayPlayerProgress, 6);
   EXPECT_EQ(RecordingBuffer[kSungSamples - 1], static_cast<int16_t>((kSungSamples - 1) % 30000 - 15000));
   const int32_t narrowHits = PitchHits();
-  EXPECT_EQ(narrowHits, (kBlocks + 1) / 2) << "only the blocks sung 15 cents off";
+  int32_t flat = 0;
+  for (int32_t b = 0; b < kBlocks; ++b) flat += std::min(3, Round(b * 2048 / 44.1) / 1000) % 2;
+  EXPECT_EQ(narrowHits, flat) << "only the blocks of the notes sung 15 cents off";
   Player();  // initialisation: the source gets the take and what its end plays, not all 300 s
   EXPECT_GE(source_.loadedCount, kSungSamples);
   EXPECT_GE(source_.loadedCount, (RecordedBlockCount + 2) * kCaptureBlockSamples);

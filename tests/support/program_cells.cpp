@@ -171,7 +171,8 @@ void RecordInitialProgramCells() {
           ScoreViewTime, SongStartTime, SongTimeMs, SongBlockCounter, CountOffBeat);
   // What was captured: a take's blocks are read back from it.
   KeepAll(RecordingBuffer);
-  KeepAll(SungHitCount, HoldBlockCount, AccompanimentHeld, PartStartBlock, AccompanimentBlockShift);
+  KeepAll(SungHitCount, HoldBlockCount, AccompanimentHeld, PartStartBlock, AccompanimentBlockShift, HeardNoteIndex,
+          HeardNoteFirstBlock);
   KeepAll(SongChordIndex, PartAtNoteStart, FirstVisibleNote, PageTurnSpanMs, PageTurnPhaseMs, PageTurnStartClock,
           PageTurnOffsetMs, PageTurnRunning, PageTurnGrowing, SkipMarks);
   KeepAll(BlockFrequency, BlockStaffPosition, BlockLevel, BlockTimeMs, BlockPeak, BlockPeakPosition, BlockScoreX,
