@@ -498,10 +498,13 @@ constexpr double kHumClearLine = 4 * kNoiseFloorRms;
 // a line whose halves and drift stay within kHumNoiseSpread times that is as
 // steady as the noise lets it be seen. Left in, the hum's second harmonic
 // alone was read as a bass note at 100 or 120 Hz. The noise beside a line is
-// measured halfway to its neighbours, at least kHumNoiseShare of its mean
-// over all the lines (four numbers alone may be small by chance).
+// measured halfway to its neighbours, and is at least its mean over all the
+// lines and what the rest of the window after the lines' fit holds (a few
+// numbers alone may be small by chance): the smoothing passes a white
+// noise's low frequencies whole but only kSmoothedWhitePower of its power.
 constexpr double kHumNoiseSpread = 6;
-constexpr double kHumNoiseShare = 0.5;
+constexpr double kSmoothedWhitePower = 1.0 / 11;
+constexpr double kHumRestShare = 4;
 
 // Each mains frequency is fitted on its own, 50 and 60 Hz lying too close
 // for the halves to tell them apart together: per line a cosine, a sine and
@@ -526,6 +529,9 @@ struct MainsLines {
   float between[2][kBetween][kPitchWindowSize];
   double betweenLeak[2][kBetween][kFitted];
   double betweenNoise[2][kBetween];
+  // The whole window's taper summed, less the weights fitted: what the rest
+  // of a fit of noise of unit variance holds.
+  double restNoise;
 };
 
 const MainsLines& Mains() {
@@ -580,6 +586,11 @@ const MainsLines& Mains() {
         }
         for (int32_t r = 0; r < n; ++r)
           for (int32_t c = 0; c < n; ++c) l.inverse[mains][part][used[r]][used[c]] = a[r][n + c];
+        if (part == 0) {
+          double sum = 0;
+          for (int32_t i = 0; i < kPitchWindowSize; ++i) sum += l.taper[0][i];
+          l.restNoise = sum - kFitted;
+        }
         // A weighted fit of noise: each weight's variance is the diagonal of
         // G^-1 (X' W^2 X) G^-1.
         double squared[kFitted][kFitted];
@@ -668,7 +679,7 @@ double FitMainsHum(const PitchDetectorState& st, int32_t mains, float* weight) {
   for (int32_t k = 0; k < kFitted; ++k) weight[k] = 0;
   // The noise between the lines, per unit variance: what of the signal
   // there the lines' fit leaves.
-  double beside[kBetween], besideMean = 0;
+  double beside[kBetween], leastNoise = 0;
   for (int32_t j = 0; j < kBetween; ++j) {
     const float* u = m.between[mains][j];
     Float4 s0 = {}, s1 = {};
@@ -679,8 +690,17 @@ double FitMainsHum(const PitchDetectorState& st, int32_t mains, float* weight) {
     double rest = double(Sum4(s0)) + Sum4(s1);
     for (int32_t k = 0; k < kFitted; ++k) rest -= whole[k] * m.betweenLeak[mains][j][k];
     beside[j] = rest * rest / m.betweenNoise[mains][j];
-    besideMean += beside[j] / kBetween;
+    leastNoise += beside[j] / kBetween;
   }
+  // The rest of the window after the lines' fit, tapered: its sum of squares.
+  Float4 r0 = {}, r1 = {};
+  for (int32_t i = 0; i < kPitchWindowSize; i += 8) {
+    r0 += Load4(m.taper[0] + i) * Load4(st.Signal + i) * Load4(st.Signal + i);
+    r1 += Load4(m.taper[0] + i + 4) * Load4(st.Signal + i + 4) * Load4(st.Signal + i + 4);
+  }
+  double rest = double(Sum4(r0)) + Sum4(r1);
+  for (int32_t k = 0; k < kFitted; ++k) rest -= whole[k] * both[k];
+  leastNoise = std::max(leastNoise, std::min(kHumRestShare * leastNoise, std::max(0.0, rest) / m.restNoise / kSmoothedWhitePower));
   double strongest = 0;
   for (int32_t h = 0; h < kHumHarmonics; ++h)
     strongest = std::max(strongest, std::hypot(whole[kPerLine * h], whole[kPerLine * h + 1]));
@@ -688,8 +708,7 @@ double FitMainsHum(const PitchDetectorState& st, int32_t mains, float* weight) {
   if (fundamental < kHumFundamentalShare * strongest) return 0;
   // The noise beside a line (below and above it) per unit variance.
   const auto noiseBeside = [&](int32_t h) {
-    return std::max((beside[2 * h] + beside[2 * h + 1] + beside[2 * h + 2] + beside[2 * h + 3]) / 4,
-                    kHumNoiseShare * besideMean);
+    return std::max((beside[2 * h] + beside[2 * h + 1] + beside[2 * h + 2] + beside[2 * h + 3]) / 4, leastNoise);
   };
   const double* v = m.variance[mains][0];
   const double* v1 = m.variance[mains][1];
