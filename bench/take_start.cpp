@@ -4,15 +4,15 @@
 // who starts then should find the take's first recorded sample no later than
 // one tick (46 ms) after that frame.
 //
-// The bench writes a time code into the test microphone: a noise whose every
-// sample is a known function of its place in the stream, each 10 ms piece
-// written at a time the bench notes. It enters each lesson, clicks Go,
-// watches the bar's last pixel on the window, and once the take runs ends it
-// with Quit, which saves the take (ResourceFiles/soundout.raw); the take's
-// first block, found in the time code, says when its first sample went into
-// the microphone. The figure per take is that moment less the first look at
-// the full bar (ms; negative: the take holds sound from before the bar was
-// full).
+// The bench sings a time code into the test microphone: a noise whose every
+// sample is a known function of its place in the stream, sung at the pace of
+// the clock. It enters each lesson, clicks Go, watches the bar's last pixel
+// on the window, and once the take runs ends it with Quit, which saves the
+// take (ResourceFiles/soundout.raw); the take's first block, found in the
+// time code, says when its first sample was sung. The figure per take is
+// that moment less the first look at the full bar (ms; negative: the take
+// holds sound from before the bar was full). A take that could not be
+// measured is counted, said on standard error, and left by Quit.
 //
 //   bench_take_start [--baseline PROGRAM] [--load N] [--lessons 8,11,...] [takes]
 //
@@ -61,14 +61,20 @@ int16_t CodeSample(int64_t place) {
   return static_cast<int16_t>(static_cast<int64_t>(z % 8001) - 4000);
 }
 
-// Writes the time code into the pipe microphone in 10 ms pieces, at the
-// pace of the clock, and notes when each piece went in.
+// Writes the time code into the pipe microphone at the pace of the clock:
+// the sample at place p is sung at p / 44.1 ms after the writer's start.
+// What is due goes in every millisecond or so; what the pipe does not take
+// yet is written as soon as it does, so the stream stays whole (a busy
+// machine delays a piece on its way, as a sound card's latency does, and
+// does not move when it was sung). Only a backlog beyond kMostBehind is
+// dropped, its places skipped.
 class TimeCodeMicrophone {
  public:
   explicit TimeCodeMicrophone(Clock::time_point origin) : origin_(origin) {
     const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
     if (pipe == nullptr || *pipe == 0) return;
     ok_ = true;
+    started_ = Clock::now();
     thread_ = std::thread([this, path = std::string(pipe)] { Run(path); });
   }
   ~TimeCodeMicrophone() {
@@ -76,49 +82,35 @@ class TimeCodeMicrophone {
     if (thread_.joinable()) thread_.join();
   }
   bool ok() const { return ok_; }
-  // When the sample at a place went in (ms from the origin); NaN when unknown.
-  double TimeOf(int64_t place) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const int64_t piece = place / kPiece;
-    if (piece < 0 || piece >= static_cast<int64_t>(times_.size())) return NAN;
-    return times_[static_cast<std::size_t>(piece)] + static_cast<double>(place % kPiece) * 1000.0 / kRate;
-  }
-  // The place of the stream written at a time (ms from the origin).
-  int64_t PlaceAt(double ms) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = std::lower_bound(times_.begin(), times_.end(), ms);
-    return static_cast<int64_t>(it - times_.begin()) * kPiece;
-  }
+  // When the sample at a place was sung (ms from the origin).
+  double TimeOf(int64_t place) const { return MsSince(origin_, started_) + static_cast<double>(place) * 1000.0 / kRate; }
+  // The place sung at a time (ms from the origin).
+  int64_t PlaceAt(double ms) const { return static_cast<int64_t>((ms - MsSince(origin_, started_)) * kRate / 1000); }
 
  private:
+  static constexpr int64_t kMostBehind = kRate / 5;
   void Run(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     ::fcntl(fd, F_SETPIPE_SZ, 4096);
-    std::vector<int16_t> piece(kPiece);
-    auto next = Clock::now();
-    for (int64_t k = 0; !done_; ++k) {
-      for (int i = 0; i < kPiece; ++i) piece[static_cast<std::size_t>(i)] = CodeSample(k * kPiece + i);
-      const double at = MsSince(origin_, Clock::now());
-      // A piece the server does not take (no one captures) is lost; its
-      // place in the code is skipped all the same.
-      if (::write(fd, piece.data(), piece.size() * sizeof(int16_t)) < 0 && errno != EAGAIN) break;
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        times_.push_back(at);
-      }
-      next += std::chrono::milliseconds(10);
-      std::this_thread::sleep_until(next);
+    std::vector<int16_t> due;
+    for (int64_t place = 0; !done_;) {
+      const int64_t now = PlaceAt(MsSince(origin_, Clock::now()));
+      if (now - place > kMostBehind) place = now - kMostBehind;
+      due.clear();
+      for (int64_t p = place; p < now; ++p) due.push_back(CodeSample(p));
+      const ssize_t n = due.empty() ? 0 : ::write(fd, due.data(), due.size() * sizeof(int16_t));
+      if (n < 0 && errno != EAGAIN) break;
+      if (n > 0) place += n / static_cast<ssize_t>(sizeof(int16_t));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::close(fd);
   }
 
-  Clock::time_point origin_;
+  Clock::time_point origin_, started_;
   bool ok_ = false;
   std::atomic<bool> done_{false};
   std::thread thread_;
-  mutable std::mutex mutex_;
-  std::vector<double> times_;
 };
 
 // The bar's last pixel (x 746 of 600..747, y 315 up): lit only on the frame
@@ -159,33 +151,36 @@ int ScreenOf(int lesson) {
 std::vector<int16_t> ReadTake(const std::string& path) { return ReadRawSamples(path); }
 
 // Where the take's first block (after the 2048-sample lead) lies in the time
-// code, searched from a place on; -1 when it is not found.
+// code, searched between two places; -1 when it is not found. A stretch of
+// the block is looked for, the first that is found (a sample the sound
+// server lost on a busy machine spoils only the stretch it falls in).
 int64_t FindInCode(const std::vector<int16_t>& take, int64_t from, int64_t to) {
-  constexpr int kLead = 2048, kSpan = 512;
-  if (static_cast<int64_t>(take.size()) < kLead + kSpan) return -1;
-  double own = 0;
-  for (int i = 0; i < kSpan; ++i) own += double(take[kLead + i]) * take[kLead + i];
-  if (own <= 0) return -1;
-  std::vector<int16_t> code(static_cast<std::size_t>(std::max<int64_t>(0, to - from + kSpan)));
+  constexpr int kLead = 2048, kSpan = 128;
+  std::vector<int16_t> code(static_cast<std::size_t>(std::max<int64_t>(0, to - from + 2048)));
   for (std::size_t i = 0; i < code.size(); ++i) code[i] = CodeSample(from + static_cast<int64_t>(i));
-  double best = 0;
-  int64_t at = -1;
-  for (int64_t j = 0; j + kSpan <= static_cast<int64_t>(code.size()); ++j) {
-    double dot = 0, energy = 0;
-    for (int i = 0; i < kSpan; ++i) {
-      const double c = code[static_cast<std::size_t>(j + i)];
-      dot += c * take[kLead + i];
-      energy += c * c;
+  for (int offset = 0; offset + kSpan <= 2048; offset += kSpan) {
+    if (static_cast<int>(take.size()) < kLead + offset + kSpan) return -1;
+    const int16_t* mine = take.data() + kLead + offset;
+    double own = 0;
+    for (int i = 0; i < kSpan; ++i) own += double(mine[i]) * mine[i];
+    if (own <= 0) continue;
+    for (int64_t j = offset; j + kSpan <= static_cast<int64_t>(code.size()); ++j) {
+      double dot = 0, energy = 0;
+      for (int i = 0; i < kSpan; ++i) {
+        const double c = code[static_cast<std::size_t>(j + i)];
+        dot += c * mine[i];
+        energy += c * c;
+      }
+      if (dot / std::sqrt(energy * own) > 0.95) return from + j - offset;
     }
-    const double r = dot / std::sqrt(energy * own);
-    if (r > best) best = r, at = from + j;
   }
-  return best > 0.9 ? at : -1;
+  return -1;
 }
 
 struct LessonResult {
   std::vector<double> offsets;  // ms from the full bar to the take's first sample
-  std::string failure;
+  int failed = 0;               // takes that could not be measured
+  std::string failure;          // why none could be
 };
 
 // One run of a program: each lesson entered `takes` times, every take ended
@@ -211,78 +206,69 @@ std::vector<LessonResult> RunProgram(const std::string& program, const std::vect
   }
   BarWatch bar(p.Window());
   const std::string take = data.root() + "/Quarvelt/Sonoptra/ResourceFiles/soundout.raw";
+  std::size_t mark = 0;
+  const auto since = [&](const std::string& text, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+      const std::string trace = p.Trace();
+      if (trace.find(text, mark) != std::string::npos) return true;
+      if (StopTraced(trace, mark)) return false;
+      SleepMs(10);
+    }
+    return false;
+  };
+  // One take: the lesson entered from the menu, Go, the bar watched, the take
+  // ended by Quit once it runs and found in the time code. An empty string,
+  // or what went wrong.
+  const auto measure = [&](int lesson, LessonResult& result) -> std::string {
+    // The menu opens on the page of the lesson last taken: turned back to
+    // the first page (PreviousPage does nothing there), then on.
+    for (int page = 1; page < 4; ++page) p.ClickAt(90, 363), SleepMs(500);
+    for (int page = 1; page < (lesson - 1) / 8 + 1; ++page) p.ClickAt(230, 363), SleepMs(500);
+    mark = p.Trace().size();
+    p.ClickAt(160, kMenuRowY1[(lesson - 1) % 8] + 9);
+    if (!since("-> " + std::to_string(ScreenOf(lesson)) + "\n", 20000)) return "the lesson did not start";
+    SleepMs(1500);
+    // Go, until the lesson leaves its options (a click while the screen
+    // still waits is not taken).
+    bool going = false;
+    for (int attempt = 0; attempt < 10 && !going; ++attempt) {
+      mark = p.Trace().size();
+      p.ClickAt(820, 162);
+      going = since("progress PrepareChord\n", 1500);
+    }
+    if (!going) return "Go started nothing";
+    double fullAt = NAN;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline && std::isnan(fullAt);) {
+      if (bar.Full()) fullAt = MsSince(origin, Clock::now());
+      else SleepMs(1);
+    }
+    if (std::isnan(fullAt)) return "the bar was never seen full";
+    mark = p.Trace().size();
+    if (!since("progress animation1\n", 5000)) return "no take";
+    SleepMs(1500);
+    std::remove(take.c_str());
+    mark = p.Trace().size();
+    p.ClickAt(944, 70);  // Quit
+    if (!since("-> 135\n", 10000)) return "Quit did not end the take";
+    const std::vector<int16_t> samples = ReadTake(take);
+    const int64_t around = microphone.PlaceAt(fullAt);
+    const int64_t first = FindInCode(samples, around - kRate, around + 3 * kRate);
+    if (first < 0) return "the take's first block is not in the time code";
+    result.offsets.push_back(microphone.TimeOf(first) - fullAt);
+    return "";
+  };
   for (std::size_t li = 0; li < lessons.size(); ++li) {
-    const int lesson = lessons[li];
-    const std::string state = std::to_string(ScreenOf(lesson));
     LessonResult& result = results[li];
-    for (int t = 0; t < takes && result.failure.empty(); ++t) {
-      const std::string which = "lesson " + std::to_string(lesson) + " take " + std::to_string(t + 1) + ": ";
-      // The menu opens on the page of the lesson last taken: turned back to
-      // the first page (PreviousPage does nothing there), then on.
-      for (int page = 1; page < 4; ++page) p.ClickAt(90, 363), SleepMs(500);
-      for (int page = 1; page < (lesson - 1) / 8 + 1; ++page) p.ClickAt(230, 363), SleepMs(500);
-      std::size_t mark = p.Trace().size();
-      p.ClickAt(160, kMenuRowY1[(lesson - 1) % 8] + 9);
-      const auto since = [&](const std::string& text, int timeoutMs) {
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
-          const std::string trace = p.Trace();
-          if (trace.find(text, mark) != std::string::npos) return true;
-          if (StopTraced(trace, mark)) return false;
-          SleepMs(10);
-        }
-        return false;
-      };
-      if (!since("-> " + state + "\n", 20000)) {
-        const std::string trace = p.Trace();
-        result.failure = which + "the lesson did not start; the trace ends: " + trace.substr(trace.size() > 400 ? trace.size() - 400 : 0);
-        break;
-      }
-      SleepMs(1500);
-      // Go, until the lesson leaves its options (a click while the screen
-      // still waits is not taken).
-      bool going = false;
-      for (int attempt = 0; attempt < 10 && !going; ++attempt) {
+    for (int t = 0; t < takes; ++t) {
+      const std::string failed = measure(lessons[li], result);
+      if (!failed.empty()) {
+        ++result.failed;
+        std::fprintf(stderr, "%s: lesson %d take %d: %s\n", program.c_str(), lessons[li], t + 1, failed.c_str());
+        // Out of the lesson, whatever step it stands in.
         mark = p.Trace().size();
-        p.ClickAt(820, 162);
-        going = since("progress PrepareChord\n", 1500);
+        p.ClickAt(944, 70);
+        since("-> 135\n", 10000);
       }
-      if (!going) {
-        result.failure = which + "Go started nothing";
-        break;
-      }
-      double fullAt = NAN;
-      for (const auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline;) {
-        if (bar.Full()) {
-          fullAt = MsSince(origin, Clock::now());
-          break;
-        }
-        SleepMs(1);
-      }
-      if (std::isnan(fullAt)) {
-        result.failure = which + "the bar was never seen full";
-        break;
-      }
-      mark = p.Trace().size();
-      if (!since("progress animation1\n", 5000)) {
-        result.failure = which + "no take";
-        break;
-      }
-      SleepMs(1500);
-      std::remove(take.c_str());
-      mark = p.Trace().size();
-      p.ClickAt(944, 70);  // Quit
-      if (!since("-> 135\n", 10000)) {
-        result.failure = which + "Quit did not end the take";
-        break;
-      }
-      const std::vector<int16_t> samples = ReadTake(take);
-      const int64_t around = microphone.PlaceAt(fullAt);
-      const int64_t first = FindInCode(samples, around - kRate, around + 3 * kRate);
-      if (first < 0) {
-        result.failure = which + "the take's first block is not in the time code";
-        break;
-      }
-      result.offsets.push_back(microphone.TimeOf(first) - fullAt);
       SleepMs(800);
       mark = p.Trace().size();
       for (int attempt = 0; attempt < 5; ++attempt) {
@@ -308,15 +294,15 @@ std::vector<int> ParseLessons(const std::string& list) {
 }
 
 void PrintRow(const char* who, int lesson, const LessonResult& r) {
-  if (!r.failure.empty()) {
-    std::printf("%-9s | %6d | %s\n", who, lesson, r.failure.c_str());
+  if (!r.failure.empty() || r.offsets.empty()) {
+    std::printf("%-9s | %6d | %s\n", who, lesson, r.failure.empty() ? "no take measured" : r.failure.c_str());
     return;
   }
   const auto [lo, hi] = std::minmax_element(r.offsets.begin(), r.offsets.end());
   std::string each;
   for (double v : r.offsets) each += " " + std::to_string(static_cast<int>(std::lround(v)));
-  std::printf("%-9s | %6d | %5zu | %6.0f | %6.0f | %6.0f |%s\n", who, lesson, r.offsets.size(), Median(r.offsets),
-              *lo, *hi, each.c_str());
+  std::printf("%-9s | %6d | %5zu | %6d | %6.0f | %6.0f | %6.0f |%s\n", who, lesson, r.offsets.size(), r.failed,
+              Median(r.offsets), *lo, *hi, each.c_str());
 }
 
 }  // namespace
@@ -340,7 +326,7 @@ int main(int argc, char** argv) {
   const std::vector<LessonResult> mine = RunProgram(program, lessons, takes);
   std::vector<LessonResult> base;
   if (!baseline.empty()) base = RunProgram(baseline, lessons, takes);
-  std::printf("%-9s | lesson | takes | median |    min |    max | each\n", "program");
+  std::printf("%-9s | lesson | takes | failed | median |    min |    max | each\n", "program");
   for (std::size_t i = 0; i < lessons.size(); ++i) {
     PrintRow("this", lessons[i], mine[i]);
     if (!base.empty()) PrintRow("baseline", lessons[i], base[i]);
