@@ -237,13 +237,14 @@ std::vector<LessonResult> RunProgram(const std::string& program, const std::vect
       going = since("progress PrepareChord\n", 1500);
     }
     if (!going) return "Go started nothing";
+    // The take may begin before the bar is seen full: its line is looked for from here.
+    mark = p.Trace().size();
     double fullAt = NAN;
     for (const auto deadline = Clock::now() + std::chrono::seconds(30); Clock::now() < deadline && std::isnan(fullAt);) {
       if (bar.Full()) fullAt = MsSince(origin, Clock::now());
       else SleepMs(1);
     }
     if (std::isnan(fullAt)) return "the bar was never seen full";
-    mark = p.Trace().size();
     if (!since("progress animation1\n", 5000)) return "no take";
     SleepMs(1500);
     std::remove(take.c_str());
