@@ -498,13 +498,15 @@ constexpr double kHumClearLine = 4 * kNoiseFloorRms;
 // a line whose halves and drift stay within kHumNoiseSpread times that is as
 // steady as the noise lets it be seen. Left in, the hum's second harmonic
 // alone was read as a bass note at 100 or 120 Hz. The noise beside a line is
-// measured halfway to its neighbours, and is at least its mean over all the
-// lines and what the rest of the window after the lines' fit holds (a few
-// numbers alone may be small by chance): the smoothing passes a white
+// measured halfway to its neighbours, and taken as at least its mean over
+// all the lines, and at least what the rest of the window after the lines'
+// fit holds, up to kHumRestShare times that mean: ten numbers alone now and
+// then come out a quarter of the noise, and the rest also holds a voice,
+// whose lines beside the hum's must stay. The smoothing passes a white
 // noise's low frequencies whole but only kSmoothedWhitePower of its power.
 constexpr double kHumNoiseSpread = 6;
-constexpr double kSmoothedWhitePower = 1.0 / 11;
 constexpr double kHumRestShare = 4;
+constexpr double kSmoothedWhitePower = 1.0 / 11;
 
 // Each mains frequency is fitted on its own, 50 and 60 Hz lying too close
 // for the halves to tell them apart together: per line a cosine, a sine and
@@ -700,7 +702,8 @@ double FitMainsHum(const PitchDetectorState& st, int32_t mains, float* weight) {
   }
   double rest = double(Sum4(r0)) + Sum4(r1);
   for (int32_t k = 0; k < kFitted; ++k) rest -= whole[k] * both[k];
-  leastNoise = std::max(leastNoise, std::min(kHumRestShare * leastNoise, std::max(0.0, rest) / m.restNoise / kSmoothedWhitePower));
+  const double restNoise = std::max(0.0, rest) / m.restNoise / kSmoothedWhitePower;
+  leastNoise = std::max(leastNoise, std::min(kHumRestShare * leastNoise, restNoise));
   double strongest = 0;
   for (int32_t h = 0; h < kHumHarmonics; ++h)
     strongest = std::max(strongest, std::hypot(whole[kPerLine * h], whole[kPerLine * h + 1]));

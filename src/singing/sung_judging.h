@@ -1,10 +1,10 @@
 // The judging of the sung pitch, block by block: the pitch heard at the
 // block (the centre of a vibrato) and the block's loudness against the note
-// being sung, the pitch measured at a note's onset,
-// the "Wait till Hit" hold that keeps the song on a note until it is reached,
-// and the peaks near each note's start and in its middle from which the song
-// player scores the note's timing. The per-block analysis calls both judges
-// right after it has filled the block's row.
+// being sung, the pitch measured at a note's onset, the "Wait till Hit" hold
+// that keeps the song on a note until it is reached, and the peaks near each
+// note's start and in its middle from which the song player scores the
+// note's timing. The per-block analysis calls both judges right after it has
+// filled the block's row.
 #pragma once
 #include <cstdint>
 

@@ -246,7 +246,8 @@ TEST_F(SingLessonHumMiddleVoice, HumOverANoiseFloorIsNeverANoteInSeventhChords) 
 // A bass already sings the asked note (G2 to B2, from the sung samples) over
 // the hum and a noise floor when the bar is full and the take begins: the
 // take's first block is read like the others or not at all, so the curve
-// begins at the note, not far above the staff.
+// begins at the note, not far above the staff. Pictures of each take's
+// feedback: build/sing_low_voice_over_hum_N.png.
 TEST_F(SingLessonHum, ALowVoiceAlreadySoundingBeginsItsCurveAtItsNote) {
   const std::vector<int32_t> asked = {10, 12, 14, 10, 12, 14};
   SingLessonCells& C = SingTriadNoteLesson;
@@ -268,6 +269,10 @@ TEST_F(SingLessonHum, ALowVoiceAlreadySoundingBeginsItsCurveAtItsNote) {
         }
       microphone.Place(microphone.Written(), sound);
     }
+    // Each take's feedback, its curve from its first block on.
+    if (C.Progress == 7 && C.Frame == 10)
+      testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/sing_low_voice_over_hum_" +
+                                 std::to_string(firstRead.size()) + ".png");
     if (C.Progress == 7 && lastProgress == 6) {
       double first = 0;
       for (int32_t b = 0; b <= SongBlockCounter && first == 0; ++b)

@@ -6,7 +6,7 @@
 // voice swinging 45, 80 or 100 cents either way around the note earns what
 // a steady voice earns, one swinging around a centre a semitone away earns
 // nothing, one a quarter-tone away about half, and a short scoop into the
-// note costs little.
+// note costs little. Pictures of each take's feedback: build/sing_vibrato_N.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "music/song_events.h"
 #include "singing/song_player.h"
 #include "support/busy_timer.h"
+#include "support/helpers.h"
 #include "support/microphone_lesson.h"
 #include "support/singing_fixture.h"
 #include "support/sung_notes.h"
@@ -119,6 +120,10 @@ TEST_F(SingLessonVibrato, TheCentreOfAVibratoIsJudged) {
       if (take < std::size(kWays))
         microphone.Place(microphone.Written(), Voice(kWays[take], SongNotes[0].Pitch, 41 + static_cast<uint32_t>(take)));
     }
+    // Each take's feedback: the curve shows every block's own reading, coloured by the judging.
+    if (C.Progress == 7 && C.Frame == 10)
+      testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/sing_vibrato_" + std::to_string(points.size()) +
+                                 ".png");
     if (C.Progress == 7 && lastProgress == 6) {
       points.push_back(PitchPoints);
       blocks.push_back(SongBlockCounter + 1);
