@@ -77,64 +77,26 @@ int32_t PitchedBlocks() {
   return n;
 }
 
-// A lesson on a sing-a-chord-note screen, one one-note part per asked note
-// (SemitoneIndex, as the learner's tessitura sings it); the chord's root is
-// the part's high end, the note asked its lowest.
-struct SungLesson {
-  int32_t number, state;
-  SingLessonCells* cells;
-  void (*createButtons)();
-};
-const SungLesson kLowest = {8, ScreenSingLowestNoteLesson, &SingTriadNoteLesson, CreateSingTriadNoteLessonButtons};
-const SungLesson kMissingSeventh = {24, ScreenSingMissingSeventhNoteLesson, &SingMissingNoteLesson,
-                                   CreateSingMissingNoteLessonButtons};
+const testsupport::ChordNoteLesson& kLowest = testsupport::kSingLowestNote;
+const testsupport::ChordNoteLesson& kMissingSeventh = testsupport::kSingMissingSeventh;
 
 class SingLessonHum : public testsupport::MicrophoneLessonTest {
  protected:
   SingLessonHum() : SingLessonHum("Bruno", 1) {}
-  SingLessonHum(const char* name, int32_t tessitura) : MicrophoneLessonTest(name, tessitura, 1000), tessitura_(tessitura) {}
+  SingLessonHum(const char* name, int32_t tessitura) : MicrophoneLessonTest(name, tessitura, 1000) {}
 
-  // Runs the lesson from its options to its end; between ticks `watch` sees
-  // each step. The parts' roots lie octaves above what the tessitura sings.
-  bool RunLesson(const SungLesson& lesson, const std::vector<int32_t>& asked, const std::function<void()>& watch) {
-    SingLessonCells& C = *lesson.cells;
-    CurrentUserIndex = FindUserIndex(learner_);
-    CurrentUserId = learner_;
-    CurrentTessitura = tessitura_;
-    CurrentKey = 0;
-    MsPerBeat = 1200;
-    PixelsPerMs = 0.1f;
-    testsupport::ResetPlainTakeOptions();
-    SeedRandom(11);
-    const int32_t octaves = 12 * (3 - tessitura_);
-    const int32_t parts = static_cast<int32_t>(asked.size());
-    for (int32_t i = 0; i < parts; ++i) {
-      ExercisePart p;
-      p.FirstNote = p.LastNote = 0;
-      p.Mode = 0;
-      p.LowNote = asked[i] + octaves - 1;
-      p.HighNote = asked[i] + octaves;
-      p.BaseNote = asked[i] + octaves;
-      p.Assist = 0;  // "a": the lowest note
-      p.Kind = i + 1 == parts ? 9 : 5;
-      ExerciseParts[i] = p;
-    }
-    ExerciseParts[parts] = ExercisePart{};
-    lesson.createButtons();
-    C.Actions = ScreenCells{};
-    C.Instrument = Flute;
-    C.Progress = 1;
-    C.Frame = 2;
-    CurrentLesson = lesson.number;
-    ScreenState = lesson.state;
-    testsupport::BusyTimer timer(3, {0, 0, 0});
-    if (!timer.RunUntil([&] { return C.Progress == 4; }, 20000)) return false;
-    C.Actions.PendingAction = C.Actions.QueuedAction = kSingGo;
-    return timer.RunUntil([&] { return ScreenState != lesson.state; }, 60000 + 20000 * parts,
-                          [&](int32_t) { watch(); });
+  // Runs the lesson, one part per note asked (SemitoneIndex, as the
+  // tessitura sings it: the chord's root is the part's high end, octaves
+  // above), from its options to its end; between ticks `watch` sees each step.
+  bool RunLesson(const testsupport::ChordNoteLesson& lesson, const std::vector<int32_t>& asked,
+                 const std::function<void()>& watch) {
+    const int32_t octaves = 12 * (3 - Tessitura());
+    std::vector<testsupport::RootRange> parts;
+    for (int32_t a : asked) parts.push_back({a + octaves - 1, a + octaves, a + octaves});
+    EnterChordNoteLesson(lesson, parts, 11);
+    return RunChordNoteLesson(lesson, {}, {}, 60000 + 20000 * static_cast<int32_t>(asked.size()),
+                              [&](testsupport::BusyTimer&) { watch(); });
   }
-
-  int32_t tessitura_;
 };
 
 class SingLessonHumMiddleVoice : public SingLessonHum {
@@ -202,7 +164,7 @@ void ExpectSilentTakes(const std::vector<int32_t>& points, const std::vector<int
 // sound goes into the microphone from the moment its take's chord is heard.
 // A take's points and blocks are counted once the feedback has taken in its
 // last block.
-void HearRooms(const SungLesson& lesson, testsupport::ScriptedMicrophone& microphone, int32_t& lastProgress,
+void HearRooms(const testsupport::ChordNoteLesson& lesson, testsupport::ScriptedMicrophone& microphone, int32_t& lastProgress,
                std::vector<int32_t>& points, std::vector<int32_t>& pitched) {
   const SingLessonCells& C = *lesson.cells;
   if (C.Progress == 5 && lastProgress != 5 && points.size() < std::size(kRooms)) {

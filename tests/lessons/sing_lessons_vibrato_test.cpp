@@ -78,42 +78,12 @@ class SingLessonVibrato : public testsupport::MicrophoneLessonTest {
 
 TEST_F(SingLessonVibrato, TheCentreOfAVibratoIsJudged) {
   SingLessonCells& C = SingTriadNoteLesson;
-  CurrentUserIndex = FindUserIndex(learner_);
-  CurrentUserId = learner_;
-  CurrentTessitura = 2;
-  CurrentKey = 0;
-  MsPerBeat = 1200;
-  PixelsPerMs = 0.1f;
-  testsupport::ResetPlainTakeOptions();
-  SeedRandom(29);
-  // One part a take: a triad whose lowest note the learner sings, near C4.
-  for (int32_t i = 0; i < kTakes; ++i) {
-    ExercisePart p;
-    p.FirstNote = p.LastNote = 0;
-    p.Mode = 0;
-    p.LowNote = 26;
-    p.HighNote = 30;
-    p.BaseNote = 27;
-    p.Assist = 0;  // "a": the lowest note
-    p.Kind = i + 1 == kTakes ? 9 : 5;
-    ExerciseParts[i] = p;
-  }
-  ExerciseParts[kTakes] = ExercisePart{};
-  CreateSingTriadNoteLessonButtons();
-  C.Actions = ScreenCells{};
-  C.Instrument = Flute;
-  C.Progress = 1;
-  C.Frame = 2;
-  CurrentLesson = 8;
-  ScreenState = ScreenSingLowestNoteLesson;
-
+  // One part a take: a triad near C4 whose lowest note the learner sings.
+  EnterChordNoteLesson(testsupport::kSingLowestNote, std::vector<testsupport::RootRange>(kTakes, {26, 30, 27}), 29);
   testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 150, 0));
-  testsupport::BusyTimer timer(3, {0, 0, 0});
-  ASSERT_TRUE(timer.RunUntil([&] { return C.Progress == 4; }, 20000));
-  C.Actions.PendingAction = C.Actions.QueuedAction = kSingGo;
   std::vector<int32_t> points, blocks;
   int32_t lastProgress = C.Progress;
-  const bool ended = timer.RunUntil([&] { return ScreenState != ScreenSingLowestNoteLesson; }, 200000, [&](int32_t) {
+  const bool ended = RunChordNoteLesson(testsupport::kSingLowestNote, {}, {}, 200000, [&](testsupport::BusyTimer&) {
     if (C.Progress == 6 && lastProgress != 6) {
       // The bar is full: the learner sings from now on.
       const std::size_t take = points.size();
