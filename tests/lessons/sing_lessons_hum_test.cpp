@@ -205,11 +205,11 @@ TEST_F(SingLessonHumMiddleVoice, HumOverANoiseFloorIsNeverANoteInSeventhChords) 
   ExpectSilentTakes(points, pitched, std::size(kRooms));
 }
 
-// A bass already sings the asked note (G2 to B2, from the sung samples) over
-// the hum and a noise floor when the bar is full and the take begins: the
-// take's first block is read like the others or not at all, so the curve
-// begins at the note, not far above the staff. Pictures of each take's
-// feedback: build/sing_low_voice_over_hum_N.png.
+// A quiet bass (a vowel at -30 dBFS) already sings the asked note, G2 to B2,
+// over hum as loud and a noise floor when the bar is full and the take
+// begins: the take's first block is read like the others or not at all, so
+// the curve begins at the note, not far above the staff. Pictures of each
+// take's feedback: build/sing_low_voice_over_hum_N.png.
 TEST_F(SingLessonHum, ALowVoiceAlreadySoundingBeginsItsCurveAtItsNote) {
   const std::vector<int32_t> asked = {10, 12, 14, 10, 12, 14};
   SingLessonCells& C = SingTriadNoteLesson;
@@ -218,17 +218,19 @@ TEST_F(SingLessonHum, ALowVoiceAlreadySoundingBeginsItsCurveAtItsNote) {
   std::vector<int32_t> sung;
   int32_t lastProgress = C.Progress;
   const bool ended = RunLesson(kLowest, asked, [&] {
-    // A second before the bar is full the learner starts the note, over the room.
+    // A second before the bar is full the learner starts the note, in the room.
     if (C.Progress == 5 && C.Frame == 110 && sung.size() == firstRead.size()) {
       const int32_t pitch = SongNotes[0].Pitch;
       sung.push_back(pitch);
-      const std::vector<int16_t> note = testsupport::SungNote(pitch, 2700);
-      std::vector<int16_t> sound = HumSamples({50, -40, {1, 0.35, 0.2, 0.1}, -60}, 9, static_cast<uint32_t>(pitch));
-      for (std::size_t k = 0; k < 3; ++k)
-        for (std::size_t i = 0; i < note.size(); ++i) {
-          int16_t& s = sound[k * note.size() + i];
-          s = static_cast<int16_t>(std::clamp(s + note[i], -32768, 32767));
-        }
+      testsupport::VoiceSpec spec;
+      spec.hz = FrequencyTable[pitch];
+      spec.vibratoCents = 30;
+      spec.seed = static_cast<uint32_t>(sung.size());
+      testsupport::Voice v = testsupport::SingVowel(spec, kRate * 8);
+      testsupport::ScaleToPeak(v.s, -30);
+      std::vector<int16_t> sound = HumSamples({50, -30, {1, 0.35, 0.2, 0.1}, -60}, 8, static_cast<uint32_t>(pitch));
+      for (std::size_t i = 0; i < sound.size(); ++i)
+        sound[i] = static_cast<int16_t>(std::clamp(sound[i] + std::lround(v.s[i] * 32767), -32768L, 32767L));
       microphone.Place(microphone.Written(), sound);
     }
     // Each take's feedback, its curve from its first block on.
