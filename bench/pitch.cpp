@@ -15,8 +15,10 @@
 //   with jitter and shimmer, breathy, gliding into the note, two voices a
 //   fifth apart; a quiet voice over 50 and 60 Hz mains hum; voices from G2
 //   to C5 at the level of hum, pure or with harmonics (1, 0.35, 0.2, 0.1 of
-//   the fundamental, or the second harmonic strongest) at -40..-20 dBFS; white
-//   and pink noise alone at several levels; and hum alone.
+//   the fundamental, or the second harmonic strongest) at -40..-20 dBFS, and
+//   G2 to B2 over hum and a room's noise floor (white, -70..-50 dBFS RMS);
+//   white and pink noise alone at several levels; and hum alone, and over
+//   such a noise floor.
 // aubio runs as it usually does: its silence gate at -50 dB, its methods'
 // own tolerances, and yin's pitch kept only at a confidence of 0.8 or more.
 // Each 4096-sample window (hop 2048, the analysis' own windows) is scored:
@@ -452,6 +454,7 @@ struct VoiceRow {
   double humHz = 0;            // mains hum under the voice (0: none)
   double humDbfs = 0;          // its peak
   int humShape = 0;            // the hum's harmonics (HumShape)
+  double floorDbfs = 0;        // a room's white noise under the hum, RMS (0: none)
   int lowKey = kLowKey, highKey = kHighKey;
 };
 
@@ -553,7 +556,32 @@ std::vector<VoiceRow> VoiceRows() {
         r.lowKey = 43;
         r.highKey = 72;
       }
+  // Low voices, G2 to B2, over hum with its harmonics at -40 dBFS and a
+  // room's noise floor: the noise loosens what counts as hum.
+  static const char* const floorNames[2][3] = {
+      {"G2-B2 -30, 50Hz -40, fl. -70", "G2-B2 -30, 50Hz -40, fl. -60", "G2-B2 -30, 50Hz -40, fl. -50"},
+      {"G2-B2 -30, 60Hz -40, fl. -70", "G2-B2 -30, 60Hz -40, fl. -60", "G2-B2 -30, 60Hz -40, fl. -50"}};
+  for (int mains = 0; mains < 2; ++mains)
+    for (int l = 0; l < 3; ++l) {
+      VoiceRow& r = row(floorNames[mains][l]);
+      r.peakDbfs = -30;
+      r.spec.vibratoCents = 30;
+      r.humHz = mains == 0 ? 50 : 60;
+      r.humDbfs = -40;
+      r.humShape = 1;
+      r.floorDbfs = -70 + 10 * l;
+      r.lowKey = 43;
+      r.highKey = 47;
+    }
   return rows;
+}
+
+// n samples of white noise at a floor of dbfs RMS, from a seed.
+std::vector<float> NoiseFloor(double dbfs, uint32_t seed, int n) {
+  std::mt19937 rng(seed);
+  std::vector<float> s = Noise(false, n, rng);
+  for (float& v : s) v = static_cast<float>(v * std::pow(10.0, dbfs / 20));
+  return s;
 }
 
 struct VoiceClip {
@@ -583,6 +611,10 @@ VoiceClip MakeVoiceClip(const VoiceRow& row, int rowIndex, int key, int vowel) {
   if (row.humHz > 0) {
     const std::vector<float> hum = Hum(row.humShape, row.humHz, row.humDbfs, spec.seed, kClip);
     for (int i = 0; i < kClip; ++i) v.s[i] += hum[i];
+  }
+  if (row.floorDbfs < 0) {
+    const std::vector<float> floor = NoiseFloor(row.floorDbfs, spec.seed ^ 0x2545f491u, kClip);
+    for (int i = 0; i < kClip; ++i) v.s[i] += floor[i];
   }
   c.s = std::move(v.s);
   return c;
@@ -670,6 +702,28 @@ void VoiceTable(int windows) {
         std::printf("%-26s | %6.1f | %6.1f | %6.1f | %6.1f | %s\n", name, score[kBefore].Voiced(), score[kAfter].Voiced(),
                     score[kYin].Voiced(), score[kYinfft].Voiced(), score[kAfter].Voiced() == 0 ? "met" : "NOT");
       }
+  std::printf("\nMains hum over a room's noise floor (white, RMS): windows given a pitch (%%); goal: after none\n");
+  std::printf("%-26s | before | after  | yin    | yinfft | goal\n", "hum (peak), floor");
+  for (int shape = 1; shape < kHumShapes; ++shape)
+    for (const double mains : {50.0, 60.0})
+      for (int level = -40; level <= -20; level += 10)
+        for (int floorDbfs = -70; floorDbfs <= -50; floorDbfs += 10) {
+          Score score[kDetectors];
+          for (int rep = 0; rep < 40; ++rep) {
+            const uint32_t seed = static_cast<uint32_t>(11 * rep + shape - level * 3 - floorDbfs * 7);
+            std::vector<float> s = Hum(shape, mains, level, seed, kClip);
+            const std::vector<float> floor = NoiseFloor(floorDbfs, seed * 2654435761u, kClip);
+            for (int i = 0; i < kClip; ++i) s[i] += floor[i];
+            const auto& r = RunAll(s, windows);
+            for (int w = 0; w < windows; ++w)
+              for (int d = 0; d < kDetectors; ++d) score[d].Add(0, r[d][w]);
+          }
+          char name[48];
+          std::snprintf(name, sizeof name, "%.0fHz %s %d, %d", mains, kHumShapeNames[shape], level, floorDbfs);
+          std::printf("%-26s | %6.1f | %6.1f | %6.1f | %6.1f | %s\n", name, score[kBefore].Voiced(),
+                      score[kAfter].Voiced(), score[kYin].Voiced(), score[kYinfft].Voiced(),
+                      score[kAfter].Voiced() == 0 ? "met" : "NOT");
+        }
   std::printf("\nmicroseconds per block over this set (varies from run to run) |");
   for (int d = 0; d < kDetectors; ++d) std::printf(" %s %.1f |", kDetectorNames[d], cost[d].Us());
   std::printf("\n");

@@ -46,6 +46,19 @@ constexpr double kStaffTop = 1318.5102;
 // block before its first window, so every window holds two consecutive blocks.
 constexpr int32_t kLastAnalysisWindow = kRecordingRingEnd - 2 * kCaptureBlockSamples;
 
+// A take's last block holds silence after the take's end (the capture's
+// fill). A window that ends in it compared the sound with silence (hum there
+// was read as a note, 60 Hz hum as itself): it is read from the samples that
+// end with the block's sound instead, where the buffer holds them. How far
+// back that lies; 0 for a window that ends in sound.
+constexpr int32_t kSilentRun = 32;
+int32_t SilentEnd(int32_t start) {
+  const int16_t* end = RecordingBuffer + start + kPitchWindowSize;
+  int32_t silent = 0;
+  while (silent < kCaptureBlockSamples && end[-1 - silent] == 0) ++silent;
+  return silent >= kSilentRun && silent <= start ? silent : 0;
+}
+
 void MeasureWindow(TakeCells& take, int32_t start) {
   SmoothCaptureWindow(start, SmoothedWindow, take.WindowPeak, take.WindowPeakPosition, take.WindowOffset,
                       take.WindowLevelSum);
@@ -83,7 +96,9 @@ void AnalyseTakeBlock(TakeCells& take) {
 
   // 2. The previous and the newest block.
   int32_t& A = take.AnalysisReadIndex;
-  MeasureWindow(take, A);
+  const int32_t back = SilentEnd(A);
+  MeasureWindow(take, A - back);
+  take.WindowPeakPosition -= back;  // still from the newest block's start
 
   // 3, 4.
   ConsumedSampleCount += kCaptureBlockSamples;

@@ -493,6 +493,20 @@ constexpr double kHumFundamentalShare = 0.2;
 // A mains line this strong (-54 dBFS, four times the noise floor) is hum
 // even where a voice beside it blurs its drift; a weaker one may be noise.
 constexpr double kHumClearLine = 4 * kNoiseFloorRms;
+// A room's noise floor moves each fit of a line a little, the drift and the
+// halves' difference too, by as much as the noise beside the line carries:
+// a line whose halves and drift stay within kHumNoiseSpread times that is as
+// steady as the noise lets it be seen. Left in, the hum's second harmonic
+// alone was read as a bass note at 100 or 120 Hz. The noise beside a line is
+// measured halfway to its neighbours, and taken as at least its mean over
+// all the lines, and at least what the rest of the window after the lines'
+// fit holds, up to kHumRestShare times that mean: ten numbers alone now and
+// then come out a quarter of the noise, and the rest also holds a voice,
+// whose lines beside the hum's must stay. The smoothing passes a white
+// noise's low frequencies whole but only kSmoothedWhitePower of its power.
+constexpr double kHumNoiseSpread = 6;
+constexpr double kHumRestShare = 4;
+constexpr double kSmoothedWhitePower = 1.0 / 11;
 
 // Each mains frequency is fitted on its own, 50 and 60 Hz lying too close
 // for the halves to tell them apart together: per line a cosine, a sine and
@@ -500,6 +514,8 @@ constexpr double kHumClearLine = 4 * kNoiseFloorRms;
 // each line's own mean over it).
 constexpr int32_t kPerLine = 4;
 constexpr int32_t kFitted = kPerLine * kHumHarmonics + 1;
+// A cosine and a sine halfway below each line and above the last.
+constexpr int32_t kBetween = 2 * (kHumHarmonics + 1);
 
 struct MainsLines {
   float basis[2][kFitted][kPitchWindowSize];
@@ -507,6 +523,17 @@ struct MainsLines {
   // tens of hertz from the hum's then barely reach its fit.
   float taper[3][kPitchWindowSize];
   double inverse[2][3][kFitted][kFitted];  // of the Gram matrix over the window, its first and its second half
+  // How far noise of unit variance moves each fitted weight (its variance).
+  double variance[2][3][kFitted];
+  // The sines between the lines, tapered as the whole window's fit; what of
+  // each the lines' fit takes out (their projections on it), and how much
+  // of noise of unit variance the rest holds.
+  float between[2][kBetween][kPitchWindowSize];
+  double betweenLeak[2][kBetween][kFitted];
+  double betweenNoise[2][kBetween];
+  // The whole window's taper summed, less the weights fitted: what the rest
+  // of a fit of noise of unit variance holds.
+  double restNoise;
 };
 
 const MainsLines& Mains() {
@@ -561,6 +588,54 @@ const MainsLines& Mains() {
         }
         for (int32_t r = 0; r < n; ++r)
           for (int32_t c = 0; c < n; ++c) l.inverse[mains][part][used[r]][used[c]] = a[r][n + c];
+        if (part == 0) {
+          double sum = 0;
+          for (int32_t i = 0; i < kPitchWindowSize; ++i) sum += l.taper[0][i];
+          l.restNoise = sum - kFitted;
+        }
+        // A weighted fit of noise: each weight's variance is the diagonal of
+        // G^-1 (X' W^2 X) G^-1.
+        double squared[kFitted][kFitted];
+        for (int32_t r = 0; r < n; ++r)
+          for (int32_t c = 0; c < n; ++c) {
+            double sum = 0;
+            for (int32_t i = from[part]; i < to[part]; ++i)
+              sum += double(l.taper[part][i]) * l.taper[part][i] * basis[used[r]][i] * basis[used[c]][i];
+            squared[r][c] = sum;
+          }
+        for (int32_t r = 0; r < n; ++r) {
+          double v = 0;
+          for (int32_t x = 0; x < n; ++x)
+            for (int32_t y = 0; y < n; ++y) v += a[r][n + x] * squared[x][y] * a[r][n + y];
+          l.variance[mains][part][used[r]] = v;
+        }
+      }
+      for (int32_t j = 0; j < kBetween; ++j) {
+        float* u = l.between[mains][j];
+        for (int32_t i = 0; i < kPitchWindowSize; ++i) {
+          const double t = static_cast<double>(i - kPitchWindowSize / 2) / (kPitchWindowSize / 2);
+          const double turn = 2 * M_PI * kMainsHz[mains] * (j / 2 + 0.5) * t * kHalfSeconds;
+          u[i] = static_cast<float>(l.taper[0][i] * (j % 2 == 0 ? std::cos(turn) : std::sin(turn)));
+        }
+        double leak[kFitted], fitted[kFitted];
+        for (int32_t k = 0; k < kFitted; ++k) {
+          double sum = 0;
+          for (int32_t i = 0; i < kPitchWindowSize; ++i) sum += double(u[i]) * basis[k][i];
+          leak[k] = l.betweenLeak[mains][j][k] = sum;
+        }
+        for (int32_t r = 0; r < kFitted; ++r) {
+          fitted[r] = 0;
+          for (int32_t c = 0; c < kFitted; ++c) fitted[r] += l.inverse[mains][0][r][c] * leak[c];
+        }
+        // The projection of the fit's rest on u is a'x, a = W u - W X G^-1 X' W u.
+        double noise = 0;
+        for (int32_t i = 0; i < kPitchWindowSize; ++i) {
+          double line = 0;
+          for (int32_t k = 0; k < kFitted; ++k) line += basis[k][i] * fitted[k];
+          const double ai = u[i] - l.taper[0][i] * line;
+          noise += ai * ai;
+        }
+        l.betweenNoise[mains][j] = noise;
       }
     }
     return true;
@@ -604,11 +679,53 @@ double FitMainsHum(const PitchDetectorState& st, int32_t mains, float* weight) {
   fit(1, projection[1], first);
   fit(2, projection[2], second);
   for (int32_t k = 0; k < kFitted; ++k) weight[k] = 0;
+  // The noise between the lines, per unit variance: what of the signal
+  // there the lines' fit leaves.
+  double beside[kBetween], leastNoise = 0;
+  for (int32_t j = 0; j < kBetween; ++j) {
+    const float* u = m.between[mains][j];
+    Float4 s0 = {}, s1 = {};
+    for (int32_t i = 0; i < kPitchWindowSize; i += 8) {
+      s0 += Load4(u + i) * Load4(st.Signal + i);
+      s1 += Load4(u + i + 4) * Load4(st.Signal + i + 4);
+    }
+    double rest = double(Sum4(s0)) + Sum4(s1);
+    for (int32_t k = 0; k < kFitted; ++k) rest -= whole[k] * m.betweenLeak[mains][j][k];
+    beside[j] = rest * rest / m.betweenNoise[mains][j];
+    leastNoise += beside[j] / kBetween;
+  }
+  // The rest of the window after the lines' fit, tapered: its sum of squares.
+  Float4 r0 = {}, r1 = {};
+  for (int32_t i = 0; i < kPitchWindowSize; i += 8) {
+    r0 += Load4(m.taper[0] + i) * Load4(st.Signal + i) * Load4(st.Signal + i);
+    r1 += Load4(m.taper[0] + i + 4) * Load4(st.Signal + i + 4) * Load4(st.Signal + i + 4);
+  }
+  double rest = double(Sum4(r0)) + Sum4(r1);
+  for (int32_t k = 0; k < kFitted; ++k) rest -= whole[k] * both[k];
+  const double restNoise = std::max(0.0, rest) / m.restNoise / kSmoothedWhitePower;
+  leastNoise = std::max(leastNoise, std::min(kHumRestShare * leastNoise, restNoise));
   double strongest = 0;
   for (int32_t h = 0; h < kHumHarmonics; ++h)
     strongest = std::max(strongest, std::hypot(whole[kPerLine * h], whole[kPerLine * h + 1]));
   const double fundamental = std::hypot(whole[0], whole[1]);
   if (fundamental < kHumFundamentalShare * strongest) return 0;
+  // The noise beside a line (below and above it) per unit variance.
+  const auto noiseBeside = [&](int32_t h) {
+    return std::max((beside[2 * h] + beside[2 * h + 1] + beside[2 * h + 2] + beside[2 * h + 3]) / 4, leastNoise);
+  };
+  const double* v = m.variance[mains][0];
+  const double* v1 = m.variance[mains][1];
+  const double* v2 = m.variance[mains][2];
+  // How far that noise moves a line's fit, the two halves' difference and
+  // the drift (per cosine or sine).
+  const auto spread = [&](int32_t h, int32_t k, const double* a, const double* b) {
+    const int32_t c = kPerLine * h + k;
+    return std::sqrt(noiseBeside(h) * (a[c] + a[c + 1] + (b != nullptr ? b[c] + b[c + 1] : 0)) / 2);
+  };
+  // The noise's leeway is given to the harmonics of a mains frequency that
+  // stands far above the noise itself: in noise alone, or beside a low
+  // voice's fundamental, lines are no hum.
+  const bool clearHum = fundamental >= kHumNoiseSpread * spread(0, 0, v, nullptr);
   for (int32_t h = 0; h < kHumHarmonics; ++h) {
     const int32_t c = kPerLine * h;
     const double d = std::hypot(first[c] - second[c], first[c + 1] - second[c + 1]);
@@ -616,8 +733,9 @@ double FitMainsHum(const PitchDetectorState& st, int32_t mains, float* weight) {
     // A line off by df turns by 2 pi df t: its drift terms are that share of it.
     const double line = std::hypot(whole[c], whole[c + 1]), drift = std::hypot(whole[c + 2], whole[c + 3]);
     const double allowed = 2 * M_PI * kMainsHz[mains] * (h + 1) * kHumDetune * kHalfSeconds;
-    const bool steady = size > 0 && d <= kHumSteadiness * size;
-    if (steady && drift <= allowed * line) {
+    const double leeway = h > 0 && clearHum ? kHumNoiseSpread : 0;
+    const bool steady = size > 0 && d <= std::max(kHumSteadiness * size, leeway * spread(h, 0, v1, v2));
+    if (steady && drift <= std::max(allowed * line, leeway * spread(h, 2, v, nullptr))) {
       for (int32_t k = c; k < c + kPerLine; ++k) weight[k] = static_cast<float>(whole[k]);
     } else if (h == 0 && steady && line >= kHumClearLine) {
       // A low voice's fundamental beside the mains frequency (C2 is 15 Hz
@@ -699,6 +817,17 @@ void MarkEvents(PitchDetectorState& st, int32_t peak) {
   }
 }
 
+// Whether the window's first half is digital silence, as the lead before a
+// take's first block is: the smoothing spreads the first sound 5 samples
+// back. Such a window compares the sound with silence at most lags, and a
+// note sounding from its middle on, a low one over hum above all, was read
+// many times too high.
+bool SilentFirstHalf(const int16_t* window) {
+  for (int32_t i = 0; i < kPitchWindowSize / 2 - 5; ++i)
+    if (window[i] != 0) return false;
+  return true;
+}
+
 }  // namespace
 
 void DetectPitchPeriods(PitchDetectorState& st, const int16_t* window, double& frequency, double /*levelSum*/,
@@ -724,6 +853,12 @@ void DetectPitchPeriods(PitchDetectorState& st, const int16_t* window, double& f
     return;
   }
   MarkEvents(st, peak);
+  if (SilentFirstHalf(window)) {
+    frequency = 1;
+    period = 0;
+    st.ReentryGuard = 0;
+    return;
+  }
 
   // The coarse pass over every lag, on sums of four samples (the smoothing
   // has already taken out what would fold back).

@@ -9,16 +9,19 @@
 // at the full rate around the lags chosen, where a parabola through three
 // lags gives the period to a fraction of a sample. Mains hum (the window's
 // best fit of 50 and 60 Hz lines and their first harmonics, each where it
-// stands steady) and drift below the lowest notes are taken out first. The
-// period is the shortest repeat nearly as good as the best one, so a note
-// is not read at a multiple of its period; when that period is only the
-// common multiple of two voices (nothing sounds at its own fundamental),
-// the louder voice's period is taken.
+// stands steady, as steady as the noise beside it lets it be seen) and
+// drift below the lowest notes are taken out first. The period is the
+// shortest repeat nearly as good as the best one, so a note is not read at a
+// multiple of its period; when that period is only the common multiple of
+// two voices (nothing sounds at its own fundamental), the louder voice's
+// period is taken.
 // A window is voiced when the repeat at its period is close enough to
 // perfect, that is when its periodic part stands well above the rest,
 // whatever the window's level; a window no louder than the capture's own
-// noise floor has no pitch. The previous period, carried by the caller,
-// lets a held note be followed through a weaker stretch.
+// noise floor has no pitch, nor has one whose first half is digital silence
+// (the silent lead before a take's first block). The previous period,
+// carried by the caller, lets a held note be followed through a weaker
+// stretch.
 //
 // The result is 44,100 / period in Hz, or a code below 10 meaning no pitch:
 //   6 below the noise floor   5 no repeat at any lag in range

@@ -190,7 +190,7 @@ void JudgeReplayPlayerPitch() {
   } else if (hit) {
     SungHitCount += 1;
   }
-  ReplayPitchHit[k] = PitchCode(BlockFrequency[k], N);
+  ReplayPitchHit[k] = PitchCode(HeardFrequency(k), N);
   if (ReplayPitchHit[k] == 2) PitchPoints += 1;
   const int32_t p = BlockPeak[k];
   switch (N.ChordStyle) {

@@ -408,8 +408,18 @@ void StepCountOff() {
     HandleReplayPlayerAction();
     return;
   }
+  // The count-off keeps to the capture's sound, as its clicks do: a late
+  // frame takes in the blocks that came meanwhile (the counter counts
+  // blocks), so the bar ends when its samples have come, whatever the frame
+  // rate, and the sound after it starts on the beat.
   DrainReplayPlayerCaptureBlock();
   ConsumedSampleCount += kCaptureBlockSamples;
+  for (int32_t extra = 0;
+       extra < kCaptureCatchUpBlocks && CountOffTickCounter < CountOffTicks && CaptureBlockWaiting(); ++extra) {
+    DrainReplayPlayerCaptureBlock();
+    ConsumedSampleCount += kCaptureBlockSamples;
+    ++CountOffTickCounter;
+  }
   DrawSongScreenCompact(0, 0, 0);
   const double e = TickTime - ReplayTimeMark;
   const double intoBeat = std::nearbyint(e - std::trunc(e / MsPerBeat) * MsPerBeat);

@@ -1,5 +1,8 @@
 #include "singing/sung_judging.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "music/lesson_tables.h"
 #include "music/song_events.h"
 #include "music/generator.h"
@@ -12,6 +15,8 @@ int32_t HoldBlockCount = 0;
 uint8_t AccompanimentHeld = 0;
 int32_t PartStartBlock = 0;
 int32_t AccompanimentBlockShift = 0;
+int32_t HeardNoteIndex = -1;
+int32_t HeardNoteFirstBlock = 0;
 
 namespace {
 
@@ -35,6 +40,26 @@ int32_t LoudnessCode(int32_t peak, char dynamic) {
 SongEvent& NoteAt(int32_t i) { return SongNotes[i < 0 ? 0 : (i >= kSongTableSize ? kSongTableSize - 1 : i)]; }
 
 }  // namespace
+
+double HeardFrequency(int32_t block) {
+  if (block < 0 || block >= kPitchCurveRows) return 0;
+  if (block == 0 || block < HeardNoteFirstBlock || SongNoteIndex != HeardNoteIndex) {
+    HeardNoteIndex = SongNoteIndex;
+    HeardNoteFirstBlock = block;
+  }
+  const double own = BlockFrequency[block];
+  if (!(own >= 10)) return own;
+  double cents = 0;
+  int32_t readings = 0;
+  for (int32_t b = std::max(HeardNoteFirstBlock, block - kHeardBlocks + 1); b <= block; ++b) {
+    if (!(BlockFrequency[b] >= 10)) continue;
+    const double c = 1200 * std::log2(BlockFrequency[b] / own);
+    if (std::fabs(c) > kHeardSpreadCents) continue;
+    cents += c;
+    ++readings;
+  }
+  return own * std::exp2(cents / readings / 1200);
+}
 
 int32_t PitchCode(double frequency, const SongEvent& note) {
   if (frequency > note.UpperFrequency) return 3;
@@ -69,7 +94,7 @@ void JudgeSungPitchTick() {
     }
   }
 
-  const int32_t code = PitchCode(BlockFrequency[B], N);
+  const int32_t code = PitchCode(HeardFrequency(B), N);
   BlockPitchHit[B] = code;
   if (WaitTillHit && SungHitCount < 5) {
     if (code != 2) {

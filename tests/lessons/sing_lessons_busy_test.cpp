@@ -42,14 +42,6 @@ namespace {
 constexpr int32_t kRate = 44100;
 constexpr int32_t kNoteMs = 4800;  // four beats at tempo 50
 
-// A lesson and the screen that runs it.
-struct Lesson {
-  int32_t number, state;
-  SingLessonCells* cells;
-  void (*createButtons)();
-};
-const Lesson kLowest = {8, ScreenSingLowestNoteLesson, &SingTriadNoteLesson, CreateSingTriadNoteLessonButtons};
-
 struct LessonRun {
   int32_t takes = 0;
   int32_t mostWaiting = 0;          // the largest capture backlog a take tick met
@@ -64,47 +56,16 @@ class SingLessonBusy : public testsupport::MicrophoneLessonTest {
 
   // A lesson of two one-note parts (a triad on C, then one on D), sung take
   // by take.
-  LessonRun SingLesson(const Lesson& lesson) {
+  LessonRun SingLesson(const testsupport::ChordNoteLesson& lesson) {
     SingLessonCells& C = *lesson.cells;
     const int32_t index = FindUserIndex(learner_);
     ResetUserStatistics(index);
     WriteUsersFile();
-    CurrentUserIndex = index;
-    CurrentUserId = learner_;
-    CurrentTessitura = 2;
-    CurrentKey = 0;
-    MsPerBeat = 1200;
-    PixelsPerMs = 0.1f;
-    testsupport::ResetPlainTakeOptions();
-    SeedRandom(11);
-    for (int32_t i = 0; i < 2; ++i) {
-      ExercisePart p;
-      p.FirstNote = p.LastNote = 0;
-      p.Mode = 0;
-      p.LowNote = 26 + 2 * i;
-      p.HighNote = 27 + 2 * i;
-      p.BaseNote = 27;
-      p.Assist = 0;  // "a": the lowest note
-      p.Kind = i == 1 ? 9 : 5;
-      ExerciseParts[i] = p;
-    }
-    ExerciseParts[2] = ExercisePart{};
-    lesson.createButtons();
-    C.Actions = ScreenCells{};
-    C.Instrument = Flute;
-    C.Progress = 1;
-    C.Frame = 2;
-    CurrentLesson = lesson.number;
-    ScreenState = lesson.state;
-
+    EnterChordNoteLesson(lesson, {{26, 27, 27}, {28, 29, 27}}, 11);
     LessonRun run;
     testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 120, 0));
-    testsupport::BusyTimer timer(3, {5, 0, 0});
-    EXPECT_TRUE(timer.RunUntil([&] { return C.Progress == 4; }, 20000));
-    C.Actions.PendingAction = C.Actions.QueuedAction = kSingGo;
-    timer.SetLoad({40, 300, 10});
     int32_t lastProgress = C.Progress;
-    const bool ended = timer.RunUntil([&] { return ScreenState != lesson.state; }, 120000, [&](int32_t) {
+    const bool ended = RunChordNoteLesson(lesson, {5, 0, 0}, {40, 300, 10}, 120000, [&](testsupport::BusyTimer& timer) {
       if (C.Progress == 6 && C.TakeStarted != 0) run.mostWaiting = std::max(run.mostWaiting, timer.CapturedSamplesWaiting());
       if (C.Progress == 6 && lastProgress != 6) {
         // The take begins with the next tick: the learner sings the note.
@@ -146,7 +107,7 @@ RecordingFile ReadRecording() {
 }
 
 TEST_F(SingLessonBusy, TakesKeepPaceAndTheLastTakeIsKeptAndCounted) {
-  const LessonRun run = SingLesson(kLowest);
+  const LessonRun run = SingLesson(testsupport::kSingLowestNote);
   std::printf("lesson 8: takes %d, points", run.takes);
   for (int32_t p : run.points) std::printf(" %d", p);
   std::printf(", largest capture backlog %.2f s\n", run.mostWaiting / double(kRate));

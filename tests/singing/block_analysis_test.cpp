@@ -11,6 +11,7 @@
 #include "core/timer.h"
 #include "singing/block_analysis.h"
 #include "singing/capture.h"
+#include "singing/pitch_detect.h"
 #include "singing/take_cells.h"
 
 namespace {
@@ -138,6 +139,39 @@ TEST_F(BlockAnalysisTest, ANoteStartIsMeasuredAroundItsOnsetInTheNextBlock) {
   EXPECT_NEAR(BlockFrequency[7], 196, 0.5);
   EXPECT_EQ(OnsetFrequency[5], -1);
   EXPECT_EQ(OnsetFrequency[6], -1);
+}
+
+// The take's last block holds its sound up to the take's end and the
+// capture's silence after it: it is read from the samples that end with the
+// sound, so a note there is read at its pitch, its peak placed in that sound,
+// and mains hum (at 60 Hz in the detector's range) has no pitch as
+// everywhere else, where the window ending in silence read it as 60 Hz.
+TEST_F(BlockAnalysisTest, TheTakesLastBlockIsReadFromItsSound) {
+  struct Case {
+    const char* name;
+    double hz;
+    bool hum;
+  } cases[] = {{"a note", 220, false}, {"60 Hz hum", 60, true}, {"50 Hz hum", 50, true}};
+  constexpr int32_t kEnd = 2048 * 5 + 500;  // the take ends early in block 5
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (int32_t t = 0; t < kEnd; ++t) {
+      double v = 0;
+      for (int32_t k = 1; k <= (c.hum ? 4 : 1); ++k)
+        v += (k == 1 ? 1.0 : k == 2 ? 0.35 : k == 3 ? 0.2 : 0.1) * std::sin(2 * M_PI * c.hz * k * t / 44100 + 0.6 * k);
+      RecordingBuffer[t + 2048] = static_cast<int16_t>(std::lround((c.hum ? 230 : 9000) * v));
+    }
+    for (int32_t b = 0; b <= 5; ++b) Analyse(b);
+    if (c.hum) {
+      EXPECT_LT(BlockFrequency[5], 10);
+    } else {
+      EXPECT_NEAR(BlockFrequency[5], c.hz, 1);
+      // Counted from the block's start, in the window read: up to its sound's end.
+      EXPECT_GE(BlockPeakPosition[5], 500 - kPitchWindowSize);
+      EXPECT_LT(BlockPeakPosition[5], 500);
+    }
+  }
 }
 
 TEST_F(BlockAnalysisTest, SilenceGivesNoPitchAndPositionZero) {

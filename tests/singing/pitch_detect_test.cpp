@@ -290,6 +290,41 @@ TEST(PitchDetect, MainsHumIsNotANote) {
     EXPECT_LT(std::fabs(Cents(h.frequency, h.truth)), 50) << h.frequency;
 }
 
+// The first window of a take: the silent lead, then the take's first block
+// of a note already sounding (over hum, as a low voice was read many times
+// too high there). Such a window has no pitch and clears the period; a note
+// that ends in the window's second half is still read, and the silent lead
+// alone lies below the noise floor.
+TEST(PitchDetect, AWindowThatBeginsInDigitalSilenceHasNoPitch) {
+  for (const double hz : {98.0, 110.0, 123.5, 220.0})
+    for (const double humDbfs : {-200.0, -40.0, -30.0})
+      for (const int32_t at : {0, 300, 900}) {
+        SCOPED_TRACE(std::to_string(hz) + " Hz over hum at " + std::to_string(humDbfs) + " dBFS, from " +
+                     std::to_string(at));
+        testsupport::VoiceSpec spec;
+        spec.hz = hz;
+        spec.vibratoCents = 30;
+        spec.seed = static_cast<uint32_t>(at + 3);
+        testsupport::Voice v = testsupport::SingVowel(spec, 3 * kPitchWindowSize);
+        testsupport::ScaleToPeak(v.s, -30);
+        std::vector<int16_t> lead(kPitchWindowSize, 0), tail(kPitchWindowSize, 0);
+        for (int32_t i = 0; i < kPitchWindowSize / 2; ++i) {
+          const double hum = std::pow(10.0, humDbfs / 20) * std::sin(2 * M_PI * 50 * (at + i) / 44100 + 0.4);
+          lead[kPitchWindowSize / 2 + i] = static_cast<int16_t>(std::lround((v.s[at + i] + hum) * 32767));
+          tail[i] = static_cast<int16_t>(std::lround(v.s[at + i] * 32767));
+        }
+        double period = 44100 / hz;
+        Measured m = Detect(lead, period);
+        EXPECT_EQ(m.frequency, 1);
+        EXPECT_EQ(period, 0);
+        period = 0;
+        m = Detect(tail, period);
+        EXPECT_NEAR(Cents(m.frequency, hz), 0, 50) << "a note that ends in the window";
+      }
+  double period = 0;
+  EXPECT_EQ(Detect(std::vector<int16_t>(kPitchWindowSize, 0), period).frequency, 6);
+}
+
 TEST(PitchDetect, EarlyResultsLeaveThePeriodAloneAndShiftThePeakPosition) {
   double period = 123;
   Measured m = Detect(std::vector<int16_t>(kPitchWindowSize, 0), period);

@@ -1,12 +1,13 @@
 // The pitch detector over mains hum, a pure line or as a microphone picks it
 // up, with harmonics (1, 0.35, 0.2 and 0.1 of the fundamental, or the
-// second harmonic strongest), a little off the nominal mains frequency.
-// Hum alone has no pitch; a voice over it is read at its own pitch, a bass
-// G2 (98 Hz, beside 100 Hz) too.
+// second harmonic strongest), a little off the nominal mains frequency, and
+// over a room's noise floor. Hum alone has no pitch; a voice over it is read
+// at its own pitch, a bass G2 (98 Hz, beside 100 Hz) too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,10 @@ constexpr HumShape kSine = {"sine", {1, 0, 0, 0}};
 constexpr HumShape kShapes[] = {kSine, {"harmonics", {1, 0.35, 0.2, 0.1}}, {"second strongest", {0.35, 1, 0.2, 0.1}}};
 
 // Hum at mains frequency hz peaking at dbfs, in -1..1.
-std::vector<float> Hum(const HumShape& shape, double hz, double dbfs, double phase) {
-  std::vector<float> h(kClip);
+std::vector<float> Hum(const HumShape& shape, double hz, double dbfs, double phase, int32_t samples = kClip) {
+  std::vector<float> h(samples);
   double peak = 0;
-  for (int32_t i = 0; i < kClip; ++i) {
+  for (int32_t i = 0; i < samples; ++i) {
     double v = 0;
     for (int32_t k = 0; k < 4; ++k)
       v += shape.harmonics[k] * std::sin(2 * M_PI * hz * (k + 1) * i / 44100 + (k + 1) * phase + 0.6 * k);
@@ -108,6 +109,52 @@ TEST(PitchOverHum, VoicesAtTheHumsLevelAreReadAtTheirPitch) {
           testsupport::Voice v = testsupport::SingVowel(spec, kClip);
           testsupport::ScaleToPeak(v.s, dbfs);
           const std::vector<double> heard = DetectClip(Mix(v.s, Hum(shape, mains, dbfs, 1.1)));
+          EXPECT_GE(WithinHalfASemitone(heard, hz), kWindows - 1) << Describe(heard);
+        }
+}
+
+// A room's noise floor under the hum (white noise, -70 to -50 dBFS RMS):
+// it moves every fit of the hum's lines a little, and a harmonic left in
+// for it was read as a note (the fourth, about 200 Hz; the second, 100 or
+// 120 Hz). Hum over any such floor has no pitch, in two seconds of windows.
+TEST(PitchOverHum, HumOverANoiseFloorHasNoPitch) {
+  constexpr int32_t kRoomWindows = 42;
+  constexpr int32_t kRoom = kPitchWindowSize + (kRoomWindows - 1) * kHop;
+  for (const HumShape& shape : {kShapes[1], kShapes[2]})
+    for (const double mains : {49.95, 50.0, 60.0, 60.06})
+      for (const double dbfs : {-40.0, -30.0, -20.0})
+        for (const double floorDbfs : {-70.0, -60.0, -50.0}) {
+          SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(mains) + " Hz, " + std::to_string(dbfs) +
+                       " dBFS over noise at " + std::to_string(floorDbfs) + " dBFS");
+          std::mt19937 rng(static_cast<uint32_t>(mains * 100 - dbfs * 7 - floorDbfs));
+          std::vector<float> noise = testsupport::Noise(false, kRoom, rng);
+          for (float& v : noise) v = static_cast<float>(v * std::pow(10.0, floorDbfs / 20));
+          const std::vector<double> heard = DetectClip(Mix(Hum(shape, mains, dbfs, 0.3 * dbfs, kRoom), noise));
+          for (double f : heard) EXPECT_LT(f, 10) << Describe(heard);
+        }
+}
+
+// Low voices, G2 to B2, over hum with its harmonics and a noise floor: read
+// at their pitch, though their lines lie beside the hum's (G2 2 Hz from
+// 100 Hz, A#2 3.5 Hz from 120 Hz) and the noise loosens what counts as hum.
+TEST(PitchOverHum, LowVoicesOverHumAndANoiseFloorAreReadAtTheirPitch) {
+  for (const HumShape& shape : {kShapes[1], kShapes[2]})
+    for (const double mains : {50.0, 60.0})
+      for (const double floorDbfs : {-70.0, -50.0})
+        for (const double hz : {98.0, 110.0, 116.5, 123.5}) {
+          SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(mains) + " Hz over noise at " +
+                       std::to_string(floorDbfs) + " dBFS, voice " + std::to_string(hz) + " Hz");
+          testsupport::VoiceSpec spec;
+          spec.hz = hz;
+          spec.vibratoCents = 30;
+          spec.vowel = static_cast<testsupport::Vowel>(static_cast<int32_t>(hz) % testsupport::kVowelCount);
+          spec.seed = static_cast<uint32_t>(hz * 10 + mains - floorDbfs);
+          testsupport::Voice v = testsupport::SingVowel(spec, kClip);
+          testsupport::ScaleToPeak(v.s, -30);
+          std::mt19937 rng(static_cast<uint32_t>(hz * 3 - floorDbfs));
+          std::vector<float> noise = testsupport::Noise(false, kClip, rng);
+          for (float& x : noise) x = static_cast<float>(x * std::pow(10.0, floorDbfs / 20));
+          const std::vector<double> heard = DetectClip(Mix(Mix(v.s, Hum(shape, mains, -40, 1.1)), noise));
           EXPECT_GE(WithinHalfASemitone(heard, hz), kWindows - 1) << Describe(heard);
         }
 }

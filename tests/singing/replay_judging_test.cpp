@@ -323,7 +323,9 @@ TEST_F(ReplayJudgingTest, ASeekEqualsJudgingUpToItsBlock) {
     }
     EXPECT_GE(CountTrackIndex, late);
     EXPECT_LE(CountTrackIndex, early);
-    EXPECT_EQ(ChordTrackIndex, t >= 2000 + SongStartTime ? 2 : 1);
+    int32_t chords = 0;
+    for (int32_t i = 0; i <= ChordCount; ++i) chords += SongChords[i].StartMs + SongStartTime <= t;
+    EXPECT_EQ(ChordTrackIndex, chords);
   }
 }
 

@@ -52,6 +52,7 @@
 #include "support/picture_packs.h"
 #include "users/lesson_menu.h"
 #include "support/test_environment.h"
+#include "support/virtual_time.h"
 
 namespace {
 
@@ -161,8 +162,9 @@ class BurstMicrophone : public CaptureDeviceIo {
 
 double Hz(int32_t pitch) { return 55.0 * std::pow(2.0, pitch / 12.0); }
 
-// Four notes of a second each; the learner sang each 40 cents sharp, then
-// 15 cents flat, and so on, so the pitch sensitivity decides the hits.
+// Four notes of a second each; the learner sang the first and the third 40
+// cents sharp, the second and the fourth 15 cents flat, so the pitch
+// sensitivity decides the hits.
 void SetTake() {
   NoteCount = 4;
   for (int32_t i = 0; i <= NoteCount + 1; ++i) SongNotes[i] = SongEvent{};
@@ -198,7 +200,7 @@ void SetTake() {
   for (int32_t b = 0; b < kBlocks; ++b) {
     const int32_t t = Round(b * 2048 / 44.1);
     const int32_t n = std::min(3, t / 1000);
-    const double cents = b % 2 ? 40 : -15;
+    const double cents = n % 2 ? -15 : 40;
     BlockFrequency[b] = Hz(SongNotes[n].Pitch) * std::pow(2.0, cents / 1200);
     BlockPeak[b] = 18000;
   }
@@ -519,7 +521,9 @@ TEST_F(ReplayScreensTest, TheReplayRunsPausesSeeksResumesAndEndsOnTheOptions) {
   EXPECT_EQ(ReplayPlayerProgress, 6);
   EXPECT_EQ(RecordingBuffer[kSungSamples - 1], static_cast<int16_t>((kSungSamples - 1) % 30000 - 15000));
   const int32_t narrowHits = PitchHits();
-  EXPECT_EQ(narrowHits, (kBlocks + 1) / 2) << "only the blocks sung 15 cents off";
+  int32_t flat = 0;
+  for (int32_t b = 0; b < kBlocks; ++b) flat += std::min(3, Round(b * 2048 / 44.1) / 1000) % 2;
+  EXPECT_EQ(narrowHits, flat) << "only the blocks of the notes sung 15 cents off";
   Player();  // initialisation: the source gets the take and what its end plays, not all 300 s
   EXPECT_GE(source_.loadedCount, kSungSamples);
   EXPECT_GE(source_.loadedCount, (RecordedBlockCount + 2) * kCaptureBlockSamples);
@@ -708,6 +712,73 @@ TEST_F(ReplayScreensTest, OnABusyMachineTheScoreFollowsTheSoundPlayedAndEndsWith
   EXPECT_GE(source.from, (RecordedBlockCount + 1) * kCaptureBlockSamples) << "ended before its sound";
   EXPECT_GT(ticks, 20);
   EXPECT_EQ(aheadTicks, 0) << "frames on which the score was ahead of the sound, of " << ticks;
+}
+
+// The replay's count-off on the program's own timer, on a clock of the
+// test's own (the capture's samples come at the sample rate on it): the
+// take's sound starts on the count-off's next beat, after the count-off's
+// last frame; on a busy machine the count-off still ends with its sound,
+// and the take's follows on the next tick.
+TEST_F(ReplayScreensTest, TheSoundStartsOnTheBeatAfterTheCountOff) {
+  struct StartSource final : ReplaySoundIo {
+    explicit StartSource(testsupport::VirtualTime& t) : time(t) {}
+    void PlayFrom(int32_t) override { startedAt.push_back(time.now); }
+    void Pause() override {}
+    testsupport::VirtualTime& time;
+    std::vector<double> startedAt;
+  };
+  struct Load {
+    const char* name;
+    int32_t displayMs, stallEvery, stallMs;
+  };
+  for (const Load load : {Load{"idle", 0, 0, 0}, Load{"busy", 30, 7, 250}}) {
+    SCOPED_TRACE(load.name);
+    testsupport::VirtualTime time;
+    StartSource source(time);
+    SetReplaySoundIo(&source);
+    SetCaptureDeviceIo(&time);
+    StopCapture();
+    CountOff = 1;
+    MsPerBeat = 500;
+    MeterBeats = 3;
+    ScreenState = ScreenReplayPlayer;
+    ReplayPlayerProgress = 0;
+    time.display = ReplayPlayerDisplay;
+    TickNumber = 0;
+    TickOrigin = time.NowMs();
+    for (int32_t i = 0; i < 50 && ReplayPlayerProgress != 1; ++i) time.Tick();
+    ASSERT_EQ(ReplayPlayerProgress, 1) << "the replay did not prepare its count-off";
+    time.displayMs = load.displayMs;
+    time.stallEvery = load.stallEvery;
+    time.stallMs = load.stallMs;
+    double lastCountOffFrame = -1, countOffFrom = -1;
+    for (int32_t i = 0; i < 2000 && source.startedAt.empty(); ++i) {
+      const int32_t before = ReplayPlayerProgress;
+      time.Tick();
+      if (ReplayPlayerProgress == 2 && countOffFrom < 0 && CaptureRunning != 0) countOffFrom = time.StartedAt();
+      if (before == 2 && ReplayPlayerProgress == 7) lastCountOffFrame = time.now;
+    }
+    ASSERT_GE(lastCountOffFrame, 0) << "no count-off";
+    ASSERT_EQ(source.startedAt.size(), 1u) << "no sound";
+    // Three beats of 500 ms: the next beat is the fourth.
+    const double beat = countOffFrom + 3 * MsPerBeat;
+    std::printf("replay, %s: the sound starts %.1f ms after the count-off's last frame, %.1f ms after its beat\n",
+                load.name, source.startedAt[0] - lastCountOffFrame, source.startedAt[0] - beat);
+    EXPECT_GE(source.startedAt[0] - beat, -1) << "the sound starts before the count-off's beat";
+    EXPECT_GE(source.startedAt[0], lastCountOffFrame);
+    if (load.displayMs == 0) {
+      EXPECT_LE(source.startedAt[0] - beat, kTickPeriodMs) << "the sound starts a tick after the count-off's beat";
+    } else {
+      // A late frame ends the count-off no later than its own cost allows,
+      // and the sound follows it on the next tick.
+      EXPECT_LE(lastCountOffFrame - beat, load.displayMs + load.stallMs + kTickPeriodMs)
+          << "the count-off's bar lasted longer than its sound";
+      EXPECT_LE(source.startedAt[0] - lastCountOffFrame, kTickPeriodMs);
+    }
+    StopCapture();
+    SetReplaySoundIo(&source_);
+    SetCaptureDeviceIo(&microphone_);
+  }
 }
 
 using ReplayScreensDeathTest = ReplayScreensTest;

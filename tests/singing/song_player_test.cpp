@@ -699,14 +699,15 @@ TEST_F(JudgingTest, BlocksAndOnsetsAgainstTheWindows) {
     double frequency;
     int32_t code;
   } cases[] = {{Hz(27), 2}, {Hz(27) * 1.029, 2}, {Hz(27) * 1.031, 3}, {Hz(27) / 1.031, 1}, {0, 1}, {6, 1}};
-  int32_t B = 1, points = 0;
+  // Each block alone in its vibrato cycle: the blocks before it have no pitch.
+  int32_t B = kHeardBlocks, points = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frequency);
     Judge(B, c.frequency);
     EXPECT_EQ(BlockPitchHit[B], c.code);
     points += c.code == 2;
     EXPECT_EQ(PitchPoints, points);
-    ++B;
+    B += kHeardBlocks;
   }
   // A note began in the previous block: its onset is judged against the next
   // note's window, and a hit counts like a block.
@@ -738,6 +739,51 @@ TEST_F(JudgingTest, BlocksAndOnsetsAgainstTheWindows) {
     OnsetFrequency[9] = c.frequency;
     Judge(10, Hz(29));
     EXPECT_EQ(OnsetPitchHit[9], c.code);
+  }
+}
+
+// A block is judged on the pitch heard over the last vibrato cycle (four
+// blocks) of its note: the mean, in cents, of the readings near its own.
+// Readings in cents from note 27 (kNone: no pitch), block by block from the
+// take's first, and the code each block earns; the window is +-3 % (51 cents).
+TEST_F(JudgingTest, ABlockIsJudgedOnThePitchHeardOverAVibratoCycle) {
+  constexpr double kNone = -9999;
+  struct Case {
+    const char* name;
+    std::vector<double> cents;
+    std::vector<int32_t> codes;
+  } cases[] = {
+      {"steady on the note", {0, 5, -5, 0, 5, -5}, {2, 2, 2, 2, 2, 2}},
+      {"80 cents either way around the note", {0, 80, 0, -80, 0, 80, 0, -80}, {2, 2, 2, 2, 2, 2, 2, 2}},
+      {"around a centre 100 cents sharp", {100, 180, 100, 20, 100, 180, 100, 20}, {3, 3, 3, 3, 3, 3, 3, 3}},
+      {"around a centre 100 cents flat", {-100, -20, -100, -180, -100, -20}, {1, 1, 1, 1, 1, 1}},
+      {"a wide swing, off for a moment", {0, 80, 0, -80, 0, 150, 150, 150, 150}, {2, 2, 2, 2, 2, 2, 3, 3, 3}},
+      {"an octave off among on-pitch readings", {0, 1200, 0, 10, -1200, 0}, {2, 3, 2, 2, 1, 2}},
+      {"a block without pitch is below", {0, kNone, 0, kNone}, {2, 1, 2, 1}},
+      {"a scoop from a minor third below", {-300, -150, -40, 0, 0, 0}, {1, 1, 1, 1, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSong();
+    SetNotes({{'c', 27, 0, 2000}});
+    SongNotes[0].PlayedAt = 0;
+    for (std::size_t b = 0; b < c.cents.size(); ++b) {
+      const int32_t B = static_cast<int32_t>(b);
+      Judge(B, c.cents[b] == kNone ? 1 : Hz(27) * std::pow(2.0, c.cents[b] / 1200));
+      EXPECT_EQ(BlockPitchHit[B], c.codes[b]) << "block " << B;
+    }
+  }
+  // A new note is heard afresh: the readings of the note before are not part of it.
+  ResetSong();
+  SetNotes({{'c', 27, 0, 140}, {'d', 29, 140, 2000}});
+  SongNotes[0].PlayedAt = 0;
+  for (int32_t B = 0; B < 3; ++B) Judge(B, Hz(27) * std::pow(2.0, 40 / 1200.0));
+  SongNoteIndex = 1;
+  SongNotes[1].PlayedAt = 140;
+  const int32_t codes[] = {2, 2, 2};
+  for (int32_t B = 3; B < 6; ++B) {
+    Judge(B, Hz(29) * std::pow(2.0, -40 / 1200.0));
+    EXPECT_EQ(BlockPitchHit[B], codes[B - 3]) << "block " << B << " of the second note";
   }
 }
 

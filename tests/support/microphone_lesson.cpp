@@ -4,17 +4,72 @@
 #include <filesystem>
 
 #include "app/startup.h"
+#include "core/learner.h"
 #include "core/screens.h"
+#include "core/util.h"
 #include "media/sample_bank.h"
+#include "music/exercise_reader.h"
+#include "music/generator.h"
+#include "music/lesson_tables.h"
 #include "singing/capture.h"
 #include "singing/song_player.h"
 #include "support/picture_packs.h"
+#include "support/singing_fixture.h"
 #include "support/sung_notes.h"
 #include "support/test_environment.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
 namespace testsupport {
+
+const ChordNoteLesson kSingLowestNote = {8, ScreenSingLowestNoteLesson, &SingTriadNoteLesson,
+                                         CreateSingTriadNoteLessonButtons};
+const ChordNoteLesson kSingMissingSeventh = {24, ScreenSingMissingSeventhNoteLesson, &SingMissingNoteLesson,
+                                             CreateSingMissingNoteLessonButtons};
+
+void MicrophoneLessonTest::EnterChordNoteLesson(const ChordNoteLesson& lesson, const std::vector<RootRange>& parts,
+                                                uint32_t seed) {
+  SingLessonCells& C = *lesson.cells;
+  CurrentUserIndex = FindUserIndex(learner_);
+  CurrentUserId = learner_;
+  CurrentTessitura = tessitura_;
+  CurrentKey = 0;
+  MsPerBeat = 1200;
+  PixelsPerMs = 0.1f;
+  ResetPlainTakeOptions();
+  SeedRandom(seed);
+  const int32_t count = static_cast<int32_t>(parts.size());
+  for (int32_t i = 0; i < count; ++i) {
+    ExercisePart p;
+    p.FirstNote = p.LastNote = 0;
+    p.Mode = 0;
+    p.LowNote = parts[i].low;
+    p.HighNote = parts[i].high;
+    p.BaseNote = parts[i].base;
+    p.Assist = 0;  // "a": the lowest note
+    p.Kind = i + 1 == count ? 9 : 5;
+    ExerciseParts[i] = p;
+  }
+  ExerciseParts[count] = ExercisePart{};
+  lesson.createButtons();
+  C.Actions = ScreenCells{};
+  C.Instrument = Flute;
+  C.Progress = 1;
+  C.Frame = 2;
+  CurrentLesson = lesson.number;
+  ScreenState = lesson.state;
+}
+
+bool MicrophoneLessonTest::RunChordNoteLesson(const ChordNoteLesson& lesson, const BusyLoad& options,
+                                              const BusyLoad& course, int32_t timeoutMs,
+                                              const std::function<void(BusyTimer&)>& watch) {
+  SingLessonCells& C = *lesson.cells;
+  BusyTimer timer(3, options);
+  if (!timer.RunUntil([&] { return C.Progress == 4; }, 20000)) return false;
+  C.Actions.PendingAction = C.Actions.QueuedAction = kSingGo;
+  timer.SetLoad(course);
+  return timer.RunUntil([&] { return ScreenState != lesson.state; }, timeoutMs, [&](int32_t) { watch(timer); });
+}
 
 void MicrophoneLessonTest::SetUp() {
   if (!HaveDisplay() || std::getenv("SONOPTRA_MIC_PIPE") == nullptr)

@@ -11,14 +11,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "lessons/singing/sing_lessons.h"
 #include "music/playback.h"
+#include "support/busy_timer.h"
 #include "support/helpers.h"
 
 namespace testsupport {
+
+// A sing-a-chord-note lesson and the screen that runs it.
+struct ChordNoteLesson {
+  int32_t number, state;
+  SingLessonCells* cells;
+  void (*createButtons)();
+};
+extern const ChordNoteLesson kSingLowestNote;       // lesson 8
+extern const ChordNoteLesson kSingMissingSeventh;   // lesson 24
+
+// A one-note part: the chord's root drawn above `low` up to `high` (as
+// written, before the learner's tessitura moves it), its base note, and the
+// lowest note of the chord asked.
+struct RootRange {
+  int32_t low, high, base;
+};
 
 class MicrophoneLessonTest : public ::testing::Test {
  protected:
@@ -28,6 +48,18 @@ class MicrophoneLessonTest : public ::testing::Test {
       : learnerName_(std::move(learnerName)), tessitura_(tessitura), noteMs_(noteMs) {}
   void SetUp() override;
   void TearDown() override;
+
+  // The lesson entered for the learner as a plain take wants it: 1200 ms
+  // beats (a take of four), no help and no sound beside the chord, the
+  // random numbers from `seed`, one part per range, the last part the last.
+  void EnterChordNoteLesson(const ChordNoteLesson& lesson, const std::vector<RootRange>& parts, uint32_t seed);
+  // Runs it by the program's own timer until it leaves its screen (false
+  // when it does not within timeoutMs): Go once its options show, then
+  // watch(timer) between ticks. The ticks cost `options` up to Go, `course`
+  // after it.
+  bool RunChordNoteLesson(const ChordNoteLesson& lesson, const BusyLoad& options, const BusyLoad& course,
+                          int32_t timeoutMs, const std::function<void(BusyTimer&)>& watch);
+  int32_t Tessitura() const { return tessitura_; }
 
   TempDir dir_;
   int32_t learner_ = 0;  // the learner's id

@@ -375,7 +375,8 @@ void RecordInitialProgramCells() {
   // What was captured: a take's blocks are read back from it.
   KEEP(RecordingBuffer, CaptureBlock, RecordedBlockCount, RecordedSampleCount, SingTriadNoteLessonTake,
        SingMissingNoteLessonTake, ArpeggiateChordLessonTake, PitchDetection, SmoothedWindow, ScopeTriggerKind);
-  KEEP(SungHitCount, HoldBlockCount, AccompanimentHeld, PartStartBlock, AccompanimentBlockShift);
+  KEEP(SungHitCount, HoldBlockCount, AccompanimentHeld, PartStartBlock, AccompanimentBlockShift, HeardNoteIndex,
+       HeardNoteFirstBlock);
   KEEP(SongChordIndex, PartAtNoteStart, FirstVisibleNote, PageTurnSpanMs, PageTurnPhaseMs, PageTurnStartClock,
        PageTurnOffsetMs, PageTurnRunning, PageTurnGrowing, SkipMarks);
   KEEP(BlockFrequency, BlockStaffPosition, BlockLevel, BlockTimeMs, BlockPeak, BlockPeakPosition, BlockScoreX,

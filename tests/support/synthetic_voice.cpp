@@ -58,8 +58,8 @@ Voice SingVowel(const VoiceSpec& spec, int samples) {
   for (int i = 0; i < samples; ++i) {
     const double t = static_cast<double>(i) / kRate;
     double cents = spec.vibratoCents * std::sin(2 * M_PI * 5.5 * t);
-    if (spec.glideCents != 0 && t < 0.1) {
-      const double u = t / 0.1;
+    if (spec.glideCents != 0 && t < spec.glideMs / 1000) {
+      const double u = t / (spec.glideMs / 1000);
       cents += spec.glideCents * (1 - u * u * (3 - 2 * u));
     }
     const double f = spec.hz * std::pow(2.0, cents / 1200) * cycleFactor;

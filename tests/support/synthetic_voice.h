@@ -19,7 +19,8 @@ struct VoiceSpec {
   double hz = 220;             // the note
   Vowel vowel = kA;
   double vibratoCents = 0;     // depth either way, at 5.5 Hz
-  double glideCents = 0;       // where a 100 ms glide into the note starts
+  double glideCents = 0;       // where a glide into the note starts
+  double glideMs = 100;        // and how long it takes
   double jitter = 0;           // local jitter: mean |T(i) - T(i-1)| / mean T
   double shimmer = 0;          // local shimmer: the same of the cycles' amplitudes
   double breathHnrDb = 1000;   // harmonics over breath noise, in dB

@@ -911,6 +911,10 @@ void ResetSingClock(TakeCells& take) {
   SongTimeMs = 0;
   take.AnalysisReadIndex = 0;
   ConsumedSampleCount = BlockStartSample = AudioClock = 0;
+  // The grid starts afresh here, so its next tick follows at once: with the
+  // ticks counted since the step began left standing, it lay seconds away
+  // and the timer's longest sleep (464 ms) passed before the take began.
+  TickNumber = 0;
   TickOrigin = TickTime;
 }
 
