@@ -87,11 +87,40 @@ bool MakeFolders(const std::string& path) {
   for (std::size_t i = 1; i <= p.size(); ++i) {
     if (i == p.size() || p[i] == '/') {
       std::string part = p.substr(0, i);
-      if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      if (::mkdir(part.c_str(), kOwnerOnlyFolderMode) == 0) {
+        // A umask that takes the owner's own rights must not leave a folder
+        // its owner cannot use.
+        if (::chmod(part.c_str(), kOwnerOnlyFolderMode) != 0) return false;
+      } else if (errno != EEXIST) {
+        return false;
+      }
     }
   }
   struct stat st;
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<NarrowedMode> MakeFolderOwnerOnly(const std::string& folder) {
+  std::vector<NarrowedMode> narrowed;
+  // A link is followed to nothing: what it leads to is not known to be the program's.
+  std::string path = folder;
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  const OpenedFolder opened(::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (opened.Fd() < 0 || ::fstat(opened.Fd(), &st) != 0) return narrowed;
+  const std::string self = "/proc/self/fd/" + std::to_string(opened.Fd());
+  if ((st.st_mode & 07777) != kOwnerOnlyFolderMode && ::chmod(self.c_str(), kOwnerOnlyFolderMode) == 0)
+    narrowed.push_back({"", st.st_mode & 07777});
+  ForEachFolderEntry(opened.Fd(), [&](int fd, const char* name, unsigned char type) {
+    if (type != DT_REG && type != DT_UNKNOWN) return true;
+    struct stat entry;
+    if (::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)) return true;
+    const mode_t was = entry.st_mode & 07777;
+    if (was != kOwnerOnlyFileMode && ::fchmodat(fd, name, kOwnerOnlyFileMode, AT_SYMLINK_NOFOLLOW) == 0)
+      narrowed.push_back({name, was});
+    return true;
+  });
+  return narrowed;
 }
 
 bool FileExists(const std::string& path) {
@@ -157,7 +186,7 @@ const FileSystemCalls RealFileSystemCalls = {OpenIn, ::write, ::fsync, ::close, 
 FileSystemCalls AtomicWriteCalls = RealFileSystemCalls;
 
 int WriteFileThroughTempAt(int folder, const std::string& target, const std::string& temp, const void* data,
-                           std::size_t size) {
+                           std::size_t size, NewFileMode mode) {
   const FileSystemCalls& sys = AtomicWriteCalls;
   // Whatever the clean-up does to errno, the caller learns the first cause.
   auto fail = [&](int fd) {
@@ -167,8 +196,12 @@ int WriteFileThroughTempAt(int folder, const std::string& target, const std::str
     return error;
   };
   errno = 0;
-  const int fd = sys.open(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const bool ownerOnly = mode == NewFileMode::OwnerOnly;
+  const int fd = sys.open(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          ownerOnly ? kOwnerOnlyFileMode : 0644);
   if (fd < 0) return errno != 0 ? errno : EIO;
+  // Whatever the umask took away, the owner reads and writes the file.
+  if (ownerOnly && ::fchmod(fd, kOwnerOnlyFileMode) != 0) return fail(fd);
   const char* p = static_cast<const char*>(data);
   std::size_t left = size;
   while (left > 0) {
@@ -201,8 +234,9 @@ int WriteFileThroughTempAt(int folder, const std::string& target, const std::str
   return 0;
 }
 
-int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size) {
-  return WriteFileThroughTempAt(AT_FDCWD, target, temp, data, size);
+int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size,
+                         NewFileMode mode) {
+  return WriteFileThroughTempAt(AT_FDCWD, target, temp, data, size, mode);
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {

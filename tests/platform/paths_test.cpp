@@ -293,6 +293,84 @@ TEST(Paths, MakeFoldersAndSizes) {
   EXPECT_FALSE(MakeFolders(dir / "a/file/sub"));
 }
 
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 07777;
+}
+
+// Whatever the umask, what the program makes for its learner is its owner's
+// alone: the folders it makes and the files it writes (a new one, and one
+// that replaces a file open to all); a file written for the learner's own
+// folder takes the ordinary mode the umask gives.
+TEST(Paths, FoldersAndFilesMadeAreTheOwnersAloneWhateverTheUmask) {
+  const mode_t umasks[] = {0022, 0, 0077, 0277, 0002};
+  for (const mode_t umask : umasks) {
+    SCOPED_TRACE("umask " + std::to_string(umask));
+    testsupport::TempDir dir;
+    const mode_t before = ::umask(umask);
+    const bool made = MakeFolders(dir / "share/Quarvelt/Sonoptra/ResourceFiles");
+    testsupport::WriteFile(dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile", "old");
+    ::chmod((dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile").c_str(), 0644);
+    const bool written = WriteFileAtomically(dir / "share/Quarvelt/Sonoptra/ResourceFiles/UsersFile", "new", 3) &&
+                         WriteFileAtomically(dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile", "new", 3);
+    const int ordinary = WriteFileThroughTemp(dir / "take.wav", dir / ".take.part", "new", 3, NewFileMode::Ordinary);
+    ::umask(before);
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(ordinary, 0);
+    for (const char* folder : {"share", "share/Quarvelt", "share/Quarvelt/Sonoptra",
+                               "share/Quarvelt/Sonoptra/ResourceFiles"})
+      EXPECT_EQ(ModeOf(dir / folder), 0700u) << folder;
+    EXPECT_EQ(ModeOf(dir / "share/Quarvelt/Sonoptra/ResourceFiles/UsersFile"), 0600u);
+    EXPECT_EQ(ModeOf(dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile"), 0600u);
+    EXPECT_EQ(testsupport::ReadFile(dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile"), "new");
+    EXPECT_EQ(ModeOf(dir / "take.wav"), 0644u & ~umask);
+  }
+}
+
+// An installation made while the files were open to all is narrowed to its
+// owner: the folder and its plain files, each said with the mode it had;
+// what is already so, links and folders inside are left as they are.
+TEST(Paths, AFolderOpenToAllIsMadeItsOwnersAlone) {
+  testsupport::TempDir dir;
+  const std::string folder = dir / "ResourceFiles";
+  fs::create_directories(folder + "/inner");
+  struct File {
+    const char* name;
+    mode_t mode;
+  } files[] = {{"UsersFile", 0644}, {"ScoreFile", 0600}, {"debug.txt", 0666}, {"soundout.raw", 0604},
+               {"ScoreFile.before-reinstall-1", 0400}};
+  for (const File& f : files) {
+    testsupport::WriteFile(folder + "/" + f.name, "x");
+    ASSERT_EQ(::chmod((folder + "/" + f.name).c_str(), f.mode), 0);
+  }
+  testsupport::WriteFile(dir / "elsewhere", "x");
+  ASSERT_EQ(::chmod((dir / "elsewhere").c_str(), 0644), 0);
+  fs::create_symlink(dir / "elsewhere", folder + "/link");
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((folder + "/inner").c_str(), 0755), 0);
+
+  std::vector<NarrowedMode> narrowed = MakeFolderOwnerOnly(folder);
+  std::sort(narrowed.begin(), narrowed.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+  std::vector<std::string> said;
+  for (const NarrowedMode& n : narrowed) said.push_back(n.Name + " " + std::to_string(n.Was));
+  const std::vector<std::string> expected = {" " + std::to_string(0755), "ScoreFile.before-reinstall-1 " + std::to_string(0400),
+                                             "UsersFile " + std::to_string(0644), "debug.txt " + std::to_string(0666),
+                                             "soundout.raw " + std::to_string(0604)};
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  for (const File& f : files) EXPECT_EQ(ModeOf(folder + "/" + f.name), 0600u) << f.name;
+  EXPECT_EQ(ModeOf(dir / "elsewhere"), 0644u) << "a link's target is not the folder's";
+  EXPECT_EQ(ModeOf(folder + "/inner"), 0755u);
+  EXPECT_TRUE(MakeFolderOwnerOnly(folder).empty()) << "nothing is left to mend";
+
+  // A folder that is a link leads somewhere not known to be the program's.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  fs::create_symlink(folder, dir / "linked");
+  EXPECT_TRUE(MakeFolderOwnerOnly(dir / "linked").empty());
+  EXPECT_EQ(ModeOf(folder), 0755u);
+}
+
 TEST(ReadFileStart, ReadsOnlyWhenTheFileHoldsEnoughBytes) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "five", "12345");
