@@ -359,9 +359,10 @@ std::string RepairAdvice(const std::string& path) {
 
 }  // namespace
 
-std::string DamagedFileAccount(const std::string& path) {
+std::string DamagedFileAccount(const std::string& path, const std::string& what) {
   const std::string p = WithoutDoubleSlashes(path);
-  return kLead + std::string("the file ") + p + " is damaged: what it holds cannot be used.\n" + RepairAdvice(p);
+  return kLead + std::string("the file ") + p + " is damaged: " + (what.empty() ? "what it holds cannot be used" : what) +
+         ".\n" + RepairAdvice(p);
 }
 
 std::string UnreadableFileAccount(const std::string& path) {
@@ -485,8 +486,8 @@ void StopOnUnreadableFile(int32_t errorHint, int32_t stopNumber, const std::stri
   StopWithAccount(errorHint, stopNumber, UnreadableFileAccount(path));
 }
 
-void StopOnDamagedFile(int32_t errorHint, int32_t stopNumber, const std::string& path) {
-  StopWithAccount(errorHint, stopNumber, DamagedFileAccount(path));
+void StopOnDamagedFile(int32_t errorHint, int32_t stopNumber, const std::string& path, const std::string& what) {
+  StopWithAccount(errorHint, stopNumber, DamagedFileAccount(path, what));
 }
 
 void StopOnUnwritableFile(int32_t errorHint, int32_t stopNumber, const std::string& path, int error) {

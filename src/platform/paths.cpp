@@ -149,7 +149,8 @@ bool FolderOfFileExists(const std::string& path) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t size) {
+namespace {
+FileReadResult ReadFile(const std::string& path, void* buffer, std::size_t size, bool whole) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FileReadResult::CannotOpen;
   struct stat st;
@@ -160,6 +161,10 @@ FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t 
   if (st.st_size < static_cast<off_t>(size)) {
     ::close(fd);
     return FileReadResult::TooShort;
+  }
+  if (whole && st.st_size > static_cast<off_t>(size)) {
+    ::close(fd);
+    return FileReadResult::TooLong;
   }
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t got = 0;
@@ -174,6 +179,15 @@ FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t 
   }
   ::close(fd);
   return FileReadResult::Read;
+}
+}  // namespace
+
+FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t size) {
+  return ReadFile(path, buffer, size, false);
+}
+
+FileReadResult ReadWholeFile(const std::string& path, void* buffer, std::size_t size) {
+  return ReadFile(path, buffer, size, true);
 }
 
 namespace {

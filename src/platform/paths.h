@@ -57,11 +57,15 @@ enum class FileReadResult {
   Read,        // the buffer holds the file's first size bytes
   CannotOpen,  // no such file, no right to read it, or not a regular file
   TooShort,    // the file holds fewer than size bytes, or a read failed
+  TooLong,     // (ReadWholeFile) the file holds more than size bytes
 };
 // Reads the first size bytes of a file (the path as given) into buffer. The
 // file's real size is checked before anything is read, so a short file never
 // leaves part of the buffer stale; bytes after the first size are not read.
 FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t size);
+// The same for a file that must hold exactly size bytes: a longer one is
+// TooLong, and nothing of it is read.
+FileReadResult ReadWholeFile(const std::string& path, void* buffer, std::size_t size);
 
 // Who may read a file the program writes: its owner alone (0600, whatever
 // the umask), as every file in the application-data folders; or whoever the

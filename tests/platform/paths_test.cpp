@@ -394,6 +394,14 @@ TEST(ReadFileStart, ReadsOnlyWhenTheFileHoldsEnoughBytes) {
     EXPECT_EQ(ReadFileStart(c.path, buffer.data(), c.size), c.expected) << c.path << " " << c.size;
     EXPECT_EQ(buffer, c.read) << c.path << " " << c.size;
   }
+  // A file that must hold exactly the bytes asked for: a longer one is read not at all.
+  std::string buffer(3, '.');
+  EXPECT_EQ(ReadWholeFile(dir / "five", buffer.data(), 3), FileReadResult::TooLong);
+  EXPECT_EQ(buffer, "...");
+  buffer.assign(5, '.');
+  EXPECT_EQ(ReadWholeFile(dir / "five", buffer.data(), 5), FileReadResult::Read);
+  EXPECT_EQ(buffer, "12345");
+  EXPECT_EQ(ReadWholeFile(dir / "five", buffer.data(), 6), FileReadResult::TooShort);
 }
 
 TEST(Paths, FolderOfFileExists) {
