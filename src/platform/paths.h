@@ -91,6 +91,27 @@ int WriteFileThroughTemp(const std::string& target, const std::string& temp, con
 int WriteFileThroughTempAt(int folder, const std::string& name, const std::string& temp, const void* data,
                            std::size_t size, NewFileMode mode = NewFileMode::OwnerOnly);
 
+// Several whole files written safely and together: after a crash at any
+// moment either every one of them is in place or none is, once
+// FinishFilesWrittenTogether has run on their folder (as the program's start
+// has it run). Each goes to a temporary file (its name and ".together") and
+// is flushed to disk; then a note naming them ("SavedTogether", written as
+// WriteFileAtomically writes) is put in place, after which they count as
+// saved; then they are renamed, and the note goes. The files share one
+// folder; they are their owner's alone. Returns 0, or the errno of the step
+// that failed with failed the index of its file (the note's: 0).
+struct FileToWrite {
+  std::string Path;
+  const void* Data = nullptr;
+  std::size_t Size = 0;
+};
+int WriteFilesTogether(const std::vector<FileToWrite>& files, std::size_t& failed);
+// Finishes what such a write cut short left in folder: with the note in
+// place the files still waiting are renamed over their old ones, without it
+// the temporaries are removed and every file stays as it was. Returns 0, or
+// the errno of a step that failed.
+int FinishFilesWrittenTogether(const std::string& folder);
+
 // A folder held open by a descriptor (closed with the object).
 class OpenedFolder {
  public:

@@ -516,6 +516,21 @@ void WriteUsersFile() {
   WriteImage(3258, 3259);
 }
 
+void SaveTogether(const std::function<void()>& changes) {
+  OpenFileSaveGroup();
+  changes();
+  if (const std::optional<FileSaveFailure> failure = CloseFileSaveGroup())
+    StopOnUnwritableFile(0, failure->Tag, failure->Path, failure->Error);
+}
+
+void FinishInterruptedSaves() {
+  if (DataFolder.empty()) return;
+  WaitForFileSaves();
+  const std::string folder = ResolvePath(DataFolder + "ResourceFiles/");
+  if (const int error = FinishFilesWrittenTogether(folder); error != 0)
+    StopOnUnwritableFile(0, 3283, UsersFilePath(), error);
+}
+
 int32_t AddUser(const std::string& name) {
   if (!UserNameFault(name).empty()) StopProgram(2, 3251);
   int32_t r = -1;
@@ -532,11 +547,13 @@ int32_t AddUser(const std::string& name) {
   Users[r].Lesson = 1;
   ResetUserStatistics(r);
   UsedUserIdMask |= IdBit(id);
-  // A new learner starts with no scores; the score file is written first so
-  // that a learner is never on file with someone else's scores.
+  // A new learner starts with no scores, on file with the learner: never
+  // with someone else's.
   ClearUserScores(id);
-  WriteScoreFile();
-  WriteUsersFile();
+  SaveTogether([] {
+    WriteScoreFile();
+    WriteUsersFile();
+  });
   return id;
 }
 
@@ -586,10 +603,11 @@ bool DeleteUser(int32_t id) {
     UsedUserIdMask &= ~IdBit(id);
     ClearUserScores(id);
   }
-  // Scores first: the learner's scores never outlive the learner on file
-  // with a new learner about to take the id.
-  WriteScoreFile();
-  WriteUsersFile();
+  // The learner and the learner's scores go from the files together.
+  SaveTogether([] {
+    WriteScoreFile();
+    WriteUsersFile();
+  });
   return true;
 }
 

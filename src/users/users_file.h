@@ -21,9 +21,12 @@
 //   3275 CreateUsersFile: administrator password longer than 40 bytes
 //   3278 a users file that breaks the rules it is written by (hint: the
 //        record index + 1 the account names first; 0 more than 20 records)
+//   3283 a save of the users and score files together, cut short by a
+//        killed run, cannot be finished
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Record layout (all little-endian).
@@ -171,6 +174,15 @@ void DecodeUserRecord(const uint8_t* bytes, UserRecord& record);
 void CreateUsersFile(const std::string& adminName, const std::string& adminPassword);
 void ReadUsersFile();
 void WriteUsersFile();
+
+// Runs changes whose saves of the users and score files reach the disk
+// together (platform/file_saves.h): a take's statistics, score and place,
+// a learner added or deleted with the scores cleared. A save that fails
+// stops the program with its file's stop.
+void SaveTogether(const std::function<void()>& changes);
+// Finishes a save of both files together that a killed run left half done
+// (both as saved, or both as before), before the start reads them.
+void FinishInterruptedSaves();
 
 // Adds a learner to the first free record among those the user selection
 // screen shows (0..5) with the lowest free id; 0 when none is free.

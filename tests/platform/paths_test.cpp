@@ -175,6 +175,78 @@ TEST_F(AtomicWriteOrder, TheReasonIsTheFailingCallsAndAStaleTemporaryIsReplaced)
   EXPECT_EQ(testsupport::ReadFile(path), "new contents");
 }
 
+// Files written together: their temporaries flushed first, then the note
+// put in place, then the renames, the note last; the old files stay whole
+// until the note is in place.
+TEST_F(AtomicWriteOrder, FilesWrittenTogetherAreRenamedOnlyOnceTheirNoteIsInPlace) {
+  testsupport::WriteFile(dir / "UsersFile", "old users");
+  testsupport::WriteFile(dir / "ScoreFile", "old scores");
+  std::size_t failed = 9;
+  ASSERT_EQ(WriteFilesTogether({{dir / "UsersFile", "new users", 9}, {dir / "ScoreFile", "new scores", 10}}, failed),
+            0);
+  const std::vector<std::string> expected = {
+      "open UsersFile.together", "write file", "fsync file", "close file",
+      "open ScoreFile.together", "write file", "fsync file", "close file",
+      "open SavedTogether.tmp", "write file", "fsync file", "close file",
+      "rename SavedTogether.tmp SavedTogether", "open folder", "fsync folder", "close folder",
+      "rename UsersFile.together UsersFile", "rename ScoreFile.together ScoreFile",
+      "open folder", "fsync folder", "close folder", "unlink SavedTogether",
+      "open folder", "fsync folder", "close folder"};
+  EXPECT_EQ(Calls.calls, expected);
+  EXPECT_EQ(testsupport::ReadFile(dir / "UsersFile"), "new users");
+  EXPECT_EQ(testsupport::ReadFile(dir / "ScoreFile"), "new scores");
+  EXPECT_FALSE(fs::exists(dir / "SavedTogether"));
+
+  // A write that fails before the note leaves both old files and no temporary.
+  Calls = CallLog{};
+  Calls.failFsyncNumber = 2;
+  EXPECT_EQ(WriteFilesTogether({{dir / "UsersFile", "newer", 5}, {dir / "ScoreFile", "newer", 5}}, failed), EIO);
+  EXPECT_EQ(failed, 1u);
+  EXPECT_EQ(testsupport::ReadFile(dir / "UsersFile"), "new users");
+  EXPECT_EQ(testsupport::ReadFile(dir / "ScoreFile"), "new scores");
+  EXPECT_FALSE(fs::exists(dir / "UsersFile.together"));
+  EXPECT_FALSE(fs::exists(dir / "ScoreFile.together"));
+}
+
+// What a run killed while writing files together leaves, and what the next
+// start makes of it: with the note in place, the files still waiting are
+// put in place; without it, their temporaries go and the old files stay.
+TEST(FinishFilesWrittenTogether, AWriteCutShortIsFinishedWithItsNoteAndUndoneWithout) {
+  struct Case {
+    const char* left;
+    std::vector<std::pair<std::string, std::string>> files;  // name and bytes, before
+    std::string users, scores;                               // after
+  } cases[] = {
+      {"both temporaries and the note",
+       {{"UsersFile.together", "new users"}, {"ScoreFile.together", "new scores"}, {"SavedTogether", "UsersFile\nScoreFile\n"}},
+       "new users", "new scores"},
+      {"one file renamed, the other waiting, and the note",
+       {{"ScoreFile.together", "new scores"}, {"SavedTogether", "UsersFile\nScoreFile\n"}, {"UsersFile", "new users"}},
+       "new users", "new scores"},
+      {"both renamed, the note not yet gone", {{"SavedTogether", "UsersFile\nScoreFile\n"}}, "old users", "old scores"},
+      {"both temporaries, no note", {{"UsersFile.together", "new users"}, {"ScoreFile.together", "new scores"}},
+       "old users", "old scores"},
+      {"both temporaries, the note never put in place",
+       {{"UsersFile.together", "new users"}, {"ScoreFile.together", "new"}, {"SavedTogether.tmp", "UsersFile\n"}},
+       "old users", "old scores"},
+      {"a note naming what is no name here", {{"SavedTogether", "../UsersFile\n\n..\n"}}, "old users", "old scores"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "UsersFile", "old users");
+    testsupport::WriteFile(dir / "ScoreFile", "old scores");
+    for (const auto& [name, bytes] : c.files) testsupport::WriteFile(dir / name, bytes);
+    EXPECT_EQ(FinishFilesWrittenTogether(dir.path()), 0);
+    EXPECT_EQ(testsupport::ReadFile(dir / "UsersFile"), c.users);
+    EXPECT_EQ(testsupport::ReadFile(dir / "ScoreFile"), c.scores);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ScoreFile", "UsersFile"})) << "nothing else is left";
+  }
+}
+
 TEST(WriteFileThroughTemp, WritesTheTargetExactlyThroughTheGivenTemporary) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "Take.wav", "the learner's other file");
