@@ -100,6 +100,12 @@ bool MakeFolders(const std::string& path) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+// Any right of the group or of others, or a bit that lends the owner's or
+// the group's rights (set-user-id, set-group-id, sticky).
+bool OpenToOthers(mode_t mode) { return (mode & 07077) != 0; }
+}  // namespace
+
 std::vector<NarrowedMode> MakeFolderOwnerOnly(const std::string& folder) {
   std::vector<NarrowedMode> narrowed;
   // A link is followed to nothing: what it leads to is not known to be the program's.
@@ -109,15 +115,14 @@ std::vector<NarrowedMode> MakeFolderOwnerOnly(const std::string& folder) {
   struct stat st;
   if (opened.Fd() < 0 || ::fstat(opened.Fd(), &st) != 0) return narrowed;
   const std::string self = "/proc/self/fd/" + std::to_string(opened.Fd());
-  if ((st.st_mode & 07777) != kOwnerOnlyFolderMode && ::chmod(self.c_str(), kOwnerOnlyFolderMode) == 0)
+  if (OpenToOthers(st.st_mode) && ::chmod(self.c_str(), st.st_mode & 0700) == 0)
     narrowed.push_back({"", st.st_mode & 07777});
   ForEachFolderEntry(opened.Fd(), [&](int fd, const char* name, unsigned char type) {
     if (type != DT_REG && type != DT_UNKNOWN) return true;
     struct stat entry;
     if (::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)) return true;
-    const mode_t was = entry.st_mode & 07777;
-    if (was != kOwnerOnlyFileMode && ::fchmodat(fd, name, kOwnerOnlyFileMode, AT_SYMLINK_NOFOLLOW) == 0)
-      narrowed.push_back({name, was});
+    if (OpenToOthers(entry.st_mode) && ::fchmodat(fd, name, entry.st_mode & 0700, AT_SYMLINK_NOFOLLOW) == 0)
+      narrowed.push_back({name, entry.st_mode & 07777});
     return true;
   });
   return narrowed;

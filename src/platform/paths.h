@@ -35,11 +35,12 @@ struct NarrowedMode {
   std::string Name;  // "" for the folder itself
   mode_t Was = 0;    // the permission bits it had
 };
-// Makes a folder and the plain files directly in it its owner's alone
-// (0700 and 0600), as an installation made before the program kept them so
-// is mended; says what it changed. What the user may not change (another
-// account's file) and what is no plain file (a link, a folder) is left, as
-// is a folder that is itself a link.
+// Makes a folder and the plain files directly in it its owner's alone, as
+// an installation made before the program kept them so is mended: every
+// right of the group and of others goes (0755 becomes 0700, 0644 0600), the
+// owner's own stay as they are. Says what it changed. What the user may not
+// change (another account's file) and what is no plain file (a link, a
+// folder) is left, as is a folder that is itself a link.
 std::vector<NarrowedMode> MakeFolderOwnerOnly(const std::string& folder);
 
 bool FileExists(const std::string& path);

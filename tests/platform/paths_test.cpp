@@ -410,8 +410,10 @@ TEST(Paths, AFolderOpenToAllIsMadeItsOwnersAlone) {
   struct File {
     const char* name;
     mode_t mode;
-  } files[] = {{"UsersFile", 0644}, {"ScoreFile", 0600}, {"debug.txt", 0666}, {"soundout.raw", 0604},
-               {"ScoreFile.before-reinstall-1", 0400}};
+    mode_t now;
+  } files[] = {{"UsersFile", 0644, 0600},    {"ScoreFile", 0600, 0600},     {"debug.txt", 0666, 0600},
+               {"soundout.raw", 0604, 0600}, {"ScoreFile.before-reinstall-1", 0440, 0400},
+               {"read-only", 0400, 0400}};
   for (const File& f : files) {
     testsupport::WriteFile(folder + "/" + f.name, "x");
     ASSERT_EQ(::chmod((folder + "/" + f.name).c_str(), f.mode), 0);
@@ -426,12 +428,18 @@ TEST(Paths, AFolderOpenToAllIsMadeItsOwnersAlone) {
   std::sort(narrowed.begin(), narrowed.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
   std::vector<std::string> said;
   for (const NarrowedMode& n : narrowed) said.push_back(n.Name + " " + std::to_string(n.Was));
-  const std::vector<std::string> expected = {" " + std::to_string(0755), "ScoreFile.before-reinstall-1 " + std::to_string(0400),
+  const std::vector<std::string> expected = {" " + std::to_string(0755), "ScoreFile.before-reinstall-1 " + std::to_string(0440),
                                              "UsersFile " + std::to_string(0644), "debug.txt " + std::to_string(0666),
                                              "soundout.raw " + std::to_string(0604)};
   EXPECT_EQ(said, expected);
   EXPECT_EQ(ModeOf(folder), 0700u);
-  for (const File& f : files) EXPECT_EQ(ModeOf(folder + "/" + f.name), 0600u) << f.name;
+  for (const File& f : files) EXPECT_EQ(ModeOf(folder + "/" + f.name), f.now) << f.name;
+
+  // The owner's own rights stay: a folder the owner made read-only stays so.
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  ASSERT_EQ(MakeFolderOwnerOnly(folder).size(), 1u);
+  EXPECT_EQ(ModeOf(folder), 0500u);
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
   EXPECT_EQ(ModeOf(dir / "elsewhere"), 0644u) << "a link's target is not the folder's";
   EXPECT_EQ(ModeOf(folder + "/inner"), 0755u);
   EXPECT_TRUE(MakeFolderOwnerOnly(folder).empty()) << "nothing is left to mend";
