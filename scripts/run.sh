@@ -8,7 +8,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 root=${SONOPTRA_APPDATA:-${XDG_DATA_HOME:-$HOME/.local/share}}
 target="$root/Quarvelt/Sonoptra"
 source_dir="$here/build/data/Quarvelt/Sonoptra"
-mkdir -p "$target/ResourceFiles"
+# The folders made here hold the learner's names, scores and recordings:
+# their owner's alone, as the program makes them.
+(umask 077 && mkdir -p "$target/ResourceFiles")
 # Copy the generated data, its folders too (some are empty until the program
 # writes into them); ResourceFiles holds the learner's users, scores and
 # recordings and is left alone, and the builder's stamps stay behind.

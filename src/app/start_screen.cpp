@@ -213,6 +213,9 @@ void HandleStartScreenAction() {
 
 int32_t ChooseStartNextState() {
   if (DataFolder.empty()) StopProgram(0, 5251);
+  // A save of both learners' files that a killed run cut short is finished
+  // (or undone) first, so that they are read as they were saved together.
+  FinishInterruptedSaves();
   // Only a missing users file is a first run. One that exists but is short,
   // empty or unreadable is damaged: the reader stops on it, and nothing is
   // written over the learners' records.

@@ -118,6 +118,16 @@ bool RaiseDrawingThread() {
 
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
+std::string NarrowedModesNote(const std::string& folder, const std::vector<NarrowedMode>& narrowed) {
+  std::string note = "the learners' files were open to other accounts and are now their owner's alone:";
+  for (const NarrowedMode& n : narrowed) {
+    char was[8];
+    std::snprintf(was, sizeof was, "%o", static_cast<unsigned>(n.Was));
+    note += (&n == &narrowed.front() ? " " : ", ") + (n.Name.empty() ? folder : n.Name) + " (was " + was + ")";
+  }
+  return note;
+}
+
 void RegisterFloorRoutines() {
   RegisterScreenFrameRoutines({ReleaseScreenSounds, LoadScreenPictures, PrepareScreenSounds});
   RegisterModalBox({SaveBoxOpen, SaveBoxKey, SaveBoxSpecialKey});
@@ -134,8 +144,12 @@ void ProgramMain(int argc, char** argv) {
   if (root.empty()) EndBeforeLog(7, NoDataFolderAccount());
   const std::string resourceFolder = root + "/Quarvelt/Sonoptra/ResourceFiles/";
   if (!MakeFolders(resourceFolder)) EndBeforeLog(8, UnwritableFileAccount(resourceFolder, errno));
+  // An installation made while the learners' files were open to every
+  // account is mended before anything is read or written there.
+  const std::vector<NarrowedMode> narrowed = MakeFolderOwnerOnly(resourceFolder);
   if (!CreateLogFile(resourceFolder + "debug.txt"))
     EndBeforeLog(8, UnwritableFileAccount(resourceFolder + "debug.txt", errno));
+  if (!narrowed.empty()) WriteLogNote(NarrowedModesNote(resourceFolder, narrowed));
 
   // 2. Sound output on the default device, buffered and scheduled so that a
   // busy machine does not break its tones.

@@ -3,6 +3,10 @@
 
 // Program start-up; it sets the window-level cells of core/program_cells.h.
 #pragma once
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
 #include "core/program_cells.h"
 
 // The entry: sets everything up and enters the event loop; never returns.
@@ -20,6 +24,9 @@ void RegisterFloorRoutines();
 // program, so that it ends in the writer's logged stop with no temporary
 // file left behind. ProgramMain calls this first.
 void IgnoreFileSizeSignal();
+
+// The log's line for what MakeFolderOwnerOnly narrowed in folder at start.
+std::string NarrowedModesNote(const std::string& folder, const std::vector<NarrowedMode>& narrowed);
 
 // The drawing thread (the caller) comes before the machine's ordinary
 // threads where the user may give it a real-time priority (within

@@ -1,6 +1,7 @@
 #include "core/stop.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/file_saves.h"
+#include "platform/paths.h"
 #include "platform/trace.h"
 #include "core/program_cells.h"
 
@@ -32,7 +35,19 @@ void ForgetLogFile() {
 
 bool CreateLogFile(const std::string& name) {
   LogFileName = name;
-  LogFile = std::fopen(name.c_str(), "wb");
+  LogFile = nullptr;
+  // The log names the learners' files and what befell them: its owner's
+  // alone (a log that is no plain file, such as a device, is left as it is).
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFileMode);
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 &&
+      (!S_ISREG(st.st_mode) || (st.st_mode & 07777) == kOwnerOnlyFileMode || ::fchmod(fd, kOwnerOnlyFileMode) == 0))
+    LogFile = ::fdopen(fd, "wb");
+  if (fd >= 0 && LogFile == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
   LogDescriptor.store(LogFile != nullptr ? fileno(LogFile) : -1);
   return LogFile != nullptr;
 }
@@ -273,9 +288,56 @@ Place PlaceOf(const std::string& path) {
 }
 
 std::string ReinstallAdvice() {
-  return "It belongs to the program's data folder " + WithoutDoubleSlashes(DataFolder) +
+  const std::string data = WithoutDoubleSlashes(DataFolder);
+  return "It belongs to the program's data folder" + (data.empty() ? std::string() : " " + data) +
          ": install that folder again (scripts/run.sh builds it and copies it there; the learners' files in "
          "ResourceFiles/ are kept), then start the program again.\n";
+}
+
+// The name of the account with this user id, or its number.
+std::string AccountName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return "user number " + std::to_string(uid);
+}
+
+// The part of a path above it: "/a/b/" for "/a/b/c" and for "/a/b/c/"; "" above the root.
+std::string PartAbove(const std::string& part) {
+  if (part.size() <= 1) return "";
+  const std::size_t slash = part.find_last_of('/', part.size() - 2);
+  return slash == std::string::npos ? "" : part.substr(0, slash + 1);
+}
+
+// What to do when the file of path, or the folder it is in, belongs to
+// another account: no right a user gives itself helps there. A folder the
+// program may not even look at is told by the nearest folder above it that
+// it may. Empty when the user's own file and folder stand in the way.
+std::string AnotherAccountsAdvice(const std::string& path) {
+  struct stat st;
+  auto advice = [&](const std::string& part) {
+    const std::string owner = AccountName(st.st_uid);
+    // The administrator's account is no account to run a program as.
+    const std::string way = st.st_uid == 0 ? "ask the system's administrator to give it to you"
+                                           : "run the program as " + owner;
+    return std::string(S_ISDIR(st.st_mode) ? "The folder " : "The file ") + part + " belongs to another account (" +
+           owner + "): " + way + ", or set SONOPTRA_APPDATA to a folder of your own, and start the program again.\n";
+  };
+  if (!path.ends_with('/') && ::stat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid()) return advice(path);
+  for (std::string part = FolderOf(path); !part.empty(); part = PartAbove(part)) {
+    if (::stat(part.c_str(), &st) != 0) continue;
+    return st.st_uid != ::geteuid() ? advice(part) : "";
+  }
+  return "";
+}
+
+// The advice for a right the program lacks: the user's own to give, or
+// another account's.
+std::string RightAdvice(const std::string& path, const std::string& ownAdvice) {
+  const std::string other = AnotherAccountsAdvice(path);
+  return other.empty() ? ownAdvice : other;
 }
 
 // What to do about a file that is missing or damaged.
@@ -297,9 +359,10 @@ std::string RepairAdvice(const std::string& path) {
 
 }  // namespace
 
-std::string DamagedFileAccount(const std::string& path) {
+std::string DamagedFileAccount(const std::string& path, const std::string& what) {
   const std::string p = WithoutDoubleSlashes(path);
-  return kLead + std::string("the file ") + p + " is damaged: what it holds cannot be used.\n" + RepairAdvice(p);
+  return kLead + std::string("the file ") + p + " is damaged: " + (what.empty() ? "what it holds cannot be used" : what) +
+         ".\n" + RepairAdvice(p);
 }
 
 std::string UnreadableFileAccount(const std::string& path) {
@@ -307,8 +370,9 @@ std::string UnreadableFileAccount(const std::string& path) {
   struct stat st;
   if (::stat(p.c_str(), &st) != 0) {
     if (errno == EACCES) {
-      return kLead + std::string("it may not look into the folder of the file ") + p +
-             ".\nGive your user the right to read " + FolderOf(p) + " and start the program again.\n";
+      return kLead + std::string("it may not look into the folder of the file ") + p + ".\n" +
+             RightAdvice(FolderOf(p), "Give your user the right to read " + FolderOf(p) +
+                                          " and start the program again.\n");
     }
     return kLead + std::string("the file ") + p + " is missing.\n" + RepairAdvice(p);
   }
@@ -318,8 +382,8 @@ std::string UnreadableFileAccount(const std::string& path) {
   }
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    return kLead + std::string("it may not read the file ") + p +
-           ".\nGive your user the right to read it and start the program again.\n";
+    return kLead + std::string("it may not read the file ") + p + ".\n" +
+           RightAdvice(p, "Give your user the right to read it and start the program again.\n");
   }
   ::close(fd);
   return DamagedFileAccount(p);
@@ -336,8 +400,8 @@ std::string FolderAccount(const std::string& p, int error) {
              " cannot be made.\nFree some space on that disk and start the program again.\n";
     case EACCES:
     case EPERM:
-      return kLead + std::string("it may not make the folder ") + p + ".\nGive your user the right to write in " +
-             parent + " and start the program again.\n";
+      return kLead + std::string("it may not make the folder ") + p + ".\n" +
+             RightAdvice(parent, "Give your user the right to write in " + parent + " and start the program again.\n");
     case EROFS:
       return kLead + std::string("the disk that should hold ") + p +
              " is read-only.\nMake that disk writable and start the program again.\n";
@@ -374,8 +438,8 @@ std::string UnwritableFileAccount(const std::string& path, int error) {
              "before is kept.\n";
     case EACCES:
     case EPERM:
-      return kLead + std::string("it may not write the file ") + p + ".\nGive your user the right to write in " +
-             folder + " and start the program again.\n";
+      return kLead + std::string("it may not write the file ") + p + ".\n" +
+             RightAdvice(p, "Give your user the right to write in " + folder + " and start the program again.\n");
     case EROFS:
       return kLead + std::string("the disk that holds ") + p +
              " is read-only.\nMake that disk writable and start the program again.\n";
@@ -422,8 +486,8 @@ void StopOnUnreadableFile(int32_t errorHint, int32_t stopNumber, const std::stri
   StopWithAccount(errorHint, stopNumber, UnreadableFileAccount(path));
 }
 
-void StopOnDamagedFile(int32_t errorHint, int32_t stopNumber, const std::string& path) {
-  StopWithAccount(errorHint, stopNumber, DamagedFileAccount(path));
+void StopOnDamagedFile(int32_t errorHint, int32_t stopNumber, const std::string& path, const std::string& what) {
+  StopWithAccount(errorHint, stopNumber, DamagedFileAccount(path, what));
 }
 
 void StopOnUnwritableFile(int32_t errorHint, int32_t stopNumber, const std::string& path, int error) {

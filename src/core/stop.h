@@ -34,8 +34,10 @@ void WriteLogNote(const std::string& line);
 // A file the program needs could not be opened or read whole: the account
 // says whether it is missing, may not be read or is damaged.
 [[noreturn]] void StopOnUnreadableFile(int32_t errorHint, int32_t stopNumber, const std::string& path);
-// A file was read but what it holds cannot be used.
-[[noreturn]] void StopOnDamagedFile(int32_t errorHint, int32_t stopNumber, const std::string& path);
+// A file was read but what it holds cannot be used; what, when given, says
+// what is wrong with it.
+[[noreturn]] void StopOnDamagedFile(int32_t errorHint, int32_t stopNumber, const std::string& path,
+                                    const std::string& what = "");
 // A file could not be written; error is the errno of the call that failed
 // (a full disk, no right to write, a missing folder ...).
 [[noreturn]] void StopOnUnwritableFile(int32_t errorHint, int32_t stopNumber, const std::string& path, int error);
@@ -47,7 +49,7 @@ void StopOnFailedFileSave();
 // The accounts themselves: a line saying what happened and a line saying
 // what to do, each ending with a line feed.
 std::string UnreadableFileAccount(const std::string& path);
-std::string DamagedFileAccount(const std::string& path);
+std::string DamagedFileAccount(const std::string& path, const std::string& what = "");
 std::string UnwritableFileAccount(const std::string& path, int error);
 std::string NoSoundOutputAccount();
 std::string NoDataFolderAccount();

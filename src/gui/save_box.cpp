@@ -60,36 +60,32 @@ std::string FolderRefusal(int error) {
   }
 }
 
-// The data folder's own folders, told by identity: taken when the box
-// opens, they are what every check of the box and of its writer compares
-// with, so a folder swapped meanwhile for a bind mount of one of them is
-// known. Known is false when the data folder is there but cannot be examined.
-struct DataFolderTree {
-  std::string Path;
-  bool Known = false;
-  std::vector<FolderIdentity> Folders;
-};
-DataFolderTree DataFolders;
-
 // Far more folders than the data folder holds; it bounds the walk should
 // something huge be mounted inside it.
 constexpr std::size_t kDataFolderLimit = 20000;
 
 std::string DataFolderPath() { return !DataFolder.empty() ? DataFolder : AppDataRoot() + "/Quarvelt/Sonoptra/"; }
 
-void TakeDataFolders() {
-  DataFolders.Path = DataFolderPath();
-  DataFolders.Folders = FolderTreeIdentities(DataFolders.Path, kDataFolderLimit);
-  // A data folder that does not exist holds nothing.
-  DataFolders.Known = !DataFolders.Folders.empty() || errno == ENOENT || errno == ENOTDIR;
+// The application-data folder the data folder lies in ("…/Quarvelt/").
+std::string AppDataFolderPath() {
+  std::string path = DataFolderPath();
+  if (path.ends_with('/')) path.pop_back();
+  return path.substr(0, path.find_last_of('/') + 1);
 }
 
-// Where the folder stands to the program's data folder.
-FolderPlace PlaceToDataFolder(int folder) {
-  if (DataFolders.Path != DataFolderPath()) TakeDataFolders();
-  if (!DataFolders.Known) return FolderPlace::Unknown;
-  return PlaceOfFolder(folder, DataFolders.Folders);
+// Where the folder stands to a tree of folders, told by identity against
+// the tree's folders as they are at this moment: a folder made in the tree
+// and bind-mounted elsewhere a moment ago is known by its own identity,
+// since a bind mount of a folder deep inside leads up past the tree's top.
+// Unknown when the tree is there but cannot be examined.
+FolderPlace PlaceToTree(int folder, const std::string& tree) {
+  const std::vector<FolderIdentity> folders = FolderTreeIdentities(tree, kDataFolderLimit);
+  // A tree that does not exist holds nothing.
+  if (folders.empty() && errno != ENOENT && errno != ENOTDIR) return FolderPlace::Unknown;
+  return PlaceOfFolder(folder, folders);
 }
+
+FolderPlace PlaceToDataFolder(int folder) { return PlaceToTree(folder, DataFolderPath()); }
 
 // A folder that cannot be opened inside the data folder (one not made yet)
 // is still the data folder's: the deepest part of its path that opens tells.
@@ -238,12 +234,17 @@ SaveFolder OpenSaveFolder(const std::string& path, bool followLastLink) {
       if (IsProcFolder(folder)) target.Refusal = "Files cannot be saved in /proc, the system's view of running programs";
       break;
   }
-  if (!target.Refusal.empty()) target.Place.Folder = OpenedFolder();
+  if (!target.Refusal.empty()) {
+    target.Place.Folder = OpenedFolder();
+    return target;
+  }
+  // Beside the data folder, in the program's own application-data folder,
+  // a recording is kept as the learners' files are.
+  if (PlaceToTree(folder, AppDataFolderPath()) == FolderPlace::Within) target.Mode = NewFileMode::OwnerOnly;
   return target;
 }
 
 void OpenSaveBox(const std::string& preset) {
-  TakeDataFolders();
   // A longer preset stays whole; only typing is held to the limit.
   SaveBox.Text = preset;
   SaveBox.Cursor = static_cast<int32_t>(SaveBox.Text.size());

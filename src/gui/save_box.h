@@ -15,12 +15,14 @@
 // A folder that is, or lies anywhere inside, the program's data folder is
 // refused, told by device and inode so that no link or bind mount hides it
 // (a recording must never replace the learners' records): the identities
-// of the data folder and of every folder in it are taken when the box
-// opens, since a bind mount of a folder inside leads up past the data
-// folder. A folder the learner may not search is refused as one that cannot
-// be opened. The field then holds the full resolved path. Every refusal is
-// a line in the box. The export makes the same folder check again after the
-// confirmation, on the folder it then writes through (OpenSaveFolder).
+// of the data folder and of every folder in it are taken at each check,
+// since a bind mount of a folder inside leads up past the data folder, and
+// a folder made inside it while the box is open must be known too. A
+// folder the learner may not search is refused as one that cannot be
+// opened. The field then holds the full resolved path. Every refusal is a
+// line in the box. The export makes the same folder check again after the
+// confirmation, at the moment of writing, on the folder it then writes
+// through (OpenSaveFolder).
 //
 // ChooseWavSaveFile runs the box modally inside the caller's display call;
 // while it is open the window's key callbacks pass every key to SaveBoxKey
@@ -66,6 +68,9 @@ void DrawSaveBox();
 struct SaveFolder {
   FileInFolder Place;
   std::string Refusal;
+  // Owner-only in the application-data folder beside the data folder,
+  // ordinary in a folder of the learner's.
+  NewFileMode Mode = NewFileMode::Ordinary;
 };
 SaveFolder OpenSaveFolder(const std::string& path, bool followLastLink);
 

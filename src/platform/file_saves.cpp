@@ -17,10 +17,15 @@
 #include "platform/trace.h"
 
 namespace {
-struct Save {
+struct FileBytes {
   std::string Path;
   std::vector<unsigned char> Bytes;
   int32_t Tag = 0;
+};
+// One file, or the files of a group, which are written together.
+struct Save {
+  std::vector<FileBytes> Files;
+  bool Group = false;
 };
 
 // Buffers kept for the next saves: a users file is almost 2 MB, and copying
@@ -33,6 +38,7 @@ struct Saver {
   std::condition_variable Wake;  // to the thread: a save or the end
   std::condition_variable Done;  // to the waiters: a save finished
   std::deque<Save> Queue;        // not begun, the next first
+  Save Gathered;                 // the saves of the group open, written when it closes
   std::vector<std::vector<unsigned char>> Spare;
   std::vector<std::size_t> Reserve;  // buffers to make (and touch) on the thread
   bool Failed = false;  // from the first failure on, nothing is written
@@ -42,6 +48,10 @@ struct Saver {
 };
 
 Saver* Running = nullptr;  // set and cleared by the main thread only
+// Groups open now (main thread only); with the saver not running, a group's
+// saves are gathered here.
+int GroupDepth = 0;
+Save GatheredAtOnce;
 // Saves asked for and not yet on disk nor dropped; read by signal handlers.
 std::atomic<int> Pending{0};
 std::atomic<pid_t> SaverThreadId{0};
@@ -50,9 +60,37 @@ std::atomic<pid_t> SaverThreadId{0};
 std::atomic<bool> FailureWaiting{false};
 
 void Finished(Saver& s, Save& save) {
-  if (s.Spare.size() < kSpareBuffers) s.Spare.push_back(std::move(save.Bytes));
+  for (FileBytes& file : save.Files)
+    if (s.Spare.size() < kSpareBuffers) s.Spare.push_back(std::move(file.Bytes));
   Pending.fetch_sub(1);
   s.Done.notify_all();
+}
+
+// Writes a save: one file as WriteFileAtomically does, a group's files
+// together. On a failure, the file that failed.
+std::optional<FileSaveFailure> Write(const Save& save) {
+  if (save.Files.size() == 1 && !save.Group) {
+    const FileBytes& f = save.Files.front();
+    if (!WriteFileAtomically(f.Path, f.Bytes.data(), f.Bytes.size())) return FileSaveFailure{f.Path, errno, f.Tag};
+  } else {
+    std::vector<FileToWrite> files;
+    for (const FileBytes& f : save.Files) files.push_back({f.Path, f.Bytes.data(), f.Bytes.size()});
+    std::size_t failed = 0;
+    if (const int error = WriteFilesTogether(files, failed); error != 0)
+      return FileSaveFailure{save.Files[failed].Path, error, save.Files[failed].Tag};
+  }
+  for (const FileBytes& f : save.Files) TraceLine("saved " + f.Path);
+  return std::nullopt;
+}
+
+// Puts a file's bytes into the save: over the same file's bytes there.
+void PutFile(Save& save, FileBytes&& file) {
+  for (FileBytes& f : save.Files)
+    if (f.Path == file.Path) {
+      f = std::move(file);
+      return;
+    }
+  save.Files.push_back(std::move(file));
 }
 
 void SaveInTurn(Saver& s) {
@@ -73,13 +111,11 @@ void SaveInTurn(Saver& s) {
     Save save = std::move(s.Queue.front());
     s.Queue.pop_front();
     hold.unlock();
-    const bool written = WriteFileAtomically(save.Path, save.Bytes.data(), save.Bytes.size());
-    const int error = errno;
-    if (written) TraceLine("saved " + save.Path);
+    std::optional<FileSaveFailure> failure = Write(save);
     hold.lock();
-    if (!written) {
+    if (failure) {
       s.Failed = true;
-      s.Failure = FileSaveFailure{save.Path, error, save.Tag};
+      s.Failure = std::move(failure);
       FailureWaiting.store(true);
       // A later save may rely on this one being on disk first.
       Pending.fetch_sub(static_cast<int>(s.Queue.size()));
@@ -119,6 +155,8 @@ void StartFileSaves() {
 }
 
 void EndFileSaves() {
+  GroupDepth = 0;
+  GatheredAtOnce = Save{};
   Saver* s = Running;
   if (s == nullptr) return;
   {
@@ -135,17 +173,21 @@ void EndFileSaves() {
 
 int SaveWholeFile(const std::string& path, const void* data, std::size_t size, int32_t tag) {
   Saver* s = Running;
-  if (s == nullptr) return WriteFileAtomically(path, data, size) ? 0 : errno;
   const auto* bytes = static_cast<const unsigned char*>(data);
+  if (s == nullptr) {
+    if (GroupDepth == 0) return WriteFileAtomically(path, data, size) ? 0 : errno;
+    PutFile(GatheredAtOnce, {path, std::vector<unsigned char>(bytes, bytes + size), tag});
+    return 0;
+  }
   const SignalsHeld held;
   const std::lock_guard<std::mutex> hold(s->Lock);
   if (s->Failed) return 0;  // the failure before it stops the program
-  if (!s->Queue.empty() && s->Queue.back().Path == path) {
-    s->Queue.back().Bytes.assign(bytes, bytes + size);
-    s->Queue.back().Tag = tag;
+  if (GroupDepth == 0 && !s->Queue.empty() && !s->Queue.back().Group && s->Queue.back().Files.front().Path == path) {
+    s->Queue.back().Files.front().Bytes.assign(bytes, bytes + size);
+    s->Queue.back().Files.front().Tag = tag;
     return 0;
   }
-  Save save{path, {}, tag};
+  FileBytes save{path, {}, tag};
   // The smallest spare that holds the bytes, so that a users file's buffer
   // is not spent on a score file.
   auto fits = s->Spare.end();
@@ -156,10 +198,40 @@ int SaveWholeFile(const std::string& path, const void* data, std::size_t size, i
     s->Spare.erase(fits);
   }
   save.Bytes.assign(bytes, bytes + size);
-  s->Queue.push_back(std::move(save));
+  if (GroupDepth > 0) {
+    PutFile(s->Gathered, std::move(save));
+    return 0;
+  }
+  s->Queue.push_back(Save{{}, false});
+  s->Queue.back().Files.push_back(std::move(save));
   Pending.fetch_add(1);
   s->Wake.notify_one();
   return 0;
+}
+
+void OpenFileSaveGroup() { ++GroupDepth; }
+
+std::optional<FileSaveFailure> CloseFileSaveGroup() {
+  if (GroupDepth == 0 || --GroupDepth > 0) return std::nullopt;
+  Saver* s = Running;
+  if (s == nullptr) {
+    Save group = std::move(GatheredAtOnce);
+    GatheredAtOnce = Save{};
+    group.Group = true;
+    return group.Files.empty() ? std::nullopt : Write(group);
+  }
+  {
+    const SignalsHeld held;
+    const std::lock_guard<std::mutex> hold(s->Lock);
+    Save group = std::move(s->Gathered);
+    s->Gathered = Save{};
+    if (s->Failed || group.Files.empty()) return std::nullopt;
+    group.Group = true;
+    s->Queue.push_back(std::move(group));
+    Pending.fetch_add(1);
+  }
+  s->Wake.notify_one();
+  return std::nullopt;
 }
 
 void ReserveFileSaveRoom(std::size_t size, int count) {

@@ -12,18 +12,30 @@
 // its turn. After a failed save nothing more is written: the caller learns
 // of it (TakeFileSaveFailure) and stops, and every file stays as last saved.
 //
+// Saves asked while a group is open are one save, written when the group
+// closes with WriteFilesTogether: after a crash at any moment, and the next
+// start's FinishFilesWrittenTogether, either all of them are in place or
+// none is. A later save of a file of the group replaces its earlier bytes.
+//
 // Before StartFileSaves (and in a program that never calls it) a save is
-// written at once by the caller, as WriteFileAtomically writes it.
+// written at once by the caller, as WriteFileAtomically writes it, and a
+// group when it closes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+struct FileSaveFailure {
+  std::string Path;
+  int Error = 0;
+  int32_t Tag = 0;
+};
+
 // Starts the saving thread (nothing when it runs already).
 void StartFileSaves();
-// Waits for every save, ends the thread and forgets a failure not taken:
-// saves are written at once by their callers again.
+// Waits for every save, ends the thread and forgets a failure not taken
+// and a group left open: saves are written at once by their callers again.
 void EndFileSaves();
 
 // Saves size bytes as the whole file path (taken as WriteFileAtomically
@@ -31,16 +43,19 @@ void EndFileSaves();
 // way (or, before StartFileSaves, written), else the errno of the write.
 int SaveWholeFile(const std::string& path, const void* data, std::size_t size, int32_t tag);
 
+// Opens a group of saves, or one more level of the group open (the
+// outermost closing writes it). The saves of a group lie in one folder.
+void OpenFileSaveGroup();
+// Closes it: the group's saves go as one. Before StartFileSaves they are
+// written here, and a failure is returned; with the saving thread a failure
+// comes as any save's (TakeFileSaveFailure).
+std::optional<FileSaveFailure> CloseFileSaveGroup();
+
 // Has the saving thread make count buffers of size bytes ahead, for saves of
 // a file of that size: a save copies its bytes into one instead of into
 // memory the caller's copy would have to fault in page by page.
 void ReserveFileSaveRoom(std::size_t size, int count);
 
-struct FileSaveFailure {
-  std::string Path;
-  int Error = 0;
-  int32_t Tag = 0;
-};
 // The first save that failed, once; empty while none has.
 std::optional<FileSaveFailure> TakeFileSaveFailure();
 

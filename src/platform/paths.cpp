@@ -87,11 +87,45 @@ bool MakeFolders(const std::string& path) {
   for (std::size_t i = 1; i <= p.size(); ++i) {
     if (i == p.size() || p[i] == '/') {
       std::string part = p.substr(0, i);
-      if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      if (::mkdir(part.c_str(), kOwnerOnlyFolderMode) == 0) {
+        // A umask that takes the owner's own rights must not leave a folder
+        // its owner cannot use.
+        if (::chmod(part.c_str(), kOwnerOnlyFolderMode) != 0) return false;
+      } else if (errno != EEXIST) {
+        return false;
+      }
     }
   }
   struct stat st;
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+// Any right of the group or of others, or a bit that lends the owner's or
+// the group's rights (set-user-id, set-group-id, sticky).
+bool OpenToOthers(mode_t mode) { return (mode & 07077) != 0; }
+}  // namespace
+
+std::vector<NarrowedMode> MakeFolderOwnerOnly(const std::string& folder) {
+  std::vector<NarrowedMode> narrowed;
+  // A link is followed to nothing: what it leads to is not known to be the program's.
+  std::string path = folder;
+  while (path.size() > 1 && path.ends_with('/')) path.pop_back();
+  const OpenedFolder opened(::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st;
+  if (opened.Fd() < 0 || ::fstat(opened.Fd(), &st) != 0) return narrowed;
+  const std::string self = "/proc/self/fd/" + std::to_string(opened.Fd());
+  if (OpenToOthers(st.st_mode) && ::chmod(self.c_str(), st.st_mode & 0700) == 0)
+    narrowed.push_back({"", st.st_mode & 07777});
+  ForEachFolderEntry(opened.Fd(), [&](int fd, const char* name, unsigned char type) {
+    if (type != DT_REG && type != DT_UNKNOWN) return true;
+    struct stat entry;
+    if (::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode)) return true;
+    if (OpenToOthers(entry.st_mode) && ::fchmodat(fd, name, entry.st_mode & 0700, AT_SYMLINK_NOFOLLOW) == 0)
+      narrowed.push_back({name, entry.st_mode & 07777});
+    return true;
+  });
+  return narrowed;
 }
 
 bool FileExists(const std::string& path) {
@@ -120,7 +154,8 @@ bool FolderOfFileExists(const std::string& path) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t size) {
+namespace {
+FileReadResult ReadFile(const std::string& path, void* buffer, std::size_t size, bool whole) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FileReadResult::CannotOpen;
   struct stat st;
@@ -131,6 +166,10 @@ FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t 
   if (st.st_size < static_cast<off_t>(size)) {
     ::close(fd);
     return FileReadResult::TooShort;
+  }
+  if (whole && st.st_size > static_cast<off_t>(size)) {
+    ::close(fd);
+    return FileReadResult::TooLong;
   }
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::size_t got = 0;
@@ -146,6 +185,15 @@ FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t 
   ::close(fd);
   return FileReadResult::Read;
 }
+}  // namespace
+
+FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t size) {
+  return ReadFile(path, buffer, size, false);
+}
+
+FileReadResult ReadWholeFile(const std::string& path, void* buffer, std::size_t size) {
+  return ReadFile(path, buffer, size, true);
+}
 
 namespace {
 int OpenIn(int folder, const char* name, int flags, mode_t mode) { return ::openat(folder, name, flags, mode); }
@@ -156,8 +204,10 @@ int UnlinkIn(int folder, const char* name) { return ::unlinkat(folder, name, 0);
 const FileSystemCalls RealFileSystemCalls = {OpenIn, ::write, ::fsync, ::close, RenameIn, UnlinkIn};
 FileSystemCalls AtomicWriteCalls = RealFileSystemCalls;
 
-int WriteFileThroughTempAt(int folder, const std::string& target, const std::string& temp, const void* data,
-                           std::size_t size) {
+namespace {
+// Writes a temporary file whole and flushes it to disk; on a failure it is
+// removed again and the first cause is returned.
+int WriteTempAt(int folder, const std::string& temp, const void* data, std::size_t size, NewFileMode mode) {
   const FileSystemCalls& sys = AtomicWriteCalls;
   // Whatever the clean-up does to errno, the caller learns the first cause.
   auto fail = [&](int fd) {
@@ -167,8 +217,12 @@ int WriteFileThroughTempAt(int folder, const std::string& target, const std::str
     return error;
   };
   errno = 0;
-  const int fd = sys.open(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const bool ownerOnly = mode == NewFileMode::OwnerOnly;
+  const int fd = sys.open(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          ownerOnly ? kOwnerOnlyFileMode : 0644);
   if (fd < 0) return errno != 0 ? errno : EIO;
+  // Whatever the umask took away, the owner reads and writes the file.
+  if (ownerOnly && ::fchmod(fd, kOwnerOnlyFileMode) != 0) return fail(fd);
   const char* p = static_cast<const char*>(data);
   std::size_t left = size;
   while (left > 0) {
@@ -188,21 +242,37 @@ int WriteFileThroughTempAt(int folder, const std::string& target, const std::str
   // must never find a renamed file that is still empty.
   if (sys.fsync(fd) != 0) return fail(fd);
   if (sys.close(fd) != 0) return fail(-1);
-  if (sys.rename(folder, temp.c_str(), target.c_str()) != 0) return fail(-1);
-  // Make the rename itself durable.
-  const std::string targetFolder =
-      folder != AT_FDCWD ? std::string(".") : target.substr(0, target.find_last_of('/') + 1);
-  const int dfd =
-      sys.open(folder, targetFolder.empty() ? "." : targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dfd >= 0) {
-    sys.fsync(dfd);
-    sys.close(dfd);
-  }
   return 0;
 }
 
-int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size) {
-  return WriteFileThroughTempAt(AT_FDCWD, target, temp, data, size);
+// Makes the renames and removals in a folder durable; name is a path in
+// it (or, with an open folder, any name there).
+void FlushFolderOf(int folder, const std::string& name) {
+  const FileSystemCalls& sys = AtomicWriteCalls;
+  const std::string path = folder != AT_FDCWD ? std::string(".") : name.substr(0, name.find_last_of('/') + 1);
+  const int fd = sys.open(folder, path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd >= 0) {
+    sys.fsync(fd);
+    sys.close(fd);
+  }
+}
+}  // namespace
+
+int WriteFileThroughTempAt(int folder, const std::string& target, const std::string& temp, const void* data,
+                           std::size_t size, NewFileMode mode) {
+  if (const int error = WriteTempAt(folder, temp, data, size, mode); error != 0) return error;
+  if (AtomicWriteCalls.rename(folder, temp.c_str(), target.c_str()) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    AtomicWriteCalls.unlink(folder, temp.c_str());
+    return error;
+  }
+  FlushFolderOf(folder, target);
+  return 0;
+}
+
+int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size,
+                         NewFileMode mode) {
+  return WriteFileThroughTempAt(AT_FDCWD, target, temp, data, size, mode);
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size) {
@@ -214,6 +284,101 @@ bool WriteFileAtomically(const std::string& path, const void* data, std::size_t 
   const int error = WriteFileThroughTemp(target, temp, data, size);
   errno = error;
   return error == 0;
+}
+
+namespace {
+constexpr const char* kTogetherNote = "SavedTogether";
+constexpr const char* kTogetherMark = ".together";
+
+std::string FolderPart(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
+std::string NamePart(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+void RemovePlainFile(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) AtomicWriteCalls.unlink(AT_FDCWD, path.c_str());
+}
+}  // namespace
+
+int WriteFilesTogether(const std::vector<FileToWrite>& files, std::size_t& failed) {
+  const FileSystemCalls& sys = AtomicWriteCalls;
+  failed = 0;
+  if (files.empty()) return 0;
+  std::vector<std::string> targets;
+  for (const FileToWrite& f : files) targets.push_back(ResolvePath(f.Path));
+  const std::string folder = FolderPart(targets.front());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    failed = i;
+    const std::string name = NamePart(targets[i]);
+    if (FolderPart(targets[i]) != folder || name.empty()) return EINVAL;
+  }
+  // Whatever the clean-up does to errno, the caller learns the first cause.
+  const auto dropTemps = [&](int error, std::size_t written) {
+    for (std::size_t k = 0; k < written; ++k) sys.unlink(AT_FDCWD, (targets[k] + kTogetherMark).c_str());
+    return error;
+  };
+  std::string note;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    failed = i;
+    const std::string temp = targets[i] + kTogetherMark;
+    RemovePlainFile(temp);  // left by a run killed before its note: not the program's any more
+    const int error = WriteTempAt(AT_FDCWD, temp, files[i].Data, files[i].Size, NewFileMode::OwnerOnly);
+    if (error != 0) return dropTemps(error, i);
+    note += NamePart(targets[i]) + "\n";
+  }
+  // From the moment the note is in place the files count as saved.
+  failed = 0;
+  if (!WriteFileAtomically(folder + kTogetherNote, note.data(), note.size()))
+    return dropTemps(errno != 0 ? errno : EIO, targets.size());
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    failed = i;
+    if (sys.rename(AT_FDCWD, (targets[i] + kTogetherMark).c_str(), targets[i].c_str()) != 0)
+      return errno != 0 ? errno : EIO;
+  }
+  FlushFolderOf(AT_FDCWD, targets.front());
+  sys.unlink(AT_FDCWD, (folder + kTogetherNote).c_str());
+  FlushFolderOf(AT_FDCWD, targets.front());
+  return 0;
+}
+
+int FinishFilesWrittenTogether(const std::string& folder) {
+  const FileSystemCalls& sys = AtomicWriteCalls;
+  const std::string base = folder.empty() || folder.ends_with('/') ? folder : folder + "/";
+  const std::string notePath = base + kTogetherNote;
+  RemovePlainFile(notePath + ".tmp");  // a note that was never put in place
+  // The note is a few names; anything longer is not the program's note.
+  std::string note(4096, '\0');
+  const int fd = ::open(notePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return errno;
+    // No note: what was written before it goes, and the files stay as they were.
+    const OpenedFolder opened(::open(base.empty() ? "." : base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (opened.Fd() < 0) return errno;
+    std::vector<std::string> temps;
+    ForEachFolderEntry(opened.Fd(), [&](int, const char* name, unsigned char) {
+      if (std::string(name).ends_with(kTogetherMark)) temps.push_back(base + name);
+      return true;
+    });
+    for (const std::string& temp : temps) RemovePlainFile(temp);
+    return 0;
+  }
+  const ssize_t n = ::read(fd, note.data(), note.size());
+  ::close(fd);
+  if (n < 0) return errno;
+  note.resize(static_cast<std::size_t>(n));
+  for (std::size_t at = 0; at < note.size();) {
+    const std::size_t end = std::min(note.find('\n', at), note.size());
+    const std::string name = note.substr(at, end - at);
+    at = end + 1;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+    const std::string temp = base + name + kTogetherMark;
+    struct stat st;
+    if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // renamed before the end
+    if (sys.rename(AT_FDCWD, temp.c_str(), (base + name).c_str()) != 0) return errno != 0 ? errno : EIO;
+  }
+  FlushFolderOf(AT_FDCWD, notePath);
+  if (sys.unlink(AT_FDCWD, notePath.c_str()) != 0 && errno != ENOENT) return errno;
+  FlushFolderOf(AT_FDCWD, notePath);
+  return 0;
 }
 
 OpenedFolder& OpenedFolder::operator=(OpenedFolder&& other) noexcept {

@@ -21,8 +21,27 @@ std::string AppDataRoot();
 // changed, so that creating a new file works as usual.
 std::string ResolvePath(const std::string& path);
 
-// Creates a folder and its parents; true when it exists afterwards.
+// The modes of what the program keeps for its learner: its owner's alone.
+inline constexpr mode_t kOwnerOnlyFolderMode = 0700;
+inline constexpr mode_t kOwnerOnlyFileMode = 0600;
+
+// Creates a folder and its parents; true when it exists afterwards. Each
+// folder it makes is its owner's alone (0700, whatever the umask): the
+// application-data folders hold the learners' names, statistics and voice.
 bool MakeFolders(const std::string& path);
+
+// One entry of a folder whose mode MakeFolderOwnerOnly narrowed.
+struct NarrowedMode {
+  std::string Name;  // "" for the folder itself
+  mode_t Was = 0;    // the permission bits it had
+};
+// Makes a folder and the plain files directly in it its owner's alone, as
+// an installation made before the program kept them so is mended: every
+// right of the group and of others goes (0755 becomes 0700, 0644 0600), the
+// owner's own stay as they are. Says what it changed. What the user may not
+// change (another account's file) and what is no plain file (a link, a
+// folder) is left, as is a folder that is itself a link.
+std::vector<NarrowedMode> MakeFolderOwnerOnly(const std::string& folder);
 
 bool FileExists(const std::string& path);
 // Size of a file in bytes, or -1 when it cannot be examined.
@@ -39,26 +58,60 @@ enum class FileReadResult {
   Read,        // the buffer holds the file's first size bytes
   CannotOpen,  // no such file, no right to read it, or not a regular file
   TooShort,    // the file holds fewer than size bytes, or a read failed
+  TooLong,     // (ReadWholeFile) the file holds more than size bytes
 };
 // Reads the first size bytes of a file (the path as given) into buffer. The
 // file's real size is checked before anything is read, so a short file never
 // leaves part of the buffer stale; bytes after the first size are not read.
 FileReadResult ReadFileStart(const std::string& path, void* buffer, std::size_t size);
+// The same for a file that must hold exactly size bytes: a longer one is
+// TooLong, and nothing of it is read.
+FileReadResult ReadWholeFile(const std::string& path, void* buffer, std::size_t size);
+
+// Who may read a file the program writes: its owner alone (0600, whatever
+// the umask), as every file in the application-data folders; or whoever the
+// umask lets (0644 less the umask), as a recording the learner exports to a
+// folder of the learner's choosing.
+enum class NewFileMode { OwnerOnly, Ordinary };
 
 // Writes a whole file safely: the bytes go to a temporary file in the same
 // folder, are flushed to disk and renamed over the old file, so a crash or a
-// failed write leaves the previous file whole. Returns false on any failure
-// (the old file is then untouched), with errno telling why.
+// failed write leaves the previous file whole. The file is its owner's
+// alone. Returns false on any failure (the old file is then untouched), with
+// errno telling why.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size);
 
 // The same with the target taken exactly as given (no letter-case matching)
 // and the temporary name chosen by the caller, which must not exist yet.
-// Returns 0, or the errno of the step that failed.
-int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size);
+// The temporary has the new file's mode from its making on. Returns 0, or
+// the errno of the step that failed.
+int WriteFileThroughTemp(const std::string& target, const std::string& temp, const void* data, std::size_t size,
+                         NewFileMode mode = NewFileMode::OwnerOnly);
 // The same in a folder held open: name and temp are names in it, so what is
 // written lands in that folder whatever its path comes to name meanwhile.
 int WriteFileThroughTempAt(int folder, const std::string& name, const std::string& temp, const void* data,
-                           std::size_t size);
+                           std::size_t size, NewFileMode mode = NewFileMode::OwnerOnly);
+
+// Several whole files written safely and together: after a crash at any
+// moment either every one of them is in place or none is, once
+// FinishFilesWrittenTogether has run on their folder (as the program's start
+// has it run). Each goes to a temporary file (its name and ".together") and
+// is flushed to disk; then a note naming them ("SavedTogether", written as
+// WriteFileAtomically writes) is put in place, after which they count as
+// saved; then they are renamed, and the note goes. The files share one
+// folder; they are their owner's alone. Returns 0, or the errno of the step
+// that failed with failed the index of its file (the note's: 0).
+struct FileToWrite {
+  std::string Path;
+  const void* Data = nullptr;
+  std::size_t Size = 0;
+};
+int WriteFilesTogether(const std::vector<FileToWrite>& files, std::size_t& failed);
+// Finishes what such a write cut short left in folder: with the note in
+// place the files still waiting are renamed over their old ones, without it
+// the temporaries are removed and every file stays as it was. Returns 0, or
+// the errno of a step that failed.
+int FinishFilesWrittenTogether(const std::string& folder);
 
 // A folder held open by a descriptor (closed with the object).
 class OpenedFolder {

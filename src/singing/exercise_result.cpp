@@ -93,18 +93,22 @@ void Evaluate() {
   } else if (t == 1 && WaitTillHit == 0) {
     CountRhythmStatistics(CurrentLearnerRecord(), BeatAccuracy);
   }
-  WriteUsersFile();
   const int32_t points = Points();
-  S.ScoreOutcome = 1;
-  if (points > S.PreviousUserScore) {
-    S.ScoreOutcome = 2;
-    if (RecordScore(CurrentLesson, CurrentUserId, CurrentTessitura, points)) S.ScoreOutcome = 3;
-  } else {
-    RecordScore(CurrentLesson, CurrentUserId, CurrentTessitura, points);
-  }
+  // The take's statistics, score and place reach the files together: a
+  // program killed meanwhile leaves all of the take on file, or none.
+  SaveTogether([&] {
+    WriteUsersFile();
+    S.ScoreOutcome = 1;
+    if (points > S.PreviousUserScore) {
+      S.ScoreOutcome = 2;
+      if (RecordScore(CurrentLesson, CurrentUserId, CurrentTessitura, points)) S.ScoreOutcome = 3;
+    } else {
+      RecordScore(CurrentLesson, CurrentUserId, CurrentTessitura, points);
+    }
+    if (GradeScore(points, CurrentLesson) >= 2) SetUserLesson(CurrentUserId, CurrentLesson + 1);
+  });
   S.Cells.ScreenPhase = 1;
   S.Cells.FrameCounter = 0;
-  if (GradeScore(points, CurrentLesson) >= 2) SetUserLesson(CurrentUserId, CurrentLesson + 1);
 }
 
 void Leave(ButtonRecord& button, int32_t nextState) {

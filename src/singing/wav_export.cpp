@@ -113,7 +113,7 @@ std::string ExportRecordingWav(const std::string& path) {
   }
   int error = EEXIST;
   for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt)
-    error = WriteFileThroughTempAt(folder, name, ExportTempName(name), bytes.data(), bytes.size());
+    error = WriteFileThroughTempAt(folder, name, ExportTempName(name), bytes.data(), bytes.size(), target.Mode);
   if (error != 0) return ReasonFor(error);
   ShowExported(path);
   return "";

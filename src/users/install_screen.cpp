@@ -16,7 +16,6 @@ namespace {
 InstallScreenCells& S = InstallScreen;
 
 constexpr int32_t kPhaseRunning = 2;
-constexpr int32_t kMinPasswordLength = 5;
 
 const ScreenButton kButtons[] = {
     {&InstallScreen.NameField, 0, kInstallEditNameAction, "Click to clear and activate Name Input Field",
@@ -106,7 +105,7 @@ void TakeEditResult() {
     case kInstallNameField:
       S.NameField.Caption = EditedText();
       S.AdminName = S.NameField.Caption;
-      if (S.AdminName.empty()) {
+      if (S.AdminName.find_first_not_of(' ') == std::string::npos) {  // blanks alone name nobody
         ShowAlertLine("AdminName must have at least 1 character", 2);
         invalid = true;
       } else if (!UserTextFits(S.AdminName)) {
@@ -123,7 +122,7 @@ void TakeEditResult() {
     case kInstallPasswordField: {
       S.AdminPassword = EditedText();
       const std::size_t n = S.AdminPassword.size();
-      if (n >= 1 && n < static_cast<std::size_t>(kMinPasswordLength)) {
+      if (n >= 1 && n < static_cast<std::size_t>(AdminPasswordMinLength)) {
         ShowAlertLine("AdminPassword must have at least 5 characters", 4);
         invalid = true;
       } else if (!UserTextFits(S.AdminPassword)) {
@@ -133,7 +132,7 @@ void TakeEditResult() {
         EndEdit();
         S.Cells.PendingAction = 0;
         return;
-      } else if (n >= static_cast<std::size_t>(kMinPasswordLength)) {
+      } else if (n >= static_cast<std::size_t>(AdminPasswordMinLength)) {
         SetAlertLines("", "AdminPassword changed 1", "");
         PromptLine.clear();
       }
@@ -181,7 +180,7 @@ void EditingStep() {
 
 void Go() {
   DropKeyboardFocus();
-  if (S.AdminName.empty()) {
+  if (S.AdminName.find_first_not_of(' ') == std::string::npos) {
     ShowAlertLine("AdminName must have at least 1 Character", 2);
   } else if (!UserTextFits(S.AdminName)) {
     ShowAlertLine("AdminName must have at most 40 characters", 2);
@@ -191,11 +190,11 @@ void Go() {
     if (n == 0) {
       S.AdminPassword = S.DefaultPassword;
       ClearAlertLines();
-    } else if (n >= static_cast<std::size_t>(kMinPasswordLength)) {
+    } else if (n >= static_cast<std::size_t>(AdminPasswordMinLength)) {
       SetAlertLines("", "AdminPassword changed 2", "");
       AlertFollowUp = 0;
     }
-    if (n >= 1 && n < static_cast<std::size_t>(kMinPasswordLength)) {
+    if (n >= 1 && n < static_cast<std::size_t>(AdminPasswordMinLength)) {
       ShowAlertLine("AdminPassword must have at least 5 characters", 4);
     } else if (!UserTextFits(S.AdminPassword)) {
       ShowAlertLine("AdminPassword must have at most 40 characters", 4);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "platform/file_saves.h"
 #include "platform/paths.h"
@@ -158,25 +160,130 @@ void CreateScoreFile() {
   ReserveFileSaveRoom(ScoreFileSize, 2);
 }
 
+namespace {
+
+// More points than any take earns: the largest maximum is 7,835 and a
+// score above its maximum is rare. A score past it can never be beaten.
+constexpr int32_t kMostPoints = 1000000;
+
+bool PlausiblePoints(int32_t points) { return points >= 0 && points <= kMostPoints; }
+
+// A rule of the file broken: what, and the exercise it names (the stop's hint).
+struct ScoreFault {
+  int32_t Exercise = 0;
+  std::string What;
+};
+
+// What in the table breaks the rules the program writes the file by: skip
+// flags 0 or 1, scores no take gives (below 0 or past kMostPoints),
+// tessituras none of 0..3, a best-score holder that is no learner id.
+std::optional<ScoreFault> ScoreTableFault() {
+  for (int32_t n = 1; n <= ExerciseCount; ++n) {
+    const ScoreRecord& r = Scores[n - 1];
+    const std::string exercise = "exercise " + std::to_string(n);
+    for (int32_t u = 1; u <= ScoreLearnerCount; ++u) {
+      const ScoreEntry& e = r.Entries[u - 1];
+      const std::string entry = exercise + "'s entry of learner " + std::to_string(u);
+      if (e.SkipIntro > 1) return ScoreFault{n, entry + " holds a skip flag that is neither 0 nor 1"};
+      if (!PlausiblePoints(e.Score))
+        return ScoreFault{n, entry + " holds the score " + std::to_string(e.Score) + ", which no take gives"};
+      if (!ValidTessitura(e.Tessitura))
+        return ScoreFault{n, entry + " holds the tessitura " + std::to_string(e.Tessitura) + ", none of 0 to 3"};
+    }
+    if (!PlausiblePoints(r.BestScore))
+      return ScoreFault{n, exercise + "'s best score " + std::to_string(r.BestScore) + " is no score a take gives"};
+    if (r.BestUserId < 0 || r.BestUserId > ScoreLearnerCount)
+      return ScoreFault{n, exercise + "'s best score is held by " + std::to_string(r.BestUserId) +
+                               ", which is no learner id"};
+    if (!ValidTessitura(r.BestTessitura))
+      return ScoreFault{n, exercise + "'s best score holds the tessitura " + std::to_string(r.BestTessitura) +
+                               ", none of 0 to 3"};
+  }
+  return std::nullopt;
+}
+
+// The best of an exercise as the recording keeps it: the highest entry,
+// held by the first learner who reached it (the lower id when that is not
+// known), and nothing when no learner scored.
+bool BestIsTheHighest(const ScoreRecord& r) {
+  int32_t highest = 0;
+  for (const ScoreEntry& e : r.Entries) highest = std::max(highest, e.Score);
+  if (r.BestUserId == 0) return highest == 0 && r.BestScore == 0 && r.BestTessitura == 0;
+  return highest > 0 && r.BestScore == highest && r.Entries[r.BestUserId - 1].Score == highest;
+}
+
+void ElectBest(ScoreRecord& r) {
+  r.BestScore = 0;
+  r.BestUserId = 0;
+  r.BestTessitura = 0;
+  for (int32_t u = 1; u <= ScoreLearnerCount; ++u) {
+    const ScoreEntry& e = r.Entries[u - 1];
+    if (e.Score > r.BestScore) {
+      r.BestScore = e.Score;
+      r.BestUserId = u;
+      r.BestTessitura = e.Tessitura;
+    }
+  }
+}
+
+// Mends in memory what breaks the rules without losing a learner's data:
+// a maximum that is not the lesson's own, the entries of a learner the
+// users table no longer holds (as deleting the learner clears them), a
+// best that is not the highest score. Says what it mended, one item each.
+std::vector<std::string> MendScoreTable() {
+  std::vector<std::string> mended;
+  for (int32_t n = 1; n <= ExerciseCount; ++n) {
+    ScoreRecord& r = Scores[n - 1];
+    if (r.MaxPoints == MaxExercisePoints[n - 1]) continue;
+    mended.push_back("exercise " + std::to_string(n) + "'s maximum " + std::to_string(r.MaxPoints) +
+                     " is the lesson's own " + std::to_string(MaxExercisePoints[n - 1]));
+    r.MaxPoints = MaxExercisePoints[n - 1];
+  }
+  for (int32_t u = 1; u <= ScoreLearnerCount; ++u) {
+    if (FindUserIndex(u) >= 0) continue;
+    bool held = false;
+    for (const ScoreRecord& r : Scores) {
+      const ScoreEntry& e = r.Entries[u - 1];
+      held = held || e.SkipIntro != 0 || e.Score != 0 || e.Tessitura != 0 || r.BestUserId == u;
+    }
+    if (!held) continue;
+    mended.push_back("learner " + std::to_string(u) + ", whom the users file does not hold, is cleared");
+    ClearUserScores(u);
+  }
+  for (int32_t n = 1; n <= ExerciseCount; ++n) {
+    ScoreRecord& r = Scores[n - 1];
+    if (BestIsTheHighest(r)) continue;
+    mended.push_back("exercise " + std::to_string(n) + "'s best is its highest score again");
+    ElectBest(r);
+  }
+  return mended;
+}
+
+}  // namespace
+
 void ReadScoreFile() {
   if (DataFolder.empty()) StopProgram(0, 3263);
   WaitForFileSaves();
   const std::string path = ScoreFilePath();
-  switch (ReadFileStart(path, FileImage.data(), FileImage.size())) {
+  switch (ReadWholeFile(path, FileImage.data(), FileImage.size())) {
     case FileReadResult::CannotOpen:
       StopOnUnreadableFile(0, 3264, path);
     case FileReadResult::TooShort:
       StopOnDamagedFile(0, 3265, path);
+    case FileReadResult::TooLong:
+      StopOnDamagedFile(0, 3279, path, "it holds more than its 29 records of 136 bytes");
     case FileReadResult::Read:
       break;
   }
-  for (int32_t k = 0; k < ExerciseCount; ++k) {
-    ScoreRecord& r = Scores[k];
-    DecodeScoreRecord(FileImage.data() + static_cast<std::size_t>(k) * ScoreRecordSize, r);
-    // Tessituras index the shown names and the holder id indexes the entries.
-    bool sane = ValidTessitura(r.BestTessitura) && r.BestUserId >= 0 && r.BestUserId <= ScoreLearnerCount;
-    for (const ScoreEntry& e : r.Entries) sane = sane && ValidTessitura(e.Tessitura);
-    if (!sane) StopOnDamagedFile(k + 1, 3279, path);
+  for (int32_t k = 0; k < ExerciseCount; ++k)
+    DecodeScoreRecord(FileImage.data() + static_cast<std::size_t>(k) * ScoreRecordSize, Scores[k]);
+  if (const std::optional<ScoreFault> fault = ScoreTableFault())
+    StopOnDamagedFile(fault->Exercise, 3279, path, fault->What);
+  const std::vector<std::string> mended = MendScoreTable();
+  if (!mended.empty()) {
+    std::string note = "the file " + path + " is mended in memory (its next save keeps it so):";
+    for (const std::string& item : mended) note += (&item == &mended.front() ? " " : "; ") + item;
+    WriteLogNote(note);
   }
   ReserveFileSaveRoom(ScoreFileSize, 2);
 }
@@ -253,7 +360,9 @@ ScoreGrade GradeScore(int32_t score, int32_t n) {
 bool RecordScore(int32_t n, int32_t u, int32_t tessitura, int32_t score) {
   CheckExercise(n, 7);
   CheckLearner(u, 7);
-  if (!ValidTessitura(tessitura)) StopProgram(0, 3280);  // the file could not be read back
+  // Either would make a file that cannot be read back.
+  if (!ValidTessitura(tessitura)) StopProgram(0, 3280);
+  if (score > kMostPoints) StopProgram(0, 3282);
   ScoreEntry& e = Entry(n, u);
   if (e.Score > score) return false;
   e.Score = score;
@@ -274,19 +383,6 @@ void ClearUserScores(int32_t id) {
   if (id < 1 || id > ScoreLearnerCount) return;
   for (ScoreRecord& r : Scores) {
     r.Entries[id - 1] = ScoreEntry{};
-    if (r.BestUserId != id) continue;
-    int32_t best = 0;
-    r.BestScore = 0;
-    r.BestUserId = 0;
-    r.BestTessitura = 0;
-    for (int32_t u = 1; u <= ScoreLearnerCount; ++u) {
-      const ScoreEntry& e = r.Entries[u - 1];
-      if (e.Score > best) {
-        best = e.Score;
-        r.BestScore = e.Score;
-        r.BestUserId = u;
-        r.BestTessitura = e.Tessitura;
-      }
-    }
+    if (r.BestUserId == id) ElectBest(r);
   }
 }

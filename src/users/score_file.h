@@ -7,9 +7,11 @@
 // Stops 3260..3268 are the file operations; the further checks of this unit:
 //   3276 an exercise number outside 1..29 (hint: the routine, below)
 //   3277 a learner id outside 1..10 (hint: the routine, below)
-//   3279 a score file whose contents cannot be ours (hint: exercise number)
+//   3279 a score file that breaks the rules it is written by (hint: exercise
+//        number; 0 more than 29 records)
 //   3280 RecordScore: a tessitura outside 0..3
 //   3281 an earlier score file cannot be moved aside before a new one is made
+//   3282 RecordScore: a score past the most points any take earns
 // Routine hints: 1 GetUserScore, 2 GetUserScoreGrade, 3 GetBestScoreGrade,
 // 4 GetSkipIntroFlag, 5 SetSkipIntroFlag, 6 GradeScore, 7 RecordScore.
 #pragma once
@@ -43,7 +45,8 @@ struct ScoreRecord {
 
 using ScoreGrade = int32_t;  // 0 .. 4, lowest band to highest
 
-// The built-in maxima, copied into a created file; index n - 1.
+// The lessons' maxima, written into a created file and restored on reading
+// where the file holds another; index n - 1.
 extern const std::array<int32_t, ExerciseCount> MaxExercisePoints;
 
 // The table: exercise n at index n - 1, the file's exact image.
@@ -69,6 +72,12 @@ std::string EarlierScoreFileKeptName();
 // returns the name ("" when there was nothing to keep). Stop 3281 when it
 // cannot be moved.
 std::string KeepEarlierScoreFile();
+// Reads the file after the users file (whose learners it needs): one that
+// breaks the rules it is written by stops the program (3279, the account
+// says what is wrong); what can be mended without losing a learner's data
+// is mended in memory and said in one line of the log: a maximum that is
+// not the lesson's own (MaxExercisePoints), the entries of a learner the
+// users table does not hold, a best that is not the highest score.
 void ReadScoreFile();
 void WriteScoreFile();
 

@@ -175,7 +175,7 @@ void DeleteLearner(int32_t r) {
 
 void AddLearner() {
   const std::string name = S.NewUserField.Caption;
-  if (name.empty()) {
+  if (name.find_first_not_of(' ') == std::string::npos) {  // blanks alone name nobody
     ShowAlertLine("UserName must have at least one Character", kFollowEditName);
     return;
   }
@@ -204,16 +204,28 @@ void AddLearner() {
   }
 }
 
+// With no administrator password on file the password typed becomes it.
+bool MakeAdminPassword() {
+  if (S.TypedAdminPassword.size() < static_cast<std::size_t>(AdminPasswordMinLength)) {
+    ShowAlertLine("AdminPassword must have at least 5 characters", kFollowEditPassword);
+    return false;
+  }
+  HashAdminPassword(S.TypedAdminPassword, Users[PasswordRecordIndex]);
+  WriteUsersFile();
+  return true;
+}
+
 void Authorize() {
   ButtonRecord& b = S.AuthorizeButton;
   if (b.On == 1) {
-    if (CheckAdminPassword(S.TypedAdminPassword)) {
+    const bool making = !HasAdminPassword();
+    if (making ? MakeAdminPassword() : CheckAdminPassword(S.TypedAdminPassword)) {
       b.Caption = "Authorized";
       S.PasswordField.Caption.clear();
       b.On = 0;
       S.DeletionAllowed = 1;
-      ShowAlertLine("User deletion allowed", 0);
-    } else {
+      ShowAlertLine(making ? "AdminPassword set: user deletion allowed" : "User deletion allowed", 0);
+    } else if (!making) {  // a password too short to make one was said so
       ShowAlertLine("wrong PassWord", kFollowEditPassword);
     }
     // The typed password is not kept once it has been checked.
@@ -443,7 +455,11 @@ void UserSelectDisplay() {
     HelpLine.clear();
     PromptLine.clear();
     GiveKeyboardFocus(S.Rows[0].Name);
-    SetAlertLines("", "Select a user by clicking on its name", "or click in the New User Field to add a new User");
+    if (HasAdminPassword())
+      SetAlertLines("", "Select a user by clicking on its name", "or click in the New User Field to add a new User");
+    else
+      SetAlertLines("", "There is no administrator password: type a new one (5 characters or more)",
+                    "in the Admin Password field and click Authorize to set it");
     AlertFollowUp = 0;
     c.ScreenPhase = kPhaseRunning;
     return;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <initializer_list>
+#include <optional>
 
 #include "platform/file_saves.h"
 #include "platform/paths.h"
@@ -105,6 +108,13 @@ unsigned char Latin1Lower(unsigned char c) {
   return c;
 }
 
+// What a name may hold, one byte a character: the characters a name field
+// takes when typed.
+bool IsNameCharacter(unsigned char c) {
+  return c == '-' || c == '_' || c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z') || IsLatin1Letter(c);
+}
+
 uint32_t IdBit(int32_t id) { return 1u << id; }
 
 // A record no learner has held: what deletion leaves behind.
@@ -137,13 +147,24 @@ bool UserTextKey(unsigned char key, bool passwordField, int32_t typedLength) {
   // A full field takes no more characters, so the text never outgrows it.
   if (typedLength >= UserNameCapacity) return false;
   switch (key) {
-    case '-': case '_': return true;
     case '+': return passwordField;
     case ' ': return passwordField || typedLength > 0;
-    default:
-      return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') ||
-             IsLatin1Letter(key);
+    default: return IsNameCharacter(key);
   }
+}
+
+std::string UserNameFault(const std::string& name) {
+  if (name.empty()) return "it is empty";
+  if (!UserTextFits(name)) return "it is longer than the 40 bytes a record holds";
+  for (const char c : name) {
+    if (!IsNameCharacter(static_cast<unsigned char>(c))) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      return std::string("it holds a byte no name may hold (") + hex + ")";
+    }
+  }
+  if (name.find_first_not_of(' ') == std::string::npos) return "it is blanks alone";
+  return "";
 }
 
 const char* TessituraName(int32_t tessitura) {
@@ -316,7 +337,7 @@ std::string DefaultAdminPassword() {
 }
 
 void CreateUsersFile(const std::string& adminName, const std::string& adminPassword) {
-  if (!UserTextFits(adminName)) StopProgram(1, 3251);
+  if (!UserNameFault(adminName).empty()) StopProgram(1, 3251);
   if (!UserTextFits(adminPassword)) StopProgram(0, 3275);
   if (DataFolder.empty()) StopProgram(0, 3251);
 
@@ -342,38 +363,151 @@ void CreateUsersFile(const std::string& adminName, const std::string& adminPassw
   ReserveSaveRoom();
 }
 
+namespace {
+
+std::string RecordText(int32_t k) { return "record " + std::to_string(k + 1); }
+
+bool Finite(std::initializer_list<double> values) {
+  for (const double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// Sums are added to with their count: no count, no sum.
+bool SumsWithCount(int32_t count, std::initializer_list<double> sums) {
+  for (const double v : sums)
+    if (count == 0 && v != 0) return false;
+  return true;
+}
+
+// The statistics of a record as the counting writes them: each pitch under
+// its own name, each note-length class under its number, the always-0
+// words 0, counts in range and in step with each other, sums that are
+// numbers and belong to their counts. bytes is the record as read (the
+// words the table does not keep are looked at there).
+std::string StatisticsFault(int32_t k, const UserRecord& r, const uint8_t* bytes) {
+  for (int32_t p = 0; p < NoteStatsCount; ++p) {
+    const NoteSingingStats& e = r.NoteStats[p];
+    const std::string name = PitchName(NoteStatsFirstPitch + p);
+    if (e.NoteNameLength != name.size() || name.compare(0, name.size(), e.NoteName.data(), name.size()) != 0 ||
+        GetI32(bytes + NoteStatsOffset + p * NoteStatsSize + 4) != 0)
+      return RecordText(k) + "'s singing statistics are not laid out by pitch";
+    if (!PlausibleCounts({e.Notes, e.BlocksSung, e.BlocksOnPitch, e.BlocksNear}) ||
+        e.BlocksOnPitch > e.BlocksSung || e.BlocksNear > e.BlocksSung)
+      return RecordText(k) + "'s singing statistics hold counts no singing gives";
+    if (!Finite({e.SumLnSquared, e.SumFrequency, e.SumLn}) || e.SumFrequency < 0 || e.SumLnSquared < 0 ||
+        !SumsWithCount(e.BlocksNear, {e.SumLnSquared, e.SumFrequency, e.SumLn}))
+      return RecordText(k) + "'s singing statistics hold sums no singing gives";
+  }
+  for (int32_t c = 0; c < RhythmClassCount; ++c) {
+    const RhythmStats& e = r.RhythmStats[c];
+    if (e.LengthClass != c) return RecordText(k) + "'s rhythm statistics are not laid out by note length";
+    if (!PlausibleCounts({e.Notes, e.Rests, e.NotesInTolerance, e.RestsInTolerance, e.NotesMissed, e.RestsMissed,
+                          e.NotesInWindow, e.RestsInWindow}) ||
+        int64_t{e.NotesMissed} + std::max(e.NotesInTolerance, e.NotesInWindow) > e.Notes ||
+        int64_t{e.RestsMissed} + std::max(e.RestsInTolerance, e.RestsInWindow) > e.Rests)
+      return RecordText(k) + "'s rhythm statistics hold counts no singing gives";
+    if (!Finite({e.NotesSumSquares, e.RestsSumSquares, e.NotesSum, e.RestsSum}) || e.NotesSumSquares < 0 ||
+        e.RestsSumSquares < 0 || !SumsWithCount(e.NotesInWindow, {e.NotesSumSquares, e.NotesSum}) ||
+        !SumsWithCount(e.RestsInWindow, {e.RestsSumSquares, e.RestsSum}))
+      return RecordText(k) + "'s rhythm statistics hold sums no singing gives";
+  }
+  for (const IntervalStats& e : r.IntervalStats)
+    if (!PlausibleAnswerRow(e)) return RecordText(k) + "'s interval statistics hold counts no answers give";
+  for (int32_t t = 0; t < TriadBlockCount; ++t)
+    if (!PlausibleAnswerRow(r.TriadStats[t]) || GetI32(bytes + TriadStatsOffset + t * TriadStatsSize + 584) != 0)
+      return RecordText(k) + "'s triad statistics hold counts no answers give";
+  for (const SeventhStats& e : r.SeventhStats)
+    if (!PlausibleCounts({e.Asked, e.Right}) || e.Right > e.Asked)
+      return RecordText(k) + "'s seventh-chord statistics hold counts no answers give";
+  return "";
+}
+
+// A rule of the file broken: what, and the record it names first (the stop's hint).
+struct TableFault {
+  int32_t Record = 0;  // 1..20
+  std::string What;
+};
+
+// What in the table breaks the rules the program writes the file by. The
+// slots: records 1 to 10 hold learners (ids 1..10, each once, with a name a
+// learner can be given), free records (id 0) and placeholders (id 20), both
+// nameless; record 11 the administrator's password (id 11); records 12 to
+// 20 the reserved ids 12..20, nameless.
+std::optional<TableFault> UsersTableFault(const uint8_t* image) {
+  uint32_t learners = 0;
+  std::array<int32_t, LearnerRecordCount + 1> recordOfId{};
+  for (int32_t k = 0; k < UserRecordCount; ++k) {
+    const UserRecord& r = Users[k];
+    const std::string record = RecordText(k);
+    const auto fault = [&](const std::string& what, int32_t at) { return TableFault{at + 1, what}; };
+    if (r.NameLength > UserNameCapacity) return fault(record + "'s name is longer than the 40 bytes a record holds", k);
+    if (k < LearnerRecordCount) {
+      if (IsLearnerId(r.Id)) {
+        if ((learners & IdBit(r.Id)) != 0)
+          return fault(RecordText(recordOfId[r.Id]) + " and " + record + " hold the same learner id " +
+                           std::to_string(r.Id),
+                       recordOfId[r.Id]);
+        learners |= IdBit(r.Id);
+        recordOfId[r.Id] = k;
+        const std::string name = UserNameFault(UserName(r));
+        if (!name.empty()) return fault(record + "'s learner name cannot be one: " + name, k);
+      } else if (r.Id != 0 && r.Id != PlaceholderUserId) {
+        return fault(record + " holds id " + std::to_string(r.Id) + ", which no learner's record holds", k);
+      } else if (r.NameLength != 0) {
+        return fault(record + " holds no learner but a name", k);
+      }
+      if (r.Tessitura < 0 || r.Tessitura > 3)
+        return fault(record + "'s tessitura " + std::to_string(r.Tessitura) + " is none of 0 to 3", k);
+      if (r.Lesson < 0 || r.Lesson > kLastLesson)
+        return fault(record + "'s place in the course, " + std::to_string(r.Lesson) + ", is past the last lesson", k);
+    } else if (r.Id != k + 1) {
+      return fault(record + " holds id " + std::to_string(r.Id) + " where " + std::to_string(k + 1) + " belongs", k);
+    } else if (k != PasswordRecordIndex && r.NameLength != 0) {
+      return fault(record + " is reserved but holds a name", k);
+    }
+  }
+  // The slots first: a file of another layout is told by them.
+  for (int32_t k = 0; k < UserRecordCount; ++k) {
+    const std::string statistics =
+        StatisticsFault(k, Users[k], image + static_cast<std::size_t>(k) * UserRecordSize);
+    if (!statistics.empty()) return TableFault{k + 1, statistics};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool HasAdminPassword() { return Users[PasswordRecordIndex].NameLength == UserNameCapacity; }
+
 void ReadUsersFile() {
   if (DataFolder.empty()) StopProgram(0, 3254);
   WaitForFileSaves();
   const std::string path = UsersFilePath();
-  switch (ReadFileStart(path, FileImage.data(), FileImage.size())) {
+  switch (ReadWholeFile(path, FileImage.data(), FileImage.size())) {
     case FileReadResult::CannotOpen:
       StopOnUnreadableFile(0, 3255, path);
     case FileReadResult::TooShort:
       // A file shorter than the 20 records (an empty one too) is damaged, never a first run.
       StopOnDamagedFile(0, 3256, path);
+    case FileReadResult::TooLong:
+      // What follows the 20 records is no part of the file as it is written.
+      StopOnDamagedFile(0, 3278, path, "it holds more than its 20 records of 92,932 bytes");
     case FileReadResult::Read:
       break;
   }
-
-  for (int32_t k = 0; k < UserRecordCount; ++k) {
-    UserRecord& r = Users[k];
-    DecodeUserRecord(FileImage.data() + static_cast<std::size_t>(k) * UserRecordSize, r);
-    bool sane = r.NameLength <= UserNameCapacity && r.Id >= 0 && r.Id <= UserRecordCount;
-    if (k < LearnerRecordCount)
-      sane = sane && r.Tessitura >= 0 && r.Tessitura <= 3 && r.Lesson >= 0 && r.Lesson <= kLastLesson;
-    for (const NoteSingingStats& e : r.NoteStats)
-      sane = sane && e.NoteNameLength <= 3 && PlausibleCounts({e.Notes, e.BlocksSung, e.BlocksOnPitch, e.BlocksNear});
-    for (const RhythmStats& e : r.RhythmStats)
-      sane = sane && PlausibleCounts({e.Notes, e.Rests, e.NotesInTolerance, e.RestsInTolerance, e.NotesMissed,
-                                      e.RestsMissed, e.NotesInWindow, e.RestsInWindow});
-    for (const IntervalStats& e : r.IntervalStats) sane = sane && PlausibleAnswerRow(e);
-    for (const TriadStats& e : r.TriadStats) sane = sane && PlausibleAnswerRow(e);
-    for (const SeventhStats& e : r.SeventhStats) sane = sane && PlausibleCounts({e.Asked, e.Right}) && e.Right <= e.Asked;
-    if (!sane) StopOnDamagedFile(k + 1, 3278, path);
-  }
+  for (int32_t k = 0; k < UserRecordCount; ++k)
+    DecodeUserRecord(FileImage.data() + static_cast<std::size_t>(k) * UserRecordSize, Users[k]);
+  if (const std::optional<TableFault> fault = UsersTableFault(FileImage.data()))
+    StopOnDamagedFile(fault->Record, 3278, path, fault->What);
   for (const UserRecord& r : Users)
     if (IsLearnerId(r.Id)) UsedUserIdMask |= IdBit(r.Id);
+  // The learners are all there; only the authorization to delete them is
+  // not: the user selection asks for a new password.
+  if (!HasAdminPassword())
+    WriteLogNote("the file " + path + " holds no administrator password (its password record holds " +
+                 std::to_string(Users[PasswordRecordIndex].NameLength) +
+                 " of the 40 bytes of one): the user selection asks for a new one");
   ReserveSaveRoom();
 }
 
@@ -382,8 +516,23 @@ void WriteUsersFile() {
   WriteImage(3258, 3259);
 }
 
+void SaveTogether(const std::function<void()>& changes) {
+  OpenFileSaveGroup();
+  changes();
+  if (const std::optional<FileSaveFailure> failure = CloseFileSaveGroup())
+    StopOnUnwritableFile(0, failure->Tag, failure->Path, failure->Error);
+}
+
+void FinishInterruptedSaves() {
+  if (DataFolder.empty()) return;
+  WaitForFileSaves();
+  const std::string folder = ResolvePath(DataFolder + "ResourceFiles/");
+  if (const int error = FinishFilesWrittenTogether(folder); error != 0)
+    StopOnUnwritableFile(0, 3283, UsersFilePath(), error);
+}
+
 int32_t AddUser(const std::string& name) {
-  if (!UserTextFits(name)) StopProgram(2, 3251);
+  if (!UserNameFault(name).empty()) StopProgram(2, 3251);
   int32_t r = -1;
   for (int32_t k = 0; k < ShownLearnerCount && r < 0; ++k)
     if (Users[k].Id == 0) r = k;
@@ -398,11 +547,13 @@ int32_t AddUser(const std::string& name) {
   Users[r].Lesson = 1;
   ResetUserStatistics(r);
   UsedUserIdMask |= IdBit(id);
-  // A new learner starts with no scores; the score file is written first so
-  // that a learner is never on file with someone else's scores.
+  // A new learner starts with no scores, on file with the learner: never
+  // with someone else's.
   ClearUserScores(id);
-  WriteScoreFile();
-  WriteUsersFile();
+  SaveTogether([] {
+    WriteScoreFile();
+    WriteUsersFile();
+  });
   return id;
 }
 
@@ -452,10 +603,11 @@ bool DeleteUser(int32_t id) {
     UsedUserIdMask &= ~IdBit(id);
     ClearUserScores(id);
   }
-  // Scores first: the learner's scores never outlive the learner on file
-  // with a new learner about to take the id.
-  WriteScoreFile();
-  WriteUsersFile();
+  // The learner and the learner's scores go from the files together.
+  SaveTogether([] {
+    WriteScoreFile();
+    WriteUsersFile();
+  });
   return true;
 }
 

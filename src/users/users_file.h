@@ -9,7 +9,8 @@
 // Index: record layout and slots; the table and its cells; file routines;
 // learner routines; counting routines; the administrator password.
 //
-// Stops 3251..3259 are the file operations; the further checks of this unit:
+// Stops 3251..3259 are the file operations (3251 also a name no learner can
+// be given: hint 1 CreateUsersFile, 2 AddUser); the further checks of this unit:
 //   3269 an interval outside 0..12 (hint 1 asked, 2 given)
 //   3270 counting without a selected learner, or one the table does not hold
 //        (hint 1 interval, 2 triad, 3 seventh, 4 CurrentLearnerRecord)
@@ -18,11 +19,14 @@
 //   3273 Sonoptra.conf holds no DefaultAdminPassword
 //   3274 libsodium cannot start (hint 1) or hash (hint 2)
 //   3275 CreateUsersFile: administrator password longer than 40 bytes
-//   3278 a users file whose contents cannot be ours: a field out of range or
-//        an implausible count (hint: record index + 1)
+//   3278 a users file that breaks the rules it is written by (hint: the
+//        record index + 1 the account names first; 0 more than 20 records)
+//   3283 a save of the users and score files together, cut short by a
+//        killed run, cannot be finished
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Record layout (all little-endian).
@@ -138,6 +142,10 @@ void SetUserName(UserRecord& record, const std::string& name);
 // refuse longer entries with an alert before calling CreateUsersFile or
 // AddUser (which stop the program on them).
 bool UserTextFits(const std::string& text);
+// Why a text cannot be a learner's name ("it is blanks alone" ...), or ""
+// when it can: 1 to 40 characters a name field takes when typed (below),
+// not blanks alone. The users file is read by the same rule.
+std::string UserNameFault(const std::string& name);
 // Whether a field for a user name (or, with passwordField, a password) takes
 // a typed key: letters (A..Z, a..z and the accented Latin-1 letters, kept as
 // their one Latin-1 byte), digits, "-" and "_", a space in a name only after
@@ -166,6 +174,15 @@ void DecodeUserRecord(const uint8_t* bytes, UserRecord& record);
 void CreateUsersFile(const std::string& adminName, const std::string& adminPassword);
 void ReadUsersFile();
 void WriteUsersFile();
+
+// Runs changes whose saves of the users and score files reach the disk
+// together (platform/file_saves.h): a take's statistics, score and place,
+// a learner added or deleted with the scores cleared. A save that fails
+// stops the program with its file's stop.
+void SaveTogether(const std::function<void()>& changes);
+// Finishes a save of both files together that a killed run left half done
+// (both as saved, or both as before), before the start reads them.
+void FinishInterruptedSaves();
 
 // Adds a learner to the first free record among those the user selection
 // screen shows (0..5) with the lowest free id; 0 when none is free.
@@ -201,11 +218,17 @@ void CountSeventhAnswer(int32_t root, int32_t askedFirst, int32_t askedSecond, i
 // The administrator password. Record 10's name field holds a 16-byte random
 // salt and a 24-byte Argon2id hash of the password, never the password.
 inline constexpr int32_t PasswordSaltSize = 16;
+// The fewest characters an administrator password the screens take has.
+inline constexpr int32_t AdminPasswordMinLength = 5;
 inline constexpr int32_t PasswordHashSize = 24;
 // The installation's default, read from Sonoptra.conf (DefaultAdminPassword);
 // stops 3273 when it is not set there.
 std::string DefaultAdminPassword();
 // True when typed is the administrator password.
 bool CheckAdminPassword(const std::string& typed);
+// Whether the users file holds an administrator password at all: one read
+// with a password record that holds no whole salt and hash has none, and
+// the user selection asks for a new one (the learners are all kept).
+bool HasAdminPassword();
 // Fills a password field (salt + hash) for password; exposed for tests.
 void HashAdminPassword(const std::string& password, UserRecord& record);

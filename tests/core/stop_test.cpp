@@ -1,6 +1,7 @@
 #include "core/stop.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -343,6 +344,54 @@ TEST_F(StopAccounts, AFileThatCannotBeWrittenSaysWhyByTheSystemsReason) {
     const std::string account = UnwritableFileAccount(c.path, c.error);
     EXPECT_TRUE(account.starts_with("Sonoptra stopped: ")) << account;
     for (const std::string& part : c.says) EXPECT_NE(account.find(part), std::string::npos) << account << part;
+  }
+}
+
+// A folder or file of another account cannot be mended by giving the user a
+// right: the account says whose it is. The system's administrator owns
+// every system folder, so its run makes another account's folders (nobody's)
+// where an ordinary user finds them above its own.
+TEST_F(StopAccounts, AFolderOfAnotherAccountIsSaidToBelongToIt) {
+  struct Case {
+    int error;
+    std::string path;
+    std::vector<std::string> says;
+  };
+  std::vector<Case> cases;
+  if (::geteuid() == 0) {
+    const std::string other = dir_ / "other/";
+    const std::string resources = other + "Quarvelt/Sonoptra/ResourceFiles/";
+    std::filesystem::create_directories(resources);
+    testsupport::WriteFile(resources + "UsersFile", "x");
+    for (const std::string& part : {other, other + "Quarvelt/", other + "Quarvelt/Sonoptra/", resources,
+                                    resources + "UsersFile"})
+      ASSERT_EQ(::chown(part.c_str(), 65534, 65534), 0) << part;
+    const passwd* entry = ::getpwuid(65534);
+    const std::string nobody =
+        "another account (" + std::string(entry != nullptr ? entry->pw_name : "user number 65534") + ")";
+    cases = {
+        {EACCES, resources + "debug.txt",
+         {"it may not write the file " + resources + "debug.txt", "The folder " + resources + " belongs to " + nobody,
+          "or set SONOPTRA_APPDATA to a folder of your own"}},
+        {EACCES, resources + "UsersFile", {"The file " + resources + "UsersFile belongs to " + nobody}},
+        {EPERM, other + "Quarvelt/Sonoptra/Lessons/", {"it may not make the folder", "The folder " + other +
+                                                        "Quarvelt/Sonoptra/ belongs to " + nobody}},
+    };
+  } else {
+    cases = {
+        {EACCES, "/debug.txt", {"it may not write the file /debug.txt", "The folder / belongs to another account (root)"}},
+        {EACCES, "/Quarvelt/Sonoptra/ResourceFiles/",
+         {"it may not make the folder", "The folder / belongs to another account (root)"}},
+    };
+  }
+  // The user's own folder that the user may not write in: a right to give oneself.
+  const std::string own = DataFolder + "ResourceFiles/";
+  cases.push_back({EACCES, own + "UsersFile", {"Give your user the right to write in " + own}});
+  for (const Case& c : cases) {
+    const std::string account = UnwritableFileAccount(c.path, c.error);
+    for (const std::string& part : c.says) EXPECT_NE(account.find(part), std::string::npos) << account << part;
+    EXPECT_EQ(account.find("Give your user the right") != std::string::npos, c.path.starts_with(own)) << account;
+    EXPECT_EQ(std::count(account.begin(), account.end(), '\n'), 2) << account;
   }
 }
 

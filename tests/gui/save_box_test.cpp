@@ -346,6 +346,79 @@ TEST_F(SaveBoxPaths, ABindMountOfTheDataFolderOrAFolderInItIsTheDataFolder) {
   EXPECT_EQ(testsupport::ReadFile(dir_ / "home/race/take.wav"), "the learner's old take");
 }
 
+// A folder made in the data folder after the box opened, and bind-mounted
+// where the learner saves, is known by its identity all the same: when
+// Return is pressed, and when the recording is written after the box was
+// done with. Made in a child with a mount namespace of its own.
+TEST_F(SaveBoxPaths, AFolderMadeInTheDataFolderWhileTheBoxIsOpenIsKnownToo) {
+  std::filesystem::create_directories(dir_ / "home/late");
+  std::filesystem::create_directories(dir_ / "home/later");
+  const std::string refused = "Recordings cannot be saved in the program's data folder";
+  const auto before = testsupport::FolderContents(dir_ / "Quarvelt");
+  const testsupport::ChildReport child = testsupport::RunInChild([&](const testsupport::ChildTell& tell) {
+    if (!testsupport::EnterPrivateMountNamespace()) tell(std::strerror(errno), 77);
+    RecordingBuffer[0] = 1234;
+    RecordedSampleCount = 1;
+    // A folder made inside the data folder and mounted at the path typed.
+    const auto makeAndMount = [&](const char* inside, const char* at) {
+      const std::string made = dir_ / ("Quarvelt/Sonoptra/ResourceFiles/" + std::string(inside));
+      if (::mkdir(made.c_str(), 0700) != 0 || ::mount(made.c_str(), (dir_ / at).c_str(), nullptr, MS_BIND, nullptr) != 0)
+        tell(std::strerror(errno), 77);
+    };
+    std::string failures;
+    // Made while the box is open, before Return.
+    OpenSaveBox(dir_ / "home/late/take.wav");
+    makeAndMount("late", "home/late");
+    KeyboardCallback('\r', 0, 0);
+    if (SaveBox.Phase != SaveBoxPhase::Editing || SaveBox.Message != refused)
+      failures += "the box took home/late: \"" + SaveBox.Message + "\"\n";
+    SaveBox.Phase = SaveBoxPhase::Cancelled;
+    // Made after the box was done with, before the recording is written.
+    OpenSaveBox(dir_ / "home/later/take.wav");
+    KeyboardCallback('\r', 0, 0);
+    if (SaveBox.Phase != SaveBoxPhase::Saved) failures += "the box refused home/later: " + SaveBox.Message + "\n";
+    makeAndMount("later", "home/later");
+    if (ExportRecordingWav(SaveBox.Text) != refused) failures += "the writer wrote into home/later\n";
+    ::umount((dir_ / "home/late").c_str());
+    ::umount((dir_ / "home/later").c_str());
+    ::rmdir((dir_ / "Quarvelt/Sonoptra/ResourceFiles/late").c_str());
+    ::rmdir((dir_ / "Quarvelt/Sonoptra/ResourceFiles/later").c_str());
+    return failures;
+  });
+  ASSERT_GE(child.code, 0) << child.said;
+  if (child.code == 77)
+    GTEST_SKIP() << "no bind mount can be made here (neither root nor a user namespace may mount): " << child.said;
+  EXPECT_EQ(child.code, 0) << child.said;
+  EXPECT_EQ(testsupport::ChangedEntries(before, testsupport::FolderContents(dir_ / "Quarvelt")), "");
+}
+
+// A recording exported beside the data folder, in the program's own
+// application-data folder, is its owner's alone as the learners' files are;
+// one exported to a folder of the learner's takes the mode the umask gives.
+TEST_F(SaveBoxPaths, ARecordingInTheApplicationDataFolderIsTheOwnersAlone) {
+  RecordingBuffer[0] = 1234;
+  RecordedSampleCount = 1;
+  struct Case {
+    std::string path;
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {
+      {dir_ / "Quarvelt/take.wav", 0022, 0600}, {dir_ / "Quarvelt/take.wav", 0, 0600},
+      {dir_ / "home/work/take.wav", 0022, 0644}, {dir_ / "home/work/take.wav", 0077, 0600},
+      {dir_ / "home/work/other.wav", 0002, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " umask " + std::to_string(c.umask));
+    const mode_t before = ::umask(c.umask);
+    const std::string said = ExportRecordingWav(c.path);
+    ::umask(before);
+    ASSERT_EQ(said, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+}
+
 // A folder the learner may not search opens by its path all the same, but
 // nothing can be made in it: the box says the learner may not open it, not
 // that the folders above it are closed. The check runs in a child as an

@@ -175,6 +175,78 @@ TEST_F(AtomicWriteOrder, TheReasonIsTheFailingCallsAndAStaleTemporaryIsReplaced)
   EXPECT_EQ(testsupport::ReadFile(path), "new contents");
 }
 
+// Files written together: their temporaries flushed first, then the note
+// put in place, then the renames, the note last; the old files stay whole
+// until the note is in place.
+TEST_F(AtomicWriteOrder, FilesWrittenTogetherAreRenamedOnlyOnceTheirNoteIsInPlace) {
+  testsupport::WriteFile(dir / "UsersFile", "old users");
+  testsupport::WriteFile(dir / "ScoreFile", "old scores");
+  std::size_t failed = 9;
+  ASSERT_EQ(WriteFilesTogether({{dir / "UsersFile", "new users", 9}, {dir / "ScoreFile", "new scores", 10}}, failed),
+            0);
+  const std::vector<std::string> expected = {
+      "open UsersFile.together", "write file", "fsync file", "close file",
+      "open ScoreFile.together", "write file", "fsync file", "close file",
+      "open SavedTogether.tmp", "write file", "fsync file", "close file",
+      "rename SavedTogether.tmp SavedTogether", "open folder", "fsync folder", "close folder",
+      "rename UsersFile.together UsersFile", "rename ScoreFile.together ScoreFile",
+      "open folder", "fsync folder", "close folder", "unlink SavedTogether",
+      "open folder", "fsync folder", "close folder"};
+  EXPECT_EQ(Calls.calls, expected);
+  EXPECT_EQ(testsupport::ReadFile(dir / "UsersFile"), "new users");
+  EXPECT_EQ(testsupport::ReadFile(dir / "ScoreFile"), "new scores");
+  EXPECT_FALSE(fs::exists(dir / "SavedTogether"));
+
+  // A write that fails before the note leaves both old files and no temporary.
+  Calls = CallLog{};
+  Calls.failFsyncNumber = 2;
+  EXPECT_EQ(WriteFilesTogether({{dir / "UsersFile", "newer", 5}, {dir / "ScoreFile", "newer", 5}}, failed), EIO);
+  EXPECT_EQ(failed, 1u);
+  EXPECT_EQ(testsupport::ReadFile(dir / "UsersFile"), "new users");
+  EXPECT_EQ(testsupport::ReadFile(dir / "ScoreFile"), "new scores");
+  EXPECT_FALSE(fs::exists(dir / "UsersFile.together"));
+  EXPECT_FALSE(fs::exists(dir / "ScoreFile.together"));
+}
+
+// What a run killed while writing files together leaves, and what the next
+// start makes of it: with the note in place, the files still waiting are
+// put in place; without it, their temporaries go and the old files stay.
+TEST(FinishFilesWrittenTogether, AWriteCutShortIsFinishedWithItsNoteAndUndoneWithout) {
+  struct Case {
+    const char* left;
+    std::vector<std::pair<std::string, std::string>> files;  // name and bytes, before
+    std::string users, scores;                               // after
+  } cases[] = {
+      {"both temporaries and the note",
+       {{"UsersFile.together", "new users"}, {"ScoreFile.together", "new scores"}, {"SavedTogether", "UsersFile\nScoreFile\n"}},
+       "new users", "new scores"},
+      {"one file renamed, the other waiting, and the note",
+       {{"ScoreFile.together", "new scores"}, {"SavedTogether", "UsersFile\nScoreFile\n"}, {"UsersFile", "new users"}},
+       "new users", "new scores"},
+      {"both renamed, the note not yet gone", {{"SavedTogether", "UsersFile\nScoreFile\n"}}, "old users", "old scores"},
+      {"both temporaries, no note", {{"UsersFile.together", "new users"}, {"ScoreFile.together", "new scores"}},
+       "old users", "old scores"},
+      {"both temporaries, the note never put in place",
+       {{"UsersFile.together", "new users"}, {"ScoreFile.together", "new"}, {"SavedTogether.tmp", "UsersFile\n"}},
+       "old users", "old scores"},
+      {"a note naming what is no name here", {{"SavedTogether", "../UsersFile\n\n..\n"}}, "old users", "old scores"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "UsersFile", "old users");
+    testsupport::WriteFile(dir / "ScoreFile", "old scores");
+    for (const auto& [name, bytes] : c.files) testsupport::WriteFile(dir / name, bytes);
+    EXPECT_EQ(FinishFilesWrittenTogether(dir.path()), 0);
+    EXPECT_EQ(testsupport::ReadFile(dir / "UsersFile"), c.users);
+    EXPECT_EQ(testsupport::ReadFile(dir / "ScoreFile"), c.scores);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ScoreFile", "UsersFile"})) << "nothing else is left";
+  }
+}
+
 TEST(WriteFileThroughTemp, WritesTheTargetExactlyThroughTheGivenTemporary) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "Take.wav", "the learner's other file");
@@ -293,6 +365,92 @@ TEST(Paths, MakeFoldersAndSizes) {
   EXPECT_FALSE(MakeFolders(dir / "a/file/sub"));
 }
 
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 07777;
+}
+
+// Whatever the umask, what the program makes for its learner is its owner's
+// alone: the folders it makes and the files it writes (a new one, and one
+// that replaces a file open to all); a file written for the learner's own
+// folder takes the ordinary mode the umask gives.
+TEST(Paths, FoldersAndFilesMadeAreTheOwnersAloneWhateverTheUmask) {
+  const mode_t umasks[] = {0022, 0, 0077, 0277, 0002};
+  for (const mode_t umask : umasks) {
+    SCOPED_TRACE("umask " + std::to_string(umask));
+    testsupport::TempDir dir;
+    const mode_t before = ::umask(umask);
+    const bool made = MakeFolders(dir / "share/Quarvelt/Sonoptra/ResourceFiles");
+    testsupport::WriteFile(dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile", "old");
+    ::chmod((dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile").c_str(), 0644);
+    const bool written = WriteFileAtomically(dir / "share/Quarvelt/Sonoptra/ResourceFiles/UsersFile", "new", 3) &&
+                         WriteFileAtomically(dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile", "new", 3);
+    const int ordinary = WriteFileThroughTemp(dir / "take.wav", dir / ".take.part", "new", 3, NewFileMode::Ordinary);
+    ::umask(before);
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(ordinary, 0);
+    for (const char* folder : {"share", "share/Quarvelt", "share/Quarvelt/Sonoptra",
+                               "share/Quarvelt/Sonoptra/ResourceFiles"})
+      EXPECT_EQ(ModeOf(dir / folder), 0700u) << folder;
+    EXPECT_EQ(ModeOf(dir / "share/Quarvelt/Sonoptra/ResourceFiles/UsersFile"), 0600u);
+    EXPECT_EQ(ModeOf(dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile"), 0600u);
+    EXPECT_EQ(testsupport::ReadFile(dir / "share/Quarvelt/Sonoptra/ResourceFiles/ScoreFile"), "new");
+    EXPECT_EQ(ModeOf(dir / "take.wav"), 0644u & ~umask);
+  }
+}
+
+// An installation made while the files were open to all is narrowed to its
+// owner: the folder and its plain files, each said with the mode it had;
+// what is already so, links and folders inside are left as they are.
+TEST(Paths, AFolderOpenToAllIsMadeItsOwnersAlone) {
+  testsupport::TempDir dir;
+  const std::string folder = dir / "ResourceFiles";
+  fs::create_directories(folder + "/inner");
+  struct File {
+    const char* name;
+    mode_t mode;
+    mode_t now;
+  } files[] = {{"UsersFile", 0644, 0600},    {"ScoreFile", 0600, 0600},     {"debug.txt", 0666, 0600},
+               {"soundout.raw", 0604, 0600}, {"ScoreFile.before-reinstall-1", 0440, 0400},
+               {"read-only", 0400, 0400}};
+  for (const File& f : files) {
+    testsupport::WriteFile(folder + "/" + f.name, "x");
+    ASSERT_EQ(::chmod((folder + "/" + f.name).c_str(), f.mode), 0);
+  }
+  testsupport::WriteFile(dir / "elsewhere", "x");
+  ASSERT_EQ(::chmod((dir / "elsewhere").c_str(), 0644), 0);
+  fs::create_symlink(dir / "elsewhere", folder + "/link");
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((folder + "/inner").c_str(), 0755), 0);
+
+  std::vector<NarrowedMode> narrowed = MakeFolderOwnerOnly(folder);
+  std::sort(narrowed.begin(), narrowed.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+  std::vector<std::string> said;
+  for (const NarrowedMode& n : narrowed) said.push_back(n.Name + " " + std::to_string(n.Was));
+  const std::vector<std::string> expected = {" " + std::to_string(0755), "ScoreFile.before-reinstall-1 " + std::to_string(0440),
+                                             "UsersFile " + std::to_string(0644), "debug.txt " + std::to_string(0666),
+                                             "soundout.raw " + std::to_string(0604)};
+  EXPECT_EQ(said, expected);
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  for (const File& f : files) EXPECT_EQ(ModeOf(folder + "/" + f.name), f.now) << f.name;
+
+  // The owner's own rights stay: a folder the owner made read-only stays so.
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  ASSERT_EQ(MakeFolderOwnerOnly(folder).size(), 1u);
+  EXPECT_EQ(ModeOf(folder), 0500u);
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+  EXPECT_EQ(ModeOf(dir / "elsewhere"), 0644u) << "a link's target is not the folder's";
+  EXPECT_EQ(ModeOf(folder + "/inner"), 0755u);
+  EXPECT_TRUE(MakeFolderOwnerOnly(folder).empty()) << "nothing is left to mend";
+
+  // A folder that is a link leads somewhere not known to be the program's.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  fs::create_symlink(folder, dir / "linked");
+  EXPECT_TRUE(MakeFolderOwnerOnly(dir / "linked").empty());
+  EXPECT_EQ(ModeOf(folder), 0755u);
+}
+
 TEST(ReadFileStart, ReadsOnlyWhenTheFileHoldsEnoughBytes) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "five", "12345");
@@ -316,6 +474,14 @@ TEST(ReadFileStart, ReadsOnlyWhenTheFileHoldsEnoughBytes) {
     EXPECT_EQ(ReadFileStart(c.path, buffer.data(), c.size), c.expected) << c.path << " " << c.size;
     EXPECT_EQ(buffer, c.read) << c.path << " " << c.size;
   }
+  // A file that must hold exactly the bytes asked for: a longer one is read not at all.
+  std::string buffer(3, '.');
+  EXPECT_EQ(ReadWholeFile(dir / "five", buffer.data(), 3), FileReadResult::TooLong);
+  EXPECT_EQ(buffer, "...");
+  buffer.assign(5, '.');
+  EXPECT_EQ(ReadWholeFile(dir / "five", buffer.data(), 5), FileReadResult::Read);
+  EXPECT_EQ(buffer, "12345");
+  EXPECT_EQ(ReadWholeFile(dir / "five", buffer.data(), 6), FileReadResult::TooShort);
 }
 
 TEST(Paths, FolderOfFileExists) {

@@ -237,6 +237,10 @@ bool CopyBuiltData(const std::string& root) {
   if (!std::filesystem::exists(source)) return false;
   std::filesystem::copy(source, root + "/Quarvelt",
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  // As scripts/run.sh installs it: the learners' folder is its owner's alone.
+  std::filesystem::permissions(root + "/Quarvelt/Sonoptra/ResourceFiles", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
   return !ec;
 }
 

@@ -115,11 +115,12 @@ TEST_F(UsersFilesTest, GradeScoreUsesTheFilesMaximum) {
   EXPECT_EQ(GradeScore(783, 25), 0);
   EXPECT_EQ(GradeScore(784, 25), 1);
   EXPECT_EQ(GradeScore(90, 2), 4);
-  // The file's maximum rules once read, not the built-in one.
+  // A file's maximum that is not the lesson's own gives way to it when read.
   Scores[3].MaxPoints = 1000;
   WriteScoreFile();
-  Restart();
   EXPECT_EQ(GradeScore(360, 4), 2);
+  Restart();
+  EXPECT_EQ(GradeScore(360, 4), 4);
   EXPECT_EXIT(GradeScore(10, 30), ::testing::ExitedWithCode(ExitCodeOf(3276)), "");
   EXPECT_EXIT(GradeScore(10, 0), ::testing::ExitedWithCode(ExitCodeOf(3276)), "");
 }

@@ -378,3 +378,37 @@ TEST_F(UserSelectTest, AnEditOfAnotherScreenEndingHereStops) {
 }
 
 }  // namespace
+
+// A users file read without an administrator password keeps its learners,
+// and the screen says so: the first password of 5 characters or more
+// authorized becomes the administrator's, checked as one made at installation.
+TEST_F(UserSelectTest, WithoutAnAdministratorPasswordTheFirstAuthorizedOneBecomesIt) {
+  AddLearner("Jon");
+  std::string users = UsersBytes();
+  users[10 * 92932] = 0;  // the password record holds no salt and hash
+  testsupport::WriteFile(UsersPath(), users);
+  Restart();
+  CreateUserSelectButtons();
+  ScreenState = ScreenUserSelect;
+  Tick();
+  EXPECT_EQ(AlertLines[1], "There is no administrator password: type a new one (5 characters or more)");
+  SavePicture("user_select_no_administrator");
+  TypePassword("abc");
+  ClickOn(S.AuthorizeButton);
+  EXPECT_EQ(AlertLines[0], "AdminPassword must have at least 5 characters");
+  EXPECT_EQ(S.DeletionAllowed, 0);
+  EXPECT_FALSE(HasAdminPassword());
+  Click(900, 650);
+  Tick();
+  EXPECT_EQ(EditFieldCode, kUserSelectPasswordField);
+  Type("NewCode7\r");
+  Tick();
+  ClickOn(S.AuthorizeButton);
+  EXPECT_EQ(AlertLines[0], "AdminPassword set: user deletion allowed");
+  EXPECT_EQ(S.DeletionAllowed, 1);
+  Restart();
+  EXPECT_TRUE(HasAdminPassword());
+  EXPECT_TRUE(CheckAdminPassword("NewCode7"));
+  EXPECT_FALSE(CheckAdminPassword("HushCode42"));
+  EXPECT_EQ(FindUserByName("Jon"), 1);
+}

@@ -319,7 +319,11 @@ TEST_F(UsersFilesTest, LearnerRecordOfTheResultScreenFollowsTheSelection) {
   AddUser("Ann");
   Select(1);
   CurrentLearnerRecord().NoteStats[27 - 3].Notes += 2;
-  CurrentLearnerRecord().RhythmStats[3].NotesSum += -12.5;
+  RhythmStats& quarter = CurrentLearnerRecord().RhythmStats[3];  // one note 12.5 ms early, as counted
+  quarter.Notes += 1;
+  quarter.NotesInWindow += 1;
+  quarter.NotesSum += -12.5;
+  quarter.NotesSumSquares += 12.5 * 12.5;
   WriteUsersFile();
   Restart();
   EXPECT_EQ(Users[1].NoteStats[24].Notes, 2);

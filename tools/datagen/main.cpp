@@ -1,6 +1,7 @@
 // sonoptra-data --out FOLDER --sources FOLDER [--contact-sheets FOLDER] [--jobs N] [GROUP...]
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +41,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (jobs < 1) jobs = 1;
-  // The program creates its own files here; the folder itself must exist.
+  // The program creates its own files here; the folder itself must exist,
+  // its owner's alone as the program keeps it (the learners' files).
   datagen::EnsureFolder(ctx.out + "ResourceFiles");
+  std::error_code ignored;
+  std::filesystem::permissions(ctx.out + "ResourceFiles", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ignored);
   return datagen::RunGroups(ctx, jobs, only) == 0 ? 0 : 1;
 }
