@@ -14,6 +14,7 @@
 
 #include "core/learner.h"
 #include "core/program_cells.h"
+#include "core/screens.h"
 #include "core/timer.h"
 #include "course/exercise_sample.h"
 #include "lessons/narrated/narrated_film.h"
@@ -140,6 +141,9 @@ void RecordInitialProgramCells() {
   // The screens' own cells that only the first frame of the program's run
   // sets: the installation's typed name and password.
   KeepAll(InstallScreen);
+  // Whether the screen now current has shown a frame yet, where the mouse
+  // buttons' presses went and where the last click was released.
+  KeepAll(ScreenAwaitingFirstFrame, PressedOnScreen, LastClickRelease);
   // The clocks and the capture's counts a take runs on.
   KeepAll(TickTime, TickNumber, TickOrigin, NextTickDelay, LastTimerArm, AudioClock, NextTickTime, ClockResync,
           EventDue, EventTickRun, FixedTickReference, FixedTickReferenceTime, TickDrawing, QuietTicks, QuietTickWorld,
