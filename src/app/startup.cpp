@@ -27,6 +27,7 @@
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "gui/lists.h"
 #include "gui/save_box.h"
 #include "media/drawing_warmup.h"
 #include "media/screen_pictures.h"
@@ -121,6 +122,7 @@ void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 void RegisterFloorRoutines() {
   RegisterScreenFrameRoutines({ReleaseScreenSounds, LoadScreenPictures, PrepareScreenSounds});
   RegisterModalBox({SaveBoxOpen, SaveBoxKey, SaveBoxSpecialKey});
+  RegisterOpenList({OpenListTakesKeys, OpenListKey, OpenListSpecialKey, CloseListOfScreenLeft});
   RegisterSoundDeviceClosing(CloseSoundDevices);
 }
 

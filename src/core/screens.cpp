@@ -81,12 +81,15 @@ bool InputState(uint32_t state) { return state < static_cast<uint32_t>(kInputTab
 
 ScreenFrameRoutines FrameRoutines;
 ModalBoxRoutines ModalBox;
+OpenListRoutines OpenList;
 
 bool ModalBoxOpen() { return ModalBox.open != nullptr && ModalBox.open(); }
+bool ListTakesKeys() { return OpenList.open != nullptr && OpenList.open(); }
 }  // namespace
 
 void RegisterScreenFrameRoutines(const ScreenFrameRoutines& routines) { FrameRoutines = routines; }
 void RegisterModalBox(const ModalBoxRoutines& routines) { ModalBox = routines; }
+void RegisterOpenList(const OpenListRoutines& routines) { OpenList = routines; }
 
 void ClearScreenTables() {
   for (auto& e : DisplayTable) e = nullptr;
@@ -207,10 +210,12 @@ bool FrameFinishedSince(const FrameCounts& before) {
 // loader, an options screen that goes straight on).
 void NoteScreenOnShow(int32_t entered, int32_t state, bool shown) {
   const bool left = ScreenState != state;
-  if (left || ScreenState != entered)
+  if (left || ScreenState != entered) {
     ScreenAwaitingFirstFrame = ScreenState;
-  else if (shown)
+    if (OpenList.close) OpenList.close();
+  } else if (shown) {
     ScreenAwaitingFirstFrame = kNoScreenAwaited;
+  }
   if (shown || left) TraceScreenState(state);
 }
 
@@ -320,9 +325,10 @@ bool DragGoesToScreen() {
 }
 }  // namespace
 
-// While a modal box is open it takes the keys and the pointer is ignored.
-// Input wakes a tick that sleeps over quiet ticks: it is answered on the
-// tick that would have answered it anyway.
+// While a modal box is open it takes the keys and the pointer is ignored;
+// while a list is open it takes the keys. Input wakes a tick that sleeps
+// over quiet ticks: it is answered on the tick that would have answered it
+// anyway.
 void KeyboardCallback(unsigned char key, int x, int y) {
   ++InputEvents;
   BringQuietTickForward();
@@ -331,6 +337,10 @@ void KeyboardCallback(unsigned char key, int x, int y) {
     return;
   }
   if (ScreenNotOnShowYet()) return;
+  if (ListTakesKeys()) {
+    if (OpenList.key) OpenList.key(key);
+    return;
+  }
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && KeyboardTable[s]) KeyboardTable[s](key, x, y);
 }
@@ -342,6 +352,10 @@ void SpecialKeyCallback(int key, int x, int y) {
     return;
   }
   if (ScreenNotOnShowYet()) return;
+  if (ListTakesKeys()) {
+    if (OpenList.specialKey) OpenList.specialKey(key);
+    return;
+  }
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && SpecialKeyTable[s]) SpecialKeyTable[s](key, x, y);
 }

@@ -115,6 +115,17 @@ struct ModalBoxRoutines {
   void (*specialKey)(int key) = nullptr;
 };
 void RegisterModalBox(const ModalBoxRoutines& routines);
+// The toolkit's drop-down list, registered at start-up: while one is open
+// it takes every key (the pointer still goes to the screen, whose routines
+// hit-test the list alone), and a screen left closes it, so that no list
+// outlives its screen. Without one registered, keys go to the screen.
+struct OpenListRoutines {
+  bool (*open)() = nullptr;
+  void (*key)(unsigned char key) = nullptr;
+  void (*specialKey)(int key) = nullptr;
+  void (*close)() = nullptr;
+};
+void RegisterOpenList(const OpenListRoutines& routines);
 // Empties every table entry (the quit entry stays).
 void ClearScreenTables();
 // True when a display routine is registered for the state.

@@ -203,12 +203,6 @@ bool TemplateKeyboardAlert(const ScreenTemplate& screen, unsigned char key) {
     return true;
   }
   ClearAlertLines();
-  // Escape closes an open list as a click beside it does, and asks nothing.
-  if (key == 27 && ListOpen) {
-    CloseDropDownList();
-    PromptLine.clear();
-    return true;
-  }
   return false;
 }
 

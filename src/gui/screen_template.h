@@ -99,8 +99,9 @@ int32_t TemplateButtonHit(const ScreenTemplate& screen, ButtonRecord& rec);
 
 // Keyboard step 1 and the start of step 2. While an alert is shown, Return
 // or Escape dismisses it like a left release; other keys are ignored. Else
-// the alert lines are cleared, and Escape closes an open list. True when the
-// key was taken here, false when the screen's own keys may act.
+// the alert lines are cleared. True when the key was taken here, false when
+// the screen's own keys may act. (An open list takes the keys before they
+// reach a screen: gui/lists.h.)
 bool TemplateKeyboardAlert(const ScreenTemplate& screen, unsigned char key);
 // The own keys of a screen whose only way on is its Close button: Return on
 // the focused button posts closeAction; any other key shows how to leave.

@@ -289,6 +289,38 @@ TEST(DoubleClick, ASecondClickNearTheFirstSoonAfterItBelongsToTheFirstsScreen) {
   EXPECT_FALSE(SecondClickOfAnotherScreen(ClickRelease{}, 0, 0, 0, ScreenLessonMenu)) << "no click before";
 }
 
+// An open list takes the keys, not the screen, while the pointer still goes
+// to the screen; leaving the screen closes the list, and the next screen
+// gets its keys.
+TEST_F(Dispatch, AnOpenListTakesTheKeysAndIsClosedWithItsScreen) {
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
+  testsupport::EnsureTestWindow();
+  static bool open = false;
+  RegisterOpenList({[] { return open; }, [](unsigned char k) { Calls.push_back(std::string("list key ") + char(k)); },
+                    [](int k) { Calls.push_back("list special " + std::to_string(k)); },
+                    [] {
+                      Calls.push_back("list closed");
+                      open = false;
+                    }});
+  LeavingScreens::Register();
+  ScreenState = ScreenAbout;
+  DisplayCallback();
+  open = true;
+  KeyboardCallback(13, 0, 0);
+  SpecialKeyCallback(103, 0, 0);
+  MouseCallback(0, 0, 5, 5);
+  MouseCallback(0, 1, 5, 5);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"list key \r", "list special 103", "A mouse 00", "A mouse 01"}));
+  Calls.clear();
+  DisplayCallback();  // the list stays while its screen does
+  LeavingScreens::leave = true;
+  DisplayCallback();
+  DisplayCallback();
+  DisplayCallback();
+  KeyboardCallback('y', 0, 0);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"list closed", "B key y"}));
+}
+
 TEST_F(Dispatch, QueuedReleaseSurvivesHoverUpdates) {
   ScreenCells cells;
   cells.PendingAction = 42;  // the release posts into both cells

@@ -36,6 +36,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "singing/take_cells.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
 #include "support/test_environment.h"
@@ -1064,6 +1065,25 @@ TEST_F(ChordLessonTest, PicturesOfEveryState) {
 }  // namespace
 
 namespace {
+// Every list of the six chord screens takes the keys while open: Return
+// chooses and never quits, though Pause has the focus.
+TEST_F(ChordLessonTest, EveryOpenListTakesTheKeys) {
+  for (int32_t s = 0; s < kChordScreenCount; ++s) {
+    ReachQuestion(s);
+    LastClickRelease = {};  // the last click, on the screen before, was no double click's first
+    C().HearButtonsShown = 1;  // as the hear help shows them, with the hear-inversion list
+    int32_t lists = 0;
+    for (const ScreenButton& b : ChordLessonHitOrders(s).mouse) {
+      if (b.record->Kind != DropDownButton) continue;
+      ++lists;
+      testsupport::ExpectListKeys({"screen " + std::to_string(s) + " " + b.record->Caption, b.record,
+                                   testsupport::ClickOpener(*b.record, [&] { Frame(); }), [&] { Frame(); }});
+    }
+    EXPECT_GE(lists, 1) << "screen " << s;
+    EXPECT_EQ(Step(), LessonStep::GetExerciseAnswer) << "screen " << s;
+  }
+}
+
 // Lesson 23 answered as a learner does it with the mouse: the inversion list
 // opens on the press, its item is taken on the release, then the quality.
 TEST_F(ChordLessonTest, ALearnerAnswersLessonTwentyThreeWithTheMouse) {

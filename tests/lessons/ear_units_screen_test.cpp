@@ -28,6 +28,7 @@
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 
 namespace {
@@ -299,6 +300,26 @@ TEST_P(EarUnitScreen, ItsSoundsStartBeforeTheirFrameIsFinished) {
   for (int32_t i = 0; i < 600 && Step() == LessonStep::ExerciseFeedback && ScreenState == u.state; ++i)
     order.RecordedFrame(u.display);
   EXPECT_GT(order.starts.size(), asked) << "the feedback sounded nothing";
+}
+
+// The instrument list takes the keys while it is open: Return chooses an
+// instrument and never quits, though Quit has the focus.
+TEST_P(EarUnitScreen, AnOpenInstrumentListTakesTheKeys) {
+  const UnitCase& u = GetParam();
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  UnitFrame();
+  ButtonRecord* opener = nullptr;
+  for (const ScreenButton& b : u.lesson == 5   ? LeftOrRightLessonHitOrders().mouse
+                               : u.lesson == 6 ? HowManyNotesLessonHitOrders().mouse
+                               : u.lesson == 7 ? NoteInChordLessonHitOrders().mouse
+                                               : WhichNoteLessonHitOrders().mouse)
+    if (b.record->Kind == DropDownButton) opener = b.record;
+  ASSERT_NE(opener, nullptr);
+  ASSERT_EQ(FocusedButton, u.cells->QuitButton);
+  testsupport::ExpectListKeys({u.name, opener, testsupport::ClickOpener(*opener, [&] { UnitFrame(); }),
+                               [&] { UnitFrame(); }});
+  EXPECT_EQ(Step(), LessonStep::GetExerciseAnswer);
+  EXPECT_EQ(ScreenState, u.state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, EarUnitScreen, ::testing::ValuesIn(kUnits),
