@@ -104,7 +104,8 @@ void CheckStartFailures() {
   }
   // The window explains it too, but a terminal should not stay silent, and
   // the log keeps why this run could not go on.
-  const std::string account = StartFailureAccount(StartFailure, alcGetCurrentContext() != nullptr);
+  TerminateScreen.SoundOutput = alcGetCurrentContext() != nullptr;
+  const std::string account = StartFailureAccount(StartFailure, TerminateScreen.SoundOutput);
   std::fputs(account.c_str(), stderr);
   if (StartFailure != 0) WriteLogNote(StartFailureLogLine(StartFailure, account));
 }

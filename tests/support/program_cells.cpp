@@ -43,6 +43,7 @@
 #include "singing/take_cells.h"
 #include "support/toolkit_state.h"
 #include "users/install_screen.h"
+#include "app/terminate_screen.h"
 
 namespace testsupport {
 namespace {
@@ -141,6 +142,8 @@ void RecordInitialProgramCells() {
   // The screens' own cells that only the first frame of the program's run
   // sets: the installation's typed name and password.
   KeepAll(InstallScreen);
+  // The terminate screen's cells, which start-up sets before its first frame.
+  KeepAll(TerminateScreen);
   // Whether the screen now current has shown a frame yet, where the mouse
   // buttons' presses went and where the last click was released.
   KeepAll(ScreenAwaitingFirstFrame, PressedOnScreen, LastClickRelease);
