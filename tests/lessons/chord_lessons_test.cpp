@@ -1084,6 +1084,32 @@ TEST_F(ChordLessonTest, EveryOpenListTakesTheKeys) {
   }
 }
 
+// Tab moves the focus from Pause over the buttons and back round, raising no
+// alert; Return on the focused correct answer gives it.
+TEST_F(ChordLessonTest, TabMovesTheFocusAndReturnGivesTheFocusedAnswer) {
+  ReachQuestion(0);
+  RegisterAllScreens();
+  ButtonRecord* const first = FocusedButton;
+  ASSERT_NE(first, nullptr);
+  ButtonRecord* const right = &C().AnswerButtons[ChordCorrectButton(screen_)];
+  bool rightVisited = false;
+  int32_t steps = 0;
+  do {
+    KeyboardCallback(9, 0, 0);
+    Frame();
+    EXPECT_FALSE(AlertShown()) << AlertLines[0];
+    ASSERT_NE(FocusedButton, nullptr);
+    rightVisited = rightVisited || FocusedButton == right;
+  } while (FocusedButton != first && ++steps < 60);
+  EXPECT_EQ(FocusedButton, first) << "Tab comes back round";
+  ASSERT_TRUE(rightVisited);
+  while (FocusedButton != right) KeyboardCallback(9, 0, 0);
+  KeyboardCallback(13, 0, 0);
+  Frame();
+  Frame();
+  EXPECT_EQ(Step(), LessonStep::ExerciseFeedback);
+}
+
 // Lesson 23 answered as a learner does it with the mouse: the inversion list
 // opens on the press, its item is taken on the release, then the quality.
 TEST_F(ChordLessonTest, ALearnerAnswersLessonTwentyThreeWithTheMouse) {
