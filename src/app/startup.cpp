@@ -27,6 +27,7 @@
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "gui/lists.h"
 #include "gui/save_box.h"
 #include "media/drawing_warmup.h"
 #include "media/screen_pictures.h"
@@ -103,7 +104,8 @@ void CheckStartFailures() {
   }
   // The window explains it too, but a terminal should not stay silent, and
   // the log keeps why this run could not go on.
-  const std::string account = StartFailureAccount(StartFailure, alcGetCurrentContext() != nullptr);
+  TerminateScreen.SoundOutput = alcGetCurrentContext() != nullptr;
+  const std::string account = StartFailureAccount(StartFailure, TerminateScreen.SoundOutput);
   std::fputs(account.c_str(), stderr);
   if (StartFailure != 0) WriteLogNote(StartFailureLogLine(StartFailure, account));
 }
@@ -131,6 +133,7 @@ std::string NarrowedModesNote(const std::string& folder, const std::vector<Narro
 void RegisterFloorRoutines() {
   RegisterScreenFrameRoutines({ReleaseScreenSounds, LoadScreenPictures, PrepareScreenSounds});
   RegisterModalBox({SaveBoxOpen, SaveBoxKey, SaveBoxSpecialKey});
+  RegisterOpenList({OpenListTakesKeys, OpenListKey, OpenListSpecialKey, CloseListOfScreenLeft});
   RegisterSoundDeviceClosing(CloseSoundDevices);
 }
 

@@ -33,6 +33,10 @@ constexpr TerminateTexts kTexts[] = {
     {"Sorry", "The sound device is gone: its sound server stopped, or it was unplugged",
      "Restart the sound server or plug the device in again, then start the program again"},
 };
+// No microphone and nothing to play on either: no sound server, as a rule.
+constexpr TerminateTexts kNoSoundDeviceTexts = {
+    "Sorry", "Your sound output and input devices are not supported",
+    "Try using different devices from your desktop's Sound settings --> Output and Input"};
 
 const ScreenButton kButtons[] = {
     {&TerminateScreen.CloseButton, 0, kTerminateCloseAction, "Click to terminate program",
@@ -44,9 +48,12 @@ void EscapedEdit() {
   AlertFollowUp = 0;
 }
 
-// The mascot and its alarmed portrait, when the data folder holds them: the
-// start screen, which loads them for every other screen, has not run.
+// Close has the focus, so Return ends the program as on every screen whose
+// one way on is a button. The mascot and its alarmed portrait, when the data
+// folder holds them: the start screen, which loads them for every other
+// screen, has not run.
 void SetUp() {
+  GiveKeyboardFocus(TerminateScreen.CloseButton);
   if (MascotFrames[0] != 0) return;
   if (FileExists(ResolvePath(DataFolder + "images.prod/Images8")) &&
       FileExists(ResolvePath(DataFolder + "images.prod/Images9")))
@@ -56,7 +63,7 @@ void SetUp() {
 void DrawContent() {
   DrawMascotFrame(TerminateScreen.Cells.FrameCounter / 5);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
-  const TerminateTexts t = TerminateScreenTexts(StartFailure);
+  const TerminateTexts t = TerminateScreenTexts(StartFailure, TerminateScreen.SoundOutput);
   if (t.title[0] != 0) {
     DrawBitmapText(TerminateScreen.Font, t.title, 130, 620);
     DrawBitmapText(TerminateScreen.Font, t.line1, 130, 420);
@@ -114,7 +121,8 @@ std::string StartFailureLogLine(int32_t startFailure, const std::string& account
   return "cannot work here StartFailure=" + std::to_string(startFailure) + (reason.empty() ? "" : ": " + reason);
 }
 
-TerminateTexts TerminateScreenTexts(int32_t startFailure) {
+TerminateTexts TerminateScreenTexts(int32_t startFailure, bool soundOutput) {
+  if (startFailure == 1 && !soundOutput) return kNoSoundDeviceTexts;
   if (startFailure >= 0 && startFailure <= 3) return kTexts[startFailure];
   return {"", "", ""};
 }
@@ -126,9 +134,14 @@ void CreateTerminateScreenButtons() {
   TerminateScreen.Font = 2;
 }
 
+// Return and Escape close, as Close does; other keys do nothing.
 void TerminateScreenKeyboard(unsigned char key, int, int) {
   if (TemplateKeyboardAlert(kTerminate, key)) return;
-  if (TerminateScreen.Cells.ScreenPhase == 1 && EditFieldCode == 0 && key != 13) AlertFollowUp = 0;
+  if (TerminateScreen.Cells.ScreenPhase != 1 || EditFieldCode != 0) return;
+  if (key == 13 || key == 27)
+    TerminateScreen.Cells.PendingAction = kTerminateCloseAction;
+  else
+    AlertFollowUp = 0;
 }
 
 void TerminateScreenSpecialKey(int, int, int) {}

@@ -14,6 +14,9 @@ struct TerminateScreenCells {
   ScreenCells Cells;        // PendingAction, QueuedAction, ScreenPhase, FrameCounter (0..189)
   int32_t Font = 2;         // the 9 by 15 font
   ButtonRecord CloseButton;
+  // Whether a sound output device opened at start-up: without one, a
+  // microphone fault is said of both devices.
+  bool SoundOutput = true;
 };
 extern TerminateScreenCells TerminateScreen;
 
@@ -34,14 +37,15 @@ void TerminateScreenDisplay();
 // watch of the sound devices (core/sound_watch.h) calls it.
 void ShowSoundLoss();
 
-// The three text lines (y 620, 420, 400) shown for a StartFailure value;
-// empty for values without texts.
+// The three text lines (y 620, 420, 400) shown for a StartFailure value,
+// naming the devices by whether sound output works; empty for values
+// without texts.
 struct TerminateTexts {
   const char* title;
   const char* line1;
   const char* line2;
 };
-TerminateTexts TerminateScreenTexts(int32_t startFailure);
+TerminateTexts TerminateScreenTexts(int32_t startFailure, bool soundOutput = true);
 
 // The same fault said for standard error, with the device or SoundFont
 // concerned and what to do; soundOutput tells whether sound can be played.

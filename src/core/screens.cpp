@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "core/frame_record.h"
@@ -12,6 +13,7 @@
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "platform/clock.h"
 #include "platform/sound_output.h"
 #include "platform/trace.h"
 
@@ -20,6 +22,9 @@ uint8_t DrawingInProgress = 0;
 uint8_t AllowNestedDrawing = 0;
 std::string ProgressName;
 uint64_t InputEvents = 0;
+int32_t ScreenAwaitingFirstFrame = kNoScreenAwaited;
+int32_t PressedOnScreen[kTrackedMouseButtons] = {kNoPress, kNoPress, kNoPress};
+ClickRelease LastClickRelease;
 
 std::string ProgressWords(const std::string& name) {
   static constexpr struct {
@@ -76,12 +81,15 @@ bool InputState(uint32_t state) { return state < static_cast<uint32_t>(kInputTab
 
 ScreenFrameRoutines FrameRoutines;
 ModalBoxRoutines ModalBox;
+OpenListRoutines OpenList;
 
 bool ModalBoxOpen() { return ModalBox.open != nullptr && ModalBox.open(); }
+bool ListTakesKeys() { return OpenList.open != nullptr && OpenList.open(); }
 }  // namespace
 
 void RegisterScreenFrameRoutines(const ScreenFrameRoutines& routines) { FrameRoutines = routines; }
 void RegisterModalBox(const ModalBoxRoutines& routines) { ModalBox = routines; }
+void RegisterOpenList(const OpenListRoutines& routines) { OpenList = routines; }
 
 void ClearScreenTables() {
   for (auto& e : DisplayTable) e = nullptr;
@@ -188,43 +196,70 @@ int32_t TickLatenessMs() {
   return now - due;
 }
 
+// Whether a frame was shown (or kept on show) since the counts were taken.
+bool FrameFinishedSince(const FrameCounts& before) {
+  const FrameCounts now = RecordedFrameCounts();
+  return now.shown + now.kept > before.shown + before.kept;
+}
+
+// After a display call of state that began in entered: a screen left (in its
+// action handler, or for the terminate screen by the device watch) awaits
+// its first frame; the screen that showed a frame and stayed has one. A
+// screen is reported once a frame of it is on show, when its records exist
+// and the learner sees it, or once it is left without one (the lesson
+// loader, an options screen that goes straight on).
+void NoteScreenOnShow(int32_t entered, int32_t state, bool shown) {
+  const bool left = ScreenState != state;
+  if (left || ScreenState != entered) {
+    ScreenAwaitingFirstFrame = ScreenState;
+    if (OpenList.close) OpenList.close();
+  } else if (shown) {
+    ScreenAwaitingFirstFrame = kNoScreenAwaited;
+  }
+  if (shown || left) TraceScreenState(state);
+}
+
 void Display(bool mayKeepFrame) {
   if (DrawingInProgress && !AllowNestedDrawing) return;
   if (!DrawingInProgress && TraceEnabled()) NoteFrameStartForTrace(TickDrawing != 0 ? TickLatenessMs() : 0);
   const FrameCounts atFrameStart = RecordedFrameCounts();
   const int64_t sleptAtFrameStart = TicksSleptOver;
-  // Each frame starts from the same drawing state, whichever screen drew
-  // the one before, so a screen looks the same however it was reached.
-  PopLeftMatrices();
-  const RecordedDisplay recording(mayKeepFrame);
-  SetScreenDrawingState();
-  NoteFrameStepForTrace("state");
-  // A nested draw (allowed during a long modal job) must not clear the flag
-  // of the draw it interrupts, so the flag is restored rather than cleared.
-  const uint8_t outer = DrawingInProgress;
-  DrawingInProgress = 1;
-  // A sound device gone since the last frame is told before anything else
-  // draws; one found gone during the frame (a capture that ran dry) is told
-  // instead of the screen the frame led to, which would judge a dead take.
-  WatchSoundDevices();
-  StopOnFailedFileSave();
-  NoteFrameStepForTrace("devices");
-  const uint32_t state = static_cast<uint32_t>(ScreenState);
-  if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
-    if (FrameRoutines.releaseSounds) FrameRoutines.releaseSounds(state);
-    NoteFrameStepForTrace("released");
-    if (FrameRoutines.loadPictures) FrameRoutines.loadPictures(state);
-    NoteFrameStepForTrace("pictures");
-    glClear(GL_DEPTH_BUFFER_BIT);
-    NoteFrameStepForTrace("cleared");
-    DisplayTable[state]();
-    if (FrameRoutines.prepareSounds) FrameRoutines.prepareSounds(state);
+  const int32_t entered = ScreenState;
+  uint32_t state = 0;
+  {
+    // Each frame starts from the same drawing state, whichever screen drew
+    // the one before, so a screen looks the same however it was reached.
+    PopLeftMatrices();
+    const RecordedDisplay recording(mayKeepFrame);
+    SetScreenDrawingState();
+    NoteFrameStepForTrace("state");
+    // A nested draw (allowed during a long modal job) must not clear the flag
+    // of the draw it interrupts, so the flag is restored rather than cleared.
+    const uint8_t outer = DrawingInProgress;
+    DrawingInProgress = 1;
+    // A sound device gone since the last frame is told before anything else
+    // draws; one found gone during the frame (a capture that ran dry) is told
+    // instead of the screen the frame led to, which would judge a dead take.
+    WatchSoundDevices();
+    StopOnFailedFileSave();
+    NoteFrameStepForTrace("devices");
+    state = static_cast<uint32_t>(ScreenState);
+    if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
+      if (FrameRoutines.releaseSounds) FrameRoutines.releaseSounds(state);
+      NoteFrameStepForTrace("released");
+      if (FrameRoutines.loadPictures) FrameRoutines.loadPictures(state);
+      NoteFrameStepForTrace("pictures");
+      glClear(GL_DEPTH_BUFFER_BIT);
+      NoteFrameStepForTrace("cleared");
+      DisplayTable[state]();
+      if (FrameRoutines.prepareSounds) FrameRoutines.prepareSounds(state);
+    }
+    WatchSoundDevices();
+    DrawingInProgress = outer;
   }
-  WatchSoundDevices();
-  DrawingInProgress = outer;
-  // A new screen is reported once it has drawn: its records then exist.
+  // A frame kept unchanged by its key is counted as the recording ends.
+  NoteScreenOnShow(entered, static_cast<int32_t>(state), FrameFinishedSince(atFrameStart));
   TraceFramesOfScreenLeft(static_cast<int32_t>(state), atFrameStart, sleptAtFrameStart);
-  TraceScreenState(static_cast<int32_t>(state));
   TraceProgressName(ProgressName);
 }
 }  // namespace
@@ -252,14 +287,58 @@ void DisplayCallback() {
 // A tick's frame is drawn only when it differs from the one on show.
 void TimerDisplayCallback() { Display(true); }
 
-// While a modal box is open it takes the keys and the pointer is ignored.
-// Input wakes a tick that sleeps over quiet ticks: it is answered on the
-// tick that would have answered it anyway.
+bool ScreenNotOnShowYet() {
+  return ScreenAwaitingFirstFrame != kNoScreenAwaited && ScreenAwaitingFirstFrame == ScreenState;
+}
+
+bool SecondClickOfAnotherScreen(const ClickRelease& last, uint32_t nowMs, int x, int y, int32_t screen) {
+  return last.screen != kNoPress && last.screen != screen && nowMs - last.ms <= kDoubleClickMs &&
+         std::abs(x - last.x) <= kDoubleClickPixels && std::abs(y - last.y) <= kDoubleClickPixels;
+}
+
+namespace {
+// Whether a press or release goes to the current screen, noting where a
+// press went and where a left click was released.
+bool ClickGoesToScreen(int button, int state, int x, int y) {
+  const bool tracked = button >= 0 && button < kTrackedMouseButtons;
+  const uint32_t now = SystemTickCount();
+  if (state == 0) {
+    const bool given = !ScreenNotOnShowYet() &&
+                       !(button == 0 && SecondClickOfAnotherScreen(LastClickRelease, now, x, y, ScreenState));
+    if (tracked) PressedOnScreen[button] = given ? ScreenState : kPressNotGiven;
+    return given;
+  }
+  const int32_t pressed = tracked ? PressedOnScreen[button] : kNoPress;
+  if (tracked) PressedOnScreen[button] = kNoPress;
+  const bool given = !ScreenNotOnShowYet() && (pressed == kNoPress || pressed == ScreenState);
+  if (given && button == 0) LastClickRelease = {now, x, y, ScreenState};
+  return given;
+}
+
+// A drag goes to the current screen only when the press of each button held
+// went there too.
+bool DragGoesToScreen() {
+  if (ScreenNotOnShowYet()) return false;
+  for (const int32_t pressed : PressedOnScreen)
+    if (pressed != kNoPress && pressed != ScreenState) return false;
+  return true;
+}
+}  // namespace
+
+// While a modal box is open it takes the keys and the pointer is ignored;
+// while a list is open it takes the keys. Input wakes a tick that sleeps
+// over quiet ticks: it is answered on the tick that would have answered it
+// anyway.
 void KeyboardCallback(unsigned char key, int x, int y) {
   ++InputEvents;
   BringQuietTickForward();
   if (ModalBoxOpen()) {
     if (ModalBox.key) ModalBox.key(key);
+    return;
+  }
+  if (ScreenNotOnShowYet()) return;
+  if (ListTakesKeys()) {
+    if (OpenList.key) OpenList.key(key);
     return;
   }
   const uint32_t s = static_cast<uint32_t>(ScreenState);
@@ -272,6 +351,11 @@ void SpecialKeyCallback(int key, int x, int y) {
     if (ModalBox.specialKey) ModalBox.specialKey(key);
     return;
   }
+  if (ScreenNotOnShowYet()) return;
+  if (ListTakesKeys()) {
+    if (OpenList.specialKey) OpenList.specialKey(key);
+    return;
+  }
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && SpecialKeyTable[s]) SpecialKeyTable[s](key, x, y);
 }
@@ -279,20 +363,21 @@ void MouseCallback(int button, int state, int x, int y) {
   ++InputEvents;
   BringQuietTickForward();
   if (ModalBoxOpen()) return;
+  if (!ClickGoesToScreen(button, state, x, y)) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MouseTable[s]) MouseTable[s](button, state, x, y);
 }
 void MotionCallback(int x, int y) {
   ++InputEvents;
   BringQuietTickForward();
-  if (ModalBoxOpen()) return;
+  if (ModalBoxOpen() || !DragGoesToScreen()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && MotionTable[s]) MotionTable[s](x, y);
 }
 void PassiveMotionCallback(int x, int y) {
   ++InputEvents;
   BringQuietTickForward();
-  if (ModalBoxOpen()) return;
+  if (ModalBoxOpen() || ScreenNotOnShowYet()) return;
   const uint32_t s = static_cast<uint32_t>(ScreenState);
   if (InputState(s) && PassiveMotionTable[s]) PassiveMotionTable[s](x, y);
 }

@@ -115,6 +115,17 @@ struct ModalBoxRoutines {
   void (*specialKey)(int key) = nullptr;
 };
 void RegisterModalBox(const ModalBoxRoutines& routines);
+// The toolkit's drop-down list, registered at start-up: while one is open
+// it takes every key (the pointer still goes to the screen, whose routines
+// hit-test the list alone), and a screen left closes it, so that no list
+// outlives its screen. Without one registered, keys go to the screen.
+struct OpenListRoutines {
+  bool (*open)() = nullptr;
+  void (*key)(unsigned char key) = nullptr;
+  void (*specialKey)(int key) = nullptr;
+  void (*close)() = nullptr;
+};
+void RegisterOpenList(const OpenListRoutines& routines);
 // Empties every table entry (the quit entry stays).
 void ClearScreenTables();
 // True when a display routine is registered for the state.
@@ -147,6 +158,36 @@ void PassiveMotionCallback(int x, int y);
 // screens: a screen whose frame changes only with its input and its own
 // steps knows from it whether anything came in since its last frame.
 extern uint64_t InputEvents;
+// The screen entered in a display call that left another, until it has a
+// frame on show (kNoScreenAwaited then): meanwhile the window still shows
+// the screen left, and a key or click meant for that one would land on
+// whatever the new screen has in its place, so none goes to the new screen.
+constexpr int32_t kNoScreenAwaited = -1;
+extern int32_t ScreenAwaitingFirstFrame;
+// Whether input now would go to a screen the window does not show yet.
+bool ScreenNotOnShowYet();
+// The screen each mouse button's last press went to (kNoPress: released, or
+// none seen; kPressNotGiven: the press went to no screen). A release goes to
+// the screen only when its press did too: a button acts on a press and a
+// release both on its own screen.
+constexpr int32_t kNoPress = -1;
+constexpr int32_t kPressNotGiven = -2;
+constexpr int kTrackedMouseButtons = 3;
+extern int32_t PressedOnScreen[kTrackedMouseButtons];
+// Where and when the last left release given to a screen came, and to
+// which screen. A second click within a learner's double-click time and
+// place of it, with another screen current by then, was meant for the
+// screen that click went to, not for whatever the new screen shows there,
+// even when the new screen has drawn already: it goes to no screen.
+struct ClickRelease {
+  uint32_t ms = 0;  // SystemTickCount at the release
+  int x = 0, y = 0;
+  int32_t screen = kNoPress;
+};
+extern ClickRelease LastClickRelease;
+constexpr uint32_t kDoubleClickMs = 500;
+constexpr int kDoubleClickPixels = 5;
+bool SecondClickOfAnotherScreen(const ClickRelease& last, uint32_t nowMs, int x, int y, int32_t screen);
 
 // Cells every simple screen keeps in its own block.
 struct ScreenCells {

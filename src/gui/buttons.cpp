@@ -191,6 +191,11 @@ void DrawButton(ButtonRecord& r) {
       }
       break;
     case DropDownButton:
+      // Only the keyboard's focus outlines an opener.
+      if (r.Focused == 1) {
+        OutlineColour(r);
+        DrawPushOutline(r, -5);
+      }
       glColor4f(0.6f, 0.6f, 0.9f, 0.4f);
       glBegin(GL_TRIANGLES);
       glVertex3f(r.X2 - 12, r.Y2 - 2, -5);

@@ -19,6 +19,7 @@ std::string EditSavedText;
 uint8_t EditCommitted = 0;
 uint8_t EditLastKey = 0;
 ButtonRecord* FocusedButton = nullptr;
+ButtonRecord* TabFocusedButton = nullptr;
 int32_t CaretX = 0;
 int32_t CaretY1 = 0;
 int32_t CaretY2 = 0;
@@ -62,6 +63,7 @@ void LoadEditText(const std::string& caption) {
 void DropKeyboardFocus() {
   if (FocusedButton != nullptr) FocusedButton->Focused = 0;
   FocusedButton = nullptr;
+  TabFocusedButton = nullptr;
 }
 
 void GiveKeyboardFocus(ButtonRecord& rec) {

@@ -43,6 +43,9 @@ extern int32_t CaretY2;
 // Program start: empty text, no caret, no focus.
 void ButtonUnitInit();
 
+// The record Tab gave the focus to, while it keeps it (null once anything
+// else moves the focus): Return clicks it (gui/screen_template.h).
+extern ButtonRecord* TabFocusedButton;
 // The keyboard focus: DropKeyboardFocus leaves no record focused;
 // GiveKeyboardFocus moves the focus (and its outline) to rec.
 void DropKeyboardFocus();

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "gui/hint_bar.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "core/program_cells.h"
+#include "core/screens.h"
 #include "core/util.h"
 
 uint8_t ListOpen = 0;
@@ -98,6 +101,57 @@ void KeepOpenListAbove(int32_t floorY) {
     ListItems[i].Y1 += lift;
     ListItems[i].Y2 += lift;
   }
+}
+
+int32_t HighlightedListItem() {
+  if (ListOpen != 1) return -1;
+  const int32_t n = BoundedItemCount();
+  for (int32_t i = 0; i < n; ++i)
+    if (ListItems[i].VisualState == HoverState) return i;
+  return -1;
+}
+
+namespace {
+constexpr int kUpKey = 101, kDownKey = 103;
+
+// The window's click at a point given in window pixels, y upwards.
+void ClickAt(int32_t x, int32_t yUp, bool release) {
+  MouseCallback(0, 0, x, WindowHeight - yUp);
+  if (release) MouseCallback(0, 1, x, WindowHeight - yUp);
+}
+
+// A press beside the list, left of the window where nothing lies.
+void CloseAsBeside() {
+  PromptLine.clear();
+  ClickAt(-1, -1, false);
+}
+}  // namespace
+
+bool OpenListTakesKeys() { return ListOpen == 1 && !AlertShown(); }
+
+void OpenListKey(unsigned char key) {
+  if (key == 27) {
+    CloseAsBeside();
+  } else if (key == 13) {
+    const int32_t i = HighlightedListItem();
+    if (i < 0) return CloseAsBeside();
+    const ButtonRecord& item = ListItems[i];
+    ClickAt((item.X1 + item.X2) / 2, (item.Y1 + item.Y2) / 2, true);
+  }
+}
+
+void OpenListSpecialKey(int key) {
+  if (key != kUpKey && key != kDownKey) return;
+  const int32_t n = BoundedItemCount();
+  if (n == 0) return;
+  const int32_t at = HighlightedListItem();
+  const int32_t step = key == kDownKey ? 1 : -1;
+  const int32_t next = at < 0 ? (step > 0 ? 0 : n - 1) : std::clamp(at + step, 0, n - 1);
+  for (int32_t i = 0; i < n; ++i) ListItems[i].VisualState = i == next ? HoverState : IdleState;
+}
+
+void CloseListOfScreenLeft() {
+  if (ListOpen != 0) CloseDropDownList();
 }
 
 void DrawListItem(ButtonRecord& item) {

@@ -58,6 +58,21 @@ bool InsideOpenListColumn(double x, double y);
 // A list that fits stays where it is.
 void KeepOpenListAbove(int32_t floorY);
 
+// The keys of an open list, which takes every key while no alert is shown
+// (the window's dispatch gives them here): Up and Down move the highlight
+// (the item in HoverState, which the pointer moves too) from item to item;
+// Return chooses the highlighted item as a click on it does (and closes the
+// list unchanged when none is); Escape closes it unchanged as a click beside
+// it does. Other keys do nothing. The clicks go through the screen's own
+// mouse routine, so each screen applies a choice as it does a click's.
+bool OpenListTakesKeys();
+void OpenListKey(unsigned char key);
+void OpenListSpecialKey(int key);
+// The highlighted item of the open list; -1 for none.
+int32_t HighlightedListItem();
+// Closes a list left open by a screen that has been left.
+void CloseListOfScreenLeft();
+
 // Draws the open list, if any: the box at depth -4, the opener's caption and
 // the items (depth -3 and -2), in front of everything else.
 void DrawOpenList();

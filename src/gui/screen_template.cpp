@@ -6,6 +6,7 @@
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "core/glut_guard.h"
+#include "core/program_cells.h"
 
 namespace {
 bool AcceptsInput(const ScreenTemplate& s) {
@@ -203,13 +204,44 @@ bool TemplateKeyboardAlert(const ScreenTemplate& screen, unsigned char key) {
     return true;
   }
   ClearAlertLines();
-  // Escape closes an open list as a click beside it does, and asks nothing.
-  if (key == 27 && ListOpen) {
-    CloseDropDownList();
-    PromptLine.clear();
-    return true;
-  }
   return false;
+}
+
+namespace {
+bool TakesFocus(const ScreenTemplate& s, std::size_t index) {
+  const int32_t kind = s.buttons[index].record->Kind;
+  return Allowed(s, index) && kind != HorizontalSlider && kind != LevelSlider && kind != VerticalSlider;
+}
+
+// The index of the focused button in the screen's order; size() for none.
+std::size_t FocusedIndex(const ScreenTemplate& s) {
+  for (std::size_t i = 0; i < s.buttons.size(); ++i)
+    if (s.buttons[i].record == FocusedButton && FocusedButton->Focused == 1) return i;
+  return s.buttons.size();
+}
+}  // namespace
+
+void FocusNextButton(const ScreenTemplate& screen) {
+  const std::size_t n = screen.buttons.size();
+  const std::size_t at = FocusedIndex(screen);
+  for (std::size_t step = 1; step <= n; ++step) {
+    const std::size_t i = at == n ? step - 1 : (at + step) % n;
+    if (TakesFocus(screen, i)) {
+      GiveKeyboardFocus(*screen.buttons[i].record);
+      TabFocusedButton = FocusedButton;
+      return;
+    }
+  }
+}
+
+bool ClickFocusedButton(const ScreenTemplate& screen) {
+  const std::size_t at = FocusedIndex(screen);
+  if (FocusedButton != TabFocusedButton || at == screen.buttons.size() || !TakesFocus(screen, at)) return false;
+  const ButtonRecord& r = *screen.buttons[at].record;
+  const int x = (r.X1 + r.X2) / 2, y = WindowHeight - (r.Y1 + r.Y2) / 2;
+  MouseCallback(0, 0, x, y);
+  MouseCallback(0, 1, x, y);
+  return true;
 }
 
 void TemplateSpecialKey(const ScreenTemplate&, int key) {

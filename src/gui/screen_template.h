@@ -99,12 +99,22 @@ int32_t TemplateButtonHit(const ScreenTemplate& screen, ButtonRecord& rec);
 
 // Keyboard step 1 and the start of step 2. While an alert is shown, Return
 // or Escape dismisses it like a left release; other keys are ignored. Else
-// the alert lines are cleared, and Escape closes an open list. True when the
-// key was taken here, false when the screen's own keys may act.
+// the alert lines are cleared. True when the key was taken here, false when
+// the screen's own keys may act. (An open list takes the keys before they
+// reach a screen: gui/lists.h.)
 bool TemplateKeyboardAlert(const ScreenTemplate& screen, unsigned char key);
 // The own keys of a screen whose only way on is its Close button: Return on
 // the focused button posts closeAction; any other key shows how to leave.
 void CloseButtonKey(ScreenCells& cells, unsigned char key, const ButtonRecord& close, int32_t closeAction);
+// Tab on a screen (no field being edited): the focus moves on to the next
+// of the buttons the mouse may hit now, in the screen's hit order, after the
+// last back to the first. Sliders, which a key cannot set, are passed over.
+void FocusNextButton(const ScreenTemplate& screen);
+// Return on the button Tab gave the focus to, when Tab may reach it now: a
+// click on it through the window, as the pointer would give it (true).
+// False when no such button has the focus (a focus the screen gave keeps
+// the screen's own meaning of Return).
+bool ClickFocusedButton(const ScreenTemplate& screen);
 // Special-key handler of a screen with text fields: clears the alert lines
 // when no alert is shown and passes the arrows to the edited field.
 void TemplateSpecialKey(const ScreenTemplate& screen, int key);

@@ -111,7 +111,8 @@ TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
     // "Close" whole inside the button: the outline's right line (a dark
     // column over the caption's height) stands right of the caption's last
     // letter and crosses none of its letters.
-    auto outlineColumn = [&](int x) { return p.Dark(x, 272, x + 1, 284) == 12; };
+    // Close has the focus: its outline is red, as the focused button's on every screen.
+    auto outlineColumn = [&](int x) { return p.Red(x, 272, x + 1, 284) == 12; };
     bool crossed = false, right = false;
     for (int x = 134; x < 134 + 9 * 5; ++x) crossed = crossed || outlineColumn(x);
     for (int x = 134 + 9 * 5; x < 200; ++x) right = right || outlineColumn(x);
@@ -130,6 +131,77 @@ TEST(TerminateScreenWindow, TheTextsOfEachFailureAreDrawn) {
               300);
     EXPECT_GT(p.Count(12, 12, 131, 94, [](int r, int g, int b) { return r > 180 && g > 90 && g < 190 && b < 110; }),
               100);
+  }
+}
+
+// Where no sound device opened at all, the screen names both, not the
+// microphone alone; the other faults say the same whatever the output.
+TEST(TerminateScreenTexts, AMicrophoneFaultNamesTheDevicesThatFailed) {
+  struct Case {
+    int32_t failure;
+    bool soundOutput;
+    const char* line1;
+  } cases[] = {
+      {1, true, "Your sound input device is not supported"},
+      {1, false, "Your sound output and input devices are not supported"},
+      {2, false, "This program needs FluidSynth and a General MIDI SoundFont to process midi files."},
+      {3, false, "The sound device is gone: its sound server stopped, or it was unplugged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.failure) + (c.soundOutput ? " with output" : " without output"));
+    const TerminateTexts t = TerminateScreenTexts(c.failure, c.soundOutput);
+    EXPECT_STREQ(t.title, "Sorry");
+    EXPECT_STREQ(t.line1, c.line1);
+    EXPECT_LE(130 + 9 * static_cast<int>(std::strlen(t.line2)), 1124) << t.line2;
+  }
+  EXPECT_STREQ(TerminateScreenTexts(1, false).line2,
+               "Try using different devices from your desktop's Sound settings --> Output and Input");
+}
+
+TEST(TerminateScreenWindow, TheLinesDrawnNameTheDevicesThatFailed) {
+  if (!HaveDisplay()) SONOPTRA_MISSING() << "no display";
+  for (const bool output : {true, false}) {
+    SCOPED_TRACE(output ? "with output" : "without output");
+    TerminateScreen.SoundOutput = output;
+    const Picture p = DrawTerminateScreen(1);
+    const TerminateTexts t = TerminateScreenTexts(1, output);
+    for (const auto& [line, y] : {std::pair{t.line1, 417}, std::pair{t.line2, 397}}) {
+      const int end = 130 + 9 * static_cast<int>(std::strlen(line));
+      EXPECT_GT(p.Dark(end - 18, y, end, y + 16), 5) << "the line runs to its last letters: " << line;
+      EXPECT_EQ(p.Dark(end + 2, y, 1124, y + 16), 0) << "nothing past the line: " << line;
+    }
+  }
+}
+
+// Close has the focus from the first frame on; Return and Escape close as
+// it does, other keys do nothing, and with an alert shown Return only
+// dismisses it.
+TEST(TerminateScreenWindow, ReturnAndEscapeCloseAsTheFocusedCloseDoes) {
+  if (!HaveDisplay()) SONOPTRA_MISSING() << "no display";
+  struct Case {
+    const char* name;
+    unsigned char key;
+    bool alert;
+    int32_t state;  // after the key and one tick
+  } cases[] = {
+      {"Return", 13, false, ScreenQuit},
+      {"Escape", 27, false, ScreenQuit},
+      {"a letter", 'x', false, ScreenTerminate},
+      {"Tab", 9, false, ScreenTerminate},
+      {"Return on an alert", 13, true, ScreenTerminate},
+      {"Escape on an alert", 27, true, ScreenTerminate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture p = DrawTerminateScreen(1);
+    EXPECT_EQ(FocusedButton, &TerminateScreen.CloseButton);
+    EXPECT_EQ(TerminateScreen.CloseButton.Focused, 1);
+    EXPECT_GT(p.Red(130, 268, 194, 287), 100) << "no focus outline";
+    if (c.alert) SetAlertLines("Something", "", "");
+    KeyboardCallback(c.key, 0, 0);
+    DisplayCallback();  // performs Close, if posted: the state becomes the quit state
+    EXPECT_EQ(ScreenState, c.state);
+    EXPECT_FALSE(AlertShown());
   }
 }
 
@@ -219,6 +291,52 @@ void ClickCloseOnceTheScreenIsShown(int pid, void* ctx) {
   if (c->window == 0 || !testsupport::WaitForTrace(pid, "screen 0 -> 1\n", testsupport::kProgramStepMs)) return;
   // GLUT's y runs down: the button spans 268..286 upwards in a 775-pixel window.
   c->clicked = testsupport::ClickAt(c->display, c->window, 150, 277);
+}
+
+// The real program started where no sound server answers: neither output nor
+// input opens. The screen names both devices in its window and shows Close's
+// focus; Return, pressed once that outline is seen, ends the program.
+TEST(TerminateScreenProgram, WithoutAnySoundDeviceReturnEndsTheRealProgram) {
+  if (access("/usr/bin/xdotool", X_OK) != 0) SONOPTRA_MISSING() << "xdotool is not installed (scripts/deps.sh)";
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.Name().empty()) << "Xvfb could not be started";
+  if (FindSoundFont().empty()) SONOPTRA_MISSING() << "no SoundFont: the screen would tell that fault instead";
+  testsupport::TempDir appData;
+  const std::map<std::string, std::string> env = {{"SONOPTRA_APPDATA", appData.path()},
+                                                  {"SONOPTRA_TRACE", "1"},
+                                                  {"DISPLAY", display.Name()},
+                                                  {"ALSOFT_DRIVERS", "pulse"},
+                                                  {"PULSE_SERVER", "unix:/nonexistent/socket"}};
+  struct Run {
+    std::string display;
+    std::string failure;
+  } run{display.Name(), ""};
+  const auto result = testsupport::RunProcess(
+      {testsupport::ProgramPath()}, env, 60000,
+      [](int pid, void* ctx) {
+        auto& r = *static_cast<Run*>(ctx);
+        const unsigned long window =
+            testsupport::WaitForWindow("sonoptra", testsupport::kProgramStepMs, 0, r.display).id;
+        if (window == 0) return void(r.failure = "no window");
+        // The Close button's outline in the focus red (its top side, y 284 upwards).
+        const auto focused = [&] {
+          return testsupport::CountWindowPixels(r.display, window, 140, 185, 281, 287, 1, [](int red, int g, int b) {
+                   return red > 200 && g < 60 && b < 60;
+                 }) > 20;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kProgramStepMs);
+        while (!focused() && !testsupport::ProgramEnded(pid) && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!focused()) return void(r.failure = "Close shows no focus");
+        testsupport::Xdo(r.display, {"mousemove", "--window", std::to_string(window), "600", "300"});
+        testsupport::Xdo(r.display, {"key", "Return"});
+      },
+      &run);
+  EXPECT_EQ(run.failure, "") << result.stderrText;
+  EXPECT_FALSE(result.timedOut) << "Return did not end the program";
+  EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+  EXPECT_NE(result.stderrText.find("screen 1 -> 138\n"), std::string::npos) << result.stderrText;
+  EXPECT_NE(result.stderrText.find("neither to play nor to listen"), std::string::npos) << result.stderrText;
 }
 
 TEST(TerminateScreenProgram, CloseEndsTheRealProgram) {

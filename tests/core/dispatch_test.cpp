@@ -10,6 +10,7 @@
 #include "core/screens.h"
 #include "core/stop.h"
 #include "support/helpers.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -167,6 +168,157 @@ TEST_F(Dispatch, QuitStateEndsWithExitCodeZeroAndAnEmptyLog) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(testsupport::ReadFile(log), "");
+}
+
+// A screen that leaves for another in its display (A), and one that draws
+// nothing on its first call and a frame on every call after (B), as a
+// screen sets itself up on entering. Each records the input it gets.
+struct LeavingScreens {
+  static inline bool leave = false;
+  static inline int bCalls = 0;
+  static void Frame() { SafeGlutSwapBuffers(); }
+  static void Register() {
+    leave = false;
+    bCalls = 0;
+    RegisterScreen(ScreenAbout, {[] {
+                                   if (leave) ScreenState = ScreenUserSelect;
+                                   Frame();
+                                 },
+                                 [](unsigned char k, int, int) { Calls.push_back(std::string("A key ") + char(k)); },
+                                 nullptr,
+                                 [](int b, int s, int, int) {
+                                   Calls.push_back("A mouse " + std::to_string(b) + std::to_string(s));
+                                 },
+                                 [](int, int) { Calls.push_back("A motion"); },
+                                 [](int, int) { Calls.push_back("A passive"); }});
+    RegisterScreen(ScreenUserSelect, {[] {
+                                        if (bCalls++ > 0) Frame();
+                                      },
+                                      [](unsigned char k, int, int) {
+                                        Calls.push_back(std::string("B key ") + char(k));
+                                      },
+                                      nullptr,
+                                      [](int b, int s, int, int) {
+                                        Calls.push_back("B mouse " + std::to_string(b) + std::to_string(s));
+                                      },
+                                      [](int, int) { Calls.push_back("B motion"); },
+                                      [](int, int) { Calls.push_back("B passive"); }});
+  }
+};
+
+// What the learner sees is the screen left until the next one has drawn a
+// frame: input meant for it goes to neither, and a button acts only on a
+// press and a release both given to its own screen.
+TEST_F(Dispatch, InputBeforeTheNextScreensFirstFrameReachesNoScreen) {
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
+  testsupport::EnsureTestWindow();
+  enum Step { Leave, Tick, Key, Press, Release, Motion, Passive, PressElsewhere, ReleaseElsewhere };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"after the tick that left", {Leave, Key, Press, Release, Motion, Passive}, {}},
+      {"after the next screen's set-up", {Leave, Tick, Key, Press, Release, Motion, Passive}, {}},
+      {"after its first frame",
+       {Leave, Tick, Tick, Key, Press, Motion, Release, Passive},
+       {"B key x", "B mouse 00", "B motion", "B mouse 01", "B passive"}},
+      {"a press before its first frame, the release after", {Leave, Press, Tick, Tick, Motion, Release}, {}},
+      {"a press on the screen left, the release on the next", {Press, Leave, Tick, Tick, Motion, Release},
+       {"A mouse 00"}},
+      {"a press and a release both on the screen left", {Press, Release, Leave}, {"A mouse 00", "A mouse 01"}},
+      {"a click on the screen left, then one elsewhere on the next",
+       {Press, Release, Leave, Tick, Tick, PressElsewhere, ReleaseElsewhere},
+       {"A mouse 00", "A mouse 01", "B mouse 00", "B mouse 01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenAwaitingFirstFrame = kNoScreenAwaited;
+    for (int32_t& pressed : PressedOnScreen) pressed = kNoPress;
+    LastClickRelease = {};
+    ClearScreenTables();
+    LeavingScreens::Register();
+    ScreenState = ScreenAbout;
+    DisplayCallback();  // A on show
+    Calls.clear();
+    for (Step step : c.steps) {
+      switch (step) {
+        case Leave:
+          LeavingScreens::leave = true;
+          DisplayCallback();
+          break;
+        case Tick: DisplayCallback(); break;
+        case Key: KeyboardCallback('x', 0, 0); break;
+        case Press: MouseCallback(0, 0, 5, 5); break;
+        case Release: MouseCallback(0, 1, 5, 5); break;
+        case Motion: MotionCallback(6, 6); break;
+        case Passive: PassiveMotionCallback(6, 6); break;
+        case PressElsewhere: MouseCallback(0, 0, 50, 5); break;
+        case ReleaseElsewhere: MouseCallback(0, 1, 50, 5); break;
+      }
+    }
+    EXPECT_EQ(Calls, c.calls);
+  }
+}
+
+// The second click of a double click whose first went to another screen:
+// soon after that click's release and near its place.
+TEST(DoubleClick, ASecondClickNearTheFirstSoonAfterItBelongsToTheFirstsScreen) {
+  const ClickRelease first = {1000, 700, 628, ScreenLessonOverview};
+  struct Case {
+    const char* name;
+    uint32_t ms;
+    int x, y;
+    int32_t screen;
+    bool second;
+  } cases[] = {
+      {"at once, on the screen that followed", 1100, 700, 628, ScreenLessonMenu, true},
+      {"at the edge of the time and the place", 1000 + kDoubleClickMs, 700 + kDoubleClickPixels,
+       628 - kDoubleClickPixels, ScreenLessonMenu, true},
+      {"too late", 1001 + kDoubleClickMs, 700, 628, ScreenLessonMenu, false},
+      {"too far right", 1100, 701 + kDoubleClickPixels, 628, ScreenLessonMenu, false},
+      {"too far down", 1100, 700, 629 + kDoubleClickPixels, ScreenLessonMenu, false},
+      {"on the first click's own screen", 1100, 700, 628, ScreenLessonOverview, false},
+      {"across the clock's wrap", 20, 700, 628, ScreenLessonMenu, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ClickRelease last = c.ms == 20 ? ClickRelease{0xFFFFFFF0u, 700, 628, ScreenLessonOverview} : first;
+    EXPECT_EQ(SecondClickOfAnotherScreen(last, c.ms, c.x, c.y, c.screen), c.second);
+  }
+  EXPECT_FALSE(SecondClickOfAnotherScreen(ClickRelease{}, 0, 0, 0, ScreenLessonMenu)) << "no click before";
+}
+
+// An open list takes the keys, not the screen, while the pointer still goes
+// to the screen; leaving the screen closes the list, and the next screen
+// gets its keys.
+TEST_F(Dispatch, AnOpenListTakesTheKeysAndIsClosedWithItsScreen) {
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
+  testsupport::EnsureTestWindow();
+  static bool open = false;
+  RegisterOpenList({[] { return open; }, [](unsigned char k) { Calls.push_back(std::string("list key ") + char(k)); },
+                    [](int k) { Calls.push_back("list special " + std::to_string(k)); },
+                    [] {
+                      Calls.push_back("list closed");
+                      open = false;
+                    }});
+  LeavingScreens::Register();
+  ScreenState = ScreenAbout;
+  DisplayCallback();
+  open = true;
+  KeyboardCallback(13, 0, 0);
+  SpecialKeyCallback(103, 0, 0);
+  MouseCallback(0, 0, 5, 5);
+  MouseCallback(0, 1, 5, 5);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"list key \r", "list special 103", "A mouse 00", "A mouse 01"}));
+  Calls.clear();
+  DisplayCallback();  // the list stays while its screen does
+  LeavingScreens::leave = true;
+  DisplayCallback();
+  DisplayCallback();
+  DisplayCallback();
+  KeyboardCallback('y', 0, 0);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"list closed", "B key y"}));
 }
 
 TEST_F(Dispatch, QueuedReleaseSurvivesHoverUpdates) {

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "media/aiff_to_wav.h"
 #include "media/media_export.h"
+#include "support/list_keys.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -326,6 +327,27 @@ struct FieldCase {
 };
 
 // The tempo's bounds themselves, without a window or a sound server.
+// Each list of the screen takes the keys while it is open: Return chooses
+// and never starts the lesson (Go has the focus), and nothing is left drawn.
+TEST(ExerciseOptionsScreen, AnOpenListTakesTheKeys) {
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
+  EnterOptions(13, 70);
+  ASSERT_EQ(FocusedButton, &C().Go);
+  for (ButtonRecord Controls::*opener : {&Controls::NoteAssistance, &Controls::AssistanceVoice,
+                                         &Controls::AssistanceClick, &Controls::CountOff, &Controls::SongPartVoice,
+                                         &Controls::BeatClicks}) {
+    ButtonRecord& o = C().*opener;
+    testsupport::ExpectListKeys({o.Caption, &o,
+                                 [&] {
+                                   Press(o);
+                                   Tick();
+                                   Release(o);
+                                 },
+                                 [] { Tick(); }});
+  }
+  EXPECT_EQ(ScreenState, ScreenExerciseOptions);
+}
+
 TEST(ExerciseOptionsFields, TempoBoundsAreThirtyAndTwoHundredBothTaken) {
   struct Case {
     const char* text;

@@ -37,6 +37,7 @@
 #include "singing/capture.h"
 #include "singing/song_player.h"
 #include "singing/take_cells.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 #include "media/sample_bank.h"
 #include "support/sung_notes.h"
@@ -560,6 +561,15 @@ TEST_F(ArpeggioLessonTest, BeatScheduleOfEachPlayMode) {
   EXPECT_FALSE(ArpeggioCountOffBeatSound(ArpeggioTogether, 2, 3).Stop);
   EXPECT_EQ(ArpeggioCountOffBeatSound(ArpeggioOnBeats, 3, 3).State, 9);
   EXPECT_EQ(ArpeggioCountOffBeatSound(ArpeggioTogether, 1, 4).Together, 4);
+}
+
+// The instrument list of the options step takes the keys while it is open.
+TEST_F(ArpeggioLessonTest, AnOpenInstrumentListTakesTheKeys) {
+  SetParts({false});
+  ASSERT_TRUE(RunUntil(4));
+  testsupport::ExpectListKeys({"arpeggiate the chord", &C.InstrumentButton,
+                               testsupport::ClickOpener(C.InstrumentButton, [&] { Frame(); }), [&] { Frame(); }});
+  EXPECT_EQ(C.Progress, 4);
 }
 
 // The option buttons: a play option clicked twice shows not chosen and the

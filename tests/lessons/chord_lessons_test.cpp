@@ -36,6 +36,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "singing/take_cells.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
 #include "support/test_environment.h"
@@ -1064,6 +1065,51 @@ TEST_F(ChordLessonTest, PicturesOfEveryState) {
 }  // namespace
 
 namespace {
+// Every list of the six chord screens takes the keys while open: Return
+// chooses and never quits, though Pause has the focus.
+TEST_F(ChordLessonTest, EveryOpenListTakesTheKeys) {
+  for (int32_t s = 0; s < kChordScreenCount; ++s) {
+    ReachQuestion(s);
+    LastClickRelease = {};  // the last click, on the screen before, was no double click's first
+    C().HearButtonsShown = 1;  // as the hear help shows them, with the hear-inversion list
+    int32_t lists = 0;
+    for (const ScreenButton& b : ChordLessonHitOrders(s).mouse) {
+      if (b.record->Kind != DropDownButton) continue;
+      ++lists;
+      testsupport::ExpectListKeys({"screen " + std::to_string(s) + " " + b.record->Caption, b.record,
+                                   testsupport::ClickOpener(*b.record, [&] { Frame(); }), [&] { Frame(); }});
+    }
+    EXPECT_GE(lists, 1) << "screen " << s;
+    EXPECT_EQ(Step(), LessonStep::GetExerciseAnswer) << "screen " << s;
+  }
+}
+
+// Tab moves the focus from Pause over the buttons and back round, raising no
+// alert; Return on the focused correct answer gives it.
+TEST_F(ChordLessonTest, TabMovesTheFocusAndReturnGivesTheFocusedAnswer) {
+  ReachQuestion(0);
+  RegisterAllScreens();
+  ButtonRecord* const first = FocusedButton;
+  ASSERT_NE(first, nullptr);
+  ButtonRecord* const right = &C().AnswerButtons[ChordCorrectButton(screen_)];
+  bool rightVisited = false;
+  int32_t steps = 0;
+  do {
+    KeyboardCallback(9, 0, 0);
+    Frame();
+    EXPECT_FALSE(AlertShown()) << AlertLines[0];
+    ASSERT_NE(FocusedButton, nullptr);
+    rightVisited = rightVisited || FocusedButton == right;
+  } while (FocusedButton != first && ++steps < 60);
+  EXPECT_EQ(FocusedButton, first) << "Tab comes back round";
+  ASSERT_TRUE(rightVisited);
+  while (FocusedButton != right) KeyboardCallback(9, 0, 0);
+  KeyboardCallback(13, 0, 0);
+  Frame();
+  Frame();
+  EXPECT_EQ(Step(), LessonStep::ExerciseFeedback);
+}
+
 // Lesson 23 answered as a learner does it with the mouse: the inversion list
 // opens on the press, its item is taken on the release, then the quality.
 TEST_F(ChordLessonTest, ALearnerAnswersLessonTwentyThreeWithTheMouse) {

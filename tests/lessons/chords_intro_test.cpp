@@ -31,6 +31,7 @@
 #include "app/startup.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 #include "support/stop_check.h"
 #include "users/users_file.h"
@@ -138,6 +139,17 @@ TEST_F(ChordsIntroTest, SetFrameIsShownTwiceAndAPendingCodeHoldsTheFilm) {
   EXPECT_EQ(L.Frame.value, before);
   Frame();
   EXPECT_EQ(L.Frame.value, before + 1);
+}
+
+// The explorer page's root list takes the keys while it is open.
+TEST_F(ChordsIntroTest, AnOpenRootListTakesTheKeys) {
+  AllPresent();
+  StartChapter(6, true);
+  Frame();
+  ASSERT_EQ(L.Progress, ChordsIntroExplore);
+  testsupport::ExpectListKeys(
+      {"chords introduction", &L.RootList, testsupport::ClickOpener(L.RootList, [&] { Frame(); }), [&] { Frame(); }});
+  EXPECT_EQ(L.Progress, ChordsIntroExplore);
 }
 
 TEST_F(ChordsIntroTest, ChapterTableWithPresets) {

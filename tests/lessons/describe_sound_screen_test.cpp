@@ -29,6 +29,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "singing/take_cells.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 
 namespace {
@@ -393,6 +394,16 @@ TEST_F(DescribeSoundScreenTest, HelpsLowerThePointsOnceToTheirCaps) {
   EXPECT_EQ((std::vector<int>{D.HiddenVoices[0], D.HiddenVoices[1], D.HiddenVoices[2]}), (std::vector<int>{2, 3, 4}));
   // The root sounds from live voice 1, which holds the question's root.
   EXPECT_EQ(VoiceSaveAreas[0].Live[0].Pitch, D.RootVoice.Pitch);
+}
+
+// The answer's lists take the keys while open: Return chooses and never
+// sends the answer or quits.
+TEST_F(DescribeSoundScreenTest, AnOpenListTakesTheKeys) {
+  ReachQuestion();
+  for (ButtonRecord* opener : {&D.SoundKindList, &D.NoteNameList, &D.OctaveList})
+    testsupport::ExpectListKeys({opener->Caption, opener, testsupport::ClickOpener(*opener, [&] { F(); }),
+                                 [&] { F(); }});
+  EXPECT_EQ(EarProgressStep(ProgressList::P1, C.Progress), LessonStep::GetExerciseAnswer);
 }
 
 TEST_F(DescribeSoundScreenTest, ListsKeepTheReleasedItemAndTheItemsOfEachKind) {

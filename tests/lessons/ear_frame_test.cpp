@@ -28,6 +28,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "users/users_file.h"
+#include "support/list_keys.h"
 
 namespace {
 using lessontest::EarLessonTest;
@@ -564,6 +565,16 @@ TEST_F(EarLessonTest, MouseAnswersOnlyThroughOfferedButtons) {
   NameIntervalLessonPassiveMotion(rx + 300, ry);  // motion before the tick keeps the release
   Frame();
   EXPECT_EQ(C().GivenAnswer, correct);
+}
+
+// The instrument list takes the keys while it is open: Return chooses an
+// instrument and never quits, though Quit has the focus.
+TEST_F(EarLessonTest, AnOpenInstrumentListTakesTheKeys) {
+  EnterAndReachQuestion();
+  testsupport::ExpectListKeys({"name the interval", &NameInterval.InstrumentList,
+                               testsupport::ClickOpener(NameInterval.InstrumentList, [&] { Frame(); }),
+                               [&] { Frame(); }});
+  EXPECT_EQ(ScreenState, ScreenNameIntervalLesson);
 }
 
 TEST_F(EarLessonTest, InstrumentListOffersThreeInstrumentsForAllVoices) {

@@ -28,6 +28,7 @@
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 
 namespace {
@@ -299,6 +300,58 @@ TEST_P(EarUnitScreen, ItsSoundsStartBeforeTheirFrameIsFinished) {
   for (int32_t i = 0; i < 600 && Step() == LessonStep::ExerciseFeedback && ScreenState == u.state; ++i)
     order.RecordedFrame(u.display);
   EXPECT_GT(order.starts.size(), asked) << "the feedback sounded nothing";
+}
+
+// The instrument list takes the keys while it is open: Return chooses an
+// instrument and never quits, though Quit has the focus.
+TEST_P(EarUnitScreen, AnOpenInstrumentListTakesTheKeys) {
+  const UnitCase& u = GetParam();
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  UnitFrame();
+  ButtonRecord* opener = nullptr;
+  for (const ScreenButton& b : u.lesson == 5   ? LeftOrRightLessonHitOrders().mouse
+                               : u.lesson == 6 ? HowManyNotesLessonHitOrders().mouse
+                               : u.lesson == 7 ? NoteInChordLessonHitOrders().mouse
+                                               : WhichNoteLessonHitOrders().mouse)
+    if (b.record->Kind == DropDownButton) opener = b.record;
+  ASSERT_NE(opener, nullptr);
+  ASSERT_EQ(FocusedButton, u.cells->QuitButton);
+  testsupport::ExpectListKeys({u.name, opener, testsupport::ClickOpener(*opener, [&] { UnitFrame(); }),
+                               [&] { UnitFrame(); }});
+  EXPECT_EQ(Step(), LessonStep::GetExerciseAnswer);
+  EXPECT_EQ(ScreenState, u.state);
+}
+
+// Tab moves the focus from Quit over every button the pointer may click now
+// and back round to Quit, raising no alert, and outlines each in red (the
+// instrument list's opener too); Return then clicks the focused button.
+TEST_P(EarUnitScreen, TabMovesTheFocusAndReturnClicksTheFocusedButton) {
+  const UnitCase& u = GetParam();
+  ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+  UnitFrame();
+  RegisterAllScreens();
+  ASSERT_EQ(FocusedButton, u.cells->QuitButton);
+  ButtonRecord* const right = u.buttonOf(u.rightCode());
+  std::vector<ButtonRecord*> visited;
+  do {
+    KeyboardCallback(9, 0, 0);
+    UnitFrame();
+    EXPECT_FALSE(AlertShown()) << AlertLines[0];
+    ASSERT_NE(FocusedButton, nullptr);
+    ASSERT_EQ(FocusedButton->Focused, 1);
+    const ButtonRecord& f = *FocusedButton;
+    EXPECT_GT(guitest::Picture::Read().Red(f.X1, f.Y1, f.X2 + 1, f.Y2 + 1), 10) << f.Caption << " shows no focus";
+    visited.push_back(FocusedButton);
+  } while (FocusedButton != u.cells->QuitButton && visited.size() < 40);
+  EXPECT_EQ(FocusedButton, u.cells->QuitButton) << "Tab comes back round to Quit";
+  ASSERT_NE(std::find(visited.begin(), visited.end(), right), visited.end()) << "the right answer takes the focus";
+  const bool opener = std::any_of(visited.begin(), visited.end(), [](ButtonRecord* b) { return b->Kind == DropDownButton; });
+  EXPECT_TRUE(opener) << "the instrument list's opener takes the focus";
+  while (FocusedButton != right) KeyboardCallback(9, 0, 0);
+  KeyboardCallback(13, 0, 0);
+  UnitFrame();
+  UnitFrame();
+  EXPECT_EQ(Step(), LessonStep::ExerciseFeedback) << "Return on the focused answer gives it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lessons, EarUnitScreen, ::testing::ValuesIn(kUnits),

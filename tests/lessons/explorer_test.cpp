@@ -28,6 +28,7 @@
 #include "core/learner.h"
 #include "core/screens.h"
 #include "app/startup.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
 #include "support/test_environment.h"
@@ -109,6 +110,16 @@ TEST_F(ExplorerTest, EnteringShowsCMajorAndQuitHasTheFocus) {
   EXPECT_EQ(E.VoiceCount, 3);
   EXPECT_EQ(CurrentKey, 0);
   EXPECT_EQ(FocusedButton, &E.Quit);
+}
+
+// Every list takes the keys while open: Return chooses and never quits,
+// though Quit has the focus.
+TEST_F(ExplorerTest, AnOpenListTakesTheKeys) {
+  ASSERT_EQ(FocusedButton, &E.Quit);
+  for (ButtonRecord* opener : {&E.InversionList, &E.KeyList, &E.InstrumentLists[1], &E.InstrumentLists[4]})
+    testsupport::ExpectListKeys({opener->Caption, opener, testsupport::ClickOpener(*opener, [&] { Frame(); }),
+                                 [&] { Frame(); }});
+  EXPECT_EQ(ScreenState, ScreenChordExplorer);
 }
 
 TEST_F(ExplorerTest, ATypedChordIsBuiltAndShown) {

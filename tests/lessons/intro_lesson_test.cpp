@@ -42,6 +42,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "singing/take_cells.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 #include "users/users_file.h"
 #include "support/test_environment.h"
@@ -643,6 +644,17 @@ TEST_F(IntroLessonTest, NoTickTakesAPictureTheReadAheadHasNotReady) {
 }
 
 // --- the how-many-notes question ------------------------------------------------------
+
+// The question's instrument list takes the keys while it is open.
+TEST_F(IntroLessonTest, AnOpenInstrumentListTakesTheKeys) {
+  Prepare();
+  StartTopic(2, true);
+  Tick();
+  ASSERT_EQ(IntroLesson.Progress, 3);
+  testsupport::ExpectListKeys({"introduction", &IntroLesson.Instrument,
+                               testsupport::ClickOpener(IntroLesson.Instrument, [] { Tick(); }), [] { Tick(); }});
+  EXPECT_EQ(IntroLesson.Progress, 3);
+}
 
 TEST_F(IntroLessonTest, HowManyNotesHelpsCapThePointsAndVerdictsLeadOnOrBack) {
   Prepare();

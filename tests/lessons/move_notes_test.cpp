@@ -33,6 +33,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "singing/take_cells.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 #include "support/stop_check.h"
 #include "users/users_file.h"
@@ -280,6 +281,15 @@ TEST_F(MoveNotesTest, HelpsLowerThePointsOnceEach) {
 
 // Quit while answering ends on the result screen with the points so far, and
 // every entry's buffers go back, however often the lesson is entered.
+// Both lists take the keys while open: Return chooses and never quits.
+TEST_F(MoveNotesTest, AnOpenListTakesTheKeys) {
+  ReachQuestion();
+  for (ButtonRecord* opener : {&M.KeyList, &M.InstrumentList})
+    testsupport::ExpectListKeys({opener->Caption, opener, testsupport::ClickOpener(*opener, [&] { Frame(); }),
+                                 [&] { Frame(); }});
+  EXPECT_EQ(M.Progress, MoveNotesGetExerciseAnswer);
+}
+
 TEST_F(MoveNotesTest, QuitGivesTheBuffersBack) {
   std::vector<uint32_t> made;
   for (int32_t run = 0; run < 2; ++run) {

@@ -39,6 +39,7 @@
 #include "singing/capture.h"
 #include "singing/song_player.h"
 #include "singing/sung_judging.h"
+#include "support/list_keys.h"
 #include "support/helpers.h"
 #include "support/singing_fixture.h"
 #include "support/synthetic_voice.h"
@@ -509,6 +510,15 @@ TEST_F(SingLessonTest, TheChordStartsBeforeItsFrameIsFinished) {
     EXPECT_FALSE(order.starts.empty()) << "no chord sounded";
     QuitAndLeave();
   }
+}
+
+// The instrument list of the options step takes the keys while it is open.
+TEST_F(SingLessonTest, AnOpenInstrumentListTakesTheKeys) {
+  ASSERT_TRUE(ReachOptions(kLowest, false));
+  testsupport::ExpectListKeys({"sing the lowest note", &C().InstrumentButton,
+                               testsupport::ClickOpener(C().InstrumentButton, [&] { Frame(); }), [&] { Frame(); }});
+  EXPECT_EQ(C().Progress, 4);
+  QuitAndLeave();
 }
 
 // Spatial spreads the triad to 236, 332, 428; a second click gathers every

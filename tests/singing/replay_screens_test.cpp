@@ -46,6 +46,7 @@
 #include "singing/song_score.h"
 #include "singing/take_cells.h"
 #include "support/helpers.h"
+#include "support/list_keys.h"
 #include "support/singing_fixture.h"
 #include "support/busy_timer.h"
 #include "support/stop_check.h"
@@ -386,6 +387,22 @@ TEST_F(ReplayScreensTest, NumberFieldsCommitByTheirRulesAndReturnStartsTheReplay
   Options();
   EXPECT_EQ(ScreenState, ScreenReplayPlayer);
   EXPECT_EQ(ReplayOptionsPhase, 0);
+}
+
+// Each list takes the keys while it is open: Return chooses and never
+// starts the replay.
+TEST_F(ReplayScreensTest, AnOpenListTakesTheKeys) {
+  Options();
+  ReplayOptionsControls& c = ReplayOptions.Controls;
+  for (ButtonRecord* opener : {&c.CountOff, &c.SongPartVoice, &c.BeatClicks}) {
+    testsupport::ExpectListKeys({opener->Caption, opener,
+                                 [opener] {
+                                   ReplayOptionsMouse(0, 0, (opener->X1 + opener->X2) / 2, GlutY(opener->Y1 + 9));
+                                   Options();
+                                 },
+                                 [] { Options(); }});
+  }
+  EXPECT_EQ(ScreenState, ScreenReplayOptions);
 }
 
 TEST_F(ReplayScreensTest, ListsOfferTheirEntriesAndSwitchesSetTheirOptions) {

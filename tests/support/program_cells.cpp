@@ -317,6 +317,9 @@ void RecordInitialProgramCells() {
   // The window, the screen shown and what start-up found.
   KEEP(ScreenState, DrawingInProgress, AllowNestedDrawing, ProgressName, InputEvents, WindowWidth, WindowHeight,
        StartFailure, CaptureDevice, CaptureSamplesEnum, CaptureDeviceSilent, SoundDeviceLost);
+  // Whether the screen now current has shown a frame yet, where the mouse
+  // buttons' presses went and where the last click was released.
+  KEEP(ScreenAwaitingFirstFrame, PressedOnScreen, LastClickRelease);
   // The routines start-up registers, and the seams tests replace.
   KEEP(SoundLostAction, StartScreenClock, StartStepObserver, ExportProgressObserver, ReplayExportPump,
        BuildExerciseOptionsControls, AtomicWriteCalls, BlockAnalysisJudges, ProgramVoiceLayer, NarratedPacks);

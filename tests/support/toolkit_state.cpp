@@ -14,6 +14,7 @@ void ResetToolkitState() {
   EditLastKey = 0;
   EditField = nullptr;
   FocusedButton = nullptr;
+  TabFocusedButton = nullptr;
   HelpLine.clear();
   PromptLine.clear();
   ClearAlertLines();

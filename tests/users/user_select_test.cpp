@@ -5,6 +5,7 @@
 
 #include "users/lesson_menu.h"
 #include "users/screens_fixture.h"
+#include "support/list_keys.h"
 
 namespace {
 
@@ -257,6 +258,21 @@ TEST_F(UserSelectTest, SelectingALearnerOpensTheLessonMenuAtTheLearnersPlace) {
   Tick();
   EXPECT_EQ(FocusedButton, &LessonMenu.LessonButtons[1]);
   EXPECT_EQ(LessonMenu.LessonButtons[1].Caption, "Ear Training 50 cents");
+}
+
+// Both kinds of tessitura list take the keys while open: Return chooses and
+// never selects the learner whose row has the focus.
+TEST_F(UserSelectTest, AnOpenTessituraListTakesTheKeys) {
+  for (ButtonRecord* opener : {&S.Rows[0].Tessitura, &S.NewUserTessituraButton}) {
+    testsupport::ExpectListKeys({opener == &S.NewUserTessituraButton ? "new learner" : "row 1", opener,
+                                 [opener] {
+                                   MouseCallback(0, 0, (opener->X1 + opener->X2) / 2,
+                                                 WindowHeight - (opener->Y1 + opener->Y2) / 2);
+                                   Tick();
+                                 },
+                                 [] { Tick(); }});
+  }
+  EXPECT_EQ(ScreenState, ScreenUserSelect);
 }
 
 // Escape with a list open closes it, as a click beside it does, and shows no alert.

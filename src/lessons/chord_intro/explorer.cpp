@@ -280,6 +280,9 @@ void ChordExplorerKeyboard(unsigned char key, int, int) {
       E.Actions.PendingAction = kExplorerQuit;
       return;
     }
+    // Tab moves the focus over the buttons, and Return clicks the focused one.
+    if (!EditingActive && key == 9) return FocusNextButton(Template());
+    if (!EditingActive && key == 13 && ClickFocusedButton(Template())) return;
     SetAlertLines("No default button active", "", "");
     AlertFollowUp = 0;
     return;

@@ -1067,8 +1067,13 @@ void MoveNotesLessonKeyboard(unsigned char key, int, int) {
     return;
   }
   ClearAlertLines();
-  if (M.Progress == MoveNotesGetExerciseAnswer && !EditingActive && key == 13 && FocusedButton == &M.Quit)
+  if (M.Progress != MoveNotesGetExerciseAnswer || EditingActive) return;
+  if (key == 13 && FocusedButton == &M.Quit)
     M.Actions.PendingAction = kMoveNotesQuit;
+  else if (key == 9)
+    FocusNextButton(Template());  // Tab moves the focus over the buttons,
+  else if (key == 13)
+    ClickFocusedButton(Template());  // and Return clicks the focused one
 }
 
 void MoveNotesLessonSpecialKey(int, int, int) {

@@ -1666,7 +1666,9 @@ void DrawChordLessonScorePanel(int32_t s) {
 
 // --- input --------------------------------------------------------------------------------
 
-void ChordLessonKeyboard(int32_t s, unsigned char key) { EarLessonKeyboard(RowOf(s).unit, CellsOf(s).Frame, key); }
+void ChordLessonKeyboard(int32_t s, unsigned char key) {
+  EarLessonKeyboard(RowOf(s).unit, CellsOf(s).Frame, key, TemplateFor(s, StepOf(s)));
+}
 
 void ChordLessonMouse(int32_t s, int button, int state, int x, int y) {
   if (!kHooks[s].accepts()) return;

@@ -1535,7 +1535,9 @@ void DescribeSoundLessonDisplay() {
 
 // --- input ------------------------------------------------------------------------------------
 
-void DescribeSoundLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kDescribeSoundUnit, C, key); }
+void DescribeSoundLessonKeyboard(unsigned char key, int, int) {
+  EarLessonKeyboard(kDescribeSoundUnit, C, key, TemplateFor(Handler::Mouse));
+}
 void DescribeSoundLessonSpecialKey(int, int, int) {}
 void DescribeSoundLessonMouse(int button, int state, int x, int y) {
   if (EarDismissAlert(kDescribeSoundUnit, C, state)) return;

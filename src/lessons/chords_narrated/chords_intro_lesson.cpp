@@ -306,12 +306,17 @@ int32_t ChordsIntroLessonButtonHit(ButtonRecord& rec) { return TemplateButtonHit
 
 void ChordsIntroLessonKeyboard(unsigned char key, int, int) {
   if (L.Progress < 2 || L.Progress > ChordsIntroFinish || EditFieldCode != 0) return;
-  if (key == 13 && FocusedButton == &L.NextPage) L.Actions.PendingAction = ChordsIntroNextPage;
+  if (key == 13 && FocusedButton == &L.NextPage)
+    L.Actions.PendingAction = ChordsIntroNextPage;
+  else if (key == 9 && !EditingActive)
+    FocusNextButton(Template());  // Tab moves the focus over the buttons,
+  else if (key == 13 && !EditingActive)
+    ClickFocusedButton(Template());  // and Return clicks the focused one
 }
 
-// No special key equals Return.
+// No special key equals Return or Tab.
 void ChordsIntroLessonSpecialKey(int key, int x, int y) {
-  ChordsIntroLessonKeyboard(static_cast<unsigned char>(key > 255 ? 0 : (key == 13 ? 0 : key)), x, y);
+  ChordsIntroLessonKeyboard(static_cast<unsigned char>(key > 255 || key == 13 || key == 9 ? 0 : key), x, y);
 }
 
 // --- actions --------------------------------------------------------------------------

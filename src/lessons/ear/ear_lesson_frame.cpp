@@ -470,7 +470,7 @@ void MoveEarFocus(ButtonRecord* rec) {
     DropKeyboardFocus();
 }
 
-void EarLessonKeyboard(const EarLessonUnit& unit, EarLessonCells& c, unsigned char key) {
+void EarLessonKeyboard(const EarLessonUnit& unit, EarLessonCells& c, unsigned char key, const ScreenTemplate& current) {
   const int32_t welcome = Progress(unit, LessonStep::Welcome);
   const int32_t finish = Progress(unit, LessonStep::Finish);
   if (c.Progress < welcome || c.Progress > finish || EditFieldCode != 0) return;
@@ -478,6 +478,10 @@ void EarLessonKeyboard(const EarLessonUnit& unit, EarLessonCells& c, unsigned ch
     c.Actions.PendingAction = 55;
     return;
   }
+  // Tab moves the focus over the buttons, and Return clicks the focused one,
+  // as on the navigation screens.
+  if (!AlertShown() && key == 9) return FocusNextButton(current);
+  if (!AlertShown() && key == 13 && ClickFocusedButton(current)) return;
   SetAlertLines(unit.alert[0], unit.alert[1], unit.alert[2]);
 }
 

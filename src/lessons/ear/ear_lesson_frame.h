@@ -26,6 +26,7 @@
 #include <string>
 
 #include "gui/buttons.h"
+#include "gui/screen_template.h"
 #include "core/screens.h"
 
 enum class ProgressList : int32_t { P1, P2, P3 };
@@ -217,7 +218,9 @@ void EarQuit(const EarLessonUnit& unit, EarLessonCells& c);
 // Stop...Narrator.
 void StopEarNarrator(const EarLessonUnit& unit, EarLessonCells& c);
 // The frame's keyboard: Return on Quit posts 55, other keys show the alert.
-void EarLessonKeyboard(const EarLessonUnit& unit, EarLessonCells& c, unsigned char key);
+// Return on the focused Quit quits; Tab moves the focus over the buttons of
+// current and Return clicks the focused one; other keys show the unit's alert.
+void EarLessonKeyboard(const EarLessonUnit& unit, EarLessonCells& c, unsigned char key, const ScreenTemplate& current);
 // Whether pointer events count in the current progress.
 bool EarAcceptsPointer(const EarLessonUnit& unit, const EarLessonCells& c);
 // Mouse step 1: while the alert is shown a release dismisses it (the focus

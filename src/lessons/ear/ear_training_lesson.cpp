@@ -472,7 +472,9 @@ void EarTrainingLessonDisplay() {
 
 // --- input ---------------------------------------------------------------------------------
 
-void EarTrainingLessonKeyboard(unsigned char key, int, int) { PitchKeyboard(kEarTrainingUnit, P, key); }
+void EarTrainingLessonKeyboard(unsigned char key, int, int) {
+  PitchKeyboard(kEarTrainingUnit, P, key, CurrentTemplate());
+}
 void EarTrainingLessonSpecialKey(int key, int, int) { PitchSpecialKey(kEarTrainingUnit, P, key); }
 
 void EarTrainingLessonMouse(int button, int state, int x, int y) {

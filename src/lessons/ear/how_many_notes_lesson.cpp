@@ -442,7 +442,9 @@ void HowManyNotesLessonDisplay() {
 
 // --- input ------------------------------------------------------------------------
 
-void HowManyNotesLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kHowManyNotesUnit, C, key); }
+void HowManyNotesLessonKeyboard(unsigned char key, int, int) {
+  EarLessonKeyboard(kHowManyNotesUnit, C, key, CurrentTemplate());
+}
 void HowManyNotesLessonSpecialKey(int, int, int) {}
 void HowManyNotesLessonMouse(int button, int state, int x, int y) {
   EarTemplateMouse(kHowManyNotesUnit, C, CurrentTemplate, button, state, x, y);

@@ -542,7 +542,9 @@ void LeftOrRightLessonDisplay() {
 
 // --- input ------------------------------------------------------------------------
 
-void LeftOrRightLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kLeftOrRightUnit, C, key); }
+void LeftOrRightLessonKeyboard(unsigned char key, int, int) {
+  EarLessonKeyboard(kLeftOrRightUnit, C, key, CurrentTemplate());
+}
 void LeftOrRightLessonSpecialKey(int, int, int) {}
 void LeftOrRightLessonMouse(int button, int state, int x, int y) {
   EarTemplateMouse(kLeftOrRightUnit, C, CurrentTemplate, button, state, x, y);

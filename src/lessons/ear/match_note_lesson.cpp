@@ -603,7 +603,9 @@ void MatchNoteLessonDisplay() {
 
 // --- input ---------------------------------------------------------------------------------
 
-void MatchNoteLessonKeyboard(unsigned char key, int, int) { PitchKeyboard(kMatchNoteUnit, P, key); }
+void MatchNoteLessonKeyboard(unsigned char key, int, int) {
+  PitchKeyboard(kMatchNoteUnit, P, key, CurrentTemplate());
+}
 void MatchNoteLessonSpecialKey(int key, int, int) { PitchSpecialKey(kMatchNoteUnit, P, key); }
 
 void MatchNoteLessonMouse(int button, int state, int x, int y) {

@@ -1004,7 +1004,9 @@ void NameIntervalLessonDisplay() {
 
 // --- input ------------------------------------------------------------------------
 
-void NameIntervalLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kNameIntervalUnit, C, key); }
+void NameIntervalLessonKeyboard(unsigned char key, int, int) {
+  EarLessonKeyboard(kNameIntervalUnit, C, key, CurrentTemplate());
+}
 void NameIntervalLessonSpecialKey(int, int, int) {}
 void NameIntervalLessonMouse(int button, int state, int x, int y) {
   EarTemplateMouse(kNameIntervalUnit, C, CurrentTemplate, button, state, x, y);

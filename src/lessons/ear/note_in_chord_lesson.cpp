@@ -588,7 +588,9 @@ void NoteInChordLessonDisplay() {
 
 // --- input ------------------------------------------------------------------------
 
-void NoteInChordLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kNoteInChordUnit, C, key); }
+void NoteInChordLessonKeyboard(unsigned char key, int, int) {
+  EarLessonKeyboard(kNoteInChordUnit, C, key, CurrentTemplate());
+}
 void NoteInChordLessonSpecialKey(int, int, int) {}
 void NoteInChordLessonMouse(int button, int state, int x, int y) {
   EarTemplateMouse(kNoteInChordUnit, C, CurrentTemplate, button, state, x, y);

@@ -304,12 +304,12 @@ void PitchEscapedEdit() {
   SetAlertLines("", "Click \"Quit\" to return to the lessons choice menu", "");
 }
 
-void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned char key) {
+void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned char key, const ScreenTemplate& current) {
   const int32_t welcome = EarProgressValue(unit.list, LessonStep::Welcome);
   const int32_t finish = EarProgressValue(unit.list, LessonStep::Finish);
   if (p.Frame.Progress < welcome || p.Frame.Progress > finish) return;
   if (EditFieldCode == 0) {
-    EarLessonKeyboard(unit, p.Frame, key);
+    EarLessonKeyboard(unit, p.Frame, key, current);
     return;
   }
   if (EditFieldCode != 1) return;

@@ -128,7 +128,7 @@ void PitchEscapedEdit();
 // Quit alone.
 ScreenTemplate PitchTemplateForStep(ScreenTemplate answer, LessonStep step, std::span<const ScreenButton> quitOrder);
 // Keyboard: the frame's keys, or the accepted keys of the edited reference field.
-void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned char key);
+void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned char key, const ScreenTemplate& current);
 void PitchSpecialKey(const EarLessonUnit& unit, PitchHearingCells& p, int key);
 // Mouse step 1 of the pitch screens: while the alert is shown a release
 // dismisses it. True when the event was taken here.

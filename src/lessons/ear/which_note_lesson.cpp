@@ -489,7 +489,9 @@ void WhichNoteLessonDisplay() {
 
 // --- input ------------------------------------------------------------------------
 
-void WhichNoteLessonKeyboard(unsigned char key, int, int) { EarLessonKeyboard(kWhichNoteUnit, C, key); }
+void WhichNoteLessonKeyboard(unsigned char key, int, int) {
+  EarLessonKeyboard(kWhichNoteUnit, C, key, CurrentTemplate());
+}
 void WhichNoteLessonSpecialKey(int, int, int) {}
 void WhichNoteLessonMouse(int button, int state, int x, int y) {
   EarTemplateMouse(kWhichNoteUnit, C, CurrentTemplate, button, state, x, y);

@@ -992,7 +992,12 @@ void IntroLessonKeyboard(unsigned char key, int, int) {
   if (TemplateKeyboardAlert(Template(), key)) return;
   if (L.Progress < 2 || L.Progress > 26) return;
   if (EditFieldCode == 0) {
-    if (key == 13 && FocusedButton == &L.NextPage) L.Actions.PendingAction = IntroNextPage;
+    if (key == 13 && FocusedButton == &L.NextPage)
+      L.Actions.PendingAction = IntroNextPage;
+    else if (key == 9 && !EditingActive)
+      FocusNextButton(Template());  // Tab moves the focus over the buttons,
+    else if (key == 13 && !EditingActive)
+      ClickFocusedButton(Template());  // and Return clicks the focused one
     return;
   }
   if (EditFieldCode != 1) return;

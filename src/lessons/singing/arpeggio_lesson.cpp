@@ -937,7 +937,7 @@ void CreateArpeggiateChordLessonButtons() {
 }
 int32_t ArpeggiateChordLessonButtonHit(ButtonRecord& rec) { return ButtonHit(rec); }
 void ArpeggiateChordLessonKeyboard(unsigned char key, int, int) {
-  SingLessonKeyboardRule(C.Progress, C.Actions, C.QuitButton, key);
+  SingLessonKeyboardRule(C.Progress, C.Actions, C.QuitButton, key, TemplateWith(kMouseOrder));
 }
 void ArpeggiateChordLessonSpecialKey(int, int, int) {}
 void ArpeggiateChordLessonMouse(int button, int state, int x, int y) {

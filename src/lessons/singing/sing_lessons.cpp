@@ -165,8 +165,8 @@ void CreateButtons(const SingLessonScreen& s) {
   TextFont = 2;
 }
 
-void Keyboard(SingLessonCells& c, unsigned char key) {
-  SingLessonKeyboardRule(c.Progress, c.Actions, c.QuitButton, key);
+void Keyboard(SingLessonCells& c, unsigned char key, const ScreenTemplate& current) {
+  SingLessonKeyboardRule(c.Progress, c.Actions, c.QuitButton, key, current);
 }
 
 // --- actions ------------------------------------------------------------------------
@@ -868,8 +868,16 @@ int32_t PrepareChordDuration(int32_t notesHeard, bool arpeggiated) {
   return 120;
 }
 
-void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const ButtonRecord& quit, unsigned char key) {
-  if (progress != 6 || EditFieldCode != 0) return;
+void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const ButtonRecord& quit, unsigned char key,
+                            const ScreenTemplate& current) {
+  if (EditFieldCode != 0) return;
+  // Wherever the pointer may click, Tab moves the focus over the buttons and
+  // Return clicks the focused one, as on the navigation screens.
+  if ((current.acceptsInput == nullptr || current.acceptsInput()) && !AlertShown()) {
+    if (key == 9) return FocusNextButton(current);
+    if (key == 13 && FocusedButton != &quit && ClickFocusedButton(current)) return;
+  }
+  if (progress != 6) return;
   if (key == 13 && FocusedButton == &quit)
     actions.PendingAction = kSingQuit;
   else if (key == 13)
@@ -925,7 +933,7 @@ void DrawSingLessonNavigationLegend() { DrawNavigation(); }
 #define SONOPTRA_SING_SCREEN(W, S)                                                                          \
   void Create##W##Buttons() { CreateButtons(S); }                                                           \
   int32_t W##ButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(SpecsOf(S), rec, S.c->Actions); }      \
-  void W##Keyboard(unsigned char key, int, int) { Keyboard(*S.c, key); }                                    \
+  void W##Keyboard(unsigned char key, int, int) { Keyboard(*S.c, key, TemplateOf<S>()); }                   \
   void W##SpecialKey(int, int, int) {}                                                                      \
   void W##Mouse(int button, int state, int x, int y) { TemplateMouse(TemplateOf<S>(), button, state, x, y); } \
   void W##Motion(int x, int y) { TemplateMotion(TemplateOf<S>(), x, y); }                                   \

@@ -76,9 +76,11 @@ int32_t SingHelpMultiplier(bool spatial, bool arpeggiated, bool notesOnStaff);
 int32_t PrepareChordDuration(int32_t notesHeard, bool arpeggiated);
 
 // Pieces every singing screen shares, the arpeggio screen's too: the
-// keyboard rule of the take (Return on the focused Quit quits), the score
-// panel and the "Navigation:" legend.
-void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const ButtonRecord& quit, unsigned char key);
+// keyboard rule (wherever current's pointer may click, Tab moves the focus
+// and Return clicks the focused button; in the take, Return on the focused
+// Quit quits), the score panel and the "Navigation:" legend.
+void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const ButtonRecord& quit, unsigned char key,
+                            const ScreenTemplate& current);
 void DrawSingLessonScore(int32_t exercisesToDo, int32_t multiplier);
 void DrawSingLessonNavigationLegend();
 // The course of a take: how many parts it holds (up to the first of Kind 9,
