@@ -147,8 +147,11 @@ void DrawLearnerHeader(int32_t font, float panelBottom, float panelRight) {
   glColor4f(0, 0, 0, 0.4f);
   DrawBitmapText(font, "User:", 130, 620);
   DrawBitmapText(font, CurrentUserName, 190, 620);
-  DrawBitmapText(font, "Tessitura:", 330, 620);
-  if (CurrentTessitura >= 0 && CurrentTessitura <= 3) DrawBitmapText(font, TessituraNames[CurrentTessitura], 430, 620);
+  // A long name moves the tessitura along rather than running into it.
+  const double shift = ShiftClearOf(CurrentUserName, 190, 330, 2 * kTextCharWidth);
+  DrawBitmapText(font, "Tessitura:", 330 + shift, 620);
+  if (CurrentTessitura >= 0 && CurrentTessitura <= 3)
+    DrawBitmapText(font, TessituraNames[CurrentTessitura], 430 + shift, 620);
   DrawBitmapText(font, "Lesson:", 130, 590);
   DrawBitmapText(font, FolderName(CurrentLesson), 196, 590);
 

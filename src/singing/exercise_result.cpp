@@ -302,7 +302,8 @@ void DrawScoreOverviewBestScore() {
   DrawBitmapText(S.Font, std::to_string(best), 530, 540);
   DrawBitmapText(S.Font, TessituraName(tessitura), 620, 540);
   if (holder != CurrentUserId) SetGradeColour(grade);
-  DrawBitmapText(S.Font, name, 710, 540);
+  // The holder's name ends inside the score overview's frame.
+  DrawBitmapText(S.Font, TextFittingWidth(name, 912 - 4 - 710), 710, 540);
   SetColour(0, 0, 0);
 }
 

@@ -279,7 +279,8 @@ void DrawLessonMenuBestScores() {
       SetColour(0, 0, 0);
     else
       SetGradeColour(grade);
-    DrawBitmapText(S.Font, name, 830, y);
+    // The holder's name ends inside the rows' frame.
+    DrawBitmapText(S.Font, TextFittingWidth(name, 979 - 4 - 830), 830, y);
     SetColour(0, 0, 1);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
+#include "gui/text.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -210,6 +211,27 @@ TEST(LessonOverviewScreen, HelpTextsAndAPressReleasedOutside) {
 
 TEST(LessonOverviewWindow, TheLessonAndItsDescriptionAreDrawn) {
   if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
+// The longest name the fields take moves "Tessitura:" and the tessitura
+// along after it; no other text is drawn over the name.
+TEST(LessonOverviewWindow, TheLongestNameFitsTheLearnerLine) {
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
+  const std::string name = "Maximilian-Alexander_Wolfgang-Bartholome";
+  EnterOverview(4);
+  CurrentUserName = name;
+  CurrentTessitura = 3;
+  Tick();
+  testsupport::SaveWindowPng(PicturePath("lesson_overview_long_name.png"));
+  const auto p = guitest::Picture::Read();
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor4f(0, 0, 0, 1);
+  DrawBitmapText(2, name, 190, 620);
+  const auto alone = guitest::Picture::Read();
+  const int nameEnd = 190 + 9 * static_cast<int>(name.size());
+  EXPECT_EQ(p.Dark(188, 615, nameEnd + 9, 635), alone.Dark(188, 615, nameEnd + 9, 635)) << "a text over the name";
+  EXPECT_GT(p.Dark(nameEnd + 9, 615, nameEnd + 9 * 17, 635), 60) << "\"Tessitura: high\" after it";
+  EXPECT_EQ(p.Dark(nameEnd + 9 * 18, 615, 1124, 635), 0);
+}
+
   EnterOverview(4);
   CurrentUserName = "Mira";
   CurrentTessitura = 2;

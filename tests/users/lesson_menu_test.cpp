@@ -6,6 +6,8 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "gui/mascot.h"
+#include "gui/text.h"
+#include "gui/text_colours.h"
 #include "users/lesson_menu.h"
 
 #include <GL/gl.h>
@@ -340,6 +342,37 @@ TEST_F(LessonMenuTest, ScoresAreColouredByGradeAndTheHoldersNameIsBlackForTheLea
   RecordScore(5, 1, 3, 380);
   RecordScore(5, CurrentUserId, 3, 100);
   Enter(1);
+// The longest name the fields take fits every place the menu draws it: the
+// learner line moves "Tessitura:" along after it, untouched by any other
+// text, and the best-score column cuts it with "..." inside the rows' frame.
+TEST_F(LessonMenuTest, TheLongestNameFitsTheLearnerLineAndTheHoldersColumn) {
+  const std::string name = "Maximilian-Alexander_Wolfgang-Bartholome";
+  ASSERT_EQ(name.size(), static_cast<std::size_t>(UserNameCapacity));
+  const int32_t id = AddUser(name);
+  ASSERT_NE(id, 0);
+  Select(FindUserIndex(id));
+  ASSERT_EQ(CurrentUserName, name);
+  CurrentTessitura = 3;
+  RecordScore(4, CurrentUserId, 3, 300);
+  Enter(1);
+  SavePicture("lesson_menu_long_name");
+  const guitest::Picture menu = Picture();
+  // The name alone, on a cleared window, where the line draws it.
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor4f(0, 0, 0, 1);
+  DrawBitmapText(2, name, 90, 650);
+  const guitest::Picture alone = guitest::Picture::Read();
+  const int nameEnd = 90 + 9 * static_cast<int>(name.size());
+  EXPECT_EQ(menu.Dark(88, 645, nameEnd + 9, 665), alone.Dark(88, 645, nameEnd + 9, 665)) << "a text over the name";
+  EXPECT_GT(menu.Dark(nameEnd + 9, 645, nameEnd + 9 + 9 * 16, 665), 60) << "\"Tessitura: high\" after it";
+  EXPECT_EQ(menu.Dark(nameEnd + 9 * 18, 645, 1124, 665), 0);
+  // The holder's column: the name's start, cut before the frame's right edge.
+  const int y4 = kMenuRowY1[3];
+  EXPECT_GT(menu.Dark(830, y4, 900, y4 + 12), 30);
+  EXPECT_GT(menu.Dark(950, y4, 979, y4 + 3), 0) << "the dots";
+  EXPECT_EQ(menu.Dark(979, y4 - 2, 1124, y4 + 14), 0) << "nothing past the frame";
+}
+
   SavePicture("lesson_menu");
   const guitest::Picture q = Picture();
   const int y4 = kMenuRowY1[3], y5 = kMenuRowY1[4];
