@@ -127,10 +127,6 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
       "with a similar story and a similar tune.", "Source: general reference works on folk songs."}},
     {2, {"Favorite Song 6", "Have fun and see how well you perform in terms of midi notes"}},
 };
-
-const char* FolderName(int32_t lesson) {
-  return lesson >= 0 && lesson <= kLessonCount ? LessonFolderNames[lesson] : "";
-}
 }  // namespace
 
 std::vector<std::string> ExerciseInfoLines(int32_t lesson) {
@@ -138,7 +134,7 @@ std::vector<std::string> ExerciseInfoLines(int32_t lesson) {
     const InfoText& t = kInfo[lesson];
     return std::vector<std::string>(t.lines, t.lines + t.count);
   }
-  return {"No Introductory Information available yet", std::string("for this Lesson:") + FolderName(lesson)};
+  return {"No Introductory Information available yet", std::string("for this Lesson: ") + LessonTitleOf(lesson)};
 }
 
 // ---- learner header -------------------------------------------------------------
@@ -153,7 +149,7 @@ void DrawLearnerHeader(int32_t font, float panelBottom, float panelRight) {
   if (CurrentTessitura >= 0 && CurrentTessitura <= 3)
     DrawBitmapText(font, TessituraNames[CurrentTessitura], 430 + shift, 620);
   DrawBitmapText(font, "Lesson:", 130, 590);
-  DrawBitmapText(font, FolderName(CurrentLesson), 196, 590);
+  DrawBitmapText(font, LessonTitleOf(CurrentLesson), 205, 590);
 
   glDisable(GL_TEXTURE_2D);
   glColor4f(0.5f, 0.5f, 0.1f, 0.4f);

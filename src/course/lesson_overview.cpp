@@ -223,10 +223,6 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "What is the root note? In which octave is the root note?",
       "What is the quality of the sound? And finally, what is the inversion of the sound."}},
 };
-
-const char* FolderName(int32_t lesson) {
-  return lesson >= 0 && lesson <= kLessonCount ? LessonFolderNames[lesson] : "";
-}
 }  // namespace
 
 const LessonDescription* LessonDescriptionFor(int32_t lesson) {
@@ -365,7 +361,7 @@ void DrawFrame() {
     for (int32_t i = 1; i <= d->count; ++i) DrawBitmapText(font, d->lines[i - 1], 130, 560 - 20 * i);
   } else {
     DrawBitmapText(font, "No Introductory Information available yet", 130, 420);
-    DrawBitmapText(font, std::string("for this Lesson:") + FolderName(CurrentLesson), 130, 400);
+    DrawBitmapText(font, std::string("for this Lesson: ") + LessonTitleOf(CurrentLesson), 130, 400);
   }
 
   glColor4f(0.1f, 0.5f, 0.1f, 0.4f);

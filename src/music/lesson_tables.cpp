@@ -48,6 +48,10 @@ const char* const LessonTitles[kLessonCount + 1] = {
     "Describe the sound",
 };
 
+const char* LessonTitleOf(int32_t lesson) {
+  return lesson >= 0 && lesson <= kLessonCount ? LessonTitles[lesson] : "";
+}
+
 // NoteAssistance, AssistanceVoice, AssistanceClick, RhythmKick, BlindExercise,
 // WaitTillHit, RepeatPartOnMiss, CountOff, Tempo, Transpose, PitchSensitivity,
 // BeatAccuracy, the seven display switches, SongPartVoice, PlayGuitarChords,

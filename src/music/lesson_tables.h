@@ -9,6 +9,8 @@ constexpr int32_t kLessonCount = 29;
 
 extern const char* const LessonFolderNames[kLessonCount + 1];
 extern const char* const LessonTitles[kLessonCount + 1];
+// What the screens call a lesson: its title; "" for a number out of range.
+const char* LessonTitleOf(int32_t lesson);
 
 struct LessonOptions {
   int32_t NoteAssistance;

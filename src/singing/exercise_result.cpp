@@ -340,7 +340,7 @@ void ExerciseResultDisplay() {
   const int32_t f = S.Font;
   BeginScreenFrame();
   SetColour(0, 0, 0);
-  DrawBitmapText(f, std::string("Exercise Title: ") + LessonFolderNames[LessonIndex()], 30, 650);
+  DrawBitmapText(f, std::string("Exercise Title: ") + LessonTitles[LessonIndex()], 30, 650);
   DrawBitmapText(f, ExerciseTypeLine(CurrentExerciseType), 470, 650);
   const int32_t points = Points();
   const ScoreGrade grade = GradeScore(points, CurrentLesson);
@@ -362,7 +362,7 @@ void ExerciseResultDisplay() {
   DrawBitmapText(f, "HighScore ", 530, 560);
   DrawBitmapText(f, "Tessit. ", 620, 560);
   DrawBitmapText(f, "Who: ", 710, 560);
-  DrawBitmapText(f, LessonFolderNames[LessonIndex()], 30, 540);
+  DrawBitmapText(f, LessonTitles[LessonIndex()], 30, 540);
   DrawScoreOverviewUserScore();
   DrawScoreOverviewBestScore();
 

@@ -30,7 +30,7 @@ TEST(ExerciseInfoLines, EveryLessonHasItsLinesWithinThePanel) {
     }
   }
   EXPECT_EQ(ExerciseInfoLines(1), std::vector<std::string>{"Not Possible"});
-  EXPECT_EQ(ExerciseInfoLines(3)[1], "for this Lesson:ChordExplorer");
+  EXPECT_EQ(ExerciseInfoLines(3)[1], "for this Lesson: ChordExplorer");
   EXPECT_EQ(ExerciseInfoLines(2)[0], "No Introductory Information available yet");
   EXPECT_EQ(ExerciseInfoLines(4), ExerciseInfoLines(5));
   EXPECT_EQ(ExerciseInfoLines(4)[1], "You get acquainted with the solfege system. The solfege system uses ");
@@ -98,7 +98,7 @@ TEST(ExerciseInfoWindow, TheLessonsLinesAreDrawn) {
   Tick();
   testsupport::SaveWindowPng(PicturePath("exercise_info.png"));
   const auto p = guitest::Picture::Read();
-  EXPECT_GT(p.Dark(196, 587, 260, 603), 10);   // "Lesson7"
+  EXPECT_GT(p.Dark(205, 587, 390, 603), 40);   // "Ear Training 50 cents", the lesson's title
   EXPECT_EQ(p.Dark(430, 617, 520, 633), 0);    // no tessitura
   for (int i = 0; i < 4; ++i) EXPECT_GT(p.Dark(130, 537 - 20 * i, 400, 550 - 20 * i), 10) << "line " << i;
   EXPECT_EQ(p.Dark(130, 320, 900, 457), 0);

@@ -241,7 +241,7 @@ TEST(LessonOverviewWindow, TheLongestNameFitsTheLearnerLine) {
   EXPECT_GT(p.Dark(20, 700, 160, 716), 20);           // "Lesson Overview "
   EXPECT_GT(p.Dark(190, 617, 230, 633), 10);          // the user's name
   EXPECT_GT(p.Dark(430, 617, 490, 633), 10);          // "medium"
-  EXPECT_GT(p.Dark(196, 587, 260, 603), 10);          // "Lesson1"
+  EXPECT_GT(p.Dark(205, 587, 330, 603), 40);          // "Interval Names", the lesson's title
   for (int i = 1; i <= 12; ++i) EXPECT_GT(p.Dark(130, 557 - 20 * i, 400, 570 - 20 * i), 10) << "line " << i;
   EXPECT_EQ(p.Dark(130, 257, 900, 290), 0);           // lines 13 to 15 are empty
   EXPECT_GT(p.Dark(350, 155, 600, 170), 20);          // "Close Info box and start lesson .."
@@ -261,7 +261,7 @@ TEST(LessonOverviewWindow, TheLongestNameFitsTheLearnerLine) {
   Tick();
   p = guitest::Picture::Read();
   EXPECT_GT(p.Dark(130, 417, 480, 433), 50);
-  EXPECT_GT(p.Dark(130 + 9 * 16, 397, 130 + 9 * 32, 413), 20);  // "NoLessonSelected" after "for this Lesson:"
+  EXPECT_GT(p.Dark(130 + 9 * 17, 397, 130 + 9 * 33, 413), 20);  // "NoLessonSelected" after "for this Lesson: "
   EXPECT_EQ(p.Dark(130, 437, 900, 550), 0);
   CurrentLesson = 24;
 
