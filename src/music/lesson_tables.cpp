@@ -181,6 +181,15 @@ bool IsDirectStartLesson(int32_t lesson) {
   }
 }
 
+bool IsSungLesson(int32_t lesson) {
+  switch (lesson) {
+    case 8: case 11: case 13: case 19: case 24: case 25:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int32_t LessonScreenState(int32_t lesson) {
   if (lesson == 1) return ScreenIntroLesson;
   if (lesson == 2) return ScreenChordsIntroLesson;
