@@ -37,8 +37,9 @@ constexpr int32_t kUp = 101, kDown = 103;
 // Hit-test order: the rows, then the other records.
 const ScreenButton kButtons[] = {
     ROW(0), ROW(1), ROW(2), ROW(3), ROW(4), ROW(5), ROW(6), ROW(7),
-    {&LessonMenu.ShowOptionsToggle, 0, kMenuShowOptionsAction, "Click to set Show Options",
-     "Release Button to set ShowOptions"},
+    // The switch is never drawn: over it the hint bar says nothing, as over
+    // any blank place.
+    {&LessonMenu.ShowOptionsToggle, 0, kMenuShowOptionsAction, "", ""},
     {&LessonMenu.StatisticsButton, 0, kMenuStatisticsAction, "Click to display statistics",
      "Release Button to display statistics"},
     {&LessonMenu.PreviousPageButton, 0, kMenuPreviousPageAction, "Click to select previous lessons",

@@ -73,13 +73,15 @@ TEST(LessonOverviewDescriptions, LessonFiveDescribesTheLeftOrRightLesson) {
 
 // The lesson's screen follows the overview straight away unless the hidden
 // ShowOptions switch is on, so no overview sends the learner to the
-// options screen's Listen button.
-TEST(LessonOverviewDescriptions, NoOverviewPointsToAListenButtonTheNextScreenLacks) {
+// options screen's Listen button; and the overview's own buttons are Start
+// and ChangeLesson, so none tells the learner to click Close.
+TEST(LessonOverviewDescriptions, NoOverviewPointsToAButtonItsScreensLack) {
   for (int32_t lesson = 1; lesson <= 29; ++lesson) {
     const LessonDescription* d = LessonDescriptionFor(lesson);
     for (int32_t i = 0; i < d->count; ++i)
-      EXPECT_EQ(std::string(d->lines[i]).find("Listen on the next screen"), std::string::npos)
-          << "lesson " << lesson << ": " << d->lines[i];
+      for (const char* words : {"Listen on the next screen", "click Close", "Close"})
+        EXPECT_EQ(std::string(d->lines[i]).find(words), std::string::npos)
+            << "lesson " << lesson << ": " << d->lines[i];
   }
 }
 
@@ -209,8 +211,6 @@ TEST(LessonOverviewScreen, HelpTextsAndAPressReleasedOutside) {
   EXPECT_EQ(ScreenState, ScreenLessonOverview);
 }
 
-TEST(LessonOverviewWindow, TheLessonAndItsDescriptionAreDrawn) {
-  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
 // The longest name the fields take moves "Tessitura:" and the tessitura
 // along after it; no other text is drawn over the name.
 TEST(LessonOverviewWindow, TheLongestNameFitsTheLearnerLine) {
@@ -232,6 +232,8 @@ TEST(LessonOverviewWindow, TheLongestNameFitsTheLearnerLine) {
   EXPECT_EQ(p.Dark(nameEnd + 9 * 18, 615, 1124, 635), 0);
 }
 
+TEST(LessonOverviewWindow, TheLessonAndItsDescriptionAreDrawn) {
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   EnterOverview(4);
   CurrentUserName = "Mira";
   CurrentTessitura = 2;

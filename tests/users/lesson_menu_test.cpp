@@ -144,7 +144,13 @@ TEST_F(LessonMenuTest, TheIntroSkipSwitchIsStoredPerLearnerAndLesson) {
   ClickOn(S.SkipToggles[2]);
   EXPECT_EQ(S.SkipToggles[2].Caption, "Intro");
   EXPECT_FALSE(GetSkipIntroFlag(3, CurrentUserId));
-  // The hidden ShowOptions switch.
+  // The hidden ShowOptions switch: nothing over it names a switch the
+  // learner cannot see, as over blank space.
+  PassiveMotionCallback(515, WindowHeight - 312);
+  Tick();
+  EXPECT_EQ(HelpLine, "");
+  PassiveMotionCallback((S.StatisticsButton.X1 + S.StatisticsButton.X2) / 2, WindowHeight - 260);
+  EXPECT_EQ(HelpLine, "Click to display statistics");
   Click(515, 312);
   EXPECT_EQ(ShowExerciseOptions, 1);
   Click(515, 312);

@@ -43,7 +43,7 @@ constexpr const char* kInversionNamesLong[4] = {"Root Position", "First Inversio
 constexpr const char* kInversionNamesShort[3] = {"Root Position", "1st Inversion", "2nd Inversion"};
 // By ChordQuality 2..9.
 constexpr const char* kQualityNames[8] = {"Major",     "Minor",          "Augmented",  "Diminished",
-                                          "Dominant",  "HalfDiminished", "MinorMajor", "augmentedMajor"};
+                                          "Dominant",  "HalfDiminished", "MinorMajor", "AugmentedMajor"};
 // The list items of the answer-inversion list (lesson 23).
 constexpr const char* kAnswerInversionItems[5] = {"unknown", "RootPosition", "FirstInversion", "SecondInversion",
                                                   "ThirdInversion"};
@@ -141,9 +141,9 @@ constexpr ChordButtonSpec kTriadQualityInversionAnswers[12] = {
    SONOPTRA_Q7("Augmented", "augmented", x1, x2, top, 2),                                                     \
    SONOPTRA_Q7("Diminished", "diminished", x1, x2, top, 3),                                                   \
    SONOPTRA_Q7("Dominant", "Dominant", x1, x2, top, 4),                                                       \
-   SONOPTRA_Q7("halfDiminished", "halfDiminished", x1, x2, top, 5),                                           \
-   SONOPTRA_Q7("minorMajor", "minorMajor", x1, x2, top, 6),                                                   \
-   SONOPTRA_Q7("augmentedMajor", "augmentedMajor", x1, x2, top, 7)}
+   SONOPTRA_Q7("HalfDiminished", "halfDiminished", x1, x2, top, 5),                                           \
+   SONOPTRA_Q7("MinorMajor", "minorMajor", x1, x2, top, 6),                                                   \
+   SONOPTRA_Q7("AugmentedMajor", "augmentedMajor", x1, x2, top, 7)}
 constexpr ChordButtonSpec kSeventhQualityAnswers[8] = SONOPTRA_Q7_SET(775, 915, 439);
 constexpr ChordButtonSpec kSeventhQualityInversionAnswers[8] = SONOPTRA_Q7_SET(763, 903, 469);
 #undef SONOPTRA_Q7_SET
@@ -245,7 +245,7 @@ const ChordScreenRow kChordScreens[kChordScreenCount] = {
      .codes = {153, 154, 0, 156, 157, 158, 159}, .caps = {6, 5, 2, 0}, .halfLeaves = 2, .quarterLeaves = 0,
      .rootNameStopHint = 6, .helpRow1Y = 255, .helpRow2Y = 233, .instrumentY = 190,
      .onStaff = {495, 610, 233, 251}, .yourAnswer = {775, 890, 202, 220}, .correctAnswer = {895, 1030, 202, 220},
-     .halfCaption = "HalfChoices", .hearButtonsClick = kH2Click, .hearButtonsHeld = kH2Held,
+     .halfCaption = "Half Choices", .hearButtonsClick = kH2Click, .hearButtonsHeld = kH2Held,
      .halfClick = "Click to reduce the choices to 50/50", .halfHeld = "Release Button to reduce choices to 50/50",
      .quarterClick = nullptr, .quarterHeld = nullptr,
      .answers = kTriadQualityAnswers, .hears = kTriadQualityHears,
@@ -290,7 +290,7 @@ const ChordScreenRow kChordScreens[kChordScreenCount] = {
      .codes = {153, 154, 0, 156, 157, 158, 159}, .caps = {6, 5, 2, 0}, .halfLeaves = 2, .quarterLeaves = 0,
      .rootNameStopHint = 4, .helpRow1Y = 255, .helpRow2Y = 233, .instrumentY = 190,
      .onStaff = {495, 610, 233, 251}, .yourAnswer = {775, 890, 202, 220}, .correctAnswer = {895, 1030, 202, 220},
-     .halfCaption = "HalfChoices", .hearButtonsClick = kH1Click, .hearButtonsHeld = kH1Held,
+     .halfCaption = "Half Choices", .hearButtonsClick = kH1Click, .hearButtonsHeld = kH1Held,
      .halfClick = "Click to reduce choices to 50/50", .halfHeld = "Release Button to reduce choices to 50/50",
      .quarterClick = nullptr, .quarterHeld = nullptr,
      .answers = kSeventhInversionAnswers, .hears = kSeventhInversionHears,

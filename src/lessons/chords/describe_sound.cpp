@@ -75,7 +75,7 @@ namespace {
 DescribeSoundLessonCells& D = DescribeSound;
 EarLessonCells& C = DescribeSound.Frame;
 
-constexpr const char* kSoundKindNames[5] = {"Single Note", "Interval", "Triad", "Seventh Chord", "Unknown"};
+constexpr const char* kSoundKindNames[5] = {"Single Note", "Interval", "Triad", "Seventh Chord", "unknown"};
 constexpr const char* kPitchClassNames[13] = {"C",     "C#/Db", "D", "D#/Eb", "E",     "F",      "F#/Gb",
                                               "G",     "G#/Ab", "A", "A#/Bb", "B",     "unknown"};
 constexpr const char* kOctaveDigits[8] = {"1", "2", "3", "4", "5", "6", "7", "unknown"};
@@ -135,7 +135,7 @@ constexpr ButtonSpec kButtons[] = {
      kDescribeSoundCheckAnswer, "Click to check your answer", "Release Button to check your answer"},
     {&DescribeSoundLessonCells::InversionList, DropDownButton, 700, 890, 285, 303, "unknown",
      kDescribeSoundInversionList, "Click for Inversion menu", nullptr},
-    {&DescribeSoundLessonCells::SoundKindList, DropDownButton, 700, 890, 469, 487, "Unknown",
+    {&DescribeSoundLessonCells::SoundKindList, DropDownButton, 700, 890, 469, 487, "unknown",
      kDescribeSoundSoundKindList, "Click for Sound kind menu", nullptr},
     {&DescribeSoundLessonCells::NoteNameList, DropDownButton, 700, 890, 423, 441, "unknown",
      kDescribeSoundNoteNameList, "Click for Note name menu", nullptr},
@@ -425,7 +425,7 @@ void ResetAnswerControls() {
     EarFreshenHelp(*help);
   D.CheckAnswerButton.Kind = PushButton;
   D.InversionList.Caption = "unknown";
-  D.SoundKindList.Caption = "Unknown";
+  D.SoundKindList.Caption = "unknown";
   D.NoteNameList.Caption = "unknown";
   D.OctaveList.Caption = "unknown";
   D.QualityList.Caption = "unknown";

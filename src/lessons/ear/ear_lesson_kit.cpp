@@ -220,10 +220,10 @@ void DrawEarStaff() {
   DrawKeySignature();
 }
 
-void DrawEarPlayShowLabels(float r, float g, float b, float a) {
+void DrawEarPlayShowLabels(float r, float g, float b, float a, bool instrument) {
   EarText("Play:", 90, 259, r, g, b, a);
   EarText("Show:", 90, 237, r, g, b, a);
-  EarText("Select instrument .....", 90, 194, r, g, b, a);
+  if (instrument) EarText("Select instrument .....", 90, 194, r, g, b, a);
 }
 
 void DrawEarLineAt120() { DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f); }

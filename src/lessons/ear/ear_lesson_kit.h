@@ -81,8 +81,9 @@ void DrawEarTitle(const std::string& title);
 void DrawEarStaffBox();
 // The grand staff of the answering screens with clefs and key signature.
 void DrawEarStaff();
-// "Play:", "Show:" and "Select instrument ....." before the help rows.
-void DrawEarPlayShowLabels(float r, float g, float b, float a = 0.4f);
+// "Play:", "Show:" and "Select instrument ....." before the help rows (the
+// last only with instrument set, for a screen that shows its list).
+void DrawEarPlayShowLabels(float r, float g, float b, float a = 0.4f, bool instrument = true);
 // The magenta line at y 120.
 void DrawEarLineAt120();
 

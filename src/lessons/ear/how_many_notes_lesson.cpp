@@ -66,7 +66,7 @@ constexpr EarButtonSpec kButtons[] = {
      "Click to move the lowest note to C", "Release Button to move the lowest note to C"},
     {&HowManyNotes.Arpeggiated, "Arpeggiated", PushButton, 495, 610, 255, 273, kHowManyNotesArpeggiated,
      "Click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
-    {&HowManyNotes.ShowOnStaff, "showOnStaff", PushButton, 135, 250, 233, 251, kHowManyNotesShowOnStaff,
+    {&HowManyNotes.ShowOnStaff, "NotesOnStaff", PushButton, 135, 250, 233, 251, kHowManyNotesShowOnStaff,
      "Click to see the notes on the staff", "Release Button to show the notes on the staff"},
     {&HowManyNotes.Answers[0], "1", PushButton, 775, 865, 409, 427, 60, "Click if you think one note is playing",
      "Release Button if you think one note is playing"},

@@ -403,7 +403,8 @@ void DrawAnsweringScreen() {
     DrawSoundingIcon(332);
   DrawLeftOrRightLessonScorePanel();
   DrawPointsToEarn();
-  DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
+  // The instrument label only beside its list.
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f, 0.4f, CurrentPartAssist != 0);
   DrawQuestionBox();
   DrawEarNavigationBox(C, "Quit Exercise ....... ", 32);
   DrawEarLineAt120();
@@ -437,7 +438,7 @@ void DrawFeedbackScreen(int32_t f) {
   EarText("Left or right? ", 300, 702);
   DrawEarLine(ScoreStartX - 5, 697, 980, 697, 0.5f, 0.5f, 0.1f, 0.4f);
   DrawEarNavigationBox(C, "Quit Exercise ....... ", 32);
-  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f);
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f, 0.4f, CurrentPartAssist != 0);
   DrawEarStaffBox();
   DrawEarStaff();
   DrawVoicesNow();

@@ -271,7 +271,7 @@ void CreateMatchNoteLessonButtons() {
   C.Progress = 0;
   P.PackName = "Images29";
   CreatePitchQuitButton(P);
-  CreateButton(0, M.Check, PushButton, 805, 895, 220, 238, IdleState, 1, "check", &P.Quit);
+  CreateButton(0, M.Check, PushButton, 805, 895, 220, 238, IdleState, 1, "Check", &P.Quit);
   CreateButton(0, M.FrequencySlider, VerticalSlider, 772, 792, 205, 610, IdleState, 1, "", &P.Quit);
   CreatePitchCommonButtons(P);
   TextFont = 2;
