@@ -12,6 +12,7 @@
 #include "music/pitch.h"
 #include "music/song_transpose.h"
 #include "gui/toolkit.h"
+#include "gui/text_colours.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "core/glut_guard.h"
@@ -366,7 +367,7 @@ void ExerciseResultDisplay() {
   DrawScoreOverviewUserScore();
   DrawScoreOverviewBestScore();
 
-  SetColour(0.1f, 0.5f, 0.1f);
+  SetColour(kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b);
   DrawBitmapText(f, "This Exercise Score: ", 30, 495);
   SetGradeColour(grade);
   OutlineRect(25, 465, 912, 488, -6);

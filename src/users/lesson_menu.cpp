@@ -9,6 +9,7 @@
 #include "media/sound.h"
 #include "media/streamed_sound.h"
 #include "gui/toolkit.h"
+#include "gui/text_colours.h"
 #include "core/frame_record.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
@@ -156,9 +157,9 @@ int32_t FocusedLessonRow() {
 
 GradeColour GradeColourOf(int32_t grade) {
   switch (grade) {
-    case 2: return {0.0f, 0.7529f, 0.0f};
-    case 3: return {0.65f, 0.65f, 0.0f};
-    case 4: return {1.0f, 0.0f, 0.0f};
+    case 2: return {kRightGreen.r, kRightGreen.g, kRightGreen.b};
+    case 3: return {kGradeOlive.r, kGradeOlive.g, kGradeOlive.b};
+    case 4: return {kWrongRed.r, kWrongRed.g, kWrongRed.b};
     default: return {0.0f, 0.0f, 1.0f};
   }
 }

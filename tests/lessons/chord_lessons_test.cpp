@@ -18,6 +18,7 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
+#include "gui/text_colours.h"
 #include "lesson_fixture.h"
 #include "lessons/chords/chord_lessons.h"
 #include "media/sample_bank.h"
@@ -1058,6 +1059,29 @@ TEST_F(ChordLessonTest, PicturesOfEveryState) {
     ASSERT_TRUE(RunUntil(LessonStep::LetUserRehear));
     Frames(2);
     shot(name + "_rehear", {{720, 754, kRed}, {990, 589, kPage}});
+  }
+}
+
+// The feedback's labels over the two chords read on the page: "Your
+// Answer" in red when the answer was wrong and in green when it was right,
+// "Correct Answer" in green, each at least 4.5:1 against the page grey.
+TEST_F(ChordLessonTest, TheFeedbacksAnswerLabelsReadOnThePage) {
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "right" : "wrong");
+    ReachQuestion(kTriadQualityScreen);
+    const int32_t correct = ChordCorrectButton(screen_);
+    Act(kChordAnswerBase + (right ? correct : (correct + 1) % 4));
+    while (!(Step() == LessonStep::ExerciseFeedback && C().Frame.Frame.value > 200)) Frame();
+    Save(right ? "feedback_labels_right" : "feedback_labels_wrong");
+    const guitest::Picture p = guitest::Picture::Read();
+    const TextColour your = right ? kRightGreen : kWrongRed;
+    EXPECT_GT(p.Near(243, 645, 300, 665, your.r, your.g, your.b), 20) << "\"Your\"";
+    struct Label {
+      const char* text;
+      int x, y;
+    } labels[] = {{"Your", 245, 650}, {"Answer", 245, 630}, {"Correct", 375, 650}, {"Answer", 375, 630}};
+    for (const Label& l : labels)
+      EXPECT_GE(p.TextContrast(l.x - 2, l.y - 5, l.x + 66, l.y + 14), 4.5) << l.text << " at x " << l.x;
   }
 }
 

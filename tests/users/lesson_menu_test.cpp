@@ -342,12 +342,6 @@ TEST_F(LessonMenuTest, AnotherScreenKeepsEveryTick) {
   EXPECT_GE(clock.counters.size(), 43u);  // 2000 ms / 46.44 ms, and the tick at the start
 }
 
-TEST_F(LessonMenuTest, ScoresAreColouredByGradeAndTheHoldersNameIsBlackForTheLearner) {
-  // Lesson 4 (maximum 400): Nora 300 (grade 3), the best. Lesson 5: Admin 380 (grade 4).
-  RecordScore(4, CurrentUserId, 3, 300);
-  RecordScore(5, 1, 3, 380);
-  RecordScore(5, CurrentUserId, 3, 100);
-  Enter(1);
 // The longest name the fields take fits every place the menu draws it: the
 // learner line moves "Tessitura:" along after it, untouched by any other
 // text, and the best-score column cuts it with "..." inside the rows' frame.
@@ -379,16 +373,25 @@ TEST_F(LessonMenuTest, TheLongestNameFitsTheLearnerLineAndTheHoldersColumn) {
   EXPECT_EQ(menu.Dark(979, y4 - 2, 1124, y4 + 14), 0) << "nothing past the frame";
 }
 
+TEST_F(LessonMenuTest, ScoresAreColouredByGradeAndTheHoldersNameIsBlackForTheLearner) {
+  // Lesson 4 (maximum 400): Nora 300 (grade 3), the best. Lesson 5: Admin 380 (grade 4).
+  RecordScore(4, CurrentUserId, 3, 300);
+  RecordScore(5, 1, 3, 380);
+  RecordScore(5, CurrentUserId, 3, 100);
+  Enter(1);
   SavePicture("lesson_menu");
   const guitest::Picture q = Picture();
   const int y4 = kMenuRowY1[3], y5 = kMenuRowY1[4];
   // Olive "300" as the learner's score of row 3, red "380" as row 4's best.
-  EXPECT_GT(q.Near(420, y4, 450, y4 + 12, 0.65f, 0.65f, 0), 5);
-  EXPECT_GT(q.Near(650, y5, 680, y5 + 12, 1, 0, 0), 5);
+  EXPECT_GT(q.Near(420, y4, 450, y4 + 12, kGradeOlive.r, kGradeOlive.g, kGradeOlive.b), 5);
+  EXPECT_GT(q.Near(650, y5, 680, y5 + 12, kWrongRed.r, kWrongRed.g, kWrongRed.b), 5);
   // The learner's own name as holder in black, the administrator's in the grade's red.
   EXPECT_GT(q.Dark(830, y4, 880, y4 + 12), 5);
   EXPECT_EQ(q.Dark(830, y5, 900, y5 + 12), 0);
-  EXPECT_GT(q.Near(830, y5, 900, y5 + 12, 1, 0, 0), 5);
+  EXPECT_GT(q.Near(830, y5, 900, y5 + 12, kWrongRed.r, kWrongRed.g, kWrongRed.b), 5);
+  // Each grade's colour reads on the page grey.
+  EXPECT_GE(q.TextContrast(418, y4 - 3, 460, y4 + 13), 4.5) << "the olive score";
+  EXPECT_GE(q.TextContrast(648, y5 - 3, 690, y5 + 13), 4.5) << "the red score";
   // A lesson never done: score 0 in blue.
   EXPECT_GT(q.Near(420, kMenuRowY1[0], 430, kMenuRowY1[0] + 12, 0, 0, 1), 3);
 }

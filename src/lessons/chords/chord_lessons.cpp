@@ -14,6 +14,7 @@
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -1160,9 +1161,9 @@ void DrawTitle(const std::string& title, int32_t ruleStart) {
 }
 
 void DrawNavigation(const char* quitLabel, int32_t labelY) {
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawEarOutline(615, 1067, 22, 74, 0.1f, 0.5f, 0.1f, 0.4f);
-  Text("Navigation:", 620, 81, 0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
+  DrawEarOutline(615, 1067, 22, 74, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
+  Text("Navigation:", 620, 81, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
   Text(quitLabel, 620, labelY);
   glDisable(GL_TEXTURE_2D);
   DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f);
@@ -1194,11 +1195,12 @@ void DrawStaff() {
 
 void DrawAnswerLabels(int32_t s) {
   const bool right = ChordAnswerRight(s);
-  const float r = right ? 0.0f : 1.0f, g = right ? 0.5333334f : 0.0f, a = right ? 0.8f : 0.4f;
-  Text("Your", 245, 650, r, g, 0.0f, a);
-  Text("Answer", 245, 630, r, g, 0.0f, a);
-  Text("Correct", 375, 650, 0.0f, 0.5333334f, 0.0f, 0.8f);
-  Text("Answer", 375, 630, 0.0f, 0.5333334f, 0.0f, 0.8f);
+  const TextColour c = right ? kRightGreen : kWrongRed;
+  const float a = right ? 0.8f : 0.4f;
+  Text("Your", 245, 650, c.r, c.g, c.b, a);
+  Text("Answer", 245, 630, c.r, c.g, c.b, a);
+  Text("Correct", 375, 650, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
+  Text("Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
 }
 
 void LargeText(const char* s, int32_t x, int32_t y) {
@@ -1656,10 +1658,10 @@ void DrawChordLessonRehearButtons(int32_t s) {
 // The two panels above the question box; the texts take the panels' colour.
 void DrawChordLessonScorePanel(int32_t s) {
   const int32_t points = *RowOf(s).unit.pointsCell;
-  DrawEarOutline(920, 1065, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  DrawEarOutline(920, 1065, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
   DrawBitmapText(TextFont, "Total Points", 930, 668);
   DrawLargeText(TextFont, std::to_string(points), 990, 638);
-  DrawEarOutline(755, 905, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  DrawEarOutline(755, 905, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
   DrawBitmapText(TextFont, "Exercises To Do", 765, 668);
   DrawLargeText(TextFont, std::to_string(CellsOf(s).Frame.ExercisesToDo), 825, 638);
 }

@@ -15,6 +15,7 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/arrows.h"
@@ -992,8 +993,8 @@ void DrawTitle(const std::string& title, int32_t ruleFrom) {
 // The navigation legend, the quit legend and the bottom rule; the Quit
 // button itself is drawn by each state in its place.
 void DrawLegends(bool rehear) {
-  DrawEarOutline(615, 1067, 22, 74, 0.1f, 0.5f, 0.1f, 0.4f);
-  Text("Navigation:", 620, 81, 0.1f, 0.5f, 0.1f);
+  DrawEarOutline(615, 1067, 22, 74, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
+  Text("Navigation:", 620, 81, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b);
   if (rehear) {
     Text("Quit Exercise ... ", 620, 28);
     Text("Pause/Continue ..... ", 620, 50);
@@ -1025,11 +1026,12 @@ bool WhollyRight() {
 
 void DrawAnswerLabels() {
   const bool right = WhollyRight();
-  const float r = right ? 0.0f : 1.0f, g = right ? 0.5333334f : 0.0f, a = right ? 0.8f : 0.4f;
-  Text("Your", 245, 650, r, g, 0.0f, a);
-  Text("Answer", 245, 630, r, g, 0.0f, a);
-  Text("Correct", 375, 650, 0.0f, 0.5333334f, 0.0f, 0.8f);
-  Text("Answer", 375, 630, 0.0f, 0.5333334f, 0.0f, 0.8f);
+  const TextColour c = right ? kRightGreen : kWrongRed;
+  const float a = right ? 0.8f : 0.4f;
+  Text("Your", 245, 650, c.r, c.g, c.b, a);
+  Text("Answer", 245, 630, c.r, c.g, c.b, a);
+  Text("Correct", 375, 650, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
+  Text("Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
 }
 
 void DrawPanels() {

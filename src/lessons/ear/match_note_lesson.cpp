@@ -16,6 +16,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_kit.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "music/arrows.h"
@@ -342,7 +343,7 @@ void DrawSliderPressView() {
   RecomputePoints();
   DrawPanels();
   DrawAnswerPictureAndString(frame, 18506, 18507, 18508);
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(TextFont, "Navigation:", 620, 77);
   OutlineRect(615, 22, 1103, 70, -6);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
