@@ -147,7 +147,7 @@ std::string Steps(int pid, Session& s) {
   Screenshot(s, "replay_options_program.png");
 
   // A wider pitch sensitivity; Return on the field, Return again replays.
-  s.Click(350, 269);
+  s.Click(296, 269);
   Sleep(400);
   testsupport::Xdo(s.display, {"key", "--delay", "40", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
   testsupport::TypeText(s.display, "150");
