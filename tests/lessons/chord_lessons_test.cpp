@@ -21,6 +21,7 @@
 #include "gui/text_colours.h"
 #include "lesson_fixture.h"
 #include "lessons/chords/chord_lessons.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "media/sample_bank.h"
 #include "music/chord_player.h"
 #include "music/generator.h"
@@ -628,6 +629,52 @@ TEST_F(ChordLessonTest, AGivenSeventhChordIsSpelledOnItsOwnRoot) {
     EXPECT_GT(colourIn(drawtest::kFlatColour), 0) << "the B written with a flat";
     EXPECT_EQ(colourIn(drawtest::kSharpColour), 0) << "no sharp in the given chord";
     if (yours) Save("given_minor_seventh_on_g");
+  }
+  lessontest::LoadBuiltStaffPictures();
+}
+
+// Every screen's answer buttons hold their captions with a clear gap before
+// the outline (drawn 3 pixels inside the right edge), "Diminished Root"
+// included.
+TEST_F(ChordLessonTest, EveryAnswerCaptionKeepsClearOfItsOutline) {
+  for (int32_t s = 0; s < kChordScreenCount; ++s) {
+    SCOPED_TRACE(kShotNames[s]);
+    ReachQuestion(s);
+    for (int32_t k = 0; k < kChordScreens[s].answerCount; ++k) {
+      const ButtonRecord& b = C().AnswerButtons[k];
+      const int32_t end = b.X1 + 4 + 9 * static_cast<int32_t>(b.Caption.size());
+      EXPECT_LE(end + 2, b.X2 - 3) << b.Caption;
+    }
+  }
+}
+
+// Lesson 23's chords whose given answer is written with accidentals in
+// columns reaching far left of the notes: the given chord's column moves
+// right until every accidental stands inside the red box.
+TEST_F(ChordLessonTest, TheGivenChordsAccidentalsStayInsideTheRedBox) {
+  drawtest::InstallMadeUpPictures();
+  SetParts({{0, 0, 1, 15, 39, 27}});
+  struct Case {
+    int32_t quality, inversion, root;
+  } cases[] = {{Minor, 0, 30}, {Major, 2, 36}, {7, 0, 27}, {9, 1, 29}};  // 7 half-diminished, 9 augmented major
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "quality " << c.quality << " inversion " << c.inversion << " root " << c.root);
+    ReachQuestion(kSeventhQualityInversionScreen);
+    SetQuestion(c.quality, c.inversion, c.root);
+    Frame();
+    ChooseListItem(kChordAnswerList, c.inversion + 1);
+    Act(kChordAnswerBase + c.quality - 2);
+    while (!(Step() == LessonStep::ExerciseFeedback && C().Frame.Frame.value > 140)) Frame();
+    const guitest::Picture p = guitest::Picture::Read();
+    const auto accidentals = [&](int x1, int x2) {
+      int n = 0;
+      for (const drawtest::Rgb a : {drawtest::kSharpColour, drawtest::kFlatColour, drawtest::kNaturalColour})
+        n += p.Count(x1, 300, x2, 700, [&](int r, int g, int b) { return r == a.r && g == a.g && b == a.b; });
+      return n;
+    };
+    EXPECT_EQ(accidentals(0, kEarStaffBoxLeft + 2), 0) << "an accidental on or left of the red box's edge";
+    EXPECT_GE(accidentals(kEarStaffBoxLeft + 2, 330), 2 * 240) << "the given chord's accidentals";
+    if (c.quality == Minor) Save("given_accidentals_inside_the_box");
   }
   lessontest::LoadBuiltStaffPictures();
 }

@@ -20,6 +20,7 @@
 #include "gui/text_colours.h"
 #include "lessons/chord_intro/note_handles.h"
 #include "lessons/ear/ear_lesson_frame.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -611,6 +612,10 @@ void DrawChordAt(const VoiceRecord chord[5], int32_t x, int32_t key, bool marked
   SetKeyAccidentals(key);
   DrawVoicesOnStaff(false, key, 0, 0, 0);
   SetKeyAccidentals(CurrentKey);
+  // Far enough right that the chord's accidentals stay inside the red box.
+  SetKeyAccidentals(key);
+  const int32_t inside = EarColumnInsideStaffBox(x, key);
+  if (inside != x) LendChord(chord, inside);
   if (connectors) DrawChordStepConnectors(CountActive());
   RestoreVoicesC();
 }

@@ -15,6 +15,7 @@
 #include "gui/lists.h"
 #include "gui/text.h"
 #include "gui/text_colours.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -108,10 +109,11 @@ constexpr ChordButtonSpec kTriadQualityHears[4] = {
      "Release Button to hear the chord in diminished quality"},
 };
 
-// Four qualities times three positions, 23 pixels apart from y 409 down.
+// Four qualities times three positions, 23 pixels apart from y 409 down;
+// wide enough that "Diminished Root" keeps clear of its outline.
 #define SONOPTRA_QI(caption, k, quality, position)                                                            \
   {caption,                                                                                                   \
-   {775, 917, 409 - 23 * (k), 427 - 23 * (k)},                                                                \
+   {775, 927, 409 - 23 * (k), 427 - 23 * (k)},                                                                \
    "Click if you think the chord is " quality " in " position,                                                 \
    "Release Button if you think the chord is " quality " in " position}
 constexpr ChordButtonSpec kTriadQualityInversionAnswers[12] = {
@@ -1277,9 +1279,12 @@ void DrawInfoPanel(int32_t s) {
                     step1, step2, step3, rootPitch, third, fifth, seventh);
 }
 
-// A chord in a column of the staff: the live voices move there, are drawn and come back to 332.
+// A chord in a column of the staff: the live voices move there (or as far
+// right as keeps their accidentals inside the red box), are drawn and come
+// back to 332.
 void DrawVoicesInColumn(int32_t x) {
   SetVoicesX(x);
+  SetVoicesX(EarColumnInsideStaffBox(x, 0));
   DrawVoicesOnStaff(false, 0, 0, 0, 0);
   SetVoicesX(332);
 }

@@ -16,6 +16,7 @@
 #include "gui/screen_template.h"
 #include "gui/text.h"
 #include "gui/text_colours.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/arrows.h"
@@ -1068,6 +1069,12 @@ void DrawVoicesNow(int32_t skip1 = 0, int32_t skip2 = 0, int32_t skip3 = 0) {
   DrawVoicesOnStaff(D.FlatSpelling != 0, 0, skip1, skip2, skip3);
 }
 
+// The learner's column, 252, or as far right as keeps its accidentals inside the red box.
+void SetAnswerColumn() {
+  SetColumn(252);
+  SetColumn(EarColumnInsideStaffBox(252, 0, D.FlatSpelling != 0));
+}
+
 bool BuildQuestionSoundNow() {
   D.FlatSpelling = BuildDescribeSoundLessonQuestionSound(D.Spatial != 0, D.QuestionKind, D.RootVoice,
                                                          D.QuestionInterval, D.QuestionQuality,
@@ -1083,7 +1090,7 @@ void BuildAnswerSoundNow() { D.FlatSpelling = BuildDescribeSoundLessonAnswerSoun
 void DrawTwoNotations(bool reveal) {
   DrawStaff();
   BuildAnswerSoundNow();
-  SetColumn(252);
+  SetAnswerColumn();
   if (D.AnswerSounding) {
     MarkAllVoicesSounding();
     DrawChordStepConnectors(AnsweredKind() + 1);
@@ -1179,13 +1186,13 @@ void DrawFeedbackScreen(int32_t f) {
     DrawAnswerLabels();
     if (f < 102) {
       DrawStaff();
-      SetColumn(252);
+      SetAnswerColumn();
       DrawVoicesNow();
       SetColumn(332);
     } else if (f <= 154) {
       DrawStaff();
       BuildAnswerSoundNow();
-      SetColumn(252);
+      SetAnswerColumn();
       if (D.AnswerSounding)
         MarkAllVoicesSounding();
       else
