@@ -109,6 +109,14 @@ bool AcceptsPointer() {
 
 void ApplyListChoice(int32_t listId, int32_t item);
 
+// While answering, only the handles of the question's notes take a press:
+// a chord of three leaves the fourth voice, drawn nowhere, out.
+bool AnswerButtonAllowed(std::size_t index) {
+  for (int32_t k = 1; k <= 4; ++k)
+    if (AnswerOrder[index].record == &M.NoteHandles[k]) return LiveVoices[k].Active != 0;
+  return true;
+}
+
 ScreenTemplate Template() {
   ScreenTemplate t;
   t.cells = &M.Actions;
@@ -117,10 +125,12 @@ ScreenTemplate Template() {
   t.applyListChoice = ApplyListChoice;
   if (M.Progress == MoveNotesGetExerciseAnswer) {
     t.buttons = AnswerOrder;
-  else if (M.Progress == MoveNotesLetUserRehear)
+    t.buttonAllowed = AnswerButtonAllowed;
+  } else if (M.Progress == MoveNotesLetUserRehear) {
     t.buttons = RehearOrder;
   } else {
     t.buttons = QuitOrder;
+  }
   return t;
 }
 
@@ -130,7 +140,6 @@ void CheckAl(int32_t stop) {
 
 int32_t Elapsed() { return SafeGlutGet(GLUT_ELAPSED_TIME); }
 
-  }
 // The ding-dong buffers go back to OpenAL whenever the lesson is left, so
 // that entries do not pile them up.
 void ReleaseBuffers() {
@@ -603,6 +612,10 @@ void DrawLearnerChordPanel() {
 void DrawChordAt(const VoiceRecord chord[5], int32_t x, int32_t key, bool marked, bool connectors) {
   SaveVoicesC();
   LendChord(chord, x);
+  // Far enough right that the chord's accidentals stay inside the red box.
+  SetKeyAccidentals(key);
+  const int32_t inside = EarColumnInsideStaffBox(x, key);
+  if (inside != x) LendChord(chord, inside);
   if (marked)
     MarkAllVoicesSounding();
   else
@@ -612,10 +625,6 @@ void DrawChordAt(const VoiceRecord chord[5], int32_t x, int32_t key, bool marked
   SetKeyAccidentals(key);
   DrawVoicesOnStaff(false, key, 0, 0, 0);
   SetKeyAccidentals(CurrentKey);
-  // Far enough right that the chord's accidentals stay inside the red box.
-  SetKeyAccidentals(key);
-  const int32_t inside = EarColumnInsideStaffBox(x, key);
-  if (inside != x) LendChord(chord, inside);
   if (connectors) DrawChordStepConnectors(CountActive());
   RestoreVoicesC();
 }
@@ -833,6 +842,7 @@ void AnsweringStep() {
   M.ActiveCount = PackVoices();
   if (M.ActiveCount >= 3) MarkArpeggioVoice();
   DrawVoicesOnStaff(false, M.Key, 0, 0, 0);
+  DrawNoteHandlePoints(M.NoteHandles);
   DrawCorrectChordName();
   if (M.ShowHalfSteps) DrawChordStepConnectors(M.VoiceCount);
   DrawPanelsAndControls();
