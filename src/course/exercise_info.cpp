@@ -36,7 +36,9 @@ constexpr InfoText kSolfege = {
      "It also tells you how the notes of a melody relate to each other and",
      "fit in a particular harmony or music system."}};
 
-// Indexed by lesson; entries 2 and 3 are built (they end in the folder name).
+// Indexed by lesson; entries 2 and 3 are built (they end in the lesson's
+// title). The lessons that reach this screen (those through the options
+// screen) say what their exercise asks for.
 constexpr InfoText kInfo[kLessonCount + 1] = {
     {0, {}},
     {1, {"Not Possible"}},
@@ -53,10 +55,10 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
       "should be easier to accomplish.",
       "This gives you confidence to hit a pitch, when it is not in an upward pattern."}},
     {4,
-     {"This is a rhythm exercise and introduces you to the art of counting rhythm.",
+     {"This is a singing exercise: you hear a triad and sing its lowest note.",
       "The microphone sensitivity should be set so, that no noise is recorded during",
-      "the silent phases. The claps or snaps should be short. Counting aloud",
-      "may not work, since the duration of the sounds is too long."}},
+      "the silent phases. Sing the note with a steady voice, as long as it is shown.",
+      "Listen to the bass of the chord: the lowest note carries the others."}},
     {3,
      {"The goal of this exercise is to improve your aural memory.",
       "This time you have to listen to three notes, before you start", "echoing them."}},
@@ -65,33 +67,36 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
       "The poem was first published in 1830 in a small book of verses for children,",
       "and a few years later it was set to music as a song for schools.",
       "Source: general reference works on nursery rhymes."}},
-    {1, {"This lesson introduces you to silence in music: rests."}},
     {2,
-     {"This is a rhythm lesson, and broadens your counting skills.",
-      "You learn how to count notes shorter than a quarter note: Eighth notes."}},
-    {4,
-     {"Brother John is a translation from the French song Frere Jacques.",
-      "The tune was first published in 1811, in a collection of rounds.",
-      "Words and music appeared together in Paris in 1869.",
-      "Its true origin is uncertain. Source: general reference works on folk songs."}},
-    {1, {"This exercise broadens your ability to sing notes which are further apart."}},
+     {"This exercise trains your ear to pick the highest note out of a triad.",
+      "You hear the chord, then you sing its top note into the microphone."}},
+    {2,
+     {"This is a pitch ear training exercise: the two notes differ by 33 cents.",
+      "Listen whether the second note is higher, the same or lower than the first."}},
+    {3,
+     {"The middle note of a triad is hidden between the two others.",
+      "Find it with your inner ear and sing it into the microphone.",
+      "It helps to hear the lowest note first and to go up one step from there."}},
+    {1,
+     {"In this ear training exercise the two notes come closer: 25 cents apart."}},
     {1, {"This exercise pushes your aural memory to five notes."}},
     {2,
      {"One theory says the London Bridge rhyme tells of the bridge's destruction in 1014.",
       "Source: general reference works on nursery rhymes."}},
-    {1, {"This exercise broadens your ability to sing notes which are up to an octave apart."}},
+    {1,
+     {"This exercise trains your ear to hear a difference of 20 cents between two notes."}},
     {5,
      {"This exercise introduces you to intervals: The first note is always a \"Do\", the",
       "following note is the same or higher. The distance of the pitches by counting lines",
       "and spaces gives the interval name. The intervals in this exercise are as follows:",
       "unison (one line, same pitch), second (one line and one space), third (two lines and",
       "one space), fourth (two lines and two spaces), etc. (octave from Greek means eight)."}},
-    {1, {"This exercise pushes your aural memory to eight notes."}},
-    {5,
-     {"The song about Old Mac Donald's farm has a long history.",
-      "A similar song appears in a collection of World War I songs from 1917.",
-      "An opera published in 1719-1720 holds a tune with a farmyard verse,",
-      "which may be an early source of the song.", "Source: general reference works on folk songs."}},
+    {2,
+     {"You see the name of a triad and hear the triad with one of its notes left out.",
+      "Find the missing note and sing it into the microphone."}},
+    {2,
+     {"Here the two notes differ by only 16 cents.",
+      "Listen to them as often as you need, and trust your first impression."}},
     {3,
      {"This exercise introduces the chromatic scale, which consists of half steps.",
       "To depict a note which has a pitch half a step higher than the original note,",
@@ -105,32 +110,25 @@ constexpr InfoText kInfo[kLessonCount + 1] = {
     {3,
      {"This is a rhythm exercise, which teaches you dotted notes.",
       "the duration of a dotted note is the duration of itself plus", "half of this duration."}},
-    {5,
-     {"When The Saints is a United States gospel hymn.",
-      "Over time it took on aspects of folk music and became a jazz standard.",
-      "A hymn reference site lists it among the best-known gospel songs.",
-      "Nobody knows how long it has been sung.", "Source: general reference works on hymns."}},
     {3,
-     {"My Bonnie Lies over the Ocean is a traditional Scottish folk song.",
-      "Its origin may lie in the history of an 18th-century historical figure.",
-      "Source: general reference works on folk songs."}},
-    {3,
-     {"Amazing Grace is a well-known Christian hymn.", "Its words were first printed in 1779.",
-      "Source: general reference works on hymns."}},
-    {3,
-     {"This lesson introduces the sixteenth note, which has half the duration of an eighth",
-      "note. The rhythms get faster, you have to concentrate on counting, until you master",
-      "it easily. If necessary set the tempo to a lower value."}},
+     {"You see the name of a seventh chord and hear it with one of its notes left out.",
+      "Find the missing note and sing it into the microphone.",
+      "A seventh chord has two middle notes, so listen carefully between the outer ones."}},
+    {2,
+     {"You hear a chord, then you sing its notes into the microphone one after the other,",
+      "from the lowest to the highest: an arpeggio."}},
+    {2,
+     {"This ear training session asks you to hear a difference of 12 cents.",
+      "Take your time: it helps to close your eyes while you listen."}},
+    {2,
+     {"You see the name of a chord: drag the notes on the staff until they form it,",
+      "then click \"CheckAnswer\" to see whether your chord is right."}},
     {4,
      {"Oh My Darling, Clementine is an American western folk ballad from 1884.",
       "It is believed to be based on an earlier song from 1863",
       "with a similar story and a similar tune.", "Source: general reference works on folk songs."}},
     {2, {"Favorite Song 6", "Have fun and see how well you perform in terms of midi notes"}},
 };
-
-const char* FolderName(int32_t lesson) {
-  return lesson >= 0 && lesson <= kLessonCount ? LessonFolderNames[lesson] : "";
-}
 }  // namespace
 
 std::vector<std::string> ExerciseInfoLines(int32_t lesson) {
@@ -138,7 +136,7 @@ std::vector<std::string> ExerciseInfoLines(int32_t lesson) {
     const InfoText& t = kInfo[lesson];
     return std::vector<std::string>(t.lines, t.lines + t.count);
   }
-  return {"No Introductory Information available yet", std::string("for this Lesson:") + FolderName(lesson)};
+  return {"No Introductory Information available yet", std::string("for this Lesson: ") + LessonTitleOf(lesson)};
 }
 
 // ---- learner header -------------------------------------------------------------
@@ -147,10 +145,13 @@ void DrawLearnerHeader(int32_t font, float panelBottom, float panelRight) {
   glColor4f(0, 0, 0, 0.4f);
   DrawBitmapText(font, "User:", 130, 620);
   DrawBitmapText(font, CurrentUserName, 190, 620);
-  DrawBitmapText(font, "Tessitura:", 330, 620);
-  if (CurrentTessitura >= 0 && CurrentTessitura <= 3) DrawBitmapText(font, TessituraNames[CurrentTessitura], 430, 620);
+  // A long name moves the tessitura along rather than running into it.
+  const double shift = ShiftClearOf(CurrentUserName, 190, 330, 2 * kTextCharWidth);
+  DrawBitmapText(font, "Tessitura:", 330 + shift, 620);
+  if (CurrentTessitura >= 0 && CurrentTessitura <= 3)
+    DrawBitmapText(font, TessituraNames[CurrentTessitura], 430 + shift, 620);
   DrawBitmapText(font, "Lesson:", 130, 590);
-  DrawBitmapText(font, FolderName(CurrentLesson), 196, 590);
+  DrawBitmapText(font, LessonTitleOf(CurrentLesson), 205, 590);
 
   glDisable(GL_TEXTURE_2D);
   glColor4f(0.5f, 0.5f, 0.1f, 0.4f);

@@ -18,6 +18,7 @@
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -50,58 +51,60 @@ struct ControlSpec {
   const char* releaseHelp;
 };
 
-// In creation order, which is also the hit-test order and the tab ring.
+// In creation order, which is also the hit-test order and the tab ring. The
+// left column's controls stand at x 276, where the longest value of a list
+// ("quarterbeatClicks") fits its drop-down beside the list's arrow.
 constexpr ControlSpec kControls[] = {
-    {&Controls::Listen, PushButton, 330, 395, 568, 586, OptionsListen, 0,
+    {&Controls::Listen, PushButton, 276, 341, 568, 586, OptionsListen, 0,
      "Click to listen to a sample of the exercise", "Release Button to listen to a sample of the exercise"},
-    {&Controls::Info, PushButton, 330, 395, 546, 564, OptionsInfo, 0,
+    {&Controls::Info, PushButton, 276, 341, 546, 564, OptionsInfo, 0,
      "Click to display Information about the song/exercise",
      "Release Button to display Information about the song/exercise"},
     {&Controls::Go, PushButton, 750, 813, 160, 178, OptionsGo, 0,
      "Click to start the exercise with the selected options",
      "Release Button to start the exercise with the selected options"},
-    {&Controls::NoteAssistance, DropDownButton, 330, 450, 458, 476, OptionsNoteAssistance, 0,
+    {&Controls::NoteAssistance, DropDownButton, 276, 450, 458, 476, OptionsNoteAssistance, 0,
      "Click to choose from the Note Assistance Possibilities",
      "Release Button to choose from the Note Assistance Possibilities"},
-    {&Controls::AssistanceVoice, DropDownButton, 330, 450, 436, 454, OptionsAssistanceVoice, 0,
+    {&Controls::AssistanceVoice, DropDownButton, 276, 450, 436, 454, OptionsAssistanceVoice, 0,
      "Click to choose the voice of the Assistant", "Release Button to choose the voice of the Assistant"},
-    {&Controls::AssistanceClick, DropDownButton, 330, 450, 414, 432, OptionsAssistanceClick, 0,
+    {&Controls::AssistanceClick, DropDownButton, 276, 450, 414, 432, OptionsAssistanceClick, 0,
      "Click to choose from the click possibilities for the assistant",
      "Release Button to choose from the click possibilities for the assistant"},
-    {&Controls::RhythmKick, ToggleButton, 330, 355, 392, 410, OptionsRhythmKick, 0,
+    {&Controls::RhythmKick, ToggleButton, 276, 301, 392, 410, OptionsRhythmKick, 0,
      "Click to set Purrlo kicking the baton when a new note starts",
      "Release Button to set Purrlo kicking the baton when a new note starts"},
-    {&Controls::BlindExercise, ToggleButton, 330, 355, 370, 388, OptionsBlindExercise, 0,
+    {&Controls::BlindExercise, ToggleButton, 276, 301, 370, 388, OptionsBlindExercise, 0,
      "Click to play the exercise from heart (no notes are shown)",
      "Release Button to play the exercise from heart (no notes are shown)"},
-    {&Controls::WaitTillHit, ToggleButton, 330, 355, 348, 366, OptionsWaitTillHit, 0,
+    {&Controls::WaitTillHit, ToggleButton, 276, 301, 348, 366, OptionsWaitTillHit, 0,
      "Click to tell Purrlo to wait until you have matched the pitch of a note",
      "Release Button to tell Purrlo to wait until you have matched the pitch of a note"},
-    {&Controls::RepeatPartOnMiss, ToggleButton, 330, 355, 326, 344, OptionsRepeatPartOnMiss, 0,
+    {&Controls::RepeatPartOnMiss, ToggleButton, 276, 301, 326, 344, OptionsRepeatPartOnMiss, 0,
      "Click to activate the repetition of the last part, if there were errors during the part",
      "Release Button to activate the repetition of the last part, if there were errors during the part"},
-    {&Controls::CountOff, DropDownButton, 330, 450, 304, 322, OptionsCountOff, 0,
+    {&Controls::CountOff, DropDownButton, 276, 450, 304, 322, OptionsCountOff, 0,
      "Click to choose from the count off possibilities", "Release Button to choose from the count off possibilities"},
     {&Controls::SongPartVoice, DropDownButton, 750, 830, 370, 388, OptionsSongPartVoice, 0,
      "Click to choose the voice of the melody team-player",
      "Release Button to choose the voice of the melody team-player"},
     {&Controls::GuitarChords, ToggleButton, 750, 775, 348, 366, OptionsGuitarChords, 0,
      "Click to activate guitar chord accompaniment", "Release Button to activate guitar chord accompaniment"},
-    {&Controls::BeatClicks, DropDownButton, 750, 920, 326, 344, OptionsBeatClicks, 0,
+    {&Controls::BeatClicks, DropDownButton, 750, 924, 326, 344, OptionsBeatClicks, 0,
      "Click to choose accompanying click counting", "Release Button to choose accompanying click counting"},
     {&Controls::Accompaniment, ToggleButton, 750, 775, 304, 322, OptionsAccompaniment, 0,
      "Click to have an accompaniment playing along with you",
      "Release Button to have an accompaniment playing along with you"},
-    {&Controls::TransposeField, TextField, 330, 370, 260, 278, OptionsTransposeField, 2,
+    {&Controls::TransposeField, TextField, 276, 316, 260, 278, OptionsTransposeField, 2,
      "Click to set a new base tone (+: shift melody up / -: shift melody down; maximum 12 half steps)",
      "Release Button to set a new base tone (+: shift melody up / -: shift melody down; maximum 12 half steps)"},
-    {&Controls::TempoField, TextField, 330, 370, 282, 300, OptionsTempoField, 1,
+    {&Controls::TempoField, TextField, 276, 316, 282, 300, OptionsTempoField, 1,
      "Click to set a new tempo (between 30 and 200 beats per minute)",
      "Release Button to set a new tempo (between 30 and 200 beats per minute)"},
-    {&Controls::PitchSensitivityField, TextField, 330, 370, 238, 256, OptionsPitchSensitivityField, 3,
+    {&Controls::PitchSensitivityField, TextField, 276, 316, 238, 256, OptionsPitchSensitivityField, 3,
      "Click to set the pitch sensitivity (Pitch deviation still counted as correct)",
      "Release Button to set the pitch sensitivity (Pitch deviation still counted as correct)"},
-    {&Controls::BeatAccuracyField, TextField, 330, 370, 216, 234, OptionsBeatAccuracyField, 4,
+    {&Controls::BeatAccuracyField, TextField, 276, 316, 216, 234, OptionsBeatAccuracyField, 4,
      "Click to set beat accuracy (on beat deviation still counted as correct)",
      "Release Button to set beat accuracy (on beat deviation still counted as correct)"},
     {&Controls::PitchProgression, ToggleButton, 750, 775, 568, 586, OptionsPitchProgression, 0,
@@ -130,6 +133,14 @@ constexpr ControlSpec kControls[] = {
 static_assert(std::size(kControls) == kExerciseOptionsControlCount);
 
 ButtonRecord& Control(const ControlSpec& s) { return ExerciseOptions.Controls.*(s.member); }
+
+// A lesson sung into the microphone shows every option; any other lesson
+// only what acts on it: Listen, Info and the Control group's three buttons.
+bool ForEveryLesson(const ControlSpec& s) {
+  return s.member == &Controls::Listen || s.member == &Controls::Info || s.member == &Controls::Go ||
+         s.member == &Controls::Exit || s.member == &Controls::ChangeLesson;
+}
+bool ControlShown(const ControlSpec& s) { return ForEveryLesson(s) || IsSungLesson(CurrentLesson); }
 
 // Drop-downs post their code on the left press, every other control on the
 // left release.
@@ -225,15 +236,20 @@ void BuildExerciseOptionsButtons() {
     if (s.kind == ToggleButton) return "";
     return r == &c.Listen ? "Listen" : r == &c.Info ? "Info" : r == &c.Go ? "Go" : r == &c.Exit ? "Exit" : "ChangeLesson";
   };
+  // The chain is a closed ring over the controls shown: each follows the
+  // shown one before it, the first the last; a control not shown is in no chain.
+  ButtonRecord* previous = nullptr;
+  for (int32_t i = kExerciseOptionsControlCount - 1; i >= 0 && previous == nullptr; --i)
+    if (ControlShown(kControls[i])) previous = &Control(kControls[i]);
   for (int32_t i = 0; i < kExerciseOptionsControlCount; ++i) {
     const ControlSpec& s = kControls[i];
     ButtonRecord& rec = Control(s);
     int32_t on = 1;
     for (const SwitchSpec& w : kSwitches)
       if (&(c.*(w.member)) == &rec) on = *w.option != 0 ? 0 : 1;  // a switch shows the inverse
-    // The chain is a closed ring: the first control follows the last.
-    ButtonRecord* previous = i == 0 ? &c.ChangeLesson : &Control(kControls[i - 1]);
-    CreateButton(s.editCode, rec, s.kind, s.x1, s.x2, s.y1, s.y2, IdleState, on, caption(s), previous);
+    const bool shown = ControlShown(s);
+    CreateButton(s.editCode, rec, s.kind, s.x1, s.x2, s.y1, s.y2, IdleState, on, caption(s), shown ? previous : nullptr);
+    if (shown) previous = &rec;
   }
 }
 
@@ -422,6 +438,7 @@ const ScreenTemplate kOptions = {
     .cells = &ExerciseOptions.Cells,
     .buttons = kButtons,
     .acceptsInput = [] { return ExerciseOptionsPhase == 1; },
+    .buttonAllowed = [](std::size_t i) { return i < std::size(kControls) && ControlShown(kControls[i]); },
     .buttonHit = ExerciseOptionsButtonHit,
     .followUpAction = [](int32_t followUp) { return followUp >= 1 && followUp <= 4 ? 36 + followUp : 0; },
     .applyListChoice = ApplyListChoice,
@@ -463,7 +480,8 @@ void ExerciseOptionsPassiveMotion(int x, int y) { TemplatePassiveMotion(kOptions
 int32_t ExerciseOptionsButtonHit(ButtonRecord& rec) { return TemplateButtonHit(kOptions, rec); }
 
 void DrawExerciseOptionsButtons() {
-  for (const ControlSpec& s : kControls) DrawButton(Control(s));
+  for (const ControlSpec& s : kControls)
+    if (ControlShown(s)) DrawButton(Control(s));
 }
 
 // ---- action --------------------------------------------------------------------------------
@@ -616,7 +634,13 @@ void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outl
   glVertex3f(25, 623, -6);
   glVertex3f(930, 623, -6);
   glEnd();
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  DrawOptionsGroups(font, outlines, labels);
+}
+
+void DrawOptionsGroups(int32_t font, std::span<const OptionsPageOutline> outlines,
+                       std::span<const OptionsPageLabel> labels) {
+  glDisable(GL_TEXTURE_2D);
+  SetTextColour(kHeadingGreen, 0.4f);
   for (const OptionsPageOutline& o : outlines) {
     glBegin(GL_LINE_LOOP);
     glVertex3f(o.x1, o.y1, -6);
@@ -627,7 +651,7 @@ void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outl
   }
   for (const OptionsPageLabel& l : labels) {
     if (l.heading)
-      glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+      SetTextColour(kHeadingGreen, 0.4f);
     else
       glColor4f(0, 0, 0, 0.4f);
     DrawBitmapText(font, l.text, l.x, l.y);
@@ -637,23 +661,33 @@ void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outl
 // ---- display -------------------------------------------------------------------------------
 
 namespace {
-constexpr OptionsPageLabel kLabels[] = {
+// What every lesson's options page shows, and the groups of the options a
+// sung lesson has besides.
+constexpr OptionsPageLabel kEveryLessonLabels[] = {
     {30, 595, "Exercise Overview: ", true},
-    {30, 568, "Listen to Exercise ............. ", false},
-    {30, 546, "Display Info ................... ", false},
+    {30, 568, "Listen to Exercise .......", false},
+    {30, 546, "Display Info .............", false},
+    {470, 187, "Control:", true},
+    {470, 160, "Start Exercise ................ ", false},
+    {470, 138, "Quit the program............... ", false},
+    {470, 116, "Change Lesson ................. ", false},
+};
+constexpr OptionsPageOutline kEveryLessonOutlines[] = {{25, 452, 515, 588}, {465, 928, 110, 180}};
+
+constexpr OptionsPageLabel kSingingLabels[] = {
     {30, 485, "Exercise Options: ", true},
-    {30, 458, "Note Assistance ................ ", false},
-    {30, 436, "Assistance Voice................ ", false},
-    {30, 414, "Assistance Click................ ", false},
-    {30, 392, "Rhythm-Kick .................... ", false},
-    {30, 370, "Blind-Exercise ................. ", false},
-    {30, 348, "Wait till Hit .................. ", false},
-    {30, 326, "Repeat Part on Miss ............ ", false},
-    {30, 304, "CountOff ....................... ", false},
-    {30, 282, "Adjust Tempo ................... ", false},
-    {30, 260, "Transpose ...................... ", false},
-    {30, 238, "Pitch Sensitivity .............. ", false},
-    {30, 216, "Beat Accuracy .................. ", false},
+    {30, 458, "Note Assistance ..........", false},
+    {30, 436, "Assistance Voice .........", false},
+    {30, 414, "Assistance Click .........", false},
+    {30, 392, "Rhythm-Kick ..............", false},
+    {30, 370, "Blind-Exercise ...........", false},
+    {30, 348, "Wait till Hit ............", false},
+    {30, 326, "Repeat Part on Miss ......", false},
+    {30, 304, "CountOff .................", false},
+    {30, 282, "Adjust Tempo .............", false},
+    {30, 260, "Transpose ................", false},
+    {30, 238, "Pitch Sensitivity ........", false},
+    {30, 216, "Beat Accuracy ............", false},
     {470, 595, "Display Options: ", true},
     {470, 568, "Pitch progression ............. ", false},
     {470, 546, "Pitch with AmplitudeEnvelope .. ", false},
@@ -667,21 +701,16 @@ constexpr OptionsPageLabel kLabels[] = {
     {470, 348, "Play GuitarChords ............. ", false},
     {470, 326, "BeatClicks .................... ", false},
     {470, 304, "Play Accompaniment ........... ", false},
-    {470, 187, "Control:", true},
-    {470, 160, "Start Exercise ................ ", false},
-    {470, 138, "Quit the program............... ", false},
-    {470, 116, "Change Lesson ................. ", false},
 };
-
-constexpr OptionsPageOutline kOutlines[] = {
-    {25, 452, 515, 588}, {25, 452, 211, 478}, {465, 928, 430, 588}, {465, 928, 211, 390}, {465, 928, 110, 180}};
+constexpr OptionsPageOutline kSingingOutlines[] = {{25, 452, 211, 478}, {465, 928, 430, 588}, {465, 928, 211, 390}};
 
 void DrawOptionsFrame() {
   const int32_t font = ExerciseOptionsFont;
   BeginScreenFrame();
   DrawMascotFrame(ExerciseOptions.Cells.FrameCounter / 5);
 
-  DrawOptionsPageTexts(font, kOutlines, kLabels);
+  DrawOptionsPageTexts(font, kEveryLessonOutlines, kEveryLessonLabels);
+  if (IsSungLesson(CurrentLesson)) DrawOptionsGroups(font, kSingingOutlines, kSingingLabels);
 
   DrawExerciseOptionsButtons();
   EndScreenFrame(4, "Choose the options with which you want to do the exercise and click \"Go\"");

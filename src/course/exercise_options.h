@@ -1,8 +1,9 @@
 // The exercise options screen (state 12): before a lesson that starts
-// through it, the learner sees the lesson's title and type and every option,
-// and may change them: the assistant's lists, the switches, the count-off,
-// four number fields (tempo, transposition, pitch sensitivity, beat
-// accuracy), the display switches and the sound options. Go starts the
+// through it, the learner sees the lesson's title and type and, for a sung
+// lesson, every option, and may change them: the assistant's lists, the
+// switches, the count-off, four number fields (tempo, transposition, pitch
+// sensitivity, beat accuracy), the display switches and the sound options.
+// Any other lesson shows only Listen, Info and the Control group. Go starts the
 // lesson, Listen and Info open the sample and information screens, Exit ends
 // the program and ChangeLesson returns to the lesson menu.
 //
@@ -112,6 +113,9 @@ struct OptionsPageOutline {
 };
 void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outlines,
                           std::span<const OptionsPageLabel> labels);
+// The outlines and labels alone (the groups a page adds to its fixed part).
+void DrawOptionsGroups(int32_t font, std::span<const OptionsPageOutline> outlines,
+                       std::span<const OptionsPageLabel> labels);
 
 // Builds the 28 controls from the option cells (the course's
 // BuildExerciseOptionsControls hook).

@@ -33,55 +33,55 @@ struct SampleRow {
 
 // Lessons 4 to 28, in order; the texts are shown as they stand.
 constexpr SampleRow kSamples[] = {
-    {14000, "Playing Sample Lesson2 Voice: Male; Tempo: 35;  Key: C Major; ",
+    {14000, "Voice: Male; Tempo: 35;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
-    {14000, "Playing Sample Lesson2 Voice: Male; Tempo: 35;  Key: C Major; ",
+    {14000, "Voice: Male; Tempo: 35;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
-    {24000, "Playing Sample Lesson3 Voice: Male; Tempo: 35;  Key: C Major; ",
+    {24000, "Voice: Male; Tempo: 35;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: On; BeatClicks: noClicks"},
-    {93000, "Playing Sample Lesson4 Voice: Male; Tempo: 35;  Key: C Major; ",
+    {93000, "Voice: Male; Tempo: 35;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
-    {72000, "Playing Sample Lesson5 Voice: Mute; Tempo: 50;  Key: C Major; ",
+    {72000, "Voice: Mute; Tempo: 50;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: RhythmClickVoice"},
-    {93000, "Playing Sample Lesson6 Voice: Male; Tempo: 35;  Key: C Major; ",
+    {93000, "Voice: Male; Tempo: 35;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: On; BeatClicks: noClicks"},
-    {32000, "Playing Sample Lesson7 Voice: Flute; Tempo: 60;  Key: C Major; ",
+    {32000, "Voice: Flute; Tempo: 60;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
-    {72000, "Playing Sample Lesson8 Voice: Male; Tempo: 50;  Key: C Major; ",
+    {72000, "Voice: Male; Tempo: 50;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: RhythmClickVoice"},
-    {67000, "Playing Sample Lesson9 Voice: Male; Tempo: 50;  Key: C Major; ",
+    {67000, "Voice: Male; Tempo: 50;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
-    {28000, "Playing Sample Lesson10 Voice: Flute; Tempo: 70;  Key: C Major; ",
+    {28000, "Voice: Flute; Tempo: 70;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: On; BeatClicks: noClicks"},
-    {67000, "Playing Sample Lesson11 Voice: Male; Tempo: 50;  Key: C Major; ",
+    {67000, "Voice: Male; Tempo: 50;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
-    {105000, "Playing Sample Lesson12 Voice: Male; Tempo: 35;  Key: C Major; ",
+    {105000, "Voice: Male; Tempo: 35;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
-    {14000, "Playing Sample Lesson13 Voice: Flute; Tempo: 70;  Key: C Major; ",
+    {14000, "Voice: Flute; Tempo: 70;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
-    {58000, "Playing Sample Lesson14 Voice: Male; Tempo: 50;  Key: C Major; ",
+    {58000, "Voice: Male; Tempo: 50;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: On; BeatClicks: noClicks"},
-    {20000, "Playing Sample Lesson15 Voice: Male; Tempo: 50;  Key: C Major; ",
+    {20000, "Voice: Male; Tempo: 50;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
-    {58000, "Playing Sample Lesson16 Voice: Male; Tempo: 50;  Key: C Major; ",
+    {58000, "Voice: Male; Tempo: 50;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
-    {48000, "Playing Sample Lesson17 Voice: Flute; Tempo: 80;  Key: C Major; ",
+    {48000, "Voice: Flute; Tempo: 80;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
-    {47000, "Playing Sample Lesson18 Voice: Male; Tempo: 35;  Key: C Major; ",
+    {47000, "Voice: Male; Tempo: 35;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: noClicks"},
-    {17000, "Playing Sample Lesson19 Voice: Flute; Tempo: 90;  Key: F Major; ",
+    {17000, "Voice: Flute; Tempo: 90;  Key: F Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
-    {72000, "Playing Sample Lesson20 Voice: Flute; Tempo: 60;  Key: C Major; ",
+    {72000, "Voice: Flute; Tempo: 60;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: RhythmClick"},
-    {38000, "Playing Sample Lesson21 Voice: Flute; Tempo: 100;  Key: C Major; ",
+    {38000, "Voice: Flute; Tempo: 100;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
-    {58000, "Playing Sample Lesson22 Voice: Flute; Tempo: 100;  Key: A Major; ",
+    {58000, "Voice: Flute; Tempo: 100;  Key: A Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
-    {29000, "Playing Sample Lesson23 Voice: Flute; Tempo: 100;  Key: C Major; ",
+    {29000, "Voice: Flute; Tempo: 100;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: On; BeatClicks: noClicks"},
-    {73000, "Playing Sample Lesson24 Voice: Mute; Tempo: 60;  Key: C Major; ",
+    {73000, "Voice: Mute; Tempo: 60;  Key: C Major; ",
      "GuitarChords: Off; Accompaniment: Off; BeatClicks: RhythmClickVoice"},
-    {2900, "Playing Sample Lesson25 Voice: Flute; Tempo: 100;  Key: C Major; ",
+    {2900, "Voice: Flute; Tempo: 100;  Key: C Major; ",
      "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks"},
 };
 static_assert(sizeof kSamples / sizeof kSamples[0] == 25);
@@ -95,13 +95,13 @@ const char* FolderName(int32_t lesson) {
 }  // namespace
 
 SampleDescription ExerciseSampleDescription(int32_t lesson) {
-  if (lesson == 1) return {150, "Not Possible", ""};
-  if (lesson == 29) return {100000, "No Sample recorded", ""};
+  if (lesson == 1) return {150, "Not Possible", "", ""};
+  if (lesson == 29) return {100000, "No Sample recorded", "", ""};
   if (lesson >= 4 && lesson <= 28) {
     const SampleRow& r = kSamples[lesson - 4];
-    return {r.lengthMs, r.line1, r.line2};
+    return {r.lengthMs, r.line1, r.line2, std::string("Playing Sample: ") + LessonTitleOf(lesson)};
   }
-  return {3000, "No Information available yet", std::string("for this Lesson:") + FolderName(lesson)};
+  return {3000, "No Information available yet", std::string("for this Lesson: ") + LessonTitleOf(lesson), ""};
 }
 
 double ExerciseSampleCycleFrames(int32_t lesson) {
@@ -243,8 +243,10 @@ void ExerciseSampleDisplay() {
   DrawLearnerHeader(font);
   const SampleDescription d = ExerciseSampleDescription(CurrentLesson);
   glColor4f(0, 0, 0, 0.5f);
-  DrawBitmapText(font, d.line1, 130, 540);
-  DrawBitmapText(font, d.line2, 130, 520);
+  const bool titled = !d.title.empty();
+  if (titled) DrawBitmapText(font, d.title, 130, 540);
+  DrawBitmapText(font, d.line1, 130, titled ? 520 : 540);
+  DrawBitmapText(font, d.line2, 130, titled ? 500 : 520);
   glColor4f(0, 0, 0, 0.5f);
   DrawBitmapText(font, "start lesson", 130, 290);
   DrawExerciseSampleButtons();

@@ -27,12 +27,14 @@ constexpr int32_t kStopSampleBuffers = 8505;
 constexpr int32_t kStopSampleEditState = 8510;
 constexpr int32_t kStopSampleReleaseBuffers = 8511;  // the buffers cannot be released on leaving
 
-// The sample of a lesson: its length (what the replay cycle is timed by) and
-// the two description lines.
+// The sample of a lesson: its length (what the replay cycle is timed by),
+// the two description lines and, for a lesson with a sample, the line that
+// names it above them.
 struct SampleDescription {
   int32_t lengthMs;
   std::string line1;
   std::string line2;
+  std::string title;
 };
 SampleDescription ExerciseSampleDescription(int32_t lesson);
 // Drawn frames from one start of the sample to the next: (length + 20 s)

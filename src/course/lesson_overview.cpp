@@ -11,6 +11,7 @@
 #include "gui/mascot.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
 
@@ -37,13 +38,13 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "The lesson goes on with inversion of chords.",
       "By adding another third on top of a triad, you get a seventh chord.",
       "Seventh chords allow three inversions, before returning to the original", "Root position.", "", "",
-      "To get started click Close and follow the instructions of the teacher."}},
+      "To get started click Start and follow the instructions of the teacher."}},
     // 3
     {9,
      {"The chord explorer allows you to identify the name of:", "- single notes", "- intervals", "- triads",
       "- and, seventh chords", "The chord explorer also allows you to vary the loudness and location of",
       "the individual notes.", "",
-      "To get started click Close and follow the instructions of the teacher."}},
+      "To get started click Start and follow the instructions of the teacher."}},
     // 4
     {15,
      {"If you finished the exercises in Sonoptra, this exercise ", "should be easy.",
@@ -223,10 +224,6 @@ constexpr LessonDescription kDescriptions[kLessonCount + 1] = {
       "What is the root note? In which octave is the root note?",
       "What is the quality of the sound? And finally, what is the inversion of the sound."}},
 };
-
-const char* FolderName(int32_t lesson) {
-  return lesson >= 0 && lesson <= kLessonCount ? LessonFolderNames[lesson] : "";
-}
 }  // namespace
 
 const LessonDescription* LessonDescriptionFor(int32_t lesson) {
@@ -365,13 +362,13 @@ void DrawFrame() {
     for (int32_t i = 1; i <= d->count; ++i) DrawBitmapText(font, d->lines[i - 1], 130, 560 - 20 * i);
   } else {
     DrawBitmapText(font, "No Introductory Information available yet", 130, 420);
-    DrawBitmapText(font, std::string("for this Lesson:") + FolderName(CurrentLesson), 130, 400);
+    DrawBitmapText(font, std::string("for this Lesson: ") + LessonTitleOf(CurrentLesson), 130, 400);
   }
 
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(font, "Control:", 350, 185);
   glDisable(GL_TEXTURE_2D);
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   glBegin(GL_LINE_LOOP);
   glVertex3f(345, 130, -6);
   glVertex3f(983, 130, -6);

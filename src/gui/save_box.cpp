@@ -14,6 +14,7 @@
 
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "platform/paths.h"
 #include "platform/window.h"
 #include "core/glut_guard.h"
@@ -287,7 +288,7 @@ void DrawSaveBox() {
   FillRect(kBoxX1, kBoxY1, kBoxX2, kBoxY2, -3);
   // The titled frame inside the box and in front of its fill, so that the
   // title reads on the box and not on the screen behind it.
-  glColor4f(0.1f, 0.5f, 0.1f, 1);
+  SetTextColour(kHeadingGreen, 1);
   DrawTextAnywhere(2, "Save Recording as .wav", kBoxX1 + 13, kBoxY2 - 19);
   OutlineRect(kBoxX1 + 8, kBoxY1 + 8, kBoxX2 - 8, kBoxY2 - 26, -2);
   glColor4f(1, 1, 1, 1);

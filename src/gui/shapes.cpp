@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "gui/text.h"
+#include "gui/text_colours.h"
 
 void FillRect(double x1, double y1, double x2, double y2, double z) {
   glBegin(GL_QUADS);
@@ -65,7 +66,7 @@ void DrawRule(double x1, double x2, double y, double z) {
 }
 
 void DrawTitledFrame(int32_t font, const std::string& title, double x1, double y1, double x2, double y2) {
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(font, title, x1 + 5, std::max(y1, y2) + 7);
   OutlineRect(x1, y1, x2, y2, -6);
 }

@@ -2,7 +2,10 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
+
 #include "gui/lists.h"
+#include "gui/text_colours.h"
 #include "core/glut_guard.h"
 #include "core/util.h"
 
@@ -62,6 +65,22 @@ void DrawUnderscoreRun(int32_t font, int32_t count, double x, double y) {
   glRasterPos3d(x, y, -5);
   void* glutFont = GlutBitmapFont(font);
   for (int32_t i = 0; i < count; ++i) SafeGlutBitmapCharacter(glutFont, '_');
+}
+
+void SetTextColour(TextColour c, float alpha) { glColor4f(c.r, c.g, c.b, alpha); }
+
+std::string TextFittingWidth(const std::string& text, int32_t width) {
+  const int32_t room = std::max(width, 0) / kTextCharWidth;
+  if (static_cast<int32_t>(text.size()) <= room) return text;
+  const std::string ellipsis = "...";
+  const int32_t kept = room - static_cast<int32_t>(ellipsis.size());
+  if (kept <= 0) return ellipsis.substr(0, static_cast<std::size_t>(std::max(room, 0)));
+  return text.substr(0, static_cast<std::size_t>(kept)) + ellipsis;
+}
+
+double ShiftClearOf(const std::string& before, double beforeX, double x, double gap) {
+  const double end = beforeX + kTextCharWidth * static_cast<double>(before.size());
+  return std::max(0.0, end + gap - x);
 }
 
 std::size_t Utf8CharBytes(const std::string& text, std::size_t at) {

@@ -31,6 +31,15 @@ void DrawTextAnywhere(int32_t font, const std::string& text, double x, double y)
 // count "_" characters from (x, y) at depth -5 (syllable extension lines).
 void DrawUnderscoreRun(int32_t font, int32_t count, double x, double y);
 
+// The 9 by 15 font's characters are all 9 pixels wide.
+inline constexpr int32_t kTextCharWidth = 9;
+// A text that fits width pixels in the 9 by 15 font: the text itself when it
+// fits, else its first characters with "..." after them.
+std::string TextFittingWidth(const std::string& text, int32_t width);
+// How far a text meant for x must move right to start at least gap pixels
+// after the end of a text drawn before it at beforeX; 0 when it is clear.
+double ShiftClearOf(const std::string& before, double beforeX, double x, double gap);
+
 // Bytes of the UTF-8 character that starts at byte at of text (1 for a byte
 // that starts no well-formed character; 0 at the end).
 std::size_t Utf8CharBytes(const std::string& text, std::size_t at);

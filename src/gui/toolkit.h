@@ -14,7 +14,9 @@
 //                          EditFieldKey, ShowEditField, DrawEditCaret,
 //                          FocusNextEditField; dragging (PickUpButton, DragButton,
 //                          DropDraggedButton).
-//   gui/text.h             DrawBitmapText, DrawLargeText and the other text routines.
+//   gui/text.h             DrawBitmapText, DrawLargeText and the other text routines;
+//                          TextFittingWidth and ShiftClearOf for texts that must fit.
+//   gui/text_colours.h     the coloured texts' readable shades (kHeadingGreen ...).
 //   gui/shapes.h           FillRect, FillTexturedRect, OutlineRect, DrawLine; DrawRule
 //                          (the olive line under a title) and DrawTitledFrame (a
 //                          green group frame).
@@ -42,3 +44,4 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"

@@ -335,6 +335,8 @@ void ShowRecalculatingMessage(int32_t done, int32_t total) {
   if (total < 1) return;
   // Without a window (the data builder, tests) there is nothing to draw on.
   if (SafeGlutGet(GLUT_INIT_STATE) == 0 || !ProgramWindowExists()) return;
+  // Black: otherwise the text would take the colour the bar below left.
+  glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(2, "Please wait while I recalculate the pitches and times", 465, 42);
   glColor4f(0.5f, 0.0f, 0.3f, 0.9f);
   glBegin(GL_QUADS);

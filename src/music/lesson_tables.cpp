@@ -48,6 +48,10 @@ const char* const LessonTitles[kLessonCount + 1] = {
     "Describe the sound",
 };
 
+const char* LessonTitleOf(int32_t lesson) {
+  return lesson >= 0 && lesson <= kLessonCount ? LessonTitles[lesson] : "";
+}
+
 // NoteAssistance, AssistanceVoice, AssistanceClick, RhythmKick, BlindExercise,
 // WaitTillHit, RepeatPartOnMiss, CountOff, Tempo, Transpose, PitchSensitivity,
 // BeatAccuracy, the seven display switches, SongPartVoice, PlayGuitarChords,
@@ -171,6 +175,15 @@ bool IsDirectStartLesson(int32_t lesson) {
   switch (lesson) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 9: case 10:
     case 15: case 16: case 18: case 21: case 22: case 23: case 28: case 29:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsSungLesson(int32_t lesson) {
+  switch (lesson) {
+    case 8: case 11: case 13: case 19: case 24: case 25:
       return true;
     default:
       return false;

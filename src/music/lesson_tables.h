@@ -9,6 +9,8 @@ constexpr int32_t kLessonCount = 29;
 
 extern const char* const LessonFolderNames[kLessonCount + 1];
 extern const char* const LessonTitles[kLessonCount + 1];
+// What the screens call a lesson: its title; "" for a number out of range.
+const char* LessonTitleOf(int32_t lesson);
 
 struct LessonOptions {
   int32_t NoteAssistance;
@@ -103,6 +105,9 @@ extern void (*BuildExerciseOptionsControls)();
 // True for the lessons that start in their own screen rather than through
 // the exercise options screen.
 bool IsDirectStartLesson(int32_t lesson);
+// True for the lessons the learner sings in: the only ones the singing
+// options (assistant, count-off, tempo, display and sound) act on.
+bool IsSungLesson(int32_t lesson);
 // The screen state of a lesson's own screen (8, 9, 10, or lesson + 12).
 int32_t LessonScreenState(int32_t lesson);
 

@@ -78,22 +78,23 @@ constexpr ChordRow kTriadRows[] = {
     {8, " Minor Triad", 1, 3, 18037},      {10, " Minor Triad", 2, 3, 18043},    {11, " Major Triad", 2, 2, 18042},
     {13, " Diminished Triad", 2, 5, 18044},
 };
+// Every quality capitalised, as the triads' are.
 constexpr ChordRow kSeventhRows[] = {
-    {16, " minorMajor 7th Chord", 3, 8, 18045},      {18, " Major 7th Chord", 3, 2, 18046},
-    {19, " augmented Major 7th Chord", 3, 9, 18047}, {22, " augmented 7th Chord", 2, 4, 18048},
-    {24, " halfDiminished 7th Chord", 3, 7, 18049},  {25, " Minor 7th Chord", 3, 3, 18050},
-    {27, " Dominant 7th Chord", 3, 6, 18051},        {28, " augmented 7th Chord", 3, 4, 18052},
-    {31, " augmented Major 7th Chord", 2, 9, 18053}, {33, " Minor 7th Chord", 2, 3, 18054},
+    {16, " MinorMajor 7th Chord", 3, 8, 18045},      {18, " Major 7th Chord", 3, 2, 18046},
+    {19, " Augmented Major 7th Chord", 3, 9, 18047}, {22, " Augmented 7th Chord", 2, 4, 18048},
+    {24, " HalfDiminished 7th Chord", 3, 7, 18049},  {25, " Minor 7th Chord", 3, 3, 18050},
+    {27, " Dominant 7th Chord", 3, 6, 18051},        {28, " Augmented 7th Chord", 3, 4, 18052},
+    {31, " Augmented Major 7th Chord", 2, 9, 18053}, {33, " Minor 7th Chord", 2, 3, 18054},
     {34, " Dominant 7th Chord", 2, 6, 18055},        {36, " Dominant 7th Chord", 1, 6, 18056},
-    {37, " diminished 7th Chord", -1, 5, 18057},     {38, " halfDiminished 7th Chord", 0, 7, 18058},
-    {40, " Major 7th Chord", 1, 2, 18059},           {41, " halfDiminished 7th Chord", 1, 7, 18060},
+    {37, " Diminished 7th Chord", -1, 5, 18057},     {38, " HalfDiminished 7th Chord", 0, 7, 18058},
+    {40, " Major 7th Chord", 1, 2, 18059},           {41, " HalfDiminished 7th Chord", 1, 7, 18060},
     {42, " Minor 7th Chord", 0, 3, 18061},           {43, " MinorMajor 7th Chord", 0, 8, 18062},
-    {46, " minorMajor 7th Chord", 2, 8, 18063},      {47, " Major 7th Chord", 2, 2, 18064},
-    {49, " augmented 7th Chord", 1, 4, 18065},       {50, " halfDiminished 7th Chord", 2, 7, 18066},
-    {52, " augmented Major 7th Chord", 1, 9, 18067}, {53, " Minor 7th Chord", 1, 3, 18068},
+    {46, " MinorMajor 7th Chord", 2, 8, 18063},      {47, " Major 7th Chord", 2, 2, 18064},
+    {49, " Augmented 7th Chord", 1, 4, 18065},       {50, " HalfDiminished 7th Chord", 2, 7, 18066},
+    {52, " Augmented Major 7th Chord", 1, 9, 18067}, {53, " Minor 7th Chord", 1, 3, 18068},
     {54, " Dominant 7th Chord", 0, 6, 18069},        {55, " Major 7th Chord", 0, 2, 18070},
-    {57, " minorMajor 7th Chord", 1, 8, 18071},      {58, " augmented 7th Chord", 0, 4, 18072},
-    {59, " augmented Major 7th Chord", 0, 9, 18073}, {60, " augmented triad with duplication", 0, 10, 18074},
+    {57, " MinorMajor 7th Chord", 1, 8, 18071},      {58, " Augmented 7th Chord", 0, 4, 18072},
+    {59, " Augmented Major 7th Chord", 0, 9, 18073}, {60, " Augmented Triad with duplication", 0, 10, 18074},
 };
 
 template <std::size_t N>

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "music/chord_player.h"
 #include "music/voices.h"
 #include "core/learner.h"
@@ -12,9 +13,12 @@
 namespace {
 
 constexpr float kFlashColours[4][4] = {{0, 0, 0, 0}, {0.8f, 0, 0, 0.4f}, {0, 0.8f, 0, 0.4f}, {0, 0, 0.8f, 0.4f}};
+// The panel's teal by flash phase, so that its title and value read on the
+// fill as on the page: light on the red and the blue, dark on the green.
+constexpr TextColour kPanelColours[4] = {kPanelTeal, {0.75f, 1.0f, 1.0f}, {0.0f, 0.2f, 0.2f}, {0.75f, 1.0f, 1.0f}};
 
-void DrawPanel(const char* title, int32_t value) {
-  glColor4f(0, 0.6f, 0.6f, 0.4f);
+void DrawPanel(const char* title, int32_t value, TextColour colour = kPanelTeal) {
+  SetTextColour(colour, 0.4f);
   glBegin(GL_LINE_STRIP);
   glVertex3d(kPointsPanelLeft, kPointsPanelTop, -6);
   glVertex3d(kPointsPanelRight, kPointsPanelTop, -6);
@@ -52,7 +56,8 @@ void DrawPointsToEarn() {
     glVertex3d(921, 621, -3);
     glEnd();
   }
-  DrawPanel("Points to earn", PointsToEarn);
+  const bool flashing = PointsHighlightPhase >= 1 && PointsHighlightPhase <= 3;
+  DrawPanel("Points to earn", PointsToEarn, kPanelColours[flashing ? PointsHighlightPhase : 0]);
   AdvancePointsHighlight();
 }
 

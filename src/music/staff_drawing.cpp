@@ -156,7 +156,7 @@ void DrawAccidentalSprite(int32_t x, int32_t y, char mark, int32_t colourKind) {
   const int32_t entry = AccidentalTextureIndex(mark, colourKind);
   if (entry >= 0) {
     glPushMatrix();
-    glTranslated(x - 15, y - 5, 0);
+    glTranslated(x - kAccidentalLeft, y - 5, 0);
     glColor4f(1, 1, 1, 0.4f);
     DrawPictureQuad(SymbolTextures[entry], 0, -28, 20, 0, -10);
     glPopMatrix();

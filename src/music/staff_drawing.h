@@ -26,6 +26,9 @@ int32_t NoteTextureIndex(int32_t lengthCode, int32_t colourKind, int32_t beamed)
 // SymbolTextures entry of an accidental mark ('^', '_', '=') in a colour kind; -1 for none.
 int32_t AccidentalTextureIndex(char mark, int32_t colourKind);
 
+// An accidental's picture starts this far left of the x it is drawn at.
+constexpr int32_t kAccidentalLeft = 15;
+
 void DrawGrandStaffLines(int32_t x1, int32_t x2, int32_t barX);
 void DrawStaffClefs(int32_t x);
 void DrawStaffKeySignature(int32_t x);  // of CurrentKey

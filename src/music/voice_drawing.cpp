@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <string>
@@ -141,6 +142,17 @@ void ArrangeChordColumns(WrittenNote notes[5], const bool drawn[5], const int32_
     }
     placed[done++] = n;
   }
+}
+
+int32_t VoiceAccidentalReach(bool alwaysFlat, int32_t key) {
+  bool drawn[5];
+  ActiveVoices(0, 0, 0, drawn);
+  const int32_t x[5] = {0, LiveVoices[1].X, LiveVoices[2].X, LiveVoices[3].X, LiveVoices[4].X};
+  const VoiceLayout l = LayOut(AnalyseForDrawing(key), alwaysFlat, key, x, drawn);
+  int32_t reach = 0;
+  for (int32_t n = 1; n <= 4; ++n)
+    if (drawn[n] && HasAccidental(l.note[n])) reach = std::max(reach, kAccidentalLeft - l.note[n].AccidentalShift);
+  return reach;
 }
 
 void DrawVoicesOnStaff(bool alwaysFlat, int32_t key, int32_t skip1, int32_t skip2, int32_t skip3) {

@@ -32,6 +32,9 @@ constexpr int32_t kAccidentalClearance = 50;
 void ArrangeChordColumns(WrittenNote notes[5], const bool drawn[5], const int32_t x[5]);
 
 void DrawVoicesOnStaff(bool alwaysFlat, int32_t key, int32_t skip1, int32_t skip2, int32_t skip3);
+// How far left of their x the accidentals of the active live voices reach,
+// laid out as DrawVoicesOnStaff lays them out (0 when none has one).
+int32_t VoiceAccidentalReach(bool alwaysFlat, int32_t key);
 void DrawVoicesByChordRole(int32_t key);
 void DrawVoicesAtX(int32_t x, int32_t key);
 void DrawPitchesAtX(int32_t x, int32_t key, int32_t pitch1, int32_t pitch2, int32_t pitch3, int32_t pitch4);

@@ -12,6 +12,7 @@
 #include "music/pitch.h"
 #include "music/song_transpose.h"
 #include "gui/toolkit.h"
+#include "gui/text_colours.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "core/glut_guard.h"
@@ -306,7 +307,8 @@ void DrawScoreOverviewBestScore() {
   DrawBitmapText(S.Font, std::to_string(best), 530, 540);
   DrawBitmapText(S.Font, TessituraName(tessitura), 620, 540);
   if (holder != CurrentUserId) SetGradeColour(grade);
-  DrawBitmapText(S.Font, name, 710, 540);
+  // The holder's name ends inside the score overview's frame.
+  DrawBitmapText(S.Font, TextFittingWidth(name, 912 - 4 - 710), 710, 540);
   SetColour(0, 0, 0);
 }
 
@@ -343,7 +345,7 @@ void ExerciseResultDisplay() {
   const int32_t f = S.Font;
   BeginScreenFrame();
   SetColour(0, 0, 0);
-  DrawBitmapText(f, std::string("Exercise Title: ") + LessonFolderNames[LessonIndex()], 30, 650);
+  DrawBitmapText(f, std::string("Exercise Title: ") + LessonTitles[LessonIndex()], 30, 650);
   DrawBitmapText(f, ExerciseTypeLine(CurrentExerciseType), 470, 650);
   const int32_t points = Points();
   const ScoreGrade grade = GradeScore(points, CurrentLesson);
@@ -365,11 +367,11 @@ void ExerciseResultDisplay() {
   DrawBitmapText(f, "HighScore ", 530, 560);
   DrawBitmapText(f, "Tessit. ", 620, 560);
   DrawBitmapText(f, "Who: ", 710, 560);
-  DrawBitmapText(f, LessonFolderNames[LessonIndex()], 30, 540);
+  DrawBitmapText(f, LessonTitles[LessonIndex()], 30, 540);
   DrawScoreOverviewUserScore();
   DrawScoreOverviewBestScore();
 
-  SetColour(0.1f, 0.5f, 0.1f);
+  SetColour(kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b);
   DrawBitmapText(f, "This Exercise Score: ", 30, 495);
   SetGradeColour(grade);
   OutlineRect(25, 465, 912, 488, -6);

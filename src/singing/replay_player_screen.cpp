@@ -14,6 +14,7 @@
 #include "gui/hint_bar.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "music/generator.h"
 #include "platform/trace.h"
 #include "core/glut_guard.h"
@@ -210,7 +211,7 @@ void DrawReplayPlayerButtons() {
 
 void DrawReplayPlayerNavigation() {
   glDisable(GL_TEXTURE_2D);
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(TextFont, "Navigation:", 470, 102);
   glBegin(GL_LINE_LOOP);
   glVertex3f(465, 95, -6);

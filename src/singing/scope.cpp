@@ -7,6 +7,7 @@
 
 #include "music/lesson_tables.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "singing/block_analysis.h"
 #include "singing/pitch_detect.h"
 #include "singing/take_cells.h"
@@ -53,7 +54,7 @@ void DrawScope() {
   for (int32_t j = start; j < start + kTracePoints; ++j)
     glVertex3i(150 + j - start, ScopePointHeight(SmoothedWindow[j]), -9);
   glEnd();
-  glColor4f(1, 0, 1, 0.4f);
+  SetTextColour(kScopeMagenta);
   glBegin(GL_LINES);
   glVertex3i(150, 32, -11);
   glVertex3i(454, 32, -11);

@@ -9,6 +9,7 @@
 #include "music/lesson_tables.h"
 #include "music/song_events.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "singing/pitch_graph.h"
 #include "music/staff_drawing.h"
 #include "core/timer.h"
@@ -126,7 +127,7 @@ void DrawSongTempo() {
 }
 
 void DrawSongScorePanel() {
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(TextFont, "Scores:", 10, 750);
   glBegin(GL_LINE_STRIP);
   glVertex3d(5, 745, -6);

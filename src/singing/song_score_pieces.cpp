@@ -9,6 +9,7 @@
 #include "singing/lesson_loader.h"
 #include "music/lesson_tables.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "media/image_sets.h"
 #include "music/generator.h"
 #include "music/staff_drawing.h"
@@ -63,7 +64,8 @@ int32_t MarkX(int32_t i, int32_t current) {
   return Round(ScoreAxisX(t, e.ScoreX, 0));
 }
 
-constexpr ScoreColour kTextPast = {0, 0, 1}, kTextCurrent = {0, 0.5333f, 0}, kTextComing = {0, 0, 0};
+constexpr ScoreColour kTextPast = {0, 0, 1}, kTextCurrent = {kRightGreen.r, kRightGreen.g, kRightGreen.b},
+                      kTextComing = {0, 0, 0};
 
 }  // namespace
 

@@ -223,7 +223,7 @@ void StartEditing(ButtonRecord& field, const char* prompt) {
 void CreateInstallScreenButtons() {
   S.Cells.ScreenPhase = 0;
   S.Font = 2;
-  CreateButton(kInstallNameField, S.NameField, TextField, 130, 390, 390, 406, IdleState, 1, "", nullptr);
+  CreateButton(kInstallNameField, S.NameField, TextField, 130, 130 + UserNameFieldWidth, 390, 406, IdleState, 1, "", nullptr);
   CreateButton(kInstallPasswordField, S.PasswordField, PasswordField, 130, 390, 350, 366, IdleState, 1, "",
                &S.NameField);
   CreateButton(0, S.GoButton, PushButton, 130, 175, 310, 328, IdleState, 1, "Go", &S.PasswordField);

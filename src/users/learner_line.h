@@ -5,5 +5,6 @@
 
 // Draws "User:" and the learner's name 60 pixels to its right at userX, and
 // "Tessitura:" at tessituraX with the tessitura's name at tessituraNameX, in
-// black (alpha 0.4) at height y.
+// black (alpha 0.4) at height y. A name that reaches within two characters
+// of "Tessitura:" moves both tessitura texts right by as much.
 void DrawLearnerLine(int32_t font, double y, double userX, double tessituraX, double tessituraNameX);

@@ -9,6 +9,7 @@
 #include "media/sound.h"
 #include "media/streamed_sound.h"
 #include "gui/toolkit.h"
+#include "gui/text_colours.h"
 #include "core/frame_record.h"
 #include "core/glut_guard.h"
 #include "core/learner.h"
@@ -37,8 +38,9 @@ constexpr int32_t kUp = 101, kDown = 103;
 // Hit-test order: the rows, then the other records.
 const ScreenButton kButtons[] = {
     ROW(0), ROW(1), ROW(2), ROW(3), ROW(4), ROW(5), ROW(6), ROW(7),
-    {&LessonMenu.ShowOptionsToggle, 0, kMenuShowOptionsAction, "Click to set Show Options",
-     "Release Button to set ShowOptions"},
+    // The switch is never drawn: over it the hint bar says nothing, as over
+    // any blank place.
+    {&LessonMenu.ShowOptionsToggle, 0, kMenuShowOptionsAction, "", ""},
     {&LessonMenu.StatisticsButton, 0, kMenuStatisticsAction, "Click to display statistics",
      "Release Button to display statistics"},
     {&LessonMenu.PreviousPageButton, 0, kMenuPreviousPageAction, "Click to select previous lessons",
@@ -155,9 +157,9 @@ int32_t FocusedLessonRow() {
 
 GradeColour GradeColourOf(int32_t grade) {
   switch (grade) {
-    case 2: return {0.0f, 0.7529f, 0.0f};
-    case 3: return {0.65f, 0.65f, 0.0f};
-    case 4: return {1.0f, 0.0f, 0.0f};
+    case 2: return {kRightGreen.r, kRightGreen.g, kRightGreen.b};
+    case 3: return {kGradeOlive.r, kGradeOlive.g, kGradeOlive.b};
+    case 4: return {kWrongRed.r, kWrongRed.g, kWrongRed.b};
     default: return {0.0f, 0.0f, 1.0f};
   }
 }
@@ -279,7 +281,8 @@ void DrawLessonMenuBestScores() {
       SetColour(0, 0, 0);
     else
       SetGradeColour(grade);
-    DrawBitmapText(S.Font, name, 830, y);
+    // The holder's name ends inside the rows' frame.
+    DrawBitmapText(S.Font, TextFittingWidth(name, 979 - 4 - 830), 830, y);
     SetColour(0, 0, 1);
   }
 }

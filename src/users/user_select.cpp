@@ -66,7 +66,7 @@ void ApplyListChoice(int32_t listId, int32_t item);
 void TakeFieldText(int32_t code, const std::string& text);
 void EscapedEdit();
 
-constexpr int32_t kNameButtonRight = 130 + 4 + 9 * UserNameCapacity + 4;
+constexpr int32_t kNameButtonRight = 130 + UserNameFieldWidth;
 constexpr const char* kNamePrompt = "Type a new Username and press <Return> or hit <Escape>";
 constexpr const char* kPasswordPrompt = "Type a password and press <Return> or hit <Escape>";
 const char* FieldPrompt(int32_t code) { return code == kUserSelectPasswordField ? kPasswordPrompt : kNamePrompt; }
@@ -304,7 +304,7 @@ void CreateUserSelectButtons() {
   CreateButton(0, S.AboutButton, PushButton, 620, 683, 680, 698, IdleState, 1, "About", nullptr);
   BuildUserRows();
   ButtonRecord* last = &S.Rows[5].Delete;
-  CreateButton(kUserSelectNameField, S.NewUserField, TextField, 130, 390, 388, 406, IdleState, 1, "", last);
+  CreateButton(kUserSelectNameField, S.NewUserField, TextField, 130, kNameButtonRight, 388, 406, IdleState, 1, "", last);
   CreateButton(0, S.NewUserTessituraButton, DropDownButton, 500, 572, 388, 406, IdleState, 1, "high",
                &S.NewUserField);
   CreateButton(0, S.AddButton, PushButton, 620, 657, 388, 406, IdleState, 1, "Add", &S.NewUserTessituraButton);

@@ -34,6 +34,9 @@ inline constexpr int32_t UserRecordSize = 92932;
 inline constexpr int32_t UserRecordCount = 20;
 inline constexpr int32_t UsersFileSize = UserRecordSize * UserRecordCount;  // 1,858,640
 inline constexpr int32_t UserNameCapacity = 40;    // a record's name holds 40 bytes
+// The width of a field or button that shows a whole name in the 9-pixel
+// font: the caption's 4-pixel margin on both sides.
+inline constexpr int32_t UserNameFieldWidth = 4 + 9 * UserNameCapacity + 4;
 inline constexpr int32_t LearnerRecordCount = 10;  // records 0..9 are searched by id
 inline constexpr int32_t ShownLearnerCount = 6;    // the user selection rows show records 0..5
 inline constexpr int32_t PasswordRecordIndex = 10;

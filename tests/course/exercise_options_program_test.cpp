@@ -60,32 +60,31 @@ void Steps(Session& s) {
   Return(s);  // Add; the focus goes to the new learner's row
   if (!WaitForColour(s, 131, 555, kFocusOutline)) return void(s.failure = "the new row has no focus");
   if (!Step(s, "screen 3 -> 6\n", [&] { Return(s); })) return void(s.failure = "no lesson menu");
-  // ShowOptions on. The toggle is not drawn; its help line is: shown while
-  // the pointer rests on it, gone with the tick that performs the click.
+  // ShowOptions on. The toggle is drawn nowhere and has no help line; the
+  // help line of the lesson row the pointer goes on to shows with a tick
+  // after the one that performs the click.
   auto help = [&] {
     return testsupport::CountWindowPixels(s.display, s.window.id, 140, 370, 58, 72, 1,
                                           [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; });
   };
-  Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "515", std::to_string(775 - 312)});
-  if (!s.WaitFor([&] { return help() > 30; }))
-    return void(s.failure = "no help line over ShowOptions");
   s.Click(515, 312);
-  if (!s.WaitFor([&] { return help() < 5; }))
-    return void(s.failure = "ShowOptions was not switched on");
+  Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "160", std::to_string(775 - 425)});
+  if (!s.WaitFor([&] { return help() > 30; }))
+    return void(s.failure = "no help line over lesson 8's row");
   if (!Step(s, "screen 11 -> 13\n", [&] { s.Click(160, 425); }))  // lesson 8
     return void(s.failure = "no lesson overview");
   if (!Step(s, "screen 13 -> 12\n", [&] { Return(s); }))  // Start has the focus
     return void(s.failure = "no options screen after Start");
-  if (!Step(s, "screen 12 -> 14\n", [&] { s.Click(362, 555); }))  // Info
+  if (!Step(s, "screen 12 -> 14\n", [&] { s.Click(308, 555); }))  // Info
     return void(s.failure = "no information screen");
   if (!Step(s, "screen 14 -> 12\n", [&] { Return(s); }))  // Close has the focus
     return void(s.failure = "information screen not closed");
-  if (!Step(s, "screen 12 -> 15\n", [&] { s.Click(362, 577); }))  // Listen
+  if (!Step(s, "screen 12 -> 15\n", [&] { s.Click(308, 577); }))  // Listen
     return void(s.failure = "no sample screen");
   if (!Step(s, "screen 15 -> 12\n", [&] { Return(s); }))
     return void(s.failure = "sample screen not closed");
-  s.Click(350, 291);  // the tempo field, "50"
-  if (!WaitForColour(s, 362, 291, kEditingField)) return void(s.failure = "the tempo field is not edited");
+  s.Click(296, 291);  // the tempo field, "50"
+  if (!WaitForColour(s, 308, 291, kEditingField)) return void(s.failure = "the tempo field is not edited");
   Xdo(s, {"key", "BackSpace", "BackSpace"});
   Xdo(s, {"type", "80"});
   Return(s);

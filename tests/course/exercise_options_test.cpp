@@ -136,7 +136,7 @@ TEST(ExerciseOptionsControls, BuiltFromTheOptionCellsAsAClosedRing) {
   EXPECT_EQ(C().PitchSensitivityField.EditCode, 3);
   EXPECT_EQ(C().BeatAccuracyField.EditCode, 4);
   EXPECT_EQ(C().BeatClicks.X1, 750);
-  EXPECT_EQ(C().BeatClicks.X2, 920);
+  EXPECT_EQ(C().BeatClicks.X2, 924);
   EXPECT_EQ(C().ChangeLesson.Y1, 116);
   EXPECT_EQ(C().Listen.Kind, PushButton);
   EXPECT_EQ(C().CountOff.Kind, DropDownButton);
@@ -658,6 +658,72 @@ TEST(ExerciseOptionsScreen, ListenAndCloseBringTheTablesValuesBack) {
   EXPECT_EQ(FocusedButton, &C().Go);
 }
 
+// Every value a drop-down can show, and every item of its list, fits the
+// drop-down's box left of its arrow (which takes the right 14 pixels), and
+// the left column's labels end before its controls.
+TEST(ExerciseOptionsControls, EveryCaptionAndListItemFitsItsBox) {
+  CurrentLesson = 13;
+  PrepareExerciseOptions();
+  struct Case {
+    ButtonRecord Controls::*opener;
+    const char* const* names;
+    int32_t count;
+  } cases[] = {{&Controls::NoteAssistance, NoteAssistanceNames, 8}, {&Controls::AssistanceVoice, VoiceNames, 5},
+               {&Controls::AssistanceClick, ClickNames, 6},         {&Controls::CountOff, CountOffNames, 5},
+               {&Controls::SongPartVoice, VoiceNames, 5},           {&Controls::BeatClicks, ClickNames, 6}};
+  for (const Case& c : cases) {
+    const ButtonRecord& b = C().*(c.opener);
+    for (int32_t i = 0; i < c.count; ++i) {
+      const int32_t right = b.X1 + 4 + 9 * static_cast<int32_t>(std::strlen(c.names[i]));
+      EXPECT_LE(right, b.X2 - 14) << c.names[i] << " in the drop-down at x " << b.X1;
+    }
+  }
+  for (int32_t i = 0; i < kExerciseOptionsControlCount; ++i) {
+    const ButtonRecord& b = *ExerciseOptionsControl(i);
+    if (b.X1 < 465) EXPECT_GE(b.X1, 30 + 9 * 26 + 9) << i;  // the labels hold at most 26 characters
+  }
+}
+
+// A lesson that is not sung shows only what acts on it: Listen, Info, Go,
+// Exit and ChangeLesson. The singing options are neither drawn nor taken by
+// a click, and the tab ring runs through the five.
+TEST(ExerciseOptionsScreen, ALessonThatIsNotSungShowsNoSingingOptions) {
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
+  struct Case {
+    int32_t lesson;
+    bool sung;
+  } cases[] = {{12, false}, {27, false}, {26, false}, {8, true}, {25, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lesson);
+    EnterOptions(c.lesson, 70);
+    Tick();
+    const auto p = guitest::Picture::Read();
+    // The group headings and their rows: "Exercise Options", "Display Options", "Sound Options".
+    EXPECT_EQ(p.Dark(30, 212, 452, 500) > 200, c.sung);
+    EXPECT_EQ(p.Dark(470, 212, 928, 600) > 200, c.sung);
+    EXPECT_GT(p.Dark(30, 540, 260, 575), 100);  // "Listen to Exercise", "Display Info"
+    EXPECT_GT(p.Dark(470, 110, 740, 165), 100);  // the Control group's rows
+    int32_t ring = 1;
+    for (const ButtonRecord* walk = C().Go.NextField; walk != &C().Go && ring <= 28; walk = walk->NextField) {
+      ASSERT_NE(walk, nullptr);
+      ++ring;
+    }
+    EXPECT_EQ(ring, c.sung ? kExerciseOptionsControlCount : 5);
+    const int32_t scope = Scope;
+    Click(C().Scope);
+    Tick();
+    EXPECT_EQ(Scope != scope, c.sung);
+    Press(C().CountOff);
+    Tick();
+    EXPECT_EQ(ListOpen != 0, c.sung);
+    Release(C().CountOff);
+    MouseCallback(0, 0, 1000, 700);
+    Tick();
+    MouseCallback(0, 1, 1000, 700);
+    Tick();
+  }
+}
+
 TEST(ExerciseOptionsWindow, TheScreenIsDrawn) {
   if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   EnterOptions(13, 70);
@@ -669,7 +735,7 @@ TEST(ExerciseOptionsWindow, TheScreenIsDrawn) {
   EXPECT_GT(p.Dark(470, 627, 650, 642), 30);  // "Exercise Type: Song"
   for (int y = 458; y >= 216; y -= 22) EXPECT_GT(p.Dark(30, y - 2, 300, y + 11), 20) << y;
   for (int y = 568; y >= 436; y -= 22) EXPECT_GT(p.Dark(470, y - 2, 730, y + 11), 20) << y;
-  EXPECT_GT(p.Dark(334, 284, 366, 298), 5);   // the tempo "70"
+  EXPECT_GT(p.Dark(280, 284, 312, 298), 5);   // the tempo "70"
 
   // With the count-off list open, and the hint bar's title.
   Press(C().CountOff);

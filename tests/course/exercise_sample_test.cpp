@@ -46,16 +46,19 @@ void EnterSample(int32_t lesson) {
 }
 
 TEST(ExerciseSampleTable, LinesLengthsAndCycles) {
-  EXPECT_EQ(ExerciseSampleDescription(10).line1, "Playing Sample Lesson7 Voice: Flute; Tempo: 60;  Key: C Major; ");
+  // Each sample is named by its lesson's title, not its folder.
+  EXPECT_EQ(ExerciseSampleDescription(10).title, "Playing Sample: Ear Training 50 cents");
+  EXPECT_EQ(ExerciseSampleDescription(10).line1, "Voice: Flute; Tempo: 60;  Key: C Major; ");
   EXPECT_EQ(ExerciseSampleDescription(10).line2, "GuitarChords: On; Accompaniment: Off; BeatClicks: noClicks");
-  EXPECT_EQ(ExerciseSampleDescription(27).line1, "Playing Sample Lesson24 Voice: Mute; Tempo: 60;  Key: C Major; ");
-  EXPECT_EQ(ExerciseSampleDescription(25).line1, "Playing Sample Lesson22 Voice: Flute; Tempo: 100;  Key: A Major; ");
+  EXPECT_EQ(ExerciseSampleDescription(27).line1, "Voice: Mute; Tempo: 60;  Key: C Major; ");
+  EXPECT_EQ(ExerciseSampleDescription(25).title, "Playing Sample: Arpeggiate chord");
+  EXPECT_EQ(ExerciseSampleDescription(25).line1, "Voice: Flute; Tempo: 100;  Key: A Major; ");
   EXPECT_EQ(ExerciseSampleDescription(4).line1, ExerciseSampleDescription(5).line1);
   EXPECT_EQ(ExerciseSampleDescription(29).line1, "No Sample recorded");
   EXPECT_EQ(ExerciseSampleDescription(29).line2, "");
   EXPECT_EQ(ExerciseSampleDescription(1).line1, "Not Possible");
   EXPECT_EQ(ExerciseSampleDescription(3).line1, "No Information available yet");
-  EXPECT_EQ(ExerciseSampleDescription(3).line2, "for this Lesson:ChordExplorer");
+  EXPECT_EQ(ExerciseSampleDescription(3).line2, "for this Lesson: ChordExplorer");
   EXPECT_EQ(ExerciseSampleDescription(0).lengthMs, 3000);
   EXPECT_EQ(ExerciseSampleDescription(28).lengthMs, 2900);
   // Lesson 10 starts again after 1120 drawn frames.
@@ -181,12 +184,13 @@ TEST(ExerciseSampleWindow, TheSampleLinesAreDrawn) {
   Tick();
   testsupport::SaveWindowPng(PicturePath("exercise_sample.png"));
   const auto p = guitest::Picture::Read();
-  EXPECT_GT(p.Dark(196, 587, 260, 603), 10);  // "Lesson24"
+  EXPECT_GT(p.Dark(205, 587, 420, 603), 100);  // "Move the notes into place"
   EXPECT_GT(p.Dark(430, 617, 470, 633), 10);  // "high"
-  const int len1 = static_cast<int>(ExerciseSampleDescription(27).line1.size());
-  EXPECT_GT(p.Dark(130, 537, 130 + 9 * (len1 - 2), 551), 100);
-  EXPECT_GT(p.Dark(130, 517, 600, 531), 100);
-  EXPECT_EQ(p.Dark(130, 320, 900, 510), 0);
+  const int title = static_cast<int>(ExerciseSampleDescription(27).title.size());
+  EXPECT_GT(p.Dark(130, 537, 130 + 9 * (title - 2), 551), 100);
+  EXPECT_GT(p.Dark(130, 517, 450, 531), 100);
+  EXPECT_GT(p.Dark(130, 497, 600, 511), 100);
+  EXPECT_EQ(p.Dark(130, 320, 900, 490), 0);
   EXPECT_GT(p.Dark(130, 288, 240, 303), 10);  // "start lesson"
   alSourceStop(Sources[1]);
 }

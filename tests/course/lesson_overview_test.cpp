@@ -8,6 +8,7 @@
 
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
+#include "gui/text.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -72,13 +73,15 @@ TEST(LessonOverviewDescriptions, LessonFiveDescribesTheLeftOrRightLesson) {
 
 // The lesson's screen follows the overview straight away unless the hidden
 // ShowOptions switch is on, so no overview sends the learner to the
-// options screen's Listen button.
-TEST(LessonOverviewDescriptions, NoOverviewPointsToAListenButtonTheNextScreenLacks) {
+// options screen's Listen button; and the overview's own buttons are Start
+// and ChangeLesson, so none tells the learner to click Close.
+TEST(LessonOverviewDescriptions, NoOverviewPointsToAButtonItsScreensLack) {
   for (int32_t lesson = 1; lesson <= 29; ++lesson) {
     const LessonDescription* d = LessonDescriptionFor(lesson);
     for (int32_t i = 0; i < d->count; ++i)
-      EXPECT_EQ(std::string(d->lines[i]).find("Listen on the next screen"), std::string::npos)
-          << "lesson " << lesson << ": " << d->lines[i];
+      for (const char* words : {"Listen on the next screen", "click Close", "Close"})
+        EXPECT_EQ(std::string(d->lines[i]).find(words), std::string::npos)
+            << "lesson " << lesson << ": " << d->lines[i];
   }
 }
 
@@ -208,6 +211,27 @@ TEST(LessonOverviewScreen, HelpTextsAndAPressReleasedOutside) {
   EXPECT_EQ(ScreenState, ScreenLessonOverview);
 }
 
+// The longest name the fields take moves "Tessitura:" and the tessitura
+// along after it; no other text is drawn over the name.
+TEST(LessonOverviewWindow, TheLongestNameFitsTheLearnerLine) {
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
+  const std::string name = "Maximilian-Alexander_Wolfgang-Bartholome";
+  EnterOverview(4);
+  CurrentUserName = name;
+  CurrentTessitura = 3;
+  Tick();
+  testsupport::SaveWindowPng(PicturePath("lesson_overview_long_name.png"));
+  const auto p = guitest::Picture::Read();
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor4f(0, 0, 0, 1);
+  DrawBitmapText(2, name, 190, 620);
+  const auto alone = guitest::Picture::Read();
+  const int nameEnd = 190 + 9 * static_cast<int>(name.size());
+  EXPECT_EQ(p.Dark(188, 615, nameEnd + 9, 635), alone.Dark(188, 615, nameEnd + 9, 635)) << "a text over the name";
+  EXPECT_GT(p.Dark(nameEnd + 9, 615, nameEnd + 9 * 17, 635), 60) << "\"Tessitura: high\" after it";
+  EXPECT_EQ(p.Dark(nameEnd + 9 * 18, 615, 1124, 635), 0);
+}
+
 TEST(LessonOverviewWindow, TheLessonAndItsDescriptionAreDrawn) {
   if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "no display";
   EnterOverview(4);
@@ -219,7 +243,7 @@ TEST(LessonOverviewWindow, TheLessonAndItsDescriptionAreDrawn) {
   EXPECT_GT(p.Dark(20, 700, 160, 716), 20);           // "Lesson Overview "
   EXPECT_GT(p.Dark(190, 617, 230, 633), 10);          // the user's name
   EXPECT_GT(p.Dark(430, 617, 490, 633), 10);          // "medium"
-  EXPECT_GT(p.Dark(196, 587, 260, 603), 10);          // "Lesson1"
+  EXPECT_GT(p.Dark(205, 587, 330, 603), 40);          // "Interval Names", the lesson's title
   for (int i = 1; i <= 12; ++i) EXPECT_GT(p.Dark(130, 557 - 20 * i, 400, 570 - 20 * i), 10) << "line " << i;
   EXPECT_EQ(p.Dark(130, 257, 900, 290), 0);           // lines 13 to 15 are empty
   EXPECT_GT(p.Dark(350, 155, 600, 170), 20);          // "Close Info box and start lesson .."
@@ -239,7 +263,7 @@ TEST(LessonOverviewWindow, TheLessonAndItsDescriptionAreDrawn) {
   Tick();
   p = guitest::Picture::Read();
   EXPECT_GT(p.Dark(130, 417, 480, 433), 50);
-  EXPECT_GT(p.Dark(130 + 9 * 16, 397, 130 + 9 * 32, 413), 20);  // "NoLessonSelected" after "for this Lesson:"
+  EXPECT_GT(p.Dark(130 + 9 * 17, 397, 130 + 9 * 33, 413), 20);  // "NoLessonSelected" after "for this Lesson: "
   EXPECT_EQ(p.Dark(130, 437, 900, 550), 0);
   CurrentLesson = 24;
 

@@ -18,8 +18,10 @@
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
+#include "gui/text_colours.h"
 #include "lesson_fixture.h"
 #include "lessons/chords/chord_lessons.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "media/sample_bank.h"
 #include "music/chord_player.h"
 #include "music/generator.h"
@@ -632,6 +634,52 @@ TEST_F(ChordLessonTest, AGivenSeventhChordIsSpelledOnItsOwnRoot) {
   lessontest::LoadBuiltStaffPictures();
 }
 
+// Every screen's answer buttons hold their captions with a clear gap before
+// the outline (drawn 3 pixels inside the right edge), "Diminished Root"
+// included.
+TEST_F(ChordLessonTest, EveryAnswerCaptionKeepsClearOfItsOutline) {
+  for (int32_t s = 0; s < kChordScreenCount; ++s) {
+    SCOPED_TRACE(kShotNames[s]);
+    ReachQuestion(s);
+    for (int32_t k = 0; k < kChordScreens[s].answerCount; ++k) {
+      const ButtonRecord& b = C().AnswerButtons[k];
+      const int32_t end = b.X1 + 4 + 9 * static_cast<int32_t>(b.Caption.size());
+      EXPECT_LE(end + 2, b.X2 - 3) << b.Caption;
+    }
+  }
+}
+
+// Lesson 23's chords whose given answer is written with accidentals in
+// columns reaching far left of the notes: the given chord's column moves
+// right until every accidental stands inside the red box.
+TEST_F(ChordLessonTest, TheGivenChordsAccidentalsStayInsideTheRedBox) {
+  drawtest::InstallMadeUpPictures();
+  SetParts({{0, 0, 1, 15, 39, 27}});
+  struct Case {
+    int32_t quality, inversion, root;
+  } cases[] = {{Minor, 0, 30}, {Major, 2, 36}, {7, 0, 27}, {9, 1, 29}};  // 7 half-diminished, 9 augmented major
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "quality " << c.quality << " inversion " << c.inversion << " root " << c.root);
+    ReachQuestion(kSeventhQualityInversionScreen);
+    SetQuestion(c.quality, c.inversion, c.root);
+    Frame();
+    ChooseListItem(kChordAnswerList, c.inversion + 1);
+    Act(kChordAnswerBase + c.quality - 2);
+    while (!(Step() == LessonStep::ExerciseFeedback && C().Frame.Frame.value > 140)) Frame();
+    const guitest::Picture p = guitest::Picture::Read();
+    const auto accidentals = [&](int x1, int x2) {
+      int n = 0;
+      for (const drawtest::Rgb a : {drawtest::kSharpColour, drawtest::kFlatColour, drawtest::kNaturalColour})
+        n += p.Count(x1, 300, x2, 700, [&](int r, int g, int b) { return r == a.r && g == a.g && b == a.b; });
+      return n;
+    };
+    EXPECT_EQ(accidentals(0, kEarStaffBoxLeft + 2), 0) << "an accidental on or left of the red box's edge";
+    EXPECT_GE(accidentals(kEarStaffBoxLeft + 2, 330), 2 * 240) << "the given chord's accidentals";
+    if (c.quality == Minor) Save("given_accidentals_inside_the_box");
+  }
+  lessontest::LoadBuiltStaffPictures();
+}
+
 TEST_F(ChordLessonTest, AQualityWithoutAnInversionIsRefusedWithAnAlert) {
   ReachQuestion(kSeventhQualityInversionScreen);
   Act(RightCode(screen_));
@@ -1059,6 +1107,29 @@ TEST_F(ChordLessonTest, PicturesOfEveryState) {
     ASSERT_TRUE(RunUntil(LessonStep::LetUserRehear));
     Frames(2);
     shot(name + "_rehear", {{720, 754, kRed}, {990, 589, kPage}});
+  }
+}
+
+// The feedback's labels over the two chords read on the page: "Your
+// Answer" in red when the answer was wrong and in green when it was right,
+// "Correct Answer" in green, each at least 4.5:1 against the page grey.
+TEST_F(ChordLessonTest, TheFeedbacksAnswerLabelsReadOnThePage) {
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "right" : "wrong");
+    ReachQuestion(kTriadQualityScreen);
+    const int32_t correct = ChordCorrectButton(screen_);
+    Act(kChordAnswerBase + (right ? correct : (correct + 1) % 4));
+    while (!(Step() == LessonStep::ExerciseFeedback && C().Frame.Frame.value > 200)) Frame();
+    Save(right ? "feedback_labels_right" : "feedback_labels_wrong");
+    const guitest::Picture p = guitest::Picture::Read();
+    const TextColour your = right ? kRightGreen : kWrongRed;
+    EXPECT_GT(p.Near(243, 645, 300, 665, your.r, your.g, your.b), 20) << "\"Your\"";
+    struct Label {
+      const char* text;
+      int x, y;
+    } labels[] = {{"Your", 245, 650}, {"Answer", 245, 630}, {"Correct", 375, 650}, {"Answer", 375, 630}};
+    for (const Label& l : labels)
+      EXPECT_GE(p.TextContrast(l.x - 2, l.y - 5, l.x + 66, l.y + 14), 4.5) << l.text << " at x " << l.x;
   }
 }
 

@@ -808,7 +808,7 @@ TEST_F(ChordsIntroTest, MissingNoteQuizHelpsVerdictsAndTheSameQuestionAgain) {
   Frame();
   EXPECT_EQ(PointsToEarn, 20);
   EXPECT_EQ(L.MissingNoteChord[3].Pitch, 38);
-  // "showOnStaff" first: one point, the panel and brackets; "showIntervals" then costs nothing.
+  // "NotesOnStaff" first: one point, the panel and brackets; "showIntervals" then costs nothing.
   Act(ChordsIntroShowOnStaff);
   EXPECT_EQ(PointsToEarn, 1);
   EXPECT_TRUE(L.MissingNoteIntervalsShown);

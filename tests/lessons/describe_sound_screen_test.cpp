@@ -15,6 +15,7 @@
 #include "music/lesson_tables.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
+#include "gui/text_colours.h"
 #include "gui/lists.h"
 #include "gui/picture.h"
 #include "lesson_fixture.h"
@@ -497,7 +498,9 @@ TEST_F(DescribeSoundScreenTest, ListsKeepTheReleasedItemAndTheItemsOfEachKind) {
 TEST_F(DescribeSoundScreenTest, ListsFitTheirPanelAndTheirVerdictsStayReadable) {
   ReachQuestion();
   guitest::Picture closed = guitest::Picture::Read();
-  const auto legend = [](const guitest::Picture& p) { return p.Near(615, 76, 725, 96, 0.1f, 0.5f, 0.1f); };
+  const auto legend = [](const guitest::Picture& p) {
+    return p.Near(615, 76, 725, 96, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b);
+  };
   const int legendPixels = legend(closed);
   ASSERT_GT(legendPixels, 20) << "\"Navigation:\"";
   for (int kind : {SoundInterval, SoundTriad}) {

@@ -397,4 +397,25 @@ TEST_P(LeftOrRightJudge, OnlyTheButtonOfTheAskedSideScores) {
 INSTANTIATE_TEST_SUITE_P(Lessons, LeftOrRightJudge, ::testing::Values(kUnits[0]),
                          [](const ::testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
 
+// "Select instrument ....." stands only beside its list: the sine question
+// (assist 0), which plays a flute against the sine, shows neither; the
+// others show both.
+using LeftOrRightInstrument = EarUnitScreen;
+TEST_P(LeftOrRightInstrument, TheInstrumentLabelOnlyBesideItsList) {
+  for (const int32_t assist : {0, 1}) {
+    SCOPED_TRACE(assist);
+    ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+    CurrentPartAssist = assist;
+    UnitFrame();
+    const guitest::Picture p = guitest::Picture::Read();
+    const int label = p.Count(90, 190, 290, 206, [](int r, int g, int b) { return r < 60 && g < 60 && b > 150; });
+    if (assist == 0)
+      EXPECT_EQ(label, 0) << "the label without its list";
+    else
+      EXPECT_GT(label, 100) << "the label beside its list";
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Lessons, LeftOrRightInstrument, ::testing::Values(kUnits[0]),
+                         [](const ::testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -943,10 +943,11 @@ TEST_F(IntroLessonTest, EveryKindOfSceneDrawsItsPieces) {
 }
 
 // The closing narration draws its ladders, staff and pages over the whole
-// window: each page title still reads on top of them, every pixel of its
-// letters black with the page's light colour around them, and the ladder
-// stays where the scene shows it.
-TEST_F(IntroLessonTest, TheClosingNarrationsTitlesReadOverItsPictures) {
+// window: each page title stands where no picture reaches, every pixel of
+// its letters black with nothing but the cleared page around them (no
+// ladder rail, step or label crosses it), and the ladder stays where the
+// scene shows it.
+TEST_F(IntroLessonTest, TheClosingNarrationsTitlesStandClearOfItsPictures) {
   const std::string images = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/images.prod";
   ASSERT_TRUE(std::filesystem::exists(images + "/Images1")) << "the data folder is not built (build/data)";
   std::filesystem::create_directory_symlink(images, data_ + "images.prod");
@@ -959,8 +960,10 @@ TEST_F(IntroLessonTest, TheClosingNarrationsTitlesReadOverItsPictures) {
     int32_t from, to, x;
     std::string text;
   };
-  const Title titles[] = {{36194, 37778, 20, "Introduction: Perfect intervals"},
-                          {37779, 40315, 20, "Introduction: Constructing the Major triad"},
+  const Title titles[] = {{36194, 36523, 20, "Introduction: Perfect intervals"},
+                          {36524, 37529, 560, "Introduction: Perfect intervals"},
+                          {37530, 38331, 805, "Introduction: Perfect intervals"},
+                          {38332, 40315, 560, "Introduction: Constructing the Major triad"},
                           {40316, 41725, 560, "Introduction: The Ladder and the staff"},
                           {41726, 43210, 560, "Introduction: The Major scale"},
                           {43211, 43904, 560, "Introduction: Overtones are in almost every sound"},
@@ -996,16 +999,26 @@ TEST_F(IntroLessonTest, TheClosingNarrationsTitlesReadOverItsPictures) {
         const unsigned char* c = p.At(a.x, a.y);
         light += guitest::ContrastRatio(guitest::Luminance(c[0], c[1], c[2]), guitest::Luminance(0, 0, 0)) >= 7.0;
       }
+      // The title's box, from its rule up past its letters, holds the title,
+      // the rule and the cleared page alone.
+      const int right = t.x + 9 * static_cast<int>(t.text.size()) + 4;
+      const int strange = p.Count(t.x - 4, 693, right, 720, [](int r, int g, int b) {
+        const bool page = r == 230 && g == 230 && b == 230, black = r < 80 && g < 80 && b < 80;
+        const bool rule = std::abs(r - 128) <= 2 && std::abs(g - 128) <= 2 && std::abs(b - 26) <= 2;
+        return !page && !black && !rule;
+      });
       EXPECT_EQ(dark, static_cast<int>(letters.size())) << t.text << " at frame " << f;
       EXPECT_EQ(light, static_cast<int>(around.size())) << t.text << " at frame " << f;
-      if (dark != static_cast<int>(letters.size()) || light != static_cast<int>(around.size()))
+      EXPECT_EQ(strange, 0) << t.text << " at frame " << f << ": a picture crosses it";
+      if (dark != static_cast<int>(letters.size()) || light != static_cast<int>(around.size()) || strange != 0)
         Shot("closing_title_" + std::to_string(f));
       ++looked;
     }
   }
   EXPECT_GT(looked, 200);
   // The ladders still stand where the scenes draw them, below and beside the title.
-  for (const auto& [frame, name] : {std::pair{36800, "perfect_intervals_ladder"}, {37700, "perfect_intervals_two_ladders"},
+  for (const auto& [frame, name] : {std::pair{36800, "perfect_intervals_ladder"}, {37540, "perfect_intervals_second_ladder"},
+                                    {37700, "perfect_intervals_two_ladders"}, {38000, "two_ladders_fourth_and_second"},
                                     {38900, "major_triad_ladder"}}) {
     JumpTo(frame);
     Tick();

@@ -273,7 +273,7 @@ bool Near(const Rgb& p, int r, int g, int b) {
 }
 bool White(const Rgb& p) { return Near(p, 255, 255, 255); }
 bool Black(const Rgb& p) { return Near(p, 0, 0, 0); }
-bool LegendGreen(const Rgb& p) { return Near(p, 26, 128, 26); }
+bool LegendGreen(const Rgb& p) { return Near(p, 23, 115, 23); }
 bool Magenta(const Rgb& p) { return Near(p, 255, 0, 255); }
 
 int Count(const std::vector<Rgb>& px, bool (*match)(const Rgb&)) {

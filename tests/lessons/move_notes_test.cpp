@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +19,6 @@
 #include "gui/lists.h"
 #include "gui/picture.h"
 #include "lesson_fixture.h"
-#include "gui/picture.h"
 #include "lessons/chord_intro/move_notes.h"
 #include "lessons/chord_intro/note_handles.h"
 #include "media/image_sets.h"
@@ -372,6 +372,53 @@ TEST_F(MoveNotesTest, DraggingANoteWithThePointer) {
   ASSERT_EQ(M.Progress, MoveNotesExerciseFeedback);
   MoveNotesLessonMouse(0, 0, x + 1, down(180 + 280));
   EXPECT_EQ(M.Actions.PendingAction, 0) << "a handle answered in the feedback";
+}
+
+// The question asks to "drag the Red Point": each note the learner can
+// drag shows a red point big enough to see, in the middle of the handle that
+// takes the press, and the whole point inside it. A triad's fourth voice is
+// drawn nowhere and takes no press where its handle lies.
+TEST_F(MoveNotesTest, EachNoteShowsTheRedPointItIsDraggedBy) {
+  ReachQuestion();
+  ASSERT_EQ(M.VoiceCount, 3);
+  Frame();
+  testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/move_notes_red_points.png");
+  const guitest::Picture p = guitest::Picture::Read();
+  const auto red = [&](int x1, int y1, int x2, int y2) {
+    const int R = static_cast<int>(kHandlePointColour[0] * 255 + 0.5f);
+    return p.Count(x1, y1, x2, y2, [R](int r, int g, int b) { return std::abs(r - R) <= 2 && g < 8 && b < 8; });
+  };
+  for (int32_t k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    const ButtonRecord& h = M.NoteHandles[k];
+    ASSERT_EQ(LiveVoices[k].Active, 1);
+    // A disc of 10 pixels across: about 78 pixels, the middle one red.
+    EXPECT_GE(red(h.X1, h.Y1, h.X2, h.Y2), 60);
+    EXPECT_EQ(red((h.X1 + h.X2) / 2, (h.Y1 + h.Y2) / 2, (h.X1 + h.X2) / 2 + 1, (h.Y1 + h.Y2) / 2 + 1), 1);
+    EXPECT_EQ(red(h.X1 - 8, h.Y1 - 8, h.X2 + 8, h.Y2 + 8), red(h.X1, h.Y1, h.X2, h.Y2)) << "the point reaches past its handle";
+  }
+  // The fourth voice's handle, wherever it lies (here in a free place of
+  // the box): no point there, and a press there grabs nothing.
+  ASSERT_EQ(LiveVoices[4].Active, 0);
+  PlaceNoteHandle(M.NoteHandles[4], 440, 300);
+  Frame();
+  const ButtonRecord& fourth = M.NoteHandles[4];
+  const guitest::Picture after = guitest::Picture::Read();
+  EXPECT_EQ(after.Count(fourth.X1, fourth.Y1, fourth.X2, fourth.Y2,
+                        [](int r, int g, int b) { return r > 180 && g < 8 && b < 8; }),
+            0);
+  bool overAnother = false;
+  for (int32_t k = 1; k <= 3; ++k) {
+    const ButtonRecord& h = M.NoteHandles[k];
+    overAnother |= h.X1 < fourth.X1 + 10 && fourth.X1 + 10 < h.X2 && h.Y1 < fourth.Y1 + 10 && fourth.Y1 + 10 < h.Y2;
+  }
+  ASSERT_FALSE(overAnother) << "the fourth handle lies on a note of the chord";
+  HeldMouseButton = 1;
+  MoveNotesLessonMouse(0, 0, fourth.X1 + 10, WindowHeight - (fourth.Y1 + 10));
+  Frame();
+  EXPECT_EQ(M.DragActive, 0);
+  MoveNotesLessonMouse(0, 1, fourth.X1 + 10, WindowHeight - (fourth.Y1 + 10));
+  Frame();
 }
 
 // A moved note and the feedback's chords sound before their frame is

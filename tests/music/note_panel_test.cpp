@@ -177,7 +177,7 @@ TEST(NoteInfoPanel, TriadsAndSeventhsWithLabels) {
       {{25, 29, 32}, 0, "Bb Major Triad@20,32"},          // not "A# Major Triad"
       {{29, 32, 37}, 0, "Bb Major Triad@20,32"},          // first inversion: D F B flat
       {{32, 35, 39}, 0, "F Minor Triad@20,32"},
-      {{28, 31, 34, 37}, 0, "C# diminished 7th Chord@20,32"},
+      {{28, 31, 34, 37}, 0, "C# Diminished 7th Chord@20,32"},
       {{30, 34, 37}, 0, "Eb Major Triad@20,32"},
       {{27, 30, 34}, 6, "C Minor Triad@20,32"},
       {{33, 37, 40}, 0, "F# Major Triad@20,32"},          // F# A# C# and Gb Bb Db tie: the key's name

@@ -452,15 +452,18 @@ TEST_F(StaffPictures, StepConnectorCountOutsideOneToFourStops) {
 TEST_F(StaffPictures, PointsPanelFlashesRedGreenBlue) {
   PointsToEarn = 20;
   TriggerPointsHighlight(1);
+  // The panel's teal goes light on the red and the blue fill and dark on
+  // the green, so that its title reads on each.
   struct Shot {
     int drawsBefore;
     const char* name;
     Rgb fill;
+    Rgb teal;
   };
-  const Shot shots[] = {{0, "red", {204, 0, 0}},
-                        {1, "green", {0, 204, 0}},
-                        {26, "blue", {0, 0, 204}},
-                        {51, "none", {230, 230, 230}}};
+  const Shot shots[] = {{0, "red", {204, 0, 0}, {191, 255, 255}},
+                        {1, "green", {0, 204, 0}, {0, 51, 51}},
+                        {26, "blue", {0, 0, 204}, {191, 255, 255}},
+                        {51, "none", {230, 230, 230}, {0, 112, 112}}};
   int drawn = 0;
   for (const Shot& s : shots) {
     while (drawn < s.drawsBefore) {
@@ -475,8 +478,12 @@ TEST_F(StaffPictures, PointsPanelFlashesRedGreenBlue) {
     const Picture p = Picture::Read();
     EXPECT_TRUE(Is(p, 1050, 580, s.fill)) << s.name;
     EXPECT_TRUE(Is(p, 925, 570, s.fill)) << s.name;
-    EXPECT_TRUE(OnLine(p, 990, 620, {0, 153, 153})) << "the frame, " << s.name;
-    EXPECT_GT(p.Count(930, 603, 1000, 616, [](int r, int g, int b) { return r < 30 && g > 120 && b > 120 && g < 180; }),
+    EXPECT_TRUE(OnLine(p, 990, 620, s.teal)) << "the frame, " << s.name;
+    const Rgb t = s.teal;
+    EXPECT_GT(p.Count(930, 603, 1000, 616,
+                      [t](int r, int g, int b) {
+                        return std::abs(r - t.r) <= 3 && std::abs(g - t.g) <= 3 && std::abs(b - t.b) <= 3;
+                      }),
               10)
         << "the title, " << s.name;
   }
@@ -484,8 +491,7 @@ TEST_F(StaffPictures, PointsPanelFlashesRedGreenBlue) {
   DrawPointsEarned(-7);
   const Picture p = Picture::Read();
   EXPECT_TRUE(Is(p, 1050, 580, {230, 230, 230}));
-  EXPECT_GT(p.Count(985, 572, 1020, 595, [](int r, int g, int b) { return r < 30 && g > 120 && b > 120 && g < 180; }),
-            10);
+  EXPECT_GT(p.Count(985, 572, 1020, 595, [](int r, int g, int b) { return r < 3 && g == 112 && b == 112; }), 10);
 }
 
 TEST_F(StaffPictures, NoteInformationPanel) {

@@ -163,13 +163,13 @@ std::string Steps(int pid, Session& s) {
   Screenshot(s, "replay_options_program.png");
 
   // A wider pitch sensitivity; Return on the field, Return again replays.
-  // The field (330..370 x 259..277) is drawn blue while it is edited.
+  // The field (276..316 x 259..277) is drawn blue while it is edited.
   const auto fieldEdited = [&s] {
-    return testsupport::CountWindowPixels(s.display, s.window.id, 332, 368, 261, 275, 1,
+    return testsupport::CountWindowPixels(s.display, s.window.id, 278, 314, 261, 275, 1,
                                           [](int, int g, int b) { return b > g + 40; }) > 20;
   };
   std::size_t mark = s.TraceMark();
-  s.Click(350, 269);
+  s.Click(296, 269);
   if (!s.WaitFor(fieldEdited)) return "the sensitivity field was not edited";
   testsupport::Xdo(s.display, {"key", "--delay", "40", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
   testsupport::TypeText(s.display, "150");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gui/text_colours.h"
 #include "music/abc_reader.h"
 #include "music/exercise_reader.h"
 #include "singing/lesson_loader.h"
@@ -351,7 +352,7 @@ TEST_F(SongScoreRules, SyllablesByPlaceWithDescendingUnderlined) {
   EXPECT_EQ(texts[0].X, 150 + 10 + 10);
   EXPECT_EQ(texts[0].Y, 295);
   EXPECT_EQ(texts[0].Colour, (ScoreColour{0, 0, 1}));
-  EXPECT_EQ(texts[1].Colour, (ScoreColour{0, 0.5333f, 0}));
+  EXPECT_EQ(texts[1].Colour, (ScoreColour{kRightGreen.r, kRightGreen.g, kRightGreen.b}));
   EXPECT_EQ(texts[2].Colour, (ScoreColour{0, 0, 0}));
   EXPECT_EQ(texts[2].Underline, 2);
   EXPECT_EQ(texts[0].Underline, 0);

@@ -15,6 +15,7 @@
 #include "singing/lesson_loader.h"
 #include "music/lesson_tables.h"
 #include "music/song_events.h"
+#include "gui/text_colours.h"
 #include "gui/mascot.h"
 #include "gui/picture.h"
 #include "media/image_sets.h"
@@ -401,8 +402,9 @@ TEST_F(SymbolDrawing, ScopeTraceBaselineAndFrequency) {
   EXPECT_TRUE(Is(p, 175, 51, trace) || Is(p, 175, 50, trace));
   EXPECT_TRUE(Is(p, 225, 13, trace) || Is(p, 225, 12, trace) || Is(p, 225, 14, trace));
   EXPECT_EQ(p.Count(452, 0, 1124, 70, [&](int r, int g, int b) { return Is(p, 0, 0, {0, 0, 0}) && r == trace.r && g == trace.g && b == trace.b; }), 0);
-  EXPECT_GT(p.Near(440, 31, 454, 33, 1, 0, 1), 5) << "the baseline reaches 454";
-  EXPECT_GT(p.Near(364, 8, 460, 26, 1, 0, 1), 40) << "the frequency text";
+  const TextColour m = kScopeMagenta;
+  EXPECT_GT(p.Near(440, 31, 454, 33, m.r, m.g, m.b), 5) << "the baseline reaches 454";
+  EXPECT_GT(p.Near(364, 8, 460, 26, m.r, m.g, m.b), 40) << "the frequency text";
   Scope = 0;
 }
 

@@ -123,13 +123,16 @@ TEST_F(InstallScreenTest, NameAlerts) {
   Tick();
   EXPECT_EQ(EditingActive, 0);
   // The field takes no more than a record's 40 characters: the 41st key is
-  // not taken, so the text never spills over the controls beside it.
+  // not taken, so the text never spills over the controls beside it. The
+  // field is wide enough to show all 40, while they are typed and after.
   ClickOn(S.NameField);
   Type(std::string(41, 'x'));
   EXPECT_EQ(EditLength, 40);
   EXPECT_EQ(S.NameField.Caption, std::string(40, 'x'));
+  EXPECT_EQ(FieldShownCaption(S.NameField), std::string(40, 'x'));
   Key(13);
   EXPECT_EQ(S.AdminName, std::string(40, 'x'));
+  EXPECT_EQ(FieldShownCaption(S.NameField), std::string(40, 'x'));
   EXPECT_FALSE(AlertShown());
 }
 

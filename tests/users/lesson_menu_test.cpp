@@ -6,6 +6,8 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "gui/mascot.h"
+#include "gui/text.h"
+#include "gui/text_colours.h"
 #include "users/lesson_menu.h"
 
 #include <GL/gl.h>
@@ -166,7 +168,13 @@ TEST_F(LessonMenuTest, TheIntroSkipSwitchIsStoredPerLearnerAndLesson) {
   ClickOn(S.SkipToggles[2]);
   EXPECT_EQ(S.SkipToggles[2].Caption, "Intro");
   EXPECT_FALSE(GetSkipIntroFlag(3, CurrentUserId));
-  // The hidden ShowOptions switch.
+  // The hidden ShowOptions switch: nothing over it names a switch the
+  // learner cannot see, as over blank space.
+  PassiveMotionCallback(515, WindowHeight - 312);
+  Tick();
+  EXPECT_EQ(HelpLine, "");
+  PassiveMotionCallback((S.StatisticsButton.X1 + S.StatisticsButton.X2) / 2, WindowHeight - 260);
+  EXPECT_EQ(HelpLine, "Click to display statistics");
   Click(515, 312);
   EXPECT_EQ(ShowExerciseOptions, 1);
   Click(515, 312);
@@ -358,6 +366,37 @@ TEST_F(LessonMenuTest, AnotherScreenKeepsEveryTick) {
   EXPECT_GE(clock.counters.size(), 43u);  // 2000 ms / 46.44 ms, and the tick at the start
 }
 
+// The longest name the fields take fits every place the menu draws it: the
+// learner line moves "Tessitura:" along after it, untouched by any other
+// text, and the best-score column cuts it with "..." inside the rows' frame.
+TEST_F(LessonMenuTest, TheLongestNameFitsTheLearnerLineAndTheHoldersColumn) {
+  const std::string name = "Maximilian-Alexander_Wolfgang-Bartholome";
+  ASSERT_EQ(name.size(), static_cast<std::size_t>(UserNameCapacity));
+  const int32_t id = AddUser(name);
+  ASSERT_NE(id, 0);
+  Select(FindUserIndex(id));
+  ASSERT_EQ(CurrentUserName, name);
+  CurrentTessitura = 3;
+  RecordScore(4, CurrentUserId, 3, 300);
+  Enter(1);
+  SavePicture("lesson_menu_long_name");
+  const guitest::Picture menu = Picture();
+  // The name alone, on a cleared window, where the line draws it.
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor4f(0, 0, 0, 1);
+  DrawBitmapText(2, name, 90, 650);
+  const guitest::Picture alone = guitest::Picture::Read();
+  const int nameEnd = 90 + 9 * static_cast<int>(name.size());
+  EXPECT_EQ(menu.Dark(88, 645, nameEnd + 9, 665), alone.Dark(88, 645, nameEnd + 9, 665)) << "a text over the name";
+  EXPECT_GT(menu.Dark(nameEnd + 9, 645, nameEnd + 9 + 9 * 16, 665), 60) << "\"Tessitura: high\" after it";
+  EXPECT_EQ(menu.Dark(nameEnd + 9 * 18, 645, 1124, 665), 0);
+  // The holder's column: the name's start, cut before the frame's right edge.
+  const int y4 = kMenuRowY1[3];
+  EXPECT_GT(menu.Dark(830, y4, 900, y4 + 12), 30);
+  EXPECT_GT(menu.Dark(950, y4, 979, y4 + 3), 0) << "the dots";
+  EXPECT_EQ(menu.Dark(979, y4 - 2, 1124, y4 + 14), 0) << "nothing past the frame";
+}
+
 TEST_F(LessonMenuTest, ScoresAreColouredByGradeAndTheHoldersNameIsBlackForTheLearner) {
   // Lesson 4 (maximum 400): Nora 300 (grade 3), the best. Lesson 5: Admin 380 (grade 4).
   RecordScore(4, CurrentUserId, 3, 300);
@@ -368,12 +407,15 @@ TEST_F(LessonMenuTest, ScoresAreColouredByGradeAndTheHoldersNameIsBlackForTheLea
   const guitest::Picture q = Picture();
   const int y4 = kMenuRowY1[3], y5 = kMenuRowY1[4];
   // Olive "300" as the learner's score of row 3, red "380" as row 4's best.
-  EXPECT_GT(q.Near(420, y4, 450, y4 + 12, 0.65f, 0.65f, 0), 5);
-  EXPECT_GT(q.Near(650, y5, 680, y5 + 12, 1, 0, 0), 5);
+  EXPECT_GT(q.Near(420, y4, 450, y4 + 12, kGradeOlive.r, kGradeOlive.g, kGradeOlive.b), 5);
+  EXPECT_GT(q.Near(650, y5, 680, y5 + 12, kWrongRed.r, kWrongRed.g, kWrongRed.b), 5);
   // The learner's own name as holder in black, the administrator's in the grade's red.
   EXPECT_GT(q.Dark(830, y4, 880, y4 + 12), 5);
   EXPECT_EQ(q.Dark(830, y5, 900, y5 + 12), 0);
-  EXPECT_GT(q.Near(830, y5, 900, y5 + 12, 1, 0, 0), 5);
+  EXPECT_GT(q.Near(830, y5, 900, y5 + 12, kWrongRed.r, kWrongRed.g, kWrongRed.b), 5);
+  // Each grade's colour reads on the page grey.
+  EXPECT_GE(q.TextContrast(418, y4 - 3, 460, y4 + 13), 4.5) << "the olive score";
+  EXPECT_GE(q.TextContrast(648, y5 - 3, 690, y5 + 13), 4.5) << "the red score";
   // A lesson never done: score 0 in blue.
   EXPECT_GT(q.Near(420, kMenuRowY1[0], 430, kMenuRowY1[0] + 12, 0, 0, 1), 3);
 }

@@ -111,27 +111,32 @@ TEST_F(UserSelectTest, ANameThatIsTakenIsRefusedWithItsAlert) {
   EXPECT_EQ(UserName(Users[4]), "Mi ra");
 }
 
-// The new-user field is 260 pixels wide: a 40-character name scrolls inside
-// it while it is typed and stays inside it afterwards; nothing is drawn
+// The new-user field holds the longest name the field takes, as the rows
+// do: the name shows whole while it is typed and after, and nothing is drawn
 // between the field and the tessitura column.
 TEST_F(UserSelectTest, ALongNameStaysInsideItsField) {
   const std::string name = "Maximiliane-Konstanze Hohenberg-Wittgens";
-  ASSERT_EQ(name.size(), 40u);
+  ASSERT_EQ(name.size(), static_cast<std::size_t>(UserNameCapacity));
+  EXPECT_LE(S.NewUserField.X2, S.NewUserTessituraButton.X1);
   ClickOn(S.NewUserField);
   Type(name);
   Tick(8);  // a whole blink: the caret is drawn in one of the frames
   for (int frame = 0; frame < 8; ++frame) {
     Tick();
     const guitest::Picture p = Picture();
-    EXPECT_EQ(p.Dark(S.NewUserField.X2 + 2, 388, 498, 407), 0) << "frame " << frame;
+    EXPECT_EQ(p.Dark(S.NewUserField.X2 + 2, 388, S.NewUserTessituraButton.X1, 407), 0) << "frame " << frame;
     EXPECT_GT(p.Dark(S.NewUserField.X2 - 60, 390, S.NewUserField.X2 - 2, 404), 10) << "the name's end is shown";
   }
+  EXPECT_EQ(FieldShownCaption(S.NewUserField), name) << "typed, the whole name shows";
   SavePicture("user_select_long_name");
   Type("\r");
   Tick();
   const guitest::Picture committed = Picture();
-  EXPECT_EQ(committed.Dark(S.NewUserField.X2 + 2, 388, 498, 407), 0);
+  SavePicture("user_select_long_name_committed");
+  EXPECT_EQ(committed.Dark(S.NewUserField.X2 + 2, 388, S.NewUserTessituraButton.X1, 407), 0);
   EXPECT_EQ(S.NewUserField.Caption, name) << "the whole name is kept";
+  EXPECT_EQ(FieldShownCaption(S.NewUserField), name) << "and shown whole, not its first characters";
+  EXPECT_GT(committed.Dark(S.NewUserField.X2 - 60, 390, S.NewUserField.X2 - 2, 404), 10) << "the name's end";
   Key(13);
   Tick();
   EXPECT_EQ(UserName(Users[1]), name);

@@ -12,6 +12,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/chord_intro/note_handles.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -756,8 +757,8 @@ void RunningFrame() {
   DrawNoteInfoPanel(1, E.UseMinorKey, E.UseFlats ? 1 : 0, 620, 1005, 468, 560, E.VoiceCount, E.Key, rootKey, pattern,
                     inversion, step1, step2, step3, rootPitch, third, fifth, seventh);
   DrawVoiceLegend();
-  Text("Control:", 535, 187, 0.1f, 0.5f, 0.1f);
-  Outline(530, 132, 1005, 180, 0.1f, 0.5f, 0.1f);
+  Text("Control:", 535, 187, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b);
+  Outline(530, 132, 1005, 180, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b);
   Text("Quit ChordExplorer .......", 540, 158);
   DrawChordExplorerButtons();
   DrawChordExplorerLoudnessSliders();

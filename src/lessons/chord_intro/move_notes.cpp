@@ -17,8 +17,10 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/chord_intro/note_handles.h"
 #include "lessons/ear/ear_lesson_frame.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -107,18 +109,28 @@ bool AcceptsPointer() {
 
 void ApplyListChoice(int32_t listId, int32_t item);
 
+// While answering, only the handles of the question's notes take a press:
+// a chord of three leaves the fourth voice, drawn nowhere, out.
+bool AnswerButtonAllowed(std::size_t index) {
+  for (int32_t k = 1; k <= 4; ++k)
+    if (AnswerOrder[index].record == &M.NoteHandles[k]) return LiveVoices[k].Active != 0;
+  return true;
+}
+
 ScreenTemplate Template() {
   ScreenTemplate t;
   t.cells = &M.Actions;
   t.acceptsInput = AcceptsPointer;
   t.buttonHit = MoveNotesLessonButtonHit;
   t.applyListChoice = ApplyListChoice;
-  if (M.Progress == MoveNotesGetExerciseAnswer)
+  if (M.Progress == MoveNotesGetExerciseAnswer) {
     t.buttons = AnswerOrder;
-  else if (M.Progress == MoveNotesLetUserRehear)
+    t.buttonAllowed = AnswerButtonAllowed;
+  } else if (M.Progress == MoveNotesLetUserRehear) {
     t.buttons = RehearOrder;
-  else
+  } else {
     t.buttons = QuitOrder;
+  }
   return t;
 }
 
@@ -600,6 +612,10 @@ void DrawLearnerChordPanel() {
 void DrawChordAt(const VoiceRecord chord[5], int32_t x, int32_t key, bool marked, bool connectors) {
   SaveVoicesC();
   LendChord(chord, x);
+  // Far enough right that the chord's accidentals stay inside the red box.
+  SetKeyAccidentals(key);
+  const int32_t inside = EarColumnInsideStaffBox(x, key);
+  if (inside != x) LendChord(chord, inside);
   if (marked)
     MarkAllVoicesSounding();
   else
@@ -625,9 +641,9 @@ void DrawFeedbackPicture(bool withCorrect) {
   DrawNoteArea();
   // One line over each chord, below the row of "Use minor key", which the
   // heading over the learner's chord would otherwise continue.
-  const float r = M.AnswerRight ? 0.0f : 1.0f, g = M.AnswerRight ? 0.5333f : 0.0f;
-  Text("Your Answer", 245, 630, r, g, 0.0f);
-  Text("Correct Answer", 375, 630, 0.0f, 0.5333f, 0.0f);
+  const TextColour c = M.AnswerRight ? kRightGreen : kWrongRed;
+  Text("Your Answer", 245, 630, c.r, c.g, c.b);
+  Text("Correct Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b);
   DrawStaffAndKey();
   DrawChordAt(M.LearnerChord, 252, M.Key, M.ShowingLearnerChord, M.ShowingLearnerChord);
   DrawLearnerChordPanel();
@@ -680,15 +696,15 @@ void DrawMoveNotesLessonRehearButtons() {
 }
 
 void DrawMoveNotesLessonNavigation() {
-  DrawEarText("Navigation:", 645, 81, 0.1f, 0.5f, 0.1f, 0.4f);
-  DrawEarOutline(640, 1067, 22, 74, 0.1f, 0.5f, 0.1f, 0.4f);
+  DrawEarText("Navigation:", 645, 81, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
+  DrawEarOutline(640, 1067, 22, 74, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
   DrawEarText("Quit Exercise ... ", 645, 28, 0.0f, 0.0f, 0.0f, 0.4f);
   DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f);
 }
 
 void DrawMoveNotesLessonScorePanel() {
-  DrawEarOutline(920, 1065, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
-  DrawEarOutline(755, 905, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  DrawEarOutline(920, 1065, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
+  DrawEarOutline(755, 905, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(M.Font, "Total Points", 930, 668);
   DrawLargeText(M.Font, std::to_string(MoveNotesPoints), 990, 638);
@@ -766,8 +782,8 @@ void PreparationStep() {
   M.QuestionReady = false;
   M.CheckRequested = false;
   AlertFollowUp = 0;
-  DrawEarText("Navigation:", 470, 81, 0.1f, 0.5f, 0.1f, 0.4f);
-  DrawEarOutline(465, 1067, 22, 74, 0.1f, 0.5f, 0.1f, 0.4f);
+  DrawEarText("Navigation:", 470, 81, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
+  DrawEarOutline(465, 1067, 22, 74, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
   DrawEarText("Quit Exercise ....... ", 470, 32, 0.0f, 0.0f, 0.0f, 0.4f);
   DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f);
   DrawMoveNotesLessonButtons();
@@ -826,6 +842,7 @@ void AnsweringStep() {
   M.ActiveCount = PackVoices();
   if (M.ActiveCount >= 3) MarkArpeggioVoice();
   DrawVoicesOnStaff(false, M.Key, 0, 0, 0);
+  DrawNoteHandlePoints(M.NoteHandles);
   DrawCorrectChordName();
   if (M.ShowHalfSteps) DrawChordStepConnectors(M.VoiceCount);
   DrawPanelsAndControls();

@@ -1,5 +1,9 @@
 #include "lessons/chord_intro/note_handles.h"
 
+#include <GL/gl.h>
+
+#include <cmath>
+
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "media/sound.h"
@@ -26,6 +30,22 @@ void SettleVoice(ButtonRecord& handle, int32_t k) {
   handle.Y2 = v.StaffCode + 290;
 }
 }  // namespace
+
+void DrawNoteHandlePoints(const ButtonRecord* handles) {
+  constexpr double kPi = 3.14159265358979323846;
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(kHandlePointColour[0], kHandlePointColour[1], kHandlePointColour[2], 1.0f);
+  for (int32_t k = 1; k <= 4; ++k) {
+    if (!LiveVoices[k].Active) continue;
+    const ButtonRecord& h = handles[k];
+    const double cx = (h.X1 + h.X2) / 2.0, cy = (h.Y1 + h.Y2) / 2.0;
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex3d(cx, cy, -8);
+    for (int32_t i = 0; i <= 24; ++i)
+      glVertex3d(cx + kHandlePointRadius * std::cos(i * kPi / 12), cy + kHandlePointRadius * std::sin(i * kPi / 12), -8);
+    glEnd();
+  }
+}
 
 int32_t SnapStaffHandle(int32_t a, int32_t b) {
   const int32_t d = a + b;

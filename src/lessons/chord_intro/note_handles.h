@@ -29,6 +29,13 @@ int32_t SnapStaffHandle(int32_t a, int32_t b);
 // Sets a handle's rectangle: x1..x1 + 25, staff code + 270 .. + 290.
 void PlaceNoteHandle(ButtonRecord& handle, int32_t x1, int32_t staffCode);
 
+// The red point that shows where a note is grabbed: a disc in the middle of
+// the handle of each active voice (the whole disc inside the handle, which
+// reaches 12 pixels to either side and 10 up and down), in front of the notes.
+inline constexpr double kHandlePointRadius = 5.0;
+inline constexpr float kHandlePointColour[3] = {0.85f, 0.0f, 0.0f};
+void DrawNoteHandlePoints(const ButtonRecord* handles);
+
 // Press, drag and release on handle k (dragActive is the screen's cell).
 void PressNoteHandle(ButtonRecord* handles, int32_t& dragActive, int32_t k);
 void DragNoteHandle(ButtonRecord* handles, int32_t& dragActive, int32_t k);

@@ -14,6 +14,8 @@
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -43,7 +45,7 @@ constexpr const char* kInversionNamesLong[4] = {"Root Position", "First Inversio
 constexpr const char* kInversionNamesShort[3] = {"Root Position", "1st Inversion", "2nd Inversion"};
 // By ChordQuality 2..9.
 constexpr const char* kQualityNames[8] = {"Major",     "Minor",          "Augmented",  "Diminished",
-                                          "Dominant",  "HalfDiminished", "MinorMajor", "augmentedMajor"};
+                                          "Dominant",  "HalfDiminished", "MinorMajor", "AugmentedMajor"};
 // The list items of the answer-inversion list (lesson 23).
 constexpr const char* kAnswerInversionItems[5] = {"unknown", "RootPosition", "FirstInversion", "SecondInversion",
                                                   "ThirdInversion"};
@@ -107,10 +109,11 @@ constexpr ChordButtonSpec kTriadQualityHears[4] = {
      "Release Button to hear the chord in diminished quality"},
 };
 
-// Four qualities times three positions, 23 pixels apart from y 409 down.
+// Four qualities times three positions, 23 pixels apart from y 409 down;
+// wide enough that "Diminished Root" keeps clear of its outline.
 #define SONOPTRA_QI(caption, k, quality, position)                                                            \
   {caption,                                                                                                   \
-   {775, 917, 409 - 23 * (k), 427 - 23 * (k)},                                                                \
+   {775, 927, 409 - 23 * (k), 427 - 23 * (k)},                                                                \
    "Click if you think the chord is " quality " in " position,                                                 \
    "Release Button if you think the chord is " quality " in " position}
 constexpr ChordButtonSpec kTriadQualityInversionAnswers[12] = {
@@ -141,9 +144,9 @@ constexpr ChordButtonSpec kTriadQualityInversionAnswers[12] = {
    SONOPTRA_Q7("Augmented", "augmented", x1, x2, top, 2),                                                     \
    SONOPTRA_Q7("Diminished", "diminished", x1, x2, top, 3),                                                   \
    SONOPTRA_Q7("Dominant", "Dominant", x1, x2, top, 4),                                                       \
-   SONOPTRA_Q7("halfDiminished", "halfDiminished", x1, x2, top, 5),                                           \
-   SONOPTRA_Q7("minorMajor", "minorMajor", x1, x2, top, 6),                                                   \
-   SONOPTRA_Q7("augmentedMajor", "augmentedMajor", x1, x2, top, 7)}
+   SONOPTRA_Q7("HalfDiminished", "halfDiminished", x1, x2, top, 5),                                           \
+   SONOPTRA_Q7("MinorMajor", "minorMajor", x1, x2, top, 6),                                                   \
+   SONOPTRA_Q7("AugmentedMajor", "augmentedMajor", x1, x2, top, 7)}
 constexpr ChordButtonSpec kSeventhQualityAnswers[8] = SONOPTRA_Q7_SET(775, 915, 439);
 constexpr ChordButtonSpec kSeventhQualityInversionAnswers[8] = SONOPTRA_Q7_SET(763, 903, 469);
 #undef SONOPTRA_Q7_SET
@@ -245,7 +248,7 @@ const ChordScreenRow kChordScreens[kChordScreenCount] = {
      .codes = {153, 154, 0, 156, 157, 158, 159}, .caps = {6, 5, 2, 0}, .halfLeaves = 2, .quarterLeaves = 0,
      .rootNameStopHint = 6, .helpRow1Y = 255, .helpRow2Y = 233, .instrumentY = 190,
      .onStaff = {495, 610, 233, 251}, .yourAnswer = {775, 890, 202, 220}, .correctAnswer = {895, 1030, 202, 220},
-     .halfCaption = "HalfChoices", .hearButtonsClick = kH2Click, .hearButtonsHeld = kH2Held,
+     .halfCaption = "Half Choices", .hearButtonsClick = kH2Click, .hearButtonsHeld = kH2Held,
      .halfClick = "Click to reduce the choices to 50/50", .halfHeld = "Release Button to reduce choices to 50/50",
      .quarterClick = nullptr, .quarterHeld = nullptr,
      .answers = kTriadQualityAnswers, .hears = kTriadQualityHears,
@@ -290,7 +293,7 @@ const ChordScreenRow kChordScreens[kChordScreenCount] = {
      .codes = {153, 154, 0, 156, 157, 158, 159}, .caps = {6, 5, 2, 0}, .halfLeaves = 2, .quarterLeaves = 0,
      .rootNameStopHint = 4, .helpRow1Y = 255, .helpRow2Y = 233, .instrumentY = 190,
      .onStaff = {495, 610, 233, 251}, .yourAnswer = {775, 890, 202, 220}, .correctAnswer = {895, 1030, 202, 220},
-     .halfCaption = "HalfChoices", .hearButtonsClick = kH1Click, .hearButtonsHeld = kH1Held,
+     .halfCaption = "Half Choices", .hearButtonsClick = kH1Click, .hearButtonsHeld = kH1Held,
      .halfClick = "Click to reduce choices to 50/50", .halfHeld = "Release Button to reduce choices to 50/50",
      .quarterClick = nullptr, .quarterHeld = nullptr,
      .answers = kSeventhInversionAnswers, .hears = kSeventhInversionHears,
@@ -1160,9 +1163,9 @@ void DrawTitle(const std::string& title, int32_t ruleStart) {
 }
 
 void DrawNavigation(const char* quitLabel, int32_t labelY) {
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
-  DrawEarOutline(615, 1067, 22, 74, 0.1f, 0.5f, 0.1f, 0.4f);
-  Text("Navigation:", 620, 81, 0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
+  DrawEarOutline(615, 1067, 22, 74, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
+  Text("Navigation:", 620, 81, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
   Text(quitLabel, 620, labelY);
   glDisable(GL_TEXTURE_2D);
   DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f);
@@ -1194,11 +1197,12 @@ void DrawStaff() {
 
 void DrawAnswerLabels(int32_t s) {
   const bool right = ChordAnswerRight(s);
-  const float r = right ? 0.0f : 1.0f, g = right ? 0.5333334f : 0.0f, a = right ? 0.8f : 0.4f;
-  Text("Your", 245, 650, r, g, 0.0f, a);
-  Text("Answer", 245, 630, r, g, 0.0f, a);
-  Text("Correct", 375, 650, 0.0f, 0.5333334f, 0.0f, 0.8f);
-  Text("Answer", 375, 630, 0.0f, 0.5333334f, 0.0f, 0.8f);
+  const TextColour c = right ? kRightGreen : kWrongRed;
+  const float a = right ? 0.8f : 0.4f;
+  Text("Your", 245, 650, c.r, c.g, c.b, a);
+  Text("Answer", 245, 630, c.r, c.g, c.b, a);
+  Text("Correct", 375, 650, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
+  Text("Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
 }
 
 void LargeText(const char* s, int32_t x, int32_t y) {
@@ -1275,9 +1279,12 @@ void DrawInfoPanel(int32_t s) {
                     step1, step2, step3, rootPitch, third, fifth, seventh);
 }
 
-// A chord in a column of the staff: the live voices move there, are drawn and come back to 332.
+// A chord in a column of the staff: the live voices move there (or as far
+// right as keeps their accidentals inside the red box), are drawn and come
+// back to 332.
 void DrawVoicesInColumn(int32_t x) {
   SetVoicesX(x);
+  SetVoicesX(EarColumnInsideStaffBox(x, 0));
   DrawVoicesOnStaff(false, 0, 0, 0, 0);
   SetVoicesX(332);
 }
@@ -1656,10 +1663,10 @@ void DrawChordLessonRehearButtons(int32_t s) {
 // The two panels above the question box; the texts take the panels' colour.
 void DrawChordLessonScorePanel(int32_t s) {
   const int32_t points = *RowOf(s).unit.pointsCell;
-  DrawEarOutline(920, 1065, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  DrawEarOutline(920, 1065, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
   DrawBitmapText(TextFont, "Total Points", 930, 668);
   DrawLargeText(TextFont, std::to_string(points), 990, 638);
-  DrawEarOutline(755, 905, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  DrawEarOutline(755, 905, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
   DrawBitmapText(TextFont, "Exercises To Do", 765, 668);
   DrawLargeText(TextFont, std::to_string(CellsOf(s).Frame.ExercisesToDo), 825, 638);
 }

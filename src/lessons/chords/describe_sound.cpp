@@ -15,6 +15,8 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
+#include "lessons/ear/ear_lesson_kit.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "music/arrows.h"
@@ -75,7 +77,7 @@ namespace {
 DescribeSoundLessonCells& D = DescribeSound;
 EarLessonCells& C = DescribeSound.Frame;
 
-constexpr const char* kSoundKindNames[5] = {"Single Note", "Interval", "Triad", "Seventh Chord", "Unknown"};
+constexpr const char* kSoundKindNames[5] = {"Single Note", "Interval", "Triad", "Seventh Chord", "unknown"};
 constexpr const char* kPitchClassNames[13] = {"C",     "C#/Db", "D", "D#/Eb", "E",     "F",      "F#/Gb",
                                               "G",     "G#/Ab", "A", "A#/Bb", "B",     "unknown"};
 constexpr const char* kOctaveDigits[8] = {"1", "2", "3", "4", "5", "6", "7", "unknown"};
@@ -135,7 +137,7 @@ constexpr ButtonSpec kButtons[] = {
      kDescribeSoundCheckAnswer, "Click to check your answer", "Release Button to check your answer"},
     {&DescribeSoundLessonCells::InversionList, DropDownButton, 700, 890, 285, 303, "unknown",
      kDescribeSoundInversionList, "Click for Inversion menu", nullptr},
-    {&DescribeSoundLessonCells::SoundKindList, DropDownButton, 700, 890, 469, 487, "Unknown",
+    {&DescribeSoundLessonCells::SoundKindList, DropDownButton, 700, 890, 469, 487, "unknown",
      kDescribeSoundSoundKindList, "Click for Sound kind menu", nullptr},
     {&DescribeSoundLessonCells::NoteNameList, DropDownButton, 700, 890, 423, 441, "unknown",
      kDescribeSoundNoteNameList, "Click for Note name menu", nullptr},
@@ -425,7 +427,7 @@ void ResetAnswerControls() {
     EarFreshenHelp(*help);
   D.CheckAnswerButton.Kind = PushButton;
   D.InversionList.Caption = "unknown";
-  D.SoundKindList.Caption = "Unknown";
+  D.SoundKindList.Caption = "unknown";
   D.NoteNameList.Caption = "unknown";
   D.OctaveList.Caption = "unknown";
   D.QualityList.Caption = "unknown";
@@ -992,8 +994,8 @@ void DrawTitle(const std::string& title, int32_t ruleFrom) {
 // The navigation legend, the quit legend and the bottom rule; the Quit
 // button itself is drawn by each state in its place.
 void DrawLegends(bool rehear) {
-  DrawEarOutline(615, 1067, 22, 74, 0.1f, 0.5f, 0.1f, 0.4f);
-  Text("Navigation:", 620, 81, 0.1f, 0.5f, 0.1f);
+  DrawEarOutline(615, 1067, 22, 74, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
+  Text("Navigation:", 620, 81, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b);
   if (rehear) {
     Text("Quit Exercise ... ", 620, 28);
     Text("Pause/Continue ..... ", 620, 50);
@@ -1025,11 +1027,12 @@ bool WhollyRight() {
 
 void DrawAnswerLabels() {
   const bool right = WhollyRight();
-  const float r = right ? 0.0f : 1.0f, g = right ? 0.5333334f : 0.0f, a = right ? 0.8f : 0.4f;
-  Text("Your", 245, 650, r, g, 0.0f, a);
-  Text("Answer", 245, 630, r, g, 0.0f, a);
-  Text("Correct", 375, 650, 0.0f, 0.5333334f, 0.0f, 0.8f);
-  Text("Answer", 375, 630, 0.0f, 0.5333334f, 0.0f, 0.8f);
+  const TextColour c = right ? kRightGreen : kWrongRed;
+  const float a = right ? 0.8f : 0.4f;
+  Text("Your", 245, 650, c.r, c.g, c.b, a);
+  Text("Answer", 245, 630, c.r, c.g, c.b, a);
+  Text("Correct", 375, 650, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
+  Text("Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
 }
 
 void DrawPanels() {
@@ -1066,6 +1069,12 @@ void DrawVoicesNow(int32_t skip1 = 0, int32_t skip2 = 0, int32_t skip3 = 0) {
   DrawVoicesOnStaff(D.FlatSpelling != 0, 0, skip1, skip2, skip3);
 }
 
+// The learner's column, 252, or as far right as keeps its accidentals inside the red box.
+void SetAnswerColumn() {
+  SetColumn(252);
+  SetColumn(EarColumnInsideStaffBox(252, 0, D.FlatSpelling != 0));
+}
+
 bool BuildQuestionSoundNow() {
   D.FlatSpelling = BuildDescribeSoundLessonQuestionSound(D.Spatial != 0, D.QuestionKind, D.RootVoice,
                                                          D.QuestionInterval, D.QuestionQuality,
@@ -1081,7 +1090,7 @@ void BuildAnswerSoundNow() { D.FlatSpelling = BuildDescribeSoundLessonAnswerSoun
 void DrawTwoNotations(bool reveal) {
   DrawStaff();
   BuildAnswerSoundNow();
-  SetColumn(252);
+  SetAnswerColumn();
   if (D.AnswerSounding) {
     MarkAllVoicesSounding();
     DrawChordStepConnectors(AnsweredKind() + 1);
@@ -1177,13 +1186,13 @@ void DrawFeedbackScreen(int32_t f) {
     DrawAnswerLabels();
     if (f < 102) {
       DrawStaff();
-      SetColumn(252);
+      SetAnswerColumn();
       DrawVoicesNow();
       SetColumn(332);
     } else if (f <= 154) {
       DrawStaff();
       BuildAnswerSoundNow();
-      SetColumn(252);
+      SetAnswerColumn();
       if (D.AnswerSounding)
         MarkAllVoicesSounding();
       else

@@ -9,6 +9,7 @@
 #include "gui/hint_bar.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/chords_narrated/chords_intro_frame.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "media/sample_bank.h"
@@ -91,7 +92,7 @@ void DrawTitle(const char* prefix, int32_t x, int32_t underlineEnd, int32_t unde
     Title.underlineStart = underlineStart >= 0 ? underlineStart : (x == 600 ? 595 : 25);
     Title.underlineEnd = underlineEnd;
   }
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(TextFont, "Navigation:", 620, 77);
   glBegin(GL_LINE_STRIP);
   glVertex3d(615, 70, -6);

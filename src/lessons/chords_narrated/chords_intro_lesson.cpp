@@ -34,7 +34,7 @@ struct Rect {
 };
 constexpr const char* kPlayRowCaptionsQuality[4] = {"Simultaneous", "Arpeggiated", "Major", "ShowOnLadder"};
 constexpr const char* kPlayRowCaptionsInversion[4] = {"Simultaneous", "Arpeggiated", "RootPosition", "ShowOnLadder"};
-constexpr const char* kPlayRowCaptionsNotes[4] = {"Simultaneous", "Arpeggiated", "showIntervals", "showOnStaff"};
+constexpr const char* kPlayRowCaptionsNotes[4] = {"Simultaneous", "Arpeggiated", "showIntervals", "NotesOnStaff"};
 // The third button is wide enough for "showIntervals" inside its outline.
 constexpr int32_t kPlayRowX[4][2] = {{130, 250}, {255, 375}, {380, 506}, {511, 631}};
 constexpr const char* kQualityCaptions[4] = {"C minor", "C Major", "C diminished", "C augmented"};

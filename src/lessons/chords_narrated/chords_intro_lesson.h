@@ -106,7 +106,7 @@ struct ChordsIntroLessonCells {
   ButtonRecord InversionPlay[4];    // "Simultaneous", "Arpeggiated", "RootPosition", "ShowOnLadder"
   ButtonRecord InversionAnswers[3]; // "Root Position", "1st Inversion", "2nd Inversion"
   ButtonRecord SeventhCounts[5];    // "5" .. "9"
-  ButtonRecord NotePlay[4];         // "Simultaneous", "Arpeggiated", "showIntervals", "showOnStaff"
+  ButtonRecord NotePlay[4];         // "Simultaneous", "Arpeggiated", "showIntervals", "NotesOnStaff"
   ButtonRecord NoteAnswers[13];     // "C5" .. "C4"
 
   // Pictures and narrator clips.

@@ -11,6 +11,7 @@
 #include "gui/mascot.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "media/accompaniment_load.h"
 #include "media/ogg_prefetch.h"
@@ -197,7 +198,7 @@ void FreeChordsIntroLessonImages31() { FreeNarratedImageSet(L.Images31); }
 
 namespace {
 void DrawNavigationPanel() {
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(TextFont, "Navigation:", 620, 77);
   glBegin(GL_LINE_STRIP);
   glVertex3d(615, 70, -6);

@@ -11,6 +11,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "singing/take_cells.h"
 #include "media/accompaniment_load.h"
 #include "media/sample_bank.h"
@@ -509,8 +510,8 @@ void DrawEarText(const std::string& text, int32_t x, int32_t y, float r, float g
 }
 
 void DrawEarScorePanel(const EarLessonUnit& unit, const EarLessonCells& c) {
-  DrawEarOutline(920, 1065, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
-  DrawEarOutline(755, 905, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
+  DrawEarOutline(920, 1065, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
+  DrawEarOutline(755, 905, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);
   DrawBitmapText(TextFont, "Total Points", 930, 668);
   DrawLargeText(TextFont, std::to_string(unit.pointsCell != nullptr ? *unit.pointsCell : 0), 990, 638);
@@ -520,7 +521,7 @@ void DrawEarScorePanel(const EarLessonUnit& unit, const EarLessonCells& c) {
 
 void DrawEarNavigationBox(const EarLessonCells& c, const char* label, int32_t labelY, int32_t boxTop,
                           int32_t titleY, int32_t boxRight) {
-  DrawEarOutline(615, boxRight, 22, boxTop, 0.1f, 0.5f, 0.1f, 0.4f);
+  DrawEarOutline(615, boxRight, 22, boxTop, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
   DrawEarText("Navigation:", 620, titleY, 0.0f, 0.0f, 0.0f, 0.4f);
   DrawEarText(label, 620, labelY, 0.0f, 0.0f, 0.0f, 0.4f);
   if (c.QuitButton != nullptr) DrawButton(*c.QuitButton);

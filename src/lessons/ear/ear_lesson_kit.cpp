@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <set>
 
 #include "music/exercise_reader.h"
@@ -15,6 +16,7 @@
 #include "music/playback.h"
 #include "music/spelling.h"
 #include "music/staff_drawing.h"
+#include "music/voice_drawing.h"
 #include "music/voices.h"
 #include "core/learner.h"
 #include "core/stop.h"
@@ -209,9 +211,14 @@ void DrawEarTitle(const std::string& title) {
 }
 
 void DrawEarStaffBox() {
-  DrawEarOutline(215, 470, 312, 620, 0.8f, 0.0f, 0.0f, 0.4f);
+  DrawEarOutline(kEarStaffBoxLeft, 470, 312, 620, 0.8f, 0.0f, 0.0f, 0.4f);
   EarText("left", 175, 590);
   EarText("right", 475, 590);
+}
+
+int32_t EarColumnInsideStaffBox(int32_t x, int32_t key, bool alwaysFlat) {
+  // Two pixels between the box's edge and the leftmost accidental.
+  return std::max(x, kEarStaffBoxLeft + 2 + VoiceAccidentalReach(alwaysFlat, key));
 }
 
 void DrawEarStaff() {
@@ -220,10 +227,10 @@ void DrawEarStaff() {
   DrawKeySignature();
 }
 
-void DrawEarPlayShowLabels(float r, float g, float b, float a) {
+void DrawEarPlayShowLabels(float r, float g, float b, float a, bool instrument) {
   EarText("Play:", 90, 259, r, g, b, a);
   EarText("Show:", 90, 237, r, g, b, a);
-  EarText("Select instrument .....", 90, 194, r, g, b, a);
+  if (instrument) EarText("Select instrument .....", 90, 194, r, g, b, a);
 }
 
 void DrawEarLineAt120() { DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f); }

@@ -78,11 +78,17 @@ void EarLargeText(const std::string& text, int32_t x, int32_t y, float r = 0.0f,
 // The title at (300, 702) with the olive line under it.
 void DrawEarTitle(const std::string& title);
 // The red box around the notes with "left" and "right" beside it.
+constexpr int32_t kEarStaffBoxLeft = 215;
 void DrawEarStaffBox();
+// The x at which the active live voices, drawn together in one column as
+// DrawVoicesOnStaff draws them, keep their accidentals inside the red box:
+// x, or as far right of it as their accidentals need.
+int32_t EarColumnInsideStaffBox(int32_t x, int32_t key, bool alwaysFlat = false);
 // The grand staff of the answering screens with clefs and key signature.
 void DrawEarStaff();
-// "Play:", "Show:" and "Select instrument ....." before the help rows.
-void DrawEarPlayShowLabels(float r, float g, float b, float a = 0.4f);
+// "Play:", "Show:" and "Select instrument ....." before the help rows (the
+// last only with instrument set, for a screen that shows its list).
+void DrawEarPlayShowLabels(float r, float g, float b, float a = 0.4f, bool instrument = true);
 // The magenta line at y 120.
 void DrawEarLineAt120();
 

@@ -11,6 +11,7 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_kit.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -66,7 +67,7 @@ constexpr EarButtonSpec kButtons[] = {
      "Click to move the lowest note to C", "Release Button to move the lowest note to C"},
     {&HowManyNotes.Arpeggiated, "Arpeggiated", PushButton, 495, 610, 255, 273, kHowManyNotesArpeggiated,
      "Click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
-    {&HowManyNotes.ShowOnStaff, "showOnStaff", PushButton, 135, 250, 233, 251, kHowManyNotesShowOnStaff,
+    {&HowManyNotes.ShowOnStaff, "NotesOnStaff", PushButton, 135, 250, 233, 251, kHowManyNotesShowOnStaff,
      "Click to see the notes on the staff", "Release Button to show the notes on the staff"},
     {&HowManyNotes.Answers[0], "1", PushButton, 775, 865, 409, 427, 60, "Click if you think one note is playing",
      "Release Button if you think one note is playing"},
@@ -291,8 +292,8 @@ namespace {
 constexpr float kBlue[3] = {0.0f, 0.0f, 0.8f};
 
 void Blue(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kBlue[0], kBlue[1], kBlue[2]); }
-void Green(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, 0.0f, 0.5333f, 0.0f); }
-void Red(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, 1.0f, 0.0f, 0.0f); }
+void Green(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kRightGreen.r, kRightGreen.g, kRightGreen.b); }
+void Red(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kWrongRed.r, kWrongRed.g, kWrongRed.b); }
 
 void DrawQuestionBox(int32_t firstLineY) {
   DrawEarOutline(755, 1067, 130, 510, kBlue[0], kBlue[1], kBlue[2], 0.4f);

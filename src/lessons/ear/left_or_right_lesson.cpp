@@ -13,6 +13,7 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_kit.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -378,7 +379,7 @@ struct Question {
 const Question* QuestionOf(int32_t assist) {
   static constexpr Question kQuestions[3] = {
       {0.0f, 0.0f, 0.8f, {"Which side plays ", "the sine sound?", "Left or right?"}, "Sine"},
-      {0.0f, 0.6f, 0.0f, {"Which side makes", "the louder sound?", "Left or right?"}, "Louder"},
+      {kRightGreen.r, kRightGreen.g, kRightGreen.b, {"Which side makes", "the louder sound?", "Left or right?"}, "Louder"},
       {0.8f, 0.0f, 0.0f, {"Which side plays ", "the higher note?", "Left or right?"}, "Higher"},
   };
   return assist >= 0 && assist <= 2 ? &kQuestions[assist] : nullptr;
@@ -403,7 +404,8 @@ void DrawAnsweringScreen() {
     DrawSoundingIcon(332);
   DrawLeftOrRightLessonScorePanel();
   DrawPointsToEarn();
-  DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
+  // The instrument label only beside its list.
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f, 0.4f, CurrentPartAssist != 0);
   DrawQuestionBox();
   DrawEarNavigationBox(C, "Quit Exercise ....... ", 32);
   DrawEarLineAt120();
@@ -415,13 +417,13 @@ void DrawAnsweringScreen() {
 
 // "Your"/"Correct" and "Answer" at a side: (410, 650) on the right, (225, 650) on the left.
 void SideLabel(const char* word, int32_t side, bool green, bool correctPlace) {
-  const float r = green ? 0.0f : 1.0f, g = green ? 0.5333f : 0.0f;
+  const TextColour c = green ? kRightGreen : kWrongRed;
   if (side == 1) {
-    EarText(word, correctPlace ? 395 : 410, 650, r, g, 0.0f);
-    EarText("Answer", 410, 630, r, g, 0.0f);
+    EarText(word, correctPlace ? 395 : 410, 650, c.r, c.g, c.b);
+    EarText("Answer", 410, 630, c.r, c.g, c.b);
   } else {
-    EarText(word, 225, 650, r, g, 0.0f);
-    EarText("Answer", 225, 630, r, g, 0.0f);
+    EarText(word, 225, 650, c.r, c.g, c.b);
+    EarText("Answer", 225, 630, c.r, c.g, c.b);
   }
 }
 
@@ -437,7 +439,7 @@ void DrawFeedbackScreen(int32_t f) {
   EarText("Left or right? ", 300, 702);
   DrawEarLine(ScoreStartX - 5, 697, 980, 697, 0.5f, 0.5f, 0.1f, 0.4f);
   DrawEarNavigationBox(C, "Quit Exercise ....... ", 32);
-  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f);
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.0f, 0.4f, CurrentPartAssist != 0);
   DrawEarStaffBox();
   DrawEarStaff();
   DrawVoicesNow();

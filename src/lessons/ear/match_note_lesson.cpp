@@ -16,6 +16,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_kit.h"
 #include "lessons/ear/ear_training_lesson.h"
 #include "music/arrows.h"
@@ -271,7 +272,7 @@ void CreateMatchNoteLessonButtons() {
   C.Progress = 0;
   P.PackName = "Images29";
   CreatePitchQuitButton(P);
-  CreateButton(0, M.Check, PushButton, 805, 895, 220, 238, IdleState, 1, "check", &P.Quit);
+  CreateButton(0, M.Check, PushButton, 805, 895, 220, 238, IdleState, 1, "Check", &P.Quit);
   CreateButton(0, M.FrequencySlider, VerticalSlider, 772, 792, 205, 610, IdleState, 1, "", &P.Quit);
   CreatePitchCommonButtons(P);
   TextFont = 2;
@@ -342,7 +343,7 @@ void DrawSliderPressView() {
   RecomputePoints();
   DrawPanels();
   DrawAnswerPictureAndString(frame, 18506, 18507, 18508);
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(TextFont, "Navigation:", 620, 77);
   OutlineRect(615, 22, 1103, 70, -6);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);

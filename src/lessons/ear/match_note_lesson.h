@@ -1,6 +1,6 @@
 // The match-the-note lesson (lesson 28, screen state 40): a target tone and
 // the learner's own tone, which a vertical frequency slider retunes until the
-// two sound alike; "check" judges how many cents apart they are. Shares the
+// two sound alike; "Check" judges how many cents apart they are. Shares the
 // helps, delay slider, reference field, play modes and pictures of the pitch
 // ear-training lesson (pitch_hearing.h) on the ear-training lesson frame.
 #pragma once

@@ -13,6 +13,7 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_kit.h"
 #include "singing/take_cells.h"
 #include "media/sample_bank.h"
@@ -726,11 +727,12 @@ void DrawCorrectName() {
 
 void DrawAnswerLabels() {
   const bool right = C.GivenAnswer == N.CorrectAnswer;
-  const float r = right ? 0.0f : 1.0f, g = right ? 0.5333f : 0.0f, a = right ? 0.8f : 0.4f;
-  Text("Your", 245, 650, r, g, 0.0f, a);
-  Text("Answer", 245, 630, r, g, 0.0f, a);
-  Text("Correct", 375, 650, 0.0f, 0.5333f, 0.0f, 0.8f);
-  Text("Answer", 375, 630, 0.0f, 0.5333f, 0.0f, 0.8f);
+  const TextColour c = right ? kRightGreen : kWrongRed;
+  const float a = right ? 0.8f : 0.4f;
+  Text("Your", 245, 650, c.r, c.g, c.b, a);
+  Text("Answer", 245, 630, c.r, c.g, c.b, a);
+  Text("Correct", 375, 650, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
+  Text("Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
 }
 
 // Draws the two voices with voice 2 at the given interval above voice 1 at x,

@@ -14,6 +14,7 @@
 #include "gui/screen_template.h"
 #include "gui/text.h"
 #include "gui/shapes.h"
+#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_kit.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -343,8 +344,8 @@ void HandleNoteInChordLessonAction() {
 
 namespace {
 void Blue(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, 0.0f, 0.0f, 0.8f); }
-void Green(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, 0.0f, 0.533f, 0.0f, 0.8f); }
-void Red(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, 1.0f, 0.0f, 0.0f, 0.4f); }
+void Green(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f); }
+void Red(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kWrongRed.r, kWrongRed.g, kWrongRed.b, 0.4f); }
 
 // While the chord plays one note after another only the note now sounding wobbles.
 void MarkChordStaff() {

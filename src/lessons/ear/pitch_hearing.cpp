@@ -11,6 +11,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "media/texture_pack.h"
 #include "music/chord_player.h"
 #include "music/pitch.h"
@@ -478,7 +479,7 @@ void DrawPitchHead(const std::string& title, int32_t lineEnd) {
 }
 
 void DrawPitchNavigation(PitchHearingCells& p, int32_t boxRight, bool lineAt100) {
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(TextFont, "Navigation:", 620, 77);
   OutlineRect(615, 22, boxRight, 70, -6);
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);

@@ -13,6 +13,7 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_kit.h"
 #include "media/sample_bank.h"
 #include "media/sound.h"
@@ -304,9 +305,9 @@ struct Question {
 
 // The loudest-note lines are drawn like their siblings, visible under blending.
 constexpr Question kQuestions[3] = {
-    {0.0f, 0.0f, 0.8f, 0.4f, {"Which note ", "played a sine sound"}, "Sine"},
-    {0.0f, 0.6f, 0.0f, 0.4f, {"Which note has", "played the loudest sound"}, "Loudest"},
-    {0.8f, 0.0f, 0.0f, 0.4f, {"Which note has", "played the softest sound"}, "Softest"},
+    {0.0f, 0.0f, 0.8f, 0.4f, {"Which note ", "played a sine sound?"}, "Sine"},
+    {kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.4f, {"Which note has", "played the loudest sound?"}, "Loudest"},
+    {0.8f, 0.0f, 0.0f, 0.4f, {"Which note has", "played the softest sound?"}, "Softest"},
 };
 
 const Question* QuestionOf(int32_t assist) { return assist >= 0 && assist <= 2 ? &kQuestions[assist] : nullptr; }

@@ -17,6 +17,7 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_intonation.h"
 #include "lessons/intro/intro_rules.h"
@@ -701,7 +702,7 @@ void DrawIntroLessonDelaySlider() {
 
 namespace {
 void NavigationPanel() {
-  glColor4f(0.1f, 0.5f, 0.1f, 0.4f);
+  SetTextColour(kHeadingGreen, 0.4f);
   DrawBitmapText(TextFont, "Navigation:", 620, 77);
   glBegin(GL_LINE_STRIP);
   for (auto [x, y] : {std::pair{615, 70}, {1103, 70}, {1103, 22}, {615, 22}, {615, 70}}) glVertex3d(x, y, -6);

@@ -1037,6 +1037,20 @@ constexpr Scene kClosingScenes[] = {
 
 int32_t ClosingPose(int32_t f) { return f >= 42911 && f < 43151 ? 1 : 0; }
 
+// The ladder pictures: one at the left from kClosingLadderFrom, a second
+// beside it (x 570 to 795, its first picture with the first ladder's last
+// step) from kClosingTwoLaddersFrom until the triad's pictures replace both
+// with one at kClosingTriadFrom.
+constexpr int32_t kClosingLadderFrom = 36524;
+constexpr int32_t kClosingTwoLaddersFrom = 37530;
+constexpr int32_t kClosingTriadFrom = 38332;
+
+int32_t ClosingTitleX(int32_t f) {
+  if (f < kClosingLadderFrom) return 20;
+  if (f >= kClosingTwoLaddersFrom && f < kClosingTriadFrom) return 805;
+  return 560;
+}
+
 }  // namespace
 
 void DrawIntroLessonDifferenceMascot(int32_t x, int32_t y, int32_t frame) {
@@ -1178,7 +1192,7 @@ void SummaryScene(int32_t f) {
 }
 
 void ClosingPicture(int32_t f) {
-  if (f < 36524) {
+  if (f < kClosingLadderFrom) {
     const bool hold = (f == 36272 || f == 36352 || f == 36425 || f == 36523) && TickLate();
     DrawIntonationTable(hold ? -1 : 0, true, true, true);
     DrawIntroLessonIntervalButtons();
@@ -1190,12 +1204,14 @@ void ClosingPicture(int32_t f) {
   } else if (f < 37668) {
     DrawIntroLessonIntervalLadderPicture(19);
     DrawIntroLessonIntervalLadderPicture(f < 37586 ? 20 : (f >= 37628 ? 33 : std::min(21 + (f - 37586) / 3, 33)));
-  } else if (f < 38332) {
+  } else if (f < kClosingTriadFrom) {
     DrawIntroLessonIntervalLadderPicture(19);
     DrawIntroLessonIntervalLadderPicture(33);
   } else if (f < 40254) {
     // Ten pictures over the tertian-chord narration, the first ladder's strings over them.
-    DrawIntroLessonIntervalLadderPicture(f >= 40204 ? 43 : 34 + std::min((f - 38332) * 10 / (40204 - 38332), 9));
+    DrawIntroLessonIntervalLadderPicture(f >= 40204 ? 43
+                                                    : 34 + std::min((f - kClosingTriadFrom) * 10 /
+                                                                        (40204 - kClosingTriadFrom), 9));
     constexpr int32_t kY[3] = {166, 287, 378};
     for (int32_t y : kY) LadderString(243, y, f >= 40204 && f <= 40253, f);
   } else if (f < 40820) {
@@ -1243,13 +1259,17 @@ void IntroDeviationFeedback() {
     return;
   }
   const int32_t f = Frame();
-  const char* title = f < 37779   ? "Introduction: Perfect intervals"
-                      : f < 40316 ? "Introduction: Constructing the Major triad"
-                      : f < 41726 ? "Introduction: The Ladder and the staff"
-                      : f < 43211 ? "Introduction: The Major scale"
-                      : f < 43905 ? "Introduction: Overtones are in almost every sound"
-                                  : "Introduction: Summary";
-  const int32_t titleX = f < 40316 ? 20 : 560;
+  // The title keeps clear of the ladders: over the page's left while the
+  // table shows, right of the ladder once it stands there, and right of the
+  // second ladder while both stand (the triad's title waits for the triad's
+  // pictures, which take the second ladder away).
+  const char* title = f < kClosingTriadFrom ? "Introduction: Perfect intervals"
+                      : f < 40316           ? "Introduction: Constructing the Major triad"
+                      : f < 41726           ? "Introduction: The Ladder and the staff"
+                      : f < 43211           ? "Introduction: The Major scale"
+                      : f < 43905           ? "Introduction: Overtones are in almost every sound"
+                                            : "Introduction: Summary";
+  const int32_t titleX = ClosingTitleX(f);
   DrawIntroLessonFrameHeadAt(title, titleX, titleX - 5, 1100, true);
   if (f == 36091) {
     L.FeedbackStartMs = Elapsed();

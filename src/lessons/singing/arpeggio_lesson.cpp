@@ -467,7 +467,7 @@ void StepSelections() {
   }
   for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Sing the notes options: " + ProgressWords(ProgressName));
+  DrawEarTitle("Sing the notes: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawScore();
   DrawOptionTexts();

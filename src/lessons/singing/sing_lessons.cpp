@@ -14,6 +14,7 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_frame.h"
 #include "lessons/ear/ear_lesson_kit.h"
 #include "media/sound.h"
@@ -293,8 +294,8 @@ void DrawButtons(const SingLessonCells& c) {
 }
 
 void DrawNavigation() {
-  Text("Navigation:", 755, 89, 0.1f, 0.5f, 0.1f);
-  DrawEarOutline(755, 1067, 29, 82, 0.1f, 0.5f, 0.1f, 0.4f);
+  Text("Navigation:", 755, 89, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b);
+  DrawEarOutline(755, 1067, 29, 82, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
   if (WaitTillHit != 0 || RepeatPartOnMiss != 0) Text("Skip Note ........ ", 470, 15, 0, 0, 0);
   Text("Quit Exercise ... ", 760, 60, 0, 0, 0);
 }
@@ -887,13 +888,13 @@ void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const Button
 }
 
 void DrawSingLessonScore(int32_t exercisesToDo, int32_t multiplier) {
-  DrawEarOutline(920, 1065, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
-  Text("Total Points", 930, 668, 0.0f, 0.6f, 0.6f);
-  EarLargeText(std::to_string(SingleChordNotePoints), 990, 638, 0.0f, 0.6f, 0.6f);
-  DrawEarOutline(755, 905, 628, 683, 0.0f, 0.6f, 0.6f, 0.4f);
-  Text("Exercises To Do", 765, 668, 0.0f, 0.6f, 0.6f);
-  EarLargeText(std::to_string(exercisesToDo), 825, 638, 0.0f, 0.6f, 0.6f);
-  EarLargeText("x" + std::to_string(multiplier), 881, 576, 0.0f, 0.6f, 0.2f);
+  DrawEarOutline(920, 1065, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
+  Text("Total Points", 930, 668, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b);
+  EarLargeText(std::to_string(SingleChordNotePoints), 990, 638, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b);
+  DrawEarOutline(755, 905, 628, 683, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b, 0.4f);
+  Text("Exercises To Do", 765, 668, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b);
+  EarLargeText(std::to_string(exercisesToDo), 825, 638, kPanelTeal.r, kPanelTeal.g, kPanelTeal.b);
+  EarLargeText("x" + std::to_string(multiplier), 881, 576, kMultiplierGreen.r, kMultiplierGreen.g, kMultiplierGreen.b);
 }
 
 int32_t CountSingTakeParts() {
