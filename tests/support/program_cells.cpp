@@ -79,6 +79,22 @@ std::vector<std::unique_ptr<Cell>>& Recorded() {
   return cells;
 }
 
+// A table made on use goes back to unmade.
+template <class T, std::size_t N>
+class TableOnUseCell final : public Cell {
+ public:
+  explicit TableOnUseCell(TableOnUse<T, N>& cell) : cell_(cell) {}
+  void Restore() override { cell_.Reset(); }
+
+ private:
+  TableOnUse<T, N>& cell_;
+};
+
+template <class T, std::size_t N>
+void Keep(TableOnUse<T, N>& cell) {
+  Recorded().push_back(std::make_unique<TableOnUseCell<T, N>>(cell));
+}
+
 template <class T>
 void Keep(T& cell) {
   if constexpr (std::is_array_v<T>)
