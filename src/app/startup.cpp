@@ -28,10 +28,8 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "gui/save_box.h"
-#include "media/drawing_warmup.h"
 #include "media/screen_pictures.h"
 #include "media/sound_devices.h"
-#include "media/worker_handoff.h"
 #include "singing/screen_sounds.h"
 
 void InitProjection() {
@@ -144,8 +142,6 @@ void ProgramMain(int argc, char** argv) {
     SoundThreadPriority realTime;
     alutInit(nullptr, nullptr);
   }
-  // Made while no tick runs: the making holds the device's lock.
-  MakeWorkerAlContext();
   // Every way out (quit, fatal stop) closes the devices; the sound server
   // then sees the program go instead of a dropped connection.
   std::atexit(CloseSoundDevices);
@@ -183,9 +179,6 @@ void ProgramMain(int argc, char** argv) {
   // 10, 11.
   InitProjection();
   glClearColor(kPageGrey, kPageGrey, kPageGrey, 1.0f);
-  // Before the first frame: a renderer that compiles a drawing state when
-  // it is first drawn does it here, not in the tick of a screen.
-  WarmDrawingStates();
 
   // 12.
   RegisterAllScreens();

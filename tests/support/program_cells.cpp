@@ -159,7 +159,7 @@ void RecordInitialProgramCells() {
   // The clocks and the capture's counts a take runs on.
   KeepAll(TickTime, TickNumber, TickOrigin, NextTickDelay, LastTimerArm, AudioClock, NextTickTime, ClockResync,
           EventDue, EventTickRun, FixedTickReference, FixedTickReferenceTime, TickDrawing, QuietTicks, QuietTickWorld,
-          TimerArms, CaptureRunning, ConsumedSampleCount, CaptureSamplesHeld, NextCountTime, NextNoteTime,
+          TimerArms, WorkBetweenTicks, CaptureRunning, ConsumedSampleCount, CaptureSamplesHeld, NextCountTime, NextNoteTime,
           NextChordTime);
   // The lesson's options and points.
   KeepAll(NoteAssistance, AssistanceVoice, AssistanceClick, RhythmKick, BlindExercise, WaitTillHit, RepeatPartOnMiss,
