@@ -32,6 +32,15 @@
 #include "media/sound_devices.h"
 #include "singing/screen_sounds.h"
 
+void OpenSoundOutput(const std::string& settingsPath) {
+  UseSoundOutputSettings(settingsPath);
+  // The threads the device starts take the caller's priority: the settings
+  // ask OpenAL for none, which it would ask for (and complain on standard
+  // error where it may not have it) each time it starts its mixer.
+  SoundThreadPriority realTime;
+  alutInit(nullptr, nullptr);
+}
+
 void InitProjection() {
   glClear(GL_COLOR_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
@@ -137,11 +146,7 @@ void ProgramMain(int argc, char** argv) {
 
   // 2. Sound output on the default device, buffered and scheduled so that a
   // busy machine does not break its tones.
-  UseSoundOutputSettings(root + "/Quarvelt/Sonoptra/alsoft.conf");
-  {
-    SoundThreadPriority realTime;
-    alutInit(nullptr, nullptr);
-  }
+  OpenSoundOutput(root + "/Quarvelt/Sonoptra/alsoft.conf");
   // Every way out (quit, fatal stop) closes the devices; the sound server
   // then sees the program go instead of a dropped connection.
   std::atexit(CloseSoundDevices);

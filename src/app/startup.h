@@ -3,6 +3,8 @@
 
 // Program start-up; it sets the window-level cells of core/program_cells.h.
 #pragma once
+#include <string>
+
 #include "core/program_cells.h"
 
 // The entry: sets everything up and enters the event loop; never returns.
@@ -28,6 +30,13 @@ void IgnoreFileSizeSignal();
 // it is. The threads it starts from then on start as ordinary threads, as
 // the kernel resets them. True when it was raised.
 bool RaiseDrawingThread();
+
+// Start-up step 2: sound output on the default device (alutInit), buffered
+// as the settings file at settingsPath says (unless ALSOFT_CONF names
+// another), its threads started at a real-time priority where the user may
+// raise one and at the ordinary one elsewhere, without a word on standard
+// error.
+void OpenSoundOutput(const std::string& settingsPath);
 
 void InitProjection();
 void ReshapeCallback(int width, int height);
