@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Sonoptra and its data folder, installs the data into the
+# Builds Sonoptra and its data folder (nothing else: the tests and the
+# benchmarks are scripts/test.sh's), installs the data into the
 # application-data folder (never touching the learner's own files) and starts it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/build.sh"
+"$here/scripts/build.sh" sonoptra
 
 root=${SONOPTRA_APPDATA:-${XDG_DATA_HOME:-$HOME/.local/share}}
 target="$root/Quarvelt/Sonoptra"

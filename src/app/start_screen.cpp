@@ -12,11 +12,14 @@
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "media/drawing_warmup.h"
 #include "media/image_sets.h"
 #include "media/sound.h"
 #include "media/texture_pack.h"
 #include "media/sample_bank.h"
+#include "media/worker_handoff.h"
 #include "platform/paths.h"
+#include "core/frame_record.h"
 #include "core/glut_guard.h"
 #include "app/startup.h"
 #include "core/stop.h"
@@ -123,6 +126,21 @@ void DoStepWork(int32_t step) {
   } else if (step == 359) {
     EndLoading();
   }
+}
+
+// Start-up's work that no frame up to the first screen a learner uses
+// needs, done between ticks once that screen has shown its first frame: the
+// drawing states warmed piece by piece, so that a renderer that compiles a
+// state when it is first drawn does it there and not in the tick of a
+// screen after it; then the workers' OpenAL context, made aside.
+bool StartUpWorkBetweenTicks() {
+  StartScreenCells& s = StartScreen;
+  if (RecordedFrameCounts().shown <= s.FramesShownAtHandOver) return true;
+  if (s.WorkPiece < kDrawingWarmupPieces)
+    WarmDrawingStates(s.WorkPiece);
+  else
+    MakeWorkerAlContextAside();
+  return ++s.WorkPiece <= kDrawingWarmupPieces;
 }
 
 void DrawCaptions(int32_t step) {
@@ -282,6 +300,9 @@ void StartScreenDisplay() {
     }
     case 2:
       ScreenState = s.NextState;
+      s.FramesShownAtHandOver = RecordedFrameCounts().shown;
+      s.WorkPiece = 0;
+      WorkBetweenTicks = StartUpWorkBetweenTicks;
       // The next screen starts on a fresh tick grid anchored here, as every
       // screen does when it begins, instead of one 360 ticks behind: its
       // first tick follows at once.

@@ -47,6 +47,8 @@ struct StartScreenCells {
   int32_t LastFrameTime = 0;  // StartScreenClock at the last drawn frame
   int32_t FrameCost = 0;      // milliseconds the last frame took to draw
   int32_t TuneChoice = 0;     // the loading tune, drawn before the loading starts
+  int64_t FramesShownAtHandOver = 0;  // the frames the program had shown when the loading ended
+  int32_t WorkPiece = 0;      // the pieces of start-up's work between ticks done since
   int32_t NextState = ScreenInstall;
   int32_t Font = 2;
   ButtonRecord ExitButton;

@@ -29,11 +29,18 @@
 #include "core/util.h"
 #include "gui/lists.h"
 #include "gui/save_box.h"
-#include "media/drawing_warmup.h"
 #include "media/screen_pictures.h"
 #include "media/sound_devices.h"
-#include "media/worker_handoff.h"
 #include "singing/screen_sounds.h"
+
+void OpenSoundOutput(const std::string& settingsPath) {
+  UseSoundOutputSettings(settingsPath);
+  // The threads the device starts take the caller's priority: the settings
+  // ask OpenAL for none, which it would ask for (and complain on standard
+  // error where it may not have it) each time it starts its mixer.
+  SoundThreadPriority realTime;
+  alutInit(nullptr, nullptr);
+}
 
 void InitProjection() {
   glClear(GL_COLOR_BUFFER_BIT);
@@ -156,13 +163,7 @@ void ProgramMain(int argc, char** argv) {
 
   // 2. Sound output on the default device, buffered and scheduled so that a
   // busy machine does not break its tones.
-  UseSoundOutputSettings(root + "/Quarvelt/Sonoptra/alsoft.conf");
-  {
-    SoundThreadPriority realTime;
-    alutInit(nullptr, nullptr);
-  }
-  // Made while no tick runs: the making holds the device's lock.
-  MakeWorkerAlContext();
+  OpenSoundOutput(root + "/Quarvelt/Sonoptra/alsoft.conf");
   // Every way out (quit, fatal stop) closes the devices; the sound server
   // then sees the program go instead of a dropped connection.
   std::atexit(CloseSoundDevices);
@@ -200,9 +201,6 @@ void ProgramMain(int argc, char** argv) {
   // 10, 11.
   InitProjection();
   glClearColor(kPageGrey, kPageGrey, kPageGrey, 1.0f);
-  // Before the first frame: a renderer that compiles a drawing state when
-  // it is first drawn does it here, not in the tick of a screen.
-  WarmDrawingStates();
 
   // 12.
   RegisterAllScreens();

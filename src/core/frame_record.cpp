@@ -398,6 +398,7 @@ bool backHoldsShown = false;  // the back buffer holds the frame on show
 // held keptAheadAt commands; it draws nothing more.
 bool keptAhead = false;
 std::size_t keptAheadAt = 0;
+bool keptByKeyAhead = false;  // by its key (KeepFrameOnShow)
 bool copyPending = false;     // the frame finished is shown by a copy
 bool copyWhole = false;       // of the whole window, else of copyRegion
 Area copyRegion;
@@ -877,6 +878,7 @@ RecordedDisplay::RecordedDisplay(bool mayKeepFrame) {
   if (++depth == 1) {
     current.keyed = false;
     keptAhead = false;
+    keptByKeyAhead = false;
   }
   shows_ = !mayKeepFrame;
   if (shows_) ++showingScopes;
@@ -895,10 +897,12 @@ RecordedDisplay::~RecordedDisplay() {
       started = false;
       ++counts.kept;
       ++counts.keptAsLeft;
-      ++counts.keptByKey;
+      if (keptByKeyAhead) ++counts.keptByKey;
+      keptByKeyAhead = false;
       return;
     }
   }
+  keptByKeyAhead = false;
   // Drawn without a swap: it goes into the back buffer as it would have,
   // and the next swap shows what is there.
   if (started) {
@@ -1078,17 +1082,16 @@ bool RecordBitmapCharacter(void* font, int character) {
 
 void ShowNextFrame() { mustShow = true; }
 
-bool KeepFrameOnShow(const FrameKey& key) {
-  if (!Recording() || depth != 1) return false;
-  current.key = key;
-  current.keyed = true;
+namespace {
+// Whether the display running may leave the frame on show as it is and
+// draw nothing more: nothing asks for a new frame, the frame on show left
+// the drawing state it started from, and what this frame recorded so far
+// begins the frame on show too, from the same state. Noted for the end of
+// the display when it may.
+bool KeepAheadOfDrawing() {
   // The state the frame starts from is known once it has recorded a call
   // (the dispatch records its drawing state first).
-  if (!started || showingScopes != 0 || mustShow || !lastKnown || !lastLeavesStart || !last.keyed ||
-      last.key != key)
-    return false;
-  // What the frame recorded so far begins the frame on show too, from the
-  // same state.
+  if (!started || showingScopes != 0 || mustShow || !lastKnown || !lastLeavesStart) return false;
   const std::size_t n = current.commands.size();
   if (!SameState(current.start, last.start) || n > last.commands.size() ||
       std::memcmp(current.commands.data(), last.commands.data(), n * sizeof(Command)) != 0)
@@ -1096,6 +1099,21 @@ bool KeepFrameOnShow(const FrameKey& key) {
   keptAhead = true;
   keptAheadAt = n;
   return true;
+}
+}  // namespace
+
+bool KeepFrameOnShow(const FrameKey& key) {
+  if (!Recording() || depth != 1) return false;
+  current.key = key;
+  current.keyed = true;
+  if (!last.keyed || last.key != key) return false;
+  if (!KeepAheadOfDrawing()) return false;
+  keptByKeyAhead = true;
+  return true;
+}
+
+void LeaveFrameOnShow() {
+  if (Recording() && depth == 1) KeepAheadOfDrawing();
 }
 
 FrameCounts RecordedFrameCounts() { return counts; }

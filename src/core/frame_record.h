@@ -59,6 +59,15 @@ using FrameKey = std::array<uint64_t, 4>;
 // routine then draws nothing and does not swap, and its frame counts as kept
 // without being recorded. False: the routine draws its frame as always.
 bool KeepFrameOnShow(const FrameKey& key);
+// Told by a display routine that returns without drawing this tick (a
+// film's frame whose moment has not come): the window keeps the frame on
+// show. Where that frame left the drawing state it started from, this one
+// starts from the same and has recorded only what that one began with, and
+// nothing asks for a new frame, nothing is applied and the next frame is
+// compared with the one on show as if this display had not been; otherwise
+// what was recorded goes into the back buffer and the next frame is drawn
+// whole, as after any display that does not swap.
+void LeaveFrameOnShow();
 
 struct FrameCounts {
   int64_t shown = 0;  // frames drawn and swapped

@@ -28,6 +28,7 @@ uint8_t TickDrawing = 0;
 int32_t QuietTicks = 0;
 TimerWorld* QuietTickWorld = nullptr;
 int32_t TimerArms = 0;
+bool (*WorkBetweenTicks)() = nullptr;
 
 namespace {
 void DisplayOfTick(TimerWorld& world) {
@@ -63,6 +64,7 @@ constexpr int32_t kDueMarginMs = 2;
 // draws nothing new in them and no rest of the sound device falls due. The
 // tick after them stays within the timer's longest delay.
 int32_t QuietTicksFrom(TimerWorld& world, int32_t now) {
+  if (WorkBetweenTicks != nullptr) return 0;
   const int32_t quiet = ScreenQuietTicks();
   if (quiet <= 0) return 0;
   const int32_t restDue = world.SoundRestDueMs();
@@ -159,6 +161,7 @@ void RunTimerTick(TimerWorld& world) {
   LastTimerArm = world.ElapsedMs();
   world.Arm(NextTickDelay);
   if (QuietTicks > 0) QuietTickWorld = &world;
+  if (WorkBetweenTicks != nullptr && !WorkBetweenTicks()) WorkBetweenTicks = nullptr;
 }
 
 void BringQuietTickForward() {

@@ -32,6 +32,14 @@ extern TimerWorld* QuietTickWorld;
 // The number of the program's last timer arm: a GLUT timer cannot be taken
 // back, so one armed before a later arm does nothing when it comes.
 extern int32_t TimerArms;
+// Work the window's thread does between ticks, a piece at the end of each
+// tick, once the next one is armed, outside the frames (a piece that draws
+// has the next frame drawn whole): what start-up leaves until the first
+// screen a learner uses is shown. A call does one piece, of a few to some tens of milliseconds,
+// and answers whether pieces remain; the cell is cleared once none does.
+// While it is set, no tick is slept over, so the pieces follow each other a
+// tick apart. Null: there is none.
+extern bool (*WorkBetweenTicks)();
 
 // Cells of the capture and the song player that the timer reads.
 extern uint8_t CaptureRunning;

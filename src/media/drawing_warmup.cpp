@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "core/screens.h"
@@ -35,23 +36,36 @@ void DrawShape(GLenum kind, bool colourEach, bool texCoordEach) {
   glEnd();
 }
 
-// Every kind of shape the screens draw, and text, in every vertex layout:
+// Every kind of shape the screens draw, and text, in one of the four vertex
+// layouts (a colour, a texture coordinate, both or neither at each vertex):
 // text is drawn with shaders made from those of the shape before it.
-void DrawEveryShape() {
+constexpr int kLayouts = 4;
+void DrawEveryShape(int layout) {
   static const GLenum kKinds[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_LINE_LOOP, GL_QUADS, GL_TRIANGLES};
-  for (int layout = 0; layout < 4; ++layout) {
-    const bool colourEach = (layout & 1) != 0, texCoordEach = (layout & 2) != 0;
-    for (const GLenum kind : kKinds) DrawShape(kind, colourEach, texCoordEach);
-    // The notation's round dots.
-    glEnable(GL_POINT_SMOOTH);
-    glPointSize(3.0f);
-    DrawShape(GL_POINTS, colourEach, texCoordEach);
-    glDisable(GL_POINT_SMOOTH);
-    glPointSize(1.0f);
-    DrawShape(GL_QUADS, colourEach, texCoordEach);
-    DrawTextAnywhere(TextFont, "a", 2, 2);
-    glFlush();
+  const bool colourEach = (layout & 1) != 0, texCoordEach = (layout & 2) != 0;
+  for (const GLenum kind : kKinds) DrawShape(kind, colourEach, texCoordEach);
+  // The notation's round dots.
+  glEnable(GL_POINT_SMOOTH);
+  glPointSize(3.0f);
+  DrawShape(GL_POINTS, colourEach, texCoordEach);
+  glDisable(GL_POINT_SMOOTH);
+  glPointSize(1.0f);
+  DrawShape(GL_QUADS, colourEach, texCoordEach);
+  DrawTextAnywhere(TextFont, "a", 2, 2);
+  glFlush();
+}
+
+// A texture of each kind, drawn with and without a colour at each vertex.
+void DrawEveryTexture() {
+  const std::vector<uint32_t> textures = MakeTextureOfEachKind();
+  glEnable(GL_TEXTURE_2D);
+  for (const uint32_t texture : textures) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    DrawShape(GL_QUADS, false, true);
+    DrawShape(GL_QUADS, true, true);
   }
+  glDisable(GL_TEXTURE_2D);
+  for (const uint32_t texture : textures) DeletePackedTexture(texture);
 }
 
 // The states the screens draw in: the alpha test and culling every frame
@@ -73,7 +87,14 @@ void Set(GLenum cap, bool on) {
 }
 }  // namespace
 
-void WarmDrawingStates() {
+// Each pass is drawn in pieces: its shapes in each vertex layout, then its textures.
+constexpr int32_t kPiecesPerPass = kLayouts + 1;
+static_assert(kDrawingWarmupPieces == kPiecesPerPass * static_cast<int32_t>(std::size(kPasses)));
+
+void WarmDrawingStates(int32_t piece) {
+  if (piece < 0 || piece >= kDrawingWarmupPieces) return;
+  const DrawingPass& pass = kPasses[piece / kPiecesPerPass];
+  const int32_t part = piece % kPiecesPerPass;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   GLint bound = 0;
@@ -81,28 +102,22 @@ void WarmDrawingStates() {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   SetScreenDrawingState();
-  const std::vector<uint32_t> textures = MakeTextureOfEachKind();
-  for (const DrawingPass& pass : kPasses) {
-    Set(GL_ALPHA_TEST, pass.alphaTestAndCulling);
-    Set(GL_CULL_FACE, pass.alphaTestAndCulling);
-    Set(GL_BLEND, pass.blending);
-    glDepthFunc(pass.depthFunc);
-    glDisable(GL_TEXTURE_2D);
-    DrawEveryShape();
-    glEnable(GL_TEXTURE_2D);
-    for (const uint32_t texture : textures) {
-      glBindTexture(GL_TEXTURE_2D, texture);
-      DrawShape(GL_QUADS, false, true);
-      DrawShape(GL_QUADS, true, true);
-    }
-    glDisable(GL_TEXTURE_2D);
-  }
+  Set(GL_ALPHA_TEST, pass.alphaTestAndCulling);
+  Set(GL_CULL_FACE, pass.alphaTestAndCulling);
+  Set(GL_BLEND, pass.blending);
+  glDepthFunc(pass.depthFunc);
+  glDisable(GL_TEXTURE_2D);
+  if (part < kLayouts)
+    DrawEveryShape(part);
+  else
+    DrawEveryTexture();
   // A frame redrawn in part clears only inside the scissor.
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(0, 0, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
-  for (const uint32_t texture : textures) DeletePackedTexture(texture);
+  if (piece == kDrawingWarmupPieces - 1) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();

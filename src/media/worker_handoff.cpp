@@ -80,11 +80,32 @@ ALCcontext* MakeWorkerAlContext() {
   return workers.possible() ? SharedContextOf(alcGetContextsDevice(alcGetCurrentContext())) : nullptr;
 }
 
+namespace {
+// The thread making the context aside; waited for at the latest as the program ends.
+struct MakingAside {
+  std::thread thread;
+  void Wait() {
+    if (thread.joinable()) thread.join();
+  }
+  ~MakingAside() { Wait(); }
+};
+MakingAside Aside;
+}  // namespace
+
+void MakeWorkerAlContextAside() {
+  const WorkerAlContext workers;
+  if (!workers.possible()) return;
+  Aside.Wait();
+  ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+  Aside.thread = std::thread([device] { SharedContextOf(device); });
+}
+
 void WorkerAlContext::Leave() {
   if (setThreadContext_ != nullptr) setThreadContext_(nullptr);
 }
 
 void EndWorkerAlContext() {
+  Aside.Wait();
   const std::lock_guard<std::mutex> hold(SharedLock);
   if (SharedContextAlive()) alcDestroyContext(SharedContext);
   SharedContext = nullptr;

@@ -74,9 +74,17 @@ class WorkerAlContext {
 };
 
 // Makes the workers' context on the device of the current context now,
-// where no tick waits for the device's lock (the program's start); returns
-// it (null where there is none). Enter then finds it made.
+// where no tick waits for the device's lock; returns it (null where there
+// is none). Enter then finds it made.
 ALCcontext* MakeWorkerAlContext();
+// Has a thread of its own make the workers' context on the device of the
+// current context, and returns at once: the making costs the window's
+// thread nothing (most of it is the context's memory being zeroed), and no
+// tick waits for the device's lock unless it asks the device itself
+// meanwhile (its clock, a pause). Done once, before the first worker needs
+// it (the start's work between ticks); a worker that enters meanwhile waits
+// for it.
+void MakeWorkerAlContextAside();
 // Destroys the workers' context, before its device closes and after every
-// pool has ended (no worker is inside it).
+// pool has ended (no worker is inside it); a making aside is waited for first.
 void EndWorkerAlContext();

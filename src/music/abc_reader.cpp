@@ -14,8 +14,8 @@
 #include "core/stop.h"
 #include "core/util.h"
 
-AbcEvent AbcNoteEvents[kAbcTableSize];
-AbcEvent AbcChordEvents[kAbcTableSize];
+AbcEventTable AbcNoteEvents;
+AbcEventTable AbcChordEvents;
 CountEvent CountEventTable[kCountTableSize];
 int32_t CountEventCount = 0;
 int32_t AbcNoteCount = 0;

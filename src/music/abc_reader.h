@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/table_on_use.h"
+
 struct AbcEvent {
   int32_t ItemKind = 0;   // bar line written before the event
   double StartUnits = 0;
@@ -59,8 +61,9 @@ constexpr int32_t kAbcEventCapacity = 5010;   // events; the end entry follows
 constexpr int32_t kCountTableSize = 20044;    // indices 0 .. 20043
 constexpr int32_t kCountCapacity = 20043;
 
-extern AbcEvent AbcNoteEvents[kAbcTableSize];
-extern AbcEvent AbcChordEvents[kAbcTableSize];
+using AbcEventTable = TableOnUse<AbcEvent, kAbcTableSize>;
+extern AbcEventTable AbcNoteEvents;
+extern AbcEventTable AbcChordEvents;
 extern CountEvent CountEventTable[kCountTableSize];
 extern int32_t CountEventCount;
 extern int32_t AbcNoteCount;

@@ -8,10 +8,10 @@
 #include "core/learner.h"
 #include "core/util.h"
 
-SongEvent SongNotes[kSongTableSize];
-SongEvent SongChords[kSongTableSize];
-SongEvent LoadedSongNotes[kSongTableSize];
-SongEvent LoadedSongChords[kSongTableSize];
+SongEventTable SongNotes;
+SongEventTable SongChords;
+SongEventTable LoadedSongNotes;
+SongEventTable LoadedSongChords;
 int32_t NoteCount = 0;
 int32_t ChordCount = 0;
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/table_on_use.h"
+
 struct SongEvent {
   int32_t PlayedAt = -1;       // song ms the event was started, -1 not yet
   int32_t StartMs = 0;
@@ -49,10 +51,11 @@ struct SongEvent {
 
 constexpr int32_t kSongTableSize = 5011;  // indices 0 .. 5010
 
-extern SongEvent SongNotes[kSongTableSize];
-extern SongEvent SongChords[kSongTableSize];
-extern SongEvent LoadedSongNotes[kSongTableSize];
-extern SongEvent LoadedSongChords[kSongTableSize];
+using SongEventTable = TableOnUse<SongEvent, kSongTableSize>;
+extern SongEventTable SongNotes;
+extern SongEventTable SongChords;
+extern SongEventTable LoadedSongNotes;
+extern SongEventTable LoadedSongChords;
 extern int32_t NoteCount;
 extern int32_t ChordCount;
 

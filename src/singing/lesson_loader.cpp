@@ -72,7 +72,7 @@ namespace {
 
 bool PartMayVary(const ExercisePart& part) {
   for (int32_t j = part.FirstNote; j <= part.LastNote; ++j) {
-    for (const SongEvent* table : {SongNotes, SongChords}) {
+    for (const SongEvent* table : {&SongNotes[0], &SongChords[0]}) {
       const SongEvent& e = table[j];
       if (e.TupletKind != 0 || e.BeamGroup[0] != 0 || e.SlurState != 0 || e.TieState != 0) return false;
     }

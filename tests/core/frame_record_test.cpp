@@ -329,6 +329,63 @@ TEST(FrameRecord, AFrameThatOnlyChangesAPictureOrMovesAShapeIsDrawnWhereItChange
   glDeleteTextures(1, &blue);
 }
 
+// A display that returns without drawing this tick (a film's frame whose
+// moment has not come) leaves the frame on show as it is: the window keeps
+// it, the back buffer too, and the next frame that only changes its picture
+// is drawn in part as if that display had not been. Where the frame on show
+// cannot stay (asked to show the next frame, or the display began otherwise
+// than the frame on show), what it recorded goes into the back buffer and
+// the next frame is drawn whole, with its pixels right either way.
+TEST(FrameRecord, ADisplayThatLeavesTheFrameOnShowKeepsTheNextOneDrawnInPart) {
+  EnsureMappedWindow();
+  KeepWindowContents();
+  const GLuint green = PlainTexture(0, 255, 0), blue = PlainTexture(0, 0, 255);
+  const struct {
+    const char* what;
+    std::function<void()> before;  // done before the display, outside the frames
+    std::function<void()> begin;   // what the display records before it returns
+    bool leaves;                   // it says it leaves the frame on show
+    bool kept;                     // the display counts as a kept frame
+    bool nextInPart;
+  } cases[] = {
+      {"says so", [] {}, Clear, true, true, true},
+      {"returns without saying so", [] {}, Clear, false, false, false},
+      {"says so, asked to show the next frame", ShowNextFrame, Clear, true, false, false},
+      {"says so, having begun otherwise",
+       [] {},
+       [] {
+         glClearColor(0, 0, 1, 1);
+         glClear(GL_COLOR_BUFFER_BIT);
+       },
+       true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The frame on show, drawn by ticks, started from its own end state.
+    Frame([&] { PictureScreen(green); }, false);
+    Frame(Clear), Frame([&] { PictureScreen(green); });
+    Frame([&] { PictureScreen(green); });
+    c.before();
+    const FrameCounts before = RecordedFrameCounts();
+    {
+      const RecordedDisplay display(true);
+      c.begin();
+      if (c.leaves) LeaveFrameOnShow();
+    }
+    const FrameCounts between = RecordedFrameCounts();
+    EXPECT_EQ(between.kept - before.kept, c.kept ? 1 : 0);
+    EXPECT_EQ(between.shown, before.shown);
+    EXPECT_EQ(ColourOnShow(120, 120), 0x00ff00u) << "the window shows the frame before";
+    EXPECT_TRUE(Frame([&] { PictureScreen(blue); }));
+    EXPECT_EQ(RecordedFrameCounts().copiedInPart - between.copiedInPart, c.nextInPart ? 1 : 0);
+    EXPECT_EQ(ColourOnShow(120, 120), 0x0000ffu);
+    EXPECT_EQ(ColourOnShow(155, 155), 0xffff00u);
+    EXPECT_EQ(ColourOnShow(420, 420), 0xff0000u);
+  }
+  glDeleteTextures(1, &green);
+  glDeleteTextures(1, &blue);
+}
+
 // The whole window as the window system shows it.
 std::vector<char> WindowOnShow() {
   glFinish();

@@ -360,4 +360,46 @@ TEST_F(QuietScreenTest, InputBringsTheSleepingTickForwardToTheNextGridTick) {
   }
 }
 
+// Work between ticks: a piece after each tick's frame and arm; the timer
+// sleeps over no quiet tick until no piece remains, and then the cell is
+// cleared.
+struct PieceSeen {
+  int displays;
+  std::size_t arms;
+  int32_t quietTicks;
+};
+std::vector<PieceSeen> piecesSeen;
+ScriptedWorld* pieceWorld = nullptr;
+bool OnePieceOfThree() {
+  piecesSeen.push_back({pieceWorld->displays, pieceWorld->arms.size(), QuietTicks});
+  return piecesSeen.size() < 3;
+}
+
+TEST_F(QuietScreenTest, WorkBetweenTicksRunsAPieceAfterEachTickAndNoTickIsSleptOverMeanwhile) {
+  ScriptedWorld w;
+  pieceWorld = &w;
+  piecesSeen.clear();
+  QuietFor = 4;
+  TickOrigin = 10000;
+  TickNumber = 2;
+  w.now = 10050;
+  WorkBetweenTicks = OnePieceOfThree;
+  for (int tick = 1; tick <= 3; ++tick) {
+    SCOPED_TRACE(tick);
+    RunTimerTick(w);
+    ASSERT_EQ(piecesSeen.size(), static_cast<std::size_t>(tick));
+    EXPECT_EQ(piecesSeen.back().displays, tick) << "the piece comes after the tick's frame";
+    EXPECT_EQ(piecesSeen.back().arms, static_cast<std::size_t>(tick)) << "and after its arm";
+    EXPECT_EQ(piecesSeen.back().quietTicks, 0) << "a tick was slept over while pieces remained";
+    w.now += w.arms.back();
+  }
+  EXPECT_EQ(WorkBetweenTicks, nullptr) << "the cell is kept once no piece remains";
+  RunTimerTick(w);
+  EXPECT_EQ(piecesSeen.size(), 3u);
+  EXPECT_EQ(QuietTicks, 4) << "quiet ticks are slept over again";
+  QuietTicks = 0;
+  QuietTickWorld = nullptr;
+  pieceWorld = nullptr;
+}
+
 }  // namespace

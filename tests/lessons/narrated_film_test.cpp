@@ -24,12 +24,15 @@
 #include "media/sample_bank.h"
 #include "media/texture_pack.h"
 #include "app/startup.h"
+#include "core/frame_record.h"
+#include "core/glut_guard.h"
 #include "core/program_cells.h"
 #include "core/timer.h"
 #include "lesson_fixture.h"
 #include "../media/media_fixtures.h"
 #include "support/helpers.h"
 #include "support/stop_check.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -118,6 +121,55 @@ TEST(NarratedFilmClock, EachClipsMixerIsWatchedAfresh) {
   StopFilmClip();
   resume(device);
   alDeleteBuffers(2, clips);
+}
+
+// A tick whose film frame has not come yet draws nothing, and the window
+// keeps the frame on show: the display counts as a frame kept, not as one
+// to show, and does not make the next frame be drawn whole.
+TEST(NarratedFilmClock, AFrameWhoseMomentHasNotComeLeavesTheFrameOnShow) {
+  if (!testsupport::HaveDisplay()) SONOPTRA_MISSING() << "needs a display (scripts/test.sh)";
+  testsupport::EnsureTestWindow();
+  lessontest::StartNullOpenAl();
+  ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+  const auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+  const auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
+  ASSERT_TRUE(pause != nullptr && resume != nullptr);
+  ALuint clip = 0;
+  alGenBuffers(1, &clip);
+  const std::vector<int16_t> tone = testsupport::SineSamples(440, 1.0);
+  alBufferData(clip, AL_FORMAT_MONO16, tone.data(), static_cast<ALsizei>(tone.size() * 2), 44100);
+  ASSERT_EQ(alGetError(), AL_NO_ERROR);
+  // A frame drawn by ticks from its own end state, as the film's are.
+  const auto tick = [](bool (*early)()) {
+    const RecordedDisplay display(true);
+    glClearColor(0.2f, 0.3f, 0.4f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (early()) return;
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glVertex3d(10, 10, 0);
+    glVertex3d(60, 10, 0);
+    glVertex3d(60, 60, 0);
+    glVertex3d(10, 60, 0);
+    glEnd();
+    SafeGlutSwapBuffers();
+  };
+  const auto onTime = [] { return false; };
+  tick(onTime), tick(onTime);
+  TickDrawing = 1;
+  pause(device);  // the clip stays at its first sample
+  StartFilmClip(clip, 100);
+  const FrameCounts before = RecordedFrameCounts();
+  tick([] { return FilmFrameEarly(101); });
+  const FrameCounts after = RecordedFrameCounts();
+  EXPECT_EQ(after.kept - before.kept, 1) << "the early tick's display was not kept";
+  EXPECT_EQ(after.shown, before.shown);
+  StopFilmClip();
+  resume(device);
+  TickDrawing = 0;
+  tick(onTime);
+  EXPECT_EQ(RecordedFrameCounts().shown, after.shown) << "the frame after the early tick was drawn again";
+  alDeleteBuffers(1, &clip);
 }
 
 // A pack with the given pictures of one colour each.

@@ -1,7 +1,7 @@
-// Drawing each state once before the first frame must leave nothing behind
-// that the first frame could see: OpenGL's state as the program had set it,
-// the bound texture, the matrices, no texture of its own, and a back buffer
-// holding only the clear colour.
+// Each piece of the warm-up, drawn between two frames, must leave nothing
+// behind that the next frame could see: OpenGL's state as the program had
+// set it, the bound texture, the matrices, no texture of its own, and a back
+// buffer holding only the clear colour.
 #include "media/drawing_warmup.h"
 
 #include <gtest/gtest.h>
@@ -157,14 +157,18 @@ TEST(DrawingWarmup, LeavesEveryStateItFoundNoTextureAndOnlyTheClearColour) {
 
   std::vector<std::vector<double>> before;
   for (const StateRead& r : StateReads()) before.push_back(r.read());
-  WarmDrawingStates();
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  for (std::size_t i = 0; i < StateReads().size(); ++i)
-    EXPECT_EQ(StateReads()[i].read(), before[i]) << StateReads()[i].name;
-  // The textures it made are deleted (their names follow the test's).
-  for (GLuint name = texture + 1; name <= texture + 16; ++name) EXPECT_FALSE(glIsTexture(name)) << name;
-  // Where it drew, and where text and shapes would be, only the clear colour.
-  for (const auto& [x, y] : {std::pair{3, 3}, {5, 5}, {2, 2}, {0, 0}, {10, 4}})
-    EXPECT_EQ(testsupport::ReadPixelRgb(x, y), cleared) << x << ", " << y;
+  // Each piece alone, as the program runs them a tick apart.
+  for (int32_t piece = 0; piece < kDrawingWarmupPieces; ++piece) {
+    SCOPED_TRACE(testing::Message() << "piece " << piece);
+    WarmDrawingStates(piece);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (std::size_t i = 0; i < StateReads().size(); ++i)
+      EXPECT_EQ(StateReads()[i].read(), before[i]) << StateReads()[i].name;
+    // The textures it made are deleted (their names follow the test's).
+    for (GLuint name = texture + 1; name <= texture + 16; ++name) EXPECT_FALSE(glIsTexture(name)) << name;
+    // Where it drew, and where text and shapes would be, only the clear colour.
+    for (const auto& [x, y] : {std::pair{3, 3}, {5, 5}, {2, 2}, {0, 0}, {10, 4}})
+      EXPECT_EQ(testsupport::ReadPixelRgb(x, y), cleared) << x << ", " << y;
+  }
 }
 }  // namespace

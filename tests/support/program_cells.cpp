@@ -141,6 +141,22 @@ std::vector<std::unique_ptr<Cell>>& Recorded() {
   return cells;
 }
 
+// A table made on use goes back to unmade.
+template <class T, std::size_t N>
+class TableOnUseCell final : public Cell {
+ public:
+  explicit TableOnUseCell(TableOnUse<T, N>& cell) : cell_(cell) {}
+  void Restore() override { cell_.Reset(); }
+
+ private:
+  TableOnUse<T, N>& cell_;
+};
+
+template <class T, std::size_t N>
+void Keep(TableOnUse<T, N>& cell) {
+  Recorded().push_back(std::make_unique<TableOnUseCell<T, N>>(cell));
+}
+
 template <class T>
 void Keep(T& cell) {
   if constexpr (std::is_array_v<T>)
@@ -345,8 +361,8 @@ void RecordInitialProgramCells() {
   // The clocks and the capture's counts a take runs on.
   KEEP(TickTime, TickNumber, TickOrigin, NextTickDelay, LastTimerArm, AudioClock, NextTickTime, ClockResync, EventDue,
        EventTickRun, FixedTickReference, FixedTickReferenceTime, TickDrawing, QuietTicks, QuietTickWorld, TimerArms,
-       CaptureRunning, CaptureStartPending, ConsumedSampleCount, CaptureSamplesHeld, NextCountTime, NextNoteTime,
-       NextChordTime);
+       WorkBetweenTicks, CaptureRunning, CaptureStartPending, ConsumedSampleCount, CaptureSamplesHeld, NextCountTime,
+       NextNoteTime, NextChordTime);
   // The lesson's options and points.
   KEEP(NoteAssistance, AssistanceVoice, AssistanceClick, RhythmKick, BlindExercise, WaitTillHit, RepeatPartOnMiss,
        CountOff, Tempo, Transpose, PitchSensitivity, BeatAccuracy, PitchProgression, PitchWithAmplitudeEnvelope,

@@ -13,6 +13,7 @@
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "media/texture_pack.h"
+#include "core/frame_record.h"
 #include "core/glut_guard.h"
 #include "core/page_trim.h"
 #include "core/program_cells.h"
@@ -591,6 +592,8 @@ bool FilmFrameEarly(int32_t frame) {
   }
   // Rounded up: a tick re-armed at once would find the mixer where it was.
   NextTickIn(std::ceil((dueSamples - played.samples) * 1000.0 / played.rate));
+  // The frame before stays on show, and the next is compared with it.
+  LeaveFrameOnShow();
   return true;
 }
 

@@ -247,8 +247,9 @@ void StartWaitingFilmClip();
 // would show: true when the timer's tick came before the mixer had played
 // that frame's share of the sounding clip (a tick per frame from the clip's
 // own frame), or, past the frame of a clip waiting for the sounding one,
-// before the sounding clip had ended. The frame is then not drawn, and the
-// next tick comes when the clip has played that far. A clip whose play position stands still for a
+// before the sounding clip had ended. The frame is then not drawn (the
+// window keeps the frame on show, and the next frame is compared with it),
+// and the next tick comes when the clip has played that far. A clip whose play position stands still for a
 // second holds the film no longer; a display outside a tick is never held.
 bool FilmFrameEarly(int32_t frame);
 // Once a film frame is done, with the frame the next drawn call shows: while
