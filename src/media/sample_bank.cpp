@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <bitset>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "media/sound.h"
 #include "media/worker_handoff.h"
 #include "core/program_cells.h"
 #include "core/stop.h"
+#include "platform/job_queue.h"
 #include "platform/paths.h"
 #include "platform/sound_output.h"
 #include "platform/trace.h"
@@ -352,7 +351,7 @@ bool IsOggSample(int32_t k) {
 // main thread puts a decoded sample into its buffer (a copy) at its first
 // use. No worker calls OpenAL, so none can be inside it when a stop closes
 // the sound devices, and each worker gets its file's path with the job
-// (media/worker_handoff.h). A sample asked for before a worker has it is decoded
+// (platform/job_queue.h). A sample asked for before a worker has it is decoded
 // by the asker; one a worker holds is waited for.
 // A decoding failure stops the program at the sample's first use, with the
 // stop of the loading step that checked the file.
@@ -364,10 +363,9 @@ class BankSamples {
     if (!IsOggSample(k) || SamplePaths[k].empty()) return;
     std::lock_guard<std::mutex> hold(lock_);
     if (finished_ || slots_[k].state != State::Empty) return;
-    if (threads_.empty()) StartWorkers();
+    if (!workers_.running()) workers_.Start(WorkerCount(2));
     slots_[k].state = State::Queued;
-    queue_.push_back({k, SamplePaths[k]});
-    work_.notify_one();
+    workers_.Hand([this, k, path = SamplePaths[k]] { Decode(k, path); });
   }
 
   // Sample k in its buffer, decoded here unless a worker has begun it. A
@@ -418,9 +416,7 @@ class BankSamples {
   // playing or holding paused (they go at a later release).
   void Release() {
     std::unique_lock<std::mutex> hold(lock_);
-    for (const Job& job : queue_)
-      if (slots_[job.k].state == State::Queued) slots_[job.k].state = State::Empty;
-    queue_.clear();
+    ForgetQueued();
     ready_.wait(hold, [&] {
       return std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.state == State::Decoding; });
     });
@@ -460,7 +456,6 @@ class BankSamples {
   void Renew() {
     Finish();
     std::lock_guard<std::mutex> hold(lock_);
-    threads_.clear();
     finished_ = false;
     for (Slot& slot : slots_) slot = Slot();
     inBuffer_.reset();
@@ -472,13 +467,9 @@ class BankSamples {
     {
       std::lock_guard<std::mutex> hold(lock_);
       finished_ = true;
-      for (const Job& job : queue_)
-        if (slots_[job.k].state == State::Queued) slots_[job.k].state = State::Empty;
-      queue_.clear();
-      work_.notify_all();
+      ForgetQueued();
     }
-    for (std::thread& t : threads_)
-      if (t.joinable()) t.join();
+    workers_.Stop();
   }
 
  private:
@@ -487,46 +478,37 @@ class BankSamples {
     State state = State::Empty;
     DecodedOgg decoded;  // decoded by a worker, not yet in its buffer
   };
-  struct Job {
-    int32_t k;
-    std::string path;  // SamplePaths[k] when it was asked for
-  };
-
-  void StartWorkers() {
-    const unsigned workers = WorkerCount(2);
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  // Under the lock: the samples asked for and not begun are no longer
+  // asked for; their jobs, when they come, pass them over.
+  void ForgetQueued() {
+    for (Slot& slot : slots_)
+      if (slot.state == State::Queued) slot.state = State::Empty;
   }
 
-  void Work() {
+  // A worker's job: sample k decoded from path (SamplePaths[k] when it was
+  // asked for), unless it is no longer queued.
+  void Decode(int32_t k, const std::string& path) {
     std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-      work_.wait(hold, [&] { return finished_ || !queue_.empty(); });
-      if (finished_) break;
-      const Job job = std::move(queue_.front());
-      queue_.pop_front();
-      Slot& slot = slots_[job.k];
-      if (slot.state != State::Queued) continue;
-      slot.state = State::Decoding;
-      hold.unlock();
-      DecodedOgg decoded;
-      DecodeOggAhead(job.path, decoded);
-      hold.lock();
-      slot.decoded = std::move(decoded);
-      slot.state = State::Decoded;
-      ready_.notify_all();
-    }
+    Slot& slot = slots_[k];
+    if (slot.state != State::Queued) return;
+    slot.state = State::Decoding;
+    hold.unlock();
+    DecodedOgg decoded;
+    DecodeOggAhead(path, decoded);
+    hold.lock();
+    slot.decoded = std::move(decoded);
+    slot.state = State::Decoded;
+    ready_.notify_all();
   }
 
   std::vector<Slot> slots_;
   // The samples in their buffers (the slots Loaded): only the main thread,
   // which fills and empties the buffers, reads or changes it.
   std::bitset<kSampleFileCount + 1> inBuffer_;
-  std::deque<Job> queue_;
   std::mutex lock_;
-  std::condition_variable work_;
   std::condition_variable ready_;
   bool finished_ = false;
-  std::vector<std::thread> threads_;
+  JobQueue workers_;
 };
 
 // Never destroyed: its workers are stopped before the sound devices close

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/learner.h"
+#include "core/page_trim.h"
 #include "core/program_cells.h"
 #include "core/timer.h"
 #include "course/exercise_sample.h"
@@ -102,7 +103,7 @@ void KeepAll(T&... cells) {
 void CloseSoundLeftOpen() {
   StartSampleBankAfresh();
   FinishOggPrefetch();
-  FinishPackPrefetch();
+  EndPackPrefetches();
   FinishAccompanimentLoad();
   // A narrated film's clip left waiting would start, in the next test's
   // context, from a buffer name that names another sound there.
@@ -185,6 +186,9 @@ void ResetProgramCells() {
   CloseSoundLeftOpen();
   // Saves go on their thread only where a test starts it, and never into a later test.
   EndFileSaves();
+  // No worker of an earlier test runs on: a death test's child forked later
+  // would hold a copy of its queue without the thread.
+  EndPageTrims();
   // The test window's clear colour as it was made, and as the program's
   // start-up sets it: a test that clears to a colour of its own would paint
   // every later test's page with it.
