@@ -362,6 +362,8 @@ class BankSamples {
   void Ask(int32_t k) {
     if (!IsOggSample(k) || SamplePaths[k].empty()) return;
     std::lock_guard<std::mutex> hold(lock_);
+    // A sample given back while a worker decodes it is wanted again after all.
+    if (slots_[k].state == State::Decoding) slots_[k].dropOnceDecoded = false;
     if (finished_ || slots_[k].state != State::Empty) return;
     if (!workers_.running()) workers_.Start(WorkerCount(2));
     slots_[k].state = State::Queued;
@@ -393,8 +395,11 @@ class BankSamples {
       ready_.notify_all();
       return;
     }
-    if (slot.state == State::Decoding) TraceLine("sample " + std::to_string(k) + " waited for where it is used");
-    ready_.wait(hold, [&] { return slot.state == State::Decoded; });
+    if (slot.state == State::Decoding) {
+      TraceLine("sample " + std::to_string(k) + " waited for where it is used");
+      slot.dropOnceDecoded = false;
+      ready_.wait(hold, [&] { return slot.state == State::Decoded; });
+    }
     DecodedOgg decoded = std::move(slot.decoded);
     slot.decoded = DecodedOgg();
     slot.state = State::Loaded;
@@ -413,13 +418,13 @@ class BankSamples {
   }
 
   // Empties the buffers of the decoded samples, except those a source is
-  // playing or holding paused (they go at a later release).
+  // playing or holding paused (they go at a later release). A sample a
+  // worker is decoding is not waited for: its worker drops it when done.
   void Release() {
     std::unique_lock<std::mutex> hold(lock_);
     ForgetQueued();
-    ready_.wait(hold, [&] {
-      return std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.state == State::Decoding; });
-    });
+    for (Slot& slot : slots_)
+      if (slot.state == State::Decoding) slot.dropOnceDecoded = true;
     std::vector<ALuint> held;
     for (ALuint source : Sources) {
       ALint buffer = 0, state = AL_STOPPED;
@@ -477,6 +482,7 @@ class BankSamples {
   struct Slot {
     State state = State::Empty;
     DecodedOgg decoded;  // decoded by a worker, not yet in its buffer
+    bool dropOnceDecoded = false;  // given back while a worker decodes it
   };
   // Under the lock: the samples asked for and not begun are no longer
   // asked for; their jobs, when they come, pass them over.
@@ -496,6 +502,12 @@ class BankSamples {
     DecodedOgg decoded;
     DecodeOggAhead(path, decoded);
     hold.lock();
+    if (slot.dropOnceDecoded) {
+      slot.dropOnceDecoded = false;
+      slot.state = State::Empty;
+      hold.unlock();
+      return;  // the samples go here, off the main thread
+    }
     slot.decoded = std::move(decoded);
     slot.state = State::Decoded;
     ready_.notify_all();

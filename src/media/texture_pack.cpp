@@ -579,6 +579,54 @@ bool PassPrefetchedPicture(const std::string& path, int32_t k) {
   return Ahead->Take(k, false) != nullptr;
 }
 
+namespace {
+// The bytes a call of TakePrefetchedPictureInParts copies into its texture.
+constexpr std::size_t kUploadBytesPerCall = 1u << 20;
+
+// The picture TakePrefetchedPictureInParts is filling its texture with.
+struct PictureInParts {
+  std::shared_ptr<PackPrefetch> from;
+  int32_t k = -1;
+  uint32_t name = 0;
+  int32_t rowsFilled = 0;
+  std::vector<uint8_t> pixels;
+};
+PictureInParts Filling;
+}  // namespace
+
+uint32_t TakePrefetchedPictureInParts(const std::string& path, int32_t k, int32_t width, int32_t height,
+                                      int32_t wrap) {
+  if (Ahead == nullptr || Ahead->path() != path) return 0;
+  if (Filling.from != Ahead || Filling.k != k) {
+    // A picture begun and left (its prefetch ended, another asked for) goes.
+    if (Filling.name != 0) DeletePackedTexture(Filling.name);
+    Filling = PictureInParts();
+    if (!Ahead->Ready(k)) return 0;
+    PrefetchedPicture* picture = Ahead->Take(k, true);
+    if (picture == nullptr || picture->levels.empty()) return 0;
+    Filling.from = Ahead;
+    Filling.k = k;
+    Filling.pixels = std::move(picture->levels[0]);
+    picture->levels.clear();
+    Filling.name = NewTexture(wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glDisable(GL_TEXTURE_2D);
+    return 0;
+  }
+  const int32_t rows = std::max<int32_t>(1, static_cast<int32_t>(kUploadBytesPerCall / (static_cast<std::size_t>(width) * 4)));
+  const int32_t band = std::min(rows, height - Filling.rowsFilled);
+  glBindTexture(GL_TEXTURE_2D, Filling.name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, Filling.rowsFilled, width, band, GL_RGBA, GL_UNSIGNED_BYTE,
+                  Filling.pixels.data() + static_cast<std::size_t>(Filling.rowsFilled) * width * 4);
+  Filling.rowsFilled += band;
+  if (Filling.rowsFilled < height) return 0;
+  const uint32_t name = Filling.name;
+  Filling = PictureInParts();
+  return name;
+}
+
 uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
                                bool mipmapped) {
   if (Ahead == nullptr || Ahead->path() != path) return 0;

@@ -85,6 +85,14 @@ void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> 
 // stops the program with the stop that reading it here would have made.
 uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
                                bool mipmapped);
+// The same for a picture of one level (not mipmapped, not trimmed), made
+// into its texture a band of rows per call, so that no tick copies megabytes:
+// the call that takes the picture makes the texture at its size, the next
+// ones fill it. The texture's name once it is whole; 0 while the picture is
+// not read yet or not whole (call again, at a later tick), and when no
+// prefetch of that pack runs (PackPrefetchRunning tells which).
+uint32_t TakePrefetchedPictureInParts(const std::string& path, int32_t k, int32_t width, int32_t height,
+                                      int32_t wrap);
 // Picture k of the running prefetch of that pack, a skipped one, passed:
 // waits until the worker has read past it (a fault of the pack met at or
 // before it stops as TakePrefetchedPicture's). False when no prefetch of that
