@@ -9,7 +9,8 @@
 // for a worker or a lock uses no CPU, and the learner sees the wait all
 // the same. Beside them: how much of the longest tick the software renderer
 // spent compiling the shaders of drawing states the process met for the first
-// time (0 on a hardware driver), and the longest tick less that share.
+// time (0 on a hardware driver), the longest tick less that share, and the
+// longest time a tick spent blocked (waiting for a worker, a lock, a file).
 //
 //   bench_lesson_prep [--baseline PROGRAM] [--cold] [runs]
 //
@@ -57,6 +58,7 @@ struct Prep {
   double longestCpuMs = -1;
   double compilingMs = -1;    // the longest tick's share in the renderer's compiler
   double longestOwnMs = -1;   // the longest tick less that share
+  double longestWaitMs = -1;  // the longest wait (blocked) inside one tick
   int ticks = 0;
   std::string over;  // the ticks over the goal in wall time: "index:wall ms/cpu ms/compiling ms"
 };
@@ -106,6 +108,7 @@ Prep Prepare(const std::string& program, const ShimmedRun& run, const LessonCase
   r.longestCpuMs = longest.cpuMs;
   r.compilingMs = longest.compilingMs;
   r.longestOwnMs = longest.ownMs;
+  r.longestWaitMs = longest.waitingMs;
   return r;
 }
 }  // namespace
@@ -117,13 +120,13 @@ int main(int argc, char** argv) {
   const std::string& program = run.program;
   const int runs = run.number;
   if (run.cold) std::printf("Cold: the renderer's shader cache on disk unread (MESA_SHADER_CACHE_DISABLE).\n\n");
-  std::printf("| lesson | wall ms | CPU ms | compiling ms | less compiling ms | baseline wall ms | baseline CPU ms | "
-              "baseline compiling ms | baseline less compiling ms | wall goal %.0f ms | less compiling |\n"
-              "|---|---|---|---|---|---|---|---|---|---|---|\n",
+  std::printf("| lesson | wall ms | CPU ms | compiling ms | less compiling ms | wait ms | baseline wall ms | baseline CPU "
+              "ms | baseline compiling ms | baseline less compiling ms | baseline wait ms | wall goal %.0f ms | less "
+              "compiling |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n",
               kGoalMs);
   bool met = true, ownMet = true;
   for (const LessonCase& c : kLessons) {
-    std::vector<double> wall, cpu, compiling, own, baseWall, baseCpu, baseCompiling, baseOwn;
+    std::vector<double> wall, cpu, compiling, own, wait, baseWall, baseCpu, baseCompiling, baseOwn, baseWait;
     for (int i = 0; i < runs; ++i) {
       if (!baseline.empty()) {
         const Prep b = Prepare(baseline, run, c);
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
         baseCpu.push_back(b.longestCpuMs);
         baseCompiling.push_back(b.compilingMs);
         baseOwn.push_back(b.longestOwnMs);
+        baseWait.push_back(b.longestWaitMs);
       }
       const Prep m = Prepare(program, run, c);
       if (m.longestWallMs < 0) return 1;
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
       cpu.push_back(m.longestCpuMs);
       compiling.push_back(m.compilingMs);
       own.push_back(m.longestOwnMs);
+      wait.push_back(m.longestWaitMs);
     }
     const auto ms = [](const std::vector<double>& v) {
       char t[32];
@@ -156,9 +161,10 @@ int main(int argc, char** argv) {
     const bool ok = Median(wall) <= kGoalMs, ownOk = Median(own) <= kGoalMs;
     met = met && ok;
     ownMet = ownMet && ownOk;
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", c.name, ms(wall).c_str(), ms(cpu).c_str(),
-                ms(compiling).c_str(), ms(own).c_str(), ms(baseWall).c_str(), ms(baseCpu).c_str(),
-                ms(baseCompiling).c_str(), ms(baseOwn).c_str(), ok ? "met" : "missed", ownOk ? "met" : "missed");
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", c.name, ms(wall).c_str(),
+                ms(cpu).c_str(), ms(compiling).c_str(), ms(own).c_str(), ms(wait).c_str(), ms(baseWall).c_str(),
+                ms(baseCpu).c_str(), ms(baseCompiling).c_str(), ms(baseOwn).c_str(), ms(baseWait).c_str(),
+                ok ? "met" : "missed", ownOk ? "met" : "missed");
     std::fflush(stdout);
   }
   std::printf("\nlongest tick in wall time, median of the runs: goal %s\n", met ? "met" : "missed");

@@ -397,9 +397,10 @@ void Print(const char* title, const Walk& mine, const Walk& base) {
   std::vector<std::string> order = mine.order;
   for (const std::string& name : base.order)
     if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
-  std::printf("\n## %s\n\n| place | peak MB | resident MB | longest tick wall ms | its CPU ms | its compiling ms | "
-              "longest less compiling ms | baseline peak MB | baseline resident MB | baseline longest tick wall ms | "
-              "its CPU ms | its compiling ms | longest less compiling ms |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n",
+  std::printf("\n## %s\n\n| place | peak MB | resident MB | longest tick wall ms | longest CPU ms | its compiling ms | "
+              "longest less compiling ms | longest wait ms | baseline peak MB | baseline resident MB | baseline longest "
+              "tick wall ms | longest CPU ms | its compiling ms | longest less compiling ms | longest wait ms |\n"
+              "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n",
               title);
   const auto at = [](const Walk& w, const std::string& name) {
     const auto it = w.places.find(name);
@@ -407,11 +408,11 @@ void Print(const char* title, const Walk& mine, const Walk& base) {
   };
   for (const std::string& name : order) {
     const Place m = at(mine, name), b = at(base, name);
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", name.c_str(),
                 Mb(m.peakMb).c_str(), Mb(m.rssMb).c_str(), Mb(m.longest.wallMs).c_str(), Mb(m.longest.cpuMs).c_str(),
-                Mb(m.longest.compilingMs).c_str(), Mb(m.longest.ownMs).c_str(), Mb(b.peakMb).c_str(),
-                Mb(b.rssMb).c_str(), Mb(b.longest.wallMs).c_str(), Mb(b.longest.cpuMs).c_str(),
-                Mb(b.longest.compilingMs).c_str(), Mb(b.longest.ownMs).c_str());
+                Mb(m.longest.compilingMs).c_str(), Mb(m.longest.ownMs).c_str(), Mb(m.longest.waitingMs).c_str(),
+                Mb(b.peakMb).c_str(), Mb(b.rssMb).c_str(), Mb(b.longest.wallMs).c_str(), Mb(b.longest.cpuMs).c_str(),
+                Mb(b.longest.compilingMs).c_str(), Mb(b.longest.ownMs).c_str(), Mb(b.longest.waitingMs).c_str());
   }
   const auto highest = [](const Walk& w, auto value) {
     double h = -1;
@@ -429,6 +430,12 @@ void Print(const char* title, const Walk& mine, const Walk& base) {
               Mb(highest(mine, wall)).c_str(), Mb(highest(base, wall)).c_str(), kTickGoalMs);
   std::printf("longest tick less the renderer's first compiles: this build %s ms, baseline %s ms (goal %.0f ms)\n",
               Mb(highest(mine, own)).c_str(), Mb(highest(base, own)).c_str(), kTickGoalMs);
+  const auto cpu = [](const Place& p) { return p.longest.cpuMs; };
+  const auto waiting = [](const Place& p) { return p.longest.waitingMs; };
+  std::printf("longest tick in CPU time: this build %s ms, baseline %s ms\n", Mb(highest(mine, cpu)).c_str(),
+              Mb(highest(base, cpu)).c_str());
+  std::printf("longest wait inside a tick: this build %s ms, baseline %s ms\n", Mb(highest(mine, waiting)).c_str(),
+              Mb(highest(base, waiting)).c_str());
   // The menu after each visit, and how far it grew over that visit and
   // since after the lesson's first visit.
   std::printf("\n| visit | menu after MB | grew over the visit MB | since after the first visit MB | baseline menu after MB | "

@@ -225,7 +225,8 @@ std::vector<TimedTick> TimedTicks(const std::string& trace, std::size_t from, st
     t.cpuMs = std::strtod(trace.c_str() + at + tag.size(), &rest) / 1000.0;
     if (std::strncmp(rest, " wall ", 6) != 0) continue;  // cut off as the program was stopped
     t.wallMs = std::strtod(rest + 6, &rest) / 1000.0;
-    if (std::strncmp(rest, " compiling ", 11) == 0) t.compilingMs = std::strtod(rest + 11, nullptr) / 1000.0;
+    if (std::strncmp(rest, " compiling ", 11) == 0) t.compilingMs = std::strtod(rest + 11, &rest) / 1000.0;
+    if (std::strncmp(rest, " waiting ", 9) == 0) t.waitingMs = std::strtod(rest + 9, nullptr) / 1000.0;
     ticks.push_back(t);
   }
   return ticks;
@@ -235,9 +236,12 @@ void LongestTicks::Add(const LongestTicks& other) {
   cpuMs = std::max(cpuMs, other.cpuMs);
   if (other.wallMs > wallMs) wallMs = other.wallMs, compilingMs = other.compilingMs;
   ownMs = std::max(ownMs, other.ownMs);
+  waitingMs = std::max(waitingMs, other.waitingMs);
 }
 
-void LongestTicks::Add(const TimedTick& t) { Add(LongestTicks{t.cpuMs, t.wallMs, t.compilingMs, t.wallMs - t.compilingMs}); }
+void LongestTicks::Add(const TimedTick& t) {
+  Add(LongestTicks{t.cpuMs, t.wallMs, t.compilingMs, t.wallMs - t.compilingMs, t.waitingMs});
+}
 
 std::string TakeBaseline(std::vector<std::string>& args) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {

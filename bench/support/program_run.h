@@ -84,6 +84,7 @@ struct TimedTick {
   double cpuMs = 0;
   double wallMs = 0;
   double compilingMs = 0;
+  double waitingMs = 0;  // blocked: neither running nor ready to run
 };
 // The longest of some ticks, each measure its own longest: CPU time, wall
 // time (with that tick's compiling share), and wall time less the compiling
@@ -93,6 +94,7 @@ struct LongestTicks {
   double wallMs = -1;
   double compilingMs = -1;
   double ownMs = -1;
+  double waitingMs = -1;  // the longest wait inside one tick
   void Add(const TimedTick& t);
   void Add(const LongestTicks& other);
 };

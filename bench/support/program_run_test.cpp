@@ -39,18 +39,19 @@ TEST(StopTraced, OnlyTheProgramsStopLineFromTheMarkOnCounts) {
 TEST(TimedTicks, ReadsEachTickWithItsCompilingShareWhereTheShimTellsIt) {
   const std::string trace =
       "screen 0 -> 2\n"
-      "tick cpu 48906 wall 71100 compiling 32898\n"
+      "tick cpu 48906 wall 71100 compiling 32898 waiting 20100\n"
       "progress waitInitialisation\n"
       "tick cpu 1671 wall 2258\n"
       "tick cpu 1500 wall 1600 compiling 0\n"
       "tick cpu 1200";
   const std::vector<benchrun::TimedTick> ticks = benchrun::TimedTicks(trace);
   ASSERT_EQ(ticks.size(), 3u);
-  const double expected[3][3] = {{48.906, 71.1, 32.898}, {1.671, 2.258, 0}, {1.5, 1.6, 0}};
+  const double expected[3][4] = {{48.906, 71.1, 32.898, 20.1}, {1.671, 2.258, 0, 0}, {1.5, 1.6, 0, 0}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_DOUBLE_EQ(ticks[i].cpuMs, expected[i][0]) << i;
     EXPECT_DOUBLE_EQ(ticks[i].wallMs, expected[i][1]) << i;
     EXPECT_DOUBLE_EQ(ticks[i].compilingMs, expected[i][2]) << i;
+    EXPECT_DOUBLE_EQ(ticks[i].waitingMs, expected[i][3]) << i;
   }
   // From a position on, up to another.
   const std::size_t second = trace.find("tick cpu 1671");
@@ -58,16 +59,18 @@ TEST(TimedTicks, ReadsEachTickWithItsCompilingShareWhereTheShimTellsIt) {
 }
 
 // The longest wall tick need not be the longest without its compiling share,
-// nor the longest in CPU: each is kept apart, and the share stays with its tick.
+// nor the longest in CPU or in waiting: each is kept apart, and the share
+// stays with its tick.
 TEST(LongestTicks, KeepsEachMeasuresOwnLongestAndTheShareOfTheLongestWallTick) {
   benchrun::LongestTicks longest;
   EXPECT_EQ(longest.wallMs, -1);
-  longest.Add(benchrun::TimedTick{60, 70, 50});  // a compile: long, mostly the renderer's
-  longest.Add(benchrun::TimedTick{10, 40, 0});   // a wait: the program's own longest
+  longest.Add(benchrun::TimedTick{60, 70, 50, 2});  // a compile: long, mostly the renderer's
+  longest.Add(benchrun::TimedTick{10, 40, 0, 29});  // a wait: the program's own longest
   EXPECT_DOUBLE_EQ(longest.wallMs, 70);
   EXPECT_DOUBLE_EQ(longest.compilingMs, 50);
   EXPECT_DOUBLE_EQ(longest.ownMs, 40);
   EXPECT_DOUBLE_EQ(longest.cpuMs, 60);
+  EXPECT_DOUBLE_EQ(longest.waitingMs, 29);
   // Merged with another place's, as a walk's later visit is.
   benchrun::LongestTicks later;
   later.Add(benchrun::TimedTick{5, 80, 0});

@@ -2,15 +2,21 @@
 // timer, display and mouse callback the window library runs is timed with
 // the main thread's own CPU clock and with the wall clock, and reported on
 // standard error ("tick cpu <microseconds> wall <microseconds> compiling
-// <microseconds>"), in order with the program's trace lines. "compiling" is
-// the part of the wall time spent in the software renderer's shader compiler
-// (below). A tick that waits (for a worker, a lock, the system) spends wall
-// time but no CPU time, so both are told. The program itself is not changed,
-// so any build (the current main too) is measured the same way.
+// <microseconds> waiting <microseconds>"), in order with the program's trace
+// lines. "compiling" is the part of the wall time spent in the software
+// renderer's shader compiler (below). A tick that waits (for a worker, a
+// lock, the system) spends wall time but no CPU time, so both are told;
+// "waiting" is the wall time the thread neither ran nor stood ready to run
+// (the kernel's count of its time in the run queue, schedstat, is taken
+// off), that is what it spent blocked. The program itself is not changed, so
+// any build (the current main too) is measured the same way.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 long long ClockUs(clockid_t clock) {
@@ -29,13 +35,32 @@ struct Compiling {
   ~Compiling() { CompilingUs += ClockUs(CLOCK_MONOTONIC) - start; }
 };
 
+// Microseconds the calling thread has waited in the run queue for a CPU
+// (the second field of its schedstat); 0 where the kernel keeps no count.
+long long RunQueueUs() {
+  char text[128];
+  const int fd = open("/proc/thread-self/schedstat", O_RDONLY);
+  if (fd < 0) return 0;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  char* rest = nullptr;
+  std::strtoll(text, &rest, 10);
+  return std::strtoll(rest, nullptr, 10) / 1000;
+}
+
 struct Timed {
   long long cpu = ClockUs(CLOCK_THREAD_CPUTIME_ID);
   long long wall = ClockUs(CLOCK_MONOTONIC);
   long long compiling = CompilingUs;
+  long long queued = RunQueueUs();
   ~Timed() {
-    std::fprintf(stderr, "tick cpu %lld wall %lld compiling %lld\n", ClockUs(CLOCK_THREAD_CPUTIME_ID) - cpu,
-                 ClockUs(CLOCK_MONOTONIC) - wall, CompilingUs - compiling);
+    const long long cpuUs = ClockUs(CLOCK_THREAD_CPUTIME_ID) - cpu, wallUs = ClockUs(CLOCK_MONOTONIC) - wall;
+    const long long queuedUs = RunQueueUs() - queued;
+    const long long waitingUs = wallUs - cpuUs - queuedUs;
+    std::fprintf(stderr, "tick cpu %lld wall %lld compiling %lld waiting %lld\n", cpuUs, wallUs,
+                 CompilingUs - compiling, waitingUs > 0 ? waitingUs : 0);
     std::fflush(stderr);
   }
 };

@@ -1266,6 +1266,12 @@ void __wrap_glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, 
   partStore.Forget();
   __real_glTexImage2D(target, level, internal, w, h, border, format, type, pixels);
 }
+void __wrap_glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+                            GLenum type, const void* pixels) {
+  Interrupt();
+  partStore.Forget();
+  __real_glTexSubImage2D(target, level, x, y, w, h, format, type, pixels);
+}
 // The scissor and the attribute stacks: a frame's record holds neither, so
 // a frame that sets them is drawn straight.
 void __wrap_glScissor(GLint x, GLint y, GLsizei w, GLsizei h) {

@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <thread>
 
+#include "platform/job_queue.h"
 #include "platform/sound_output.h"
 
 namespace {
@@ -34,11 +34,11 @@ std::size_t TrimNow() {
 
 struct Trimmer {
   std::mutex lock;
-  std::condition_variable asked;
-  std::condition_variable rests;
-  bool pending = false;
-  bool started = false;
-  bool rested = false;  // the main thread rests with room for a trim
+  std::condition_variable wake;  // to the trim's job: a rest, or the end
+  bool pending = false;  // a trim is asked for and its job has not begun it
+  bool rested = false;   // the main thread rests with room for a trim
+  bool ending = false;
+  JobQueue worker;
 };
 
 // Read on every tick without the trimmer's lock: true while a due trim waits.
@@ -51,15 +51,22 @@ constexpr int kRestRoomMs = 25;
 // room), the trim runs this late.
 constexpr int kRestWaitMs = 3000;
 
-// Waits, with the trimmer's lock held, until the main thread rests.
-void AwaitRest(Trimmer& t, std::unique_lock<std::mutex>& hold) {
+// Waits, with the trimmer's lock held, until the main thread rests; false
+// when the trimmer ends meanwhile.
+bool AwaitRest(Trimmer& t, std::unique_lock<std::mutex>& hold) {
   t.rested = false;
   WaitingForRest = true;
-  t.rests.wait_for(hold, std::chrono::milliseconds(kRestWaitMs), [&] { return t.rested; });
+  t.wake.wait_for(hold, std::chrono::milliseconds(kRestWaitMs), [&] { return t.rested || t.ending; });
   WaitingForRest = false;
+  return !t.ending;
 }
 
-// Never destroyed: the worker may still wait on it while the program ends.
+// Waits a while with the trimmer's lock held; false when it ends meanwhile.
+bool Pause(Trimmer& t, std::unique_lock<std::mutex>& hold, int ms) {
+  return !t.wake.wait_for(hold, std::chrono::milliseconds(ms), [&] { return t.ending; });
+}
+
+// Never destroyed: its worker is stopped as the program ends (EndPageTrims).
 Trimmer& TheTrimmer() {
   static Trimmer* t = new Trimmer;
   return *t;
@@ -77,16 +84,16 @@ constexpr int kLateLookMs = 200;
 
 void TrimLateFrees(Trimmer& t, std::size_t least) {
   for (int waited = 0; waited < kLateWatchMs; waited += kLateLookMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLateLookMs));
     {
-      const std::lock_guard<std::mutex> hold(t.lock);
+      std::unique_lock<std::mutex> hold(t.lock);
+      if (!Pause(t, hold, kLateLookMs)) return;
       if (t.pending) return;  // a new ask brings its own trim
     }
     const std::size_t free = HeapFreeBytes();
     if (free >= least + kLateFreeBytes) {
       {
         std::unique_lock<std::mutex> hold(t.lock);
-        AwaitRest(t, hold);
+        if (!AwaitRest(t, hold)) return;
       }
       TrimNow();
       return;
@@ -95,32 +102,40 @@ void TrimLateFrees(Trimmer& t, std::size_t least) {
   }
 }
 
-void Work(Trimmer& t) {
+// The job of one ask.
+void Trim(Trimmer& t) {
   std::unique_lock<std::mutex> hold(t.lock);
-  for (;;) {
-    t.asked.wait(hold, [&] { return t.pending; });
-    hold.unlock();
-    // A page turn frees its sets over a few ticks: one trim after them all.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    hold.lock();
-    t.pending = false;
-    AwaitRest(t, hold);
-    hold.unlock();
-    TrimLateFrees(t, TrimNow());
-    hold.lock();
-  }
+  // A page turn frees its sets over a few ticks: one trim after them all.
+  if (!Pause(t, hold, 300)) return;
+  t.pending = false;
+  if (!AwaitRest(t, hold)) return;
+  hold.unlock();
+  TrimLateFrees(t, TrimNow());
 }
 }  // namespace
 
 void TrimFreedPagesSoon() {
   Trimmer& t = TheTrimmer();
-  std::lock_guard<std::mutex> hold(t.lock);
-  t.pending = true;
-  if (!t.started) {
-    t.started = true;
-    std::thread([&t] { Work(t); }).detach();
+  {
+    const std::lock_guard<std::mutex> hold(t.lock);
+    if (t.pending) return;
+    t.pending = true;
   }
-  t.asked.notify_one();
+  t.worker.Start(1);
+  t.worker.Hand([&t] { Trim(t); });
+}
+
+void EndPageTrims() {
+  Trimmer& t = TheTrimmer();
+  {
+    const std::lock_guard<std::mutex> hold(t.lock);
+    t.ending = true;
+  }
+  t.wake.notify_all();
+  t.worker.Stop();
+  const std::lock_guard<std::mutex> hold(t.lock);
+  t.ending = false;
+  t.pending = false;
 }
 
 void NoteMainThreadRests(int delayMs) {
@@ -130,7 +145,7 @@ void NoteMainThreadRests(int delayMs) {
     const std::lock_guard<std::mutex> hold(t.lock);
     t.rested = true;
   }
-  t.rests.notify_one();
+  t.wake.notify_all();
 }
 
 bool TrimWaitsForRest() { return WaitingForRest; }

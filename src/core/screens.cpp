@@ -247,12 +247,14 @@ void Display(bool mayKeepFrame) {
     if (state < static_cast<uint32_t>(kDisplayTableSize) && DisplayTable[state] != nullptr) {
       if (FrameRoutines.releaseSounds) FrameRoutines.releaseSounds(state);
       NoteFrameStepForTrace("released");
-      if (FrameRoutines.loadPictures) FrameRoutines.loadPictures(state);
+      const bool drawn = FrameRoutines.loadPictures == nullptr || FrameRoutines.loadPictures(state);
       NoteFrameStepForTrace("pictures");
-      glClear(GL_DEPTH_BUFFER_BIT);
-      NoteFrameStepForTrace("cleared");
-      DisplayTable[state]();
-      if (FrameRoutines.prepareSounds) FrameRoutines.prepareSounds(state);
+      if (drawn) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        NoteFrameStepForTrace("cleared");
+        DisplayTable[state]();
+        if (FrameRoutines.prepareSounds) FrameRoutines.prepareSounds(state);
+      }
     }
     WatchSoundDevices();
     DrawingInProgress = outer;

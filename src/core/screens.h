@@ -97,11 +97,13 @@ void RegisterScreen(int32_t state, const ScreenRoutines& routines);
 // registered at start-up (RegisterFloorRoutines): before the frame, the
 // samples of a lesson left are given back and the pictures the screen draws
 // are read; after it, the samples the screen may play are decoded ahead. A
-// null entry does nothing (as in a program of the lower floors alone, which
-// has no such pictures or samples).
+// screen whose pictures are not all in yet (loadPictures false) is not drawn
+// at that tick: the frame on show stays, and a later tick draws it. A null
+// entry does nothing (as in a program of the lower floors alone, which has
+// no such pictures or samples).
 struct ScreenFrameRoutines {
   void (*releaseSounds)(uint32_t state) = nullptr;
-  void (*loadPictures)(uint32_t state) = nullptr;
+  bool (*loadPictures)(uint32_t state) = nullptr;
   void (*prepareSounds)(uint32_t state) = nullptr;
 };
 void RegisterScreenFrameRoutines(const ScreenFrameRoutines& routines);

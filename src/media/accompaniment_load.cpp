@@ -1,20 +1,16 @@
 #include "media/accompaniment_load.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "core/stop.h"
 #include "media/sound.h"
 #include "media/worker_handoff.h"
+#include "platform/job_queue.h"
 #include "platform/paths.h"
 
 namespace {
 
 struct Load {
-  pid_t owner = 0;  // a forked child holds a copy of the record but not the thread
   std::string name;
   ALuint buffer = 0;
   ALuint* source = nullptr;
@@ -26,19 +22,25 @@ struct Load {
   // The samples, kept for the main thread when the worker had no context.
   WavSamples wav;
   // Noted on the main thread, entered by the worker.
-  std::unique_ptr<WorkerAlContext> context;
-  std::thread worker;
-  std::atomic<bool> finished{false};  // the worker has done all it does
+  WorkerAlContext context;
 };
 
-Load* Pending = nullptr;
+// The load handed to the worker and not taken back yet; its job holds it too.
+std::shared_ptr<Load> Pending;
+
+// One worker, which loads one accompaniment at a time. Never destroyed: it
+// is stopped with the sound devices (FinishAccompanimentLoad).
+JobQueue& Loader() {
+  static JobQueue* loader = new JobQueue;
+  return *loader;
+}
 
 void CheckAl(int32_t stopNumber) {
   if (alGetError() != AL_NO_ERROR) StopProgram(0, stopNumber);
 }
 
 void Work(Load& load) {
-  const bool entered = load.context->Enter();
+  const bool entered = load.context.Enter();
   load.decoded = DecodeWav(load.name, load.wav);
   if (load.decoded && entered) {
     alGetError();
@@ -48,18 +50,15 @@ void Work(Load& load) {
     load.wav = WavSamples{};
     load.buffered = true;
   }
-  if (entered) load.context->Leave();
-  load.finished = true;
+  if (entered) load.context.Leave();
 }
 
-// Takes the pending load off the record; nullptr when there is none this
-// process may wait for.
-Load* TakePending() {
-  Load* load = Pending;
-  Pending = nullptr;
-  if (load == nullptr || load->owner != getpid()) return nullptr;
-  if (load->worker.joinable()) load->worker.join();
-  return load;
+// Takes the pending load off the record once its worker has done with it;
+// nullptr when there is none.
+std::shared_ptr<Load> TakePending() {
+  if (Pending == nullptr) return nullptr;
+  Loader().WaitUntilIdle();
+  return std::move(Pending);
 }
 
 }  // namespace
@@ -73,19 +72,17 @@ void StartAccompanimentLoad(const std::string& path, ALuint buffer, ALuint& sour
   CheckAl(4001);
   const ALuint given[] = {buffer};
   GiveBuffersToWorkers(given);
-  Load* load = new Load;
-  load->owner = getpid();
-  load->name = name;
-  load->buffer = buffer;
-  load->source = &source;
-  load->failStop = failStop;
-  load->context = std::make_unique<WorkerAlContext>();
-  load->worker = std::thread(Work, std::ref(*load));
-  Pending = load;
+  Pending = std::make_shared<Load>();
+  Pending->name = name;
+  Pending->buffer = buffer;
+  Pending->source = &source;
+  Pending->failStop = failStop;
+  Loader().Start(1);
+  Loader().Hand([load = Pending] { Work(*load); });
 }
 
 void AwaitAccompaniment() {
-  Load* load = TakePending();
+  const std::shared_ptr<Load> load = TakePending();
   if (load == nullptr) return;
   if (!load->decoded) StopOnDamagedFile(0, load->failStop, load->name);
   if (!load->buffered) {
@@ -95,15 +92,13 @@ void AwaitAccompaniment() {
   }
   if (load->bufferError != AL_NO_ERROR) StopProgram(0, 4002);
   ResetSourceWithBuffer(*load->source, load->buffer);
-  delete load;
 }
 
-ALuint PendingAccompanimentBuffer() {
-  return Pending != nullptr && Pending->owner == getpid() ? Pending->buffer : 0;
-}
+ALuint PendingAccompanimentBuffer() { return Pending != nullptr ? Pending->buffer : 0; }
 
-bool AccompanimentLoadRunning() {
-  return Pending != nullptr && Pending->owner == getpid() && !Pending->finished;
-}
+bool AccompanimentLoadRunning() { return Pending != nullptr && Loader().Unfinished() > 0; }
 
-void FinishAccompanimentLoad() { delete TakePending(); }
+void FinishAccompanimentLoad() {
+  Loader().Stop();
+  Pending = nullptr;
+}

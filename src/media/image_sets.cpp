@@ -1,5 +1,6 @@
 #include "media/image_sets.h"
 
+#include <chrono>
 #include <span>
 #include <string>
 #include <utility>
@@ -125,6 +126,32 @@ std::vector<PackedPictureShape> PictureShapes(std::span<const ImageStep> rows) {
   return shapes;
 }
 
+// What taking read-ahead pictures into textures may spend of a tick.
+constexpr std::chrono::milliseconds kTakingPerTick(8);
+
+// Fills the rows' empty entries, in file order, with the pictures the pack's
+// running read ahead has ready, until one is not read yet or the tick's
+// share is spent (entries taken so far stay); true once every entry is
+// filled, and the read ahead is then ended. False when none of that pack runs.
+bool TakeReadyPictures(std::span<const ImageStep> rows, const char* pack) {
+  const std::string path = PackPath(pack);
+  if (!PackPrefetchRunning(path)) return false;
+  const auto start = std::chrono::steady_clock::now();
+  int32_t k = 0;
+  for (const ImageStep& row : rows) {
+    if (row.act != Act::Load && row.act != Act::Scaled) continue;
+    for (int32_t i = 0; i <= row.last - row.first; ++i, ++k) {
+      uint32_t& entry = row.table[i];
+      if (entry != 0) continue;
+      if (!PrefetchedPictureReady(path, k) || std::chrono::steady_clock::now() - start >= kTakingPerTick) return false;
+      entry = TakePrefetchedPicture(path, k, row.width, row.height, 0, row.act == Act::Scaled);
+      if (entry == 0) return false;
+    }
+  }
+  FinishPackPrefetch();
+  return true;
+}
+
 // Fills the rows' empty entries from the pack's running read ahead; false
 // when none of that pack runs (entries taken so far stay).
 bool TakePicturesReadAhead(std::span<const ImageStep> rows, const char* pack) {
@@ -175,6 +202,13 @@ void LoadNotationPictures() {
   notationLoaded = true;
 }
 
+bool LoadNotationPicturesInTurn() {
+  if (notationLoaded) return true;
+  ReadNotationPicturesAhead();
+  notationLoaded = TakeReadyPictures(kImages7Steps, "Images7");
+  return notationLoaded;
+}
+
 void ReadSongMascotPicturesAhead() {
   if (songMascotLoaded || ReadingAhead(songMascotReadAhead, "Images6")) return;
   StartPackPrefetch(PackPath("Images6"), PictureShapes(kImages6AllSteps));
@@ -183,6 +217,13 @@ void ReadSongMascotPicturesAhead() {
 
 void TakeSongMascotPicturesReadAhead() {
   if (songMascotReadAhead) LoadSongMascotPictures();
+}
+
+bool LoadSongMascotPicturesInTurn() {
+  if (songMascotLoaded) return true;
+  ReadSongMascotPicturesAhead();
+  songMascotLoaded = TakeReadyPictures(kImages6AllSteps, "Images6");
+  return songMascotLoaded;
 }
 
 void LoadSongMascotPictures() {

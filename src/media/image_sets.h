@@ -41,6 +41,12 @@ void LoadIntroScenePicture();   // IntroSceneTexture alone
 // Starts reading Images7 on a worker thread, for LoadNotationPictures to
 // make its textures from (once; nothing when they are loaded).
 void ReadNotationPicturesAhead();
+// A tick's share of loading the notation: reads it ahead where that is not
+// begun, and makes textures of the pictures read, as many as a few ms of the
+// tick allow, without waiting for the worker. True once all are loaded.
+bool LoadNotationPicturesInTurn();
+// The same for the song mascot's pictures.
+bool LoadSongMascotPicturesInTurn();
 // The same for Images6 and LoadSongMascotPictures.
 void ReadSongMascotPicturesAhead();
 // Gives back the song mascot's textures (IntroSceneTexture stays); the next

@@ -4,28 +4,25 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "core/stop.h"
 #include "media/worker_handoff.h"
+#include "platform/job_queue.h"
 
 namespace {
 class Prefetch {
  public:
   explicit Prefetch(std::vector<std::string> paths) {
-    for (std::string& path : paths) slots_.emplace_back().path = std::move(path);
     mayBuffer_ = context_.possible();
-    const unsigned workers = WorkerCount(3);
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    workers_.Start(WorkerCount(3));
+    Add(std::move(paths));
   }
   ~Prefetch() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       stopping_ = true;
-      work_.notify_all();
     }
-    for (std::thread& t : threads_)
-      if (t.joinable()) t.join();
+    workers_.Stop();
   }
   Prefetch(const Prefetch&) = delete;
   Prefetch& operator=(const Prefetch&) = delete;
@@ -33,9 +30,12 @@ class Prefetch {
   // Files asked for later go after those still waiting (a file taken
   // before may be asked again: it gets a slot of its own).
   void Add(std::vector<std::string> paths) {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (std::string& path : paths) slots_.emplace_back().path = std::move(path);
-    work_.notify_all();
+    const std::size_t added = paths.size();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (std::string& path : paths) slots_.emplace_back().path = std::move(path);
+    }
+    HandJobs(added);
   }
 
   OggPrefetchState State(const std::string& path) {
@@ -48,30 +48,6 @@ class Prefetch {
   bool mayBuffer() {
     std::lock_guard<std::mutex> hold(lock_);
     return mayBuffer_;
-  }
-
-  // Each buffer goes to one slot of its path: a path asked for twice fills
-  // two buffers. A slot given another buffer than before gets that one
-  // filled, also when a worker filled the one before or is filling it now.
-  void SetBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!mayBuffer_) return;
-    std::vector<const Slot*> given;
-    for (std::size_t i = 0; i < paths.size() && i < buffers.size(); ++i) {
-      Slot* chosen = nullptr;
-      for (Slot& s : slots_) {
-        if (s.path != paths[i] || s.taken || std::find(given.begin(), given.end(), &s) != given.end()) continue;
-        if (s.buffer == buffers[i]) {
-          chosen = &s;
-          break;
-        }
-        if (chosen == nullptr || (chosen->buffer != 0 && s.buffer == 0)) chosen = &s;
-      }
-      if (chosen == nullptr) continue;
-      chosen->buffer = buffers[i];
-      given.push_back(chosen);
-    }
-    work_.notify_all();
   }
 
   // Waits for the file; false when it is not in the prefetch. When a worker
@@ -93,7 +69,36 @@ class Prefetch {
     return true;
   }
 
+  // Each buffer goes to one slot of its path: a path asked for twice fills
+  // two buffers. A slot given another buffer than before gets that one
+  // filled, also when a worker filled the one before or is filling it now.
+  void SetBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers) {
+    HandJobs(GiveBuffers(paths, buffers));
+  }
+
  private:
+  // The buffers given to slots; how many.
+  std::size_t GiveBuffers(const std::vector<std::string>& paths, const std::vector<ALuint>& buffers) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!mayBuffer_) return 0;
+    std::vector<const Slot*> given;
+    for (std::size_t i = 0; i < paths.size() && i < buffers.size(); ++i) {
+      Slot* chosen = nullptr;
+      for (Slot& s : slots_) {
+        if (s.path != paths[i] || s.taken || std::find(given.begin(), given.end(), &s) != given.end()) continue;
+        if (s.buffer == buffers[i]) {
+          chosen = &s;
+          break;
+        }
+        if (chosen == nullptr || (chosen->buffer != 0 && s.buffer == 0)) chosen = &s;
+      }
+      if (chosen == nullptr) continue;
+      chosen->buffer = buffers[i];
+      given.push_back(chosen);
+    }
+    return given.size();
+  }
+
   struct Slot {
     std::string path;
     DecodedOgg ogg;
@@ -130,6 +135,13 @@ class Prefetch {
     return nullptr;
   }
 
+  // One job for each file and each buffer given: a worker's job does
+  // whatever work it finds, so that a buffer given for a file still being
+  // decoded is filled by the job that decodes it.
+  void HandJobs(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) workers_.Hand([this] { Work(); });
+  }
+
   void Work() {
     const bool entered = context_.Enter();
     std::unique_lock<std::mutex> hold(lock_);
@@ -140,9 +152,7 @@ class Prefetch {
         if (!s.filling) s.buffer = 0;
       ready_.notify_all();
     }
-    for (;;) {
-      work_.wait(hold, [&] { return stopping_ || next_ < slots_.size() || (entered && FillJob() != nullptr); });
-      if (stopping_) break;
+    while (!stopping_) {
       if (Slot* s = entered ? FillJob() : nullptr) {
         s->filling = true;
         const ALuint buffer = s->buffer;
@@ -157,6 +167,7 @@ class Prefetch {
         ready_.notify_all();
         continue;
       }
+      if (next_ == slots_.size()) break;
       Slot& s = slots_[next_++];
       const std::string path = s.path;
       hold.unlock();
@@ -174,12 +185,11 @@ class Prefetch {
   std::deque<Slot> slots_;
   std::size_t next_ = 0;  // the next file to decode
   std::mutex lock_;
-  std::condition_variable work_;
   std::condition_variable ready_;
   bool stopping_ = false;
   bool mayBuffer_ = false;  // the workers may fill buffers
   WorkerAlContext context_;  // noted on the main thread, entered by the workers
-  std::vector<std::thread> threads_;
+  JobQueue workers_;
 };
 
 Prefetch* Running = nullptr;

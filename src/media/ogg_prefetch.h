@@ -3,7 +3,7 @@
 // fills that buffer (through an OpenAL context of the prefetch's own), so a
 // loading step costs the main thread little more than a check. One prefetch
 // runs at a time; starting another ends the one before. The workers keep the
-// rules of media/worker_handoff.h.
+// rules of platform/job_queue.h.
 #pragma once
 #include <AL/al.h>
 

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <bitset>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "media/sound.h"
 #include "media/worker_handoff.h"
 #include "core/program_cells.h"
 #include "core/stop.h"
+#include "platform/job_queue.h"
 #include "platform/paths.h"
 #include "platform/sound_output.h"
 #include "platform/trace.h"
@@ -352,7 +351,7 @@ bool IsOggSample(int32_t k) {
 // main thread puts a decoded sample into its buffer (a copy) at its first
 // use. No worker calls OpenAL, so none can be inside it when a stop closes
 // the sound devices, and each worker gets its file's path with the job
-// (media/worker_handoff.h). A sample asked for before a worker has it is decoded
+// (platform/job_queue.h). A sample asked for before a worker has it is decoded
 // by the asker; one a worker holds is waited for.
 // A decoding failure stops the program at the sample's first use, with the
 // stop of the loading step that checked the file.
@@ -363,11 +362,12 @@ class BankSamples {
   void Ask(int32_t k) {
     if (!IsOggSample(k) || SamplePaths[k].empty()) return;
     std::lock_guard<std::mutex> hold(lock_);
+    // A sample given back while a worker decodes it is wanted again after all.
+    if (slots_[k].state == State::Decoding) slots_[k].dropOnceDecoded = false;
     if (finished_ || slots_[k].state != State::Empty) return;
-    if (threads_.empty()) StartWorkers();
+    if (!workers_.running()) workers_.Start(WorkerCount(2));
     slots_[k].state = State::Queued;
-    queue_.push_back({k, SamplePaths[k]});
-    work_.notify_one();
+    workers_.Hand([this, k, path = SamplePaths[k]] { Decode(k, path); });
   }
 
   // Sample k in its buffer, decoded here unless a worker has begun it. A
@@ -395,8 +395,11 @@ class BankSamples {
       ready_.notify_all();
       return;
     }
-    if (slot.state == State::Decoding) TraceLine("sample " + std::to_string(k) + " waited for where it is used");
-    ready_.wait(hold, [&] { return slot.state == State::Decoded; });
+    if (slot.state == State::Decoding) {
+      TraceLine("sample " + std::to_string(k) + " waited for where it is used");
+      slot.dropOnceDecoded = false;
+      ready_.wait(hold, [&] { return slot.state == State::Decoded; });
+    }
     DecodedOgg decoded = std::move(slot.decoded);
     slot.decoded = DecodedOgg();
     slot.state = State::Loaded;
@@ -415,15 +418,13 @@ class BankSamples {
   }
 
   // Empties the buffers of the decoded samples, except those a source is
-  // playing or holding paused (they go at a later release).
+  // playing or holding paused (they go at a later release). A sample a
+  // worker is decoding is not waited for: its worker drops it when done.
   void Release() {
     std::unique_lock<std::mutex> hold(lock_);
-    for (const Job& job : queue_)
-      if (slots_[job.k].state == State::Queued) slots_[job.k].state = State::Empty;
-    queue_.clear();
-    ready_.wait(hold, [&] {
-      return std::none_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.state == State::Decoding; });
-    });
+    ForgetQueued();
+    for (Slot& slot : slots_)
+      if (slot.state == State::Decoding) slot.dropOnceDecoded = true;
     std::vector<ALuint> held;
     for (ALuint source : Sources) {
       ALint buffer = 0, state = AL_STOPPED;
@@ -460,7 +461,6 @@ class BankSamples {
   void Renew() {
     Finish();
     std::lock_guard<std::mutex> hold(lock_);
-    threads_.clear();
     finished_ = false;
     for (Slot& slot : slots_) slot = Slot();
     inBuffer_.reset();
@@ -472,13 +472,9 @@ class BankSamples {
     {
       std::lock_guard<std::mutex> hold(lock_);
       finished_ = true;
-      for (const Job& job : queue_)
-        if (slots_[job.k].state == State::Queued) slots_[job.k].state = State::Empty;
-      queue_.clear();
-      work_.notify_all();
+      ForgetQueued();
     }
-    for (std::thread& t : threads_)
-      if (t.joinable()) t.join();
+    workers_.Stop();
   }
 
  private:
@@ -486,47 +482,45 @@ class BankSamples {
   struct Slot {
     State state = State::Empty;
     DecodedOgg decoded;  // decoded by a worker, not yet in its buffer
+    bool dropOnceDecoded = false;  // given back while a worker decodes it
   };
-  struct Job {
-    int32_t k;
-    std::string path;  // SamplePaths[k] when it was asked for
-  };
-
-  void StartWorkers() {
-    const unsigned workers = WorkerCount(2);
-    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  // Under the lock: the samples asked for and not begun are no longer
+  // asked for; their jobs, when they come, pass them over.
+  void ForgetQueued() {
+    for (Slot& slot : slots_)
+      if (slot.state == State::Queued) slot.state = State::Empty;
   }
 
-  void Work() {
+  // A worker's job: sample k decoded from path (SamplePaths[k] when it was
+  // asked for), unless it is no longer queued.
+  void Decode(int32_t k, const std::string& path) {
     std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-      work_.wait(hold, [&] { return finished_ || !queue_.empty(); });
-      if (finished_) break;
-      const Job job = std::move(queue_.front());
-      queue_.pop_front();
-      Slot& slot = slots_[job.k];
-      if (slot.state != State::Queued) continue;
-      slot.state = State::Decoding;
+    Slot& slot = slots_[k];
+    if (slot.state != State::Queued) return;
+    slot.state = State::Decoding;
+    hold.unlock();
+    DecodedOgg decoded;
+    DecodeOggAhead(path, decoded);
+    hold.lock();
+    if (slot.dropOnceDecoded) {
+      slot.dropOnceDecoded = false;
+      slot.state = State::Empty;
       hold.unlock();
-      DecodedOgg decoded;
-      DecodeOggAhead(job.path, decoded);
-      hold.lock();
-      slot.decoded = std::move(decoded);
-      slot.state = State::Decoded;
-      ready_.notify_all();
+      return;  // the samples go here, off the main thread
     }
+    slot.decoded = std::move(decoded);
+    slot.state = State::Decoded;
+    ready_.notify_all();
   }
 
   std::vector<Slot> slots_;
   // The samples in their buffers (the slots Loaded): only the main thread,
   // which fills and empties the buffers, reads or changes it.
   std::bitset<kSampleFileCount + 1> inBuffer_;
-  std::deque<Job> queue_;
   std::mutex lock_;
-  std::condition_variable work_;
   std::condition_variable ready_;
   bool finished_ = false;
-  std::vector<std::thread> threads_;
+  JobQueue workers_;
 };
 
 // Never destroyed: its workers are stopped before the sound devices close

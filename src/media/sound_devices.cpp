@@ -2,6 +2,7 @@
 
 #include <AL/alc.h>
 
+#include "core/page_trim.h"
 #include "core/program_cells.h"
 #include "core/sound_watch.h"
 #include "media/accompaniment_load.h"
@@ -11,11 +12,13 @@
 #include "media/worker_handoff.h"
 
 void CloseSoundDevices() {
-  // No worker may be inside OpenAL (or reading ahead) while the program ends.
+  // No worker may be inside OpenAL (or reading ahead, or trimming the heap)
+  // while the program ends.
   FinishSampleBankDecoding();
   FinishOggPrefetch();
-  FinishPackPrefetch();
+  EndPackPrefetches();
   FinishAccompanimentLoad();
+  EndPageTrims();
   EndWorkerAlContext();
   // A device whose sound server has gone is left to the system: closing it
   // would wait for an answer that never comes.

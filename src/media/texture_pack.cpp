@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,10 +11,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "gui/shapes.h"
+#include "platform/job_queue.h"
 #include "platform/paths.h"
 #include "core/stop.h"
 
@@ -124,16 +123,21 @@ class PackReader {
     return n;
   }
 
-  // Steps 1 to 5: the next picture's pixels into the pixel buffer.
-  void ReadPixels(int32_t width, int32_t height) {
+  // Steps 1 to 5: the next picture's pixels into the pixel buffer, or into
+  // `into` (room for width * height * 4 bytes) where one is given.
+  void ReadPixels(int32_t width, int32_t height, uint8_t* into = nullptr) {
     const int64_t area = static_cast<int64_t>(width) * height;
     const int64_t n = ReadStream(width, height);
-    if (!pixels_) pixels_.reset(new uint8_t[kPackPixelsSize]);
+    const uLongf room = into != nullptr ? static_cast<uLongf>(area * 4) : kPackPixelsSize;
+    if (into == nullptr) into = pixels();
     // 5. A broken stream or one of the wrong size would leave stale pixels of
-    // an earlier picture in the texture.
-    uLongf produced = kPackPixelsSize;
-    if (uncompress(pixels_.get(), &produced, compressed_.get(), static_cast<uLong>(n)) != Z_OK) Damaged(0, 4257);
-    if (static_cast<int64_t>(produced) != area * 4) Damaged(0, 4258);
+    // an earlier picture in the texture. A stream that holds more than the
+    // picture fills a room of the picture's size and stops there.
+    uLongf produced = room;
+    const int result = uncompress(into, &produced, compressed_.get(), static_cast<uLong>(n));
+    const bool overfull = result == Z_BUF_ERROR && produced == room && static_cast<int64_t>(room) == area * 4;
+    if (result != Z_OK && !overfull) Damaged(0, 4257);
+    if (overfull || static_cast<int64_t>(produced) != area * 4) Damaged(0, 4258);
   }
 
  private:
@@ -362,82 +366,64 @@ void AddMipmapLevels(std::vector<std::vector<uint8_t>>& levels, int32_t width, i
 struct PrefetchedPicture {
   std::vector<std::vector<uint8_t>> levels;  // a trimmed picture's: its part
   PictureCrop crop{};                        // a trimmed picture's part
+  std::size_t bytes() const {
+    std::size_t n = 0;
+    for (const std::vector<uint8_t>& level : levels) n += level.size();
+    return n;
+  }
 };
+
+// The unpacked pictures a read-ahead holds before the screen takes them: the
+// worker reads on as the screen takes them, so a pack never lies in memory
+// twice (once unpacked, once as textures). A picture larger than this is
+// read all the same, alone.
+constexpr std::size_t kReadAheadBytes = 16u << 20;
 
 // The worker only reads and unpacks: textures are made on the window's
 // thread, since a second context sharing the window's, making textures while
-// the window draws, crashes Mesa's software renderer.
-// Read-aheads ended while their worker still had a picture in hand: each
-// worker finishes it, frees its read-ahead and ends on its own. The process
-// that counts them waits for them as it ends.
-std::mutex EndingLock;
-std::condition_variable EndingDone;
-int32_t EndingCount = 0;
-pid_t EndingOwner = 0;
-
+// the window draws, crashes Mesa's software renderer. The main thread and
+// the read-ahead's job share it; the job frees it as it ends when the main
+// thread has let go of it.
 class PackPrefetch {
  public:
   PackPrefetch(std::string path, std::vector<PackedPictureShape> shapes)
-      : path_(std::move(path)), shapes_(std::move(shapes)), pictures_(shapes_.size()) {
-    thread_ = std::thread([this] {
-      Work();
-      std::unique_lock<std::mutex> hold(lock_);
-      finished_ = true;
-      if (!ended_) return;
-      hold.unlock();
-      delete this;
-      // Told under the lock: once the process's end sees the count at 0 it
-      // destroys the condition, which this thread must not touch after.
-      const std::lock_guard<std::mutex> count(EndingLock);
-      --EndingCount;
-      EndingDone.notify_all();
-    });
-  }
-  ~PackPrefetch() { StopWorker(); }
+      : path_(std::move(path)), shapes_(std::move(shapes)), pictures_(shapes_.size()) {}
   PackPrefetch(const PackPrefetch&) = delete;
   PackPrefetch& operator=(const PackPrefetch&) = delete;
 
   const std::string& path() const { return path_; }
-  pid_t owner() const { return owner_; }
 
-  // Ends the read-ahead without waiting for the worker: one that has ended
-  // already is freed here; one with a picture in hand stops after it and
-  // frees the read-ahead itself.
+  // The worker finishes the picture in hand and ends; what it read goes.
   void End() {
-    std::unique_lock<std::mutex> hold(lock_);
-    stopping_ = true;
-    if (finished_) {
-      hold.unlock();
-      delete this;
-      return;
-    }
-    ended_ = true;
-    {
-      const std::lock_guard<std::mutex> count(EndingLock);
-      ++EndingCount;
-      EndingOwner = owner_;
-    }
-    thread_.detach();
-  }
-
-  // The worker finishes the picture in hand and ends.
-  void StopWorker() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       stopping_ = true;
     }
-    if (thread_.joinable()) thread_.join();
+    room_.notify_all();
+  }
+
+  bool Finished() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return finished_;
   }
 
   // Waits for picture k; a fault met before it is raised here. Once taken
   // (claimed), the picture belongs to the caller, who gives its levels back.
+  // The pictures before k not taken are no longer wanted.
   PrefetchedPicture* Take(int32_t k, bool claim) {
     if (k < 0 || k >= static_cast<int32_t>(pictures_.size())) return nullptr;
     std::unique_lock<std::mutex> hold(lock_);
+    PassOver(k);
     ready_.wait(hold, [&] { return read_ > k || faulted_; });
     if (read_ > k) {
-      if (claim) taken_[static_cast<std::size_t>(k)] = true;
-      return &pictures_[static_cast<std::size_t>(k)];
+      PrefetchedPicture& picture = pictures_[static_cast<std::size_t>(k)];
+      if (claim && !taken_[static_cast<std::size_t>(k)]) {
+        taken_[static_cast<std::size_t>(k)] = true;
+        held_ -= picture.bytes();
+        PassOver(k + 1);
+        room_.notify_all();
+      }
+      return &picture;
     }
     const PackFault fault = fault_;
     const std::string faultPath = faultPath_;
@@ -458,40 +444,30 @@ class PackPrefetch {
     return held;
   }
 
- private:
-  // The picture just reached in the pack unpacked, with its levels.
-  static void Unpack(PackReader& reader, const PackedPictureShape& shape, PrefetchedPicture& picture) {
-    reader.ReadPixels(shape.width, shape.height);
-    std::vector<std::vector<uint8_t>>& levels = picture.levels;
-    levels.resize(1);
-    picture.crop = {0, 0, shape.width, shape.height};
-    if (shape.trimmed && !shape.mipmapped) {
-      picture.crop = ShownPart(reader.pixels(), shape.width, shape.height);
-      levels[0] = CropPixels(reader.pixels(), shape.width, picture.crop);
-    } else {
-      levels[0].assign(reader.pixels(), reader.pixels() + static_cast<std::size_t>(shape.width) * shape.height * 4);
-    }
-    if (shape.mipmapped && PowerOfTwo(shape.width) && PowerOfTwo(shape.height))
-      AddMipmapLevels(levels, shape.width, shape.height);
-  }
-
-  void Work() {
+  // The worker's job: the pack read in order until its end, a fault or End.
+  void Read() {
     PackReader reader(true);
     try {
       reader.Open(path_);
       for (std::size_t k = 0; k < shapes_.size(); ++k) {
+        bool wanted = false;
         {
-          std::lock_guard<std::mutex> hold(lock_);
+          std::unique_lock<std::mutex> hold(lock_);
+          room_.wait(hold, [&] { return stopping_ || held_ < kReadAheadBytes || wanted_ > static_cast<int32_t>(k); });
           if (stopping_) break;
+          wanted = wanted_ <= static_cast<int32_t>(k);
         }
         const PackedPictureShape& shape = shapes_[k];
         PrefetchedPicture picture;
-        if (shape.skipped)
+        if (shape.skipped || !wanted)
           reader.ReadStream(shape.width, shape.height);
         else
           Unpack(reader, shape, picture);
         std::lock_guard<std::mutex> hold(lock_);
-        pictures_[k] = std::move(picture);
+        if (wanted_ <= static_cast<int32_t>(k)) {
+          held_ += picture.bytes();
+          pictures_[k] = std::move(picture);
+        }
         read_ = static_cast<int32_t>(k) + 1;
         ready_.notify_all();
       }
@@ -502,40 +478,76 @@ class PackPrefetch {
       faulted_ = true;
       ready_.notify_all();
     }
+    std::lock_guard<std::mutex> hold(lock_);
+    finished_ = true;
   }
 
-  std::string path_;
-  std::vector<PackedPictureShape> shapes_;
+ private:
+  // Under the lock: the pictures before k are no longer wanted; those read
+  // and not taken are freed.
+  void PassOver(int32_t k) {
+    for (; wanted_ < k; ++wanted_) {
+      const std::size_t i = static_cast<std::size_t>(wanted_);
+      if (wanted_ >= read_ || taken_[i]) continue;
+      held_ -= pictures_[i].bytes();
+      pictures_[i] = PrefetchedPicture();
+    }
+    room_.notify_all();
+  }
+
+  // The picture just reached in the pack unpacked, with its levels.
+  static void Unpack(PackReader& reader, const PackedPictureShape& shape, PrefetchedPicture& picture) {
+    std::vector<std::vector<uint8_t>>& levels = picture.levels;
+    levels.resize(1);
+    picture.crop = {0, 0, shape.width, shape.height};
+    if (shape.trimmed && !shape.mipmapped) {
+      reader.ReadPixels(shape.width, shape.height);
+      picture.crop = ShownPart(reader.pixels(), shape.width, shape.height);
+      levels[0] = CropPixels(reader.pixels(), shape.width, picture.crop);
+    } else {
+      levels[0].resize(static_cast<std::size_t>(shape.width) * shape.height * 4);
+      reader.ReadPixels(shape.width, shape.height, levels[0].data());
+    }
+    if (shape.mipmapped && PowerOfTwo(shape.width) && PowerOfTwo(shape.height))
+      AddMipmapLevels(levels, shape.width, shape.height);
+  }
+
+  const std::string path_;
+  const std::vector<PackedPictureShape> shapes_;
   std::vector<PrefetchedPicture> pictures_;
   std::vector<bool> taken_ = std::vector<bool>(shapes_.size(), false);
   std::mutex lock_;
-  std::condition_variable ready_;
-  int32_t read_ = 0;  // pictures ready
+  std::condition_variable ready_;  // to the main thread: a picture read, or a fault
+  std::condition_variable room_;   // to the worker: room to read on, or the end
+  int32_t read_ = 0;               // pictures ready
+  int32_t wanted_ = 0;             // the first picture the main thread may still take
+  std::size_t held_ = 0;           // bytes of the pictures read, wanted and not taken
   bool faulted_ = false;
   PackFault fault_{};
   std::string faultPath_;
   bool stopping_ = false;
-  bool finished_ = false;  // the worker has left its loop
-  bool ended_ = false;     // ended while the worker ran: the worker frees it
-  pid_t owner_ = getpid();  // the process whose thread the worker is
-  std::thread thread_;
+  bool finished_ = false;  // the job has ended
 };
 
-PackPrefetch* Ahead = nullptr;
+std::shared_ptr<PackPrefetch> Ahead;
+
+// One worker reads ahead, one pack at a time: a read-ahead ended with a
+// picture in hand finishes it before the next begins. Never destroyed: it
+// is stopped as the program ends (EndPackPrefetches).
+JobQueue& Reading() {
+  static JobQueue* reading = new JobQueue;
+  return *reading;
+}
 }  // namespace
 
 void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> shapes) {
   FinishPackPrefetch();
-  // A program ending while a worker reads would free the buffers under it:
-  // the worker is ended first. A forked child (a test's) holds no worker of
-  // its own.
-  static const bool stopAtExit = std::atexit([] {
-    if (Ahead != nullptr && Ahead->owner() == getpid()) Ahead->StopWorker();
-    std::unique_lock<std::mutex> count(EndingLock);
-    if (EndingOwner == getpid()) EndingDone.wait(count, [] { return EndingCount == 0; });
-  }) == 0;
-  (void)stopAtExit;
-  Ahead = new PackPrefetch(path, std::move(shapes));
+  // A program ending while the worker reads would close the pack under it.
+  static const bool endAtExit = std::atexit(EndPackPrefetches) == 0;
+  (void)endAtExit;
+  Ahead = std::make_shared<PackPrefetch>(path, std::move(shapes));
+  Reading().Start(1);
+  Reading().Hand([prefetch = Ahead] { prefetch->Read(); });
 }
 
 void FinishPackPrefetch() {
@@ -543,9 +555,14 @@ void FinishPackPrefetch() {
   Ahead = nullptr;
 }
 
+void EndPackPrefetches() {
+  FinishPackPrefetch();
+  Reading().Stop();
+}
+
 int32_t PackPrefetchesEnding() {
-  const std::lock_guard<std::mutex> count(EndingLock);
-  return EndingCount;
+  const int32_t running = Ahead != nullptr && !Ahead->Finished() ? 1 : 0;
+  return std::max(0, Reading().Unfinished() - running);
 }
 
 bool PackPrefetchRunning() { return Ahead != nullptr; }
@@ -560,6 +577,54 @@ bool PrefetchedPictureReady(const std::string& path, int32_t k) {
 bool PassPrefetchedPicture(const std::string& path, int32_t k) {
   if (Ahead == nullptr || Ahead->path() != path) return false;
   return Ahead->Take(k, false) != nullptr;
+}
+
+namespace {
+// The bytes a call of TakePrefetchedPictureInParts copies into its texture.
+constexpr std::size_t kUploadBytesPerCall = 1u << 20;
+
+// The picture TakePrefetchedPictureInParts is filling its texture with.
+struct PictureInParts {
+  std::shared_ptr<PackPrefetch> from;
+  int32_t k = -1;
+  uint32_t name = 0;
+  int32_t rowsFilled = 0;
+  std::vector<uint8_t> pixels;
+};
+PictureInParts Filling;
+}  // namespace
+
+uint32_t TakePrefetchedPictureInParts(const std::string& path, int32_t k, int32_t width, int32_t height,
+                                      int32_t wrap) {
+  if (Ahead == nullptr || Ahead->path() != path) return 0;
+  if (Filling.from != Ahead || Filling.k != k) {
+    // A picture begun and left (its prefetch ended, another asked for) goes.
+    if (Filling.name != 0) DeletePackedTexture(Filling.name);
+    Filling = PictureInParts();
+    if (!Ahead->Ready(k)) return 0;
+    PrefetchedPicture* picture = Ahead->Take(k, true);
+    if (picture == nullptr || picture->levels.empty()) return 0;
+    Filling.from = Ahead;
+    Filling.k = k;
+    Filling.pixels = std::move(picture->levels[0]);
+    picture->levels.clear();
+    Filling.name = NewTexture(wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glDisable(GL_TEXTURE_2D);
+    return 0;
+  }
+  const int32_t rows = std::max<int32_t>(1, static_cast<int32_t>(kUploadBytesPerCall / (static_cast<std::size_t>(width) * 4)));
+  const int32_t band = std::min(rows, height - Filling.rowsFilled);
+  glBindTexture(GL_TEXTURE_2D, Filling.name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, Filling.rowsFilled, width, band, GL_RGBA, GL_UNSIGNED_BYTE,
+                  Filling.pixels.data() + static_cast<std::size_t>(Filling.rowsFilled) * width * 4);
+  Filling.rowsFilled += band;
+  if (Filling.rowsFilled < height) return 0;
+  const uint32_t name = Filling.name;
+  Filling = PictureInParts();
+  return name;
 }
 
 uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,

@@ -67,7 +67,9 @@ PictureCrop ShownPart(const uint8_t* pixels, int32_t width, int32_t height);
 // order (with the mipmap levels of a mipmapped picture of power-of-two
 // sides), so that the screen's steps only make each taken picture into a
 // texture on the window's thread, where the OpenGL context lives. One runs
-// at a time.
+// at a time, and it holds a few megabytes of pictures not taken at most:
+// the worker reads on as they are taken. Pictures are taken in file order:
+// taking or passing picture k gives up those before it not taken.
 struct PackedPictureShape {
   int32_t width;
   int32_t height;
@@ -83,6 +85,14 @@ void StartPackPrefetch(const std::string& path, std::vector<PackedPictureShape> 
 // stops the program with the stop that reading it here would have made.
 uint32_t TakePrefetchedPicture(const std::string& path, int32_t k, int32_t width, int32_t height, int32_t wrap,
                                bool mipmapped);
+// The same for a picture of one level (not mipmapped, not trimmed), made
+// into its texture a band of rows per call, so that no tick copies megabytes:
+// the call that takes the picture makes the texture at its size, the next
+// ones fill it. The texture's name once it is whole; 0 while the picture is
+// not read yet or not whole (call again, at a later tick), and when no
+// prefetch of that pack runs (PackPrefetchRunning tells which).
+uint32_t TakePrefetchedPictureInParts(const std::string& path, int32_t k, int32_t width, int32_t height,
+                                      int32_t wrap);
 // Picture k of the running prefetch of that pack, a skipped one, passed:
 // waits until the worker has read past it (a fault of the pack met at or
 // before it stops as TakePrefetchedPicture's). False when no prefetch of that
@@ -92,9 +102,12 @@ bool PassPrefetchedPicture(const std::string& path, int32_t k);
 // is read (or a fault met before it), or no prefetch of that pack runs.
 bool PrefetchedPictureReady(const std::string& path, int32_t k);
 // Ends the prefetch without waiting for its worker, which finishes the
-// picture in hand, frees what the prefetch read and ends on its own.
+// picture in hand, frees what the prefetch read and goes on to the next.
 void FinishPackPrefetch();
-// The ended prefetches whose worker has not ended yet.
+// Ends the prefetch and stops the worker, waiting for the picture in hand:
+// the program's end.
+void EndPackPrefetches();
+// The ended prefetches whose worker has not finished them yet.
 int32_t PackPrefetchesEnding();
 bool PackPrefetchRunning();
 // True when the running prefetch is of that pack (a full path).

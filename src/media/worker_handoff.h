@@ -1,31 +1,9 @@
-// How the main thread hands work to worker threads and takes it back. Every
-// pool of workers keeps these rules: the sample bank's decoders
-// (media/sample_bank.cpp), the narrator clips' prefetch
-// (media/ogg_prefetch.cpp), the accompaniment's loader
-// (media/accompaniment_load.cpp) and the texture packs' read-ahead
-// (media/texture_pack.cpp). The streamed loading tune
-// (media/streamed_sound.cpp) has no worker: the main thread decodes it a
-// piece at a time into buffers only its own source holds.
-//
-// 1. A job carries everything its worker reads. Paths and sizes are copied
-//    into the job when it is asked for; a worker never reads the program's
-//    cells (SamplePaths, DataFolder, a screen's cells), which the main thread
-//    and the tests change while workers run.
-// 2. A worker never stops the program and touches no window, timer or
-//    screen. What it finds (a damaged file, an OpenAL error) goes back with
-//    the job, and the main thread makes the stop when it takes the job.
-// 3. Pool state is shared under the pool's one lock; the main thread waits
-//    for a job on a condition variable, never by polling or sleeping.
-// 4. A worker calls OpenAL (or GL) only in a context of its own
-//    (WorkerAlContext below, platform/worker_gl_context.h), so that the main
-//    thread's error state and bindings stay its own.
-// 5. A worker fills only an OpenAL buffer given to it with
-//    GiveBuffersToWorkers. OpenAL refuses to change a buffer a source holds,
-//    even a stopped one, so the buffer is first taken off every source. From
-//    then until the main thread takes the job back, no source gets the
-//    buffer and the main thread does not write it.
-// 6. Each pool is ended (every worker finishes the job in hand and is
-//    joined) before the sound devices or the window close.
+// What the media pools' workers share with the main thread beyond their
+// jobs: the OpenAL buffers they fill and the OpenAL context they fill them
+// in. The rules every pool keeps, and the job queue each is built on, are in
+// platform/job_queue.h. The streamed loading tune (media/streamed_sound.cpp)
+// has no worker: the main thread decodes it a piece at a time into buffers
+// only its own source holds.
 #pragma once
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -10,9 +10,9 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/job_queue.h"
 #include "platform/paths.h"
 #include "platform/trace.h"
 
@@ -44,7 +44,7 @@ struct Saver {
   bool Failed = false;  // from the first failure on, nothing is written
   std::optional<FileSaveFailure> Failure;
   bool Ending = false;
-  std::thread Thread;
+  JobQueue Worker;  // runs SaveInTurn until the end
 };
 
 Saver* Running = nullptr;  // set and cleared by the main thread only
@@ -146,11 +146,8 @@ class SignalsHeld {
 void StartFileSaves() {
   if (Running != nullptr) return;
   auto* s = new Saver;
-  {
-    // The thread is made with the sent signals blocked: none is handled on it.
-    const SignalsHeld held;
-    s->Thread = std::thread(SaveInTurn, std::ref(*s));
-  }
+  s->Worker.Start(1);
+  s->Worker.Hand([s] { SaveInTurn(*s); });
   Running = s;
 }
 
@@ -164,7 +161,9 @@ void EndFileSaves() {
     s->Ending = true;
   }
   s->Wake.notify_all();
-  s->Thread.join();
+  // The saver's job, begun or not, writes what is left before it ends.
+  s->Worker.WaitUntilIdle();
+  s->Worker.Stop();
   Running = nullptr;
   SaverThreadId.store(0);
   FailureWaiting.store(false);

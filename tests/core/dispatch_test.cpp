@@ -60,8 +60,13 @@ TEST_F(Dispatch, RoutesToTheCurrentScreenOnly) {
 // around each of its frames; with nothing registered (a program of the
 // lower floors alone) the screen just draws.
 TEST_F(Dispatch, TheFrameRoutinesRegisteredRunAroundEachFrameOfAScreen) {
+  static bool picturesIn = true;
+  picturesIn = true;
   RegisterScreenFrameRoutines({[](uint32_t s) { Calls.push_back("release " + std::to_string(s)); },
-                               [](uint32_t s) { Calls.push_back("load " + std::to_string(s)); },
+                               [](uint32_t s) {
+                                 Calls.push_back("load " + std::to_string(s));
+                                 return picturesIn;
+                               },
                                [](uint32_t s) { Calls.push_back("prepare " + std::to_string(s)); }});
   RegisterScreen(ScreenAbout, {RecordDisplay});
   ScreenState = ScreenAbout;
@@ -69,6 +74,15 @@ TEST_F(Dispatch, TheFrameRoutinesRegisteredRunAroundEachFrameOfAScreen) {
   ScreenState = 5;  // no screen: nothing is prepared for it
   TimerDisplayCallback();
   EXPECT_EQ(Calls, (std::vector<std::string>{"release 4", "load 4", "display 4", "prepare 4"}));
+
+  // A screen whose pictures are not all in is drawn at a later tick, once they are.
+  Calls.clear();
+  ScreenState = ScreenAbout;
+  picturesIn = false;
+  TimerDisplayCallback();
+  picturesIn = true;
+  TimerDisplayCallback();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"release 4", "load 4", "release 4", "load 4", "display 4", "prepare 4"}));
 
   Calls.clear();
   RegisterScreenFrameRoutines({});

@@ -247,6 +247,45 @@ TEST_F(TexturePack, PicturesReadAheadMakeTheSameTexturesAsPicturesReadInPlace) {
   for (const uint32_t name : aheadNames) EXPECT_TRUE(glIsTexture(name)) << "a taken texture outlives the prefetch";
 }
 
+// A picture taken in parts makes the texture the picture read in place
+// makes, the call that takes it making the texture and each later call
+// filling a band of at most a megabyte: a large one, a wide one, one a
+// pixel wide. No call returns the name before the texture is whole.
+TEST_F(TexturePack, APictureTakenInPartsIsThePictureReadInPlace) {
+  PackBuilder pack;
+  const struct {
+    int32_t width, height, wrap;
+  } shapes[] = {{1024, 1024, 0}, {700, 900, 1}, {1, 300, 0}};
+  int seed = 3;
+  for (const auto& s : shapes) pack.Add(mediatest::NoisePicture(s.width, s.height, seed++));
+  const std::string path = Write(pack);
+  std::vector<uint32_t> inPlace;
+  OpenTexturePack(path);
+  for (const auto& s : shapes) inPlace.push_back(LoadPackedPicture(s.width, s.height, s.wrap));
+  CloseTexturePack();
+  std::vector<PackedPictureShape> prefetched;
+  for (const auto& s : shapes) prefetched.push_back({s.width, s.height, false});
+  StartPackPrefetch(path, prefetched);
+  for (std::size_t k = 0; k < std::size(shapes); ++k) {
+    const auto& s = shapes[k];
+    // Waits for the worker (a tick would come back later instead).
+    ASSERT_TRUE(PassPrefetchedPicture(path, static_cast<int32_t>(k)));
+    uint32_t name = 0;
+    int calls = 0;
+    while (name == 0 && calls < 100000) {
+      name = TakePrefetchedPictureInParts(path, static_cast<int32_t>(k), s.width, s.height, s.wrap);
+      ++calls;
+    }
+    ASSERT_NE(name, 0u) << "picture " << k;
+    const std::size_t bytes = static_cast<std::size_t>(s.width) * s.height * 4;
+    EXPECT_GE(calls, static_cast<int>(1 + (bytes + (1 << 20) - 1) / (1 << 20))) << "picture " << k;
+    EXPECT_EQ(TextureParameters(name), TextureParameters(inPlace[k])) << "picture " << k;
+    EXPECT_EQ(TextureLevels(name), TextureLevels(inPlace[k])) << "picture " << k;
+  }
+  FinishPackPrefetch();
+  EXPECT_EQ(TakePrefetchedPictureInParts(path, 0, 1024, 1024, 0), 0u) << "no prefetch runs";
+}
+
 // The notation pictures read ahead, then loaded; the count of differences
 // from the pack read in place, picture by picture in file order.
 int NotationReadAheadFaults() {

@@ -24,6 +24,7 @@
 #include "app/start_screen.h"
 #include "app/terminate_screen.h"
 #include "core/learner.h"
+#include "core/page_trim.h"
 #include "core/program_cells.h"
 #include "core/screens.h"
 #include "core/sound_watch.h"
@@ -288,7 +289,7 @@ void DeleteTexturesLeft() {
 void CloseSoundLeftOpen() {
   StartSampleBankAfresh();
   FinishOggPrefetch();
-  FinishPackPrefetch();
+  EndPackPrefetches();
   FinishAccompanimentLoad();
   // A narrated film's clip left waiting would start, in the next test's
   // context, from a buffer name that names another sound there.
@@ -414,6 +415,9 @@ void ResetProgramCells() {
   CloseSoundLeftOpen();
   // Saves go on their thread only where a test starts it, and never into a later test.
   EndFileSaves();
+  // No worker of an earlier test runs on: a death test's child forked later
+  // would hold a copy of its queue without the thread.
+  EndPageTrims();
   // The test window's clear colour as it was made, and as the program's
   // start-up sets it: a test that clears to a colour of its own would paint
   // every later test's page with it.

@@ -359,29 +359,51 @@ void ReadPitchPicturesAhead(const PitchHearingCells& p) {
   StartPackPrefetch(PitchPackPath(p), std::vector<PackedPictureShape>(9, {1024, 1024, false}));
 }
 
-void LoadPitchPictures(PitchHearingCells& p) {
-  while (!LoadPitchPictureStep(p)) {
+namespace {
+// The pictures not made yet, read in place: no read-ahead of them runs.
+void LoadPitchPicturesInPlace(PitchHearingCells& p) {
+  OpenTexturePack(PitchPackPath(p));
+  for (int32_t k = 1; k <= 9; ++k) {
+    if (p.Pictures[k] != 0)
+      SkipPackedPicture(1024, 1024);
+    else
+      p.Pictures[k] = LoadPackedPicture(1024, 1024, 0);
   }
+  CloseTexturePack();
+}
+
+void EndPitchPictureLoading(PitchHearingCells& p) {
+  FinishPackPrefetch();
+  p.ImagesLoaded = 1;
+}
+}  // namespace
+
+void LoadPitchPictures(PitchHearingCells& p) {
+  if (p.ImagesLoaded) return;
+  const std::string path = PitchPackPath(p);
+  for (int32_t n = 1; n <= 9 && PackPrefetchRunning(path); ++n)
+    if (p.Pictures[n] == 0) p.Pictures[n] = TakePrefetchedPicture(path, n - 1, 1024, 1024, 0, false);
+  if (!PackPrefetchRunning(path)) LoadPitchPicturesInPlace(p);
+  EndPitchPictureLoading(p);
 }
 
 bool LoadPitchPictureStep(PitchHearingCells& p) {
   if (p.ImagesLoaded) return true;
   const std::string path = PitchPackPath(p);
-  // Read ahead when the preparation started it: one texture per call.
+  if (!PackPrefetchRunning(path)) {
+    LoadPitchPicturesInPlace(p);
+    EndPitchPictureLoading(p);
+    return true;
+  }
+  // Read ahead when the preparation started it: a picture is made into its
+  // texture a part per call, once the worker has read it.
   int32_t n = 1;
   while (n <= 9 && p.Pictures[n] != 0) ++n;
   if (n <= 9) {
-    if (const uint32_t name = TakePrefetchedPicture(path, n - 1, 1024, 1024, 0, false); name != 0) {
-      p.Pictures[n] = name;
-      if (n < 9) return false;
-    } else {
-      OpenTexturePack(path);
-      for (int32_t k = 1; k <= 9; ++k) p.Pictures[k] = LoadPackedPicture(1024, 1024, 0);
-      CloseTexturePack();
-    }
+    p.Pictures[n] = TakePrefetchedPictureInParts(path, n - 1, 1024, 1024, 0);
+    if (n < 9 || p.Pictures[n] == 0) return false;
   }
-  FinishPackPrefetch();
-  p.ImagesLoaded = 1;
+  EndPitchPictureLoading(p);
   return true;
 }
 

@@ -140,8 +140,9 @@ bool PitchHelpUsed(const ButtonRecord& help);
 
 // Loads the nine pictures of the screen's pack once per run.
 void LoadPitchPictures(PitchHearingCells& p);
-// One step of it: with the pictures read ahead, one texture per call; true
-// once all nine are made.
+// One step of it, for a tick: with the pictures read ahead, a part of one
+// texture per call, never waiting for the worker (a picture not read yet is
+// made at a later call); true once all nine are made.
 bool LoadPitchPictureStep(PitchHearingCells& p);
 // Starts reading the nine pictures on a worker thread, for LoadPitchPictures
 // to make into textures (nothing when they are loaded).
