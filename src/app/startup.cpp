@@ -129,7 +129,7 @@ void ProgramMain(int argc, char** argv) {
   InitGlutFpuGuard();
   IgnoreFileSizeSignal();
 
-  // 1. The log file, before anything else can fail.
+  // The log file, before anything else can fail.
   const std::string root = AppDataRoot();
   if (root.empty()) EndBeforeLog(7, NoDataFolderAccount());
   const std::string resourceFolder = root + "/Quarvelt/Sonoptra/ResourceFiles/";
@@ -137,7 +137,7 @@ void ProgramMain(int argc, char** argv) {
   if (!CreateLogFile(resourceFolder + "debug.txt"))
     EndBeforeLog(8, UnwritableFileAccount(resourceFolder + "debug.txt", errno));
 
-  // 2. Sound output on the default device, buffered and scheduled so that a
+  // Sound output on the default device, buffered and scheduled so that a
   // busy machine does not break its tones.
   UseSoundOutputSettings(root + "/Quarvelt/Sonoptra/alsoft.conf");
   {
@@ -155,18 +155,21 @@ void ProgramMain(int argc, char** argv) {
   // The learners' files are saved on a thread of their own from here on.
   StartFileSaves();
 
-  // 3, 4.
+  // A sung take is exported, by default, into the folder the program was
+  // started in; everything else it reads and writes lies in the data folder.
   WorkingFolder = CurrentFolder();
   DataFolder = root + "/Quarvelt/Sonoptra/";
 
-  // 5.
+  // No floating-point fault traps (a division by zero gives an infinity),
+  // and results round to nearest.
   MaskAllFpExceptions();
 
-  // 6 to 8.
+  // The first screen: the start screen, or the terminate screen when the
+  // microphone or the media layer cannot be used.
   CheckStartFailures();
   TraceScreenState(ScreenState);
 
-  // 9. The window.
+  // The window.
   WindowWidth = 1124;
   WindowHeight = 775;
   // Watched before the library opens the display: a display that cannot be
@@ -180,14 +183,14 @@ void ProgramMain(int argc, char** argv) {
   SafeGlutCreateWindow("sonoptra");
   WatchWindowClose();
 
-  // 10, 11.
+  // Drawing in window pixels from the bottom-left corner, on the page grey.
   InitProjection();
   glClearColor(kPageGrey, kPageGrey, kPageGrey, 1.0f);
   // Before the first frame: a renderer that compiles a drawing state when
   // it is first drawn does it here, not in the tick of a screen.
   WarmDrawingStates();
 
-  // 12.
+  // Every screen's routines, and the window's callbacks that pass input to them.
   RegisterAllScreens();
   SafeGlutDisplayFunc(DisplayCallback);
   SafeGlutReshapeFunc(ReshapeCallback);
@@ -198,18 +201,19 @@ void ProgramMain(int argc, char** argv) {
   SafeGlutPassiveMotionFunc(PassiveMotionCallback);
   SafeGlutEntryFunc(EntryCallback);
 
-  // 13.
+  // The questions' random draws (SONOPTRA_SEED fixes the seed).
   SeedRandom(RandomSeedFromSystem());
 
-  // 14.
+  // The start and terminate screens' buttons; the start screen's loading
+  // makes every other screen's.
   CreateStartupScreenButtons();
 
-  // 15.
+  // The timer's clock starts now, and its first tick comes 46 ms later.
   TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
   LastTimerArm = SafeGlutGet(GLUT_ELAPSED_TIME);
   ArmFirstTick(46);
 
-  // 16. The loop returns only when the window has been closed. Its ticks
+  // The loop returns only when the window has been closed. Its ticks
   // start the questions' sounds, which a busy machine should not put off;
   // the drawing library's threads and the workers started so far stay ordinary.
   RaiseDrawingThread();

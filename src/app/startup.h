@@ -36,6 +36,6 @@ void EntryCallback(int state);
 // Opens the default capture device (44,100 Hz, 16-bit mono, five seconds of
 // buffer) and sets StartFailure and ScreenState when it cannot be used.
 void OpenCaptureDevice();
-// Start-up steps 6 to 8: the first screen is the start screen unless the
-// sound input or the media layer cannot be used.
+// Chooses the first screen: the start screen, unless the sound input or the
+// media layer cannot be used (then the terminate screen, which says why).
 void CheckStartFailures();
