@@ -21,7 +21,8 @@
 
 namespace {
 
-// Steps 1 to 5 of both layouts: the frame, the staff, titles, tempo, cursor.
+// What both layouts draw first: the cleared frame, the staff, the titles, the
+// tempo and the cursor.
 void DrawScoreFrame(int32_t playTime, int32_t noteIndex, bool compact) {
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);

@@ -1,7 +1,8 @@
-// What the ear-training lesson units share beyond the frame's steps: setting
-// and playing the live voices of a question, the tessitura rules, the
-// instrument list, the checks of an exercise part's pitch range, and the
-// pieces of the answering screens (title, staff box, labels, lines).
+// What the ear-training lesson units share besides their frame
+// (ear_lesson_frame.h): setting and playing the live voices of a question,
+// the tessitura rules, the instrument list, the checks of an exercise part's
+// pitch range, and the pieces of the answering screens (title, staff box,
+// labels, lines).
 //
 //   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX, EarSoundStep,
 //                 EarSoundThenSwap

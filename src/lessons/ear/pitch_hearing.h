@@ -130,8 +130,10 @@ ScreenTemplate PitchTemplateForStep(ScreenTemplate answer, LessonStep step, std:
 // Keyboard: the frame's keys, or the accepted keys of the edited reference field.
 void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned char key);
 void PitchSpecialKey(const EarLessonUnit& unit, PitchHearingCells& p, int key);
-// Mouse step 1 of the pitch screens: while the alert is shown a release
-// dismisses it. True when the event was taken here.
+// The start of the pitch screens' mouse routine: while the alert is shown a
+// release dismisses it, and outside the answering step the focus is dropped
+// (an alert that asked for the reference field opens it again). True when the
+// event was taken here.
 bool PitchDismissAlert(const EarLessonUnit& unit, PitchHearingCells& p, int state);
 // The help state of the question.
 bool PitchHelpUsed(const ButtonRecord& help);
