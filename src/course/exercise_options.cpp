@@ -152,19 +152,20 @@ struct SwitchSpec {
   uint8_t* option;
 };
 const SwitchSpec kSwitches[] = {
-    {OptionsWaitTillHit, &Controls::WaitTillHit, &WaitTillHit},
-    {OptionsRepeatPartOnMiss, &Controls::RepeatPartOnMiss, &RepeatPartOnMiss},
-    {OptionsGuitarChords, &Controls::GuitarChords, &PlayGuitarChords},
-    {OptionsPitchProgression, &Controls::PitchProgression, &PitchProgression},
-    {OptionsPitchWithAmplitudeEnvelope, &Controls::PitchWithAmplitudeEnvelope, &PitchWithAmplitudeEnvelope},
-    {OptionsAmplitudeProgression, &Controls::AmplitudeProgression, &AmplitudeProgression},
-    {OptionsOnBeatHints, &Controls::OnBeatHints, &OnBeatHints},
-    {OptionsCountingHints, &Controls::CountingHints, &CountingHints},
-    {OptionsScope, &Controls::Scope, &Scope},
-    {OptionsMascot, &Controls::Mascot, &ShowMascot},
-    {OptionsAccompaniment, &Controls::Accompaniment, &PlayAccompaniment},
-    {OptionsRhythmKick, &Controls::RhythmKick, &RhythmKick},
-    {OptionsBlindExercise, &Controls::BlindExercise, &BlindExercise},
+    {OptionsWaitTillHit, &Controls::WaitTillHit, &LessonOptionsCells.WaitTillHit},
+    {OptionsRepeatPartOnMiss, &Controls::RepeatPartOnMiss, &LessonOptionsCells.RepeatPartOnMiss},
+    {OptionsGuitarChords, &Controls::GuitarChords, &LessonOptionsCells.PlayGuitarChords},
+    {OptionsPitchProgression, &Controls::PitchProgression, &LessonOptionsCells.PitchProgression},
+    {OptionsPitchWithAmplitudeEnvelope, &Controls::PitchWithAmplitudeEnvelope,
+     &LessonOptionsCells.PitchWithAmplitudeEnvelope},
+    {OptionsAmplitudeProgression, &Controls::AmplitudeProgression, &LessonOptionsCells.AmplitudeProgression},
+    {OptionsOnBeatHints, &Controls::OnBeatHints, &LessonOptionsCells.OnBeatHints},
+    {OptionsCountingHints, &Controls::CountingHints, &LessonOptionsCells.CountingHints},
+    {OptionsScope, &Controls::Scope, &LessonOptionsCells.Scope},
+    {OptionsMascot, &Controls::Mascot, &LessonOptionsCells.ShowMascot},
+    {OptionsAccompaniment, &Controls::Accompaniment, &LessonOptionsCells.PlayAccompaniment},
+    {OptionsRhythmKick, &Controls::RhythmKick, &LessonOptionsCells.RhythmKick},
+    {OptionsBlindExercise, &Controls::BlindExercise, &LessonOptionsCells.BlindExercise},
 };
 
 struct ListSpec {
@@ -179,15 +180,17 @@ struct ListSpec {
 // "female" and the two relative reference notes are shown when a lesson's
 // table gives them, but are not offered.
 const ListSpec kLists[] = {
-    {1, OptionsSongPartVoice, &Controls::SongPartVoice, &SongPartVoice, VoiceNames, 4, "Choose voice"},
-    {2, OptionsBeatClicks, &Controls::BeatClicks, &BeatClicks, ClickNames, 6, "Choose Beat Clicks"},
-    {3, OptionsNoteAssistance, &Controls::NoteAssistance, &NoteAssistance, NoteAssistanceNames, 6,
+    {1, OptionsSongPartVoice, &Controls::SongPartVoice, &LessonOptionsCells.SongPartVoice, VoiceNames, 4,
+     "Choose voice"},
+    {2, OptionsBeatClicks, &Controls::BeatClicks, &LessonOptionsCells.BeatClicks, ClickNames, 6, "Choose Beat Clicks"},
+    {3, OptionsNoteAssistance, &Controls::NoteAssistance, &LessonOptionsCells.NoteAssistance, NoteAssistanceNames, 6,
      "Choose Note Assistance"},
-    {4, OptionsAssistanceVoice, &Controls::AssistanceVoice, &AssistanceVoice, VoiceNames, 4,
+    {4, OptionsAssistanceVoice, &Controls::AssistanceVoice, &LessonOptionsCells.AssistanceVoice, VoiceNames, 4,
      "Choose Assistance voice"},
-    {5, OptionsAssistanceClick, &Controls::AssistanceClick, &AssistanceClick, ClickNames, 6,
+    {5, OptionsAssistanceClick, &Controls::AssistanceClick, &LessonOptionsCells.AssistanceClick, ClickNames, 6,
      "Choose Assistance Clicks"},
-    {6, OptionsCountOff, &Controls::CountOff, &CountOff, CountOffNames, 5, "Choose the Count-Off type"},
+    {6, OptionsCountOff, &Controls::CountOff, &LessonOptionsCells.CountOff, CountOffNames, 5,
+     "Choose the Count-Off type"},
 };
 
 const char* NameOf(const char* const* names, int32_t count, int32_t value) {
@@ -212,16 +215,16 @@ void BuildExerciseOptionsButtons() {
   Controls& c = ExerciseOptions.Controls;
   auto caption = [&](const ControlSpec& s) -> std::string {
     ButtonRecord* r = &Control(s);
-    if (r == &c.NoteAssistance) return NameOf(NoteAssistanceNames, 8, NoteAssistance);
-    if (r == &c.AssistanceVoice) return NameOf(VoiceNames, 5, AssistanceVoice);
-    if (r == &c.AssistanceClick) return NameOf(ClickNames, 6, AssistanceClick);
-    if (r == &c.CountOff) return NameOf(CountOffNames, 5, CountOff);
-    if (r == &c.SongPartVoice) return NameOf(VoiceNames, 5, SongPartVoice);
-    if (r == &c.BeatClicks) return NameOf(ClickNames, 6, BeatClicks);
-    if (r == &c.TransposeField) return std::to_string(Transpose);
-    if (r == &c.TempoField) return std::to_string(Tempo);
-    if (r == &c.PitchSensitivityField) return std::to_string(PitchSensitivity);
-    if (r == &c.BeatAccuracyField) return std::to_string(BeatAccuracy);
+    if (r == &c.NoteAssistance) return NameOf(NoteAssistanceNames, 8, LessonOptionsCells.NoteAssistance);
+    if (r == &c.AssistanceVoice) return NameOf(VoiceNames, 5, LessonOptionsCells.AssistanceVoice);
+    if (r == &c.AssistanceClick) return NameOf(ClickNames, 6, LessonOptionsCells.AssistanceClick);
+    if (r == &c.CountOff) return NameOf(CountOffNames, 5, LessonOptionsCells.CountOff);
+    if (r == &c.SongPartVoice) return NameOf(VoiceNames, 5, LessonOptionsCells.SongPartVoice);
+    if (r == &c.BeatClicks) return NameOf(ClickNames, 6, LessonOptionsCells.BeatClicks);
+    if (r == &c.TransposeField) return std::to_string(LessonOptionsCells.Transpose);
+    if (r == &c.TempoField) return std::to_string(LessonOptionsCells.Tempo);
+    if (r == &c.PitchSensitivityField) return std::to_string(LessonOptionsCells.PitchSensitivity);
+    if (r == &c.BeatAccuracyField) return std::to_string(LessonOptionsCells.BeatAccuracy);
     if (s.kind == ToggleButton) return "";
     return r == &c.Listen ? "Listen" : r == &c.Info ? "Info" : r == &c.Go ? "Go" : r == &c.Exit ? "Exit" : "ChangeLesson";
   };
@@ -276,8 +279,9 @@ std::string ThreeDigitText(int32_t value) {
 
 std::string ExerciseAccompanimentWavName() {
   const char* folder = CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? LessonFolderNames[CurrentLesson] : "";
-  return DataFolder + folder + "\\" + "A" + ThreeDigitText(Tempo) + "_" + std::to_string(Transpose / 10) +
-         std::to_string(Transpose % 10) + "_Accompaniment.wav";
+  return DataFolder + folder + "\\" + "A" + ThreeDigitText(LessonOptionsCells.Tempo) + "_" +
+         std::to_string(LessonOptionsCells.Transpose / 10) + std::to_string(LessonOptionsCells.Transpose % 10) +
+         "_Accompaniment.wav";
 }
 
 // ---- accompaniment rebuild ---------------------------------------------------------
@@ -316,7 +320,7 @@ void RebuildAccompaniment(const RebuildStops& stops) {
     LoadWavIntoBuffer(wav, SampleBuffers[kAccompanimentBuffer], stops.load);
   } else {
     const std::string base = DataFolder + LessonFolderNames[CurrentLesson] + "\\";
-    SetMidiTransposeAndTempo(Transpose, MsPerBeat);
+    SetMidiTransposeAndTempo(LessonOptionsCells.Transpose, MsPerBeat);
     ConvertMidiFile(base + "Accompaniment.mid", base + "ConvAccompaniment.mid");
     RunQtExport(base + "ConvAccompaniment.mid", base + "Accompaniment.aif");
     ConvertAiffToWav(base + "Accompaniment.aif", wav);
@@ -334,23 +338,24 @@ void ShowHint(const std::string& second, const std::string& third = "") { SetAle
 void TakeTempo(ButtonRecord& field) {
   bool reset = false;
   auto toDefault = [&] {
-    Tempo = LoadedTempo;
+    LessonOptionsCells.Tempo = LoadedTempo;
     field.Caption = ThreeDigitText(LoadedTempo);
     reset = true;
   };
   if (field.Caption.empty()) toDefault();
   if (const std::optional<int32_t> n = TempoFieldValue(field.Caption))
-    Tempo = *n;
+    LessonOptionsCells.Tempo = *n;
   else
     toDefault();
-  MsPerBeat = 60.0 / Tempo * 1000.0;
+  MsPerBeat = 60.0 / LessonOptionsCells.Tempo * 1000.0;
   HalfBeatMs = MsPerBeat / 2.0;
   CountCurveSlope = 30.0 / HalfBeatMs * (MeterUnit / 4.0);
   PixelsPerMs = static_cast<float>(2100.0 / MsPerBeat * 0.034 * CentsSetting);
   VisibleSpanMs = PixelsPerMs != 0 ? Round(1280.0 / PixelsPerMs) : 0;
   ApplySongTempo();
   RebuildAccompaniment(kTempoStops);
-  ShowHint(reset ? "-- !!! Tempo reset to Default !!!! --" : "Tempo set to " + std::to_string(Tempo));
+  ShowHint(reset ? "-- !!! Tempo reset to Default !!!! --"
+                 : "Tempo set to " + std::to_string(LessonOptionsCells.Tempo));
 }
 
 void TakeTranspose(ButtonRecord& field) {
@@ -358,10 +363,10 @@ void TakeTranspose(ButtonRecord& field) {
   const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
   bool reset = false;
   if (n && *n >= -12 && *n <= 12) {
-    Transpose = *n;
+    LessonOptionsCells.Transpose = *n;
   } else {
     field.Caption = "0";
-    Transpose = 0;
+    LessonOptionsCells.Transpose = 0;
     reset = true;
   }
   TransposeSong();
@@ -369,7 +374,7 @@ void TakeTranspose(ButtonRecord& field) {
   if (reset)
     ShowHint("-- !!! No transpose made !!!! --");
   else
-    ShowHint("Composition transposed " + std::to_string(Transpose) + " half steps",
+    ShowHint("Composition transposed " + std::to_string(LessonOptionsCells.Transpose) + " half steps",
              "from original");
 }
 
@@ -572,18 +577,18 @@ void CommitPitchSensitivityField(ButtonRecord& field) {
   const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
   bool reset = false;
   if (n && *n >= 1 && *n <= 500) {
-    PitchSensitivity = *n;
+    LessonOptionsCells.PitchSensitivity = *n;
   } else {
     field.Caption = "50";
-    PitchSensitivity = 50;
+    LessonOptionsCells.PitchSensitivity = 50;
     reset = true;
   }
-  SongPitchWindowCents = PitchSensitivity;
+  SongPitchWindowCents = LessonOptionsCells.PitchSensitivity;
   for (int32_t i = 0; i <= NoteCount; ++i) SetSongNoteFrequencyWindow(i);
   for (int32_t i = 0; i <= NoteCount; ++i) WidenSlurredNoteWindow(i);
   SetAlertLines("",
                 reset ? "-- !!! Pitch Sensitivity reset to default !!!! --"
-                      : "pitch sensitivity changed to " + std::to_string(PitchSensitivity),
+                      : "pitch sensitivity changed to " + std::to_string(LessonOptionsCells.PitchSensitivity),
                 "");
 }
 
@@ -592,15 +597,15 @@ void CommitBeatAccuracyField(ButtonRecord& field) {
   const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
   bool reset = false;
   if (n && *n >= -20 && *n <= 20) {
-    BeatAccuracy = *n;
+    LessonOptionsCells.BeatAccuracy = *n;
   } else {
     field.Caption = "12";
-    BeatAccuracy = 12;
+    LessonOptionsCells.BeatAccuracy = 12;
     reset = true;
   }
   SetAlertLines("",
                 reset ? "-- !!! BeatAccuracy reset to default !!!! --"
-                      : "BeatAccuracy changed to " + std::to_string(BeatAccuracy),
+                      : "BeatAccuracy changed to " + std::to_string(LessonOptionsCells.BeatAccuracy),
                 "");
 }
 

@@ -90,8 +90,8 @@ void Evaluate() {
   const int32_t t = CurrentExerciseType;
   if (SingingType(t)) {
     CountNoteSingingStatistics(CurrentLearnerRecord());
-  } else if (t == 1 && WaitTillHit == 0) {
-    CountRhythmStatistics(CurrentLearnerRecord(), BeatAccuracy);
+  } else if (t == 1 && LessonOptionsCells.WaitTillHit == 0) {
+    CountRhythmStatistics(CurrentLearnerRecord(), LessonOptionsCells.BeatAccuracy);
   }
   WriteUsersFile();
   const int32_t points = Points();

@@ -118,17 +118,17 @@ struct SwitchSpec {
   uint8_t* option;
 };
 const SwitchSpec kSwitches[] = {
-    {ReplayOptionsRhythmKick, &Controls::RhythmKick, &RhythmKick},
-    {ReplayOptionsBlindExercise, &Controls::BlindExercise, &BlindExercise},
-    {ReplayOptionsGuitarChords, &Controls::GuitarChords, &PlayGuitarChords},
-    {41, &Controls::PitchProgression, &PitchProgression},
-    {42, &Controls::PitchWithAmplitudeEnvelope, &PitchWithAmplitudeEnvelope},
-    {43, &Controls::AmplitudeProgression, &AmplitudeProgression},
-    {44, &Controls::OnBeatHints, &OnBeatHints},
-    {45, &Controls::CountingHints, &CountingHints},
-    {46, &Controls::Scope, &Scope},
-    {47, &Controls::Mascot, &ShowMascot},
-    {ReplayOptionsAccompaniment, &Controls::Accompaniment, &PlayAccompaniment},
+    {ReplayOptionsRhythmKick, &Controls::RhythmKick, &LessonOptionsCells.RhythmKick},
+    {ReplayOptionsBlindExercise, &Controls::BlindExercise, &LessonOptionsCells.BlindExercise},
+    {ReplayOptionsGuitarChords, &Controls::GuitarChords, &LessonOptionsCells.PlayGuitarChords},
+    {41, &Controls::PitchProgression, &LessonOptionsCells.PitchProgression},
+    {42, &Controls::PitchWithAmplitudeEnvelope, &LessonOptionsCells.PitchWithAmplitudeEnvelope},
+    {43, &Controls::AmplitudeProgression, &LessonOptionsCells.AmplitudeProgression},
+    {44, &Controls::OnBeatHints, &LessonOptionsCells.OnBeatHints},
+    {45, &Controls::CountingHints, &LessonOptionsCells.CountingHints},
+    {46, &Controls::Scope, &LessonOptionsCells.Scope},
+    {47, &Controls::Mascot, &LessonOptionsCells.ShowMascot},
+    {ReplayOptionsAccompaniment, &Controls::Accompaniment, &LessonOptionsCells.PlayAccompaniment},
 };
 
 struct ListSpec {
@@ -142,9 +142,12 @@ struct ListSpec {
 };
 // The voice list leaves out "female".
 const ListSpec kLists[] = {
-    {1, ReplayOptionsSongPartVoice, &Controls::SongPartVoice, &SongPartVoice, VoiceNames, 4, "Choose voice"},
-    {2, ReplayOptionsBeatClicks, &Controls::BeatClicks, &BeatClicks, ClickNames, 6, "Choose Beat Clicks"},
-    {5, ReplayOptionsCountOff, &Controls::CountOff, &CountOff, CountOffNames, 5, "Choose the Count-Off type"},
+    {1, ReplayOptionsSongPartVoice, &Controls::SongPartVoice, &LessonOptionsCells.SongPartVoice, VoiceNames, 4,
+     "Choose voice"},
+    {2, ReplayOptionsBeatClicks, &Controls::BeatClicks, &LessonOptionsCells.BeatClicks, ClickNames, 6,
+     "Choose Beat Clicks"},
+    {5, ReplayOptionsCountOff, &Controls::CountOff, &LessonOptionsCells.CountOff, CountOffNames, 5,
+     "Choose the Count-Off type"},
 };
 
 const char* NameOf(const char* const* names, int32_t count, int32_t value) {
@@ -167,37 +170,30 @@ ButtonRecord* ReplayOptionsControl(int32_t index) {
 
 void CreateReplayOptionsButtons() {
   if (CurrentLesson < 1 || CurrentLesson > kLessonCount) StopProgram(0, kStopReplayOptionsLesson);
-  const LessonOptions& r = LessonOptionTable[CurrentLesson];
   ReplayOptionsPhase = 0;
   // The judging and display options from the lesson; the take's tempo,
-  // transposition and Wait till Hit stay, so the song runs as it was sung.
-  NoteAssistance = r.NoteAssistance;
-  AssistanceVoice = r.AssistanceVoice;
-  RhythmKick = r.RhythmKick;
-  BlindExercise = r.BlindExercise;
-  RepeatPartOnMiss = r.RepeatPartOnMiss;
-  PitchSensitivity = r.PitchSensitivity;
-  BeatAccuracy = r.BeatAccuracy;
-  PitchProgression = r.PitchProgression;
-  PitchWithAmplitudeEnvelope = r.PitchWithAmplitudeEnvelope;
-  AmplitudeProgression = r.AmplitudeProgression;
-  OnBeatHints = r.OnBeatHints;
-  CountingHints = r.CountingHints;
-  Scope = r.Scope;
-  ShowMascot = r.ShowMascot;
+  // transposition, assistance clicks and Wait till Hit stay, so the song runs
+  // as it was sung.
+  LessonOptions& o = LessonOptionsCells;
+  const LessonOptions taken = o;
+  o = LessonOptionTable[CurrentLesson];
+  o.AssistanceClick = taken.AssistanceClick;
+  o.WaitTillHit = taken.WaitTillHit;
+  o.Tempo = taken.Tempo;
+  o.Transpose = taken.Transpose;
   // A replay starts without count-off and without accompanying sound.
-  CountOff = SongPartVoice = BeatClicks = 0;
-  PlayGuitarChords = PlayAccompaniment = 0;
+  o.CountOff = o.SongPartVoice = o.BeatClicks = 0;
+  o.PlayGuitarChords = o.PlayAccompaniment = 0;
 
   Controls& c = ReplayOptions.Controls;
   for (const ControlSpec& s : kControls) {
     ButtonRecord& rec = Control(s);
     std::string caption = s.caption;
-    if (&rec == &c.CountOff) caption = NameOf(CountOffNames, 5, CountOff);
-    if (&rec == &c.SongPartVoice) caption = NameOf(VoiceNames, 5, SongPartVoice);
-    if (&rec == &c.BeatClicks) caption = NameOf(ClickNames, 6, BeatClicks);
-    if (&rec == &c.PitchSensitivityField) caption = std::to_string(PitchSensitivity);
-    if (&rec == &c.BeatAccuracyField) caption = std::to_string(BeatAccuracy);
+    if (&rec == &c.CountOff) caption = NameOf(CountOffNames, 5, o.CountOff);
+    if (&rec == &c.SongPartVoice) caption = NameOf(VoiceNames, 5, o.SongPartVoice);
+    if (&rec == &c.BeatClicks) caption = NameOf(ClickNames, 6, o.BeatClicks);
+    if (&rec == &c.PitchSensitivityField) caption = std::to_string(o.PitchSensitivity);
+    if (&rec == &c.BeatAccuracyField) caption = std::to_string(o.BeatAccuracy);
     int32_t on = 1;
     for (const SwitchSpec& w : kSwitches)
       if (&(c.*(w.member)) == &rec) on = *w.option != 0 ? 0 : 1;
@@ -215,7 +211,7 @@ void ShowHint(const std::string& second, const std::string& third = "") { SetAle
 void TakePitchSensitivity(ButtonRecord& field) {
   // The take's holds followed its own windows: with Wait till Hit the
   // sensitivity cannot change here.
-  if (WaitTillHit != 0) {
+  if (LessonOptionsCells.WaitTillHit != 0) {
     field.Caption = EditSavedText;
     ShowHint("Wait til Hit disables pitch sensitivity changes in replay");
     return;

@@ -321,8 +321,8 @@ void StepPreparation() {
   ReanalyseReplayRecording();
   if (TraceEnabled())
     TraceLine("replay judged: blocks " + std::to_string(RecordedBlockCount + 1) + " hits " +
-              std::to_string(ReplayHitCount()) + " sensitivity " + std::to_string(PitchSensitivity) + " samples " +
-              std::to_string(RecordedSampleCount));
+              std::to_string(ReplayHitCount()) + " sensitivity " + std::to_string(LessonOptionsCells.PitchSensitivity) +
+              " samples " + std::to_string(RecordedSampleCount));
   SeekRequested = 0;
   HelpLine.clear();
   PromptLine.clear();
@@ -350,7 +350,7 @@ void StepInitialisation() {
   ReplayTimeMark = TickTime;
   CountOffBeat = 0;
   CountOffTickCounter = -1;
-  ReplayPlayerProgress = CountOff != 0 ? 1 : 7;
+  ReplayPlayerProgress = LessonOptionsCells.CountOff != 0 ? 1 : 7;
   PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
   PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
   PageTurnOffsetMs = 0;
@@ -381,7 +381,7 @@ void StepPrepareCountOff() {
 }
 
 void SoundCountOffNote(int32_t pitch) {
-  switch (AssistanceVoice) {
+  switch (LessonOptionsCells.AssistanceVoice) {
     case 1: PlayFluteNote(pitch, ' '); break;
     case 2: PlayMaleVoiceNote(pitch, ' '); break;
     case 3: PlaySineNote(pitch, ' '); break;
@@ -398,9 +398,9 @@ void StepCountOff() {
     NextCountTime = 0;
     ReplayTimeMark = TickTime;
     CountOffTick(0, CountTrackIndex);
-    if (CountOff == 2) SoundCountOffNote(FirstSongPitch);
-    if (CountOff == 3) SoundCountOffNote(CurrentBaseNote);
-    if (CountOff == 4) SoundCountOffNote(CurrentRandomNote);
+    if (LessonOptionsCells.CountOff == 2) SoundCountOffNote(FirstSongPitch);
+    if (LessonOptionsCells.CountOff == 3) SoundCountOffNote(CurrentBaseNote);
+    if (LessonOptionsCells.CountOff == 4) SoundCountOffNote(CurrentRandomNote);
     return;
   }
   ++CountOffTickCounter;

@@ -62,7 +62,7 @@ void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawScoreFrame(playTime, noteIndex, false);
   DrawCountCurve();
   DrawCountSyllables();
-  if (!BlindExercise) {
+  if (!LessonOptionsCells.BlindExercise) {
     DrawSongNoteRow();
     DrawBeamedNotes(noteIndex);
     DrawAccidentals(noteIndex);
@@ -76,7 +76,7 @@ void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawLoudnessGraph();
   DrawOnBeatHints();
   // The bands lie behind the mascot, which stands on their strip.
-  if (ShowMascot != 0) {
+  if (LessonOptionsCells.ShowMascot != 0) {
     const double left = ConductingMascotPose().Left;
     DrawExercisePartBands(left, left + kConductingMascotWidth);
   } else {
@@ -93,7 +93,7 @@ void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
 void DrawSongScreenCompact(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawScoreFrame(playTime, noteIndex, true);
   DrawCountSyllables();
-  if (!BlindExercise) {
+  if (!LessonOptionsCells.BlindExercise) {
     DrawSongNoteRowCompact();
     DrawBeamedNotesCompact(noteIndex);
     DrawAccidentalsCompact(noteIndex);
@@ -123,7 +123,7 @@ void DrawSongTitles() {
 
 void DrawSongTempo() {
   glColor4f(0, 0, 0, 0.4f);
-  DrawBitmapText(TextFont, "Tempo = " + std::to_string(Tempo), 10, 610);
+  DrawBitmapText(TextFont, "Tempo = " + std::to_string(LessonOptionsCells.Tempo), 10, 610);
 }
 
 void DrawSongScorePanel() {

@@ -146,10 +146,7 @@ void RecordInitialProgramCells() {
           TimerArms, CaptureRunning, ConsumedSampleCount, CaptureSamplesHeld, NextCountTime, NextNoteTime,
           NextChordTime);
   // The lesson's options and points.
-  KeepAll(NoteAssistance, AssistanceVoice, AssistanceClick, RhythmKick, BlindExercise, WaitTillHit, RepeatPartOnMiss,
-          CountOff, Tempo, Transpose, PitchSensitivity, BeatAccuracy, PitchProgression, PitchWithAmplitudeEnvelope,
-          AmplitudeProgression, OnBeatHints, CountingHints, Scope, ShowMascot, SongPartVoice, PlayGuitarChords,
-          BeatClicks, PlayAccompaniment);
+  KeepAll(LessonOptionsCells);
   // A chord being played and the points panel's flash.
   KeepAll(ChordPlaybackState, ChordPlaybackCountdown, ChordPlaybackWait, ChordPlaybackSingleWait, ChordSequenceTimes,
           ChordSequenceVoiceCount, MarkSoundingVoices, PlayedVoiceCount, PointsHighlightPhase, PointsHighlightTicks);

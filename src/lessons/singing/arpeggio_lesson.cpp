@@ -101,7 +101,7 @@ const auto kMotionOrder = Order({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFi
 const auto kPassiveOrder =
     Order({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kInstrument, kShowFirst, kNotes});
 
-bool SkipOffered() { return WaitTillHit != 0 || RepeatPartOnMiss != 0; }
+bool SkipOffered() { return LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0; }
 
 // Pointer input: every button in the options step; Skip and Quit in the
 // count-off, chord, take and feedback steps; nothing while waiting.
@@ -211,7 +211,7 @@ void HandleAction() {
       C.PlayMode = ArpeggioNoSound;
       CentreVoices();
       AllOptionsOff();
-      BlindExercise = 1;
+      LessonOptionsCells.BlindExercise = 1;
       // The caption says Flute, so the chords play with it again.
       C.Instrument = Flute;
       ApplyInstrument();
@@ -228,7 +228,7 @@ void HandleAction() {
       UpdatePlayedVoiceCount();
       uint8_t& cell = code == kArpeggioNotesOnStaff ? C.ShowNotes : C.ShowFirstNote;
       ToggleOption(code == kArpeggioNotesOnStaff ? C.NotesOnStaffButton : C.ShowFirstNoteButton, cell);
-      BlindExercise = cell != 0 ? 0 : 1;
+      LessonOptionsCells.BlindExercise = cell != 0 ? 0 : 1;
       Recompute();
       break;
     }
@@ -434,7 +434,7 @@ void StepWait() {
     C.NoSoundButton.Kind = PushButton;
     C.NoSoundButton.On = 1;
     C.PlayMode = ArpeggioNoSound;
-    BlindExercise = 1;
+    LessonOptionsCells.BlindExercise = 1;
     C.HelpMultiplier = 5;
     C.GoPressed = 0;
     C.GoButton.On = 1;
@@ -457,7 +457,7 @@ void StepWait() {
 }
 
 void StepSelections() {
-  RepeatPartOnMiss = 0;
+  LessonOptionsCells.RepeatPartOnMiss = 0;
   PointsToEarn = 0;
   ClearVoicesSounding();
   if (ActionWaiting()) {
@@ -686,7 +686,7 @@ void TakeSetUp() {
     e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
   }
   if (afterBar) DrainArpeggiateChordLessonCaptureBlock();
-  if (PlayAccompaniment != 0) {
+  if (LessonOptionsCells.PlayAccompaniment != 0) {
     AccompanimentOffset = 0;
     CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
   }
@@ -790,12 +790,12 @@ void StepFeedback() {
   }
   ++C.Frame;
   for (int32_t i = 0; i < 4; ++i) SongNotes[i].Hidden = 0;
-  const uint8_t blind = BlindExercise;
+  const uint8_t blind = LessonOptionsCells.BlindExercise;
   const int32_t noteIndex = SongNoteIndex;
-  BlindExercise = 0;
+  LessonOptionsCells.BlindExercise = 0;
   SongNoteIndex = 0;
   DrawSingingScreen(C.EndClock, 0, 0);
-  BlindExercise = blind;
+  LessonOptionsCells.BlindExercise = blind;
   SongNoteIndex = noteIndex;
   DrawEarTitle("See Feedback: " + ProgressWords(ProgressName));
   DrawStaffBlock(true);

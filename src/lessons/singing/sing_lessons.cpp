@@ -218,7 +218,7 @@ void HandleAction() {
       Quit(S);
       return;
     case kSingSkip:
-      if (c.Progress == 6 && (WaitTillHit != 0 || RepeatPartOnMiss != 0)) {
+      if (c.Progress == 6 && (LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0)) {
         SkipSungNote();
         c.Skipped = 1;
       }
@@ -228,7 +228,7 @@ void HandleAction() {
       for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
       PanLiveVoices();
       HelpsOff(c);
-      BlindExercise = 1;
+      LessonOptionsCells.BlindExercise = 1;
       for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
       c.InstrumentButton.Caption = InstrumentNames[Flute];
       c.HelpMultiplier = 4;
@@ -256,7 +256,7 @@ void HandleAction() {
     case kSingNotesOnStaff:
       UpdatePlayedVoiceCount();
       SetHelp(c.NotesOnStaffButton, c.ShowNotes, c.ShowNotes == 0);
-      BlindExercise = c.ShowNotes != 0 ? 0 : 1;
+      LessonOptionsCells.BlindExercise = c.ShowNotes != 0 ? 0 : 1;
       ApplyMultiplier(c);
       c.NotesOnStaffButton.VisualState = IdleState;
       break;
@@ -284,7 +284,8 @@ void Text(const std::string& t, int32_t x, int32_t y, float r, float g, float b)
 void DrawButtons(const SingLessonCells& c) {
   SingLessonCells& m = const_cast<SingLessonCells&>(c);
   DrawButton(m.QuitButton);
-  if (c.Progress == 6 && (WaitTillHit != 0 || RepeatPartOnMiss != 0)) DrawButton(m.SkipButton);
+  if (c.Progress == 6 && (LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0))
+    DrawButton(m.SkipButton);
   if (c.Progress == 4) {
     for (ButtonRecord* b : {&m.NotesOnStaffButton, &m.GoButton, &m.SimultaneousButton, &m.SpatialButton,
                             &m.ArpeggiatedButton, &m.InstrumentButton})
@@ -295,7 +296,8 @@ void DrawButtons(const SingLessonCells& c) {
 void DrawNavigation() {
   Text("Navigation:", 755, 89, 0.1f, 0.5f, 0.1f);
   DrawEarOutline(755, 1067, 29, 82, 0.1f, 0.5f, 0.1f, 0.4f);
-  if (WaitTillHit != 0 || RepeatPartOnMiss != 0) Text("Skip Note ........ ", 470, 15, 0, 0, 0);
+  if (LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0)
+    Text("Skip Note ........ ", 470, 15, 0, 0, 0);
   Text("Quit Exercise ... ", 760, 60, 0, 0, 0);
 }
 
@@ -440,7 +442,7 @@ void StepWait(const SingLessonScreen& s) {
     SingleChordNotePoints = 0;
     c.NoteCount = s.missingNote ? ChordSizeOfLesson(s) : 3;
     HelpsOff(c);
-    BlindExercise = 1;
+    LessonOptionsCells.BlindExercise = 1;
     c.HelpMultiplier = 4;
     c.GoPressed = 0;
     c.MissingVoice = 0;
@@ -635,7 +637,7 @@ void TakeSetUp(const SingLessonScreen& s) {
     e.PlayedAt = -1;
     e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
   }
-  if (PlayAccompaniment != 0) {
+  if (LessonOptionsCells.PlayAccompaniment != 0) {
     AccompanimentOffset = 0;
     CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
   }
@@ -659,7 +661,7 @@ bool EndOfPart(const SingLessonScreen& s) {
   ExercisePart& part = ExerciseParts[c.Part];
   if (PitchPoints <= PitchPointsAtNoteStart + 5) part.NoRepeat = c.Skipped != 0 ? 1 : 0;
   c.Skipped = 0;
-  if (RepeatPartOnMiss != 0 && part.NoRepeat == 0) {
+  if (LessonOptionsCells.RepeatPartOnMiss != 0 && part.NoRepeat == 0) {
     if (!RepeatMissedPart(c.Part, SongNoteIndex, CurrentPartLast - CurrentPartFirst + 1)) {
       c.Frame = 0;
       c.Progress = 9;
@@ -760,10 +762,10 @@ void StepFeedback() {
   }
   ++c.Frame;
   if (S.missingNote) PutBackMissing(c);
-  const uint8_t blind = BlindExercise;
-  BlindExercise = 0;
+  const uint8_t blind = LessonOptionsCells.BlindExercise;
+  LessonOptionsCells.BlindExercise = 0;
   DrawSingingScreen(c.EndClock, NoteTrackIndex, ChordTrackIndex);
-  BlindExercise = blind;
+  LessonOptionsCells.BlindExercise = blind;
   DrawEarTitle("See Feedback: " + ProgressWords(ProgressName));
   DrawStaffArea();
   DrawChordOrIcon(S, true, 0);
