@@ -44,37 +44,7 @@ constexpr double kBlockMs = 2048 / 44.1;
 int32_t ReplayTimeMark = 0;
 
 // The song position kept over the count-off.
-struct SongPosition {
-  int32_t SongBlockCounter, ConsumedSampleCount, AudioClock, CountTrackIndex, NoteTrackIndex, ChordTrackIndex,
-      SongTimeMs, ScoreViewTime, ScoreScrollOrigin;
-  uint8_t PageTurnGrowing, PageTurnRunning;
-  int32_t PageTurnStartClock, SongNoteIndex, SongChordIndex, SongStartTime;
-};
 SongPosition SavedSongPosition{};
-
-SongPosition CurrentPosition() {
-  return {SongBlockCounter, ConsumedSampleCount, AudioClock,       CountTrackIndex,   NoteTrackIndex,
-          ChordTrackIndex,  SongTimeMs,          ScoreViewTime,    ScoreScrollOrigin, PageTurnGrowing,
-          PageTurnRunning,  PageTurnStartClock,  SongNoteIndex,    SongChordIndex,    SongStartTime};
-}
-
-void RestorePosition(const SongPosition& p) {
-  SongBlockCounter = p.SongBlockCounter;
-  ConsumedSampleCount = p.ConsumedSampleCount;
-  AudioClock = p.AudioClock;
-  CountTrackIndex = p.CountTrackIndex;
-  NoteTrackIndex = p.NoteTrackIndex;
-  ChordTrackIndex = p.ChordTrackIndex;
-  SongTimeMs = p.SongTimeMs;
-  ScoreViewTime = p.ScoreViewTime;
-  ScoreScrollOrigin = p.ScoreScrollOrigin;
-  PageTurnGrowing = p.PageTurnGrowing;
-  PageTurnRunning = p.PageTurnRunning;
-  PageTurnStartClock = p.PageTurnStartClock;
-  SongNoteIndex = p.SongNoteIndex;
-  SongChordIndex = p.SongChordIndex;
-  SongStartTime = p.SongStartTime;
-}
 
 const ScreenButton kButtons[] = {
     {&ReplayPlayer.Pause, 0, ReplayPlayerPause, "Click to start / stop replay", "Release Button to start / stop replay"},
@@ -360,7 +330,7 @@ void StepInitialisation() {
 }
 
 void StepPrepareCountOff() {
-  SavedSongPosition = CurrentPosition();
+  SavedSongPosition = CurrentSongPosition();
   SongStartTime = 0;
   PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
   ReplayPartIndex = 0;
@@ -427,7 +397,7 @@ void StepCountOff() {
     PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
     FixedTickReference = 1;
     FixedTickReferenceTime = AudioClock;
-    RestorePosition(SavedSongPosition);
+    RestoreSongPosition(SavedSongPosition);
     for (int32_t i = 0; i <= CountEventCount && i < kCountTableSize; ++i) CountEventTable[i].PlayedAt = -1;
     CountTrackIndex = 0;
     ReplayStarted = 0;

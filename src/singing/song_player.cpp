@@ -469,3 +469,27 @@ void SkipSungNote() {
   SungHitCount = 6;
   if (SongBlockCounter >= 0 && SongBlockCounter < kSkipMarkCount) SkipMarks[SongBlockCounter] = 1;
 }
+
+SongPosition CurrentSongPosition() {
+  return {SongBlockCounter, ConsumedSampleCount, AudioClock,    CountTrackIndex,   NoteTrackIndex,
+          ChordTrackIndex,  SongTimeMs,          ScoreViewTime, ScoreScrollOrigin, PageTurnGrowing,
+          PageTurnRunning,  PageTurnStartClock,  SongNoteIndex, SongChordIndex,    SongStartTime};
+}
+
+void RestoreSongPosition(const SongPosition& p) {
+  SongBlockCounter = p.SongBlockCounter;
+  ConsumedSampleCount = p.ConsumedSampleCount;
+  AudioClock = p.AudioClock;
+  CountTrackIndex = p.CountTrackIndex;
+  NoteTrackIndex = p.NoteTrackIndex;
+  ChordTrackIndex = p.ChordTrackIndex;
+  SongTimeMs = p.SongTimeMs;
+  ScoreViewTime = p.ScoreViewTime;
+  ScoreScrollOrigin = p.ScoreScrollOrigin;
+  PageTurnGrowing = p.PageTurnGrowing;
+  PageTurnRunning = p.PageTurnRunning;
+  PageTurnStartClock = p.PageTurnStartClock;
+  SongNoteIndex = p.SongNoteIndex;
+  SongChordIndex = p.SongChordIndex;
+  SongStartTime = p.SongStartTime;
+}

@@ -351,31 +351,9 @@ void EndFrame() {
 
 // --- the course --------------------------------------------------------------------------
 
-void TakeSnapshot() {
-  ArpeggioSongSnapshot& s = C.SongSnapshot;
-  s = {SongTimeMs,         ScoreViewTime,       ScoreScrollOrigin, PageTurnGrowing,   PageTurnRunning,
-       PageTurnStartClock, SongBlockCounter,    ConsumedSampleCount, AudioClock,      CountTrackIndex,
-       NoteTrackIndex,     ChordTrackIndex,     SongNoteIndex,     SongChordIndex,    SongStartTime};
-}
+void TakeSnapshot() { C.SongSnapshot = CurrentSongPosition(); }
 
-void PutSnapshotBack() {
-  const ArpeggioSongSnapshot& s = C.SongSnapshot;
-  SongTimeMs = s.SongTimeMs;
-  ScoreViewTime = s.ScoreViewTime;
-  ScoreScrollOrigin = s.ScoreScrollOrigin;
-  PageTurnGrowing = s.PageTurnGrowing;
-  PageTurnRunning = s.PageTurnRunning;
-  PageTurnStartClock = s.PageTurnStartClock;
-  SongBlockCounter = s.SongBlockCounter;
-  ConsumedSampleCount = s.ConsumedSampleCount;
-  AudioClock = s.AudioClock;
-  CountTrackIndex = s.CountTrackIndex;
-  NoteTrackIndex = s.NoteTrackIndex;
-  ChordTrackIndex = s.ChordTrackIndex;
-  SongNoteIndex = s.SongNoteIndex;
-  SongChordIndex = s.SongChordIndex;
-  SongStartTime = s.SongStartTime;
-}
+void PutSnapshotBack() { RestoreSongPosition(C.SongSnapshot); }
 
 // The song position back at the start, the part index kept.
 void SongReset() {
