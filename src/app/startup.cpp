@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/screen_table.h"
 #include "app/terminate_screen.h"
 #include "platform/clock.h"
 #include "platform/file_saves.h"
@@ -27,11 +28,13 @@
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "course/exercise_options.h"
 #include "gui/save_box.h"
 #include "media/drawing_warmup.h"
 #include "media/screen_pictures.h"
 #include "media/sound_devices.h"
 #include "media/worker_handoff.h"
+#include "music/lesson_tables.h"
 #include "singing/screen_sounds.h"
 
 void InitProjection() {
@@ -119,9 +122,12 @@ bool RaiseDrawingThread() {
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void RegisterFloorRoutines() {
+  RegisterAllScreens();
   RegisterScreenFrameRoutines({ReleaseScreenSounds, LoadScreenPictures, PrepareScreenSounds});
   RegisterModalBox({SaveBoxOpen, SaveBoxKey, SaveBoxSpecialKey});
   RegisterSoundDeviceClosing(CloseSoundDevices);
+  RegisterSoundLossScreen(ShowSoundLoss);
+  RegisterExerciseOptionsControls(BuildExerciseOptionsButtons);
 }
 
 void ProgramMain(int argc, char** argv) {
@@ -149,8 +155,6 @@ void ProgramMain(int argc, char** argv) {
   // Every way out (quit, fatal stop) closes the devices; the sound server
   // then sees the program go instead of a dropped connection.
   std::atexit(CloseSoundDevices);
-  // A device that goes while the program runs is explained in the window.
-  SoundLostAction = ShowSoundLoss;
 
   // The learners' files are saved on a thread of their own from here on.
   StartFileSaves();
@@ -190,8 +194,7 @@ void ProgramMain(int argc, char** argv) {
   // it is first drawn does it here, not in the tick of a screen.
   WarmDrawingStates();
 
-  // Every screen's routines, and the window's callbacks that pass input to them.
-  RegisterAllScreens();
+  // The window's callbacks, which pass drawing and input to the screens.
   SafeGlutDisplayFunc(DisplayCallback);
   SafeGlutReshapeFunc(ReshapeCallback);
   SafeGlutKeyboardFunc(KeyboardCallback);

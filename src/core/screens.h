@@ -126,13 +126,6 @@ bool ScreenHasDisplay(int32_t state);
 int32_t ScreenQuietTicks();
 void ScreenTicksPassed(int32_t ticks);
 
-// Fills the tables with every screen the program has (screen_table.cpp).
-void RegisterAllScreens();
-// Creates the buttons of the start and terminate screens, before the first frame.
-void CreateStartupScreenButtons();
-// Creates the buttons of every other screen (the start screen's loading).
-void CreateLoadedScreenButtons();
-
 // Window callbacks. DisplayCallback shows the frame it draws; the timer's
 // TimerDisplayCallback runs the same display routine but keeps the frame on
 // show when the new one is the same (core/frame_record.h).

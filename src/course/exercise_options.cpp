@@ -240,15 +240,6 @@ void BuildExerciseOptionsButtons() {
   }
 }
 
-void ExerciseOptionsUnitInit() {
-  BuildExerciseOptionsControls = BuildExerciseOptionsButtons;
-}
-
-namespace {
-// Preparing a lesson builds this screen's controls from program load on.
-[[maybe_unused]] const bool kHooked = (ExerciseOptionsUnitInit(), true);
-}  // namespace
-
 // ---- numbers and names ---------------------------------------------------------------
 
 std::optional<int32_t> ReadFieldNumber(const std::string& text) {

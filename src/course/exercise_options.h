@@ -7,9 +7,10 @@
 // the program and ChangeLesson returns to the lesson menu.
 //
 // The controls are built afresh by PrepareExerciseOptions each time a lesson
-// is prepared (BuildExerciseOptionsControls). A tempo or transposition change
-// re-times or transposes the loaded song and rebuilds the accompaniment WAV
-// for the new tempo and transposition (cached in the lesson folder).
+// is prepared (registered with RegisterExerciseOptionsControls). A tempo or
+// transposition change re-times or transposes the loaded song and rebuilds
+// the accompaniment WAV for the new tempo and transposition (cached in the
+// lesson folder).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -113,8 +114,8 @@ struct OptionsPageOutline {
 void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outlines,
                           std::span<const OptionsPageLabel> labels);
 
-// Builds the 28 controls from the option cells (the course's
-// BuildExerciseOptionsControls hook).
+// Builds the 28 controls from the option cells (what preparing a lesson
+// calls through RegisterExerciseOptionsControls).
 void BuildExerciseOptionsButtons();
 
 void ExerciseOptionsKeyboard(unsigned char key, int x, int y);
@@ -126,8 +127,6 @@ int32_t ExerciseOptionsButtonHit(ButtonRecord& rec);
 void DrawExerciseOptionsButtons();
 void HandleExerciseOptionsAction();
 void ExerciseOptionsDisplay();
-// Program load: hooks this screen into the lesson preparation.
-void ExerciseOptionsUnitInit();
 
 // Accompaniment rebuild stops: tempo 7753..7757, transposition 7758..7762.
 constexpr int32_t kStopTempoSourceStop = 7753;

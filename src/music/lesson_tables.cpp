@@ -137,7 +137,12 @@ int32_t IntervalRecognitionPoints = 0;
 
 int32_t ExerciseOptionsPhase = 0;
 int32_t ExerciseOptionsFont = 2;
+
+namespace {
 void (*BuildExerciseOptionsControls)() = nullptr;
+}  // namespace
+
+void RegisterExerciseOptionsControls(void (*build)()) { BuildExerciseOptionsControls = build; }
 
 int32_t* ExerciseTypePointsCell(int32_t exerciseType) {
   switch (exerciseType) {

@@ -76,9 +76,10 @@ int32_t ExerciseTypePoints(int32_t exerciseType);
 // Cells of the exercise options screen that preparing a lesson resets.
 extern int32_t ExerciseOptionsPhase;
 extern int32_t ExerciseOptionsFont;
-// Builds the options screen's controls from the option cells; the options
-// screen sets it when it is part of the program.
-extern void (*BuildExerciseOptionsControls)();
+// The routine that builds the options screen's controls from the option
+// cells, registered at start-up by the floor that has that screen
+// (RegisterFloorRoutines); without one preparing a lesson builds none.
+void RegisterExerciseOptionsControls(void (*build)());
 
 // True for the lessons that start in their own screen rather than through
 // the exercise options screen.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/screen_table.h"
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
 #include "support/test_environment.h"

@@ -30,7 +30,7 @@ TEST(LessonTables, PreparingCopiesTheWholeRecord) {
   LessonOptionsCells.PitchWithAmplitudeEnvelope = 1;
   int built = 0;
   static int* counter = &built;
-  BuildExerciseOptionsControls = [] { ++*counter; };
+  RegisterExerciseOptionsControls([] { ++*counter; });
   ExerciseOptionsPhase = 3;
   ExerciseOptionsFont = 5;
   CurrentLesson = 4;
@@ -55,7 +55,7 @@ TEST(LessonTables, PreparingCopiesTheWholeRecord) {
   PrepareExerciseOptions();
   EXPECT_EQ(LessonOptionsCells.AssistanceClick, 5);
   EXPECT_EQ(LessonOptionsCells.AssistanceVoice, 0);
-  BuildExerciseOptionsControls = nullptr;
+  EXPECT_EQ(built, 3);
 }
 
 TEST(LessonTables, LessonToScreenRule) {

@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include "app/screen_table.h"
 #include "gui/picture.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/startup.h"
 #include "core/learner.h"
 #include "core/program_cells.h"
 #include "core/timer.h"
@@ -188,6 +189,9 @@ void ResetProgramCells() {
   if (glutGet(GLUT_INIT_STATE) != 0 && glutGetWindow() != 0) glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
   for (const std::unique_ptr<Cell>& cell : Recorded()) cell->Restore();
   ResetToolkitState();
+  // The floors wired as start-up wires them: a routine a test registered in
+  // place of the program's (or none) is gone before the next test.
+  RegisterFloorRoutines();
   KeepSoundOutputAwake(false);
 }
 

@@ -10,7 +10,7 @@ namespace testsupport {
 // Records the cells' values; called once in main, before any test runs.
 void RecordInitialProgramCells();
 // Closes the sound devices an earlier test left open and puts every recorded
-// cell back, and the toolkit's shared state.
+// cell back, the toolkit's shared state and the floors' registered routines.
 void ResetProgramCells();
 
 }  // namespace testsupport
