@@ -85,8 +85,6 @@ constexpr int32_t kAnswerOrderCodes[] = {kLeftOrRightNotesOnStaff, kLeftOrRightS
 std::array<ScreenButton, std::size(kAnswerOrderCodes)> AnswerOrder;
 std::array<ScreenButton, 1> QuitOrder;
 
-bool Accepts() { return EarAcceptsPointer(kLeftOrRightUnit, C); }
-
 bool AnsweringButtonAllowed(std::size_t index) {
   const int32_t code = kAnswerOrderCodes[index];
   if (code == kLeftOrRightInstrumentList) return CurrentPartAssist != 0;
@@ -102,18 +100,12 @@ void ApplyInstrumentChoice(int32_t listId, int32_t item) {
     for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
 }
 
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonAllowed = AnsweringButtonAllowed;
-  t.buttonHit = LeftOrRightLessonButtonHit;
-  t.applyListChoice = ApplyInstrumentChoice;
-  return t;
-}
+const EarScreen kScreen = {kLeftOrRightUnit, C, AnswerOrder, QuitOrder, LeftOrRightLessonButtonHit,
+                           AnsweringButtonAllowed, ApplyInstrumentChoice};
 
-ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kLeftOrRightUnit, C, AnswerTemplate(), QuitOrder); }
+ScreenTemplate AnswerTemplate() { return EarAnswerTemplate<kScreen>(); }
+
+ScreenTemplate CurrentTemplate() { return EarCurrentTemplate<kScreen>(); }
 
 // The candidate first pitches of a part (before the tessitura rule), in the
 // order the question draws them.
@@ -295,12 +287,7 @@ void Help(int32_t code) {
       StartChordPlayback(11, 0);
       break;
     case kLeftOrRightArpeggiated:
-      UpdatePlayedVoiceCount();
-      lowered = EarApplyHelpCap(L.Arpeggiated, 10, first);
-      if (first && lowered)
-        StartChordPlayback(14, 40);
-      else
-        StartChordPlayback(12, 0);
+      EarArpeggiatedHelp(L.Arpeggiated, 10);
       break;
     case kLeftOrRightFromC: {
       UpdatePlayedVoiceCount();

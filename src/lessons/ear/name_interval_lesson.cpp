@@ -192,8 +192,6 @@ std::array<ScreenButton, kAnswerOrderSize> AnswerOrder;
 std::array<ScreenButton, kRehearOrderSize> RehearOrder;
 std::array<ScreenButton, 1> QuitOrder;
 
-bool Accepts() { return EarAcceptsPointer(kNameIntervalUnit, C); }
-
 bool AnsweringButtonAllowed(std::size_t index) {
   if (index >= kFirstAnswerIndex && index < kFirstHearIndex)
     return N.Offered[12 - static_cast<int32_t>(index - kFirstAnswerIndex)] != 0;
@@ -208,16 +206,10 @@ bool RehearButtonAllowed(std::size_t index) {
 
 void ApplyInstrumentChoice(int32_t listId, int32_t item);
 
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonAllowed = AnsweringButtonAllowed;
-  t.buttonHit = NameIntervalLessonButtonHit;
-  t.applyListChoice = ApplyInstrumentChoice;
-  return t;
-}
+const EarScreen kScreen = {kNameIntervalUnit, C, AnswerOrder, QuitOrder, NameIntervalLessonButtonHit,
+                           AnsweringButtonAllowed, ApplyInstrumentChoice};
+
+ScreenTemplate AnswerTemplate() { return EarAnswerTemplate<kScreen>(); }
 
 ScreenTemplate RehearTemplate() {
   ScreenTemplate t = AnswerTemplate();
@@ -496,9 +488,7 @@ void Help(int32_t code) {
   bool lowered = false;
   switch (code) {
     case kNameIntervalSimultanious:
-      for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
-      EarPanVoicesByX();
-      StartChordPlayback(11, 0);
+      EarSimultaneousHelp();
       ModesTogether(0);
       break;
     case kNameIntervalSpatial: {
@@ -516,12 +506,7 @@ void Help(int32_t code) {
       break;
     }
     case kNameIntervalArpeggiated:
-      UpdatePlayedVoiceCount();
-      lowered = EarApplyHelpCap(N.Arpeggiated, 12, first);
-      if (first && lowered)
-        StartChordPlayback(14, 40);
-      else
-        StartChordPlayback(12, 0);
+      EarArpeggiatedHelp(N.Arpeggiated, 12);
       ModesOneAfterOther();
       break;
     case kNameIntervalFromC:

@@ -91,8 +91,6 @@ std::array<ScreenButton, 1> QuitOrder;
 int32_t AnswerOfCode(int32_t code) { return kWhichNoteLowest - code; }
 ButtonRecord& AnswerButton(int32_t answer) { return answer == 2 ? W.Highest : (answer == 1 ? W.Middle : W.Lowest); }
 
-bool Accepts() { return EarAcceptsPointer(kWhichNoteUnit, C); }
-
 bool AnsweringButtonAllowed(std::size_t index) {
   const int32_t code = kAnswerOrderCodes[index];
   if (code >= kWhichNoteHighest && code <= kWhichNoteLowest) return W.Offered[AnswerOfCode(code)] != 0;
@@ -106,18 +104,12 @@ void ApplyInstrumentChoice(int32_t listId, int32_t item) {
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
 }
 
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonAllowed = AnsweringButtonAllowed;
-  t.buttonHit = WhichNoteLessonButtonHit;
-  t.applyListChoice = ApplyInstrumentChoice;
-  return t;
-}
+const EarScreen kScreen = {kWhichNoteUnit, C, AnswerOrder, QuitOrder, WhichNoteLessonButtonHit,
+                           AnsweringButtonAllowed, ApplyInstrumentChoice};
 
-ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kWhichNoteUnit, C, AnswerTemplate(), QuitOrder); }
+ScreenTemplate AnswerTemplate() { return EarAnswerTemplate<kScreen>(); }
+
+ScreenTemplate CurrentTemplate() { return EarCurrentTemplate<kScreen>(); }
 }  // namespace
 
 // --- question building --------------------------------------------------------------
@@ -216,23 +208,13 @@ void Help(int32_t code) {
   bool lowered = false;
   switch (code) {
     case kWhichNoteSimultanious:
-      for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
-      EarPanVoicesByX();
-      StartChordPlayback(11, 0);
+      EarSimultaneousHelp();
       break;
     case kWhichNoteSpatial:
-      lowered = EarApplyHelpCap(W.Spatial, 16, first);
-      Replay(first && lowered, 20);
-      SpreadVoicesSpatially(W.NoteCount);
-      EarPanVoicesByX();
+      EarSpatialHelp(W.Spatial, 16, W.NoteCount);
       break;
     case kWhichNoteArpeggiated:
-      UpdatePlayedVoiceCount();
-      lowered = EarApplyHelpCap(W.Arpeggiated, 6, first);
-      if (first && lowered)
-        StartChordPlayback(14, 40);
-      else
-        StartChordPlayback(12, 0);
+      EarArpeggiatedHelp(W.Arpeggiated, 6);
       break;
     case kWhichNoteFromC: {
       UpdatePlayedVoiceCount();
