@@ -131,26 +131,12 @@ static_assert(std::size(kControls) == kExerciseOptionsControlCount);
 
 ButtonRecord& Control(const ControlSpec& s) { return ExerciseOptions.Controls.*(s.member); }
 
-// Drop-downs post their code on the left press, every other control on the
-// left release.
-std::array<ScreenButton, kExerciseOptionsControlCount> MakeButtonTable() {
-  std::array<ScreenButton, kExerciseOptionsControlCount> t{};
-  for (int32_t i = 0; i < kExerciseOptionsControlCount; ++i) {
-    const ControlSpec& s = kControls[i];
-    const bool opener = s.kind == DropDownButton;
-    t[i] = {&Control(s), opener ? s.code : 0, opener ? 0 : s.code, s.clickHelp, s.releaseHelp};
-  }
-  return t;
-}
-const std::array<ScreenButton, kExerciseOptionsControlCount> kButtons = MakeButtonTable();
+const std::array<ScreenButton, kExerciseOptionsControlCount> kButtons =
+    OptionsButtonTable(ExerciseOptions.Controls, kControls);
 
 // ---- the switches and lists over the option cells ----------------------------------
 
-struct SwitchSpec {
-  int32_t code;
-  ButtonRecord Controls::*member;
-  uint8_t* option;
-};
+using SwitchSpec = OptionsSwitchSpec<Controls>;
 const SwitchSpec kSwitches[] = {
     {OptionsWaitTillHit, &Controls::WaitTillHit, &LessonOptionsCells.WaitTillHit},
     {OptionsRepeatPartOnMiss, &Controls::RepeatPartOnMiss, &LessonOptionsCells.RepeatPartOnMiss},
@@ -168,15 +154,7 @@ const SwitchSpec kSwitches[] = {
     {OptionsBlindExercise, &Controls::BlindExercise, &LessonOptionsCells.BlindExercise},
 };
 
-struct ListSpec {
-  int32_t id;
-  int32_t code;
-  ButtonRecord Controls::*opener;
-  int32_t* option;
-  const char* const* names;
-  int32_t items;
-  const char* prompt;
-};
+using ListSpec = OptionsListSpec<Controls>;
 // "female" and the two relative reference notes are shown when a lesson's
 // table gives them, but are not offered.
 const ListSpec kLists[] = {
@@ -192,10 +170,6 @@ const ListSpec kLists[] = {
     {6, OptionsCountOff, &Controls::CountOff, &LessonOptionsCells.CountOff, CountOffNames, 5,
      "Choose the Count-Off type"},
 };
-
-const char* NameOf(const char* const* names, int32_t count, int32_t value) {
-  return value >= 0 && value < count ? names[value] : "";
-}
 
 void FocusGo() {
   if (FocusedButton != nullptr) FocusedButton->Focused = 0;
@@ -215,12 +189,12 @@ void BuildExerciseOptionsButtons() {
   Controls& c = ExerciseOptions.Controls;
   auto caption = [&](const ControlSpec& s) -> std::string {
     ButtonRecord* r = &Control(s);
-    if (r == &c.NoteAssistance) return NameOf(NoteAssistanceNames, 8, LessonOptionsCells.NoteAssistance);
-    if (r == &c.AssistanceVoice) return NameOf(VoiceNames, 5, LessonOptionsCells.AssistanceVoice);
-    if (r == &c.AssistanceClick) return NameOf(ClickNames, 6, LessonOptionsCells.AssistanceClick);
-    if (r == &c.CountOff) return NameOf(CountOffNames, 5, LessonOptionsCells.CountOff);
-    if (r == &c.SongPartVoice) return NameOf(VoiceNames, 5, LessonOptionsCells.SongPartVoice);
-    if (r == &c.BeatClicks) return NameOf(ClickNames, 6, LessonOptionsCells.BeatClicks);
+    if (r == &c.NoteAssistance) return OptionName(NoteAssistanceNames, 8, LessonOptionsCells.NoteAssistance);
+    if (r == &c.AssistanceVoice) return OptionName(VoiceNames, 5, LessonOptionsCells.AssistanceVoice);
+    if (r == &c.AssistanceClick) return OptionName(ClickNames, 6, LessonOptionsCells.AssistanceClick);
+    if (r == &c.CountOff) return OptionName(CountOffNames, 5, LessonOptionsCells.CountOff);
+    if (r == &c.SongPartVoice) return OptionName(VoiceNames, 5, LessonOptionsCells.SongPartVoice);
+    if (r == &c.BeatClicks) return OptionName(ClickNames, 6, LessonOptionsCells.BeatClicks);
     if (r == &c.TransposeField) return std::to_string(LessonOptionsCells.Transpose);
     if (r == &c.TempoField) return std::to_string(LessonOptionsCells.Tempo);
     if (r == &c.PitchSensitivityField) return std::to_string(LessonOptionsCells.PitchSensitivity);
@@ -231,9 +205,7 @@ void BuildExerciseOptionsButtons() {
   for (int32_t i = 0; i < kExerciseOptionsControlCount; ++i) {
     const ControlSpec& s = kControls[i];
     ButtonRecord& rec = Control(s);
-    int32_t on = 1;
-    for (const SwitchSpec& w : kSwitches)
-      if (&(c.*(w.member)) == &rec) on = *w.option != 0 ? 0 : 1;  // a switch shows the inverse
+    const int32_t on = OptionsSwitchOn<Controls>(c, kSwitches, rec);
     // The chain is a closed ring: the first control follows the last.
     ButtonRecord* previous = i == 0 ? &c.ChangeLesson : &Control(kControls[i - 1]);
     CreateButton(s.editCode, rec, s.kind, s.x1, s.x2, s.y1, s.y2, IdleState, on, caption(s), previous);
@@ -390,28 +362,8 @@ void EscapedEdit() {
 
 // ---- lists -------------------------------------------------------------------------------
 
-const ListSpec* ListById(int32_t id) {
-  for (const ListSpec& l : kLists)
-    if (l.id == id) return &l;
-  return nullptr;
-}
-
-void OpenList(const ListSpec& l) {
-  const ButtonRecord& opener = ExerciseOptions.Controls.*(l.opener);
-  OpenDropDownList(l.id, opener, l.items);
-  for (int32_t i = 0; i < l.items; ++i)
-    SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, l.names[i]);
-  PromptLine = l.prompt;
-}
-
 void ApplyListChoice(int32_t listId, int32_t item) {
-  const ListSpec* l = ListById(listId);
-  if (l == nullptr) return;
-  (ExerciseOptions.Controls.*(l->opener)).Caption = ListItems[item].Caption;
-  for (int32_t i = 0; i < ListItemCount && i < kListItemCapacity; ++i) ListItems[i].On = 1;
-  ListItems[item].On = 0;
-  *l->option = item;
-  PromptLine.clear();
+  ApplyOptionsListChoice<Controls>(ExerciseOptions.Controls, kLists, listId, item);
 }
 
 const ScreenTemplate kOptions = {
@@ -467,33 +419,9 @@ void DrawExerciseOptionsButtons() {
 void HandleExerciseOptionsAction() {
   ScreenCells& cells = ExerciseOptions.Cells;
   Controls& c = ExerciseOptions.Controls;
-  const int32_t waiting = cells.QueuedAction != 0 ? cells.QueuedAction : cells.PendingAction;
-  // A click outside the edited field completes its text first.
-  if ((waiting == ActionOutsideList || waiting == ActionOutsideField) && EditingActive) PassKeyToEditField(0);
-  const int32_t code = RunToolkitActions(kOptions);
+  const int32_t code = TakeOptionsPageAction(kOptions);
   if (code == 0) return;
-
-  for (const ListSpec& l : kLists)
-    if (l.code == code) {
-      OpenList(l);
-      cells.PendingAction = 0;
-      return;
-    }
-  for (const SwitchSpec& w : kSwitches)
-    if (w.code == code) {
-      ButtonRecord& b = c.*(w.member);
-      if (b.On == 0) {
-        b.On = 1;
-        *w.option = 0;
-      } else {
-        b.On = 0;
-        *w.option = 1;
-      }
-      b.VisualState = IdleState;
-      PromptLine.clear();
-      cells.PendingAction = 0;
-      return;
-    }
+  if (RunOptionsListOrSwitch<Controls>(code, c, kLists, kSwitches, cells)) return;
 
   switch (code) {
     case OptionsGo:
@@ -598,6 +526,42 @@ void CommitBeatAccuracyField(ButtonRecord& field) {
                 reset ? "-- !!! BeatAccuracy reset to default !!!! --"
                       : "BeatAccuracy changed to " + std::to_string(LessonOptionsCells.BeatAccuracy),
                 "");
+}
+
+const char* OptionName(const char* const* names, int32_t count, int32_t value) {
+  return value >= 0 && value < count ? names[value] : "";
+}
+
+int32_t TakeOptionsPageAction(const ScreenTemplate& page) {
+  ScreenCells& cells = *page.cells;
+  const int32_t waiting = cells.QueuedAction != 0 ? cells.QueuedAction : cells.PendingAction;
+  // A click outside the edited field completes its text first.
+  if ((waiting == ActionOutsideList || waiting == ActionOutsideField) && EditingActive) PassKeyToEditField(0);
+  return RunToolkitActions(page);
+}
+
+void OpenOptionsList(const ButtonRecord& opener, int32_t id, const char* const* names, int32_t items,
+                     const char* prompt) {
+  OpenDropDownList(id, opener, items);
+  for (int32_t i = 0; i < items; ++i)
+    SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, names[i]);
+  PromptLine = prompt;
+}
+
+void ChooseOptionsListItem(ButtonRecord& opener, int32_t& option, int32_t item) {
+  opener.Caption = ListItems[item].Caption;
+  for (int32_t i = 0; i < ListItemCount && i < kListItemCapacity; ++i) ListItems[i].On = 1;
+  ListItems[item].On = 0;
+  option = item;
+  PromptLine.clear();
+}
+
+void FlipOptionsSwitch(ButtonRecord& button, uint8_t& option, ScreenCells& cells) {
+  button.On = button.On == 0 ? 1 : 0;
+  option = button.On == 0 ? 1 : 0;
+  button.VisualState = IdleState;
+  PromptLine.clear();
+  cells.PendingAction = 0;
 }
 
 void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outlines,

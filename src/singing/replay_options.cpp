@@ -100,23 +100,10 @@ static_assert(std::size(kControls) == kReplayOptionsControlCount);
 
 ButtonRecord& Control(const ControlSpec& s) { return ReplayOptions.Controls.*(s.member); }
 
-std::array<ScreenButton, kReplayOptionsControlCount> MakeButtonTable() {
-  std::array<ScreenButton, kReplayOptionsControlCount> t{};
-  for (int32_t i = 0; i < kReplayOptionsControlCount; ++i) {
-    const ControlSpec& s = kControls[i];
-    const bool opener = s.kind == DropDownButton;
-    t[i] = {&Control(s), opener ? s.code : 0, opener ? 0 : s.code, s.clickHelp, s.releaseHelp};
-  }
-  return t;
-}
-const std::array<ScreenButton, kReplayOptionsControlCount> kButtons = MakeButtonTable();
+const std::array<ScreenButton, kReplayOptionsControlCount> kButtons =
+    OptionsButtonTable(ReplayOptions.Controls, kControls);
 
-// A switch's On holds the negation of its option.
-struct SwitchSpec {
-  int32_t code;
-  ButtonRecord Controls::*member;
-  uint8_t* option;
-};
+using SwitchSpec = OptionsSwitchSpec<Controls>;
 const SwitchSpec kSwitches[] = {
     {ReplayOptionsRhythmKick, &Controls::RhythmKick, &LessonOptionsCells.RhythmKick},
     {ReplayOptionsBlindExercise, &Controls::BlindExercise, &LessonOptionsCells.BlindExercise},
@@ -131,15 +118,7 @@ const SwitchSpec kSwitches[] = {
     {ReplayOptionsAccompaniment, &Controls::Accompaniment, &LessonOptionsCells.PlayAccompaniment},
 };
 
-struct ListSpec {
-  int32_t id;
-  int32_t code;
-  ButtonRecord Controls::*opener;
-  int32_t* option;
-  const char* const* names;
-  int32_t items;
-  const char* prompt;
-};
+using ListSpec = OptionsListSpec<Controls>;
 // The voice list leaves out "female".
 const ListSpec kLists[] = {
     {1, ReplayOptionsSongPartVoice, &Controls::SongPartVoice, &LessonOptionsCells.SongPartVoice, VoiceNames, 4,
@@ -149,10 +128,6 @@ const ListSpec kLists[] = {
     {5, ReplayOptionsCountOff, &Controls::CountOff, &LessonOptionsCells.CountOff, CountOffNames, 5,
      "Choose the Count-Off type"},
 };
-
-const char* NameOf(const char* const* names, int32_t count, int32_t value) {
-  return value >= 0 && value < count ? names[value] : "";
-}
 
 void FocusOn(ButtonRecord& rec) {
   DropKeyboardFocus();
@@ -189,14 +164,12 @@ void CreateReplayOptionsButtons() {
   for (const ControlSpec& s : kControls) {
     ButtonRecord& rec = Control(s);
     std::string caption = s.caption;
-    if (&rec == &c.CountOff) caption = NameOf(CountOffNames, 5, o.CountOff);
-    if (&rec == &c.SongPartVoice) caption = NameOf(VoiceNames, 5, o.SongPartVoice);
-    if (&rec == &c.BeatClicks) caption = NameOf(ClickNames, 6, o.BeatClicks);
+    if (&rec == &c.CountOff) caption = OptionName(CountOffNames, 5, o.CountOff);
+    if (&rec == &c.SongPartVoice) caption = OptionName(VoiceNames, 5, o.SongPartVoice);
+    if (&rec == &c.BeatClicks) caption = OptionName(ClickNames, 6, o.BeatClicks);
     if (&rec == &c.PitchSensitivityField) caption = std::to_string(o.PitchSensitivity);
     if (&rec == &c.BeatAccuracyField) caption = std::to_string(o.BeatAccuracy);
-    int32_t on = 1;
-    for (const SwitchSpec& w : kSwitches)
-      if (&(c.*(w.member)) == &rec) on = *w.option != 0 ? 0 : 1;
+    const int32_t on = OptionsSwitchOn<Controls>(c, kSwitches, rec);
     rec.NextField = nullptr;
     CreateButton(s.editCode, rec, s.kind, s.x1, s.x2, s.y1, s.y2, IdleState, on, caption, nullptr);
   }
@@ -233,23 +206,8 @@ void EscapedEdit() {
   SetAlertLines("", "Click \"Replay\" to start the replay", "with the selected options");
 }
 
-void OpenList(const ListSpec& l) {
-  const ButtonRecord& opener = ReplayOptions.Controls.*(l.opener);
-  OpenDropDownList(l.id, opener, l.items);
-  for (int32_t i = 0; i < l.items; ++i)
-    SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, l.names[i]);
-  PromptLine = l.prompt;
-}
-
 void ApplyListChoice(int32_t listId, int32_t item) {
-  for (const ListSpec& l : kLists) {
-    if (l.id != listId) continue;
-    (ReplayOptions.Controls.*(l.opener)).Caption = ListItems[item].Caption;
-    for (int32_t i = 0; i < ListItemCount && i < kListItemCapacity; ++i) ListItems[i].On = 1;
-    ListItems[item].On = 0;
-    *l.option = item;
-    PromptLine.clear();
-  }
+  ApplyOptionsListChoice<Controls>(ReplayOptions.Controls, kLists, listId, item);
 }
 
 const ScreenTemplate kReplayOptions = {
@@ -307,28 +265,9 @@ void DrawReplayOptionsButtons() {
 void HandleReplayOptionsAction() {
   ScreenCells& cells = ReplayOptions.Cells;
   Controls& c = ReplayOptions.Controls;
-  const int32_t waiting = cells.QueuedAction != 0 ? cells.QueuedAction : cells.PendingAction;
-  // A click outside the edited field completes its text first.
-  if ((waiting == ActionOutsideList || waiting == ActionOutsideField) && EditingActive) PassKeyToEditField(0);
-  const int32_t code = RunToolkitActions(kReplayOptions);
+  const int32_t code = TakeOptionsPageAction(kReplayOptions);
   if (code == 0) return;
-
-  for (const ListSpec& l : kLists)
-    if (l.code == code) {
-      OpenList(l);
-      cells.PendingAction = 0;
-      return;
-    }
-  for (const SwitchSpec& w : kSwitches)
-    if (w.code == code) {
-      ButtonRecord& b = c.*(w.member);
-      b.On = b.On == 0 ? 1 : 0;
-      *w.option = b.On == 0 ? 1 : 0;
-      b.VisualState = IdleState;
-      PromptLine.clear();
-      cells.PendingAction = 0;
-      return;
-    }
+  if (RunOptionsListOrSwitch<Controls>(code, c, kLists, kSwitches, cells)) return;
   switch (code) {
     case ReplayOptionsPitchSensitivityField:
     case ReplayOptionsBeatAccuracyField: {
