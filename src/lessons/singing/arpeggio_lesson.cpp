@@ -101,13 +101,12 @@ const auto kMotionOrder = Order({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFi
 const auto kPassiveOrder =
     Order({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kInstrument, kShowFirst, kNotes});
 
-bool SkipOffered() { return LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0; }
 
 // Pointer input: every button in the options step; Skip and Quit in the
 // count-off, chord, take and feedback steps; nothing while waiting.
 bool AcceptsPointer() { return C.Progress >= 3 && C.Progress <= 8; }
 bool ButtonAllowed(std::size_t index) {
-  if (index == 0) return SkipOffered();
+  if (index == 0) return SingSkipOffered();
   return index == 1 || C.Progress == 4;
 }
 
@@ -182,25 +181,18 @@ void ApplyInstrument() {
 
 void Quit() {
   StopArpeggiateChordLessonSinging();
-  TickNumber = 0;
-  TickOrigin = TickTime;
-  MoveEarFocus(nullptr);
-  C.Progress = 1;
-  ScreenState = ScreenExerciseResult;
+  LeaveSingLessonForResult(C.Progress);
   C.QuitButton.VisualState = IdleState;
 }
+
+// Skip and the instrument list are the singing screens' shared arms.
+static_assert(kArpeggioSkip == kSingSkip && kArpeggioInstrumentList == kSingInstrumentList);
 
 void HandleAction() {
   const int32_t code = RunToolkitActions(TemplateWith(kMouseOrder));
   switch (code) {
     case kArpeggioQuit:
       Quit();
-      break;
-    case kArpeggioSkip:
-      if (C.Progress == 6 && SkipOffered()) {
-        SkipSungNote();
-        C.Skipped = 1;
-      }
       break;
     case kArpeggioSimultaneous:
       ChoosePlayMode(C.SimultaneousButton, C.PlaySimultaneous, ArpeggioTogether);
@@ -232,21 +224,11 @@ void HandleAction() {
       Recompute();
       break;
     }
-    case kArpeggioGo:
-      UpdatePlayedVoiceCount();
-      C.GoButton.On = C.GoButton.On != 0 ? 0 : 1;
-      C.GoButton.VisualState = IdleState;
-      C.GoPressed = 1;
-      break;
-    case kArpeggioInstrumentList:
-      EarOpenInstrumentList(C.InstrumentButton);
-      C.Actions.PendingAction = 0;
-      return;
     default:
-      return;  // codes without an arm stay pending
+      RunSingCommonArm(C, code, kArpeggioGo);
+      return;
   }
-  PromptLine.clear();
-  C.Actions.PendingAction = 0;
+  EndSingArm(C.Actions);
 }
 
 bool ActionWaiting() { return C.Actions.PendingAction != 0 || C.Actions.QueuedAction != 0; }
@@ -257,7 +239,7 @@ void Text(const std::string& t, int32_t x, int32_t y, float r, float g, float b)
 
 void DrawButtons() {
   DrawButton(C.QuitButton);
-  if (C.Progress == 6 && SkipOffered()) DrawButton(C.SkipButton);
+  if (C.Progress == 6 && SingSkipOffered()) DrawButton(C.SkipButton);
   if (C.Progress == 4)
     for (ButtonRecord* b : {&C.ShowFirstNoteButton, &C.NotesOnStaffButton, &C.GoButton, &C.SimultaneousButton,
                             &C.NoSoundButton, &C.FirstNoteButton, &C.ArpeggiatedButton, &C.InstrumentButton})
@@ -814,13 +796,7 @@ void StepStatistics() {
   ArpeggiateChordLessonDrawHook();
   DrawOpenList();
   EndFrame();
-  if (C.Frame >= 100) {
-    TickNumber = 0;
-    TickOrigin = TickTime;
-    MoveEarFocus(nullptr);
-    C.Progress = 1;
-    ScreenState = ScreenExerciseResult;
-  }
+  if (C.Frame >= 100) LeaveSingLessonForResult(C.Progress);
 }
 
 // An extra tick the timer placed on a song event: it sounds, never draws.

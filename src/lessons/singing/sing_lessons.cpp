@@ -199,11 +199,7 @@ void Quit(const SingLessonScreen& s) {
   // A chord still sounding on the missing-note screen plays on.
   if (!s.missingNote) StopAllVoices();
   s.stopSinging();
-  TickNumber = 0;
-  TickOrigin = TickTime;
-  MoveEarFocus(nullptr);
-  c.Progress = 1;
-  ScreenState = ScreenExerciseResult;
+  LeaveSingLessonForResult(c.Progress);
   c.QuitButton.VisualState = IdleState;
   PromptLine.clear();
   c.Actions.PendingAction = 0;
@@ -217,12 +213,6 @@ void HandleAction() {
     case kSingQuit:
       Quit(S);
       return;
-    case kSingSkip:
-      if (c.Progress == 6 && (LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0)) {
-        SkipSungNote();
-        c.Skipped = 1;
-      }
-      break;
     case kSingResetOptions:
       c.SimultaneousButton.On = c.SimultaneousButton.On != 0 ? 0 : 1;
       for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
@@ -260,21 +250,11 @@ void HandleAction() {
       ApplyMultiplier(c);
       c.NotesOnStaffButton.VisualState = IdleState;
       break;
-    case kSingGo:
-      UpdatePlayedVoiceCount();
-      c.GoButton.On = c.GoButton.On != 0 ? 0 : 1;
-      c.GoPressed = 1;
-      c.GoButton.VisualState = IdleState;
-      break;
-    case kSingInstrumentList:
-      EarOpenInstrumentList(c.InstrumentButton);
-      c.Actions.PendingAction = 0;
-      return;
     default:
-      return;  // codes without an arm stay pending
+      RunSingCommonArm(c, code, kSingGo);
+      return;
   }
-  PromptLine.clear();
-  c.Actions.PendingAction = 0;
+  EndSingArm(c.Actions);
 }
 
 // --- drawing pieces ---------------------------------------------------------------------
@@ -284,8 +264,7 @@ void Text(const std::string& t, int32_t x, int32_t y, float r, float g, float b)
 void DrawButtons(const SingLessonCells& c) {
   SingLessonCells& m = const_cast<SingLessonCells&>(c);
   DrawButton(m.QuitButton);
-  if (c.Progress == 6 && (LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0))
-    DrawButton(m.SkipButton);
+  if (c.Progress == 6 && SingSkipOffered()) DrawButton(m.SkipButton);
   if (c.Progress == 4) {
     for (ButtonRecord* b : {&m.NotesOnStaffButton, &m.GoButton, &m.SimultaneousButton, &m.SpatialButton,
                             &m.ArpeggiatedButton, &m.InstrumentButton})
@@ -296,8 +275,7 @@ void DrawButtons(const SingLessonCells& c) {
 void DrawNavigation() {
   Text("Navigation:", 755, 89, 0.1f, 0.5f, 0.1f);
   DrawEarOutline(755, 1067, 29, 82, 0.1f, 0.5f, 0.1f, 0.4f);
-  if (LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0)
-    Text("Skip Note ........ ", 470, 15, 0, 0, 0);
+  if (SingSkipOffered()) Text("Skip Note ........ ", 470, 15, 0, 0, 0);
   Text("Quit Exercise ... ", 760, 60, 0, 0, 0);
 }
 
@@ -810,13 +788,7 @@ void StepStatistics() {
   DrawButtons(c);
   DrawOpenList();
   EndFrame();
-  if (c.Frame >= 100) {
-    TickNumber = 0;
-    TickOrigin = TickTime;
-    MoveEarFocus(nullptr);
-    c.Progress = 1;
-    ScreenState = ScreenExerciseResult;
-  }
+  if (c.Frame >= 100) LeaveSingLessonForResult(c.Progress);
 }
 
 template <const SingLessonScreen& S>
@@ -878,6 +850,39 @@ void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const Button
     SetAlertLines("Click \"Quit\"", "to end exercise", "");
   else
     SetAlertLines("Click \"Quit\" or hit <Return>", "to end exercise", "");
+}
+
+bool SingSkipOffered() { return LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0; }
+
+void SingSkipArm(int32_t progress, uint8_t& skipped) {
+  if (progress != 6 || !SingSkipOffered()) return;
+  SkipSungNote();
+  skipped = 1;
+}
+
+void SingGoArm(ButtonRecord& go, uint8_t& goPressed) {
+  UpdatePlayedVoiceCount();
+  go.On = go.On != 0 ? 0 : 1;
+  go.VisualState = IdleState;
+  goPressed = 1;
+}
+
+void OpenSingInstrumentList(ButtonRecord& list, ScreenCells& actions) {
+  EarOpenInstrumentList(list);
+  actions.PendingAction = 0;
+}
+
+void EndSingArm(ScreenCells& actions) {
+  PromptLine.clear();
+  actions.PendingAction = 0;
+}
+
+void LeaveSingLessonForResult(int32_t& progress) {
+  TickNumber = 0;
+  TickOrigin = TickTime;
+  MoveEarFocus(nullptr);
+  progress = 1;
+  ScreenState = ScreenExerciseResult;
 }
 
 void DrawSingLessonScore(int32_t exercisesToDo, int32_t multiplier) {
