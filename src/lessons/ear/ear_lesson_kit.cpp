@@ -65,10 +65,11 @@ void EarSimultaneousHelp() {
   StartChordPlayback(11, 0);
 }
 
+void EarReplay(bool lowered, int32_t wait) { StartChordPlayback(lowered ? 13 : 11, lowered ? wait : 0); }
+
 void EarSpatialHelp(ButtonRecord& help, int32_t cap, int32_t noteCount) {
   bool first = false;
-  const bool lowered = EarApplyHelpCap(help, cap, first) && first;
-  StartChordPlayback(lowered ? 13 : 11, lowered ? 20 : 0);
+  EarReplay(EarApplyHelpCap(help, cap, first) && first, 20);
   SpreadVoicesSpatially(noteCount);
   EarPanVoicesByX();
 }

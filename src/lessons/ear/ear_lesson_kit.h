@@ -5,7 +5,7 @@
 // labels, lines).
 //
 //   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX, EarSoundStep,
-//                 EarSimultaneousHelp, EarSpatialHelp, EarArpeggiatedHelp,
+//                 EarSimultaneousHelp, EarReplay, EarSpatialHelp, EarArpeggiatedHelp,
 //                 EarSoundThenSwap
 //   tessitura     EarTessituraC, EarLowerByTessitura, EarShiftRangeByTessitura
 //   parts         EarDistinctPitches, EarChordRange, CheckEarChordPart
@@ -41,6 +41,9 @@ void EarPanVoicesByX();
 // 20 ticks when the help first lowered the points. Arpeggiated: the notes
 // replayed one after another, after 40 ticks when it first lowered them.
 void EarSimultaneousHelp();
+// The notes replayed together after a help: after wait ticks when it lowered
+// the points, else at once.
+void EarReplay(bool lowered, int32_t wait = 40);
 void EarSpatialHelp(ButtonRecord& help, int32_t cap, int32_t noteCount);
 void EarArpeggiatedHelp(ButtonRecord& help, int32_t cap);
 // The sound's work after a drawn frame: the voices' wobble and the chord playback.

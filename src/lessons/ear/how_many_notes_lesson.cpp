@@ -194,8 +194,6 @@ int32_t HowManyNotesLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBu
 // --- helps and actions ----------------------------------------------------------
 
 namespace {
-void Replay(bool lowered, int32_t wait) { StartChordPlayback(lowered ? 13 : 11, lowered ? wait : 0); }
-
 void Help(int32_t code) {
   bool first = false;
   bool lowered = false;
@@ -229,13 +227,13 @@ void Help(int32_t code) {
       EarCopyLiveToPlayed();
       StopAllVoices();
       PlayActiveVoicesMarked();
-      Replay(lowered, 40);
+      EarReplay(lowered);
       break;
     }
     case kHowManyNotesShowOnStaff:
       UpdatePlayedVoiceCount();
       lowered = EarApplyHelpCap(H.ShowOnStaff, 1, first);
-      Replay(first && lowered, 40);
+      EarReplay(first && lowered);
       H.ShowNotes = 1;
       break;
     default:

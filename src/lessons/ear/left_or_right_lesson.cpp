@@ -274,9 +274,6 @@ int32_t LeftOrRightLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut
 // --- helps and actions ----------------------------------------------------------
 
 namespace {
-// The replay after a help: after 20 ticks when it lowered the points, else at once.
-void Replay(bool lowered) { StartChordPlayback(lowered ? 13 : 11, lowered ? 40 : 0); }
-
 void Help(int32_t code) {
   bool first = false;
   bool lowered = false;
@@ -307,13 +304,13 @@ void Help(int32_t code) {
       EarCopyLiveToPlayed();
       StopAllVoices();
       EarPlayVoicesMarked(2, 2);
-      Replay(lowered);
+      EarReplay(lowered);
       break;
     }
     case kLeftOrRightNotesOnStaff:
       UpdatePlayedVoiceCount();
       lowered = EarApplyHelpCap(L.NotesOnStaff, 1, first);
-      Replay(first && lowered);
+      EarReplay(first && lowered);
       L.ShowNotes = 1;
       break;
     default:

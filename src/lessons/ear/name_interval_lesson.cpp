@@ -480,9 +480,6 @@ void ApplyInstrumentChoice(int32_t listId, int32_t item) {
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
 }
 
-// The replay a help starts: after 20 ticks (lowered) or at once.
-void ReplayTogether(bool lowered, int32_t wait = 40) { StartChordPlayback(lowered ? 13 : 11, lowered ? wait : 0); }
-
 void Help(int32_t code) {
   bool first = false;
   bool lowered = false;
@@ -525,13 +522,13 @@ void Help(int32_t code) {
         StopAllVoices();
         PlayBothMarked();
       }
-      ReplayTogether(first && lowered);
+      EarReplay(first && lowered);
       ModesTogether(0);
       break;
     case kNameIntervalHearButtons:
       UpdatePlayedVoiceCount();
       lowered = EarApplyHelpCap(N.HearButtons, 6, first);
-      ReplayTogether(first && lowered);
+      EarReplay(first && lowered);
       N.HearButtonsShown = 1;
       ModesTogether(0);
       break;
@@ -542,14 +539,14 @@ void Help(int32_t code) {
       lowered = EarApplyHelpCap(half ? N.HalfChoices : N.QuarterChoices, half ? 4 : 2, first);
       if (first)
         while (CountNameIntervalLessonChoices() > (half ? 6 : 3)) DropNameIntervalLessonWrongChoice(N.CorrectAnswer);
-      ReplayTogether(first && lowered);
+      EarReplay(first && lowered);
       ModesTogether(0);
       break;
     }
     case kNameIntervalNotesOnStaff:
       UpdatePlayedVoiceCount();
       lowered = EarApplyHelpCap(N.NotesOnStaff, 1, first);
-      ReplayTogether(first && lowered);
+      EarReplay(first && lowered);
       N.NotesShown = 1;
       ModesTogether(0);
       break;

@@ -201,8 +201,6 @@ int32_t WhichNoteLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(k
 // --- helps and actions ----------------------------------------------------------
 
 namespace {
-void Replay(bool lowered, int32_t wait) { StartChordPlayback(lowered ? 13 : 11, lowered ? wait : 0); }
-
 void Help(int32_t code) {
   bool first = false;
   bool lowered = false;
@@ -229,7 +227,7 @@ void Help(int32_t code) {
         StopAllVoices();
         EarPlayVoicesMarked(3, W.NoteCount);
       }
-      Replay(first && lowered, 40);
+      EarReplay(first && lowered);
       break;
     }
     case kWhichNoteFiftyFifty:
@@ -237,7 +235,7 @@ void Help(int32_t code) {
       lowered = EarApplyHelpCap(W.FiftyFifty, 2, first);
       if (first)
         while (CountWhichNoteLessonChoices() > 2) DropWhichNoteLessonWrongChoice(W.CorrectAnswer);
-      Replay(first && lowered, 40);
+      EarReplay(first && lowered);
       break;
     default:
       break;
