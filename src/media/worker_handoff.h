@@ -16,9 +16,9 @@
 //    the job, and the main thread makes the stop when it takes the job.
 // 3. Pool state is shared under the pool's one lock; the main thread waits
 //    for a job on a condition variable, never by polling or sleeping.
-// 4. A worker calls OpenAL (or GL) only in a context of its own
-//    (WorkerAlContext below, platform/worker_gl_context.h), so that the main
-//    thread's error state and bindings stay its own.
+// 4. A worker calls OpenAL only in a context of its own (WorkerAlContext
+//    below), so that the main thread's error state and bindings stay its
+//    own; it never calls GL (the window's thread makes the textures).
 // 5. A worker fills only an OpenAL buffer given to it with
 //    GiveBuffersToWorkers. OpenAL refuses to change a buffer a source holds,
 //    even a stopped one, so the buffer is first taken off every source. From
