@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_table.h"
 #include "music/exercise_reader.h"
 #include "singing/take_cells.h"
 #include "media/sample_bank.h"

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_table.h"
 #include "music/exercise_reader.h"
 #include "music/lesson_tables.h"
 #include "music/song_events.h"

@@ -48,7 +48,8 @@ int main() {
     BlockLoudnessHit[b] = 2;
     ReplayPitchHit[b] = 2;
   }
-  PitchProgression = AmplitudeProgression = OnBeatHints = CountingHints = 1;
+  LessonOptionsCells.PitchProgression = LessonOptionsCells.AmplitudeProgression = LessonOptionsCells.OnBeatHints =
+      LessonOptionsCells.CountingHints = 1;
   const int runs = 100;
   std::size_t items = 0;
   const auto start = std::chrono::steady_clock::now();

@@ -1,5 +1,7 @@
 // Which routines serve which screen state. Every screen unit adds its line
 // here when it exists; states without a line draw nothing and ignore input.
+#include "app/screen_table.h"
+
 #include "core/screens.h"
 
 #include "course/exercise_info.h"
@@ -126,7 +128,6 @@ void CreateStartupScreenButtons() {
   CreateStartScreenButtons();
 }
 
-// Loading step 2: the installation screen's buttons.
 void CreateFirstRunScreenButtons() {
   CreateInstallScreenButtons();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/screen_table.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "gui/lists.h"

@@ -86,7 +86,3 @@ int32_t ChooseStartNextState();
 void LoadMascotPictures();
 // Reads the users and the score file for the user selection.
 void ReadUsersAndScores();
-
-// Creates the installation screen's buttons (loading step 2); defined with
-// the screen table, a no-op while that screen does not exist.
-void CreateFirstRunScreenButtons();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/screen_table.h"
 #include "app/terminate_screen.h"
 #include "platform/clock.h"
 #include "platform/file_saves.h"
@@ -27,10 +28,12 @@
 #include "core/stop.h"
 #include "core/timer.h"
 #include "core/util.h"
+#include "course/exercise_options.h"
 #include "gui/lists.h"
 #include "gui/save_box.h"
 #include "media/screen_pictures.h"
 #include "media/sound_devices.h"
+#include "music/lesson_tables.h"
 #include "singing/screen_sounds.h"
 
 void OpenSoundOutput(const std::string& settingsPath) {
@@ -138,10 +141,13 @@ std::string NarrowedModesNote(const std::string& folder, const std::vector<Narro
 }
 
 void RegisterFloorRoutines() {
+  RegisterAllScreens();
   RegisterScreenFrameRoutines({ReleaseScreenSounds, LoadScreenPictures, PrepareScreenSounds});
   RegisterModalBox({SaveBoxOpen, SaveBoxKey, SaveBoxSpecialKey});
   RegisterOpenList({OpenListTakesKeys, OpenListKey, OpenListSpecialKey, CloseListOfScreenLeft});
   RegisterSoundDeviceClosing(CloseSoundDevices);
+  RegisterSoundLossScreen(ShowSoundLoss);
+  RegisterExerciseOptionsControls(BuildExerciseOptionsButtons);
 }
 
 void ProgramMain(int argc, char** argv) {
@@ -149,7 +155,7 @@ void ProgramMain(int argc, char** argv) {
   InitGlutFpuGuard();
   IgnoreFileSizeSignal();
 
-  // 1. The log file, before anything else can fail.
+  // The log file, before anything else can fail.
   const std::string root = AppDataRoot();
   if (root.empty()) EndBeforeLog(7, NoDataFolderAccount());
   const std::string resourceFolder = root + "/Quarvelt/Sonoptra/ResourceFiles/";
@@ -161,30 +167,31 @@ void ProgramMain(int argc, char** argv) {
     EndBeforeLog(8, UnwritableFileAccount(resourceFolder + "debug.txt", errno));
   if (!narrowed.empty()) WriteLogNote(NarrowedModesNote(resourceFolder, narrowed));
 
-  // 2. Sound output on the default device, buffered and scheduled so that a
+  // Sound output on the default device, buffered and scheduled so that a
   // busy machine does not break its tones.
   OpenSoundOutput(root + "/Quarvelt/Sonoptra/alsoft.conf");
   // Every way out (quit, fatal stop) closes the devices; the sound server
   // then sees the program go instead of a dropped connection.
   std::atexit(CloseSoundDevices);
-  // A device that goes while the program runs is explained in the window.
-  SoundLostAction = ShowSoundLoss;
 
   // The learners' files are saved on a thread of their own from here on.
   StartFileSaves();
 
-  // 3, 4.
+  // A sung take is exported, by default, into the folder the program was
+  // started in; everything else it reads and writes lies in the data folder.
   WorkingFolder = CurrentFolder();
   DataFolder = root + "/Quarvelt/Sonoptra/";
 
-  // 5.
+  // No floating-point fault traps (a division by zero gives an infinity),
+  // and results round to nearest.
   MaskAllFpExceptions();
 
-  // 6 to 8. The screen chosen is traced once its first frame has drawn
-  // (from then on it takes input), as every screen is.
+  // The first screen: the start screen, or the terminate screen when the
+  // microphone or the media layer cannot be used. It is traced once its
+  // first frame has drawn (from then on it takes input), as every screen is.
   CheckStartFailures();
 
-  // 9. The window.
+  // The window.
   WindowWidth = 1124;
   WindowHeight = 775;
   // Watched before the library opens the display: a display that cannot be
@@ -198,12 +205,11 @@ void ProgramMain(int argc, char** argv) {
   SafeGlutCreateWindow("sonoptra");
   WatchWindowClose();
 
-  // 10, 11.
+  // Drawing in window pixels from the bottom-left corner, on the page grey.
   InitProjection();
   glClearColor(kPageGrey, kPageGrey, kPageGrey, 1.0f);
 
-  // 12.
-  RegisterAllScreens();
+  // The window's callbacks, which pass drawing and input to the screens.
   SafeGlutDisplayFunc(DisplayCallback);
   SafeGlutReshapeFunc(ReshapeCallback);
   SafeGlutKeyboardFunc(KeyboardCallback);
@@ -213,18 +219,19 @@ void ProgramMain(int argc, char** argv) {
   SafeGlutPassiveMotionFunc(PassiveMotionCallback);
   SafeGlutEntryFunc(EntryCallback);
 
-  // 13.
+  // The questions' random draws (SONOPTRA_SEED fixes the seed).
   SeedRandom(RandomSeedFromSystem());
 
-  // 14.
+  // The start and terminate screens' buttons; the start screen's loading
+  // makes every other screen's.
   CreateStartupScreenButtons();
 
-  // 15.
+  // The timer's clock starts now, and its first tick comes 46 ms later.
   TickTime = SafeGlutGet(GLUT_ELAPSED_TIME);
   LastTimerArm = SafeGlutGet(GLUT_ELAPSED_TIME);
   ArmFirstTick(46);
 
-  // 16. The loop returns only when the window has been closed. Its ticks
+  // The loop returns only when the window has been closed. Its ticks
   // start the questions' sounds, which a busy machine should not put off;
   // the drawing library's threads and the workers started so far stay ordinary.
   RaiseDrawingThread();

@@ -12,12 +12,14 @@
 // The entry: sets everything up and enters the event loop; never returns.
 [[noreturn]] void ProgramMain(int argc, char** argv);
 
-// Hands the lower floors the routines of higher floors they call, as the
-// screens are handed to the dispatch: the pictures and samples prepared
-// around each screen's frame (media, singing), the save box that takes the
-// keys while open (gui) and the closing of the sound devices when the
-// window has gone (media). ProgramMain does this first; so does every test
-// binary's main.
+// Hands the lower floors every routine of a higher floor they call, each
+// through the lower floor's own Register call: the screens to the dispatch;
+// the pictures and samples prepared around each screen's frame (media,
+// singing); the save box that takes the keys while open (gui); the closing
+// of the sound devices when the window has gone (media); the screen that
+// explains a lost sound device (app); the building of the exercise options
+// screen's controls when a lesson is prepared (course). Nothing else reaches
+// up a floor. ProgramMain does this first; the tests before each test.
 void RegisterFloorRoutines();
 
 // A write past the file-size limit fails (EFBIG) instead of killing the
@@ -43,6 +45,6 @@ void EntryCallback(int state);
 // Opens the default capture device (44,100 Hz, 16-bit mono, five seconds of
 // buffer) and sets StartFailure and ScreenState when it cannot be used.
 void OpenCaptureDevice();
-// Start-up steps 6 to 8: the first screen is the start screen unless the
-// sound input or the media layer cannot be used.
+// Chooses the first screen: the start screen, unless the sound input or the
+// media layer cannot be used (then the terminate screen, which says why).
 void CheckStartFailures();

@@ -139,16 +139,9 @@ bool ScreenHasDisplay(int32_t state);
 int32_t ScreenQuietTicks();
 void ScreenTicksPassed(int32_t ticks);
 
-// Fills the tables with every screen the program has (screen_table.cpp).
-void RegisterAllScreens();
-// Creates the buttons of the start and terminate screens (start-up step 14).
-void CreateStartupScreenButtons();
-// Creates the buttons of every other screen (the start screen's loading).
-void CreateLoadedScreenButtons();
-
 // Window callbacks. DisplayCallback shows the frame it draws; the timer's
 // TimerDisplayCallback runs the same display routine but keeps the frame on
-// show when the new one is the same (shell/frame_record.h).
+// show when the new one is the same (core/frame_record.h).
 void DisplayCallback();
 void TimerDisplayCallback();
 void KeyboardCallback(unsigned char key, int x, int y);
@@ -199,7 +192,7 @@ struct ScreenCells {
   int32_t FrameCounter = 0;
 };
 
-// Step 1 of every action handler: a queued release becomes the pending action.
+// The start of every action handler: a queued release becomes the pending action.
 // Returns the action to perform (0 or less means none).
 int32_t TakeQueuedAction(ScreenCells& cells);
 

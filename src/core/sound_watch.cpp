@@ -11,7 +11,12 @@
 
 uint8_t SoundDeviceLost = 0;
 uint8_t CaptureDeviceSilent = 0;
-void (*SoundLostAction)() = nullptr;
+
+namespace {
+void (*ShowSoundLossScreen)() = nullptr;
+}  // namespace
+
+void RegisterSoundLossScreen(void (*show)()) { ShowSoundLossScreen = show; }
 
 bool SoundDeviceConnected(ALCdevice* device) {
   if (device == nullptr || alcIsExtensionPresent(device, "ALC_EXT_disconnect") != ALC_TRUE) return true;
@@ -63,6 +68,7 @@ bool WatchSoundDevices() {
   if (!SoundDeviceLost && !FindLoss()) return false;
   // Also a job that ran on across the finding (a modal loop) may not lead
   // anywhere else.
-  if (ScreenState != ScreenTerminate && ScreenState != ScreenQuit && SoundLostAction != nullptr) SoundLostAction();
+  if (ScreenState != ScreenTerminate && ScreenState != ScreenQuit && ShowSoundLossScreen != nullptr)
+    ShowSoundLossScreen();
   return true;
 }

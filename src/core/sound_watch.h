@@ -3,7 +3,8 @@
 // the microphone delivers nothing more. The screens' dispatch asks before and
 // after every drawn frame; the first time a device is found gone, the program
 // says so on standard error and in its log, lets the capture go and hands
-// over to SoundLostAction, which shows the learner the same in the window.
+// over to the sound-loss screen registered at start-up, which shows the
+// learner the same in the window.
 // Closing that screen ends the program; what the learner earned before the
 // loss is in the users and score files already, and a take the dead
 // microphone ended is never judged.
@@ -18,8 +19,10 @@ extern uint8_t SoundDeviceLost;  // 1 once a device was found gone; never cleare
 // gone; cleared when a take starts. A microphone that delivers nothing for
 // that long counts as lost: its take is not to be judged.
 extern uint8_t CaptureDeviceSilent;
-// Set by start-up: leads the window to the screen that explains the loss.
-extern void (*SoundLostAction)();
+// The routine that leads the window to the screen that explains the loss,
+// registered at start-up by the floor that has that screen
+// (RegisterFloorRoutines); without one the window stays where it is.
+void RegisterSoundLossScreen(void (*show)());
 
 // False once the device's connection is gone (ALC_EXT_disconnect); a device
 // without the extension counts as connected. Asking costs no lock. A gone
@@ -30,7 +33,7 @@ bool SoundDeviceConnected(ALCdevice* device);
 
 // Checks the output device and CaptureDevice (and CaptureDeviceSilent); true
 // once either was lost. Then, whenever the screen is another than the
-// terminate screen (or the quit), SoundLostAction is called.
+// terminate screen (or the quit), the registered sound-loss screen is shown.
 bool WatchSoundDevices();
 
 // What standard error is told: the devices that went, by name ("" for one

@@ -142,68 +142,45 @@ bool ForEveryLesson(const ControlSpec& s) {
 }
 bool ControlShown(const ControlSpec& s) { return ForEveryLesson(s) || IsSungLesson(CurrentLesson); }
 
-// Drop-downs post their code on the left press, every other control on the
-// left release.
-std::array<ScreenButton, kExerciseOptionsControlCount> MakeButtonTable() {
-  std::array<ScreenButton, kExerciseOptionsControlCount> t{};
-  for (int32_t i = 0; i < kExerciseOptionsControlCount; ++i) {
-    const ControlSpec& s = kControls[i];
-    const bool opener = s.kind == DropDownButton;
-    t[i] = {&Control(s), opener ? s.code : 0, opener ? 0 : s.code, s.clickHelp, s.releaseHelp};
-  }
-  return t;
-}
-const std::array<ScreenButton, kExerciseOptionsControlCount> kButtons = MakeButtonTable();
+const std::array<ScreenButton, kExerciseOptionsControlCount> kButtons =
+    OptionsButtonTable(ExerciseOptions.Controls, kControls);
 
 // ---- the switches and lists over the option cells ----------------------------------
 
-struct SwitchSpec {
-  int32_t code;
-  ButtonRecord Controls::*member;
-  uint8_t* option;
-};
+using SwitchSpec = OptionsSwitchSpec<Controls>;
 const SwitchSpec kSwitches[] = {
-    {OptionsWaitTillHit, &Controls::WaitTillHit, &WaitTillHit},
-    {OptionsRepeatPartOnMiss, &Controls::RepeatPartOnMiss, &RepeatPartOnMiss},
-    {OptionsGuitarChords, &Controls::GuitarChords, &PlayGuitarChords},
-    {OptionsPitchProgression, &Controls::PitchProgression, &PitchProgression},
-    {OptionsPitchWithAmplitudeEnvelope, &Controls::PitchWithAmplitudeEnvelope, &PitchWithAmplitudeEnvelope},
-    {OptionsAmplitudeProgression, &Controls::AmplitudeProgression, &AmplitudeProgression},
-    {OptionsOnBeatHints, &Controls::OnBeatHints, &OnBeatHints},
-    {OptionsCountingHints, &Controls::CountingHints, &CountingHints},
-    {OptionsScope, &Controls::Scope, &Scope},
-    {OptionsMascot, &Controls::Mascot, &ShowMascot},
-    {OptionsAccompaniment, &Controls::Accompaniment, &PlayAccompaniment},
-    {OptionsRhythmKick, &Controls::RhythmKick, &RhythmKick},
-    {OptionsBlindExercise, &Controls::BlindExercise, &BlindExercise},
+    {OptionsWaitTillHit, &Controls::WaitTillHit, &LessonOptionsCells.WaitTillHit},
+    {OptionsRepeatPartOnMiss, &Controls::RepeatPartOnMiss, &LessonOptionsCells.RepeatPartOnMiss},
+    {OptionsGuitarChords, &Controls::GuitarChords, &LessonOptionsCells.PlayGuitarChords},
+    {OptionsPitchProgression, &Controls::PitchProgression, &LessonOptionsCells.PitchProgression},
+    {OptionsPitchWithAmplitudeEnvelope, &Controls::PitchWithAmplitudeEnvelope,
+     &LessonOptionsCells.PitchWithAmplitudeEnvelope},
+    {OptionsAmplitudeProgression, &Controls::AmplitudeProgression, &LessonOptionsCells.AmplitudeProgression},
+    {OptionsOnBeatHints, &Controls::OnBeatHints, &LessonOptionsCells.OnBeatHints},
+    {OptionsCountingHints, &Controls::CountingHints, &LessonOptionsCells.CountingHints},
+    {OptionsScope, &Controls::Scope, &LessonOptionsCells.Scope},
+    {OptionsMascot, &Controls::Mascot, &LessonOptionsCells.ShowMascot},
+    {OptionsAccompaniment, &Controls::Accompaniment, &LessonOptionsCells.PlayAccompaniment},
+    {OptionsRhythmKick, &Controls::RhythmKick, &LessonOptionsCells.RhythmKick},
+    {OptionsBlindExercise, &Controls::BlindExercise, &LessonOptionsCells.BlindExercise},
 };
 
-struct ListSpec {
-  int32_t id;
-  int32_t code;
-  ButtonRecord Controls::*opener;
-  int32_t* option;
-  const char* const* names;
-  int32_t items;
-  const char* prompt;
-};
+using ListSpec = OptionsListSpec<Controls>;
 // "female" and the two relative reference notes are shown when a lesson's
 // table gives them, but are not offered.
 const ListSpec kLists[] = {
-    {1, OptionsSongPartVoice, &Controls::SongPartVoice, &SongPartVoice, VoiceNames, 4, "Choose voice"},
-    {2, OptionsBeatClicks, &Controls::BeatClicks, &BeatClicks, ClickNames, 6, "Choose Beat Clicks"},
-    {3, OptionsNoteAssistance, &Controls::NoteAssistance, &NoteAssistance, NoteAssistanceNames, 6,
+    {1, OptionsSongPartVoice, &Controls::SongPartVoice, &LessonOptionsCells.SongPartVoice, VoiceNames, 4,
+     "Choose voice"},
+    {2, OptionsBeatClicks, &Controls::BeatClicks, &LessonOptionsCells.BeatClicks, ClickNames, 6, "Choose Beat Clicks"},
+    {3, OptionsNoteAssistance, &Controls::NoteAssistance, &LessonOptionsCells.NoteAssistance, NoteAssistanceNames, 6,
      "Choose Note Assistance"},
-    {4, OptionsAssistanceVoice, &Controls::AssistanceVoice, &AssistanceVoice, VoiceNames, 4,
+    {4, OptionsAssistanceVoice, &Controls::AssistanceVoice, &LessonOptionsCells.AssistanceVoice, VoiceNames, 4,
      "Choose Assistance voice"},
-    {5, OptionsAssistanceClick, &Controls::AssistanceClick, &AssistanceClick, ClickNames, 6,
+    {5, OptionsAssistanceClick, &Controls::AssistanceClick, &LessonOptionsCells.AssistanceClick, ClickNames, 6,
      "Choose Assistance Clicks"},
-    {6, OptionsCountOff, &Controls::CountOff, &CountOff, CountOffNames, 5, "Choose the Count-Off type"},
+    {6, OptionsCountOff, &Controls::CountOff, &LessonOptionsCells.CountOff, CountOffNames, 5,
+     "Choose the Count-Off type"},
 };
-
-const char* NameOf(const char* const* names, int32_t count, int32_t value) {
-  return value >= 0 && value < count ? names[value] : "";
-}
 
 void FocusGo() {
   if (FocusedButton != nullptr) FocusedButton->Focused = 0;
@@ -223,16 +200,16 @@ void BuildExerciseOptionsButtons() {
   Controls& c = ExerciseOptions.Controls;
   auto caption = [&](const ControlSpec& s) -> std::string {
     ButtonRecord* r = &Control(s);
-    if (r == &c.NoteAssistance) return NameOf(NoteAssistanceNames, 8, NoteAssistance);
-    if (r == &c.AssistanceVoice) return NameOf(VoiceNames, 5, AssistanceVoice);
-    if (r == &c.AssistanceClick) return NameOf(ClickNames, 6, AssistanceClick);
-    if (r == &c.CountOff) return NameOf(CountOffNames, 5, CountOff);
-    if (r == &c.SongPartVoice) return NameOf(VoiceNames, 5, SongPartVoice);
-    if (r == &c.BeatClicks) return NameOf(ClickNames, 6, BeatClicks);
-    if (r == &c.TransposeField) return std::to_string(Transpose);
-    if (r == &c.TempoField) return std::to_string(Tempo);
-    if (r == &c.PitchSensitivityField) return std::to_string(PitchSensitivity);
-    if (r == &c.BeatAccuracyField) return std::to_string(BeatAccuracy);
+    if (r == &c.NoteAssistance) return OptionName(NoteAssistanceNames, 8, LessonOptionsCells.NoteAssistance);
+    if (r == &c.AssistanceVoice) return OptionName(VoiceNames, 5, LessonOptionsCells.AssistanceVoice);
+    if (r == &c.AssistanceClick) return OptionName(ClickNames, 6, LessonOptionsCells.AssistanceClick);
+    if (r == &c.CountOff) return OptionName(CountOffNames, 5, LessonOptionsCells.CountOff);
+    if (r == &c.SongPartVoice) return OptionName(VoiceNames, 5, LessonOptionsCells.SongPartVoice);
+    if (r == &c.BeatClicks) return OptionName(ClickNames, 6, LessonOptionsCells.BeatClicks);
+    if (r == &c.TransposeField) return std::to_string(LessonOptionsCells.Transpose);
+    if (r == &c.TempoField) return std::to_string(LessonOptionsCells.Tempo);
+    if (r == &c.PitchSensitivityField) return std::to_string(LessonOptionsCells.PitchSensitivity);
+    if (r == &c.BeatAccuracyField) return std::to_string(LessonOptionsCells.BeatAccuracy);
     if (s.kind == ToggleButton) return "";
     return r == &c.Listen ? "Listen" : r == &c.Info ? "Info" : r == &c.Go ? "Go" : r == &c.Exit ? "Exit" : "ChangeLesson";
   };
@@ -244,23 +221,12 @@ void BuildExerciseOptionsButtons() {
   for (int32_t i = 0; i < kExerciseOptionsControlCount; ++i) {
     const ControlSpec& s = kControls[i];
     ButtonRecord& rec = Control(s);
-    int32_t on = 1;
-    for (const SwitchSpec& w : kSwitches)
-      if (&(c.*(w.member)) == &rec) on = *w.option != 0 ? 0 : 1;  // a switch shows the inverse
+    const int32_t on = OptionsSwitchOn<Controls>(c, kSwitches, rec);
     const bool shown = ControlShown(s);
     CreateButton(s.editCode, rec, s.kind, s.x1, s.x2, s.y1, s.y2, IdleState, on, caption(s), shown ? previous : nullptr);
     if (shown) previous = &rec;
   }
 }
-
-void ExerciseOptionsUnitInit() {
-  BuildExerciseOptionsControls = BuildExerciseOptionsButtons;
-}
-
-namespace {
-// Preparing a lesson builds this screen's controls from program load on.
-[[maybe_unused]] const bool kHooked = (ExerciseOptionsUnitInit(), true);
-}  // namespace
 
 // ---- numbers and names ---------------------------------------------------------------
 
@@ -292,8 +258,9 @@ std::string ThreeDigitText(int32_t value) {
 
 std::string ExerciseAccompanimentWavName() {
   const char* folder = CurrentLesson >= 0 && CurrentLesson <= kLessonCount ? LessonFolderNames[CurrentLesson] : "";
-  return DataFolder + folder + "\\" + "A" + ThreeDigitText(Tempo) + "_" + std::to_string(Transpose / 10) +
-         std::to_string(Transpose % 10) + "_Accompaniment.wav";
+  return DataFolder + folder + "\\" + "A" + ThreeDigitText(LessonOptionsCells.Tempo) + "_" +
+         std::to_string(LessonOptionsCells.Transpose / 10) + std::to_string(LessonOptionsCells.Transpose % 10) +
+         "_Accompaniment.wav";
 }
 
 // ---- accompaniment rebuild ---------------------------------------------------------
@@ -332,7 +299,7 @@ void RebuildAccompaniment(const RebuildStops& stops) {
     LoadWavIntoBuffer(wav, SampleBuffers[kAccompanimentBuffer], stops.load);
   } else {
     const std::string base = DataFolder + LessonFolderNames[CurrentLesson] + "\\";
-    SetMidiTransposeAndTempo(Transpose, MsPerBeat);
+    SetMidiTransposeAndTempo(LessonOptionsCells.Transpose, MsPerBeat);
     ConvertMidiFile(base + "Accompaniment.mid", base + "ConvAccompaniment.mid");
     RunQtExport(base + "ConvAccompaniment.mid", base + "Accompaniment.aif");
     ConvertAiffToWav(base + "Accompaniment.aif", wav);
@@ -350,23 +317,24 @@ void ShowHint(const std::string& second, const std::string& third = "") { SetAle
 void TakeTempo(ButtonRecord& field) {
   bool reset = false;
   auto toDefault = [&] {
-    Tempo = LoadedTempo;
+    LessonOptionsCells.Tempo = LoadedTempo;
     field.Caption = ThreeDigitText(LoadedTempo);
     reset = true;
   };
   if (field.Caption.empty()) toDefault();
   if (const std::optional<int32_t> n = TempoFieldValue(field.Caption))
-    Tempo = *n;
+    LessonOptionsCells.Tempo = *n;
   else
     toDefault();
-  MsPerBeat = 60.0 / Tempo * 1000.0;
+  MsPerBeat = 60.0 / LessonOptionsCells.Tempo * 1000.0;
   HalfBeatMs = MsPerBeat / 2.0;
   CountCurveSlope = 30.0 / HalfBeatMs * (MeterUnit / 4.0);
   PixelsPerMs = static_cast<float>(2100.0 / MsPerBeat * 0.034 * CentsSetting);
   VisibleSpanMs = PixelsPerMs != 0 ? Round(1280.0 / PixelsPerMs) : 0;
   ApplySongTempo();
   RebuildAccompaniment(kTempoStops);
-  ShowHint(reset ? "-- !!! Tempo reset to Default !!!! --" : "Tempo set to " + std::to_string(Tempo));
+  ShowHint(reset ? "-- !!! Tempo reset to Default !!!! --"
+                 : "Tempo set to " + std::to_string(LessonOptionsCells.Tempo));
 }
 
 void TakeTranspose(ButtonRecord& field) {
@@ -374,10 +342,10 @@ void TakeTranspose(ButtonRecord& field) {
   const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
   bool reset = false;
   if (n && *n >= -12 && *n <= 12) {
-    Transpose = *n;
+    LessonOptionsCells.Transpose = *n;
   } else {
     field.Caption = "0";
-    Transpose = 0;
+    LessonOptionsCells.Transpose = 0;
     reset = true;
   }
   TransposeSong();
@@ -385,7 +353,7 @@ void TakeTranspose(ButtonRecord& field) {
   if (reset)
     ShowHint("-- !!! No transpose made !!!! --");
   else
-    ShowHint("Composition transposed " + std::to_string(Transpose) + " half steps",
+    ShowHint("Composition transposed " + std::to_string(LessonOptionsCells.Transpose) + " half steps",
              "from original");
 }
 
@@ -410,28 +378,8 @@ void EscapedEdit() {
 
 // ---- lists -------------------------------------------------------------------------------
 
-const ListSpec* ListById(int32_t id) {
-  for (const ListSpec& l : kLists)
-    if (l.id == id) return &l;
-  return nullptr;
-}
-
-void OpenList(const ListSpec& l) {
-  const ButtonRecord& opener = ExerciseOptions.Controls.*(l.opener);
-  OpenDropDownList(l.id, opener, l.items);
-  for (int32_t i = 0; i < l.items; ++i)
-    SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, l.names[i]);
-  PromptLine = l.prompt;
-}
-
 void ApplyListChoice(int32_t listId, int32_t item) {
-  const ListSpec* l = ListById(listId);
-  if (l == nullptr) return;
-  (ExerciseOptions.Controls.*(l->opener)).Caption = ListItems[item].Caption;
-  for (int32_t i = 0; i < ListItemCount && i < kListItemCapacity; ++i) ListItems[i].On = 1;
-  ListItems[item].On = 0;
-  *l->option = item;
-  PromptLine.clear();
+  ApplyOptionsListChoice<Controls>(ExerciseOptions.Controls, kLists, listId, item);
 }
 
 const ScreenTemplate kOptions = {
@@ -489,33 +437,9 @@ void DrawExerciseOptionsButtons() {
 void HandleExerciseOptionsAction() {
   ScreenCells& cells = ExerciseOptions.Cells;
   Controls& c = ExerciseOptions.Controls;
-  const int32_t waiting = cells.QueuedAction != 0 ? cells.QueuedAction : cells.PendingAction;
-  // A click outside the edited field completes its text first.
-  if ((waiting == ActionOutsideList || waiting == ActionOutsideField) && EditingActive) PassKeyToEditField(0);
-  const int32_t code = RunToolkitActions(kOptions);
+  const int32_t code = TakeOptionsPageAction(kOptions);
   if (code == 0) return;
-
-  for (const ListSpec& l : kLists)
-    if (l.code == code) {
-      OpenList(l);
-      cells.PendingAction = 0;
-      return;
-    }
-  for (const SwitchSpec& w : kSwitches)
-    if (w.code == code) {
-      ButtonRecord& b = c.*(w.member);
-      if (b.On == 0) {
-        b.On = 1;
-        *w.option = 0;
-      } else {
-        b.On = 0;
-        *w.option = 1;
-      }
-      b.VisualState = IdleState;
-      PromptLine.clear();
-      cells.PendingAction = 0;
-      return;
-    }
+  if (RunOptionsListOrSwitch<Controls>(code, c, kLists, kSwitches, cells)) return;
 
   switch (code) {
     case OptionsGo:
@@ -590,18 +514,18 @@ void CommitPitchSensitivityField(ButtonRecord& field) {
   const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
   bool reset = false;
   if (n && *n >= 1 && *n <= 500) {
-    PitchSensitivity = *n;
+    LessonOptionsCells.PitchSensitivity = *n;
   } else {
     field.Caption = "50";
-    PitchSensitivity = 50;
+    LessonOptionsCells.PitchSensitivity = 50;
     reset = true;
   }
-  SongPitchWindowCents = PitchSensitivity;
+  SongPitchWindowCents = LessonOptionsCells.PitchSensitivity;
   for (int32_t i = 0; i <= NoteCount; ++i) SetSongNoteFrequencyWindow(i);
   for (int32_t i = 0; i <= NoteCount; ++i) WidenSlurredNoteWindow(i);
   SetAlertLines("",
                 reset ? "-- !!! Pitch Sensitivity reset to default !!!! --"
-                      : "pitch sensitivity changed to " + std::to_string(PitchSensitivity),
+                      : "pitch sensitivity changed to " + std::to_string(LessonOptionsCells.PitchSensitivity),
                 "");
 }
 
@@ -610,16 +534,52 @@ void CommitBeatAccuracyField(ButtonRecord& field) {
   const std::optional<int32_t> n = ReadFieldNumber(field.Caption);
   bool reset = false;
   if (n && *n >= -20 && *n <= 20) {
-    BeatAccuracy = *n;
+    LessonOptionsCells.BeatAccuracy = *n;
   } else {
     field.Caption = "12";
-    BeatAccuracy = 12;
+    LessonOptionsCells.BeatAccuracy = 12;
     reset = true;
   }
   SetAlertLines("",
                 reset ? "-- !!! BeatAccuracy reset to default !!!! --"
-                      : "BeatAccuracy changed to " + std::to_string(BeatAccuracy),
+                      : "BeatAccuracy changed to " + std::to_string(LessonOptionsCells.BeatAccuracy),
                 "");
+}
+
+const char* OptionName(const char* const* names, int32_t count, int32_t value) {
+  return value >= 0 && value < count ? names[value] : "";
+}
+
+int32_t TakeOptionsPageAction(const ScreenTemplate& page) {
+  ScreenCells& cells = *page.cells;
+  const int32_t waiting = cells.QueuedAction != 0 ? cells.QueuedAction : cells.PendingAction;
+  // A click outside the edited field completes its text first.
+  if ((waiting == ActionOutsideList || waiting == ActionOutsideField) && EditingActive) PassKeyToEditField(0);
+  return RunToolkitActions(page);
+}
+
+void OpenOptionsList(const ButtonRecord& opener, int32_t id, const char* const* names, int32_t items,
+                     const char* prompt) {
+  OpenDropDownList(id, opener, items);
+  for (int32_t i = 0; i < items; ++i)
+    SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, names[i]);
+  PromptLine = prompt;
+}
+
+void ChooseOptionsListItem(ButtonRecord& opener, int32_t& option, int32_t item) {
+  opener.Caption = ListItems[item].Caption;
+  for (int32_t i = 0; i < ListItemCount && i < kListItemCapacity; ++i) ListItems[i].On = 1;
+  ListItems[item].On = 0;
+  option = item;
+  PromptLine.clear();
+}
+
+void FlipOptionsSwitch(ButtonRecord& button, uint8_t& option, ScreenCells& cells) {
+  button.On = button.On == 0 ? 1 : 0;
+  option = button.On == 0 ? 1 : 0;
+  button.VisualState = IdleState;
+  PromptLine.clear();
+  cells.PendingAction = 0;
 }
 
 void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outlines,

@@ -8,16 +8,20 @@
 // the program and ChangeLesson returns to the lesson menu.
 //
 // The controls are built afresh by PrepareExerciseOptions each time a lesson
-// is prepared (BuildExerciseOptionsControls). A tempo or transposition change
-// re-times or transposes the loaded song and rebuilds the accompaniment WAV
-// for the new tempo and transposition (cached in the lesson folder).
+// is prepared (registered with RegisterExerciseOptionsControls). A tempo or
+// transposition change re-times or transposes the loaded song and rebuilds
+// the accompaniment WAV for the new tempo and transposition (cached in the
+// lesson folder).
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "gui/buttons.h"
+#include "gui/screen_template.h"
 #include "core/screens.h"
 
 struct ExerciseOptionsControls {
@@ -117,8 +121,92 @@ void DrawOptionsPageTexts(int32_t font, std::span<const OptionsPageOutline> outl
 void DrawOptionsGroups(int32_t font, std::span<const OptionsPageOutline> outlines,
                        std::span<const OptionsPageLabel> labels);
 
-// Builds the 28 controls from the option cells (the course's
-// BuildExerciseOptionsControls hook).
+// What the options pages share over the option cells, for a page whose
+// records are the members of its Controls.
+//
+// A switch: its On holds the negation of its option.
+template <class Controls>
+struct OptionsSwitchSpec {
+  int32_t code;
+  ButtonRecord Controls::*member;
+  uint8_t* option;
+};
+// A list: its id, the opener's code and record, the option it sets and the
+// names it offers (the first items of names).
+template <class Controls>
+struct OptionsListSpec {
+  int32_t id;
+  int32_t code;
+  ButtonRecord Controls::*opener;
+  int32_t* option;
+  const char* const* names;
+  int32_t items;
+  const char* prompt;
+};
+
+// The hit-test table of a page's controls, in the order of their specs
+// (each with its record's member, kind, code and help texts): a drop-down
+// posts its code on the left press, any other control on the left release.
+template <class Controls, class Spec, std::size_t N>
+std::array<ScreenButton, N> OptionsButtonTable(Controls& controls, const Spec (&specs)[N]) {
+  std::array<ScreenButton, N> t{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const Spec& s = specs[i];
+    const bool opener = s.kind == DropDownButton;
+    t[i] = {&(controls.*(s.member)), opener ? s.code : 0, opener ? 0 : s.code, s.clickHelp, s.releaseHelp};
+  }
+  return t;
+}
+// names[value], or "" for a value outside 0..count-1.
+const char* OptionName(const char* const* names, int32_t count, int32_t value);
+// The On a control is made with: the negation of its option for a switch, else 1.
+template <class Controls>
+int32_t OptionsSwitchOn(const Controls& controls, std::span<const OptionsSwitchSpec<Controls>> switches,
+                        const ButtonRecord& rec) {
+  for (const OptionsSwitchSpec<Controls>& w : switches)
+    if (&(controls.*(w.member)) == &rec) return *w.option != 0 ? 0 : 1;
+  return 1;
+}
+
+// A page's action handler starts here: the code the toolkit leaves to the
+// page (0 none); a click outside the edited field completes its text first.
+int32_t TakeOptionsPageAction(const ScreenTemplate& page);
+// A list opens under its opener with its names, its prompt shown.
+void OpenOptionsList(const ButtonRecord& opener, int32_t id, const char* const* names, int32_t items,
+                     const char* prompt);
+// The item chosen from an open list: the opener's caption, the chosen item
+// marked, the option set.
+void ChooseOptionsListItem(ButtonRecord& opener, int32_t& option, int32_t item);
+// A switch clicked: it flips, its option becomes the negation of its On, and
+// the action is done.
+void FlipOptionsSwitch(ButtonRecord& button, uint8_t& option, ScreenCells& cells);
+// The page's lists and switches take their codes: true when code was one of them.
+template <class Controls>
+bool RunOptionsListOrSwitch(int32_t code, Controls& controls, std::span<const OptionsListSpec<Controls>> lists,
+                            std::span<const OptionsSwitchSpec<Controls>> switches, ScreenCells& cells) {
+  for (const OptionsListSpec<Controls>& l : lists)
+    if (l.code == code) {
+      OpenOptionsList(controls.*(l.opener), l.id, l.names, l.items, l.prompt);
+      cells.PendingAction = 0;
+      return true;
+    }
+  for (const OptionsSwitchSpec<Controls>& w : switches)
+    if (w.code == code) {
+      FlipOptionsSwitch(controls.*(w.member), *w.option, cells);
+      return true;
+    }
+  return false;
+}
+// The toolkit's list choice on a page: the list listId takes the item.
+template <class Controls>
+void ApplyOptionsListChoice(Controls& controls, std::span<const OptionsListSpec<Controls>> lists, int32_t listId,
+                            int32_t item) {
+  for (const OptionsListSpec<Controls>& l : lists)
+    if (l.id == listId) ChooseOptionsListItem(controls.*(l.opener), *l.option, item);
+}
+
+// Builds the 28 controls from the option cells (what preparing a lesson
+// calls through RegisterExerciseOptionsControls).
 void BuildExerciseOptionsButtons();
 
 void ExerciseOptionsKeyboard(unsigned char key, int x, int y);
@@ -130,8 +218,6 @@ int32_t ExerciseOptionsButtonHit(ButtonRecord& rec);
 void DrawExerciseOptionsButtons();
 void HandleExerciseOptionsAction();
 void ExerciseOptionsDisplay();
-// Program load: hooks this screen into the lesson preparation.
-void ExerciseOptionsUnitInit();
 
 // Accompaniment rebuild stops: tempo 7753..7757, transposition 7758..7762.
 constexpr int32_t kStopTempoSourceStop = 7753;

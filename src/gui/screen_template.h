@@ -97,11 +97,11 @@ void TemplatePassiveMotion(const ScreenTemplate& screen, int x, int y);
 // then gives ActionEditing). Returns the record's ActionCode.
 int32_t TemplateButtonHit(const ScreenTemplate& screen, ButtonRecord& rec);
 
-// Keyboard step 1 and the start of step 2. While an alert is shown, Return
-// or Escape dismisses it like a left release; other keys are ignored. Else
-// the alert lines are cleared. True when the key was taken here, false when
-// the screen's own keys may act. (An open list takes the keys before they
-// reach a screen: gui/lists.h.)
+// The start of every screen's keyboard routine. While an alert is shown,
+// Return or Escape dismisses it like a left release; other keys are ignored.
+// Else the alert lines are cleared. True when the key was taken here, false
+// when the screen's own keys may act. (An open list takes the keys before
+// they reach a screen: gui/lists.h.)
 bool TemplateKeyboardAlert(const ScreenTemplate& screen, unsigned char key);
 // The own keys of a screen whose only way on is its Close button: Return on
 // the focused button posts closeAction; any other key shows how to leave.
@@ -119,7 +119,7 @@ bool ClickFocusedButton(const ScreenTemplate& screen);
 // when no alert is shown and passes the arrows to the edited field.
 void TemplateSpecialKey(const ScreenTemplate& screen, int key);
 
-// Steps 1 to 3 of every action handler: moves a queued release into
+// The start of every action handler: moves a queued release into
 // PendingAction and performs the toolkit codes 1 to 6. Returns the code the
 // screen's own arms should perform (they set PendingAction to 0 when done),
 // or 0 when there is none.

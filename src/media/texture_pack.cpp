@@ -75,11 +75,12 @@ class PackReader {
     return result == 0;
   }
 
-  // Steps 1 to 4: the next picture's stream into the compressed buffer; its length.
+  // Reads the next picture's compressed stream into the compressed buffer;
+  // returns its length.
   int64_t ReadStream(int32_t width, int32_t height) {
-    // 1. A record boundary was reached at the end of the previous picture.
+    // A record boundary was reached at the end of the previous picture.
     if (readPos_ == 0 && !ReadRecord(record_)) Damaged(0, 4269);
-    // 2. The length field, possibly cut by a record boundary.
+    // The length field, possibly cut by a record boundary.
     std::string digits;
     if (readPos_ + 8 < kPackRecordSize) {
       TakeFieldCharacters(readPos_, readPos_ + 8, digits, 4270);
@@ -92,14 +93,14 @@ class PackReader {
       TakeFieldCharacters(0, 8 - here, digits, 4272);
       readPos_ = 8 - here;
     }
-    // 3. The stream length; the picture and the stream must fit the buffers.
+    // The stream length; the picture and the stream must fit the buffers.
     const int64_t area = static_cast<int64_t>(width) * height;
     if (width <= 0 || height <= 0 || area * 4 > kPackPixelsSize) Fail(FaultKind::Plain, 0, 4256);
     const int64_t n = static_cast<int64_t>(FieldValue(digits)) - area;
     if (n <= 0 || n > kPackCompressedSize) Damaged(0, 4255);
     if (!compressed_) compressed_.reset(new uint8_t[kPackCompressedSize]);
     uint8_t* const compressed = compressed_.get();
-    // 4. The stream, possibly running over several records.
+    // The stream, possibly running over several records.
     const int32_t left = kPackRecordSize - readPos_;
     if (n > left) {
       std::memcpy(compressed, record_ + readPos_, static_cast<std::size_t>(left));
@@ -123,14 +124,14 @@ class PackReader {
     return n;
   }
 
-  // Steps 1 to 5: the next picture's pixels into the pixel buffer, or into
-  // `into` (room for width * height * 4 bytes) where one is given.
+  // Reads and unpacks the next picture's pixels into the pixel buffer, or
+  // into `into` (room for width * height * 4 bytes) where one is given.
   void ReadPixels(int32_t width, int32_t height, uint8_t* into = nullptr) {
     const int64_t area = static_cast<int64_t>(width) * height;
     const int64_t n = ReadStream(width, height);
     const uLongf room = into != nullptr ? static_cast<uLongf>(area * 4) : kPackPixelsSize;
     if (into == nullptr) into = pixels();
-    // 5. A broken stream or one of the wrong size would leave stale pixels of
+    // A broken stream or one of the wrong size would leave stale pixels of
     // an earlier picture in the texture. A stream that holds more than the
     // picture fills a room of the picture's size and stops there.
     uLongf produced = room;
@@ -203,7 +204,7 @@ void BindPackTexture(GLuint name, int32_t wrap) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
-// Step 6: a new texture of the pixels read, bound while it is filled.
+// A new texture for the pixels read, bound while it is filled.
 uint32_t NewTexture(int32_t wrap) {
   GLuint name = 0;
   glEnable(GL_TEXTURE_2D);

@@ -49,7 +49,7 @@ void SetSungArpeggioSeventh(int32_t code1, int32_t code2, int32_t code3, int32_t
 int32_t GenerateExerciseChord(bool lessonMode, bool singWholeChord, int32_t chordSize, int32_t partRow,
                               VoiceRecord& rootVoice, int32_t& quality, int32_t& inversion);
 
-// Stops of the generator beyond the original ones.
+// The stops of a lesson part the generator cannot draw a chord for.
 constexpr int32_t kStopPartRange = 18020;      // a part's effective range cannot hold its chord (hint: part row)
 constexpr int32_t kStopRandomRange = 18027;    // no pitch left to draw for a voice (hint: voice number)
 constexpr int32_t kStopPartMode = 18024;       // a part mode outside 0..4 (hint: the mode)

@@ -89,29 +89,30 @@ const LessonOptions LessonOptionTable[kLessonCount + 1] = {
     {0, 2, 0, 1, 0, 0, 0, 1, 100, 0, 50, 12, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0},
 };
 
-int32_t NoteAssistance = 0;
-int32_t AssistanceVoice = 1;
-int32_t AssistanceClick = 0;
-uint8_t RhythmKick = 0;
-uint8_t BlindExercise = 0;
-uint8_t WaitTillHit = 0;
-uint8_t RepeatPartOnMiss = 0;
-int32_t CountOff = 0;
-int32_t Tempo = 0;
-int32_t Transpose = 0;
-int32_t PitchSensitivity = 50;
-int32_t BeatAccuracy = 12;
-uint8_t PitchProgression = 1;
-uint8_t PitchWithAmplitudeEnvelope = 1;
-uint8_t AmplitudeProgression = 1;
-uint8_t OnBeatHints = 1;
-uint8_t CountingHints = 1;
-uint8_t Scope = 1;
-uint8_t ShowMascot = 1;
-int32_t SongPartVoice = 1;
-uint8_t PlayGuitarChords = 0;
-int32_t BeatClicks = 3;
-uint8_t PlayAccompaniment = 1;
+// Before the first lesson is prepared.
+LessonOptions LessonOptionsCells = {.NoteAssistance = 0,
+                                    .AssistanceVoice = 1,
+                                    .AssistanceClick = 0,
+                                    .RhythmKick = 0,
+                                    .BlindExercise = 0,
+                                    .WaitTillHit = 0,
+                                    .RepeatPartOnMiss = 0,
+                                    .CountOff = 0,
+                                    .Tempo = 0,
+                                    .Transpose = 0,
+                                    .PitchSensitivity = 50,
+                                    .BeatAccuracy = 12,
+                                    .PitchProgression = 1,
+                                    .PitchWithAmplitudeEnvelope = 1,
+                                    .AmplitudeProgression = 1,
+                                    .OnBeatHints = 1,
+                                    .CountingHints = 1,
+                                    .Scope = 1,
+                                    .ShowMascot = 1,
+                                    .SongPartVoice = 1,
+                                    .PlayGuitarChords = 0,
+                                    .BeatClicks = 3,
+                                    .PlayAccompaniment = 1};
 
 const char* const NoteAssistanceNames[8] = {"NoNote",        "WholePart",      "FirstNoteOnly", "referenceNote",
                                             "randomRefNote", "LastNoteOnly",   "relUpRefNote",  "relDownRefNote"};
@@ -140,7 +141,12 @@ int32_t IntervalRecognitionPoints = 0;
 
 int32_t ExerciseOptionsPhase = 0;
 int32_t ExerciseOptionsFont = 2;
+
+namespace {
 void (*BuildExerciseOptionsControls)() = nullptr;
+}  // namespace
+
+void RegisterExerciseOptionsControls(void (*build)()) { BuildExerciseOptionsControls = build; }
 
 int32_t* ExerciseTypePointsCell(int32_t exerciseType) {
   switch (exerciseType) {
@@ -200,30 +206,7 @@ int32_t LessonScreenState(int32_t lesson) {
 void PrepareExerciseOptions() {
   ExerciseOptionsPhase = 0;
   if (CurrentLesson < 1 || CurrentLesson > kLessonCount) StopProgram(0, kStopPrepareLesson);
-  const LessonOptions& o = LessonOptionTable[CurrentLesson];
-  NoteAssistance = o.NoteAssistance;
-  AssistanceVoice = o.AssistanceVoice;
-  AssistanceClick = o.AssistanceClick;
-  RhythmKick = o.RhythmKick;
-  BlindExercise = o.BlindExercise;
-  WaitTillHit = o.WaitTillHit;
-  RepeatPartOnMiss = o.RepeatPartOnMiss;
-  CountOff = o.CountOff;
-  Tempo = o.Tempo;
-  Transpose = o.Transpose;
-  PitchSensitivity = o.PitchSensitivity;
-  BeatAccuracy = o.BeatAccuracy;
-  PitchProgression = o.PitchProgression;
-  PitchWithAmplitudeEnvelope = o.PitchWithAmplitudeEnvelope;
-  AmplitudeProgression = o.AmplitudeProgression;
-  OnBeatHints = o.OnBeatHints;
-  CountingHints = o.CountingHints;
-  Scope = o.Scope;
-  ShowMascot = o.ShowMascot;
-  SongPartVoice = o.SongPartVoice;
-  PlayGuitarChords = o.PlayGuitarChords;
-  BeatClicks = o.BeatClicks;
-  PlayAccompaniment = o.PlayAccompaniment;
+  LessonOptionsCells = LessonOptionTable[CurrentLesson];
   if (BuildExerciseOptionsControls != nullptr) BuildExerciseOptionsControls();
   ExerciseOptionsFont = 2;
 }

@@ -41,30 +41,10 @@ struct LessonOptions {
 // Index 0 is unused: there is no record for "no lesson".
 extern const LessonOptions LessonOptionTable[kLessonCount + 1];
 
-// The option cells, one per field of LessonOptions.
-extern int32_t NoteAssistance;
-extern int32_t AssistanceVoice;
-extern int32_t AssistanceClick;
-extern uint8_t RhythmKick;
-extern uint8_t BlindExercise;
-extern uint8_t WaitTillHit;
-extern uint8_t RepeatPartOnMiss;
-extern int32_t CountOff;
-extern int32_t Tempo;
-extern int32_t Transpose;
-extern int32_t PitchSensitivity;
-extern int32_t BeatAccuracy;
-extern uint8_t PitchProgression;
-extern uint8_t PitchWithAmplitudeEnvelope;
-extern uint8_t AmplitudeProgression;
-extern uint8_t OnBeatHints;
-extern uint8_t CountingHints;
-extern uint8_t Scope;
-extern uint8_t ShowMascot;
-extern int32_t SongPartVoice;
-extern uint8_t PlayGuitarChords;
-extern int32_t BeatClicks;
-extern uint8_t PlayAccompaniment;
+// The option cells: the prepared lesson's options, as the exercise options
+// screen changes them for the run; everything that depends on an option
+// reads it here. Preparing a lesson fills them from LessonOptionTable.
+extern LessonOptions LessonOptionsCells;
 
 extern const char* const NoteAssistanceNames[8];
 extern const char* const ClickNames[6];
@@ -98,9 +78,10 @@ int32_t ExerciseTypePoints(int32_t exerciseType);
 // Cells of the exercise options screen that preparing a lesson resets.
 extern int32_t ExerciseOptionsPhase;
 extern int32_t ExerciseOptionsFont;
-// Builds the options screen's controls from the option cells; the options
-// screen sets it when it is part of the program.
-extern void (*BuildExerciseOptionsControls)();
+// The routine that builds the options screen's controls from the option
+// cells, registered at start-up by the floor that has that screen
+// (RegisterFloorRoutines); without one preparing a lesson builds none.
+void RegisterExerciseOptionsControls(void (*build)());
 
 // True for the lessons that start in their own screen rather than through
 // the exercise options screen.

@@ -2,6 +2,7 @@
 
 #include "music/abc_reader.h"
 #include "music/exercise_reader.h"
+#include "music/lesson_tables.h"
 #include "music/chords.h"
 #include "music/pitch.h"
 #include "music/song_transpose.h"
@@ -26,9 +27,6 @@ int32_t ScoreStartX = 245;
 int32_t TimeSignatureX = 185;
 uint8_t PreferFlats = 0;
 double SongPitchWindowCents = 50;
-
-// The tempo option cell lives with the lesson options.
-extern int32_t Tempo;
 
 namespace {
 int32_t UnitsToMs(double units) { return Round(MsPerBeat * units / 16.0); }
@@ -79,11 +77,11 @@ const char* IntervalSyllable(int32_t pitch, bool drawnAsSharp) {
 
 void BuildSongNotes() {
   NoteCount = AbcNoteCount;
-  MsPerBeat = 1000.0 * (60.0 / Tempo);
+  MsPerBeat = 1000.0 * (60.0 / LessonOptionsCells.Tempo);
   HalfBeatMs = MsPerBeat / 2;
   CountCurveSlope = (30 / HalfBeatMs) * (MeterUnit / 4.0);
   LoadedKey = CurrentKey;
-  LoadedTempo = Tempo;
+  LoadedTempo = LessonOptionsCells.Tempo;
   for (int32_t i = 0; i <= NoteCount; ++i) {
     const AbcEvent& a = AbcNoteEvents[i];
     SongEvent& s = SongNotes[i];

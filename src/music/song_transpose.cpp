@@ -114,17 +114,17 @@ void TransposeSong() {
   // away from 0 spells by the song's own key.
   switch (CurrentKey) {
     case 2: case 4: case 5: case 7: case 9: case 11: case 13: PreferFlats = 1; break;
-    case 0: PreferFlats = Transpose < 0 ? 1 : 0; break;
+    case 0: PreferFlats = LessonOptionsCells.Transpose < 0 ? 1 : 0; break;
     default: PreferFlats = 0; break;
   }
 
   for (int32_t i = 0; i <= lastNote; ++i) {
     SongEvent& e = SongNotes[i];
     const SongEvent& loaded = LoadedSongNotes[i];
-    if (Transpose != 0) {
+    if (LessonOptionsCells.Transpose != 0) {
       CurrentKey = 0;
       if (loaded.Letter == 'r') continue;
-      e.Pitch = loaded.Pitch + Transpose;
+      e.Pitch = loaded.Pitch + LessonOptionsCells.Transpose;
       e.StaffCode = SemitoneToStaffCode(e.Pitch);
       SetSongNoteSpelling(i, e.StaffCode);
       SetSongNoteFrequencyWindow(i);
@@ -139,7 +139,8 @@ void TransposeSong() {
   }
   for (int32_t i = 0; i <= lastNote; ++i) WidenSlurredNoteWindow(i);
 
-  const int32_t offset = Transpose < 0 ? Transpose + 12 : Transpose;
+  const int32_t offset =
+      LessonOptionsCells.Transpose < 0 ? LessonOptionsCells.Transpose + 12 : LessonOptionsCells.Transpose;
   const int32_t lastChord = LastIndex(ChordCount);
   for (int32_t i = 0; i <= lastChord; ++i) {
     SongEvent& chord = SongChords[i];

@@ -33,6 +33,6 @@ int32_t FitPitchToKey(int32_t pitch, int32_t key, int32_t lowLimit, int32_t high
 // Pitch class 0 (C) .. 11 (B) in octave n (C of octave 3 is middle C).
 int32_t PitchClassOctaveToSemitone(int32_t pitchClass, int32_t octave);
 
-// Stop numbers of this unit beyond the engine's original ones.
+// Stops of a pitch class or an octave that has no note.
 constexpr int32_t kStopPitchClassOctave = 18018;  // octave outside the sampled range (hint: octave)
 constexpr int32_t kStopPitchClass = 18019;        // pitch class outside 0..11 (hint: pitch class)

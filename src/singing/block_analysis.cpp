@@ -83,7 +83,7 @@ void AnalyseTakeBlock(TakeCells& take) {
   const int32_t B = SongBlockCounter;
   const bool row = B >= 0 && B < kPitchCurveRows;
 
-  // 1. A note started in the previous block: its onset window runs from one
+  // A note started in the previous block: its onset window runs from one
   // block before the onset to one block after it (take sample t lies at t + 2048).
   if (row && B > 0 && OnsetTime[B - 1] != 0) {
     int32_t s = static_cast<int32_t>(std::nearbyint(OnsetTime[B - 1] / 1000.0 * 44100.0));
@@ -94,13 +94,14 @@ void AnalyseTakeBlock(TakeCells& take) {
     OnsetStaffPosition[B - 1] = FrequencyToStaffPosition(OnsetFrequency[B - 1]);
   }
 
-  // 2. The previous and the newest block.
+  // The window over the previous and the newest block.
   int32_t& A = take.AnalysisReadIndex;
   const int32_t back = SilentEnd(A);
   MeasureWindow(take, A - back);
   take.WindowPeakPosition -= back;  // still from the newest block's start
 
-  // 3, 4.
+  // The block is used up: the window moves on by a block, or at the end of
+  // the buffer the newest block moves to its start.
   ConsumedSampleCount += kCaptureBlockSamples;
   if (A < kLastAnalysisWindow) {
     A += kCaptureBlockSamples;
@@ -109,7 +110,7 @@ void AnalyseTakeBlock(TakeCells& take) {
     A = 0;
   }
 
-  // 5.
+  // The block's row of the pitch curve.
   if (row) {
     BlockFrequency[B] = take.DetectedFrequency;
     BlockStaffPosition[B] = FrequencyToStaffPosition(BlockFrequency[B]);
@@ -121,7 +122,7 @@ void AnalyseTakeBlock(TakeCells& take) {
     BlockScoreX[B] = SongNotes[note].ScoreX;
   }
 
-  // 6.
+  // The lesson judges the sung pitch and the note's onset level.
   if (BlockAnalysisJudges.JudgeSungPitchTick != nullptr) BlockAnalysisJudges.JudgeSungPitchTick();
   if (BlockAnalysisJudges.RecordNoteOnsetLevel != nullptr)
     BlockAnalysisJudges.RecordNoteOnsetLevel(BlockStartSample, take.WindowPeak, take.WindowPeakPosition);

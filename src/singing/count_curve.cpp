@@ -111,7 +111,7 @@ void BuildCountCurve() {
   CountCurvePointCount = 0;
   const int32_t lastCount = CountEventCount < kCountTableSize ? CountEventCount : kCountTableSize - 1;
 
-  // 1, 2. The last count played at or before the view's left edge, searched
+  // The last count played at or before the view's left edge, searched
   // from the note before the first note the view has not passed.
   int32_t i = 0;
   while (i < NoteCount && SongNotes[i].PlayedAt != -1 && SongNotes[i].PlayedAt < ScoreViewTime) ++i;
@@ -124,7 +124,8 @@ void BuildCountCurve() {
   if (c > lastCount) c = lastCount;
   const CountEvent& first = CountEventTable[c];
 
-  // 3, 4. The first point.
+  // The first point: on the line from that count to the next while the view's
+  // edge lies in its gap, else at the next count's height.
   double y;
   if (first.PlayedAt + first.GapMs > ScoreViewTime && first.GapMs != 0) {
     const double t = static_cast<double>(ScoreViewTime - first.PlayedAt) / first.GapMs;
@@ -137,14 +138,14 @@ void BuildCountCurve() {
   if (x < ScoreScrollOrigin) x = ScoreScrollOrigin;
   AddPoint(x, y, 0);
 
-  // 5. A layout gap before the first count.
+  // A layout gap before the first count.
   if (first.HasBar) {
     AddPoint(CountCurveX[0], CountCurveY[0], 0);
     CountCurveX[0] = CountCurveX[1] - first.BarSpace;
     CountCurveBreak[0] = 1;
   }
 
-  // 6. The counts played since, each where it was due, with flat stretches
+  // The counts played since, each where it was due, with flat stretches
   // where it came late or early.
   int32_t d = c + 1;
   for (; d <= lastCount && Played(d) && CountCurvePointCount < kCountCurveCapacity; ++d) {
@@ -155,7 +156,7 @@ void BuildCountCurve() {
     if (p.PlayedAt + p.GapMs != e.PlayedAt) AddPoint(e.PlayedAt + e.ScoreX, CountCurveY[CountCurvePointCount - 1], 0);
   }
 
-  // 7. The live end after the last played count.
+  // The live end after the last played count.
   const int32_t last = d - 1;
   if (last < 0 || !Played(last)) return;
   const CountEvent& l = CountEventTable[last];

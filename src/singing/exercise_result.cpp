@@ -91,8 +91,8 @@ void Evaluate() {
   const int32_t t = CurrentExerciseType;
   if (SingingType(t)) {
     CountNoteSingingStatistics(CurrentLearnerRecord());
-  } else if (t == 1 && WaitTillHit == 0) {
-    CountRhythmStatistics(CurrentLearnerRecord(), BeatAccuracy);
+  } else if (t == 1 && LessonOptionsCells.WaitTillHit == 0) {
+    CountRhythmStatistics(CurrentLearnerRecord(), LessonOptionsCells.BeatAccuracy);
   }
   const int32_t points = Points();
   // The take's statistics, score and place reach the files together: a

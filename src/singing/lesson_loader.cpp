@@ -278,10 +278,10 @@ void DetachAccompaniment(int32_t stopStop, int32_t detachStop) {
 
 void LoadLessonFiles() {
   const LessonFileNames names = LessonFileNamesFor(CurrentLesson);
-  SongPitchWindowCents = PitchSensitivity;
+  SongPitchWindowCents = LessonOptionsCells.PitchSensitivity;
   ReadAbcFile(names.notes, AbcNoteEvents, kAbcEventCapacity, AbcNoteCount, CountEventTable, kCountCapacity,
-              CountEventCount, CurrentKey, MeterBeats, MeterUnit, Tempo, PickupUnits, SongTitle, SongComposer,
-              SongSource);
+              CountEventCount, CurrentKey, MeterBeats, MeterUnit, LessonOptionsCells.Tempo, PickupUnits, SongTitle,
+              SongComposer, SongSource);
   BuildSongNotes();
   ReadAbcChordFile(names.chords, AbcChordEvents, kAbcEventCapacity, ChordCount);
   BuildSongChords();
@@ -318,9 +318,9 @@ void LoadLessonFiles() {
   for (int32_t i = 0; i < CountEventCount; ++i) LoadedCountEvents[i] = CountEventTable[i];
 
   if (CurrentLesson == 1 || CurrentLesson == 2) {
-    if (LessonOptionTable[CurrentLesson].Tempo != Tempo) StopProgram(0, kStopLoaderTempo);
+    if (LessonOptionTable[CurrentLesson].Tempo != LessonOptionsCells.Tempo) StopProgram(0, kStopLoaderTempo);
   } else {
-    LoadedTempo = Tempo;
+    LoadedTempo = LessonOptionsCells.Tempo;
   }
 }
 
@@ -339,7 +339,7 @@ void LoadLessonAccompaniment() {
     }
   }
   DetachAccompaniment(kStopLoaderStop, kStopLoaderDetach);
-  const std::string wav = AccompanimentWavName(folder, Tempo);
+  const std::string wav = AccompanimentWavName(folder, LessonOptionsCells.Tempo);
   if (wav.size() > 2047) StopProgram(0, kStopLoaderWavName);
   // The WAV is a cache: one that is damaged is built again from the MIDI file.
   int32_t loadStop = kStopLoaderWavLoad;

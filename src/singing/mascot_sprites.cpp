@@ -56,7 +56,7 @@ ConductingPose ConductingMascotPose() {
   const SongEvent& n = SongNotes[next];
   const SongEvent& p = SongNotes[next > 0 ? next - 1 : 0];
   const double due = static_cast<double>(n.StartMs) + SongStartTime;
-  const bool kicks = RhythmKick != 0 && n.Letter != 'r' && (n.TieState == 0 || n.TieState == 1);
+  const bool kicks = LessonOptionsCells.RhythmKick != 0 && n.Letter != 'r' && (n.TieState == 0 || n.TieState == 1);
   if (kicks && AudioClock > std::trunc(due - kKickLeadMs)) {
     const int32_t blocksAhead = static_cast<int32_t>(std::trunc((due - AudioClock) / kBlockMs)) + 1;
     const int32_t i = blocksAhead > 4 ? 0 : 4 - blocksAhead;
@@ -78,7 +78,7 @@ void DrawMascotKickAnimation(int32_t k) { DrawAnimation(MascotKickFrames, k); }
 void DrawMascotKickPeakAnimation(int32_t k) { DrawAnimation(MascotKickPeakFrames, k); }
 
 void DrawConductingMascot() {
-  if (ShowMascot == 0) return;
+  if (LessonOptionsCells.ShowMascot == 0) return;
   const ConductingPose pose = ConductingMascotPose();
   switch (pose.Animation) {
     case MascotAnimation::Rest: DrawMascotRestAnimation(pose.Picture); break;

@@ -99,7 +99,7 @@ void SetHitColour(int32_t hit) {
 
 void DrawGraphPoint(const PitchGraphMark& m) {
   const double y = StaffPositionToY(m.P);
-  if (PitchWithAmplitudeEnvelope) {
+  if (LessonOptionsCells.PitchWithAmplitudeEnvelope) {
     glBegin(GL_LINES);
     if (m.Level <= 10) {
       glColor4f(0.5f, 1, 1, 0.4f);
@@ -132,7 +132,7 @@ void Band(double xq, double yq, double a, double x, double y, double c, double z
 
 void DrawGraphSegment(const PitchGraphMark& m) {
   const double yq = StaffPositionToY(m.Pq), y = StaffPositionToY(m.P);
-  if (PitchWithAmplitudeEnvelope) {
+  if (LessonOptionsCells.PitchWithAmplitudeEnvelope) {
     if (m.Level <= 10) {
       glColor4f(0.5f, 1, 1, 0.4f);
       Band(m.Xq, yq, m.LevelBefore, m.X, y, 10, -8);
@@ -287,7 +287,7 @@ std::vector<PitchGraphMark> BuildPitchCurve(const PitchCurveSource& source) {
 }
 
 void DrawPitchGraph(double rightEnd) {
-  if (!PitchProgression) return;
+  if (!LessonOptionsCells.PitchProgression) return;
   DrawPitchCurveMarks(BuildPitchGraph(rightEnd));
 }
 
@@ -308,7 +308,7 @@ void DrawTimeSignature(int32_t x) {
 
 void DrawTempoLabel(int32_t x) {
   glColor4f(0, 0, 0, 0.4f);
-  DrawBitmapText(TextFont, "Tempo = " + std::to_string(Tempo), x + 10, 610);
+  DrawBitmapText(TextFont, "Tempo = " + std::to_string(LessonOptionsCells.Tempo), x + 10, 610);
 }
 
 void DrawSingingBarLines(int32_t x, int32_t noteIndex) {
@@ -349,7 +349,7 @@ void DrawSingingStaff(int32_t x1, int32_t x2, int32_t barX, int32_t, int32_t not
   DrawTimeSignature(x1);
   DrawTempoLabel(x1);
   const int32_t n = noteIndex;
-  if (!BlindExercise) {
+  if (!LessonOptionsCells.BlindExercise) {
     // Sung, current and coming notes.
     for (int32_t i = 0; i < SongNoteIndex && i < NoteCount; ++i)
       if (SongNotes[i].PlayedAt >= ScoreViewTime) DrawSongNote(i, PlayedNoteX(i));
@@ -447,7 +447,7 @@ std::vector<PitchGraphMark> BuildPitchGraph(double rightEnd) {
 }
 
 void DrawPitchCurveMarks(const std::vector<PitchGraphMark>& marks) {
-  if (!PitchWithAmplitudeEnvelope) {
+  if (!LessonOptionsCells.PitchWithAmplitudeEnvelope) {
     glLineWidth(3);
     glEnable(GL_POINT_SMOOTH);
     glPointSize(3);
@@ -458,7 +458,7 @@ void DrawPitchCurveMarks(const std::vector<PitchGraphMark>& marks) {
     else
       DrawGraphPoint(m);
   }
-  if (!PitchWithAmplitudeEnvelope) {
+  if (!LessonOptionsCells.PitchWithAmplitudeEnvelope) {
     glLineWidth(1);
     glDisable(GL_POINT_SMOOTH);
     glPointSize(1);

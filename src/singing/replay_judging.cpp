@@ -113,7 +113,7 @@ void StepPart(int32_t k) {
   const int32_t nextBlockEnd = Round((ConsumedSampleCount + 2048) / 44100.0 * 1000.0);
   if (last.StartMs + last.LengthMs + SongStartTime - kBlockMs > nextBlockEnd) return;
   ExercisePart& part = ExerciseParts[ReplayPartIndex];
-  if (RepeatPartOnMiss && part.NoRepeat == 0) AccompanimentBlockShift = k - PartStartBlock;
+  if (LessonOptionsCells.RepeatPartOnMiss && part.NoRepeat == 0) AccompanimentBlockShift = k - PartStartBlock;
   PartStartBlock = k + 1;
   if (part.Kind != 9 && ReplayPartIndex < kMaxExerciseParts) {
     ++ReplayPartIndex;
@@ -176,7 +176,7 @@ void JudgeReplayPlayerPitch() {
   // counted them), so the song is held exactly where it was held.
   if (k > 0 && OnsetTime[k - 1] != 0 && OnsetPitchHit[k - 1] == 2) SungHitCount += 1;
   const bool hit = BlockPitchHit[k] == 2;
-  if (WaitTillHit && SungHitCount < 5) {
+  if (LessonOptionsCells.WaitTillHit && SungHitCount < 5) {
     if (hit) {
       SungHitCount += 1;
     } else {

@@ -100,56 +100,34 @@ static_assert(std::size(kControls) == kReplayOptionsControlCount);
 
 ButtonRecord& Control(const ControlSpec& s) { return ReplayOptions.Controls.*(s.member); }
 
-std::array<ScreenButton, kReplayOptionsControlCount> MakeButtonTable() {
-  std::array<ScreenButton, kReplayOptionsControlCount> t{};
-  for (int32_t i = 0; i < kReplayOptionsControlCount; ++i) {
-    const ControlSpec& s = kControls[i];
-    const bool opener = s.kind == DropDownButton;
-    t[i] = {&Control(s), opener ? s.code : 0, opener ? 0 : s.code, s.clickHelp, s.releaseHelp};
-  }
-  return t;
-}
-const std::array<ScreenButton, kReplayOptionsControlCount> kButtons = MakeButtonTable();
+const std::array<ScreenButton, kReplayOptionsControlCount> kButtons =
+    OptionsButtonTable(ReplayOptions.Controls, kControls);
 
-// A switch's On holds the negation of its option.
-struct SwitchSpec {
-  int32_t code;
-  ButtonRecord Controls::*member;
-  uint8_t* option;
-};
+using SwitchSpec = OptionsSwitchSpec<Controls>;
 const SwitchSpec kSwitches[] = {
-    {ReplayOptionsRhythmKick, &Controls::RhythmKick, &RhythmKick},
-    {ReplayOptionsBlindExercise, &Controls::BlindExercise, &BlindExercise},
-    {ReplayOptionsGuitarChords, &Controls::GuitarChords, &PlayGuitarChords},
-    {41, &Controls::PitchProgression, &PitchProgression},
-    {42, &Controls::PitchWithAmplitudeEnvelope, &PitchWithAmplitudeEnvelope},
-    {43, &Controls::AmplitudeProgression, &AmplitudeProgression},
-    {44, &Controls::OnBeatHints, &OnBeatHints},
-    {45, &Controls::CountingHints, &CountingHints},
-    {46, &Controls::Scope, &Scope},
-    {47, &Controls::Mascot, &ShowMascot},
-    {ReplayOptionsAccompaniment, &Controls::Accompaniment, &PlayAccompaniment},
+    {ReplayOptionsRhythmKick, &Controls::RhythmKick, &LessonOptionsCells.RhythmKick},
+    {ReplayOptionsBlindExercise, &Controls::BlindExercise, &LessonOptionsCells.BlindExercise},
+    {ReplayOptionsGuitarChords, &Controls::GuitarChords, &LessonOptionsCells.PlayGuitarChords},
+    {41, &Controls::PitchProgression, &LessonOptionsCells.PitchProgression},
+    {42, &Controls::PitchWithAmplitudeEnvelope, &LessonOptionsCells.PitchWithAmplitudeEnvelope},
+    {43, &Controls::AmplitudeProgression, &LessonOptionsCells.AmplitudeProgression},
+    {44, &Controls::OnBeatHints, &LessonOptionsCells.OnBeatHints},
+    {45, &Controls::CountingHints, &LessonOptionsCells.CountingHints},
+    {46, &Controls::Scope, &LessonOptionsCells.Scope},
+    {47, &Controls::Mascot, &LessonOptionsCells.ShowMascot},
+    {ReplayOptionsAccompaniment, &Controls::Accompaniment, &LessonOptionsCells.PlayAccompaniment},
 };
 
-struct ListSpec {
-  int32_t id;
-  int32_t code;
-  ButtonRecord Controls::*opener;
-  int32_t* option;
-  const char* const* names;
-  int32_t items;
-  const char* prompt;
-};
+using ListSpec = OptionsListSpec<Controls>;
 // The voice list leaves out "female".
 const ListSpec kLists[] = {
-    {1, ReplayOptionsSongPartVoice, &Controls::SongPartVoice, &SongPartVoice, VoiceNames, 4, "Choose voice"},
-    {2, ReplayOptionsBeatClicks, &Controls::BeatClicks, &BeatClicks, ClickNames, 6, "Choose Beat Clicks"},
-    {5, ReplayOptionsCountOff, &Controls::CountOff, &CountOff, CountOffNames, 5, "Choose the Count-Off type"},
+    {1, ReplayOptionsSongPartVoice, &Controls::SongPartVoice, &LessonOptionsCells.SongPartVoice, VoiceNames, 4,
+     "Choose voice"},
+    {2, ReplayOptionsBeatClicks, &Controls::BeatClicks, &LessonOptionsCells.BeatClicks, ClickNames, 6,
+     "Choose Beat Clicks"},
+    {5, ReplayOptionsCountOff, &Controls::CountOff, &LessonOptionsCells.CountOff, CountOffNames, 5,
+     "Choose the Count-Off type"},
 };
-
-const char* NameOf(const char* const* names, int32_t count, int32_t value) {
-  return value >= 0 && value < count ? names[value] : "";
-}
 
 void FocusOn(ButtonRecord& rec) {
   DropKeyboardFocus();
@@ -167,40 +145,31 @@ ButtonRecord* ReplayOptionsControl(int32_t index) {
 
 void CreateReplayOptionsButtons() {
   if (CurrentLesson < 1 || CurrentLesson > kLessonCount) StopProgram(0, kStopReplayOptionsLesson);
-  const LessonOptions& r = LessonOptionTable[CurrentLesson];
   ReplayOptionsPhase = 0;
   // The judging and display options from the lesson; the take's tempo,
-  // transposition and Wait till Hit stay, so the song runs as it was sung.
-  NoteAssistance = r.NoteAssistance;
-  AssistanceVoice = r.AssistanceVoice;
-  RhythmKick = r.RhythmKick;
-  BlindExercise = r.BlindExercise;
-  RepeatPartOnMiss = r.RepeatPartOnMiss;
-  PitchSensitivity = r.PitchSensitivity;
-  BeatAccuracy = r.BeatAccuracy;
-  PitchProgression = r.PitchProgression;
-  PitchWithAmplitudeEnvelope = r.PitchWithAmplitudeEnvelope;
-  AmplitudeProgression = r.AmplitudeProgression;
-  OnBeatHints = r.OnBeatHints;
-  CountingHints = r.CountingHints;
-  Scope = r.Scope;
-  ShowMascot = r.ShowMascot;
+  // transposition, assistance clicks and Wait till Hit stay, so the song runs
+  // as it was sung.
+  LessonOptions& o = LessonOptionsCells;
+  const LessonOptions taken = o;
+  o = LessonOptionTable[CurrentLesson];
+  o.AssistanceClick = taken.AssistanceClick;
+  o.WaitTillHit = taken.WaitTillHit;
+  o.Tempo = taken.Tempo;
+  o.Transpose = taken.Transpose;
   // A replay starts without count-off and without accompanying sound.
-  CountOff = SongPartVoice = BeatClicks = 0;
-  PlayGuitarChords = PlayAccompaniment = 0;
+  o.CountOff = o.SongPartVoice = o.BeatClicks = 0;
+  o.PlayGuitarChords = o.PlayAccompaniment = 0;
 
   Controls& c = ReplayOptions.Controls;
   for (const ControlSpec& s : kControls) {
     ButtonRecord& rec = Control(s);
     std::string caption = s.caption;
-    if (&rec == &c.CountOff) caption = NameOf(CountOffNames, 5, CountOff);
-    if (&rec == &c.SongPartVoice) caption = NameOf(VoiceNames, 5, SongPartVoice);
-    if (&rec == &c.BeatClicks) caption = NameOf(ClickNames, 6, BeatClicks);
-    if (&rec == &c.PitchSensitivityField) caption = std::to_string(PitchSensitivity);
-    if (&rec == &c.BeatAccuracyField) caption = std::to_string(BeatAccuracy);
-    int32_t on = 1;
-    for (const SwitchSpec& w : kSwitches)
-      if (&(c.*(w.member)) == &rec) on = *w.option != 0 ? 0 : 1;
+    if (&rec == &c.CountOff) caption = OptionName(CountOffNames, 5, o.CountOff);
+    if (&rec == &c.SongPartVoice) caption = OptionName(VoiceNames, 5, o.SongPartVoice);
+    if (&rec == &c.BeatClicks) caption = OptionName(ClickNames, 6, o.BeatClicks);
+    if (&rec == &c.PitchSensitivityField) caption = std::to_string(o.PitchSensitivity);
+    if (&rec == &c.BeatAccuracyField) caption = std::to_string(o.BeatAccuracy);
+    const int32_t on = OptionsSwitchOn<Controls>(c, kSwitches, rec);
     rec.NextField = nullptr;
     CreateButton(s.editCode, rec, s.kind, s.x1, s.x2, s.y1, s.y2, IdleState, on, caption, nullptr);
   }
@@ -215,7 +184,7 @@ void ShowHint(const std::string& second, const std::string& third = "") { SetAle
 void TakePitchSensitivity(ButtonRecord& field) {
   // The take's holds followed its own windows: with Wait till Hit the
   // sensitivity cannot change here.
-  if (WaitTillHit != 0) {
+  if (LessonOptionsCells.WaitTillHit != 0) {
     field.Caption = EditSavedText;
     ShowHint("Wait til Hit disables pitch sensitivity changes in replay");
     return;
@@ -237,23 +206,8 @@ void EscapedEdit() {
   SetAlertLines("", "Click \"Replay\" to start the replay", "with the selected options");
 }
 
-void OpenList(const ListSpec& l) {
-  const ButtonRecord& opener = ReplayOptions.Controls.*(l.opener);
-  OpenDropDownList(l.id, opener, l.items);
-  for (int32_t i = 0; i < l.items; ++i)
-    SetListItem(i, PushButton, opener.X1, opener.X2, opener.Y1, opener.Y2, IdleState, 1, l.names[i]);
-  PromptLine = l.prompt;
-}
-
 void ApplyListChoice(int32_t listId, int32_t item) {
-  for (const ListSpec& l : kLists) {
-    if (l.id != listId) continue;
-    (ReplayOptions.Controls.*(l.opener)).Caption = ListItems[item].Caption;
-    for (int32_t i = 0; i < ListItemCount && i < kListItemCapacity; ++i) ListItems[i].On = 1;
-    ListItems[item].On = 0;
-    *l.option = item;
-    PromptLine.clear();
-  }
+  ApplyOptionsListChoice<Controls>(ReplayOptions.Controls, kLists, listId, item);
 }
 
 const ScreenTemplate kReplayOptions = {
@@ -311,28 +265,9 @@ void DrawReplayOptionsButtons() {
 void HandleReplayOptionsAction() {
   ScreenCells& cells = ReplayOptions.Cells;
   Controls& c = ReplayOptions.Controls;
-  const int32_t waiting = cells.QueuedAction != 0 ? cells.QueuedAction : cells.PendingAction;
-  // A click outside the edited field completes its text first.
-  if ((waiting == ActionOutsideList || waiting == ActionOutsideField) && EditingActive) PassKeyToEditField(0);
-  const int32_t code = RunToolkitActions(kReplayOptions);
+  const int32_t code = TakeOptionsPageAction(kReplayOptions);
   if (code == 0) return;
-
-  for (const ListSpec& l : kLists)
-    if (l.code == code) {
-      OpenList(l);
-      cells.PendingAction = 0;
-      return;
-    }
-  for (const SwitchSpec& w : kSwitches)
-    if (w.code == code) {
-      ButtonRecord& b = c.*(w.member);
-      b.On = b.On == 0 ? 1 : 0;
-      *w.option = b.On == 0 ? 1 : 0;
-      b.VisualState = IdleState;
-      PromptLine.clear();
-      cells.PendingAction = 0;
-      return;
-    }
+  if (RunOptionsListOrSwitch<Controls>(code, c, kLists, kSwitches, cells)) return;
   switch (code) {
     case ReplayOptionsPitchSensitivityField:
     case ReplayOptionsBeatAccuracyField: {

@@ -143,7 +143,7 @@ void StartReplaySound() {
   LoadPartCells(0);
   ReplaySampleOffset = 0;
   ReplayIo->PlayFrom(0);
-  if (PlayAccompaniment) {
+  if (LessonOptionsCells.PlayAccompaniment) {
     AccompanimentOffset = 0;
     CurrentSongSoundIo().PlayFrom(kAccompanimentSource, 0);
     AccompanimentHeld = 0;
@@ -177,7 +177,7 @@ bool StepReplayBlock() {
   if (last.StartMs + last.LengthMs + SongStartTime - kBlockMs <=
       Round((ConsumedSampleCount + 2048) / 44100.0 * 1000.0)) {
     ExercisePart& part = ExerciseParts[ReplayPartIndex];
-    if (RepeatPartOnMiss && part.NoRepeat == 0) AccompanimentBlockShift = B - PartStartBlock;
+    if (LessonOptionsCells.RepeatPartOnMiss && part.NoRepeat == 0) AccompanimentBlockShift = B - PartStartBlock;
     PartStartBlock = B + 1;
     if (part.Kind != 9 && ReplayPartIndex < kMaxExerciseParts) {
       ++ReplayPartIndex;
@@ -224,7 +224,7 @@ void ResumeReplay() {
   AudioClock = Round(ReplaySampleOffset / 44.1);
   ReplayRunning = 1;
   ReplayIo->PlayFrom(ReplaySampleOffset);
-  if (PlayAccompaniment) {
+  if (LessonOptionsCells.PlayAccompaniment) {
     CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
     AccompanimentHeld = 0;
   }

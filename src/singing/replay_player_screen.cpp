@@ -45,37 +45,7 @@ constexpr double kBlockMs = 2048 / 44.1;
 int32_t ReplayTimeMark = 0;
 
 // The song position kept over the count-off.
-struct SongPosition {
-  int32_t SongBlockCounter, ConsumedSampleCount, AudioClock, CountTrackIndex, NoteTrackIndex, ChordTrackIndex,
-      SongTimeMs, ScoreViewTime, ScoreScrollOrigin;
-  uint8_t PageTurnGrowing, PageTurnRunning;
-  int32_t PageTurnStartClock, SongNoteIndex, SongChordIndex, SongStartTime;
-};
 SongPosition SavedSongPosition{};
-
-SongPosition CurrentPosition() {
-  return {SongBlockCounter, ConsumedSampleCount, AudioClock,       CountTrackIndex,   NoteTrackIndex,
-          ChordTrackIndex,  SongTimeMs,          ScoreViewTime,    ScoreScrollOrigin, PageTurnGrowing,
-          PageTurnRunning,  PageTurnStartClock,  SongNoteIndex,    SongChordIndex,    SongStartTime};
-}
-
-void RestorePosition(const SongPosition& p) {
-  SongBlockCounter = p.SongBlockCounter;
-  ConsumedSampleCount = p.ConsumedSampleCount;
-  AudioClock = p.AudioClock;
-  CountTrackIndex = p.CountTrackIndex;
-  NoteTrackIndex = p.NoteTrackIndex;
-  ChordTrackIndex = p.ChordTrackIndex;
-  SongTimeMs = p.SongTimeMs;
-  ScoreViewTime = p.ScoreViewTime;
-  ScoreScrollOrigin = p.ScoreScrollOrigin;
-  PageTurnGrowing = p.PageTurnGrowing;
-  PageTurnRunning = p.PageTurnRunning;
-  PageTurnStartClock = p.PageTurnStartClock;
-  SongNoteIndex = p.SongNoteIndex;
-  SongChordIndex = p.SongChordIndex;
-  SongStartTime = p.SongStartTime;
-}
 
 const ScreenButton kButtons[] = {
     {&ReplayPlayer.Pause, 0, ReplayPlayerPause, "Click to start / stop replay", "Release Button to start / stop replay"},
@@ -322,8 +292,8 @@ void StepPreparation() {
   ReanalyseReplayRecording();
   if (TraceEnabled())
     TraceLine("replay judged: blocks " + std::to_string(RecordedBlockCount + 1) + " hits " +
-              std::to_string(ReplayHitCount()) + " sensitivity " + std::to_string(PitchSensitivity) + " samples " +
-              std::to_string(RecordedSampleCount));
+              std::to_string(ReplayHitCount()) + " sensitivity " + std::to_string(LessonOptionsCells.PitchSensitivity) +
+              " samples " + std::to_string(RecordedSampleCount));
   SeekRequested = 0;
   HelpLine.clear();
   PromptLine.clear();
@@ -351,7 +321,7 @@ void StepInitialisation() {
   ReplayTimeMark = TickTime;
   CountOffBeat = 0;
   CountOffTickCounter = -1;
-  ReplayPlayerProgress = CountOff != 0 ? 1 : 7;
+  ReplayPlayerProgress = LessonOptionsCells.CountOff != 0 ? 1 : 7;
   PageTurnSpanMs = PixelsPerMs > 0 ? Round(700 / PixelsPerMs) : 0;
   PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
   PageTurnOffsetMs = 0;
@@ -361,7 +331,7 @@ void StepInitialisation() {
 }
 
 void StepPrepareCountOff() {
-  SavedSongPosition = CurrentPosition();
+  SavedSongPosition = CurrentSongPosition();
   SongStartTime = 0;
   PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
   ReplayPartIndex = 0;
@@ -382,7 +352,7 @@ void StepPrepareCountOff() {
 }
 
 void SoundCountOffNote(int32_t pitch) {
-  switch (AssistanceVoice) {
+  switch (LessonOptionsCells.AssistanceVoice) {
     case 1: PlayFluteNote(pitch, ' '); break;
     case 2: PlayMaleVoiceNote(pitch, ' '); break;
     case 3: PlaySineNote(pitch, ' '); break;
@@ -399,9 +369,9 @@ void StepCountOff() {
     NextCountTime = 0;
     ReplayTimeMark = TickTime;
     CountOffTick(0, CountTrackIndex);
-    if (CountOff == 2) SoundCountOffNote(FirstSongPitch);
-    if (CountOff == 3) SoundCountOffNote(CurrentBaseNote);
-    if (CountOff == 4) SoundCountOffNote(CurrentRandomNote);
+    if (LessonOptionsCells.CountOff == 2) SoundCountOffNote(FirstSongPitch);
+    if (LessonOptionsCells.CountOff == 3) SoundCountOffNote(CurrentBaseNote);
+    if (LessonOptionsCells.CountOff == 4) SoundCountOffNote(CurrentRandomNote);
     return;
   }
   ++CountOffTickCounter;
@@ -438,7 +408,7 @@ void StepCountOff() {
     PageTurnPhaseMs = Round(PageTurnSpanMs / 5.0);
     FixedTickReference = 1;
     FixedTickReferenceTime = AudioClock;
-    RestorePosition(SavedSongPosition);
+    RestoreSongPosition(SavedSongPosition);
     for (int32_t i = 0; i <= CountEventCount && i < kCountTableSize; ++i) CountEventTable[i].PlayedAt = -1;
     CountTrackIndex = 0;
     ReplayStarted = 0;

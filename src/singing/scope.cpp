@@ -47,7 +47,7 @@ std::string ScopeFrequencyText(double hz) {
 }
 
 void DrawScope() {
-  if (Scope == 0) return;
+  if (LessonOptionsCells.Scope == 0) return;
   const int32_t start = ScopeTraceStart(PitchDetection.PitchEventMap);
   glColor4f(0.6f, 0.5f, 0.3f, 0.9f);
   glBegin(GL_LINE_STRIP);

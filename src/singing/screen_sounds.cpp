@@ -125,10 +125,10 @@ void PrepareScreenSounds(uint32_t state) {
   if (PlaysASong(state)) {
     for (int32_t i = 0; i < NoteCount && i < kSongTableSize; ++i) {
       if (SongNotes[i].Letter == 'r') continue;
-      w.Add(SongNoteSample(SongPartVoice, SongNotes[i].Pitch));
-      w.Add(SongNoteSample(AssistanceVoice, SongNotes[i].Pitch));
+      w.Add(SongNoteSample(LessonOptionsCells.SongPartVoice, SongNotes[i].Pitch));
+      w.Add(SongNoteSample(LessonOptionsCells.AssistanceVoice, SongNotes[i].Pitch));
     }
-    if (PlayGuitarChords != 0)
+    if (LessonOptionsCells.PlayGuitarChords != 0)
       for (int32_t i = 0; i < ChordCount && i < kSongTableSize; ++i) {
         const int32_t code = SongChords[i].ChordCode;
         if (code >= kFirstGuitarChordSlot && code <= kLastGuitarChordSlot) w.Add(code);

@@ -214,7 +214,7 @@ void MelodyTick(int32_t now, int32_t& index, int32_t voice, bool marksOnset) {
 
 int32_t TimingPoints(const SongEvent& n) {
   if (n.Letter == 'r') return n.OnsetPeakLevel < kAttackLevel && n.MidPeakLevel < kAttackLevel ? 1 : 0;
-  const double w = BeatAccuracy * 10.0;
+  const double w = LessonOptionsCells.BeatAccuracy * 10.0;
   if (w <= 0) return 0;  // an empty window
   const double t = n.OnsetPeakPosition / 44100.0 * 1000.0;
   const double s = n.StartMs + n.PassedStartTime;
@@ -277,13 +277,13 @@ int32_t CountOffClickSlot(int32_t k, int32_t& beat) {
   switch (k % 4) {
     case 0:
       beat = (MeterBeats > 0 ? beat % MeterBeats : 0) + 1;
-      if (AssistanceClick == 5) return beat <= 16 ? 225 + beat : 242;
+      if (LessonOptionsCells.AssistanceClick == 5) return beat <= 16 ? 225 + beat : 242;
       return kNumberClickSlot;
     case 1:
     case 3:
-      return AssistanceClick == 3 ? 221 : 0;
+      return LessonOptionsCells.AssistanceClick == 3 ? 221 : 0;
     case 2:
-      return AssistanceClick == 2 || AssistanceClick == 3 ? 222 : 0;
+      return LessonOptionsCells.AssistanceClick == 2 || LessonOptionsCells.AssistanceClick == 3 ? 222 : 0;
   }
   return 0;
 }
@@ -355,12 +355,18 @@ bool StartCountOffClickTrack(int32_t barMs) {
   return true;
 }
 
-void BeatClicksTick(int32_t now, int32_t& index) { CountTrackTick(now, index, BeatClicks, true); }
-void AssistanceClickTick(int32_t now, int32_t& index) { CountTrackTick(now, index, AssistanceClick, false); }
+void BeatClicksTick(int32_t now, int32_t& index) { CountTrackTick(now, index, LessonOptionsCells.BeatClicks, true); }
+void AssistanceClickTick(int32_t now, int32_t& index) {
+  CountTrackTick(now, index, LessonOptionsCells.AssistanceClick, false);
+}
 
-void SongPartVoiceTick(int32_t now, int32_t& index) { MelodyTick(now, index, SongPartVoice, true); }
-void ReplaySongPartVoiceTick(int32_t now, int32_t& index) { MelodyTick(now, index, SongPartVoice, false); }
-void AssistanceVoiceTick(int32_t now, int32_t& index) { MelodyTick(now, index, AssistanceVoice, false); }
+void SongPartVoiceTick(int32_t now, int32_t& index) { MelodyTick(now, index, LessonOptionsCells.SongPartVoice, true); }
+void ReplaySongPartVoiceTick(int32_t now, int32_t& index) {
+  MelodyTick(now, index, LessonOptionsCells.SongPartVoice, false);
+}
+void AssistanceVoiceTick(int32_t now, int32_t& index) {
+  MelodyTick(now, index, LessonOptionsCells.AssistanceVoice, false);
+}
 
 void GuitarChordsTick(int32_t now, int32_t& index) {
   SongEvent& e = SongChords[Clamped(index, kSongTableSize - 1)];
@@ -376,7 +382,7 @@ void GuitarChordsTick(int32_t now, int32_t& index) {
   }
   e.PlayedAt = due;
   // A chord without a symbol lets the previous one ring on.
-  if (!e.SymbolText.empty() && PlayGuitarChords) {
+  if (!e.SymbolText.empty() && LessonOptionsCells.PlayGuitarChords) {
     if (SoundingChordSample != 0) SoundIo->Stop(kChordSource);
     SoundingChordSample = 0;
     PlayChordSample(e.ChordCode, e.ChordStyle);
@@ -462,4 +468,28 @@ void ReplayPlayerStartPageTurn(void*, int32_t) { StartScorePageTurn(); }
 void SkipSungNote() {
   SungHitCount = 6;
   if (SongBlockCounter >= 0 && SongBlockCounter < kSkipMarkCount) SkipMarks[SongBlockCounter] = 1;
+}
+
+SongPosition CurrentSongPosition() {
+  return {SongBlockCounter, ConsumedSampleCount, AudioClock,    CountTrackIndex,   NoteTrackIndex,
+          ChordTrackIndex,  SongTimeMs,          ScoreViewTime, ScoreScrollOrigin, PageTurnGrowing,
+          PageTurnRunning,  PageTurnStartClock,  SongNoteIndex, SongChordIndex,    SongStartTime};
+}
+
+void RestoreSongPosition(const SongPosition& p) {
+  SongBlockCounter = p.SongBlockCounter;
+  ConsumedSampleCount = p.ConsumedSampleCount;
+  AudioClock = p.AudioClock;
+  CountTrackIndex = p.CountTrackIndex;
+  NoteTrackIndex = p.NoteTrackIndex;
+  ChordTrackIndex = p.ChordTrackIndex;
+  SongTimeMs = p.SongTimeMs;
+  ScoreViewTime = p.ScoreViewTime;
+  ScoreScrollOrigin = p.ScoreScrollOrigin;
+  PageTurnGrowing = p.PageTurnGrowing;
+  PageTurnRunning = p.PageTurnRunning;
+  PageTurnStartClock = p.PageTurnStartClock;
+  SongNoteIndex = p.SongNoteIndex;
+  SongChordIndex = p.SongChordIndex;
+  SongStartTime = p.SongStartTime;
 }

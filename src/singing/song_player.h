@@ -118,3 +118,15 @@ void ReplayPlayerStartPageTurn(void* context, int32_t noteIndex);
 // Skip during a take: ends a hold and marks the block being analysed (none
 // before the first block).
 void SkipSungNote();
+
+// The song's position in a take: the cells a count-off played in the middle
+// of a song moves, saved before it and put back after it.
+struct SongPosition {
+  int32_t SongBlockCounter = -1, ConsumedSampleCount = 0, AudioClock = 0;
+  int32_t CountTrackIndex = 0, NoteTrackIndex = 0, ChordTrackIndex = 0;
+  int32_t SongTimeMs = 0, ScoreViewTime = 0, ScoreScrollOrigin = 0;
+  uint8_t PageTurnGrowing = 0, PageTurnRunning = 0;
+  int32_t PageTurnStartClock = 0, SongNoteIndex = 0, SongChordIndex = 0, SongStartTime = 0;
+};
+SongPosition CurrentSongPosition();
+void RestoreSongPosition(const SongPosition& position);

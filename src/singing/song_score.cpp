@@ -22,7 +22,8 @@
 
 namespace {
 
-// Steps 1 to 5 of both layouts: the frame, the staff, titles, tempo, cursor.
+// What both layouts draw first: the cleared frame, the staff, the titles, the
+// tempo and the cursor.
 void DrawScoreFrame(int32_t playTime, int32_t noteIndex, bool compact) {
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
@@ -62,7 +63,7 @@ void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawScoreFrame(playTime, noteIndex, false);
   DrawCountCurve();
   DrawCountSyllables();
-  if (!BlindExercise) {
+  if (!LessonOptionsCells.BlindExercise) {
     DrawSongNoteRow();
     DrawBeamedNotes(noteIndex);
     DrawAccidentals(noteIndex);
@@ -76,7 +77,7 @@ void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawLoudnessGraph();
   DrawOnBeatHints();
   // The bands lie behind the mascot, which stands on their strip.
-  if (ShowMascot != 0) {
+  if (LessonOptionsCells.ShowMascot != 0) {
     const double left = ConductingMascotPose().Left;
     DrawExercisePartBands(left, left + kConductingMascotWidth);
   } else {
@@ -93,7 +94,7 @@ void DrawSongScreen(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
 void DrawSongScreenCompact(int32_t playTime, int32_t noteIndex, int32_t chordIndex) {
   DrawScoreFrame(playTime, noteIndex, true);
   DrawCountSyllables();
-  if (!BlindExercise) {
+  if (!LessonOptionsCells.BlindExercise) {
     DrawSongNoteRowCompact();
     DrawBeamedNotesCompact(noteIndex);
     DrawAccidentalsCompact(noteIndex);
@@ -123,7 +124,7 @@ void DrawSongTitles() {
 
 void DrawSongTempo() {
   glColor4f(0, 0, 0, 0.4f);
-  DrawBitmapText(TextFont, "Tempo = " + std::to_string(Tempo), 10, 610);
+  DrawBitmapText(TextFont, "Tempo = " + std::to_string(LessonOptionsCells.Tempo), 10, 610);
 }
 
 void DrawSongScorePanel() {

@@ -191,7 +191,7 @@ std::vector<PitchGraphMark> BuildScorePitchCurve(double rightEnd) {
 }
 
 void DrawPitchCurve(double rightEnd) {
-  if (!PitchProgression) return;
+  if (!LessonOptionsCells.PitchProgression) return;
   DrawPitchCurveMarks(BuildScorePitchCurve(rightEnd));
 }
 
@@ -207,7 +207,7 @@ std::vector<LoudnessBar> BuildLoudnessGraph() {
 }
 
 void DrawLoudnessGraph() {
-  if (!AmplitudeProgression) return;
+  if (!LessonOptionsCells.AmplitudeProgression) return;
   static constexpr float kHit[4][4] = {
       {0, 0, 0, 0}, {0.6f, 0.4118f, 0.2471f, 0.9f}, {1, 0, 1, 0.4f}, {1, 0.6f, 0, 0.4f}};
   glBegin(GL_LINES);
@@ -268,7 +268,7 @@ std::vector<ScoreText> BuildChordSymbols(int32_t m) {
 
 std::vector<ScoreText> BuildCountSyllables() {
   std::vector<ScoreText> texts;
-  if (!CountingHints) return texts;
+  if (!LessonOptionsCells.CountingHints) return texts;
   const int32_t count = std::min(CountEventCount, kCountTableSize);
   auto sungNoteStarts = [](const CountEvent& ce) {
     return ce.NoteStarts == 1 && ce.NoteIndex >= 0 && ce.NoteIndex < kSongTableSize &&
@@ -620,10 +620,10 @@ void DrawChordAccents(int32_t c) { DrawTexts(BuildChordAccents(c), false); }
 
 std::vector<HintLine> BuildOnBeatHints() {
   std::vector<HintLine> lines;
-  if (!OnBeatHints) return lines;
+  if (!LessonOptionsCells.OnBeatHints) return lines;
   const int32_t n = SongNoteIndex;
   const int32_t last = n >= 1 ? std::min(n, NoteCount) : 0;
-  const double w = BeatAccuracy * 10.0;
+  const double w = LessonOptionsCells.BeatAccuracy * 10.0;
   auto height = [](int32_t level) { return 620 + level / 1024; };
   auto xAt = [](double t, int32_t shift) {
     return (t + shift - ScoreScrollOrigin) * static_cast<double>(PixelsPerMs) + ScoreStartX + 1;

@@ -96,7 +96,7 @@ void JudgeSungPitchTick() {
 
   const int32_t code = PitchCode(HeardFrequency(B), N);
   BlockPitchHit[B] = code;
-  if (WaitTillHit && SungHitCount < 5) {
+  if (LessonOptionsCells.WaitTillHit && SungHitCount < 5) {
     if (code != 2) {
       SungHitCount = 0;
       if (N.PlayedAt != -1 && N.PlayedAt + 200 < SongTimeMs) {
@@ -105,7 +105,7 @@ void JudgeSungPitchTick() {
         HoldBlockCount += 1;
         SongStartTime = Round(HoldBlockCount * 2048.0 / 44100.0 * 1000.0);
         N.PlayedAt = SongTimeMs - 200;
-        if (PlayAccompaniment) {
+        if (LessonOptionsCells.PlayAccompaniment) {
           CurrentSongSoundIo().Pause(kAccompanimentSource);
           AccompanimentHeld = 1;
         }

@@ -1,5 +1,6 @@
 // The terminate screen: its texts by StartFailure drawn in a real window,
 // and Close ending the program, in-process and as the real binary.
+#include "app/screen_table.h"
 #include "app/terminate_screen.h"
 
 #include <GL/freeglut.h>

@@ -81,7 +81,7 @@ TEST(ExerciseInfoScreen, CloseGoesToTheLessonOrBackThroughTheOptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lesson);
     EnterInfo(c.lesson);
-    Tempo = 999;
+    LessonOptionsCells.Tempo = 999;
     const int32_t on = ExerciseInfo.CloseButton.On;
     Click(ExerciseInfo.CloseButton);
     Tick();
@@ -89,7 +89,7 @@ TEST(ExerciseInfoScreen, CloseGoesToTheLessonOrBackThroughTheOptions) {
     EXPECT_EQ(ExerciseInfo.Cells.ScreenPhase, 0);
     EXPECT_NE(ExerciseInfo.CloseButton.On, on);
     EXPECT_EQ(FocusedButton, nullptr);
-    EXPECT_EQ(Tempo, c.prepared ? LessonOptionTable[c.lesson].Tempo : 999);
+    EXPECT_EQ(LessonOptionsCells.Tempo, c.prepared ? LessonOptionTable[c.lesson].Tempo : 999);
   }
 }
 

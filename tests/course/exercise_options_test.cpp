@@ -59,7 +59,7 @@ void EnterOptions(int32_t lesson, int32_t loadedTempo) {
   CurrentLesson = lesson;
   PrepareExerciseOptions();
   LoadedTempo = loadedTempo;
-  MsPerBeat = 60000.0 / Tempo;
+  MsPerBeat = 60000.0 / LessonOptionsCells.Tempo;
   ShowExerciseOptions = 1;
   ScreenState = ScreenExerciseOptions;
   Tick();  // entering
@@ -107,8 +107,8 @@ TEST(ExerciseOptionsNumbers, ReadingAndNaming) {
                {60, -5, "/data/Lesson10\\A060_0-5_Accompaniment.wav"},
                {200, -12, "/data/Lesson10\\A200_-1-2_Accompaniment.wav"}};
   for (const Name& n : names) {
-    Tempo = n.tempo;
-    Transpose = n.transpose;
+    LessonOptionsCells.Tempo = n.tempo;
+    LessonOptionsCells.Transpose = n.transpose;
     EXPECT_EQ(ExerciseAccompanimentWavName(), n.file);
   }
 }
@@ -149,8 +149,8 @@ TEST(ExerciseOptionsControls, BuiltFromTheOptionCellsAsAClosedRing) {
     ASSERT_EQ(walk, ExerciseOptionsControl(i % kExerciseOptionsControlCount)) << i;
   }
   // Values the lists do not offer are still shown.
-  AssistanceVoice = 4;
-  NoteAssistance = 7;
+  LessonOptionsCells.AssistanceVoice = 4;
+  LessonOptionsCells.NoteAssistance = 7;
   BuildExerciseOptionsButtons();
   EXPECT_EQ(C().AssistanceVoice.Caption, "female");
   EXPECT_EQ(C().NoteAssistance.Caption, "relDownRefNote");
@@ -242,7 +242,7 @@ TEST(ExerciseOptionsScreen, ListsAndSwitches) {
   Click(ListItems[3]);
   Tick();
   EXPECT_FALSE(ListOpen);
-  EXPECT_EQ(SongPartVoice, 3);
+  EXPECT_EQ(LessonOptionsCells.SongPartVoice, 3);
   EXPECT_EQ(C().SongPartVoice.Caption, "sinus");
   EXPECT_EQ(ListItems[3].On, 0);
   EXPECT_EQ(ListItems[0].On, 1);
@@ -254,11 +254,14 @@ TEST(ExerciseOptionsScreen, ListsAndSwitches) {
     const char* prompt;
     int32_t* option;
     const char* caption;
-  } lists[] = {{&Controls::BeatClicks, 2, 6, 5, "Choose Beat Clicks", &BeatClicks, "RhythmClickVoice"},
-               {&Controls::NoteAssistance, 3, 6, 2, "Choose Note Assistance", &NoteAssistance, "FirstNoteOnly"},
-               {&Controls::AssistanceVoice, 4, 4, 1, "Choose Assistance voice", &AssistanceVoice, "flute"},
-               {&Controls::AssistanceClick, 5, 6, 4, "Choose Assistance Clicks", &AssistanceClick, "RhythmClick"},
-               {&Controls::CountOff, 6, 5, 3, "Choose the Count-Off type", &CountOff, "withRefNote"}};
+  } lists[] = {
+      {&Controls::BeatClicks, 2, 6, 5, "Choose Beat Clicks", &LessonOptionsCells.BeatClicks, "RhythmClickVoice"},
+      {&Controls::NoteAssistance, 3, 6, 2, "Choose Note Assistance", &LessonOptionsCells.NoteAssistance,
+       "FirstNoteOnly"},
+      {&Controls::AssistanceVoice, 4, 4, 1, "Choose Assistance voice", &LessonOptionsCells.AssistanceVoice, "flute"},
+      {&Controls::AssistanceClick, 5, 6, 4, "Choose Assistance Clicks", &LessonOptionsCells.AssistanceClick,
+       "RhythmClick"},
+      {&Controls::CountOff, 6, 5, 3, "Choose the Count-Off type", &LessonOptionsCells.CountOff, "withRefNote"}};
   for (const ListCase& l : lists) {
     SCOPED_TRACE(l.prompt);
     Press(C().*(l.opener));
@@ -280,21 +283,26 @@ TEST(ExerciseOptionsScreen, ListsAndSwitches) {
   MouseCallback(0, 0, 1000, 700);
   Tick();
   EXPECT_FALSE(ListOpen);
-  EXPECT_EQ(CountOff, 3);
+  EXPECT_EQ(LessonOptionsCells.CountOff, 3);
 
   // A switch clicked twice returns to its first state; option and switch
   // stay inverse.
   struct SwitchCase {
     ButtonRecord Controls::*button;
     uint8_t* option;
-  } switches[] = {{&Controls::RhythmKick, &RhythmKick},       {&Controls::BlindExercise, &BlindExercise},
-                  {&Controls::WaitTillHit, &WaitTillHit},     {&Controls::RepeatPartOnMiss, &RepeatPartOnMiss},
-                  {&Controls::GuitarChords, &PlayGuitarChords}, {&Controls::Accompaniment, &PlayAccompaniment},
-                  {&Controls::PitchProgression, &PitchProgression},
-                  {&Controls::PitchWithAmplitudeEnvelope, &PitchWithAmplitudeEnvelope},
-                  {&Controls::AmplitudeProgression, &AmplitudeProgression}, {&Controls::OnBeatHints, &OnBeatHints},
-                  {&Controls::CountingHints, &CountingHints}, {&Controls::Scope, &Scope},
-                  {&Controls::Mascot, &ShowMascot}};
+  } switches[] = {{&Controls::RhythmKick, &LessonOptionsCells.RhythmKick},
+                  {&Controls::BlindExercise, &LessonOptionsCells.BlindExercise},
+                  {&Controls::WaitTillHit, &LessonOptionsCells.WaitTillHit},
+                  {&Controls::RepeatPartOnMiss, &LessonOptionsCells.RepeatPartOnMiss},
+                  {&Controls::GuitarChords, &LessonOptionsCells.PlayGuitarChords},
+                  {&Controls::Accompaniment, &LessonOptionsCells.PlayAccompaniment},
+                  {&Controls::PitchProgression, &LessonOptionsCells.PitchProgression},
+                  {&Controls::PitchWithAmplitudeEnvelope, &LessonOptionsCells.PitchWithAmplitudeEnvelope},
+                  {&Controls::AmplitudeProgression, &LessonOptionsCells.AmplitudeProgression},
+                  {&Controls::OnBeatHints, &LessonOptionsCells.OnBeatHints},
+                  {&Controls::CountingHints, &LessonOptionsCells.CountingHints},
+                  {&Controls::Scope, &LessonOptionsCells.Scope},
+                  {&Controls::Mascot, &LessonOptionsCells.ShowMascot}};
   for (const SwitchCase& s : switches) {
     ButtonRecord& b = C().*(s.button);
     const uint8_t before = *s.option;
@@ -370,41 +378,52 @@ TEST(ExerciseOptionsFields, CommittedAndRefused) {
   // The tempo and transposition fields start as "70" and "0", the caret at
   // the end; the beat accuracy field starts empty.
   const FieldCase cases[] = {
-      {"tempo 80", &Controls::TempoField, "\b\b80\r", &Tempo, 80, "80", "Tempo set to 80", ""},
-      {"tempo emptied", &Controls::TempoField, "\b\b\r", &Tempo, 70, "070", tempoReset, ""},
-      {"tempo 201", &Controls::TempoField, "\b\b201\r", &Tempo, 70, "070", tempoReset, ""},
-      {"tempo 29", &Controls::TempoField, "\b\b29\r", &Tempo, 70, "070", tempoReset, ""},
-      {"tempo 200", &Controls::TempoField, "\b\b200\r", &Tempo, 200, "200", "Tempo set to 200", ""},
-      {"tempo 30", &Controls::TempoField, "\b\b30\r", &Tempo, 30, "30", "Tempo set to 30", ""},
-      {"tempo +80", &Controls::TempoField, "\b\b+8+0\r", &Tempo, 80, "+80", "Tempo set to 80", ""},
-      {"tempo minus ignored", &Controls::TempoField, "\b\b-8-0\r", &Tempo, 80, "80", "Tempo set to 80", ""},
-      {"tempo + alone", &Controls::TempoField, "\b\b+\r", &Tempo, 70, "070", tempoReset, ""},
-      {"tempo beyond 32 bits", &Controls::TempoField, "\b\b99999999999\r", &Tempo, 70, "070", tempoReset, ""},
-      {"tempo letters ignored", &Controls::TempoField, "\b\b2x0a0\r", &Tempo, 200, "200", "Tempo set to 200", ""},
-      {"transpose 13", &Controls::TransposeField, "\b13\r", &Transpose, 0, "0", noTranspose, ""},
-      {"transpose - alone", &Controls::TransposeField, "\b-\r", &Transpose, 0, "0", noTranspose, ""},
-      {"transpose emptied", &Controls::TransposeField, "\b\r", &Transpose, 0, "0",
+      {"tempo 80", &Controls::TempoField, "\b\b80\r", &LessonOptionsCells.Tempo, 80, "80", "Tempo set to 80", ""},
+      {"tempo emptied", &Controls::TempoField, "\b\b\r", &LessonOptionsCells.Tempo, 70, "070", tempoReset, ""},
+      {"tempo 201", &Controls::TempoField, "\b\b201\r", &LessonOptionsCells.Tempo, 70, "070", tempoReset, ""},
+      {"tempo 29", &Controls::TempoField, "\b\b29\r", &LessonOptionsCells.Tempo, 70, "070", tempoReset, ""},
+      {"tempo 200", &Controls::TempoField, "\b\b200\r", &LessonOptionsCells.Tempo, 200, "200", "Tempo set to 200", ""},
+      {"tempo 30", &Controls::TempoField, "\b\b30\r", &LessonOptionsCells.Tempo, 30, "30", "Tempo set to 30", ""},
+      {"tempo +80", &Controls::TempoField, "\b\b+8+0\r", &LessonOptionsCells.Tempo, 80, "+80", "Tempo set to 80", ""},
+      {"tempo minus ignored", &Controls::TempoField, "\b\b-8-0\r", &LessonOptionsCells.Tempo, 80, "80",
+       "Tempo set to 80", ""},
+      {"tempo + alone", &Controls::TempoField, "\b\b+\r", &LessonOptionsCells.Tempo, 70, "070", tempoReset, ""},
+      {"tempo beyond 32 bits", &Controls::TempoField, "\b\b99999999999\r", &LessonOptionsCells.Tempo, 70, "070",
+       tempoReset, ""},
+      {"tempo letters ignored", &Controls::TempoField, "\b\b2x0a0\r", &LessonOptionsCells.Tempo, 200, "200",
+       "Tempo set to 200", ""},
+      {"transpose 13", &Controls::TransposeField, "\b13\r", &LessonOptionsCells.Transpose, 0, "0", noTranspose, ""},
+      {"transpose - alone", &Controls::TransposeField, "\b-\r", &LessonOptionsCells.Transpose, 0, "0", noTranspose, ""},
+      {"transpose emptied", &Controls::TransposeField, "\b\r", &LessonOptionsCells.Transpose, 0, "0",
        "Composition transposed 0 half steps", "from original"},
-      {"transpose -99999999999", &Controls::TransposeField, "\b-99999999999\r", &Transpose, 0, "0", noTranspose, ""},
-      {"pitch emptied", &Controls::PitchSensitivityField, "\b\b\r", &PitchSensitivity, 10, "10",
+      {"transpose -99999999999", &Controls::TransposeField, "\b-99999999999\r", &LessonOptionsCells.Transpose, 0, "0",
+       noTranspose, ""},
+      {"pitch emptied", &Controls::PitchSensitivityField, "\b\b\r", &LessonOptionsCells.PitchSensitivity, 10, "10",
        "pitch sensitivity changed to 10", ""},
-      {"pitch 501", &Controls::PitchSensitivityField, "\b\b501\r", &PitchSensitivity, 50, "50", pitchReset, ""},
-      {"pitch 500", &Controls::PitchSensitivityField, "\b\b500\r", &PitchSensitivity, 500, "500",
-       "pitch sensitivity changed to 500", ""},
-      {"pitch 0", &Controls::PitchSensitivityField, "\b\b0\r", &PitchSensitivity, 50, "50", pitchReset, ""},
-      {"pitch minus ignored", &Controls::PitchSensitivityField, "\b\b-3\r", &PitchSensitivity, 3, "3",
-       "pitch sensitivity changed to 3", ""},
-      {"pitch + alone", &Controls::PitchSensitivityField, "\b\b+\r", &PitchSensitivity, 50, "50", pitchReset, ""},
-      {"pitch beyond 32 bits", &Controls::PitchSensitivityField, "\b\b4294967297\r", &PitchSensitivity, 50, "50",
+      {"pitch 501", &Controls::PitchSensitivityField, "\b\b501\r", &LessonOptionsCells.PitchSensitivity, 50, "50",
        pitchReset, ""},
-      {"beat 21", &Controls::BeatAccuracyField, "21\r", &BeatAccuracy, 12, "12", beatReset, ""},
-      {"beat +7", &Controls::BeatAccuracyField, "+7\r", &BeatAccuracy, 7, "+7", "BeatAccuracy changed to 7", ""},
-      {"beat 20", &Controls::BeatAccuracyField, "20\r", &BeatAccuracy, 20, "20", "BeatAccuracy changed to 20", ""},
-      {"beat emptied", &Controls::BeatAccuracyField, "\r", &BeatAccuracy, 12, "12", "BeatAccuracy changed to 12", ""},
-      {"beat minus ignored", &Controls::BeatAccuracyField, "-3\r", &BeatAccuracy, 3, "3", "BeatAccuracy changed to 3",
-       ""},
-      {"beat + alone", &Controls::BeatAccuracyField, "+\r", &BeatAccuracy, 12, "12", beatReset, ""},
-      {"beat beyond 32 bits", &Controls::BeatAccuracyField, "99999999999\r", &BeatAccuracy, 12, "12", beatReset, ""},
+      {"pitch 500", &Controls::PitchSensitivityField, "\b\b500\r", &LessonOptionsCells.PitchSensitivity, 500, "500",
+       "pitch sensitivity changed to 500", ""},
+      {"pitch 0", &Controls::PitchSensitivityField, "\b\b0\r", &LessonOptionsCells.PitchSensitivity, 50, "50",
+       pitchReset, ""},
+      {"pitch minus ignored", &Controls::PitchSensitivityField, "\b\b-3\r", &LessonOptionsCells.PitchSensitivity, 3,
+       "3", "pitch sensitivity changed to 3", ""},
+      {"pitch + alone", &Controls::PitchSensitivityField, "\b\b+\r", &LessonOptionsCells.PitchSensitivity, 50, "50",
+       pitchReset, ""},
+      {"pitch beyond 32 bits", &Controls::PitchSensitivityField, "\b\b4294967297\r",
+       &LessonOptionsCells.PitchSensitivity, 50, "50", pitchReset, ""},
+      {"beat 21", &Controls::BeatAccuracyField, "21\r", &LessonOptionsCells.BeatAccuracy, 12, "12", beatReset, ""},
+      {"beat +7", &Controls::BeatAccuracyField, "+7\r", &LessonOptionsCells.BeatAccuracy, 7, "+7",
+       "BeatAccuracy changed to 7", ""},
+      {"beat 20", &Controls::BeatAccuracyField, "20\r", &LessonOptionsCells.BeatAccuracy, 20, "20",
+       "BeatAccuracy changed to 20", ""},
+      {"beat emptied", &Controls::BeatAccuracyField, "\r", &LessonOptionsCells.BeatAccuracy, 12, "12",
+       "BeatAccuracy changed to 12", ""},
+      {"beat minus ignored", &Controls::BeatAccuracyField, "-3\r", &LessonOptionsCells.BeatAccuracy, 3, "3",
+       "BeatAccuracy changed to 3", ""},
+      {"beat + alone", &Controls::BeatAccuracyField, "+\r", &LessonOptionsCells.BeatAccuracy, 12, "12", beatReset, ""},
+      {"beat beyond 32 bits", &Controls::BeatAccuracyField, "99999999999\r", &LessonOptionsCells.BeatAccuracy, 12, "12",
+       beatReset, ""},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -463,7 +482,7 @@ TEST(ExerciseOptionsFields, PromptsEscapeTabAndAClickOutside) {
   alSourcei(Sources[4], AL_BUFFER, 0);
   EditNumber(C().TempoField, "\b\b9\x1b");
   EXPECT_EQ(C().TempoField.Caption, "70");
-  EXPECT_EQ(Tempo, 70);
+  EXPECT_EQ(LessonOptionsCells.Tempo, 70);
   EXPECT_EQ(SourceBuffer(Sources[4]), 0);
   EXPECT_EQ(AlertLines[1], "Click \"Go\" to start the lesson");
   EXPECT_EQ(AlertLines[2], "with the selected options");
@@ -472,7 +491,7 @@ TEST(ExerciseOptionsFields, PromptsEscapeTabAndAClickOutside) {
   // Tab commits like Return and leaves the focus on Go, no other field edited.
   EnterOptions(13, 70);
   EditNumber(C().PitchSensitivityField, "\b\b60\t");
-  EXPECT_EQ(PitchSensitivity, 60);
+  EXPECT_EQ(LessonOptionsCells.PitchSensitivity, 60);
   EXPECT_FALSE(EditingActive);
   EXPECT_EQ(FocusedButton, &C().Go);
   Keys("\r");
@@ -488,7 +507,7 @@ TEST(ExerciseOptionsFields, PromptsEscapeTabAndAClickOutside) {
   MouseCallback(0, 0, 1000, 700);
   MouseCallback(0, 1, 1000, 700);
   Tick(2);
-  EXPECT_EQ(PitchSensitivity, 77);
+  EXPECT_EQ(LessonOptionsCells.PitchSensitivity, 77);
   EXPECT_EQ(C().PitchSensitivityField.Caption, "77");
   EXPECT_EQ(AlertLines[1], "pitch sensitivity changed to 77");
   EXPECT_FALSE(EditingActive);
@@ -503,7 +522,7 @@ TEST(ExerciseOptionsFields, PromptsEscapeTabAndAClickOutside) {
   SpecialKeyCallback(102, 0, 0);
   Keys("\b\b\r");
   Tick();
-  EXPECT_EQ(Tempo, 70);  // "7" is out of range
+  EXPECT_EQ(LessonOptionsCells.Tempo, 70);  // "7" is out of range
 }
 
 // A transposition the lesson folder has no WAV for: the MIDI source is
@@ -531,7 +550,7 @@ TEST(ExerciseOptionsAccompaniment, ATranspositionRendersItsNamedWav) {
   EditNumber(C().TransposeField, "\b-5\r");
   ExportProgressObserver = nullptr;
 
-  EXPECT_EQ(Transpose, -5);
+  EXPECT_EQ(LessonOptionsCells.Transpose, -5);
   EXPECT_EQ(AlertLines[1], "Composition transposed -5 half steps");
   EXPECT_EQ(AlertLines[2], "from original");
   const std::string wav = data.folder + "/A070_0-5_Accompaniment.wav";
@@ -619,13 +638,13 @@ TEST(ExerciseOptionsSong, TempoTranspositionAndSensitivityReachTheLoadedSong) {
 
   EnterOptions(13, LoadedTempo);
   EditNumber(C().TempoField, "\b\b140\r");
-  ASSERT_EQ(Tempo, 140);
+  ASSERT_EQ(LessonOptionsCells.Tempo, 140);
   EXPECT_NEAR(SongNotes[1].StartMs, secondStart * LoadedTempo / 140.0, 1.0);
   EditNumber(C().TransposeField, "\b2\r");
-  ASSERT_EQ(Transpose, 2);
+  ASSERT_EQ(LessonOptionsCells.Transpose, 2);
   EXPECT_EQ(SongNotes[0].Pitch, firstPitch + 2);
   EditNumber(C().PitchSensitivityField, "\b\b100\r");
-  ASSERT_EQ(PitchSensitivity, 100);
+  ASSERT_EQ(LessonOptionsCells.PitchSensitivity, 100);
   EXPECT_EQ(SongPitchWindowCents, 100);
   EXPECT_GT(SongNotes[0].UpperFrequency - SongNotes[0].LowerFrequency, width * 1.5);
 }
@@ -640,8 +659,8 @@ TEST(ExerciseOptionsScreen, ListenAndCloseBringTheTablesValuesBack) {
   EditNumber(C().TempoField, "\b\b80\r");
   Click(C().Scope);
   Tick();
-  ASSERT_EQ(Tempo, 80);
-  ASSERT_EQ(Scope, 0);
+  ASSERT_EQ(LessonOptionsCells.Tempo, 80);
+  ASSERT_EQ(LessonOptionsCells.Scope, 0);
   Click(C().Listen);
   Tick();
   ASSERT_EQ(ScreenState, ScreenExerciseSample);
@@ -651,8 +670,8 @@ TEST(ExerciseOptionsScreen, ListenAndCloseBringTheTablesValuesBack) {
   ASSERT_EQ(ScreenState, ScreenExerciseOptions);
   Tick(2);
   EXPECT_EQ(ExerciseOptionsPhase, 1);
-  EXPECT_EQ(Tempo, 70);
-  EXPECT_EQ(Scope, 1);
+  EXPECT_EQ(LessonOptionsCells.Tempo, 70);
+  EXPECT_EQ(LessonOptionsCells.Scope, 1);
   EXPECT_EQ(C().TempoField.Caption, "70");
   EXPECT_EQ(C().Scope.On, 0);
   EXPECT_EQ(FocusedButton, &C().Go);

@@ -123,11 +123,11 @@ TEST(ExerciseSampleScreen, CloseGoesThroughTheOptionsForOptionsLessons) {
     SCOPED_TRACE(lesson);
     EnterSample(lesson);
     Tick();
-    Tempo = 999;
+    LessonOptionsCells.Tempo = 999;
     Click(ExerciseSample.CloseButton);
     Tick();
     EXPECT_EQ(ScreenState, ScreenExerciseOptions);
-    EXPECT_EQ(Tempo, LessonOptionTable[lesson].Tempo);
+    EXPECT_EQ(LessonOptionsCells.Tempo, LessonOptionTable[lesson].Tempo);
     EXPECT_EQ(ExerciseOptionsPhase, 0);
   }
 }

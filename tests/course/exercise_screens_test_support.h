@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_table.h"
 #include "course/exercise_info.h"
 #include "course/exercise_options.h"
 #include "course/exercise_sample.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/screen_table.h"
 #include "course_test_support.h"
 #include "exercise_screens_test_support.h"
 #include "gui/text.h"
@@ -96,7 +97,7 @@ TEST(LessonOverviewScreen, StartGoesByTheLessonToScreenRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lesson);
     EnterOverview(c.lesson);
-    Tempo = 999;
+    LessonOptionsCells.Tempo = 999;
     ExerciseOptionsPhase = 1;
     Click(LessonOverview.StartButton);
     Tick();
@@ -106,10 +107,10 @@ TEST(LessonOverviewScreen, StartGoesByTheLessonToScreenRule) {
     EXPECT_EQ(FocusedButton, nullptr);
     EXPECT_EQ(CurrentLesson, c.lesson);
     if (c.prepared) {
-      EXPECT_EQ(Tempo, LessonOptionTable[c.lesson].Tempo);
+      EXPECT_EQ(LessonOptionsCells.Tempo, LessonOptionTable[c.lesson].Tempo);
       EXPECT_EQ(ExerciseOptionsPhase, 0);
     } else {
-      EXPECT_EQ(Tempo, 999);
+      EXPECT_EQ(LessonOptionsCells.Tempo, 999);
     }
   }
 }
@@ -148,13 +149,13 @@ TEST(LessonOverviewScreen, ChangeLessonPreparesAllButTheIntroductions) {
   for (int32_t lesson : {1, 2, 12}) {
     SCOPED_TRACE(lesson);
     EnterOverview(lesson);
-    Tempo = 999;
+    LessonOptionsCells.Tempo = 999;
     Click(LessonOverview.ChangeLessonButton);
     Tick();
     EXPECT_EQ(ScreenState, ScreenLessonMenu);
     EXPECT_EQ(CurrentLesson, lesson);
     EXPECT_EQ(LessonOverview.Cells.ScreenPhase, 0);
-    EXPECT_EQ(Tempo, lesson == 12 ? 50 : 999);
+    EXPECT_EQ(LessonOptionsCells.Tempo, lesson == 12 ? 50 : 999);
   }
 }
 

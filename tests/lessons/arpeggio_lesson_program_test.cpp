@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/screen_table.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"

@@ -184,8 +184,8 @@ class ArpeggioLessonTest : public ::testing::Test {
     PickupUnits = 0;
     PixelsPerMs = 0.1f;
     testsupport::ResetPlainTakeOptions();
-    AssistanceClick = 0;
-    BeatAccuracy = 12;
+    LessonOptionsCells.AssistanceClick = 0;
+    LessonOptionsCells.BeatAccuracy = 12;
     SeedRandom(91);
     CreateArpeggiateChordLessonButtons();
     C.Actions = ScreenCells{};
@@ -594,12 +594,12 @@ TEST_F(ArpeggioLessonTest, OptionsAndTheirMultiplier) {
   EXPECT_EQ(C.PlayArpeggiated, 0);
   EXPECT_EQ(C.HelpMultiplier, 4);
   Act(kArpeggioShowFirstNote);
-  EXPECT_EQ(BlindExercise, 0);
+  EXPECT_EQ(LessonOptionsCells.BlindExercise, 0);
   EXPECT_EQ(C.HelpMultiplier, 2);
   Act(kArpeggioNotesOnStaff);
   EXPECT_EQ(C.HelpMultiplier, 1);
   Act(kArpeggioShowFirstNote);
-  EXPECT_EQ(BlindExercise, 1);
+  EXPECT_EQ(LessonOptionsCells.BlindExercise, 1);
   EXPECT_EQ(C.HelpMultiplier, 1);
   Frame();
   Save("options_chosen");
@@ -642,7 +642,7 @@ TEST_F(ArpeggioLessonTest, InstrumentNoteAssistanceAndStaleQuit) {
   Frame();
   ASSERT_EQ(C.Instrument, Sinus);
   Act(kArpeggioArpeggiated);
-  NoteAssistance = 1;
+  LessonOptionsCells.NoteAssistance = 1;
   Act(kArpeggioGo);
   ASSERT_TRUE(RunUntil(5));
   Frame();
@@ -656,7 +656,7 @@ TEST_F(ArpeggioLessonTest, InstrumentNoteAssistanceAndStaleQuit) {
   ASSERT_EQ(C.ExercisesToDo, 0);
   C.Actions.PendingAction = C.Actions.QueuedAction = kArpeggioQuit;
   ASSERT_TRUE(RunToResult());
-  NoteAssistance = 0;
+  LessonOptionsCells.NoteAssistance = 0;
   // ...and the next visit runs to its options and stays there.
   ScreenState = ScreenArpeggiateChordLesson;
   ASSERT_TRUE(RunUntil(4));

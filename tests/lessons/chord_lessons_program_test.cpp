@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "app/screen_table.h"
 #include "core/screens.h"
 #include "app/startup.h"
 #include "support/helpers.h"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/screen_table.h"
 #include "../media/media_fixtures.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "core/screens.h"

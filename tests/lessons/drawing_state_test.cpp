@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "app/screen_table.h"
 #include "core/frame_record.h"
 #include "core/learner.h"
 #include "core/screens.h"

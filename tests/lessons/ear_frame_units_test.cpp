@@ -12,6 +12,7 @@
 #include "music/lesson_tables.h"
 #include "lesson_fixture.h"
 #include "lessons/ear/ear_lesson_frame.h"
+#include "lessons/ear/pitch_hearing.h"
 #include "core/learner.h"
 #include "core/stop.h"
 
@@ -36,22 +37,8 @@ const EarLessonUnit kP2Unit = {
     .stops = kStops,
 };
 
-const EarLessonUnit kP3Unit = {
-    .list = ProgressList::P3,
-    .exerciseType = -1,
-    .pointsCell = &EarTrainingPoints,
-    .pointsAtNewQuestion = 24,
-    .feedbackStart = 60,
-    .feedbackJump = 103,
-    .scoringFrame = 232,
-    .nextQuestionSetsFrame = true,
-    .nextPhaseZeroesFrame = false,
-    .loadingPanel = false,
-    .loadingQuitLabel = "Quit Exercise ... ",
-    .loadingQuitLabelY = 28,
-    .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
-    .stops = kStops,
-};
+// A unit of the third progress list, as the pitch screens are.
+const EarLessonUnit kP3Unit = PitchLessonUnit(kStops, nullptr, nullptr);
 
 // Runs the shared feedback work frame by frame (advancing as a drawn frame
 // does) until the step leaves the feedback; returns the frames seen.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_table.h"
 #include "app/startup.h"
 #include "media/media_fixtures.h"
 #include "media/sample_bank.h"

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "app/screen_table.h"
 #include "lessons/intro/intro_rules.h"
 #include "core/screens.h"
 #include "app/startup.h"

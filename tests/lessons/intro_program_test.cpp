@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/screen_table.h"
 #include "../media/media_fixtures.h"
 #include "lessons/intro/intro_rules.h"
 #include "core/screens.h"

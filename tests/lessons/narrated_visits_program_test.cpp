@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/screen_table.h"
 #include "app/startup.h"
 #include "core/screens.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"

@@ -304,8 +304,8 @@ bool IsCurvePixel(const unsigned char* px) {
 // A quiet singer (a vowel at -30 dBFS peak) sees the sung pitch drawn where
 // it lies on the staff; noise at that level draws no more than silence does.
 TEST_F(SingLessonTest, AQuietTakeDrawsItsCurveAtThePitchSung) {
-  PitchProgression = 1;
-  PitchWithAmplitudeEnvelope = 0;
+  LessonOptionsCells.PitchProgression = 1;
+  LessonOptionsCells.PitchWithAmplitudeEnvelope = 0;
   const auto curve = IsCurvePixel;
   enum Kind { kSilence, kNoise, kVowel };
   std::vector<bool> silent;  // the curve's colours in the silent take's picture
@@ -373,8 +373,8 @@ TEST_F(SingLessonTest, AQuietTakeDrawsItsCurveAtThePitchSung) {
 // run ahead of the cursor; and the view is wide, so the take would reach past
 // the staff. The curve stops at the cursor and at the staff's end.
 TEST_F(SingLessonTest, OnLateFramesTheCurveStopsAtTheCursorAndAtTheStaffsEnd) {
-  PitchProgression = 1;
-  PitchWithAmplitudeEnvelope = 0;
+  LessonOptionsCells.PitchProgression = 1;
+  LessonOptionsCells.PitchWithAmplitudeEnvelope = 0;
   const auto curve = IsCurvePixel;
   SetParts(1, 0);
   SingTriadNoteLesson.Progress = 1;
@@ -666,7 +666,7 @@ TEST_F(SingLessonTest, StaleQuitNoteAssistanceAndTheKeyboard) {
   EXPECT_EQ(ScreenState, ScreenSingLowestNoteLesson);
   EXPECT_EQ(C().Progress, 4);
 
-  NoteAssistance = 1;
+  LessonOptionsCells.NoteAssistance = 1;
   sungOffset_ = 0;
   Act(kSingGo);
   ASSERT_TRUE(RunUntil(6));
@@ -682,7 +682,7 @@ TEST_F(SingLessonTest, StaleQuitNoteAssistanceAndTheKeyboard) {
   kLowest.keyboard(13, 0, 0);
   EXPECT_EQ(AlertLines[0], "Click \"Quit\"");
   ASSERT_TRUE(RunUntil(7, 400)) << "the take did not end with note assistance";
-  NoteAssistance = 0;
+  LessonOptionsCells.NoteAssistance = 0;
   ASSERT_TRUE(RunUntil(9));
   FocusedButton = &C().QuitButton;
   kLowest.keyboard(13, 0, 0);  // outside the take: nothing
@@ -721,7 +721,7 @@ TEST_F(SingLessonTest, AMissedPartIsRepeated) {
     SCOPED_TRACE("offset " + std::to_string(k.offset) + (k.skip ? " skip" : ""));
     SetParts(2, 0);
     ExerciseParts[1].HighNote = 38;  // tells the parts apart
-    RepeatPartOnMiss = 1;
+    LessonOptionsCells.RepeatPartOnMiss = 1;
     SingTriadNoteLesson.Progress = 1;
     SingTriadNoteLesson.Frame = 2;
     Enter(kLowest);
@@ -743,7 +743,7 @@ TEST_F(SingLessonTest, AMissedPartIsRepeated) {
     EXPECT_EQ(C().ExercisesToDo, 1);
     for (int32_t i = 0; i < 3000 && ScreenState == kLowest.state; ++i) Frame();
     EXPECT_EQ(ScreenState, ScreenExerciseResult);
-    RepeatPartOnMiss = 0;
+    LessonOptionsCells.RepeatPartOnMiss = 0;
   }
 }
 

@@ -249,14 +249,14 @@ TEST(AbcReader, ChordFileKeepsItsHeadersToItself) {
   MeterBeats = 4;
   MeterUnit = 4;
   CurrentKey = 5;
-  Tempo = 77;
+  LessonOptionsCells.Tempo = 77;
   int32_t count = 0;
   ReadAbcChordFile(dir / "c.txt", AbcChordEvents, kAbcEventCapacity, count);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(MeterBeats, 4);
   EXPECT_EQ(MeterUnit, 4);
   EXPECT_EQ(CurrentKey, 5);
-  EXPECT_EQ(Tempo, 77);
+  EXPECT_EQ(LessonOptionsCells.Tempo, 77);
   EXPECT_EQ(ReadingChordFile, 0);
   EXPECT_EQ(AbcChordEvents[1].StaffCode, 215);  // its own key acts inside it
   EXPECT_EQ(AbcChordEvents[0].LengthUnits, 32);

@@ -24,38 +24,38 @@ TEST(LessonTables, FoldersTitlesAndNames) {
 }
 
 TEST(LessonTables, PreparingCopiesTheWholeRecord) {
-  SongPartVoice = 3;
-  BeatClicks = 5;
-  PlayAccompaniment = 1;
-  PitchWithAmplitudeEnvelope = 1;
+  LessonOptionsCells.SongPartVoice = 3;
+  LessonOptionsCells.BeatClicks = 5;
+  LessonOptionsCells.PlayAccompaniment = 1;
+  LessonOptionsCells.PitchWithAmplitudeEnvelope = 1;
   int built = 0;
   static int* counter = &built;
-  BuildExerciseOptionsControls = [] { ++*counter; };
+  RegisterExerciseOptionsControls([] { ++*counter; });
   ExerciseOptionsPhase = 3;
   ExerciseOptionsFont = 5;
   CurrentLesson = 4;
   PrepareExerciseOptions();
-  EXPECT_EQ(NoteAssistance, 2);
-  EXPECT_STREQ(NoteAssistanceNames[NoteAssistance], "FirstNoteOnly");
-  EXPECT_EQ(WaitTillHit, 1);
-  EXPECT_EQ(Tempo, 35);
-  EXPECT_EQ(PitchSensitivity, 70);
-  EXPECT_EQ(SongPartVoice, 0);
-  EXPECT_EQ(BeatClicks, 0);
-  EXPECT_EQ(PlayAccompaniment, 0);
-  EXPECT_EQ(PitchWithAmplitudeEnvelope, 0);
+  EXPECT_EQ(LessonOptionsCells.NoteAssistance, 2);
+  EXPECT_STREQ(NoteAssistanceNames[LessonOptionsCells.NoteAssistance], "FirstNoteOnly");
+  EXPECT_EQ(LessonOptionsCells.WaitTillHit, 1);
+  EXPECT_EQ(LessonOptionsCells.Tempo, 35);
+  EXPECT_EQ(LessonOptionsCells.PitchSensitivity, 70);
+  EXPECT_EQ(LessonOptionsCells.SongPartVoice, 0);
+  EXPECT_EQ(LessonOptionsCells.BeatClicks, 0);
+  EXPECT_EQ(LessonOptionsCells.PlayAccompaniment, 0);
+  EXPECT_EQ(LessonOptionsCells.PitchWithAmplitudeEnvelope, 0);
   EXPECT_EQ(ExerciseOptionsPhase, 0);
   EXPECT_EQ(ExerciseOptionsFont, 2);
   EXPECT_EQ(built, 1);
   CurrentLesson = 25;
   PrepareExerciseOptions();
-  EXPECT_EQ(CountOff, 2);
-  EXPECT_EQ(Tempo, 40);
+  EXPECT_EQ(LessonOptionsCells.CountOff, 2);
+  EXPECT_EQ(LessonOptionsCells.Tempo, 40);
   CurrentLesson = 8;
   PrepareExerciseOptions();
-  EXPECT_EQ(AssistanceClick, 5);
-  EXPECT_EQ(AssistanceVoice, 0);
-  BuildExerciseOptionsControls = nullptr;
+  EXPECT_EQ(LessonOptionsCells.AssistanceClick, 5);
+  EXPECT_EQ(LessonOptionsCells.AssistanceVoice, 0);
+  EXPECT_EQ(built, 3);
 }
 
 TEST(LessonTables, LessonToScreenRule) {

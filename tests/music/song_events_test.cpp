@@ -16,11 +16,11 @@ void LoadSong(const std::string& notes, const std::string& chords, int32_t tempo
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "n.txt", notes);
   testsupport::WriteFile(dir / "c.txt", chords);
-  Tempo = tempo;
+  LessonOptionsCells.Tempo = tempo;
   CurrentTessitura = 0;
   ReadAbcFile(dir / "n.txt", AbcNoteEvents, kAbcEventCapacity, AbcNoteCount, CountEventTable, kCountCapacity,
-              CountEventCount, CurrentKey, MeterBeats, MeterUnit, Tempo, PickupUnits, SongTitle, SongComposer,
-              SongSource);
+              CountEventCount, CurrentKey, MeterBeats, MeterUnit, LessonOptionsCells.Tempo, PickupUnits, SongTitle,
+              SongComposer, SongSource);
   BuildSongNotes();
   ReadAbcChordFile(dir / "c.txt", AbcChordEvents, kAbcEventCapacity, ChordCount);
   BuildSongChords();
@@ -57,7 +57,7 @@ TEST(SongEvents, TimingOfNotesTripletsAndChords) {
 TEST(SongEvents, QTempoReplacesTheOptionAndWindowsFollowSensitivity) {
   SongPitchWindowCents = 50;
   LoadSong("Q:1/4=120\nL:1/4\nA c-c\n", "\"C\"z\n", 60);
-  EXPECT_EQ(Tempo, 120);
+  EXPECT_EQ(LessonOptionsCells.Tempo, 120);
   EXPECT_EQ(LoadedTempo, 120);
   EXPECT_NEAR(SongNotes[0].UpperFrequency, 452.893, 1e-3);
   EXPECT_NEAR(SongNotes[0].LowerFrequency, 427.474, 1e-3);

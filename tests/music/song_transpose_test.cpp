@@ -48,13 +48,13 @@ class SongTables : public testing::Test {
     for (int i = 0; i <= 5; ++i) SongNotes[i] = LoadedSongNotes[i];
     for (int i = 0; i <= 2; ++i) SongChords[i] = LoadedSongChords[i];
     LoadedKey = CurrentKey = 0;
-    Transpose = 0;
+    LessonOptionsCells.Transpose = 0;
     CurrentExerciseType = 3;  // NoteOk: syllables follow the pitch
     SongPitchWindowCents = 50;
     MsPerBeat = 500;
   }
   void TearDown() override {
-    Transpose = 0;
+    LessonOptionsCells.Transpose = 0;
     CurrentKey = 0;
     CurrentExerciseType = 0;
   }
@@ -108,7 +108,7 @@ TEST_F(SongTables, PitchWindowsInCents) {
 }
 
 TEST_F(SongTables, TransposeUpThenBackRestoresTheLoadedSong) {
-  Transpose = 2;
+  LessonOptionsCells.Transpose = 2;
   TransposeSong();
   EXPECT_EQ(SongNotes[0].Pitch, 29);
   EXPECT_EQ(SongNotes[2].Pitch, 32);
@@ -116,10 +116,10 @@ TEST_F(SongTables, TransposeUpThenBackRestoresTheLoadedSong) {
   EXPECT_EQ(SongNotes[0].Syllable, "Re");
   EXPECT_EQ(SongChords[0].ChordCode, 170);
   EXPECT_EQ(SongChords[0].SymbolText, "D");
-  Transpose = 3;  // computed from the loaded song, not from +2
+  LessonOptionsCells.Transpose = 3;  // computed from the loaded song, not from +2
   TransposeSong();
   EXPECT_EQ(SongNotes[0].Pitch, 30);
-  Transpose = 0;
+  LessonOptionsCells.Transpose = 0;
   TransposeSong();
   for (int i = 0; i <= 5; ++i) {
     EXPECT_EQ(SongNotes[i].Pitch, LoadedSongNotes[i].Pitch) << i;
@@ -154,7 +154,7 @@ TEST_F(SongTables, SpellingSideFollowsTheKeyAndTheDirection) {
   for (const auto& c : cases) {
     SetUp();
     LoadedKey = CurrentKey = c.loadedKey;
-    Transpose = c.transpose;
+    LessonOptionsCells.Transpose = c.transpose;
     TransposeSong();
     SCOPED_TRACE(testing::Message() << "key " << c.loadedKey << " transpose " << c.transpose);
     EXPECT_EQ(SongNotes[c.note].WrittenStaffCode, c.written);
@@ -166,10 +166,10 @@ TEST_F(SongTables, SpellingSideFollowsTheKeyAndTheDirection) {
   // From D flat: +1 writes flats, a further +3 (without passing 0) follows key 0's rule: sharps.
   SetUp();
   LoadedKey = CurrentKey = 2;
-  Transpose = 1;
+  LessonOptionsCells.Transpose = 1;
   TransposeSong();
   EXPECT_EQ(PreferFlats, 1);
-  Transpose = 3;
+  LessonOptionsCells.Transpose = 3;
   TransposeSong();
   EXPECT_EQ(PreferFlats, 0);
   EXPECT_EQ(SongNotes[0].Mark, '^');  // C + 3 = D sharp

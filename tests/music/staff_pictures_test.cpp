@@ -538,11 +538,11 @@ TEST_F(StaffPictures, SingingScreenNotesCurveAndCursor) {
   SongTimeMs = 1500;
   MeterUnit = 4;
   MeterBeats = 3;
-  Tempo = 60;
+  LessonOptionsCells.Tempo = 60;
   CurrentKey = 0;
-  BlindExercise = 0;
-  PitchProgression = 1;
-  PitchWithAmplitudeEnvelope = 0;
+  LessonOptionsCells.BlindExercise = 0;
+  LessonOptionsCells.PitchProgression = 1;
+  LessonOptionsCells.PitchWithAmplitudeEnvelope = 0;
   NextTickDelay = 10;
   for (int i = 0; i < 4; ++i) SongNotes[i] = SongEvent{};
   NoteCount = 3;
@@ -590,7 +590,7 @@ TEST_F(StaffPictures, SingingScreenNotesCurveAndCursor) {
   EXPECT_EQ(p.Dark(18, 626, 250, 642), 0);
 
   NextTickDelay = 0;
-  BlindExercise = 1;
+  LessonOptionsCells.BlindExercise = 1;
   DrawSingingScreen(1500, 2, 0);
   p = Picture::Read();
   EXPECT_GT(p.Dark(18, 626, 250, 642), 30) << "processor speed too slow";
@@ -606,8 +606,8 @@ TEST_F(StaffPictures, SingingScreenNotesCurveAndCursor) {
   EXPECT_TRUE(OnLine(p, 928, 300, {102, 0, 255})) << "the time cursor at x 928";
   EXPECT_TRUE(OnLine(p, 928, 560, {102, 0, 255}));
   for (int y = 565; y <= 612; ++y) EXPECT_FALSE(OnLine(p, 928, y, {102, 0, 255})) << "at y " << y;
-  BlindExercise = 0;
-  PitchProgression = 0;
+  LessonOptionsCells.BlindExercise = 0;
+  LessonOptionsCells.PitchProgression = 0;
   glDisable(GL_DEPTH_TEST);
 }
 

@@ -49,8 +49,8 @@ class ExerciseResultTest : public ScreensTest {
     SetUserTessitura(2, 2);
     Select(1);
     ClearTake();
-    WaitTillHit = 0;
-    BeatAccuracy = 12;
+    LessonOptionsCells.WaitTillHit = 0;
+    LessonOptionsCells.BeatAccuracy = 12;
   }
   // A finished run of lesson `lesson` with these points, evaluated and shown
   // for `frames` frames.
@@ -217,8 +217,8 @@ TEST_F(ExerciseResultTest, RhythmDeviationsAreCountedByLengthClass) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.beatAccuracy * 10 + k.waitTillHit);
     Users[1].RhythmStats = {};
-    BeatAccuracy = k.beatAccuracy;
-    WaitTillHit = k.waitTillHit;
+    LessonOptionsCells.BeatAccuracy = k.beatAccuracy;
+    LessonOptionsCells.WaitTillHit = k.waitTillHit;
     Finish(5, 1, 10);
     const RhythmStats& r = Users[1].RhythmStats[3];  // 16 units: class 3
     EXPECT_EQ(r.Notes, k.notes);
@@ -231,8 +231,8 @@ TEST_F(ExerciseResultTest, RhythmDeviationsAreCountedByLengthClass) {
   // A note whose song start a hold had moved on by 400 ms: its onset 910 ms
   // into the capture is 10 ms late.
   Users[1].RhythmStats = {};
-  WaitTillHit = 0;
-  BeatAccuracy = 12;
+  LessonOptionsCells.WaitTillHit = 0;
+  LessonOptionsCells.BeatAccuracy = 12;
   note(1, 'd', 16, 500, 40131, 400);
   NoteTrackIndex = 2;
   Finish(5, 1, 10);
@@ -262,7 +262,7 @@ TEST_F(ExerciseResultTest, RhythmOfATakeAsTheJudgingRecordsIt) {
     RecordNoteOnsetLevel(Round(at * 44.1) - 300, 12000, 300);
   }
   NoteTrackIndex = 4;
-  BeatAccuracy = 5;  // 50 ms
+  LessonOptionsCells.BeatAccuracy = 5;  // 50 ms
   Finish(5, 1, 10);
   Restart();
   const RhythmStats& r = Users[1].RhythmStats[3];  // quarter notes
@@ -285,10 +285,11 @@ TEST_F(ExerciseResultTest, KeysShowAlertsAndExitEndsTheProgram) {
   EXPECT_EQ(AlertLines[0], "Click \"ChangeLesson\"");
   Key(27);
   FocusedButton = &S.ChangeLessonButton;
-  BeatAccuracy = -99;
+  LessonOptionsCells.BeatAccuracy = -99;
   Key(13);
   EXPECT_EQ(ScreenState, ScreenLessonMenu);
-  EXPECT_EQ(BeatAccuracy, LessonOptionTable[4].BeatAccuracy);  // the lesson's options back in their cells
+  EXPECT_EQ(LessonOptionsCells.BeatAccuracy,
+            LessonOptionTable[4].BeatAccuracy);  // the lesson's options back in their cells
   Finish(4, kNameInterval, 50);
   EXPECT_EQ(S.PreviousUserScore, 50);  // every entry evaluates again
   ClickOn(S.ExitButton);

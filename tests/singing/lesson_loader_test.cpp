@@ -106,8 +106,8 @@ TEST_F(BuiltLessons, EveryLessonLoadsAndBuildsItsAccompanimentOnce) {
     EXPECT_GT(NoteCount, 0);
     EXPECT_GT(ChordCount, 0);
     EXPECT_TRUE(MeterUnit == 2 || MeterUnit == 4 || MeterUnit == 8);
-    EXPECT_EQ(Tempo, LessonOptionTable[lesson].Tempo);
-    const std::string wav = ResolvePath(AccompanimentWavName(LessonFolderNames[lesson], Tempo));
+    EXPECT_EQ(LessonOptionsCells.Tempo, LessonOptionTable[lesson].Tempo);
+    const std::string wav = ResolvePath(AccompanimentWavName(LessonFolderNames[lesson], LessonOptionsCells.Tempo));
     EXPECT_TRUE(FileExists(wav)) << wav;
     AwaitAccompaniment();
     ALint size = 0;
@@ -184,7 +184,7 @@ TEST_F(BuiltLessons, LessonTwentyNinePrefersItsReadyAccompaniment) {
   ALint size = 0;
   alGetBufferi(SampleBuffers[254], AL_SIZE, &size);
   EXPECT_EQ(size, 44100);
-  EXPECT_FALSE(FileExists(ResolvePath(AccompanimentWavName("Lesson26", Tempo))));
+  EXPECT_FALSE(FileExists(ResolvePath(AccompanimentWavName("Lesson26", LessonOptionsCells.Tempo))));
 }
 
 // A damaged cached WAV is built again from the lesson's MIDI file rather than
@@ -243,7 +243,7 @@ TEST_F(BuiltLessons, AnAccompanimentPlayedRightAfterTheLoadIsWhole) {
     alGetBufferi(SampleBuffers[254], AL_BITS, &bits);
     EXPECT_EQ(static_cast<ALuint>(attached), SampleBuffers[254]);
     EXPECT_EQ(state, AL_PLAYING);
-    const std::string wav = ResolvePath(AccompanimentWavName(LessonFolderNames[lesson], Tempo));
+    const std::string wav = ResolvePath(AccompanimentWavName(LessonFolderNames[lesson], LessonOptionsCells.Tempo));
     EXPECT_EQ(size, FileSize(wav) - 44);
     EXPECT_EQ(frequency, 44100);
     EXPECT_EQ(channels, 1);
@@ -272,7 +272,7 @@ TEST_F(BuiltLessons, ACachedWavWithoutSoundStops) {
 TEST_F(BuiltLessons, TempoChangesMakeANewCachedFile) {
   CurrentLesson = 10;
   PrepareExerciseOptions();
-  Tempo = 120;
+  LessonOptionsCells.Tempo = 120;
   // The note file names the table's tempo; without a Q: field the option holds.
   testsupport::WriteFile(dir_ / "Lesson7/ABC-Notes.txt", "M:4/4\nL:1/4\nK:C\nC D E F | G A B c | d e |]\n");
   LessonLoaderDisplay();
@@ -437,7 +437,7 @@ TEST_F(FixtureLesson, IntroductionTempoMustMatchTheTable) {
   EXPECT_STOP(kStopLoaderTempo, Load(1));
   Write("Q:1/4=60\nL:1/4\nA A A A A A A A A\n", "z\n", "Pitch\n1\n0;8;f;27-39;a;36;n.\n", "Introduction");
   Load(2);
-  EXPECT_EQ(Tempo, 60);
+  EXPECT_EQ(LessonOptionsCells.Tempo, 60);
 }
 
 }  // namespace

@@ -169,8 +169,8 @@ std::vector<Snapshot> RunLiveTake(const Singing& s, const std::vector<int32_t>& 
   PitchPoints = LoudnessPoints = NoteOkPoints = RhythmPoints = 0;
   PitchPointsAtNoteStart = PartAtNoteStart = 0;
   AccompanimentHeld = 0;
-  PlayAccompaniment = 0;
-  SongPartVoice = 1;
+  LessonOptionsCells.PlayAccompaniment = 0;
+  LessonOptionsCells.SongPartVoice = 1;
   uint32_t random = static_cast<uint32_t>(s.seed);
   std::vector<Snapshot> after;
   SongPartVoiceTick(0, NoteTrackIndex);
@@ -198,9 +198,9 @@ class ReplayJudgingTest : public ::testing::Test {
   void SetUp() override {
     SetSongSoundIo(&sound_);
     SetSong();
-    WaitTillHit = 0;
-    RepeatPartOnMiss = 0;
-    BeatAccuracy = 12;
+    LessonOptionsCells.WaitTillHit = 0;
+    LessonOptionsCells.RepeatPartOnMiss = 0;
+    LessonOptionsCells.BeatAccuracy = 12;
     PageTurnSpanMs = 400;
     PageTurnPhaseMs = 80;
   }
@@ -222,7 +222,7 @@ TEST_F(ReplayJudgingTest, AgreesWithTheLiveJudgingBlockForBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WaitTillHit = c.waitTillHit;
+    LessonOptionsCells.WaitTillHit = c.waitTillHit;
     const std::vector<Snapshot> live = RunLiveTake({c.lateMs, 7}, c.skipAfter);
     std::vector<int32_t> liveHits(BlockPitchHit, BlockPitchHit + kBlocks);
     std::vector<int32_t> liveOnsets(OnsetPitchHit, OnsetPitchHit + kBlocks);
@@ -283,7 +283,7 @@ TEST_F(ReplayJudgingTest, AWiderSensitivityGivesAtLeastAsManyHits) {
 }
 
 TEST_F(ReplayJudgingTest, ASeekEqualsJudgingUpToItsBlock) {
-  WaitTillHit = 1;
+  LessonOptionsCells.WaitTillHit = 1;
   RunLiveTake({90, 5}, {40});
   // Another sensitivity than the take's, so the re-judged state is its own.
   for (int32_t i = 0; i < NoteCount; ++i) SongNotes[i].LowerFrequency = Hz(SongNotes[i].Pitch) / 1.045;
@@ -336,9 +336,9 @@ class ReplayPositionTest : public ReplayJudgingTest {
   void SetUp() override {
     ReplayJudgingTest::SetUp();
     SetReplaySoundIo(&replay_);
-    PlayAccompaniment = 1;
+    LessonOptionsCells.PlayAccompaniment = 1;
     RunLiveTake({60, 3}, {});
-    PlayAccompaniment = 1;
+    LessonOptionsCells.PlayAccompaniment = 1;
     ReanalyseReplayRecording();  // as the replay is prepared: the position at the take's end
   }
   void TearDown() override {

@@ -6,6 +6,7 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include "app/screen_table.h"
 #include "gui/picture.h"
 
 #include <algorithm>
@@ -245,8 +246,8 @@ class ReplayScreensTest : public ::testing::Test {
                            std::string(reinterpret_cast<const char*>(raw.data()), raw.size() * 2));
     for (int32_t i = 0; i < kSungSamples; ++i) RecordingBuffer[i] = raw[i];
     CurrentLesson = 8;
-    WaitTillHit = 0;
-    Tempo = 120;
+    LessonOptionsCells.WaitTillHit = 0;
+    LessonOptionsCells.Tempo = 120;
     MsPerBeat = 1000;
     MeterBeats = 4;
     MeterUnit = 4;
@@ -305,13 +306,16 @@ class ReplayScreensTest : public ::testing::Test {
 
 TEST_F(ReplayScreensTest, CreationResetsTheSoundOptionsAndEntryChoosesTheFocus) {
   const LessonOptions& r = LessonOptionTable[8];
-  CountOff = 3, SongPartVoice = 2, BeatClicks = 4, PlayGuitarChords = 1, PlayAccompaniment = 1;
-  WaitTillHit = 1, Tempo = 77, PitchSensitivity = 333;
+  LessonOptions& o = LessonOptionsCells;
+  o.CountOff = 3, o.SongPartVoice = 2, o.BeatClicks = 4, o.PlayGuitarChords = 1, o.PlayAccompaniment = 1;
+  o.WaitTillHit = 1, o.Tempo = 77, o.Transpose = -5, o.AssistanceClick = 3, o.PitchSensitivity = 333;
   CreateReplayOptionsButtons();
-  EXPECT_EQ(CountOff + SongPartVoice + BeatClicks + PlayGuitarChords + PlayAccompaniment, 0);
-  EXPECT_EQ(WaitTillHit, 1) << "the take's own";
-  EXPECT_EQ(Tempo, 77);
-  EXPECT_EQ(PitchSensitivity, r.PitchSensitivity);
+  EXPECT_EQ(o.CountOff + o.SongPartVoice + o.BeatClicks + o.PlayGuitarChords + o.PlayAccompaniment, 0);
+  EXPECT_EQ(o.WaitTillHit, 1) << "the take's own";
+  EXPECT_EQ(o.Tempo, 77);
+  EXPECT_EQ(o.Transpose, -5);
+  EXPECT_EQ(o.AssistanceClick, 3);
+  EXPECT_EQ(o.PitchSensitivity, r.PitchSensitivity);
   EXPECT_EQ(ReplayOptions.Controls.PitchSensitivityField.Caption, std::to_string(r.PitchSensitivity));
   EXPECT_EQ(ReplayOptions.Controls.CountOff.Caption, "NoCountOff");
   EXPECT_EQ(ReplayOptions.Controls.GuitarChords.On, 1) << "a switch shows the negation of its option";
@@ -363,10 +367,10 @@ TEST_F(ReplayScreensTest, NumberFieldsCommitByTheirRulesAndReturnStartsTheReplay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    WaitTillHit = c.waitTillHit;
+    LessonOptionsCells.WaitTillHit = c.waitTillHit;
     TypeIntoField(*c.field, c.typed);
     EXPECT_EQ(c.field->Caption, c.caption);
-    EXPECT_EQ(c.field == &pitch ? PitchSensitivity : BeatAccuracy, c.value);
+    EXPECT_EQ(c.field == &pitch ? LessonOptionsCells.PitchSensitivity : LessonOptionsCells.BeatAccuracy, c.value);
     EXPECT_EQ(AlertLines[1], c.hint);
     EXPECT_EQ(EditingActive, 0);
     EXPECT_EQ(FocusedButton, &ReplayOptions.Controls.Replay) << "Return moves the focus to Replay";
@@ -374,7 +378,7 @@ TEST_F(ReplayScreensTest, NumberFieldsCommitByTheirRulesAndReturnStartsTheReplay
   // The note windows follow the sensitivity: 120 cents about the note.
   EXPECT_NEAR(SongNotes[0].UpperFrequency, Hz(27) * std::pow(2.0, 120 / 1200.0), 0.01);
   // Letters are not taken; a second Return starts the replay.
-  WaitTillHit = 0;
+  LessonOptionsCells.WaitTillHit = 0;
   Click(ReplayOptionsMouse, pitch);
   Options();
   ReplayOptionsKeyboard('x', 0, 0);
@@ -413,9 +417,9 @@ TEST_F(ReplayScreensTest, ListsOfferTheirEntriesAndSwitchesSetTheirOptions) {
     int32_t items;
     int32_t* option;
     const char* chosen;
-  } cases[] = {{&c.CountOff, 5, &CountOff, "withFirstNote"},
-               {&c.SongPartVoice, 4, &SongPartVoice, "male"},
-               {&c.BeatClicks, 6, &BeatClicks, "halfbeatClicks"}};
+  } cases[] = {{&c.CountOff, 5, &LessonOptionsCells.CountOff, "withFirstNote"},
+               {&c.SongPartVoice, 4, &LessonOptionsCells.SongPartVoice, "male"},
+               {&c.BeatClicks, 6, &LessonOptionsCells.BeatClicks, "halfbeatClicks"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.chosen);
     ReplayOptionsMouse(0, 0, (k.opener->X1 + k.opener->X2) / 2, GlutY(k.opener->Y1 + 9));
@@ -432,9 +436,9 @@ TEST_F(ReplayScreensTest, ListsOfferTheirEntriesAndSwitchesSetTheirOptions) {
     Click(ReplayOptionsMouse, *b);
     Options();
   }
-  EXPECT_EQ(PlayGuitarChords + PlayAccompaniment, 2);
+  EXPECT_EQ(LessonOptionsCells.PlayGuitarChords + LessonOptionsCells.PlayAccompaniment, 2);
   EXPECT_EQ(c.GuitarChords.On, 0);
-  EXPECT_EQ(Scope, LessonOptionTable[8].Scope ? 0 : 1);
+  EXPECT_EQ(LessonOptionsCells.Scope, LessonOptionTable[8].Scope ? 0 : 1);
   Options();
   ASSERT_TRUE(testsupport::SaveWindowPng(std::string(SONOPTRA_BUILD_DIR) + "/replay_options.png"));
 }
@@ -649,7 +653,7 @@ TEST_F(ReplayScreensTest, NoPartBandShowsThroughTheMascots) {
   // The part begins with the song's second note: a stretch before it to pass.
   ExerciseParts[0].FirstNote = 1;
   Options();
-  ASSERT_EQ(ShowMascot, 1) << "the lesson shows Purrlo";
+  ASSERT_EQ(LessonOptionsCells.ShowMascot, 1) << "the lesson shows Purrlo";
   ReplayOptionsKeyboard(13, 0, 0);
   Options();
   ASSERT_EQ(ScreenState, ScreenReplayPlayer);

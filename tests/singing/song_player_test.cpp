@@ -67,10 +67,16 @@ struct RecordingSound final : SongSoundIo {
 void ResetSong() {
   testsupport::StartSongCells();
   AccompanimentBlockShift = PartStartBlock = 0;
-  WaitTillHit = 0;
-  PlayAccompaniment = 0;
-  PlayGuitarChords = 1;
-  BeatAccuracy = 12;
+  PageTurnRunning = PageTurnGrowing = 0;
+  PageTurnOffsetMs = ScoreViewTime = ScoreScrollOrigin = FirstVisibleNote = 0;
+  LessonOptionsCells.WaitTillHit = 0;
+  LessonOptionsCells.PlayAccompaniment = 0;
+  LessonOptionsCells.PlayGuitarChords = 1;
+  LessonOptionsCells.BeatAccuracy = 12;
+  for (int32_t b = 0; b < 64; ++b) {
+    OnsetTime[b] = 0;
+    BlockPitchHit[b] = BlockLoudnessHit[b] = OnsetPitchHit[b] = 0;
+  }
 }
 
 // A note table: one note per entry of (letter, pitch, start, length), the
@@ -214,7 +220,7 @@ TEST_F(SongPlayerTest, CountTrackClickPatternsPerSetting) {
     SetCountFixture();
     ResetSong();
     sound.calls.clear();
-    BeatClicks = AssistanceClick = c.setting;
+    LessonOptionsCells.BeatClicks = LessonOptionsCells.AssistanceClick = c.setting;
     std::vector<int32_t> heard;
     for (int32_t i = 0; i < CountEventCount; ++i) {
       const std::size_t before = sound.calls.size();
@@ -237,7 +243,7 @@ TEST_F(SongPlayerTest, CountTrackClickPatternsPerSetting) {
 
 TEST_F(SongPlayerTest, DueRuleWaitsAndStandsStillOnAPlayedEvent) {
   SetCountFixture();
-  BeatClicks = 1;
+  LessonOptionsCells.BeatClicks = 1;
   SongStartTime = 40;
   BeatClicksTick(39, CountTrackIndex);  // count 0 is due at 40
   EXPECT_EQ(CountTrackIndex, 0);
@@ -262,7 +268,7 @@ TEST_F(SongPlayerTest, DueRuleWaitsAndStandsStillOnAPlayedEvent) {
 
   // The melody track aims at the end of the note before the waiting one.
   SetNotes({{'c', 27, 0, 300}, {'d', 29, 300, 400}});
-  SongPartVoice = 1;
+  LessonOptionsCells.SongPartVoice = 1;
   SongStartTime = 0;
   SongPartVoiceTick(0, NoteTrackIndex);
   EXPECT_EQ(NextNoteTime, 300);
@@ -292,7 +298,7 @@ TEST_F(SongPlayerTest, CountOffSlotsPerAssistanceClickInThreeFour) {
     SCOPED_TRACE(c.setting);
     ResetSong();
     sound.calls.clear();
-    AssistanceClick = c.setting;
+    LessonOptionsCells.AssistanceClick = c.setting;
     std::vector<int32_t> heard;
     for (int32_t k = 0; k < 16; ++k) {
       const int32_t now = NextCountTime;
@@ -359,7 +365,7 @@ TEST_F(SongPlayerTest, CountOffClickTrackPlacesEachClickAtItsCountsSample) {
     SCOPED_TRACE(setting);
     ResetSong();
     sound.calls.clear();
-    AssistanceClick = setting;
+    LessonOptionsCells.AssistanceClick = setting;
     // The slots the ticks give, and where.
     std::vector<std::pair<int64_t, int32_t>> clicks;
     for (int32_t k = 0; NextCountTime < 1830; ++k) {
@@ -416,7 +422,7 @@ TEST_F(SongPlayerTest, MelodyTiesRestsAndOnsets) {
             {'d', 70, 800, 200},          // beyond the flute's samples: silence
             {'e', 31, 1000, 200, ' ', 3}, // tied continuation with nothing sounding: silent
             {'f', 32, 1200, 200, 'T'}});
-  SongPartVoice = 1;
+  LessonOptionsCells.SongPartVoice = 1;
   const std::vector<std::vector<Call>> expected = {
       {},
       {{'s', kMelodySource, 25, StartGain::Half}},
@@ -440,7 +446,7 @@ TEST_F(SongPlayerTest, MelodyTiesRestsAndOnsets) {
   ResetSong();
   sound.calls.clear();
   SetNotes({{'c', 27, 0, 200}, {'d', 29, 200, 200}});
-  AssistanceVoice = 2;
+  LessonOptionsCells.AssistanceVoice = 2;
   SongBlockCounter = 4;
   AssistanceVoiceTick(0, NoteTrackIndex);
   ReplaySongPartVoiceTick(200, NoteTrackIndex);
@@ -502,7 +508,7 @@ TEST_F(SongPlayerTest, ChordTrackSymbolsSwitchAndCodesOutsideTheSamplesAreSilent
       SongChords[i].ChordCode = chords[i].code;
     }
   }
-  PlayGuitarChords = 1;
+  LessonOptionsCells.PlayGuitarChords = 1;
   const std::vector<std::vector<Call>> expected = {
       {{'s', kChordSource, 160, StartGain::Half}},
       {},  // no symbol: C rings on
@@ -512,7 +518,7 @@ TEST_F(SongPlayerTest, ChordTrackSymbolsSwitchAndCodesOutsideTheSamplesAreSilent
   };
   for (int32_t i = 0; i < ChordCount; ++i) {
     SCOPED_TRACE(i);
-    if (i == 4) PlayGuitarChords = 0;
+    if (i == 4) LessonOptionsCells.PlayGuitarChords = 0;
     sound.calls.clear();
     GuitarChordsTick(100 * i, ChordTrackIndex);
     EXPECT_EQ(sound.calls, expected[i]);
@@ -552,7 +558,7 @@ TEST_F(SongPlayerTest, TimingPointsAtTheWindowsEdgesAndCentre) {
     // The note was held up by 300 ms of song start: it is due at 700 + 300.
     SongNoteIndex = 0;
     SongStartTime = 300;
-    BeatAccuracy = c.accuracy;
+    LessonOptionsCells.BeatAccuracy = c.accuracy;
     SongNotes[0].OnsetPeakPosition = 44100 + c.offset;
     SongNotes[0].OnsetPeakLevel = c.onsetLevel;
     SongNotes[0].MidPeakLevel = c.midLevel;
@@ -823,8 +829,8 @@ TEST_F(JudgingTest, LoudnessThresholds) {
 
 TEST_F(JudgingTest, WaitTillHitHoldsPausesAndResumes) {
   SetNotes({{'c', 27, 0, 1000}, {'d', 29, 1000, 1000}});
-  WaitTillHit = 1;
-  PlayAccompaniment = 1;
+  LessonOptionsCells.WaitTillHit = 1;
+  LessonOptionsCells.PlayAccompaniment = 1;
   AccompanimentBlockShift = 2;
   SongNotes[0].PlayedAt = 0;
   // Silence: below, no hold until the note was played more than 200 ms ago.
@@ -881,7 +887,7 @@ TEST_F(JudgingTest, WaitTillHitHoldsPausesAndResumes) {
 
 TEST_F(JudgingTest, WithoutAccompanimentTheHoldPausesNothing) {
   SetNotes({{'c', 27, 0, 1000}, {'d', 29, 1000, 1000}});
-  WaitTillHit = 1;
+  LessonOptionsCells.WaitTillHit = 1;
   SongNotes[0].PlayedAt = 0;
   Judge(10, 0);
   EXPECT_EQ(HoldBlockCount, 1);

@@ -39,9 +39,9 @@ struct SongScoreRules : ::testing::Test {
     SongTimeMs = 0;
     CountEventCount = 0;
     CountCurvePointCount = 0;
-    CountingHints = 1;
-    OnBeatHints = 1;
-    BeatAccuracy = 12;
+    LessonOptionsCells.CountingHints = 1;
+    LessonOptionsCells.OnBeatHints = 1;
+    LessonOptionsCells.BeatAccuracy = 12;
     AudioClock = 0;
   }
   static SongEvent& Note(int i, int startMs, int staffCode, char letter = 'c') {
@@ -406,7 +406,7 @@ TEST_F(SongScoreRules, CountSyllablesShownOnBeatsAndNoteStarts) {
   EXPECT_EQ(texts[1].Colour, (ScoreColour{0.8f, 0.8f, 0.4f})) << "a rest starts on it";
   EXPECT_EQ(texts[2].Colour, (ScoreColour{0.1f, 0.1f, 0.1f}));
   EXPECT_EQ(texts[2].X, 150 + 10 + 750);
-  CountingHints = 0;
+  LessonOptionsCells.CountingHints = 0;
   EXPECT_TRUE(BuildCountSyllables().empty());
 }
 
@@ -556,7 +556,7 @@ TEST_F(SongScoreRules, OnBeatHintsByPeakAndLevels) {
     }
   }
   // With no tolerance only a peak exactly on E counts as on time.
-  BeatAccuracy = 0;
+  LessonOptionsCells.BeatAccuracy = 0;
   SongNotes[1].OnsetPeakLevel = 9000;
   SongNotes[1].MidPeakLevel = 0;
   SongNotes[1].Letter = 'c';
@@ -590,7 +590,7 @@ TEST_F(SongScoreRules, OnBeatHintOfTheFirstNoteWhileLaterNotesExist) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].Colour, (ScoreColour{1, 1, 0}));
   EXPECT_NEAR(lines[0].X, 400 + 151, 0.03);
-  OnBeatHints = 0;
+  LessonOptionsCells.OnBeatHints = 0;
   EXPECT_TRUE(BuildOnBeatHints().empty());
 }
 

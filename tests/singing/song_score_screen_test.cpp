@@ -61,8 +61,8 @@ void LoadFixtureSong() {
   testsupport::WriteFile(dir / "ABC-Notes.txt", kTune);
   testsupport::WriteFile(dir / "ABC-Chords.txt", kChords);
   ReadAbcFile(dir / "ABC-Notes.txt", AbcNoteEvents, kAbcEventCapacity, AbcNoteCount, CountEventTable, kCountCapacity,
-              CountEventCount, CurrentKey, MeterBeats, MeterUnit, Tempo, PickupUnits, SongTitle, SongComposer,
-              SongSource);
+              CountEventCount, CurrentKey, MeterBeats, MeterUnit, LessonOptionsCells.Tempo, PickupUnits, SongTitle,
+              SongComposer, SongSource);
   BuildSongNotes();
   ReadAbcChordFile(dir / "ABC-Chords.txt", AbcChordEvents, kAbcEventCapacity, ChordCount);
   BuildSongChords();
@@ -141,10 +141,11 @@ struct SongScoreScreen : ::testing::Test {
     for (int step = 187; step <= 302; ++step) LoadImages7Step(step);
     LoadFixtureSong();
     SingFixtureTake();
-    BlindExercise = 0;
-    PitchProgression = AmplitudeProgression = OnBeatHints = CountingHints = 1;
-    PitchWithAmplitudeEnvelope = 0;
-    Scope = ShowMascot = 0;
+    LessonOptionsCells.BlindExercise = 0;
+    LessonOptionsCells.PitchProgression = LessonOptionsCells.AmplitudeProgression = LessonOptionsCells.OnBeatHints =
+        LessonOptionsCells.CountingHints = 1;
+    LessonOptionsCells.PitchWithAmplitudeEnvelope = 0;
+    LessonOptionsCells.Scope = LessonOptionsCells.ShowMascot = 0;
     CurrentPartFirst = CurrentPartLast = -1;
     PageTurnRunning = 0;
     NextTickDelay = 10;
@@ -216,7 +217,7 @@ TEST_F(SongScoreScreen, CompactLayoutAndBlindFull) {
   EXPECT_GT(p.Dark(5, 665, 170, 745), 100) << "score panel";
 
   NextTickDelay = 0;
-  BlindExercise = 1;
+  LessonOptionsCells.BlindExercise = 1;
   DrawSongScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
   testsupport::SaveWindowPng(ReviewPath("song_score_blind"));
   p = Picture::Read();

@@ -100,7 +100,7 @@ void KickSong(char lastLetter, char nextLetter, int32_t nextTie) {
   SongStartTime = 1000;
   NoteTrackIndex = 1;
   SongBlockCounter = 30;
-  RhythmKick = 1;
+  LessonOptionsCells.RhythmKick = 1;
 }
 
 TEST(MascotSprites, ConductingMascotKicksBeforeASungNote) {
@@ -124,7 +124,7 @@ TEST(MascotSprites, ConductingMascotKicksBeforeASungNote) {
   };
   for (const Case& c : cases) {
     KickSong(c.last, c.next, c.tie);
-    RhythmKick = static_cast<uint8_t>(c.kick);
+    LessonOptionsCells.RhythmKick = static_cast<uint8_t>(c.kick);
     AudioClock = 5000 - c.dueIn;
     EXPECT_EQ(ConductingMascotPose().Animation, c.shows) << c.what;
   }
@@ -348,7 +348,7 @@ TEST_F(SymbolDrawing, NotesRestsLedgerLinesCoverAndDot) {
 
 TEST_F(SymbolDrawing, MascotAndCountOffSprites) {
   KickSong('c', 'd', 0);
-  ShowMascot = 1;
+  LessonOptionsCells.ShowMascot = 1;
   ScoreStartX = 177;
   ScoreScrollOrigin = 4000;
   PixelsPerMs = 0.2f;
@@ -371,12 +371,12 @@ TEST_F(SymbolDrawing, MascotAndCountOffSprites) {
   EXPECT_GT(p.Dark(80, 278, 100, 300), 10) << "the beat number";
 
   glClear(GL_COLOR_BUFFER_BIT);
-  ShowMascot = 0;
+  LessonOptionsCells.ShowMascot = 0;
   DrawConductingMascot();
   p = Picture::Read();
   EXPECT_EQ(p.Dark(0, 0, 1124, 775), 0);
   EXPECT_EQ(p.Count(0, 80, 1124, 320, [](int r, int g, int b) { return !(r == g && g == b); }), 0) << "mascot switched off";
-  ShowMascot = 1;
+  LessonOptionsCells.ShowMascot = 1;
 }
 
 TEST_F(SymbolDrawing, ScopeTraceBaselineAndFrequency) {
@@ -388,11 +388,11 @@ TEST_F(SymbolDrawing, ScopeTraceBaselineAndFrequency) {
   ScopeTriggerKind = 1;
   SongBlockCounter = 3;
   BlockFrequency[3] = 441;
-  Scope = 0;
+  LessonOptionsCells.Scope = 0;
   DrawScope();
   Picture p = Picture::Read();
   EXPECT_EQ(p.Count(140, 0, 460, 70, [](int r, int g, int b) { return !(r == g && g == b); }), 0) << "Scope off";
-  Scope = 1;
+  LessonOptionsCells.Scope = 1;
   DrawScope();
   testsupport::SaveWindowPng(ReviewPath("singing_symbols_scope"));
   p = Picture::Read();
@@ -405,7 +405,7 @@ TEST_F(SymbolDrawing, ScopeTraceBaselineAndFrequency) {
   const TextColour m = kScopeMagenta;
   EXPECT_GT(p.Near(440, 31, 454, 33, m.r, m.g, m.b), 5) << "the baseline reaches 454";
   EXPECT_GT(p.Near(364, 8, 460, 26, m.r, m.g, m.b), 40) << "the frequency text";
-  Scope = 0;
+  LessonOptionsCells.Scope = 0;
 }
 
 TEST_F(SymbolDrawing, TheDataFolderPicturesTogether) {
@@ -445,7 +445,7 @@ TEST_F(SymbolDrawing, TheDataFolderPicturesTogether) {
   DrawNoteCover(850);
   // The cat kicking before a note, the count-off conductor and the idle cat.
   KickSong('c', 'd', 0);
-  ShowMascot = 1;
+  LessonOptionsCells.ShowMascot = 1;
   ScoreScrollOrigin = 4000;
   PixelsPerMs = 0.5f;
   AudioClock = 5000 - 170;
@@ -462,10 +462,10 @@ TEST_F(SymbolDrawing, TheDataFolderPicturesTogether) {
     SmoothedWindow[i] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * i / 100.2) + 4000 * std::sin(2 * M_PI * i / 50.1));
     PitchDetection.PitchEventMap[i] = i % 100 == 7 ? 1 : 0;
   }
-  Scope = 1;
+  LessonOptionsCells.Scope = 1;
   BlockFrequency[10] = 440.12;
   DrawScope();
-  Scope = 0;
+  LessonOptionsCells.Scope = 0;
   ASSERT_TRUE(testsupport::SaveWindowPng(ReviewPath("singing_symbols_images")));
   const Picture p = Picture::Read();
   auto inked = [](int r, int g, int b) { return r + g + b < 600; };

@@ -116,8 +116,8 @@ class SungTakeTest : public SoundServerTakeTest {
     CurrentTessitura = 0;
     SongPitchWindowCents = 50;
     ReadAbcFile(lesson + "ABC-Notes.txt", AbcNoteEvents, kAbcEventCapacity, AbcNoteCount, CountEventTable,
-                kCountCapacity, CountEventCount, CurrentKey, MeterBeats, MeterUnit, Tempo, PickupUnits, SongTitle,
-                SongComposer, SongSource);
+                kCountCapacity, CountEventCount, CurrentKey, MeterBeats, MeterUnit, LessonOptionsCells.Tempo,
+                PickupUnits, SongTitle, SongComposer, SongSource);
     BuildSongNotes();
     ReadAbcChordFile(lesson + "ABC-Chords.txt", AbcChordEvents, kAbcEventCapacity, ChordCount);
     BuildSongChords();
@@ -128,13 +128,13 @@ class SungTakeTest : public SoundServerTakeTest {
     for (int32_t slot = 220; slot <= 247; ++slot) LoadSlot(slot);
     for (int32_t i = 0; i < NoteCount; ++i) LoadSlot(SongNotes[i].Pitch - 2);
     for (int32_t i = 0; i < ChordCount; ++i) LoadSlot(SongChords[i].ChordCode);
-    BeatClicks = 1;
-    AssistanceClick = 1;
-    SongPartVoice = 1;
-    PlayGuitarChords = 1;
-    PlayAccompaniment = 0;
-    WaitTillHit = 0;
-    BeatAccuracy = 12;
+    LessonOptionsCells.BeatClicks = 1;
+    LessonOptionsCells.AssistanceClick = 1;
+    LessonOptionsCells.SongPartVoice = 1;
+    LessonOptionsCells.PlayGuitarChords = 1;
+    LessonOptionsCells.PlayAccompaniment = 0;
+    LessonOptionsCells.WaitTillHit = 0;
+    LessonOptionsCells.BeatAccuracy = 12;
   }
 
   // One take: a bar of count-off (in which a quiet marker written into the

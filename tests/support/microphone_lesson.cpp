@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/screen_table.h"
 #include "app/startup.h"
 #include "core/learner.h"
 #include "core/screens.h"

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/start_screen.h"
+#include "app/startup.h"
 #include "app/terminate_screen.h"
 #include "core/learner.h"
 #include "core/page_trim.h"
@@ -365,10 +366,7 @@ void RecordInitialProgramCells() {
        WorkBetweenTicks, CaptureRunning, CaptureStartPending, ConsumedSampleCount, CaptureSamplesHeld, NextCountTime,
        NextNoteTime, NextChordTime);
   // The lesson's options and points.
-  KEEP(NoteAssistance, AssistanceVoice, AssistanceClick, RhythmKick, BlindExercise, WaitTillHit, RepeatPartOnMiss,
-       CountOff, Tempo, Transpose, PitchSensitivity, BeatAccuracy, PitchProgression, PitchWithAmplitudeEnvelope,
-       AmplitudeProgression, OnBeatHints, CountingHints, Scope, ShowMascot, SongPartVoice, PlayGuitarChords,
-       BeatClicks, PlayAccompaniment);
+  KEEP(LessonOptionsCells);
   // A chord being played, the voices sounding and the points panel's flash.
   KEEP(ChordPlaybackState, ChordPlaybackCountdown, ChordPlaybackWait, ChordPlaybackSingleWait, ChordSequenceTimes,
        ChordSequenceVoiceCount, MarkSoundingVoices, PlayedVoiceCount, PointsHighlightPhase, PointsHighlightTicks);
@@ -426,6 +424,9 @@ void ResetProgramCells() {
   CloseLogFile();
   for (const std::unique_ptr<Cell>& cell : Recorded()) cell->Restore();
   ResetToolkitState();
+  // The floors wired as start-up wires them: a routine a test registered in
+  // place of the program's (or none) is gone before the next test.
+  RegisterFloorRoutines();
   KeepSoundOutputAwake(false);
   RestoreEnvironment();
   GTEST_FLAG_SET(death_test_style, InitialDeathTestStyle());

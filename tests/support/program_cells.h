@@ -13,8 +13,9 @@ namespace testsupport {
 void RecordInitialProgramCells();
 // Closes the sound devices an earlier test left open, deletes the pictures'
 // textures it left in the test window, closes its log, and puts every
-// recorded cell back, and the environment and the death tests' style as the
-// binary started.
+// recorded cell back (the toolkit's shared state and the floors' registered
+// routines among them), and the environment and the death tests' style as
+// the binary started.
 void ResetProgramCells();
 // The names of the cells the reset puts back, and of the constants that the
 // program computes as it starts, which lie among the cells but never change.

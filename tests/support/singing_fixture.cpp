@@ -18,13 +18,13 @@
 namespace testsupport {
 
 void ResetPlainTakeOptions() {
-  NoteAssistance = 0;
-  WaitTillHit = 0;
-  RepeatPartOnMiss = 0;
-  PlayAccompaniment = 0;
-  BeatClicks = 0;
-  SongPartVoice = 0;
-  PlayGuitarChords = 0;
+  LessonOptionsCells.NoteAssistance = 0;
+  LessonOptionsCells.WaitTillHit = 0;
+  LessonOptionsCells.RepeatPartOnMiss = 0;
+  LessonOptionsCells.PlayAccompaniment = 0;
+  LessonOptionsCells.BeatClicks = 0;
+  LessonOptionsCells.SongPartVoice = 0;
+  LessonOptionsCells.PlayGuitarChords = 0;
   SongPitchWindowCents = 50;
   EventDue = 0;
   ListOpen = 0;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "app/startup.h"
 #include "media/sound_devices.h"
 #include "support/helpers.h"
 #include "support/program_cells.h"
@@ -38,8 +37,6 @@ void EndForkedChildQuietly(int status, void*) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   pthread_atfork(nullptr, nullptr, [] { on_exit(EndForkedChildQuietly, nullptr); });
-  // The floors are wired as the program wires them at start-up.
-  RegisterFloorRoutines();
   testsupport::RecordInitialProgramCells();
   ::testing::UnitTest::GetInstance()->listeners().Append(new StartFromInitialCells);
   const int result = RUN_ALL_TESTS();

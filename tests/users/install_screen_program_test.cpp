@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/screen_table.h"
 #include "core/program_cells.h"
 #include "core/screens.h"
 #include "support/helpers.h"

@@ -184,12 +184,12 @@ TEST_F(LessonMenuTest, TheIntroSkipSwitchIsStoredPerLearnerAndLesson) {
 TEST_F(LessonMenuTest, ChoosingALessonMakesItThePlaceAndLeadsToTheLoader) {
   Enter(12);
   ClickOn(S.SkipToggles[0]);  // lesson 9 skips its overview
-  BeatAccuracy = -99;
+  LessonOptionsCells.BeatAccuracy = -99;
   ClickOn(S.LessonButtons[0]);
   EXPECT_EQ(ScreenState, ScreenLessonLoader);
   EXPECT_EQ(CurrentLesson, 9);
   EXPECT_EQ(SkipLessonIntro, 1);
-  EXPECT_EQ(BeatAccuracy, LessonOptionTable[9].BeatAccuracy);  // the lesson's options were prepared
+  EXPECT_EQ(LessonOptionsCells.BeatAccuracy, LessonOptionTable[9].BeatAccuracy);  // the lesson's options were prepared
   EXPECT_EQ(GetUserLesson(CurrentUserId), 9);  // also when it lies before the old place
   EXPECT_EQ(S.Cells.ScreenPhase, 0);
   EXPECT_EQ(FocusedButton, nullptr);

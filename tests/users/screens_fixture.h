@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/screen_table.h"
 #include "core/learner.h"
 #include "music/lesson_tables.h"
 #include "media/sample_bank.h"

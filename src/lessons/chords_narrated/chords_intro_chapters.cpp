@@ -40,7 +40,8 @@ int32_t Frame() { return L.Frame.value; }
 
 // --- the chapter frame ------------------------------------------------------------------
 
-// Step 1 of every chapter tick: a pending code is all this tick does.
+// Every chapter tick starts here: a tick with an action waiting handles it
+// and draws nothing.
 bool HandOverPendingAction() {
   if (L.Actions.PendingAction == 0 && L.Actions.QueuedAction == 0) return false;
   HandleChordsIntroLessonAction();
@@ -112,7 +113,8 @@ void RunPlayerTick() {
   RestoreVoicesB();
 }
 
-// Steps 5 to 7 of a narrated chapter tick.
+// The end of a narrated chapter tick: hint bar, page buttons and title drawn,
+// the frame shown, the chord player's tick, the next frame.
 void FinishNarratedFrame() {
   glDisable(GL_TEXTURE_2D);
   DrawHintBarMedium(3, "Learn how the program works");

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 namespace chords_intro_frame {
-// Step 1 of every chapter tick: a pending code is all this tick does.
+// Every chapter tick starts here: a tick with an action waiting handles it
+// and draws nothing. True when it did.
 bool HandOverPendingAction();
 // Clears the frame, draws the navigation box and takes the title line (none
 // for a null prefix), which the frame's swap draws last.

@@ -147,8 +147,8 @@ struct EarLessonCells {
 void SetEarFrame(EarLessonCells& c, int32_t n);
 void AdvanceEarFrame(EarLessonCells& c);
 
-// Display step 1: ProgressName for the current value; an unnamed value ends
-// the program with the unit's stop. Returns the current step.
+// The start of every display tick: ProgressName for the current value; an
+// unnamed value ends the program with the unit's stop. Returns the current step.
 LessonStep EarBeginDisplay(const EarLessonUnit& unit, EarLessonCells& c);
 // True when an action is waiting (the display performs it and draws nothing).
 bool EarActionWaiting(const EarLessonCells& c);
@@ -223,8 +223,9 @@ void StopEarNarrator(const EarLessonUnit& unit, EarLessonCells& c);
 void EarLessonKeyboard(const EarLessonUnit& unit, EarLessonCells& c, unsigned char key, const ScreenTemplate& current);
 // Whether pointer events count in the current progress.
 bool EarAcceptsPointer(const EarLessonUnit& unit, const EarLessonCells& c);
-// Mouse step 1: while the alert is shown a release dismisses it (the focus
-// stays where it was). True when the event was taken here.
+// The start of every mouse routine: while the alert is shown a release
+// dismisses it (the focus stays where it was). True when the event was taken
+// here, and the screen's buttons get nothing.
 bool EarDismissAlert(const EarLessonUnit& unit, EarLessonCells& c, int state);
 // Gives the focus to rec (the former holder loses it); null drops it.
 void MoveEarFocus(ButtonRecord* rec);

@@ -12,8 +12,10 @@
 #include "lessons/ear/ear_lesson_frame.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
+#include "music/generator.h"
 #include "music/pitch.h"
 #include "music/playback.h"
+#include "music/points_panel.h"
 #include "music/spelling.h"
 #include "music/staff_drawing.h"
 #include "music/voice_drawing.h"
@@ -57,6 +59,30 @@ void EarPanVoicesByX() {
     const int32_t pan = Round((LiveVoices[k].X - 332) / 96.0 * 100.0);
     if (layer != nullptr) SetSourcePan(layer->VoiceSource(k), pan, LiveVoices[k].SourcePosition);
   }
+}
+
+void EarSimultaneousHelp() {
+  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
+  EarPanVoicesByX();
+  StartChordPlayback(11, 0);
+}
+
+void EarReplay(bool lowered, int32_t wait) { StartChordPlayback(lowered ? 13 : 11, lowered ? wait : 0); }
+
+void EarSpatialHelp(ButtonRecord& help, int32_t cap, int32_t noteCount) {
+  bool first = false;
+  EarReplay(EarApplyHelpCap(help, cap, first) && first, 20);
+  SpreadVoicesSpatially(noteCount);
+  EarPanVoicesByX();
+}
+
+void EarArpeggiatedHelp(ButtonRecord& help, int32_t cap) {
+  UpdatePlayedVoiceCount();
+  bool first = false;
+  if (EarApplyHelpCap(help, cap, first) && first)
+    StartChordPlayback(14, 40);
+  else
+    StartChordPlayback(12, 0);
 }
 
 void EarSoundStep() {

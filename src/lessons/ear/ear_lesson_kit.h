@@ -1,14 +1,17 @@
-// What the ear-training lesson units share beyond the frame's steps: setting
-// and playing the live voices of a question, the tessitura rules, the
-// instrument list, the checks of an exercise part's pitch range, and the
-// pieces of the answering screens (title, staff box, labels, lines).
+// What the ear-training lesson units share besides their frame
+// (ear_lesson_frame.h): setting and playing the live voices of a question,
+// the tessitura rules, the instrument list, the checks of an exercise part's
+// pitch range, and the pieces of the answering screens (title, staff box,
+// labels, lines).
 //
 //   voices        EarSetVoicePitch, EarCopyLiveToPlayed, EarPlayVoicesMarked, EarPanVoicesByX, EarSoundStep,
+//                 EarSimultaneousHelp, EarReplay, EarSpatialHelp, EarArpeggiatedHelp,
 //                 EarSoundThenSwap
 //   tessitura     EarTessituraC, EarLowerByTessitura, EarShiftRangeByTessitura
 //   parts         EarDistinctPitches, EarChordRange, CheckEarChordPart
 //   buttons       EarButtonSpec, CreateEarButtons, EarScreenButton, EarButtonOfCode, EarButtonsIdleBut,
-//                 CreateEarUnitButtons, EarTemplateForStep, EarTemplateMouse
+//                 CreateEarUnitButtons, EarTemplateForStep, EarTemplateMouse, EarScreen,
+//                 EarAnswerTemplate, EarCurrentTemplate
 //   list          EarOpenInstrumentList, EarChooseInstrument
 //   drawing       EarText, EarLargeText, DrawEarTitle, DrawEarStaffBox, DrawEarStaff,
 //                 DrawEarPlayShowLabels, DrawEarLineAt120
@@ -21,6 +24,7 @@
 
 #include "gui/buttons.h"
 #include "gui/screen_template.h"
+#include "lessons/ear/ear_lesson_frame.h"
 
 // A live voice's pitch with its staff code and the staff code drawn for it
 // (black keys spelled for key 0).
@@ -31,6 +35,17 @@ void EarCopyLiveToPlayed();
 void EarPlayVoicesMarked(int32_t count, int32_t together);
 // Pans every live voice by its x: -100 at 236, 0 at 332, +100 at 428.
 void EarPanVoicesByX();
+// The helps the chord units share. Simultaneous: every voice back in the
+// middle, the notes replayed together at once. Spatial (help cap cap): the
+// noteCount voices spread over the stereo field and replayed together, after
+// 20 ticks when the help first lowered the points. Arpeggiated: the notes
+// replayed one after another, after 40 ticks when it first lowered them.
+void EarSimultaneousHelp();
+// The notes replayed together after a help: after wait ticks when it lowered
+// the points, else at once.
+void EarReplay(bool lowered, int32_t wait = 40);
+void EarSpatialHelp(ButtonRecord& help, int32_t cap, int32_t noteCount);
+void EarArpeggiatedHelp(ButtonRecord& help, int32_t cap);
 // The sound's work after a drawn frame: the voices' wobble and the chord playback.
 void EarSoundStep();
 // A drawn frame's end: the sound's work, then the frame shown. A frame's
@@ -114,8 +129,6 @@ const EarButtonSpec* EarButtonOfCode(std::span<const EarButtonSpec> specs, int32
 // press code goes into the queued cell, where pointer motion cannot overwrite it.
 int32_t EarButtonsIdleBut(std::span<const EarButtonSpec> specs, ButtonRecord& rec, ScreenCells& cells);
 
-struct EarLessonCells;
-struct EarLessonUnit;
 // The buttons of a unit whose specs start with Quit: a fresh entry's
 // progress, the buttons chained behind Quit, the Quit record, the answering
 // hit order (answerCodes, in hit-test order) and the order of Quit alone.
@@ -130,3 +143,33 @@ ScreenTemplate EarTemplateForStep(const EarLessonUnit& unit, const EarLessonCell
 // other event goes to the template of the current step.
 void EarTemplateMouse(const EarLessonUnit& unit, EarLessonCells& c, ScreenTemplate (*current)(), int button,
                       int state, int x, int y);
+
+// A unit's screen: its row, its cells and what its answering template names
+// (buttonAllowed null: every button may be hit; applyListChoice null: no list).
+struct EarScreen {
+  const EarLessonUnit& unit;
+  EarLessonCells& cells;
+  std::span<const ScreenButton> answerOrder;
+  std::span<const ScreenButton> quitOrder;
+  int32_t (*buttonHit)(ButtonRecord& rec);
+  bool (*buttonAllowed)(std::size_t index) = nullptr;
+  void (*applyListChoice)(int32_t listId, int32_t item) = nullptr;
+};
+// The answering template of a unit's screen; pointer input counts as the
+// unit's row says.
+template <const EarScreen& S>
+ScreenTemplate EarAnswerTemplate() {
+  ScreenTemplate t;
+  t.cells = &S.cells.Actions;
+  t.buttons = S.answerOrder;
+  t.acceptsInput = [] { return EarAcceptsPointer(S.unit, S.cells); };
+  t.buttonAllowed = S.buttonAllowed;
+  t.buttonHit = S.buttonHit;
+  t.applyListChoice = S.applyListChoice;
+  return t;
+}
+// The template of the screen's current step (EarTemplateForStep).
+template <const EarScreen& S>
+ScreenTemplate EarCurrentTemplate() {
+  return EarTemplateForStep(S.unit, S.cells, EarAnswerTemplate<S>(), S.quitOrder);
+}

@@ -36,24 +36,9 @@ namespace {
 void PreparationFrame(int32_t frame);
 }
 
-const EarLessonUnit kEarTrainingUnit = {
-    .list = ProgressList::P3,
-    .exerciseType = -1,
-    .pointsCell = &EarTrainingPoints,
-    .pointsAtNewQuestion = 24,
-    .feedbackStart = 60,
-    .feedbackJump = 103,
-    .scoringFrame = 232,
-    .nextQuestionSetsFrame = true,
-    .nextPhaseZeroesFrame = false,
-    .loadingPanel = false,
-    .loadingQuitLabel = "Quit Exercise ... ",
-    .loadingQuitLabelY = 28,
-    .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
-    .stops = EarUnitStops(18513, 18517, kStopPitchPartRange, kStopPitchPartRange),
-    .checkPart = CheckPitchPart,
-    .preparationFrame = PreparationFrame,
-};
+const EarLessonUnit kEarTrainingUnit =
+    PitchLessonUnit(EarUnitStops(18513, 18517, kStopPitchPartRange, kStopPitchPartRange), CheckPitchPart,
+                    PreparationFrame);
 
 namespace {
 EarTrainingLessonCells& E = EarTraining;
@@ -62,20 +47,11 @@ EarLessonCells& C = EarTraining.Pitch.Frame;
 
 // --- buttons ---------------------------------------------------------------------------
 
-struct HelpTexts {
-  ButtonRecord* record;
-  int32_t pressCode;
-  int32_t releaseCode;
-  const char* hover;
-  const char* held;
-  const char* hit;  // null: the help line is cleared on a hit
-};
-
 // In the hit-test order of the answering state; Quit last. Every text ends
 // left of the Navigation panel (x 615) in the lesson's hint bar: 52
 // characters at most.
 constexpr std::size_t kButtonCount = 10;
-const std::array<HelpTexts, kButtonCount> kHelps = {{
+const std::array<PitchHelpTexts, kButtonCount> kHelps = {{
     {&E.Higher, 0, kEarTrainingHigherCode, "Click if you think the second note is higher",
      "Release Button if the second note is higher", "Release Button if the second note is higher"},
     {&E.Same, 0, kEarTrainingSameCode, "Click if you think the second note is the same",
@@ -101,27 +77,11 @@ const std::array<HelpTexts, kButtonCount> kHelps = {{
 std::array<ScreenButton, kButtonCount> AnswerOrder;
 std::array<ScreenButton, 1> QuitOrder;
 
-bool Accepts() { return EarAcceptsPointer(kEarTrainingUnit, C); }
+const PitchScreen kScreen = {kEarTrainingUnit, P, AnswerOrder, QuitOrder, EarTrainingLessonButtonHit, kHelps};
+
 LessonStep Step() { return EarProgressStep(kEarTrainingUnit.list, C.Progress); }
-
-void TakeFieldText(int32_t code, const std::string& text) {
-  if (code == 1) TakePitchReferenceText(P, text);
-}
-
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonHit = EarTrainingLessonButtonHit;
-  t.takeFieldText = TakeFieldText;
-  t.escapedEdit = PitchEscapedEdit;
-  return t;
-}
-
-ScreenTemplate CurrentTemplate() {
-  return PitchTemplateForStep(AnswerTemplate(), Step(), QuitOrder);
-}
+ScreenTemplate AnswerTemplate() { return PitchAnswerTemplate<kScreen>(); }
+ScreenTemplate CurrentTemplate() { return PitchCurrentTemplate<kScreen>(); }
 
 ButtonRecord& AnswerButton(int32_t answer) {
   return answer == kEarTrainingHigher ? E.Higher : (answer == kEarTrainingSame ? E.Same : E.Lower);
@@ -136,12 +96,8 @@ void ResetQuestionState() {
 }
 
 void PreparationFrame(int32_t frame) {
-  if (frame == 0) {
-    ReadPitchPicturesAhead(P);
-  } else if (frame == 1) {
-    // The frame is held until every picture is a texture.
-    if (!LoadPitchPictureStep(P)) SetEarFrame(C, 1);
-  } else if (frame == 2) {
+  if (PitchPicturesFrame(P, frame)) return;
+  if (frame == 2) {
     ResetQuestionState();
     P.ReferenceFrequency = 440.0;
     P.ReferenceField.Caption = "440";
@@ -184,29 +140,9 @@ void BuildEarTrainingQuestion() {
     case 1: P.SecondFrequency = LowerByCents(P.FirstFrequency, CentsSetting); break;
     default: P.SecondFrequency = P.FirstFrequency; break;
   }
-  MarkAllVoicesSounding();
-  ResetVoices(27);
-  VoiceRecord copy;
-  BuildChordVoice(0, 27, 39, false, 1, Interval, 0, 0, 0, copy);
-  BuildChordVoice(0, 27, 39, false, 2, Interval, 0, 0, LiveVoices[1].Pitch, copy);
-  for (int32_t k = 1; k <= 2; ++k) {
-    LiveVoices[k].Pitch = pitch;
-    LiveVoices[k].StaffCode = staffCode;
-    LiveVoices[k].ToneMs = 2000;
-  }
-  LiveVoices[1].ToneFrequency = P.FirstFrequency;
-  LiveVoices[2].ToneFrequency = P.SecondFrequency;
-  PlayedVoices[1] = LiveVoices[1];
-  PlayedVoices[2] = LiveVoices[2];
-  // Voices of an earlier screen must not sound with the two tones.
-  PlayedVoices[3].Active = 0;
-  PlayedVoices[4].Active = 0;
-  UpdatePlayedVoiceCount();
+  SetPitchQuestionVoices(P, pitch, staffCode);
   ResetQuestionState();
-  SetPitchTwoTones(P);
-  P.PlayMode = 1;
-  EarStartQuestionCells(kEarTrainingUnit, C, 0);
-  P.PlayProgressLeft = P.PlayProgressTotal = PitchTicks(2.0 * P.PlayDelay + 4000.0) + 50;
+  StartPitchQuestion(kEarTrainingUnit, P);
 }
 
 // --- routines of the frame -----------------------------------------------------------------
@@ -236,16 +172,12 @@ void CreateEarTrainingLessonButtons() {
   C.LessonPhase = 1;
   C.Frame.hold = false;
   C.Progress = 0;
-  TextFont = 2;
   P.PackName = "Images25";
   CreatePitchQuitButton(P);
   CreateButton(0, E.Higher, PushButton, 775, 865, 460, 478, IdleState, 1, "higher", &P.Quit);
   CreateButton(0, E.Same, PushButton, 775, 865, 420, 438, IdleState, 1, "same", &P.Quit);
   CreateButton(0, E.Lower, PushButton, 775, 865, 380, 398, IdleState, 1, "lower", &P.Quit);
-  CreatePitchCommonButtons(P);
-  for (std::size_t i = 0; i < kButtonCount; ++i)
-    AnswerOrder[i] = {kHelps[i].record, kHelps[i].pressCode, kHelps[i].releaseCode, kHelps[i].hover, kHelps[i].held};
-  QuitOrder[0] = AnswerOrder[kButtonCount - 1];
+  EndPitchButtons(kScreen, kHelps);
 }
 
 int32_t EarTrainingLessonButtonHit(ButtonRecord& rec) { return TemplateButtonHit(AnswerTemplate(), rec); }
@@ -256,46 +188,20 @@ void HandleEarTrainingLessonAction() {
   C.Actions.FrameCounter = C.Frame.value;
   const int32_t code = RunToolkitActions(AnswerTemplate());
   if (code <= 0) return;
-  switch (code) {
-    case kPitchQuit:
-      EarQuit(kEarTrainingUnit, C);
-      return;
-    case kEarTrainingHigherCode:
-    case kEarTrainingSameCode:
-    case kEarTrainingLowerCode: {
-      C.GivenAnswer = code == kEarTrainingHigherCode ? kEarTrainingHigher
-                                                     : (code == kEarTrainingSameCode ? kEarTrainingSame : kEarTrainingLower);
-      AnswerButton(C.GivenAnswer).VisualState = IdleState;
-      PromptLine.clear();
-      C.Actions.PendingAction = 0;
-      return;
-    }
-    case kPitchSequential:
-    case kPitchBoth:
-    case kPitchWithReference:
-    case kPitchFrequence:
-      PitchHelpAction(P, code);
-      return;
-    case kPitchDelayPressed:
-    case kPitchDelayReleased:
-      PitchDelaySliderAction(P, code);
-      return;
-    case kPitchReferenceField:
-      C.Actions.PendingAction = StartPitchReferenceEdit(P);
-      return;
-    default:
-      return;  // no action of this screen: the code stays
+  if (code == kEarTrainingHigherCode || code == kEarTrainingSameCode || code == kEarTrainingLowerCode) {
+    C.GivenAnswer = code == kEarTrainingHigherCode ? kEarTrainingHigher
+                                                   : (code == kEarTrainingSameCode ? kEarTrainingSame : kEarTrainingLower);
+    AnswerButton(C.GivenAnswer).VisualState = IdleState;
+    PromptLine.clear();
+    C.Actions.PendingAction = 0;
+    return;
   }
+  PitchCommonAction(kEarTrainingUnit, P, code);  // a code of no arm stays
 }
 
 // --- drawing -------------------------------------------------------------------------------
 
 namespace {
-void RecomputePoints() {
-  PointsToEarn = PitchPointsToEarn(PitchHelpUsed(P.Frequence), PitchHelpUsed(P.Both), PitchHelpUsed(P.WithReference),
-                                   P.SmallestDelay);
-}
-
 void DrawHead() {
   DrawPitchHead("Ear Training: " + std::to_string(Round(CentsSetting)), 1065);
   glColor4f(0.0f, 0.0f, 0.8f, 0.4f);
@@ -321,13 +227,9 @@ void DrawFrequencyLabels(int32_t secondY) {
   DrawLargeText(TextFont, name + " " + PitchFrequencyText(P.FirstFrequency), 67, 420);
 }
 
-void CheckPlayMode(int32_t stop) {
-  if (P.PlayMode < 1 || P.PlayMode > 3) StopProgram(0, stop);
-}
-
 void DrawQuestionPicture(int32_t frame) {
   const bool shown = PitchHelpUsed(P.Frequence);
-  CheckPlayMode(shown ? 18514 : 18515);
+  CheckPitchPlayMode(P, shown ? 18514 : 18515);
   const double t = ChordPlaybackCountdown;
   const bool started = PitchVoicesStarted(P.PlayMode);
   const bool animate = P.PlayMode == 3 ? started && t > 0 : started && t > 0 && t <= kPitchToneTicks;
@@ -337,7 +239,7 @@ void DrawQuestionPicture(int32_t frame) {
 }
 
 void DrawFirstString(int32_t frame) {
-  CheckPlayMode(18516);
+  CheckPitchPlayMode(P, 18516);
   const double t = ChordPlaybackCountdown;
   const double a = static_cast<double>((P.PlayDelay + 2000.0L) / kPitchTickMs);
   const bool started = PitchVoicesStarted(P.PlayMode);
@@ -359,7 +261,7 @@ void DrawPrepareScreen() {
 void DrawAnsweringScreen() {
   const int32_t frame = C.Frame.value;
   DrawHead();
-  RecomputePoints();
+  UpdatePitchPointsToEarn(P);
   DrawPanels();
   DrawQuestionPicture(frame);
   DrawFirstString(frame);
@@ -374,7 +276,7 @@ void DrawAnsweringScreen() {
 
 void DrawFeedbackScreen(int32_t f) {
   DrawHead();
-  RecomputePoints();
+  UpdatePitchPointsToEarn(P);
   DrawPanels();
   DrawPitchNavigation(P, 1067, false);
   if (f <= 142) {
@@ -403,10 +305,7 @@ void DrawFeedbackScreen(int32_t f) {
     DrawPanels();
     DrawEarTrainingLessonButtons();
   }
-  glColor4f(1.0f, 0.0f, 1.0f, 0.4f);
-  DrawLine(1, 100, 1065, 100, -11);
-  DrawEarTrainingLessonQuitButton();
-  DrawLessonHintBarOrAlert(3, "See the answer");
+  DrawPitchFeedbackEnd(P);
 }
 
 // --- steps ------------------------------------------------------------------------------
@@ -452,7 +351,7 @@ void FeedbackStep() {
   }
   // The points a right answer adds are those of the last answering frame:
   // the helps do not act in the feedback.
-  RecomputePoints();
+  UpdatePitchPointsToEarn(P);
   const FeedbackMoment moment = EarFeedbackFrameWork(kEarTrainingUnit, C, C.GivenAnswer == correct);
   if (moment == FeedbackMoment::Left) return;
   DrawFeedbackScreen(f);
@@ -478,28 +377,11 @@ void EarTrainingLessonKeyboard(unsigned char key, int, int) {
 void EarTrainingLessonSpecialKey(int key, int, int) { PitchSpecialKey(kEarTrainingUnit, P, key); }
 
 void EarTrainingLessonMouse(int button, int state, int x, int y) {
-  if (PitchDismissAlert(kEarTrainingUnit, P, state)) return;
-  const ScreenTemplate t = CurrentTemplate();
-  // The record a press or release lands on, for its help text.
-  const HelpTexts* hit = nullptr;
-  if (!EditingActive && !ListOpen && (button == 0 || button == 2)) {
-    for (std::size_t i = 0; i < t.buttons.size() && hit == nullptr; ++i) {
-      const ButtonRecord& r = *t.buttons[i].record;
-      if (r.X1 < x && x < r.X2 && r.Y1 < WindowHeight - y && WindowHeight - y < r.Y2)
-        for (const HelpTexts& h : kHelps)
-          if (h.record == t.buttons[i].record) hit = &h;
-    }
-  }
-  TemplateMouse(t, button, state, x, y);
-  if (hit != nullptr) HelpLine = hit->hit != nullptr ? hit->hit : "";
+  PitchMouse(kScreen, CurrentTemplate, button, state, x, y);
 }
 
 void EarTrainingLessonMotion(int x, int y) { TemplateMotion(CurrentTemplate(), x, y); }
 
-void EarTrainingLessonPassiveMotion(int x, int y) {
-  TemplatePassiveMotion(CurrentTemplate(), x, y);
-  // The field's hover text is not shown while it is being edited.
-  if (EditingActive && EditField == &P.ReferenceField) HelpLine.clear();
-}
+void EarTrainingLessonPassiveMotion(int x, int y) { PitchPassiveMotion(CurrentTemplate(), P, x, y); }
 
 HitOrders EarTrainingLessonHitOrders() { return SameHitOrders(CurrentTemplate().buttons); }

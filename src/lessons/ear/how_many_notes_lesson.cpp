@@ -88,8 +88,6 @@ constexpr int32_t kAnswerOrderCodes[] = {kHowManyNotesShowOnStaff, kHowManyNotes
 std::array<ScreenButton, std::size(kAnswerOrderCodes)> AnswerOrder;
 std::array<ScreenButton, 1> QuitOrder;
 
-bool Accepts() { return EarAcceptsPointer(kHowManyNotesUnit, C); }
-
 void ApplyInstrumentChoice(int32_t listId, int32_t item) {
   if (listId != 1) return;
   // Holds for the rest of the lesson: building a question keeps the instruments.
@@ -97,17 +95,12 @@ void ApplyInstrumentChoice(int32_t listId, int32_t item) {
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
 }
 
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonHit = HowManyNotesLessonButtonHit;
-  t.applyListChoice = ApplyInstrumentChoice;
-  return t;
-}
+const EarScreen kScreen = {kHowManyNotesUnit, C, AnswerOrder, QuitOrder, HowManyNotesLessonButtonHit,
+                           nullptr, ApplyInstrumentChoice};
 
-ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kHowManyNotesUnit, C, AnswerTemplate(), QuitOrder); }
+ScreenTemplate AnswerTemplate() { return EarAnswerTemplate<kScreen>(); }
+
+ScreenTemplate CurrentTemplate() { return EarCurrentTemplate<kScreen>(); }
 
 // Starts every active live voice with its sounding mark, as many voices
 // sounding together as the question has notes.
@@ -202,31 +195,19 @@ int32_t HowManyNotesLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBu
 // --- helps and actions ----------------------------------------------------------
 
 namespace {
-void Replay(bool lowered, int32_t wait) { StartChordPlayback(lowered ? 13 : 11, lowered ? wait : 0); }
-
 void Help(int32_t code) {
   bool first = false;
   bool lowered = false;
   switch (code) {
     case kHowManyNotesSimultanious:
       H.Simultanious.On = H.Simultanious.On != 0 ? 0 : 1;
-      for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
-      EarPanVoicesByX();
-      StartChordPlayback(11, 0);
+      EarSimultaneousHelp();
       break;
     case kHowManyNotesSpatial:
-      lowered = EarApplyHelpCap(H.Spatial, 14, first);
-      Replay(first && lowered, 20);
-      SpreadVoicesSpatially(H.NoteCount);
-      EarPanVoicesByX();
+      EarSpatialHelp(H.Spatial, 14, H.NoteCount);
       break;
     case kHowManyNotesArpeggiated:
-      UpdatePlayedVoiceCount();
-      lowered = EarApplyHelpCap(H.Arpeggiated, 2, first);
-      if (first && lowered)
-        StartChordPlayback(14, 40);
-      else
-        StartChordPlayback(12, 0);
+      EarArpeggiatedHelp(H.Arpeggiated, 2);
       break;
     case kHowManyNotesFromC: {
       UpdatePlayedVoiceCount();
@@ -247,13 +228,13 @@ void Help(int32_t code) {
       EarCopyLiveToPlayed();
       StopAllVoices();
       PlayActiveVoicesMarked();
-      Replay(lowered, 40);
+      EarReplay(lowered);
       break;
     }
     case kHowManyNotesShowOnStaff:
       UpdatePlayedVoiceCount();
       lowered = EarApplyHelpCap(H.ShowOnStaff, 1, first);
-      Replay(first && lowered, 40);
+      EarReplay(first && lowered);
       H.ShowNotes = 1;
       break;
     default:

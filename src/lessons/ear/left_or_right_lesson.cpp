@@ -86,8 +86,6 @@ constexpr int32_t kAnswerOrderCodes[] = {kLeftOrRightNotesOnStaff, kLeftOrRightS
 std::array<ScreenButton, std::size(kAnswerOrderCodes)> AnswerOrder;
 std::array<ScreenButton, 1> QuitOrder;
 
-bool Accepts() { return EarAcceptsPointer(kLeftOrRightUnit, C); }
-
 bool AnsweringButtonAllowed(std::size_t index) {
   const int32_t code = kAnswerOrderCodes[index];
   if (code == kLeftOrRightInstrumentList) return CurrentPartAssist != 0;
@@ -103,18 +101,12 @@ void ApplyInstrumentChoice(int32_t listId, int32_t item) {
     for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
 }
 
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonAllowed = AnsweringButtonAllowed;
-  t.buttonHit = LeftOrRightLessonButtonHit;
-  t.applyListChoice = ApplyInstrumentChoice;
-  return t;
-}
+const EarScreen kScreen = {kLeftOrRightUnit, C, AnswerOrder, QuitOrder, LeftOrRightLessonButtonHit,
+                           AnsweringButtonAllowed, ApplyInstrumentChoice};
 
-ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kLeftOrRightUnit, C, AnswerTemplate(), QuitOrder); }
+ScreenTemplate AnswerTemplate() { return EarAnswerTemplate<kScreen>(); }
+
+ScreenTemplate CurrentTemplate() { return EarCurrentTemplate<kScreen>(); }
 
 // The candidate first pitches of a part (before the tessitura rule), in the
 // order the question draws them.
@@ -283,9 +275,6 @@ int32_t LeftOrRightLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut
 // --- helps and actions ----------------------------------------------------------
 
 namespace {
-// The replay after a help: after 20 ticks when it lowered the points, else at once.
-void Replay(bool lowered) { StartChordPlayback(lowered ? 13 : 11, lowered ? 40 : 0); }
-
 void Help(int32_t code) {
   bool first = false;
   bool lowered = false;
@@ -296,12 +285,7 @@ void Help(int32_t code) {
       StartChordPlayback(11, 0);
       break;
     case kLeftOrRightArpeggiated:
-      UpdatePlayedVoiceCount();
-      lowered = EarApplyHelpCap(L.Arpeggiated, 10, first);
-      if (first && lowered)
-        StartChordPlayback(14, 40);
-      else
-        StartChordPlayback(12, 0);
+      EarArpeggiatedHelp(L.Arpeggiated, 10);
       break;
     case kLeftOrRightFromC: {
       UpdatePlayedVoiceCount();
@@ -321,13 +305,13 @@ void Help(int32_t code) {
       EarCopyLiveToPlayed();
       StopAllVoices();
       EarPlayVoicesMarked(2, 2);
-      Replay(lowered);
+      EarReplay(lowered);
       break;
     }
     case kLeftOrRightNotesOnStaff:
       UpdatePlayedVoiceCount();
       lowered = EarApplyHelpCap(L.NotesOnStaff, 1, first);
-      Replay(first && lowered);
+      EarReplay(first && lowered);
       L.ShowNotes = 1;
       break;
     default:

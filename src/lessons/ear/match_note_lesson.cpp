@@ -42,35 +42,19 @@ void PreparationFrame(int32_t frame);
 void CheckMatchNotePart(const EarLessonUnit& unit, int32_t partIndex);
 }  // namespace
 
-const EarLessonUnit kMatchNoteUnit = {
-    .list = ProgressList::P3,
-    .exerciseType = -1,
-    .pointsCell = &EarTrainingPoints,
-    .pointsAtNewQuestion = 24,
-    .feedbackStart = 60,
-    .feedbackJump = 103,
-    .scoringFrame = 232,
-    .nextQuestionSetsFrame = true,
-    .nextPhaseZeroesFrame = false,
-    .loadingPanel = false,
-    .loadingQuitLabel = "Quit Exercise ... ",
-    .loadingQuitLabelY = 28,
-    .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
-    .stops = {.narrator = 18501,
-              .phase = 18505,
-              .quitStop = 18509,
-              .quitDetach = 18510,
-              .unnamedProgress = 18511,
-              .frame0 = 18512,
-              .buffer = 18513,
-              .clip = 18514,
-              .frame40 = 18516,
-              .idleProgress = 18520,
-              .partTooWide = kStopPitchPartRange,
-              .partTooNarrow = kStopPitchPartRange},
-    .checkPart = CheckMatchNotePart,
-    .preparationFrame = PreparationFrame,
-};
+const EarLessonUnit kMatchNoteUnit = PitchLessonUnit({.narrator = 18501,
+                                                       .phase = 18505,
+                                                       .quitStop = 18509,
+                                                       .quitDetach = 18510,
+                                                       .unnamedProgress = 18511,
+                                                       .frame0 = 18512,
+                                                       .buffer = 18513,
+                                                       .clip = 18514,
+                                                       .frame40 = 18516,
+                                                       .idleProgress = 18520,
+                                                       .partTooWide = kStopPitchPartRange,
+                                                       .partTooNarrow = kStopPitchPartRange},
+                                                      CheckMatchNotePart, PreparationFrame);
 
 // --- rules ----------------------------------------------------------------------------
 
@@ -113,16 +97,8 @@ void CheckMatchNotePart(const EarLessonUnit& unit, int32_t partIndex) {
 
 // --- buttons ------------------------------------------------------------------------
 
-struct HelpTexts {
-  ButtonRecord* record;
-  int32_t pressCode;
-  int32_t releaseCode;
-  const char* hover;
-  const char* held;
-};
-
 constexpr std::size_t kButtonCount = 9;
-const std::array<HelpTexts, kButtonCount> kHelps = {{
+const std::array<PitchHelpTexts, kButtonCount> kHelps = {{
     {&M.Check, 0, kMatchNoteCheck, "Click to check the position", "Release Button to check the position"},
     {&M.FrequencySlider, kMatchNoteSliderMoved, kMatchNoteSliderReleased, "Click to set your frequency",
      "Release Button to set your frequency"},
@@ -143,27 +119,12 @@ const std::array<HelpTexts, kButtonCount> kHelps = {{
 std::array<ScreenButton, kButtonCount> AnswerOrder;
 std::array<ScreenButton, 1> QuitOrder;
 
-bool Accepts() { return EarAcceptsPointer(kMatchNoteUnit, C); }
+// A hit leaves the help line as the toolkit sets it.
+const PitchScreen kScreen = {kMatchNoteUnit, P, AnswerOrder, QuitOrder, MatchNoteLessonButtonHit, {}};
+
 LessonStep Step() { return EarProgressStep(kMatchNoteUnit.list, C.Progress); }
-
-void TakeFieldText(int32_t code, const std::string& text) {
-  if (code == 1) TakePitchReferenceText(P, text);
-}
-
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonHit = MatchNoteLessonButtonHit;
-  t.takeFieldText = TakeFieldText;
-  t.escapedEdit = PitchEscapedEdit;
-  return t;
-}
-
-ScreenTemplate CurrentTemplate() {
-  return PitchTemplateForStep(AnswerTemplate(), Step(), QuitOrder);
-}
+ScreenTemplate AnswerTemplate() { return PitchAnswerTemplate<kScreen>(); }
+ScreenTemplate CurrentTemplate() { return PitchCurrentTemplate<kScreen>(); }
 
 // --- preparation and question -------------------------------------------------------------
 
@@ -173,12 +134,8 @@ void ResetQuestionState() {
 }
 
 void PreparationFrame(int32_t frame) {
-  if (frame == 0) {
-    ReadPitchPicturesAhead(P);
-  } else if (frame == 1) {
-    // The frame is held until every picture is a texture.
-    if (!LoadPitchPictureStep(P)) SetEarFrame(C, 1);
-  } else if (frame == 2) {
+  if (PitchPicturesFrame(P, frame)) return;
+  if (frame == 2) {
     ResetQuestionState();
     P.FirstFrequency = 196.0;
     P.SecondFrequency = 198.0;
@@ -213,28 +170,9 @@ void BuildMatchNoteQuestion() {
   P.SecondFrequency = note;
   P.FirstFrequency = s == 0 ? RaiseByCents(note, cents) : (s == 1 ? LowerByCents(note, cents) : note);
   M.TargetOffset = P.FirstFrequency == note ? 0 : (P.FirstFrequency < note ? -r : r);
-  MarkAllVoicesSounding();
-  ResetVoices(27);
-  VoiceRecord copy;
-  BuildChordVoice(0, 27, 39, false, 1, Interval, 0, 0, 0, copy);
-  BuildChordVoice(0, 27, 39, false, 2, Interval, 0, 0, LiveVoices[1].Pitch, copy);
-  for (int32_t k = 1; k <= 2; ++k) {
-    LiveVoices[k].Pitch = pitch;
-    LiveVoices[k].StaffCode = staffCode;
-    LiveVoices[k].ToneMs = 2000;
-  }
-  LiveVoices[1].ToneFrequency = P.FirstFrequency;
-  LiveVoices[2].ToneFrequency = P.SecondFrequency;
-  PlayedVoices[1] = LiveVoices[1];
-  PlayedVoices[2] = LiveVoices[2];
-  PlayedVoices[3].Active = 0;
-  PlayedVoices[4].Active = 0;
-  UpdatePlayedVoiceCount();
+  SetPitchQuestionVoices(P, pitch, staffCode);
   ResetQuestionState();
-  SetPitchTwoTones(P);
-  P.PlayMode = 1;
-  EarStartQuestionCells(kMatchNoteUnit, C, 0);
-  P.PlayProgressLeft = P.PlayProgressTotal = PitchTicks(2.0 * P.PlayDelay + 4000.0) + 50;
+  StartPitchQuestion(kMatchNoteUnit, P);
   M.FrequencyKnob = kMatchNoteCentrePlace;
   M.NoteFrequency = note;
   M.Inside = 0;
@@ -274,11 +212,7 @@ void CreateMatchNoteLessonButtons() {
   CreatePitchQuitButton(P);
   CreateButton(0, M.Check, PushButton, 805, 895, 220, 238, IdleState, 1, "Check", &P.Quit);
   CreateButton(0, M.FrequencySlider, VerticalSlider, 772, 792, 205, 610, IdleState, 1, "", &P.Quit);
-  CreatePitchCommonButtons(P);
-  TextFont = 2;
-  for (std::size_t i = 0; i < kButtonCount; ++i)
-    AnswerOrder[i] = {kHelps[i].record, kHelps[i].pressCode, kHelps[i].releaseCode, kHelps[i].hover, kHelps[i].held};
-  QuitOrder[0] = AnswerOrder[kButtonCount - 1];
+  EndPitchButtons(kScreen, kHelps);
 }
 
 int32_t MatchNoteLessonButtonHit(ButtonRecord& rec) { return TemplateButtonHit(AnswerTemplate(), rec); }
@@ -286,11 +220,6 @@ int32_t MatchNoteLessonButtonHit(ButtonRecord& rec) { return TemplateButtonHit(A
 // --- drawing -------------------------------------------------------------------------------
 
 namespace {
-void RecomputePoints() {
-  PointsToEarn = PitchPointsToEarn(PitchHelpUsed(P.Frequence), PitchHelpUsed(P.Both), PitchHelpUsed(P.WithReference),
-                                   P.SmallestDelay);
-}
-
 void DrawHead(int32_t lineEnd) {
   DrawPitchHead("Ear Training: Match the note", lineEnd);
   glColor4f(0.0f, 0.0f, 0.8f, 0.4f);
@@ -316,15 +245,11 @@ void DrawFrequencyLabels(int32_t targetY, int32_t sliderY) {
   DrawLargeText(TextFont, PitchLabel(name, P.FirstFrequency, M.NoteFrequency), 57, targetY);
 }
 
-void CheckPlayMode(int32_t stop) {
-  if (P.PlayMode < 1 || P.PlayMode > 3) StopProgram(0, stop);
-}
-
 // The answering view's picture and the slider tone's string; stops of the
 // slider-press view or of the answering frame.
 void DrawAnswerPictureAndString(int32_t frame, int32_t pictureShownStop, int32_t pictureStop, int32_t stringStop) {
   const bool shown = PitchHelpUsed(P.Frequence);
-  CheckPlayMode(shown ? pictureShownStop : pictureStop);
+  CheckPitchPlayMode(P, shown ? pictureShownStop : pictureStop);
   const double r = ChordPlaybackCountdown;
   const double a = static_cast<double>((P.PlayDelay + 2000.0L) / kPitchTickMs);
   const bool started = PitchVoicesStarted(P.PlayMode);
@@ -332,7 +257,7 @@ void DrawAnswerPictureAndString(int32_t frame, int32_t pictureShownStop, int32_t
   DrawMatchNoteLessonPicture(target ? (shown ? 7 : 4) + frame % 3 : (shown ? 2 : 1));
   if (shown) DrawFrequencyLabels(420, 420);
   glDisable(GL_TEXTURE_2D);
-  CheckPlayMode(stringStop);
+  CheckPitchPlayMode(P, stringStop);
   const bool sliderTone = P.PlayMode == 3 ? started && r > 0 : started && r > 0 && r <= kPitchToneTicks;
   DrawMatchNoteLessonStringSegment(630, 205 + M.FrequencyKnob, sliderTone ? 0 : 1, sliderTone ? frame % 3 : 0);
 }
@@ -340,7 +265,7 @@ void DrawAnswerPictureAndString(int32_t frame, int32_t pictureShownStop, int32_t
 void DrawSliderPressView() {
   const int32_t frame = C.Frame.value;
   DrawHead(980);
-  RecomputePoints();
+  UpdatePitchPointsToEarn(P);
   DrawPanels();
   DrawAnswerPictureAndString(frame, 18506, 18507, 18508);
   SetTextColour(kHeadingGreen, 0.4f);
@@ -367,7 +292,7 @@ void DrawPrepareScreen() {
 
 void DrawAnsweringScreen() {
   DrawHead(1065);
-  RecomputePoints();
+  UpdatePitchPointsToEarn(P);
   DrawPanels();
   DrawAnswerPictureAndString(C.Frame.value, 18517, 18518, 18519);
   DrawPitchNavigation(P, 1067, true);
@@ -444,10 +369,7 @@ void DrawFeedbackScreen(int32_t f) {
     DrawPanels();
     DrawMatchNoteLessonButtons();
   }
-  glColor4f(1.0f, 0.0f, 1.0f, 0.4f);
-  DrawLine(1, 100, 1065, 100, -11);
-  DrawMatchNoteLessonQuitButton();
-  DrawLessonHintBarOrAlert(3, "See the answer");
+  DrawPitchFeedbackEnd(P);
 }
 
 // Arms 158 and 159: the learner's tone follows the knob.
@@ -504,9 +426,6 @@ void HandleMatchNoteLessonAction() {
   const int32_t code = RunToolkitActions(AnswerTemplate());
   if (code <= 0) return;
   switch (code) {
-    case kPitchQuit:
-      EarQuit(kMatchNoteUnit, C);
-      return;
     case kMatchNoteCheck:
       M.Check.On = M.Check.On != 0 ? 0 : 1;
       M.Check.VisualState = IdleState;
@@ -522,19 +441,8 @@ void HandleMatchNoteLessonAction() {
     case kPitchBoth:
       PlayBoth();
       return;
-    case kPitchSequential:
-    case kPitchWithReference:
-    case kPitchFrequence:
-      PitchHelpAction(P, code);
-      return;
-    case kPitchDelayPressed:
-    case kPitchDelayReleased:
-      PitchDelaySliderAction(P, code);
-      return;
-    case kPitchReferenceField:
-      C.Actions.PendingAction = StartPitchReferenceEdit(P);
-      return;
     default:
+      PitchCommonAction(kMatchNoteUnit, P, code);  // a code of no arm stays
       return;
   }
 }
@@ -610,13 +518,12 @@ void MatchNoteLessonKeyboard(unsigned char key, int, int) {
 void MatchNoteLessonSpecialKey(int key, int, int) { PitchSpecialKey(kMatchNoteUnit, P, key); }
 
 void MatchNoteLessonMouse(int button, int state, int x, int y) {
-  if (PitchDismissAlert(kMatchNoteUnit, P, state)) return;
-  TemplateMouse(CurrentTemplate(), button, state, x, y);
+  PitchMouse(kScreen, CurrentTemplate, button, state, x, y);
 }
 
 void MatchNoteLessonMotion(int x, int y) {
   // A move with the left button held inside the frequency slider retunes the tone.
-  if (Step() == LessonStep::GetExerciseAnswer && Accepts() && !EditingActive && !ListOpen &&
+  if (Step() == LessonStep::GetExerciseAnswer && EarAcceptsPointer(kMatchNoteUnit, C) && !EditingActive && !ListOpen &&
       HeldMouseButton == 1 && ButtonMotion(x, y, M.FrequencySlider, kMatchNoteSliderMoved, 0)) {
     C.Actions.PendingAction = MatchNoteLessonButtonHit(M.FrequencySlider);
     HelpLine = kHelps[1].held;
@@ -625,9 +532,6 @@ void MatchNoteLessonMotion(int x, int y) {
   TemplateMotion(CurrentTemplate(), x, y);
 }
 
-void MatchNoteLessonPassiveMotion(int x, int y) {
-  TemplatePassiveMotion(CurrentTemplate(), x, y);
-  if (EditingActive && EditField == &P.ReferenceField) HelpLine.clear();
-}
+void MatchNoteLessonPassiveMotion(int x, int y) { PitchPassiveMotion(CurrentTemplate(), P, x, y); }
 
 HitOrders MatchNoteLessonHitOrders() { return SameHitOrders(CurrentTemplate().buttons); }

@@ -193,8 +193,6 @@ std::array<ScreenButton, kAnswerOrderSize> AnswerOrder;
 std::array<ScreenButton, kRehearOrderSize> RehearOrder;
 std::array<ScreenButton, 1> QuitOrder;
 
-bool Accepts() { return EarAcceptsPointer(kNameIntervalUnit, C); }
-
 bool AnsweringButtonAllowed(std::size_t index) {
   if (index >= kFirstAnswerIndex && index < kFirstHearIndex)
     return N.Offered[12 - static_cast<int32_t>(index - kFirstAnswerIndex)] != 0;
@@ -209,16 +207,10 @@ bool RehearButtonAllowed(std::size_t index) {
 
 void ApplyInstrumentChoice(int32_t listId, int32_t item);
 
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonAllowed = AnsweringButtonAllowed;
-  t.buttonHit = NameIntervalLessonButtonHit;
-  t.applyListChoice = ApplyInstrumentChoice;
-  return t;
-}
+const EarScreen kScreen = {kNameIntervalUnit, C, AnswerOrder, QuitOrder, NameIntervalLessonButtonHit,
+                           AnsweringButtonAllowed, ApplyInstrumentChoice};
+
+ScreenTemplate AnswerTemplate() { return EarAnswerTemplate<kScreen>(); }
 
 ScreenTemplate RehearTemplate() {
   ScreenTemplate t = AnswerTemplate();
@@ -489,17 +481,12 @@ void ApplyInstrumentChoice(int32_t listId, int32_t item) {
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
 }
 
-// The replay a help starts: after 20 ticks (lowered) or at once.
-void ReplayTogether(bool lowered, int32_t wait = 40) { StartChordPlayback(lowered ? 13 : 11, lowered ? wait : 0); }
-
 void Help(int32_t code) {
   bool first = false;
   bool lowered = false;
   switch (code) {
     case kNameIntervalSimultanious:
-      for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
-      EarPanVoicesByX();
-      StartChordPlayback(11, 0);
+      EarSimultaneousHelp();
       ModesTogether(0);
       break;
     case kNameIntervalSpatial: {
@@ -517,12 +504,7 @@ void Help(int32_t code) {
       break;
     }
     case kNameIntervalArpeggiated:
-      UpdatePlayedVoiceCount();
-      lowered = EarApplyHelpCap(N.Arpeggiated, 12, first);
-      if (first && lowered)
-        StartChordPlayback(14, 40);
-      else
-        StartChordPlayback(12, 0);
+      EarArpeggiatedHelp(N.Arpeggiated, 12);
       ModesOneAfterOther();
       break;
     case kNameIntervalFromC:
@@ -541,13 +523,13 @@ void Help(int32_t code) {
         StopAllVoices();
         PlayBothMarked();
       }
-      ReplayTogether(first && lowered);
+      EarReplay(first && lowered);
       ModesTogether(0);
       break;
     case kNameIntervalHearButtons:
       UpdatePlayedVoiceCount();
       lowered = EarApplyHelpCap(N.HearButtons, 6, first);
-      ReplayTogether(first && lowered);
+      EarReplay(first && lowered);
       N.HearButtonsShown = 1;
       ModesTogether(0);
       break;
@@ -558,14 +540,14 @@ void Help(int32_t code) {
       lowered = EarApplyHelpCap(half ? N.HalfChoices : N.QuarterChoices, half ? 4 : 2, first);
       if (first)
         while (CountNameIntervalLessonChoices() > (half ? 6 : 3)) DropNameIntervalLessonWrongChoice(N.CorrectAnswer);
-      ReplayTogether(first && lowered);
+      EarReplay(first && lowered);
       ModesTogether(0);
       break;
     }
     case kNameIntervalNotesOnStaff:
       UpdatePlayedVoiceCount();
       lowered = EarApplyHelpCap(N.NotesOnStaff, 1, first);
-      ReplayTogether(first && lowered);
+      EarReplay(first && lowered);
       N.NotesShown = 1;
       ModesTogether(0);
       break;

@@ -93,8 +93,6 @@ constexpr int32_t kAnswerOrderCodes[] = {kNoteInChordShowChord, kNoteInChordShow
 std::array<ScreenButton, std::size(kAnswerOrderCodes)> AnswerOrder;
 std::array<ScreenButton, 1> QuitOrder;
 
-bool Accepts() { return EarAcceptsPointer(kNoteInChordUnit, C); }
-
 bool AnsweringButtonAllowed(std::size_t index) {
   const int32_t code = kAnswerOrderCodes[index];
   if (code == kNoteInChordYes) return N.YesOffered != 0;
@@ -109,18 +107,12 @@ void ApplyInstrumentChoice(int32_t listId, int32_t item) {
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
 }
 
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonAllowed = AnsweringButtonAllowed;
-  t.buttonHit = NoteInChordLessonButtonHit;
-  t.applyListChoice = ApplyInstrumentChoice;
-  return t;
-}
+const EarScreen kScreen = {kNoteInChordUnit, C, AnswerOrder, QuitOrder, NoteInChordLessonButtonHit,
+                           AnsweringButtonAllowed, ApplyInstrumentChoice};
 
-ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kNoteInChordUnit, C, AnswerTemplate(), QuitOrder); }
+ScreenTemplate AnswerTemplate() { return EarAnswerTemplate<kScreen>(); }
+
+ScreenTemplate CurrentTemplate() { return EarCurrentTemplate<kScreen>(); }
 
 // Live voice 1 carries the lowest chord note or the single note, whichever plays.
 void ChordNoteIntoVoice1() { EarSetVoicePitch(1, N.ChordVoices[0].Pitch); }

@@ -8,12 +8,14 @@
 
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
+#include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
 #include "gui/text_colours.h"
 #include "media/texture_pack.h"
 #include "music/chord_player.h"
+#include "music/generator.h"
 #include "music/pitch.h"
 #include "music/playback.h"
 #include "music/points_panel.h"
@@ -520,4 +522,115 @@ ScreenTemplate PitchTemplateForStep(ScreenTemplate answer, LessonStep step, std:
   else
     answer.buttons = quitOrder;
   return answer;
+}
+
+void UpdatePitchPointsToEarn(const PitchHearingCells& p) {
+  PointsToEarn = PitchPointsToEarn(PitchHelpUsed(p.Frequence), PitchHelpUsed(p.Both), PitchHelpUsed(p.WithReference),
+                                   p.SmallestDelay);
+}
+
+void CheckPitchPlayMode(const PitchHearingCells& p, int32_t stop) {
+  if (p.PlayMode < 1 || p.PlayMode > 3) StopProgram(0, stop);
+}
+
+void DrawPitchFeedbackEnd(PitchHearingCells& p) {
+  glColor4f(1.0f, 0.0f, 1.0f, 0.4f);
+  DrawLine(1, 100, 1065, 100, -11);
+  DrawButton(p.Quit);
+  DrawLessonHintBarOrAlert(3, "See the answer");
+}
+
+// --- the screens' glue ------------------------------------------------------------
+
+void EndPitchButtons(const PitchScreen& s, std::span<const PitchHelpTexts> helps) {
+  CreatePitchCommonButtons(s.pitch);
+  TextFont = 2;
+  for (std::size_t i = 0; i < helps.size(); ++i)
+    s.answerOrder[i] = {helps[i].record, helps[i].pressCode, helps[i].releaseCode, helps[i].hover, helps[i].held};
+  s.quitOrder[0] = s.answerOrder[helps.size() - 1];
+}
+
+void PitchMouse(const PitchScreen& s, ScreenTemplate (*current)(), int button, int state, int x, int y) {
+  if (PitchDismissAlert(s.unit, s.pitch, state)) return;
+  const ScreenTemplate t = current();
+  // The record a press or release lands on, for its help text.
+  const PitchHelpTexts* hit = nullptr;
+  if (!s.hitTexts.empty() && !EditingActive && !ListOpen && (button == 0 || button == 2)) {
+    for (std::size_t i = 0; i < t.buttons.size() && hit == nullptr; ++i) {
+      const ButtonRecord& r = *t.buttons[i].record;
+      if (r.X1 < x && x < r.X2 && r.Y1 < WindowHeight - y && WindowHeight - y < r.Y2)
+        for (const PitchHelpTexts& h : s.hitTexts)
+          if (h.record == t.buttons[i].record) hit = &h;
+    }
+  }
+  TemplateMouse(t, button, state, x, y);
+  if (hit != nullptr) HelpLine = hit->hit != nullptr ? hit->hit : "";
+}
+
+void PitchPassiveMotion(const ScreenTemplate& current, const PitchHearingCells& p, int x, int y) {
+  TemplatePassiveMotion(current, x, y);
+  // The field's hover text is not shown while it is being edited.
+  if (EditingActive && EditField == &p.ReferenceField) HelpLine.clear();
+}
+
+bool PitchCommonAction(const EarLessonUnit& unit, PitchHearingCells& p, int32_t code) {
+  switch (code) {
+    case kPitchQuit:
+      EarQuit(unit, p.Frame);
+      return true;
+    case kPitchSequential:
+    case kPitchBoth:
+    case kPitchWithReference:
+    case kPitchFrequence:
+      PitchHelpAction(p, code);
+      return true;
+    case kPitchDelayPressed:
+    case kPitchDelayReleased:
+      PitchDelaySliderAction(p, code);
+      return true;
+    case kPitchReferenceField:
+      p.Frame.Actions.PendingAction = StartPitchReferenceEdit(p);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PitchPicturesFrame(PitchHearingCells& p, int32_t frame) {
+  if (frame == 0) {
+    ReadPitchPicturesAhead(p);
+  } else if (frame == 1) {
+    if (!LoadPitchPictureStep(p)) SetEarFrame(p.Frame, 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void SetPitchQuestionVoices(const PitchHearingCells& p, int32_t pitch, int32_t staffCode) {
+  MarkAllVoicesSounding();
+  ResetVoices(27);
+  VoiceRecord copy;
+  BuildChordVoice(0, 27, 39, false, 1, Interval, 0, 0, 0, copy);
+  BuildChordVoice(0, 27, 39, false, 2, Interval, 0, 0, LiveVoices[1].Pitch, copy);
+  for (int32_t k = 1; k <= 2; ++k) {
+    LiveVoices[k].Pitch = pitch;
+    LiveVoices[k].StaffCode = staffCode;
+    LiveVoices[k].ToneMs = 2000;
+  }
+  LiveVoices[1].ToneFrequency = p.FirstFrequency;
+  LiveVoices[2].ToneFrequency = p.SecondFrequency;
+  PlayedVoices[1] = LiveVoices[1];
+  PlayedVoices[2] = LiveVoices[2];
+  // Voices of an earlier screen must not sound with the two tones.
+  PlayedVoices[3].Active = 0;
+  PlayedVoices[4].Active = 0;
+  UpdatePlayedVoiceCount();
+}
+
+void StartPitchQuestion(const EarLessonUnit& unit, PitchHearingCells& p) {
+  SetPitchTwoTones(p);
+  p.PlayMode = 1;
+  EarStartQuestionCells(unit, p.Frame, 0);
+  p.PlayProgressLeft = p.PlayProgressTotal = PitchTicks(2.0 * p.PlayDelay + 4000.0) + 50;
 }

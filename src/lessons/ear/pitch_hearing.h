@@ -23,6 +23,7 @@
 #include "gui/buttons.h"
 #include "gui/screen_template.h"
 #include "lessons/ear/ear_lesson_frame.h"
+#include "music/lesson_tables.h"
 
 // Action codes shared by the two screens.
 constexpr int32_t kPitchQuit = 55;
@@ -130,8 +131,10 @@ ScreenTemplate PitchTemplateForStep(ScreenTemplate answer, LessonStep step, std:
 // Keyboard: the frame's keys, or the accepted keys of the edited reference field.
 void PitchKeyboard(const EarLessonUnit& unit, PitchHearingCells& p, unsigned char key, const ScreenTemplate& current);
 void PitchSpecialKey(const EarLessonUnit& unit, PitchHearingCells& p, int key);
-// Mouse step 1 of the pitch screens: while the alert is shown a release
-// dismisses it. True when the event was taken here.
+// The start of the pitch screens' mouse routine: while the alert is shown a
+// release dismisses it, and outside the answering step the focus is dropped
+// (an alert that asked for the reference field opens it again). True when the
+// event was taken here.
 bool PitchDismissAlert(const EarLessonUnit& unit, PitchHearingCells& p, int state);
 // The help state of the question.
 bool PitchHelpUsed(const ButtonRecord& help);
@@ -164,3 +167,101 @@ void DrawPitchHead(const std::string& title, int32_t lineEnd);
 void DrawPitchNavigation(PitchHearingCells& p, int32_t boxRight, bool lineAt100);
 // Whether the chord player has left the lead-in of the play mode.
 bool PitchVoicesStarted(int32_t mode);
+// The points a question can still earn, from the helps used so far and the
+// smallest delay, put into PointsToEarn.
+void UpdatePitchPointsToEarn(const PitchHearingCells& p);
+// A play mode outside 1..3 ends the program with the stop given.
+void CheckPitchPlayMode(const PitchHearingCells& p, int32_t stop);
+// The end of a feedback frame: the line at y 100, Quit and the hint bar.
+void DrawPitchFeedbackEnd(PitchHearingCells& p);
+
+// --- the screens' glue ------------------------------------------------------------
+
+// The unit row of a pitch screen: both share all but their stops, their part
+// check and their own preparation frames.
+constexpr EarLessonUnit PitchLessonUnit(EarLessonStops stops, void (*checkPart)(const EarLessonUnit&, int32_t),
+                                        void (*preparationFrame)(int32_t)) {
+  return {.list = ProgressList::P3,
+          .exerciseType = -1,
+          .pointsCell = &EarTrainingPoints,
+          .pointsAtNewQuestion = 24,
+          .feedbackStart = 60,
+          .feedbackJump = 103,
+          .scoringFrame = 232,
+          .nextQuestionSetsFrame = true,
+          .nextPhaseZeroesFrame = false,
+          .loadingPanel = false,
+          .loadingQuitLabel = "Quit Exercise ... ",
+          .loadingQuitLabelY = 28,
+          .alert = {"Click \"Quit\" to return", "to the lessons choice menu", ""},
+          .stops = stops,
+          .checkPart = checkPart,
+          .preparationFrame = preparationFrame};
+}
+
+// A record of a pitch screen in its hit order, with its help texts; hit is
+// the help line a press or release on it leaves (null: the line is cleared).
+struct PitchHelpTexts {
+  ButtonRecord* record;
+  int32_t pressCode;
+  int32_t releaseCode;
+  const char* hover;
+  const char* held;
+  const char* hit = nullptr;
+};
+
+// A pitch screen's own parts, from which both screens' templates and input
+// routines are made the same way. hitTexts: the records whose hit leaves a
+// help line of its own (empty: a hit leaves the line as the toolkit sets it).
+struct PitchScreen {
+  const EarLessonUnit& unit;
+  PitchHearingCells& pitch;
+  std::span<ScreenButton> answerOrder;
+  std::span<ScreenButton> quitOrder;
+  int32_t (*buttonHit)(ButtonRecord& rec);
+  std::span<const PitchHelpTexts> hitTexts;
+};
+
+// The answering template of a screen (the reference field's text goes to
+// the screen, Escape ends its edit).
+template <const PitchScreen& S>
+ScreenTemplate PitchAnswerTemplate() {
+  ScreenTemplate t;
+  t.cells = &S.pitch.Frame.Actions;
+  t.buttons = S.answerOrder;
+  t.acceptsInput = [] { return EarAcceptsPointer(S.unit, S.pitch.Frame); };
+  t.buttonHit = S.buttonHit;
+  t.takeFieldText = [](int32_t code, const std::string& text) {
+    if (code == 1) TakePitchReferenceText(S.pitch, text);
+  };
+  t.escapedEdit = PitchEscapedEdit;
+  return t;
+}
+// The template of the screen's current step.
+template <const PitchScreen& S>
+ScreenTemplate PitchCurrentTemplate() {
+  return PitchTemplateForStep(PitchAnswerTemplate<S>(), EarProgressStep(S.unit.list, S.pitch.Frame.Progress),
+                              S.quitOrder);
+}
+// The screen's buttons after Quit and its own: the common ones, the font,
+// and both hit orders from the help texts (Quit is the last of them).
+void EndPitchButtons(const PitchScreen& s, std::span<const PitchHelpTexts> helps);
+
+// Mouse, passive motion and hit orders of a screen.
+void PitchMouse(const PitchScreen& s, ScreenTemplate (*current)(), int button, int state, int x, int y);
+void PitchPassiveMotion(const ScreenTemplate& current, const PitchHearingCells& p, int x, int y);
+
+// The arms both screens have: Quit, the helps, the delay slider and the
+// reference field. False for another code.
+bool PitchCommonAction(const EarLessonUnit& unit, PitchHearingCells& p, int32_t code);
+
+// Preparation frames 0 and 1 of a screen: the pictures read ahead, then made
+// into textures (frame 1 is held until every one is). False for another frame.
+bool PitchPicturesFrame(PitchHearingCells& p, int32_t frame);
+
+// A question's two voices on a pitch (staffCode its spelling), the tones
+// 2000 ms long at the first and second frequency; no other voice sounds.
+void SetPitchQuestionVoices(const PitchHearingCells& p, int32_t pitch, int32_t staffCode);
+// The question starts: the tones' figure, play mode 1, the question's cells
+// and the Sequential progress over both tones and the delay.
+void StartPitchQuestion(const EarLessonUnit& unit, PitchHearingCells& p);

@@ -92,8 +92,6 @@ std::array<ScreenButton, 1> QuitOrder;
 int32_t AnswerOfCode(int32_t code) { return kWhichNoteLowest - code; }
 ButtonRecord& AnswerButton(int32_t answer) { return answer == 2 ? W.Highest : (answer == 1 ? W.Middle : W.Lowest); }
 
-bool Accepts() { return EarAcceptsPointer(kWhichNoteUnit, C); }
-
 bool AnsweringButtonAllowed(std::size_t index) {
   const int32_t code = kAnswerOrderCodes[index];
   if (code >= kWhichNoteHighest && code <= kWhichNoteLowest) return W.Offered[AnswerOfCode(code)] != 0;
@@ -107,18 +105,12 @@ void ApplyInstrumentChoice(int32_t listId, int32_t item) {
   for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = item;
 }
 
-ScreenTemplate AnswerTemplate() {
-  ScreenTemplate t;
-  t.cells = &C.Actions;
-  t.buttons = AnswerOrder;
-  t.acceptsInput = Accepts;
-  t.buttonAllowed = AnsweringButtonAllowed;
-  t.buttonHit = WhichNoteLessonButtonHit;
-  t.applyListChoice = ApplyInstrumentChoice;
-  return t;
-}
+const EarScreen kScreen = {kWhichNoteUnit, C, AnswerOrder, QuitOrder, WhichNoteLessonButtonHit,
+                           AnsweringButtonAllowed, ApplyInstrumentChoice};
 
-ScreenTemplate CurrentTemplate() { return EarTemplateForStep(kWhichNoteUnit, C, AnswerTemplate(), QuitOrder); }
+ScreenTemplate AnswerTemplate() { return EarAnswerTemplate<kScreen>(); }
+
+ScreenTemplate CurrentTemplate() { return EarCurrentTemplate<kScreen>(); }
 }  // namespace
 
 // --- question building --------------------------------------------------------------
@@ -210,30 +202,18 @@ int32_t WhichNoteLessonButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(k
 // --- helps and actions ----------------------------------------------------------
 
 namespace {
-void Replay(bool lowered, int32_t wait) { StartChordPlayback(lowered ? 13 : 11, lowered ? wait : 0); }
-
 void Help(int32_t code) {
   bool first = false;
   bool lowered = false;
   switch (code) {
     case kWhichNoteSimultanious:
-      for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
-      EarPanVoicesByX();
-      StartChordPlayback(11, 0);
+      EarSimultaneousHelp();
       break;
     case kWhichNoteSpatial:
-      lowered = EarApplyHelpCap(W.Spatial, 16, first);
-      Replay(first && lowered, 20);
-      SpreadVoicesSpatially(W.NoteCount);
-      EarPanVoicesByX();
+      EarSpatialHelp(W.Spatial, 16, W.NoteCount);
       break;
     case kWhichNoteArpeggiated:
-      UpdatePlayedVoiceCount();
-      lowered = EarApplyHelpCap(W.Arpeggiated, 6, first);
-      if (first && lowered)
-        StartChordPlayback(14, 40);
-      else
-        StartChordPlayback(12, 0);
+      EarArpeggiatedHelp(W.Arpeggiated, 6);
       break;
     case kWhichNoteFromC: {
       UpdatePlayedVoiceCount();
@@ -248,7 +228,7 @@ void Help(int32_t code) {
         StopAllVoices();
         EarPlayVoicesMarked(3, W.NoteCount);
       }
-      Replay(first && lowered, 40);
+      EarReplay(first && lowered);
       break;
     }
     case kWhichNoteFiftyFifty:
@@ -256,7 +236,7 @@ void Help(int32_t code) {
       lowered = EarApplyHelpCap(W.FiftyFifty, 2, first);
       if (first)
         while (CountWhichNoteLessonChoices() > 2) DropWhichNoteLessonWrongChoice(W.CorrectAnswer);
-      Replay(first && lowered, 40);
+      EarReplay(first && lowered);
       break;
     default:
       break;

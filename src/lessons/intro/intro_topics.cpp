@@ -56,7 +56,8 @@ int32_t Rnd(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
 bool ActionWaiting() { return L.Actions.PendingAction != 0 || L.Actions.QueuedAction != 0; }
 
-// Topic frame steps 5 and 6.
+// The end of a topic's frame: hint bar or alert, page buttons, the frame
+// shown, the chord player's tick, the next frame.
 void FrameTail(int32_t pose, const char* hint) {
   glDisable(GL_TEXTURE_2D);
   DrawLessonHintBarOrAlert(pose, hint);

@@ -101,13 +101,12 @@ const auto kMotionOrder = Order({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFi
 const auto kPassiveOrder =
     Order({kSkip, kQuit, kGo, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kInstrument, kShowFirst, kNotes});
 
-bool SkipOffered() { return WaitTillHit != 0 || RepeatPartOnMiss != 0; }
 
 // Pointer input: every button in the options step; Skip and Quit in the
 // count-off, chord, take and feedback steps; nothing while waiting.
 bool AcceptsPointer() { return C.Progress >= 3 && C.Progress <= 8; }
 bool ButtonAllowed(std::size_t index) {
-  if (index == 0) return SkipOffered();
+  if (index == 0) return SingSkipOffered();
   return index == 1 || C.Progress == 4;
 }
 
@@ -182,25 +181,18 @@ void ApplyInstrument() {
 
 void Quit() {
   StopArpeggiateChordLessonSinging();
-  TickNumber = 0;
-  TickOrigin = TickTime;
-  MoveEarFocus(nullptr);
-  C.Progress = 1;
-  ScreenState = ScreenExerciseResult;
+  LeaveSingLessonForResult(C.Progress);
   C.QuitButton.VisualState = IdleState;
 }
+
+// Skip and the instrument list are the singing screens' shared arms.
+static_assert(kArpeggioSkip == kSingSkip && kArpeggioInstrumentList == kSingInstrumentList);
 
 void HandleAction() {
   const int32_t code = RunToolkitActions(TemplateWith(kMouseOrder));
   switch (code) {
     case kArpeggioQuit:
       Quit();
-      break;
-    case kArpeggioSkip:
-      if (C.Progress == 6 && SkipOffered()) {
-        SkipSungNote();
-        C.Skipped = 1;
-      }
       break;
     case kArpeggioSimultaneous:
       ChoosePlayMode(C.SimultaneousButton, C.PlaySimultaneous, ArpeggioTogether);
@@ -211,7 +203,7 @@ void HandleAction() {
       C.PlayMode = ArpeggioNoSound;
       CentreVoices();
       AllOptionsOff();
-      BlindExercise = 1;
+      LessonOptionsCells.BlindExercise = 1;
       // The caption says Flute, so the chords play with it again.
       C.Instrument = Flute;
       ApplyInstrument();
@@ -228,25 +220,15 @@ void HandleAction() {
       UpdatePlayedVoiceCount();
       uint8_t& cell = code == kArpeggioNotesOnStaff ? C.ShowNotes : C.ShowFirstNote;
       ToggleOption(code == kArpeggioNotesOnStaff ? C.NotesOnStaffButton : C.ShowFirstNoteButton, cell);
-      BlindExercise = cell != 0 ? 0 : 1;
+      LessonOptionsCells.BlindExercise = cell != 0 ? 0 : 1;
       Recompute();
       break;
     }
-    case kArpeggioGo:
-      UpdatePlayedVoiceCount();
-      C.GoButton.On = C.GoButton.On != 0 ? 0 : 1;
-      C.GoButton.VisualState = IdleState;
-      C.GoPressed = 1;
-      break;
-    case kArpeggioInstrumentList:
-      EarOpenInstrumentList(C.InstrumentButton);
-      C.Actions.PendingAction = 0;
-      return;
     default:
-      return;  // codes without an arm stay pending
+      RunSingCommonArm(C, code, kArpeggioGo);
+      return;
   }
-  PromptLine.clear();
-  C.Actions.PendingAction = 0;
+  EndSingArm(C.Actions);
 }
 
 bool ActionWaiting() { return C.Actions.PendingAction != 0 || C.Actions.QueuedAction != 0; }
@@ -257,7 +239,7 @@ void Text(const std::string& t, int32_t x, int32_t y, float r, float g, float b)
 
 void DrawButtons() {
   DrawButton(C.QuitButton);
-  if (C.Progress == 6 && SkipOffered()) DrawButton(C.SkipButton);
+  if (C.Progress == 6 && SingSkipOffered()) DrawButton(C.SkipButton);
   if (C.Progress == 4)
     for (ButtonRecord* b : {&C.ShowFirstNoteButton, &C.NotesOnStaffButton, &C.GoButton, &C.SimultaneousButton,
                             &C.NoSoundButton, &C.FirstNoteButton, &C.ArpeggiatedButton, &C.InstrumentButton})
@@ -351,31 +333,9 @@ void EndFrame() {
 
 // --- the course --------------------------------------------------------------------------
 
-void TakeSnapshot() {
-  ArpeggioSongSnapshot& s = C.SongSnapshot;
-  s = {SongTimeMs,         ScoreViewTime,       ScoreScrollOrigin, PageTurnGrowing,   PageTurnRunning,
-       PageTurnStartClock, SongBlockCounter,    ConsumedSampleCount, AudioClock,      CountTrackIndex,
-       NoteTrackIndex,     ChordTrackIndex,     SongNoteIndex,     SongChordIndex,    SongStartTime};
-}
+void TakeSnapshot() { C.SongSnapshot = CurrentSongPosition(); }
 
-void PutSnapshotBack() {
-  const ArpeggioSongSnapshot& s = C.SongSnapshot;
-  SongTimeMs = s.SongTimeMs;
-  ScoreViewTime = s.ScoreViewTime;
-  ScoreScrollOrigin = s.ScoreScrollOrigin;
-  PageTurnGrowing = s.PageTurnGrowing;
-  PageTurnRunning = s.PageTurnRunning;
-  PageTurnStartClock = s.PageTurnStartClock;
-  SongBlockCounter = s.SongBlockCounter;
-  ConsumedSampleCount = s.ConsumedSampleCount;
-  AudioClock = s.AudioClock;
-  CountTrackIndex = s.CountTrackIndex;
-  NoteTrackIndex = s.NoteTrackIndex;
-  ChordTrackIndex = s.ChordTrackIndex;
-  SongNoteIndex = s.SongNoteIndex;
-  SongChordIndex = s.SongChordIndex;
-  SongStartTime = s.SongStartTime;
-}
+void PutSnapshotBack() { RestoreSongPosition(C.SongSnapshot); }
 
 // The song position back at the start, the part index kept.
 void SongReset() {
@@ -434,7 +394,7 @@ void StepWait() {
     C.NoSoundButton.Kind = PushButton;
     C.NoSoundButton.On = 1;
     C.PlayMode = ArpeggioNoSound;
-    BlindExercise = 1;
+    LessonOptionsCells.BlindExercise = 1;
     C.HelpMultiplier = 5;
     C.GoPressed = 0;
     C.GoButton.On = 1;
@@ -457,7 +417,7 @@ void StepWait() {
 }
 
 void StepSelections() {
-  RepeatPartOnMiss = 0;
+  LessonOptionsCells.RepeatPartOnMiss = 0;
   PointsToEarn = 0;
   ClearVoicesSounding();
   if (ActionWaiting()) {
@@ -686,7 +646,7 @@ void TakeSetUp() {
     e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
   }
   if (afterBar) DrainArpeggiateChordLessonCaptureBlock();
-  if (PlayAccompaniment != 0) {
+  if (LessonOptionsCells.PlayAccompaniment != 0) {
     AccompanimentOffset = 0;
     CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
   }
@@ -790,12 +750,12 @@ void StepFeedback() {
   }
   ++C.Frame;
   for (int32_t i = 0; i < 4; ++i) SongNotes[i].Hidden = 0;
-  const uint8_t blind = BlindExercise;
+  const uint8_t blind = LessonOptionsCells.BlindExercise;
   const int32_t noteIndex = SongNoteIndex;
-  BlindExercise = 0;
+  LessonOptionsCells.BlindExercise = 0;
   SongNoteIndex = 0;
   DrawSingingScreen(C.EndClock, 0, 0);
-  BlindExercise = blind;
+  LessonOptionsCells.BlindExercise = blind;
   SongNoteIndex = noteIndex;
   DrawEarTitle("See Feedback: " + ProgressWords(ProgressName));
   DrawStaffBlock(true);
@@ -836,13 +796,7 @@ void StepStatistics() {
   ArpeggiateChordLessonDrawHook();
   DrawOpenList();
   EndFrame();
-  if (C.Frame >= 100) {
-    TickNumber = 0;
-    TickOrigin = TickTime;
-    MoveEarFocus(nullptr);
-    C.Progress = 1;
-    ScreenState = ScreenExerciseResult;
-  }
+  if (C.Frame >= 100) LeaveSingLessonForResult(C.Progress);
 }
 
 // An extra tick the timer placed on a song event: it sounds, never draws.

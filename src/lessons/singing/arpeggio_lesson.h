@@ -16,6 +16,7 @@
 #include "gui/screen_template.h"
 #include "gui/buttons.h"
 #include "music/voices.h"
+#include "singing/song_player.h"
 #include "core/screens.h"
 
 // Action codes of the screen (1..6 are the toolkit's).
@@ -32,15 +33,6 @@ constexpr int32_t kArpeggioInstrumentList = 50;
 
 // How the chord is given in the count-off bar.
 enum ArpeggioPlayMode : int32_t { ArpeggioNoSound = 0, ArpeggioFirstNote = 1, ArpeggioTogether = 2, ArpeggioOnBeats = 3 };
-
-// The song player's position, saved before the count-off and put back after it.
-struct ArpeggioSongSnapshot {
-  int32_t SongTimeMs = 0, ScoreViewTime = 0, ScoreScrollOrigin = 0;
-  uint8_t PageTurnGrowing = 0, PageTurnRunning = 0;
-  int32_t PageTurnStartClock = 0, SongBlockCounter = -1, ConsumedSampleCount = 0, AudioClock = 0;
-  int32_t CountTrackIndex = 0, NoteTrackIndex = 0, ChordTrackIndex = 0, SongNoteIndex = 0, SongChordIndex = 0;
-  int32_t SongStartTime = 0;
-};
 
 struct ArpeggiateChordLessonCells {
   int32_t Progress = 0;
@@ -63,7 +55,7 @@ struct ArpeggiateChordLessonCells {
   int32_t CountOffTicks = 0;
   int32_t LastBeat = 0;
   int32_t EndClock = 0;
-  ArpeggioSongSnapshot SongSnapshot;
+  SongPosition SongSnapshot;  // the song position, saved before the count-off and put back after it
   VoiceRecord VoiceSave[4];
   int32_t InfoCells[10] = {};
   ButtonRecord SkipButton, QuitButton, InstrumentButton, NoSoundButton, FirstNoteButton, SimultaneousButton,

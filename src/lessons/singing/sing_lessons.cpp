@@ -200,11 +200,7 @@ void Quit(const SingLessonScreen& s) {
   // A chord still sounding on the missing-note screen plays on.
   if (!s.missingNote) StopAllVoices();
   s.stopSinging();
-  TickNumber = 0;
-  TickOrigin = TickTime;
-  MoveEarFocus(nullptr);
-  c.Progress = 1;
-  ScreenState = ScreenExerciseResult;
+  LeaveSingLessonForResult(c.Progress);
   c.QuitButton.VisualState = IdleState;
   PromptLine.clear();
   c.Actions.PendingAction = 0;
@@ -218,18 +214,12 @@ void HandleAction() {
     case kSingQuit:
       Quit(S);
       return;
-    case kSingSkip:
-      if (c.Progress == 6 && (WaitTillHit != 0 || RepeatPartOnMiss != 0)) {
-        SkipSungNote();
-        c.Skipped = 1;
-      }
-      break;
     case kSingResetOptions:
       c.SimultaneousButton.On = c.SimultaneousButton.On != 0 ? 0 : 1;
       for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].X = 332;
       PanLiveVoices();
       HelpsOff(c);
-      BlindExercise = 1;
+      LessonOptionsCells.BlindExercise = 1;
       for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = Flute;
       c.InstrumentButton.Caption = InstrumentNames[Flute];
       c.HelpMultiplier = 4;
@@ -257,25 +247,15 @@ void HandleAction() {
     case kSingNotesOnStaff:
       UpdatePlayedVoiceCount();
       SetHelp(c.NotesOnStaffButton, c.ShowNotes, c.ShowNotes == 0);
-      BlindExercise = c.ShowNotes != 0 ? 0 : 1;
+      LessonOptionsCells.BlindExercise = c.ShowNotes != 0 ? 0 : 1;
       ApplyMultiplier(c);
       c.NotesOnStaffButton.VisualState = IdleState;
       break;
-    case kSingGo:
-      UpdatePlayedVoiceCount();
-      c.GoButton.On = c.GoButton.On != 0 ? 0 : 1;
-      c.GoPressed = 1;
-      c.GoButton.VisualState = IdleState;
-      break;
-    case kSingInstrumentList:
-      EarOpenInstrumentList(c.InstrumentButton);
-      c.Actions.PendingAction = 0;
-      return;
     default:
-      return;  // codes without an arm stay pending
+      RunSingCommonArm(c, code, kSingGo);
+      return;
   }
-  PromptLine.clear();
-  c.Actions.PendingAction = 0;
+  EndSingArm(c.Actions);
 }
 
 // --- drawing pieces ---------------------------------------------------------------------
@@ -285,7 +265,7 @@ void Text(const std::string& t, int32_t x, int32_t y, float r, float g, float b)
 void DrawButtons(const SingLessonCells& c) {
   SingLessonCells& m = const_cast<SingLessonCells&>(c);
   DrawButton(m.QuitButton);
-  if (c.Progress == 6 && (WaitTillHit != 0 || RepeatPartOnMiss != 0)) DrawButton(m.SkipButton);
+  if (c.Progress == 6 && SingSkipOffered()) DrawButton(m.SkipButton);
   if (c.Progress == 4) {
     for (ButtonRecord* b : {&m.NotesOnStaffButton, &m.GoButton, &m.SimultaneousButton, &m.SpatialButton,
                             &m.ArpeggiatedButton, &m.InstrumentButton})
@@ -296,7 +276,7 @@ void DrawButtons(const SingLessonCells& c) {
 void DrawNavigation() {
   Text("Navigation:", 755, 89, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b);
   DrawEarOutline(755, 1067, 29, 82, kHeadingGreen.r, kHeadingGreen.g, kHeadingGreen.b, 0.4f);
-  if (WaitTillHit != 0 || RepeatPartOnMiss != 0) Text("Skip Note ........ ", 470, 15, 0, 0, 0);
+  if (SingSkipOffered()) Text("Skip Note ........ ", 470, 15, 0, 0, 0);
   Text("Quit Exercise ... ", 760, 60, 0, 0, 0);
 }
 
@@ -441,7 +421,7 @@ void StepWait(const SingLessonScreen& s) {
     SingleChordNotePoints = 0;
     c.NoteCount = s.missingNote ? ChordSizeOfLesson(s) : 3;
     HelpsOff(c);
-    BlindExercise = 1;
+    LessonOptionsCells.BlindExercise = 1;
     c.HelpMultiplier = 4;
     c.GoPressed = 0;
     c.MissingVoice = 0;
@@ -636,7 +616,7 @@ void TakeSetUp(const SingLessonScreen& s) {
     e.PlayedAt = -1;
     e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
   }
-  if (PlayAccompaniment != 0) {
+  if (LessonOptionsCells.PlayAccompaniment != 0) {
     AccompanimentOffset = 0;
     CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
   }
@@ -660,7 +640,7 @@ bool EndOfPart(const SingLessonScreen& s) {
   ExercisePart& part = ExerciseParts[c.Part];
   if (PitchPoints <= PitchPointsAtNoteStart + 5) part.NoRepeat = c.Skipped != 0 ? 1 : 0;
   c.Skipped = 0;
-  if (RepeatPartOnMiss != 0 && part.NoRepeat == 0) {
+  if (LessonOptionsCells.RepeatPartOnMiss != 0 && part.NoRepeat == 0) {
     if (!RepeatMissedPart(c.Part, SongNoteIndex, CurrentPartLast - CurrentPartFirst + 1)) {
       c.Frame = 0;
       c.Progress = 9;
@@ -761,10 +741,10 @@ void StepFeedback() {
   }
   ++c.Frame;
   if (S.missingNote) PutBackMissing(c);
-  const uint8_t blind = BlindExercise;
-  BlindExercise = 0;
+  const uint8_t blind = LessonOptionsCells.BlindExercise;
+  LessonOptionsCells.BlindExercise = 0;
   DrawSingingScreen(c.EndClock, NoteTrackIndex, ChordTrackIndex);
-  BlindExercise = blind;
+  LessonOptionsCells.BlindExercise = blind;
   DrawEarTitle("See Feedback: " + ProgressWords(ProgressName));
   DrawStaffArea();
   DrawChordOrIcon(S, true, 0);
@@ -809,13 +789,7 @@ void StepStatistics() {
   DrawButtons(c);
   DrawOpenList();
   EndFrame();
-  if (c.Frame >= 100) {
-    TickNumber = 0;
-    TickOrigin = TickTime;
-    MoveEarFocus(nullptr);
-    c.Progress = 1;
-    ScreenState = ScreenExerciseResult;
-  }
+  if (c.Frame >= 100) LeaveSingLessonForResult(c.Progress);
 }
 
 template <const SingLessonScreen& S>
@@ -885,6 +859,39 @@ void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const Button
     SetAlertLines("Click \"Quit\"", "to end exercise", "");
   else
     SetAlertLines("Click \"Quit\" or hit <Return>", "to end exercise", "");
+}
+
+bool SingSkipOffered() { return LessonOptionsCells.WaitTillHit != 0 || LessonOptionsCells.RepeatPartOnMiss != 0; }
+
+void SingSkipArm(int32_t progress, uint8_t& skipped) {
+  if (progress != 6 || !SingSkipOffered()) return;
+  SkipSungNote();
+  skipped = 1;
+}
+
+void SingGoArm(ButtonRecord& go, uint8_t& goPressed) {
+  UpdatePlayedVoiceCount();
+  go.On = go.On != 0 ? 0 : 1;
+  go.VisualState = IdleState;
+  goPressed = 1;
+}
+
+void OpenSingInstrumentList(ButtonRecord& list, ScreenCells& actions) {
+  EarOpenInstrumentList(list);
+  actions.PendingAction = 0;
+}
+
+void EndSingArm(ScreenCells& actions) {
+  PromptLine.clear();
+  actions.PendingAction = 0;
+}
+
+void LeaveSingLessonForResult(int32_t& progress) {
+  TickNumber = 0;
+  TickOrigin = TickTime;
+  MoveEarFocus(nullptr);
+  progress = 1;
+  ScreenState = ScreenExerciseResult;
 }
 
 void DrawSingLessonScore(int32_t exercisesToDo, int32_t multiplier) {

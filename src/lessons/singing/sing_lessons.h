@@ -81,6 +81,35 @@ int32_t PrepareChordDuration(int32_t notesHeard, bool arpeggiated);
 // Quit quits), the score panel and the "Navigation:" legend.
 void SingLessonKeyboardRule(int32_t progress, ScreenCells& actions, const ButtonRecord& quit, unsigned char key,
                             const ScreenTemplate& current);
+// True while a take offers Skip: Wait till Hit or Repeat part on miss is on.
+bool SingSkipOffered();
+// Quit (once the screen has stopped its sound) and the statistics' end
+// leave for the exercise result, the timer's grid starting there afresh.
+void LeaveSingLessonForResult(int32_t& progress);
+// The arms every singing screen has besides Quit: Skip marks the note being
+// sung when the take (progress 6) offers it, Go (at goCode, the one code the
+// screens number apart) starts the take, and the instrument list opens. True
+// when code was one of them; a code of no arm stays pending.
+void SingSkipArm(int32_t progress, uint8_t& skipped);
+void SingGoArm(ButtonRecord& go, uint8_t& goPressed);
+void OpenSingInstrumentList(ButtonRecord& list, ScreenCells& actions);
+// An arm done: the prompt line cleared, the code taken.
+void EndSingArm(ScreenCells& actions);
+template <class Cells>
+bool RunSingCommonArm(Cells& c, int32_t code, int32_t goCode) {
+  if (code == kSingInstrumentList) {
+    OpenSingInstrumentList(c.InstrumentButton, c.Actions);
+    return true;
+  }
+  if (code == kSingSkip)
+    SingSkipArm(c.Progress, c.Skipped);
+  else if (code == goCode)
+    SingGoArm(c.GoButton, c.GoPressed);
+  else
+    return false;
+  EndSingArm(c.Actions);
+  return true;
+}
 void DrawSingLessonScore(int32_t exercisesToDo, int32_t multiplier);
 void DrawSingLessonNavigationLegend();
 // The course of a take: how many parts it holds (up to the first of Kind 9,

@@ -40,7 +40,7 @@ bool RenderLessonAccompaniments(const datagen::BuildContext& ctx) {
     ConvertMidiFile(midi, work + "ConvAccompaniment.mid");
     RunQtExport(work + "ConvAccompaniment.mid", work + "Accompaniment.aif");
     ConvertAiffToWav(work + "Accompaniment.aif", work + "Accompaniment.wav");
-    const std::string cached = AccompanimentWavName(folder, Tempo);
+    const std::string cached = AccompanimentWavName(folder, LessonOptionsCells.Tempo);
     const std::string name = cached.substr(cached.find_last_of('\\') + 1);
     std::string wav;
     ok = datagen::ReadWholeFile(work + "Accompaniment.wav", wav) &&

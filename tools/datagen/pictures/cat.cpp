@@ -272,209 +272,236 @@ void DrawCatHead(cairo_t* cr, double r, const Face& f) {
 
 // ---- props -----------------------------------------------------------------
 
-void DrawProp(cairo_t* cr, Prop prop, double s, double angle) {
-  cairo_save(cr);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  const double lw = std::max(1.2, s * 0.05);
+namespace {
+void DrawBaton(cairo_t* cr, double s, double) {
+  SetColour(cr, kLine);
+  cairo_set_line_width(cr, s * 0.09);
+  cairo_move_to(cr, 0, 0);
+  cairo_line_to(cr, 0, -s);
+  cairo_stroke(cr);
+  SetColour(cr, Bytes(255, 255, 255));
+  cairo_set_line_width(cr, s * 0.05);
+  cairo_move_to(cr, 0, -s * 0.12);
+  cairo_line_to(cr, 0, -s * 0.97);
+  cairo_stroke(cr);
+}
+
+void DrawHourglass(cairo_t* cr, double s, double lw) {
+  RoundedRect(cr, -s * 0.32, -s * 0.5, s * 0.64, s * 0.1, s * 0.03);
+  RoundedRect(cr, -s * 0.32, s * 0.4, s * 0.64, s * 0.1, s * 0.03);
+  FillStroke(cr, Bytes(150, 95, 50), lw);
+  cairo_move_to(cr, -s * 0.24, -s * 0.4);
+  cairo_line_to(cr, s * 0.24, -s * 0.4);
+  cairo_curve_to(cr, s * 0.24, -s * 0.1, s * 0.04, -s * 0.05, s * 0.04, 0);
+  cairo_curve_to(cr, s * 0.04, s * 0.05, s * 0.24, s * 0.1, s * 0.24, s * 0.4);
+  cairo_line_to(cr, -s * 0.24, s * 0.4);
+  cairo_curve_to(cr, -s * 0.24, s * 0.1, -s * 0.04, s * 0.05, -s * 0.04, 0);
+  cairo_curve_to(cr, -s * 0.04, -s * 0.05, -s * 0.24, -s * 0.1, -s * 0.24, -s * 0.4);
+  cairo_close_path(cr);
+  FillStroke(cr, Bytes(225, 242, 252), lw);
+  SetColour(cr, Bytes(240, 196, 90));
+  cairo_move_to(cr, -s * 0.16, -s * 0.2);
+  cairo_line_to(cr, s * 0.16, -s * 0.2);
+  cairo_line_to(cr, 0, -s * 0.02);
+  cairo_close_path(cr);
+  cairo_move_to(cr, -s * 0.2, s * 0.38);
+  cairo_line_to(cr, s * 0.2, s * 0.38);
+  cairo_line_to(cr, 0, s * 0.2);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+void DrawBook(cairo_t* cr, double s, double lw) {
+  cairo_move_to(cr, 0, -s * 0.3);
+  cairo_curve_to(cr, -s * 0.2, -s * 0.4, -s * 0.4, -s * 0.38, -s * 0.5, -s * 0.32);
+  cairo_line_to(cr, -s * 0.5, s * 0.32);
+  cairo_curve_to(cr, -s * 0.4, s * 0.26, -s * 0.2, s * 0.26, 0, s * 0.36);
+  cairo_curve_to(cr, s * 0.2, s * 0.26, s * 0.4, s * 0.26, s * 0.5, s * 0.32);
+  cairo_line_to(cr, s * 0.5, -s * 0.32);
+  cairo_curve_to(cr, s * 0.4, -s * 0.38, s * 0.2, -s * 0.4, 0, -s * 0.3);
+  cairo_close_path(cr);
+  FillStroke(cr, Bytes(255, 252, 240), lw, Bytes(40, 80, 150));
+  SetColour(cr, Bytes(40, 80, 150));
+  cairo_move_to(cr, 0, -s * 0.3);
+  cairo_line_to(cr, 0, s * 0.36);
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, lw * 0.7);
+  SetColour(cr, Bytes(150, 160, 180));
+  for (int i = 0; i < 4; ++i)
+    for (int side : {-1, 1}) {
+      cairo_move_to(cr, side * s * 0.08, -s * 0.16 + i * s * 0.12);
+      cairo_line_to(cr, side * s * 0.4, -s * 0.18 + i * s * 0.12);
+    }
+  cairo_stroke(cr);
+}
+
+void DrawMagnifier(cairo_t* cr, double s, double) {
+  cairo_translate(cr, -s * 0.45, -s * 0.45);  // held by the end of the handle
+  SetColour(cr, Bytes(120, 70, 40));
+  cairo_set_line_width(cr, s * 0.13);
+  cairo_move_to(cr, s * 0.2, s * 0.2);
+  cairo_line_to(cr, s * 0.5, s * 0.5);
+  cairo_stroke(cr);
+  Ellipse(cr, 0, 0, s * 0.3, s * 0.3);
+  SetColour(cr, Bytes(214, 238, 250));
+  cairo_fill_preserve(cr);
+  SetColour(cr, Bytes(70, 80, 90));
+  cairo_set_line_width(cr, s * 0.07);
+  cairo_stroke(cr);
+  SetColour(cr, Bytes(255, 255, 255));
+  cairo_set_line_width(cr, s * 0.04);
+  cairo_arc(cr, 0, 0, s * 0.2, M_PI * 1.1, M_PI * 1.45);
+  cairo_stroke(cr);
+}
+
+void DrawClipboard(cairo_t* cr, double s, double lw) {
+  RoundedRect(cr, -s * 0.34, -s * 0.46, s * 0.68, s * 0.92, s * 0.05);
+  FillStroke(cr, Bytes(176, 120, 66), lw);
+  cairo_rectangle(cr, -s * 0.27, -s * 0.36, s * 0.54, s * 0.76);
+  FillStroke(cr, Bytes(255, 255, 255), lw * 0.6, Bytes(150, 150, 150));
+  RoundedRect(cr, -s * 0.14, -s * 0.52, s * 0.28, s * 0.12, s * 0.03);
+  FillStroke(cr, Bytes(170, 175, 180), lw * 0.8);
+  for (int i = 0; i < 3; ++i) {
+    const double y = -s * 0.2 + i * s * 0.2;
+    SetColour(cr, Bytes(40, 160, 60));
+    cairo_set_line_width(cr, lw);
+    cairo_move_to(cr, -s * 0.2, y);
+    cairo_line_to(cr, -s * 0.14, y + s * 0.06);
+    cairo_line_to(cr, -s * 0.04, y - s * 0.06);
+    cairo_stroke(cr);
+    SetColour(cr, Bytes(150, 160, 180));
+    cairo_set_line_width(cr, lw * 0.8);
+    cairo_move_to(cr, s * 0.02, y);
+    cairo_line_to(cr, s * 0.2, y);
+    cairo_stroke(cr);
+  }
+}
+
+void DrawChart(cairo_t* cr, double s, double lw) {
+  RoundedRect(cr, -s * 0.48, -s * 0.4, s * 0.96, s * 0.8, s * 0.06);
+  FillStroke(cr, Bytes(255, 255, 255), lw, Bytes(90, 100, 120));
+  const Rgb bars[4] = {Bytes(0, 160, 226), Bytes(110, 170, 40), Bytes(240, 170, 40), Bytes(230, 80, 80)};
+  for (int i = 0; i < 4; ++i) {
+    const double h = s * (0.14 + 0.13 * i);
+    cairo_rectangle(cr, -s * 0.36 + i * s * 0.19, s * 0.3 - h, s * 0.13, h);
+    SetColour(cr, bars[i]);
+    cairo_fill(cr);
+  }
+  SetColour(cr, Bytes(60, 60, 70));
+  cairo_set_line_width(cr, lw);
+  cairo_move_to(cr, -s * 0.32, s * 0.02);
+  cairo_line_to(cr, -s * 0.1, -s * 0.08);
+  cairo_line_to(cr, s * 0.08, -s * 0.04);
+  cairo_line_to(cr, s * 0.32, -s * 0.28);
+  cairo_stroke(cr);
+  cairo_move_to(cr, s * 0.34, -s * 0.3);
+  cairo_line_to(cr, s * 0.2, -s * 0.28);
+  cairo_line_to(cr, s * 0.31, -s * 0.17);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+void DrawMicrophone(cairo_t* cr, double s, double lw) {
+  RoundedRect(cr, -s * 0.08, -s * 0.05, s * 0.16, s * 0.55, s * 0.06);
+  FillStroke(cr, Bytes(60, 60, 70), lw);
+  Ellipse(cr, 0, -s * 0.2, s * 0.17, s * 0.19);
+  FillStroke(cr, Bytes(190, 195, 205), lw);
+  SetColour(cr, Bytes(120, 125, 135));
+  cairo_set_line_width(cr, lw * 0.6);
+  for (int i = -1; i <= 1; ++i) {
+    cairo_move_to(cr, -s * 0.15, -s * 0.2 + i * s * 0.08);
+    cairo_line_to(cr, s * 0.15, -s * 0.2 + i * s * 0.08);
+  }
+  cairo_stroke(cr);
+}
+
+void DrawNote(cairo_t* cr, double s, double) {
+  const Rgb c = Bytes(60, 70, 160);
+  Ellipse(cr, -s * 0.12, s * 0.3, s * 0.17, s * 0.12);
+  SetColour(cr, c);
+  cairo_fill(cr);
+  cairo_set_line_width(cr, s * 0.07);
+  cairo_move_to(cr, s * 0.02, s * 0.28);
+  cairo_line_to(cr, s * 0.02, -s * 0.4);
+  cairo_stroke(cr);
+  cairo_move_to(cr, s * 0.0, -s * 0.42);
+  cairo_curve_to(cr, s * 0.1, -s * 0.2, s * 0.35, -s * 0.2, s * 0.26, s * 0.05);
+  cairo_curve_to(cr, s * 0.28, -s * 0.1, s * 0.1, -s * 0.14, s * 0.02, -s * 0.2);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+void DrawStar(cairo_t* cr, double s, double lw) {
+  for (int i = 0; i < 10; ++i) {
+    const double a = -M_PI / 2 + i * M_PI / 5, rr = (i % 2 ? 0.22 : 0.5) * s;
+    if (i == 0)
+      cairo_move_to(cr, rr * std::cos(a), rr * std::sin(a));
+    else
+      cairo_line_to(cr, rr * std::cos(a), rr * std::sin(a));
+  }
+  cairo_close_path(cr);
+  FillStroke(cr, Bytes(255, 214, 60), lw, Bytes(200, 130, 20));
+}
+
+void DrawQuestion(cairo_t* cr, double s, double) {
+  SetColour(cr, Bytes(40, 110, 200));
+  DrawCentredText(cr, "?", 0, 0, s, true);
+}
+
+void DrawExclaim(cairo_t* cr, double s, double) {
+  SetColour(cr, Bytes(220, 40, 40));
+  DrawCentredText(cr, "!", 0, 0, s, true);
+}
+
+void DrawPencil(cairo_t* cr, double s, double lw) {
+  cairo_rectangle(cr, -s * 0.07, -s * 0.45, s * 0.14, s * 0.7);
+  FillStroke(cr, Bytes(250, 200, 60), lw);
+  cairo_move_to(cr, -s * 0.07, s * 0.25);
+  cairo_line_to(cr, s * 0.07, s * 0.25);
+  cairo_line_to(cr, 0, s * 0.45);
+  cairo_close_path(cr);
+  FillStroke(cr, Bytes(240, 214, 170), lw);
+  cairo_rectangle(cr, -s * 0.07, -s * 0.53, s * 0.14, s * 0.09);
+  FillStroke(cr, kPink, lw);
+}
+
+// How a prop is drawn at size s with lines lw wide, and whether it turns by
+// the angle asked (the signs stand upright).
+struct PropPainter {
+  void (*draw)(cairo_t* cr, double s, double lw) = nullptr;
+  bool turns = false;
+};
+
+PropPainter PainterOf(Prop prop) {
   switch (prop) {
+    case Prop::Baton: return {DrawBaton, true};
+    case Prop::Hourglass: return {DrawHourglass, true};
+    case Prop::Book: return {DrawBook, true};
+    case Prop::Magnifier: return {DrawMagnifier, true};
+    case Prop::Clipboard: return {DrawClipboard, true};
+    case Prop::Chart: return {DrawChart, true};
+    case Prop::Microphone: return {DrawMicrophone, true};
+    case Prop::Note: return {DrawNote, true};
+    case Prop::Star: return {DrawStar, true};
+    case Prop::Question: return {DrawQuestion, false};
+    case Prop::Exclaim: return {DrawExclaim, false};
+    case Prop::Pencil: return {DrawPencil, true};
     case Prop::None:
     case Prop::Headphones:
       break;
-    case Prop::Baton:
-      cairo_rotate(cr, angle);
-      SetColour(cr, kLine);
-      cairo_set_line_width(cr, s * 0.09);
-      cairo_move_to(cr, 0, 0);
-      cairo_line_to(cr, 0, -s);
-      cairo_stroke(cr);
-      SetColour(cr, Bytes(255, 255, 255));
-      cairo_set_line_width(cr, s * 0.05);
-      cairo_move_to(cr, 0, -s * 0.12);
-      cairo_line_to(cr, 0, -s * 0.97);
-      cairo_stroke(cr);
-      break;
-    case Prop::Hourglass:
-      cairo_rotate(cr, angle);
-      RoundedRect(cr, -s * 0.32, -s * 0.5, s * 0.64, s * 0.1, s * 0.03);
-      RoundedRect(cr, -s * 0.32, s * 0.4, s * 0.64, s * 0.1, s * 0.03);
-      FillStroke(cr, Bytes(150, 95, 50), lw);
-      cairo_move_to(cr, -s * 0.24, -s * 0.4);
-      cairo_line_to(cr, s * 0.24, -s * 0.4);
-      cairo_curve_to(cr, s * 0.24, -s * 0.1, s * 0.04, -s * 0.05, s * 0.04, 0);
-      cairo_curve_to(cr, s * 0.04, s * 0.05, s * 0.24, s * 0.1, s * 0.24, s * 0.4);
-      cairo_line_to(cr, -s * 0.24, s * 0.4);
-      cairo_curve_to(cr, -s * 0.24, s * 0.1, -s * 0.04, s * 0.05, -s * 0.04, 0);
-      cairo_curve_to(cr, -s * 0.04, -s * 0.05, -s * 0.24, -s * 0.1, -s * 0.24, -s * 0.4);
-      cairo_close_path(cr);
-      FillStroke(cr, Bytes(225, 242, 252), lw);
-      SetColour(cr, Bytes(240, 196, 90));
-      cairo_move_to(cr, -s * 0.16, -s * 0.2);
-      cairo_line_to(cr, s * 0.16, -s * 0.2);
-      cairo_line_to(cr, 0, -s * 0.02);
-      cairo_close_path(cr);
-      cairo_move_to(cr, -s * 0.2, s * 0.38);
-      cairo_line_to(cr, s * 0.2, s * 0.38);
-      cairo_line_to(cr, 0, s * 0.2);
-      cairo_close_path(cr);
-      cairo_fill(cr);
-      break;
-    case Prop::Book:
-      cairo_rotate(cr, angle);
-      cairo_move_to(cr, 0, -s * 0.3);
-      cairo_curve_to(cr, -s * 0.2, -s * 0.4, -s * 0.4, -s * 0.38, -s * 0.5, -s * 0.32);
-      cairo_line_to(cr, -s * 0.5, s * 0.32);
-      cairo_curve_to(cr, -s * 0.4, s * 0.26, -s * 0.2, s * 0.26, 0, s * 0.36);
-      cairo_curve_to(cr, s * 0.2, s * 0.26, s * 0.4, s * 0.26, s * 0.5, s * 0.32);
-      cairo_line_to(cr, s * 0.5, -s * 0.32);
-      cairo_curve_to(cr, s * 0.4, -s * 0.38, s * 0.2, -s * 0.4, 0, -s * 0.3);
-      cairo_close_path(cr);
-      FillStroke(cr, Bytes(255, 252, 240), lw, Bytes(40, 80, 150));
-      SetColour(cr, Bytes(40, 80, 150));
-      cairo_move_to(cr, 0, -s * 0.3);
-      cairo_line_to(cr, 0, s * 0.36);
-      cairo_stroke(cr);
-      cairo_set_line_width(cr, lw * 0.7);
-      SetColour(cr, Bytes(150, 160, 180));
-      for (int i = 0; i < 4; ++i)
-        for (int side : {-1, 1}) {
-          cairo_move_to(cr, side * s * 0.08, -s * 0.16 + i * s * 0.12);
-          cairo_line_to(cr, side * s * 0.4, -s * 0.18 + i * s * 0.12);
-        }
-      cairo_stroke(cr);
-      break;
-    case Prop::Magnifier:
-      cairo_rotate(cr, angle);
-      cairo_translate(cr, -s * 0.45, -s * 0.45);  // held by the end of the handle
-      SetColour(cr, Bytes(120, 70, 40));
-      cairo_set_line_width(cr, s * 0.13);
-      cairo_move_to(cr, s * 0.2, s * 0.2);
-      cairo_line_to(cr, s * 0.5, s * 0.5);
-      cairo_stroke(cr);
-      Ellipse(cr, 0, 0, s * 0.3, s * 0.3);
-      SetColour(cr, Bytes(214, 238, 250));
-      cairo_fill_preserve(cr);
-      SetColour(cr, Bytes(70, 80, 90));
-      cairo_set_line_width(cr, s * 0.07);
-      cairo_stroke(cr);
-      SetColour(cr, Bytes(255, 255, 255));
-      cairo_set_line_width(cr, s * 0.04);
-      cairo_arc(cr, 0, 0, s * 0.2, M_PI * 1.1, M_PI * 1.45);
-      cairo_stroke(cr);
-      break;
-    case Prop::Clipboard:
-      cairo_rotate(cr, angle);
-      RoundedRect(cr, -s * 0.34, -s * 0.46, s * 0.68, s * 0.92, s * 0.05);
-      FillStroke(cr, Bytes(176, 120, 66), lw);
-      cairo_rectangle(cr, -s * 0.27, -s * 0.36, s * 0.54, s * 0.76);
-      FillStroke(cr, Bytes(255, 255, 255), lw * 0.6, Bytes(150, 150, 150));
-      RoundedRect(cr, -s * 0.14, -s * 0.52, s * 0.28, s * 0.12, s * 0.03);
-      FillStroke(cr, Bytes(170, 175, 180), lw * 0.8);
-      for (int i = 0; i < 3; ++i) {
-        const double y = -s * 0.2 + i * s * 0.2;
-        SetColour(cr, Bytes(40, 160, 60));
-        cairo_set_line_width(cr, lw);
-        cairo_move_to(cr, -s * 0.2, y);
-        cairo_line_to(cr, -s * 0.14, y + s * 0.06);
-        cairo_line_to(cr, -s * 0.04, y - s * 0.06);
-        cairo_stroke(cr);
-        SetColour(cr, Bytes(150, 160, 180));
-        cairo_set_line_width(cr, lw * 0.8);
-        cairo_move_to(cr, s * 0.02, y);
-        cairo_line_to(cr, s * 0.2, y);
-        cairo_stroke(cr);
-      }
-      break;
-    case Prop::Chart: {
-      cairo_rotate(cr, angle);
-      RoundedRect(cr, -s * 0.48, -s * 0.4, s * 0.96, s * 0.8, s * 0.06);
-      FillStroke(cr, Bytes(255, 255, 255), lw, Bytes(90, 100, 120));
-      const Rgb bars[4] = {Bytes(0, 160, 226), Bytes(110, 170, 40), Bytes(240, 170, 40), Bytes(230, 80, 80)};
-      for (int i = 0; i < 4; ++i) {
-        const double h = s * (0.14 + 0.13 * i);
-        cairo_rectangle(cr, -s * 0.36 + i * s * 0.19, s * 0.3 - h, s * 0.13, h);
-        SetColour(cr, bars[i]);
-        cairo_fill(cr);
-      }
-      SetColour(cr, Bytes(60, 60, 70));
-      cairo_set_line_width(cr, lw);
-      cairo_move_to(cr, -s * 0.32, s * 0.02);
-      cairo_line_to(cr, -s * 0.1, -s * 0.08);
-      cairo_line_to(cr, s * 0.08, -s * 0.04);
-      cairo_line_to(cr, s * 0.32, -s * 0.28);
-      cairo_stroke(cr);
-      cairo_move_to(cr, s * 0.34, -s * 0.3);
-      cairo_line_to(cr, s * 0.2, -s * 0.28);
-      cairo_line_to(cr, s * 0.31, -s * 0.17);
-      cairo_close_path(cr);
-      cairo_fill(cr);
-      break;
-    }
-    case Prop::Microphone:
-      cairo_rotate(cr, angle);
-      RoundedRect(cr, -s * 0.08, -s * 0.05, s * 0.16, s * 0.55, s * 0.06);
-      FillStroke(cr, Bytes(60, 60, 70), lw);
-      Ellipse(cr, 0, -s * 0.2, s * 0.17, s * 0.19);
-      FillStroke(cr, Bytes(190, 195, 205), lw);
-      SetColour(cr, Bytes(120, 125, 135));
-      cairo_set_line_width(cr, lw * 0.6);
-      for (int i = -1; i <= 1; ++i) {
-        cairo_move_to(cr, -s * 0.15, -s * 0.2 + i * s * 0.08);
-        cairo_line_to(cr, s * 0.15, -s * 0.2 + i * s * 0.08);
-      }
-      cairo_stroke(cr);
-      break;
-    case Prop::Note: {
-      cairo_rotate(cr, angle);
-      const Rgb c = Bytes(60, 70, 160);
-      Ellipse(cr, -s * 0.12, s * 0.3, s * 0.17, s * 0.12);
-      SetColour(cr, c);
-      cairo_fill(cr);
-      cairo_set_line_width(cr, s * 0.07);
-      cairo_move_to(cr, s * 0.02, s * 0.28);
-      cairo_line_to(cr, s * 0.02, -s * 0.4);
-      cairo_stroke(cr);
-      cairo_move_to(cr, s * 0.0, -s * 0.42);
-      cairo_curve_to(cr, s * 0.1, -s * 0.2, s * 0.35, -s * 0.2, s * 0.26, s * 0.05);
-      cairo_curve_to(cr, s * 0.28, -s * 0.1, s * 0.1, -s * 0.14, s * 0.02, -s * 0.2);
-      cairo_close_path(cr);
-      cairo_fill(cr);
-      break;
-    }
-    case Prop::Star: {
-      cairo_rotate(cr, angle);
-      for (int i = 0; i < 10; ++i) {
-        const double a = -M_PI / 2 + i * M_PI / 5, rr = (i % 2 ? 0.22 : 0.5) * s;
-        if (i == 0)
-          cairo_move_to(cr, rr * std::cos(a), rr * std::sin(a));
-        else
-          cairo_line_to(cr, rr * std::cos(a), rr * std::sin(a));
-      }
-      cairo_close_path(cr);
-      FillStroke(cr, Bytes(255, 214, 60), lw, Bytes(200, 130, 20));
-      break;
-    }
-    case Prop::Question:
-      SetColour(cr, Bytes(40, 110, 200));
-      DrawCentredText(cr, "?", 0, 0, s, true);
-      break;
-    case Prop::Exclaim:
-      SetColour(cr, Bytes(220, 40, 40));
-      DrawCentredText(cr, "!", 0, 0, s, true);
-      break;
-    case Prop::Pencil:
-      cairo_rotate(cr, angle);
-      cairo_rectangle(cr, -s * 0.07, -s * 0.45, s * 0.14, s * 0.7);
-      FillStroke(cr, Bytes(250, 200, 60), lw);
-      cairo_move_to(cr, -s * 0.07, s * 0.25);
-      cairo_line_to(cr, s * 0.07, s * 0.25);
-      cairo_line_to(cr, 0, s * 0.45);
-      cairo_close_path(cr);
-      FillStroke(cr, Bytes(240, 214, 170), lw);
-      cairo_rectangle(cr, -s * 0.07, -s * 0.53, s * 0.14, s * 0.09);
-      FillStroke(cr, kPink, lw);
-      break;
   }
+  return {};
+}
+}  // namespace
+
+void DrawProp(cairo_t* cr, Prop prop, double s, double angle) {
+  const PropPainter painter = PainterOf(prop);
+  if (painter.draw == nullptr) return;
+  cairo_save(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  if (painter.turns) cairo_rotate(cr, angle);
+  painter.draw(cr, s, std::max(1.2, s * 0.05));
   cairo_restore(cr);
 }
 
