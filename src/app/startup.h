@@ -38,6 +38,12 @@ std::string NarrowedModesNote(const std::string& folder, const std::vector<Narro
 // the kernel resets them. True when it was raised.
 bool RaiseDrawingThread();
 
+// Sound output on the default device (alutInit), buffered as the settings
+// file at settingsPath says (unless ALSOFT_CONF names another), its threads
+// started at a real-time priority where the user may raise one and at the
+// ordinary one elsewhere, without a word on standard error.
+void OpenSoundOutput(const std::string& settingsPath);
+
 void InitProjection();
 void ReshapeCallback(int width, int height);
 void EntryCallback(int state);

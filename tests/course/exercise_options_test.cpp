@@ -699,7 +699,9 @@ TEST(ExerciseOptionsControls, EveryCaptionAndListItemFitsItsBox) {
   }
   for (int32_t i = 0; i < kExerciseOptionsControlCount; ++i) {
     const ButtonRecord& b = *ExerciseOptionsControl(i);
-    if (b.X1 < 465) EXPECT_GE(b.X1, 30 + 9 * 26 + 9) << i;  // the labels hold at most 26 characters
+    if (b.X1 < 465) {
+      EXPECT_GE(b.X1, 30 + 9 * 26 + 9) << i;  // the labels hold at most 26 characters
+    }
   }
 }
 
@@ -728,10 +730,10 @@ TEST(ExerciseOptionsScreen, ALessonThatIsNotSungShowsNoSingingOptions) {
       ++ring;
     }
     EXPECT_EQ(ring, c.sung ? kExerciseOptionsControlCount : 5);
-    const int32_t scope = Scope;
+    const int32_t scope = LessonOptionsCells.Scope;
     Click(C().Scope);
     Tick();
-    EXPECT_EQ(Scope != scope, c.sung);
+    EXPECT_EQ(LessonOptionsCells.Scope != scope, c.sung);
     Press(C().CountOff);
     Tick();
     EXPECT_EQ(ListOpen != 0, c.sung);

@@ -34,6 +34,7 @@
 #include "music/voices.h"
 #include "core/learner.h"
 #include "core/screens.h"
+#include "app/screen_table.h"
 #include "app/startup.h"
 #include "core/timer.h"
 #include "core/util.h"

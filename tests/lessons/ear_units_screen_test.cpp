@@ -27,6 +27,7 @@
 #include "music/voices.h"
 #include "core/learner.h"
 #include "core/screens.h"
+#include "app/screen_table.h"
 #include "app/startup.h"
 #include "support/list_keys.h"
 #include "support/helpers.h"

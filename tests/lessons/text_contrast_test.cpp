@@ -71,7 +71,7 @@ TEST(TextContrast, EveryColouredTextReadsOnItsCell) {
        28, 481, 200, 499},
       {"the scope's frequency",
        [] {
-         Scope = 1;
+         LessonOptionsCells.Scope = 1;
          SongBlockCounter = 0;
          BlockFrequency[0] = 196.0;
          DrawScope();
@@ -95,7 +95,7 @@ TEST(TextContrast, EveryColouredTextReadsOnItsCell) {
     EXPECT_GE(ratio, 4.5);
   }
   PointsHighlightPhase = 0;
-  Scope = 0;
+  LessonOptionsCells.Scope = 0;
 }
 
 }  // namespace

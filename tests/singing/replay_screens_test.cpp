@@ -759,7 +759,7 @@ TEST_F(ReplayScreensTest, TheSoundStartsOnTheBeatAfterTheCountOff) {
     SetReplaySoundIo(&source);
     SetCaptureDeviceIo(&time);
     StopCapture();
-    CountOff = 1;
+    LessonOptionsCells.CountOff = 1;
     MsPerBeat = 500;
     MeterBeats = 3;
     ScreenState = ScreenReplayPlayer;

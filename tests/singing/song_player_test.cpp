@@ -474,13 +474,13 @@ TEST_F(SongPlayerTest, ANoteTiedOverALinesEndSoundsAsOneNote) {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "ABC-Notes.txt", std::string("X:1\nM:4/4\nL:1/4\nQ:1/4=120\nK:C\n") + c.body);
     ReadAbcFile(dir / "ABC-Notes.txt", AbcNoteEvents, kAbcEventCapacity, AbcNoteCount, CountEventTable,
-                kCountCapacity, CountEventCount, CurrentKey, MeterBeats, MeterUnit, Tempo, PickupUnits, SongTitle,
-                SongComposer, SongSource);
+                kCountCapacity, CountEventCount, CurrentKey, MeterBeats, MeterUnit, LessonOptionsCells.Tempo, PickupUnits,
+                SongTitle, SongComposer, SongSource);
     BuildSongNotes();
     ASSERT_EQ(NoteCount, 6);
     ResetSong();
     sound.calls.clear();
-    SongPartVoice = 1;
+    LessonOptionsCells.SongPartVoice = 1;
     for (int32_t i = 0; i < NoteCount; ++i) SongPartVoiceTick(SongNotes[i].StartMs, NoteTrackIndex);
     // C, D, E, the tied C once, F: each stops the note before it, the tied C's
     // continuation none.

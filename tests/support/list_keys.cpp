@@ -44,7 +44,7 @@ std::function<void()> ClickOpener(const ButtonRecord& opener, std::function<void
 void ExpectListKeys(const ListUnderTest& list) {
   SCOPED_TRACE(list.name);
   // The synthetic clicks of Return and Escape go through the screen tables.
-  RegisterAllScreens();
+  RegisterFloorRoutines();
   const int32_t state = ScreenState;
   if (!Open(list)) return;
   const int32_t n = ListItemCount;

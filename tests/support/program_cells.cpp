@@ -339,8 +339,8 @@ void RecordInitialProgramCells() {
   // buttons' presses went and where the last click was released.
   KEEP(ScreenAwaitingFirstFrame, PressedOnScreen, LastClickRelease);
   // The routines start-up registers, and the seams tests replace.
-  KEEP(SoundLostAction, StartScreenClock, StartStepObserver, ExportProgressObserver, ReplayExportPump,
-       BuildExerciseOptionsControls, AtomicWriteCalls, BlockAnalysisJudges, ProgramVoiceLayer, NarratedPacks);
+  KEEP(StartScreenClock, StartStepObserver, ExportProgressObserver, ReplayExportPump, AtomicWriteCalls,
+       BlockAnalysisJudges, ProgramVoiceLayer, NarratedPacks);
   // The learner and the users and score files read.
   KEEP(CurrentLesson, CurrentUserIndex, CurrentUserId, CurrentUserName, CurrentTessitura, CurrentExerciseType,
        PointsToEarn, ShowExerciseOptions, SkipLessonIntro);

@@ -289,7 +289,7 @@ RoundTripTake RoundTripRig::Take(const std::vector<int32_t>& pitches, int32_t ev
   SongNotes[NoteCount].StartMs = lastStart + everyMs + limitMs + 60000;
   SongNotes[NoteCount + 1].StartMs = SongNotes[NoteCount].StartMs + 1000;
   for (int32_t i = 0; i < NoteCount; ++i) SongNotes[i].LengthMs = SongNotes[i + 1].StartMs - SongNotes[i].StartMs;
-  SongPartVoice = 3;
+  LessonOptionsCells.SongPartVoice = 3;
   StartSongCells();
 
   if (!StartCaptureSettled()) {

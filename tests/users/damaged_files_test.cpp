@@ -52,7 +52,9 @@ class DamagedLearnerFiles : public UsersFilesTest {
       int32_t highest = 0;
       for (const ScoreEntry& e : r.Entries) highest = std::max(highest, e.Score);
       EXPECT_EQ(r.BestScore, highest) << "exercise " << n;
-      if (r.BestUserId != 0) EXPECT_GE(FindUserIndex(r.BestUserId), 0) << "exercise " << n;
+      if (r.BestUserId != 0) {
+        EXPECT_GE(FindUserIndex(r.BestUserId), 0) << "exercise " << n;
+      }
     }
   }
 
