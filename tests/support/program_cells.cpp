@@ -146,7 +146,7 @@ void RecordInitialProgramCells() {
   KeepAll(TerminateScreen);
   // Whether the screen now current has shown a frame yet, where the mouse
   // buttons' presses went and where the last click was released.
-  KeepAll(ScreenAwaitingFirstFrame, PressedOnScreen, LastClickRelease);
+  KeepAll(ScreenAwaitingFirstFrame, PressedOnScreen, PressedOnOpenList, LastClickRelease);
   // The clocks and the capture's counts a take runs on.
   KeepAll(TickTime, TickNumber, TickOrigin, NextTickDelay, LastTimerArm, AudioClock, NextTickTime, ClockResync,
           EventDue, EventTickRun, FixedTickReference, FixedTickReferenceTime, TickDrawing, QuietTicks, QuietTickWorld,
