@@ -24,6 +24,7 @@ std::string ProgressName;
 uint64_t InputEvents = 0;
 int32_t ScreenAwaitingFirstFrame = kNoScreenAwaited;
 int32_t PressedOnScreen[kTrackedMouseButtons] = {kNoPress, kNoPress, kNoPress};
+bool PressedOnOpenList[kTrackedMouseButtons] = {false, false, false};
 ClickRelease LastClickRelease;
 
 std::string ProgressWords(const std::string& name) {
@@ -307,22 +308,33 @@ bool ClickGoesToScreen(int button, int state, int x, int y) {
   if (state == 0) {
     const bool given = !ScreenNotOnShowYet() &&
                        !(button == 0 && SecondClickOfAnotherScreen(LastClickRelease, now, x, y, ScreenState));
-    if (tracked) PressedOnScreen[button] = given ? ScreenState : kPressNotGiven;
+    if (tracked) {
+      PressedOnScreen[button] = given ? ScreenState : kPressNotGiven;
+      PressedOnOpenList[button] = given && ListTakesKeys();
+    }
     return given;
   }
   const int32_t pressed = tracked ? PressedOnScreen[button] : kNoPress;
-  if (tracked) PressedOnScreen[button] = kNoPress;
-  const bool given = !ScreenNotOnShowYet() && (pressed == kNoPress || pressed == ScreenState);
+  const bool listClosedByPress = tracked && PressedOnOpenList[button] && !ListTakesKeys();
+  if (tracked) {
+    PressedOnScreen[button] = kNoPress;
+    PressedOnOpenList[button] = false;
+  }
+  const bool given =
+      !ScreenNotOnShowYet() && !listClosedByPress && (pressed == kNoPress || pressed == ScreenState);
   if (given && button == 0) LastClickRelease = {now, x, y, ScreenState};
   return given;
 }
 
 // A drag goes to the current screen only when the press of each button held
-// went there too.
+// went there too, and not after that press closed an open list.
 bool DragGoesToScreen() {
   if (ScreenNotOnShowYet()) return false;
-  for (const int32_t pressed : PressedOnScreen)
+  for (int b = 0; b < kTrackedMouseButtons; ++b) {
+    const int32_t pressed = PressedOnScreen[b];
     if (pressed != kNoPress && pressed != ScreenState) return false;
+    if (pressed != kNoPress && PressedOnOpenList[b] && !ListTakesKeys()) return false;
+  }
   return true;
 }
 }  // namespace

@@ -169,6 +169,10 @@ constexpr int32_t kNoPress = -1;
 constexpr int32_t kPressNotGiven = -2;
 constexpr int kTrackedMouseButtons = 3;
 extern int32_t PressedOnScreen[kTrackedMouseButtons];
+// Whether each mouse button's last press came while a list was open. A press
+// beside the list only closes it; its release, once the list is closed, would
+// land on whatever button lies behind (Go, Quit), so it goes to no screen.
+extern bool PressedOnOpenList[kTrackedMouseButtons];
 // Where and when the last left release given to a screen came, and to
 // which screen. A second click within a learner's double-click time and
 // place of it, with another screen current by then, was meant for the

@@ -25,6 +25,16 @@ void Key(const ListUnderTest& list, unsigned char key) {
   list.frame();
 }
 
+// Whether a point (window pixels, y upwards) lies on the open list: its
+// opener's row or one of its items.
+bool UnderList(int x, int yUp) {
+  auto inside = [&](const ButtonRecord& b) { return x >= b.X1 && x <= b.X2 && yUp >= b.Y1 && yUp <= b.Y2; };
+  if (inside(ListFrame)) return true;
+  for (int32_t i = 0; i < ListItemCount; ++i)
+    if (inside(ListItems[i])) return true;
+  return false;
+}
+
 bool Open(const ListUnderTest& list) {
   list.open();
   EXPECT_EQ(ListOpen, 1) << "the list did not open";
@@ -78,6 +88,26 @@ void ExpectListKeys(const ListUnderTest& list) {
   EXPECT_EQ(ListOpen, 0) << "Escape left the list open";
   EXPECT_EQ(list.opener->Caption, chosen);
   EXPECT_EQ(ScreenState, state);
+
+  // A click on the focused button behind the list (Quit, Go, Pause) only
+  // closes the list, as a click anywhere beside it does.
+  ButtonRecord* const behind = FocusedButton;
+  if (behind != nullptr && behind != list.opener && Open(list)) {
+    const int x = (behind->X1 + behind->X2) / 2, yUp = (behind->Y1 + behind->Y2) / 2;
+    if (!UnderList(x, yUp)) {
+      MouseCallback(0, 0, x, WindowHeight - yUp);
+      list.frame();
+      MouseCallback(0, 1, x, WindowHeight - yUp);
+      list.frame();
+      list.frame();
+      EXPECT_EQ(ListOpen, 0) << "a click beside the list left it open";
+      EXPECT_EQ(list.opener->Caption, chosen);
+      EXPECT_EQ(ScreenState, state) << "the click on " << behind->Caption << " reached the screen";
+      EXPECT_FALSE(AlertShown()) << AlertLines[0];
+    } else {
+      CloseDropDownList();
+    }
+  }
 
   // Nothing reaches the screen behind the list: no alert for a letter, no
   // focus moved by Tab, and Return with no item highlighted (which the

@@ -22,7 +22,8 @@ std::function<void()> ClickOpener(const ButtonRecord& opener, std::function<void
 
 // With the list open: Down and Up move the highlight from item to item and
 // stop at the ends; Return chooses the highlighted item (the opener shows
-// it) and closes the list; Escape closes it unchanged; a letter and Tab
+// it) and closes the list; Escape closes it unchanged; a click on the
+// focused button behind the list only closes it; a letter and Tab
 // reach nothing behind it (no alert, the focus stays); Return with no item
 // highlighted closes it unchanged. No key leads away from the screen.
 // Every miss is a test failure.

@@ -337,7 +337,7 @@ void RecordInitialProgramCells() {
        StartFailure, CaptureDevice, CaptureSamplesEnum, CaptureDeviceSilent, SoundDeviceLost);
   // Whether the screen now current has shown a frame yet, where the mouse
   // buttons' presses went and where the last click was released.
-  KEEP(ScreenAwaitingFirstFrame, PressedOnScreen, LastClickRelease);
+  KEEP(ScreenAwaitingFirstFrame, PressedOnScreen, PressedOnOpenList, LastClickRelease);
   // The routines start-up registers, and the seams tests replace.
   KEEP(StartScreenClock, StartStepObserver, ExportProgressObserver, ReplayExportPump, AtomicWriteCalls,
        BlockAnalysisJudges, ProgramVoiceLayer, NarratedPacks);
