@@ -53,6 +53,8 @@ struct Lesson {
 const Lesson kLessons[] = {
     {"sing the lowest note", 8, ScreenSingLowestNoteLesson, SingTriadNoteLessonDisplay, 5, false,
      &SingTriadNoteLesson.Progress, &SingTriadNoteLesson.TakeStarted},
+    {"sing the highest note", 11, ScreenSingHighestNoteLesson, SingTriadNoteLessonDisplay, 5, false,
+     &SingTriadNoteLesson.Progress, &SingTriadNoteLesson.TakeStarted},
     {"sing the middle note", 13, ScreenSingMiddleNoteLesson, SingTriadNoteLessonDisplay, 5, false,
      &SingTriadNoteLesson.Progress, &SingTriadNoteLesson.TakeStarted},
     {"sing the missing note", 19, ScreenSingMissingNoteLesson, SingMissingNoteLessonDisplay, 5, false,
