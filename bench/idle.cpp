@@ -3,10 +3,11 @@
 // core, on the lesson menu (and, of that, its main thread's, beside the
 // drawing library's and the sound's threads), in lesson 10 (ear training)
 // waiting for the answer to its first question, and in each narrated lesson
-// (in a run of its own) waiting for the answer to its first question (the
-// introduction's how many notes were heard, the chords introduction's how
-// many notes a chord has), with the voluntary context switches of all its
-// threads per second there; and how many of the menu's frames were
+// (in a run of its own) on its first page while the narrator speaks and the
+// learner watches, and then waiting for the answer to its first question
+// (the introduction's how many notes were heard, the chords introduction's
+// how many notes a chord has), with the voluntary context switches of all
+// its threads per second there; and how many of the menu's frames were
 // drawn and shown, how many kept unchanged (neither drawn nor swapped) and
 // how many of its ticks the timer slept over (no frame at all), and how many
 // of the shown were copied from a part the window system kept (nothing drawn).
@@ -35,9 +36,11 @@ struct Idle {
   double menu = -1;    // share of a core on the lesson menu
   double menuMain = -1;  // of it, the main thread's (the rest: the drawing library's threads, sound)
   double lesson = -1;  // share of a core in the lesson, waiting for an answer
-  // Per narrated lesson (the introduction, the chords introduction), waiting
-  // for an answer: the share of a core, and the voluntary context switches
-  // per second.
+  // Per narrated lesson (the introduction, the chords introduction), on its
+  // first page while the narrator speaks and then waiting for an answer: the
+  // share of a core, and the voluntary context switches per second.
+  double speaking[2] = {-1, -1};
+  double speakingSwitches[2] = {-1, -1};
   double narrated[2] = {-1, -1};
   double narratedSwitches[2] = {-1, -1};
   long menuShown = -1, menuKept = -1;  // the menu's frames, from the trace line on leaving it
@@ -84,18 +87,30 @@ long VoluntarySwitches(pid_t pid) {
   return total;
 }
 
-// A narrated lesson's first question, waiting for its answer: its share of
-// a core and its voluntary switches per second.
+// A narrated lesson's first page while its narrator speaks, and its first
+// question waiting for its answer: its share of a core and its voluntary
+// switches per second in each.
 struct NarratedPlace {
   const char* name;
   int lesson;          // its row on the lesson menu
   const char* screen;  // the trace's screen change into it
+  std::string page;      // the progress name of its first page
   std::string question;  // the progress name of its first question
 };
 const NarratedPlace kNarratedPlaces[2] = {
-    {"the introduction", 1, "-> 8\n", IntroProgressName(3)},
-    {"the chords introduction", 2, "-> 9\n", ChordsIntroLessonProgressName(ChordsIntroCountQuiz)},
+    {"the introduction", 1, "-> 8\n", IntroProgressName(2), IntroProgressName(3)},
+    {"the chords introduction", 2, "-> 9\n", ChordsIntroLessonProgressName(ChordsIntroMajorMinor),
+     ChordsIntroLessonProgressName(ChordsIntroCountQuiz)},
 };
+
+// The share of a core over the stretch and the voluntary switches a second.
+void ShareAndSwitches(pid_t pid, int seconds, double& share, double& switches) {
+  const long switches0 = VoluntarySwitches(pid);
+  const auto t0 = std::chrono::steady_clock::now();
+  share = ShareOfACore(pid, seconds);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  switches = (VoluntarySwitches(pid) - switches0) / wall;
+}
 
 void MeasureNarrated(const std::string& program, int seconds, int place, Idle& idle) {
   const NarratedPlace& n = kNarratedPlaces[place];
@@ -103,20 +118,23 @@ void MeasureNarrated(const std::string& program, int seconds, int place, Idle& i
   if (!data.ok()) return;
   Program p(program, data.root());
   if (!OpenLessonMenu(p, data, program)) return;
-  const std::string waiting = "progress " + n.question + "\n";
-  bool asked = false;
-  for (int attempt = 0; attempt < 20 && !asked; ++attempt) {
+  const std::string page = "progress " + n.page + "\n", waiting = "progress " + n.question + "\n";
+  bool entered = false;
+  for (int attempt = 0; attempt < 20 && !entered; ++attempt) {
     p.ClickAt(160, 568 - 22 * (n.lesson - 1) + 9);
-    asked = p.WaitForTrace(n.screen, 3000) && p.WaitForTrace(waiting, 240000);
+    entered = p.WaitForTrace(n.screen, 3000) && p.WaitForTrace(page, 240000);
   }
-  if (!asked) return (void)std::fprintf(stderr, "%s: %s's first question was not asked\n", program.c_str(), n.name);
+  if (!entered) return (void)std::fprintf(stderr, "%s: %s's first page was not shown\n", program.c_str(), n.name);
+  // Its pictures loaded, the narrator speaks over them.
+  SleepMs(10000);
+  ShareAndSwitches(p.pid(), seconds, idle.speaking[place], idle.speakingSwitches[place]);
+  if (p.Trace().rfind("progress ") != p.Trace().find(page))
+    std::fprintf(stderr, "%s: %s's first page ended while it was measured\n", program.c_str(), n.name);
+  if (!p.WaitForTrace(waiting, 600000))
+    return (void)std::fprintf(stderr, "%s: %s's first question was not asked\n", program.c_str(), n.name);
   // The question's notes and the narrator's last words end; then it waits.
   SleepMs(5000);
-  const long switches0 = VoluntarySwitches(p.pid());
-  const auto t0 = std::chrono::steady_clock::now();
-  idle.narrated[place] = ShareOfACore(p.pid(), seconds);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  idle.narratedSwitches[place] = (VoluntarySwitches(p.pid()) - switches0) / wall;
+  ShareAndSwitches(p.pid(), seconds, idle.narrated[place], idle.narratedSwitches[place]);
   const std::string trace = p.Trace();
   if (trace.rfind("progress ") != trace.find(waiting))
     std::fprintf(stderr, "%s: %s went on past its first question\n", program.c_str(), n.name);
@@ -160,40 +178,64 @@ int main(int argc, char** argv) {
   const std::string program = ProgramNextTo(argv[0]);
   const int seconds = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 20;
   const int runs = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 1;
-  std::vector<double> menu, lesson, baseMenu, baseLesson, narrated[2], baseNarrated[2], switches[2], baseSwitches[2];
+  std::vector<double> menu, lesson, baseMenu, baseLesson;
+  // Per narrated lesson: speaking, its switches, waiting, its switches.
+  std::vector<double> narrated[2][4], baseNarrated[2][4];
+  const auto keep = [](std::vector<double> (&into)[2][4], const Idle& r) {
+    for (int k = 0; k < 2; ++k) {
+      into[k][0].push_back(r.speaking[k]);
+      into[k][1].push_back(r.speakingSwitches[k]);
+      into[k][2].push_back(r.narrated[k]);
+      into[k][3].push_back(r.narratedSwitches[k]);
+    }
+  };
+  const auto narratedText = [](const Idle& r) {
+    char t[400];
+    std::snprintf(t, sizeof t,
+                  "introduction speaking %.1f%% (%.0f voluntary switches/s), waiting %.1f%% (%.0f/s); chords "
+                  "introduction speaking %.1f%% (%.0f/s), waiting %.1f%% (%.0f/s)",
+                  100 * r.speaking[0], r.speakingSwitches[0], 100 * r.narrated[0], r.narratedSwitches[0],
+                  100 * r.speaking[1], r.speakingSwitches[1], 100 * r.narrated[1], r.narratedSwitches[1]);
+    return std::string(t);
+  };
   for (int i = 0; i < runs; ++i) {
     if (!baseline.empty()) {
       const Idle b = MeasureIdle(baseline, seconds);
       if (b.lesson < 0 || b.narrated[0] < 0 || b.narrated[1] < 0) return 1;
-      std::printf("run %d: baseline: menu %.2f%% (main thread %.2f%%), lesson %.1f%%, introduction %.1f%% "
-                  "(%.0f voluntary switches/s), chords introduction %.1f%% (%.0f/s) of a core; menu frames %ld "
+      std::printf("run %d: baseline: menu %.2f%% (main thread %.2f%%), lesson %.1f%% of a core; %s; menu frames %ld "
                   "shown, %ld kept%s\n",
-                  i + 1, 100 * b.menu, 100 * b.menuMain, 100 * b.lesson, 100 * b.narrated[0], b.narratedSwitches[0],
-                  100 * b.narrated[1], b.narratedSwitches[1], b.menuShown, b.menuKept, Unrecorded(b).c_str());
+                  i + 1, 100 * b.menu, 100 * b.menuMain, 100 * b.lesson, narratedText(b).c_str(), b.menuShown,
+                  b.menuKept, Unrecorded(b).c_str());
       baseMenu.push_back(b.menu);
       baseLesson.push_back(b.lesson);
-      for (int k = 0; k < 2; ++k) baseNarrated[k].push_back(b.narrated[k]), baseSwitches[k].push_back(b.narratedSwitches[k]);
+      keep(baseNarrated, b);
     }
     const Idle m = MeasureIdle(program, seconds);
     if (m.lesson < 0 || m.narrated[0] < 0 || m.narrated[1] < 0) return 1;
-    std::printf("run %d: menu %.2f%% (main thread %.2f%%), lesson %.1f%%, introduction %.1f%% (%.0f voluntary "
-                "switches/s), chords introduction %.1f%% (%.0f/s) of a core; menu frames %ld shown, %ld kept%s\n",
-                i + 1, 100 * m.menu, 100 * m.menuMain, 100 * m.lesson, 100 * m.narrated[0], m.narratedSwitches[0],
-                100 * m.narrated[1], m.narratedSwitches[1], m.menuShown, m.menuKept, Unrecorded(m).c_str());
+    std::printf("run %d: menu %.2f%% (main thread %.2f%%), lesson %.1f%% of a core; %s; menu frames %ld shown, %ld "
+                "kept%s\n",
+                i + 1, 100 * m.menu, 100 * m.menuMain, 100 * m.lesson, narratedText(m).c_str(), m.menuShown,
+                m.menuKept, Unrecorded(m).c_str());
     menu.push_back(m.menu);
     lesson.push_back(m.lesson);
-    for (int k = 0; k < 2; ++k) narrated[k].push_back(m.narrated[k]), switches[k].push_back(m.narratedSwitches[k]);
+    keep(narrated, m);
   }
   std::printf("\nidle over %d s, median of %d runs, share of a core (voluntary switches a second)\n"
-              "| build | lesson menu | lesson 10 waiting | introduction waiting | chords introduction waiting |\n"
-              "|---|---|---|---|---|\n",
+              "| build | lesson menu | lesson 10 waiting | introduction speaking | introduction waiting | chords "
+              "introduction speaking | chords introduction waiting |\n|---|---|---|---|---|---|---|\n",
               seconds, runs);
-  std::printf("| this | %.2f%% | %.1f%% | %.1f%% (%.0f/s) | %.1f%% (%.0f/s) |\n", 100 * Median(menu),
-              100 * Median(lesson), 100 * Median(narrated[0]), Median(switches[0]), 100 * Median(narrated[1]),
-              Median(switches[1]));
-  if (!baseline.empty())
-    std::printf("| baseline | %.2f%% | %.1f%% | %.1f%% (%.0f/s) | %.1f%% (%.0f/s) |\n\nbaseline: %s\n",
-                100 * Median(baseMenu), 100 * Median(baseLesson), 100 * Median(baseNarrated[0]),
-                Median(baseSwitches[0]), 100 * Median(baseNarrated[1]), Median(baseSwitches[1]), baseline.c_str());
+  const auto row = [](const char* who, const std::vector<double>& m, const std::vector<double>& l,
+                      const std::vector<double> (&n)[2][4]) {
+    std::printf("| %s | %.2f%% | %.1f%%", who, 100 * Median(m), 100 * Median(l));
+    for (int k = 0; k < 2; ++k)
+      std::printf(" | %.1f%% (%.0f/s) | %.1f%% (%.0f/s)", 100 * Median(n[k][0]), Median(n[k][1]),
+                  100 * Median(n[k][2]), Median(n[k][3]));
+    std::printf(" |\n");
+  };
+  row("this", menu, lesson, narrated);
+  if (!baseline.empty()) {
+    row("baseline", baseMenu, baseLesson, baseNarrated);
+    std::printf("\nbaseline: %s\n", baseline.c_str());
+  }
   return 0;
 }

@@ -53,6 +53,11 @@ constexpr double kInItsFrameMs = 3;
 // that no late tick and no busy machine changes the length the program gave
 // it, while what its frame did before the sound shortens it.
 constexpr double kSameLengthMs = 5;
+// A sound's first 20 ms carry at least this share of the energy its own
+// samples put there at the level its body is heard at: a start faded in,
+// or begun at a gain still falling from the sound stopped before it on the
+// same source, holds about half.
+constexpr double kWholeFirstLevel = 0.9;
 
 // One voice of a "voices sound:" trace line.
 struct TracedVoice {
@@ -90,6 +95,7 @@ struct LessonKind {
   const char* folder;
   std::string parts;
   int menuRowY;
+  const char* seed;                          // SONOPTRA_SEED
   bool go;                                   // the lesson starts on Go (its options step first)
   int quitX, quitY;                          // its Quit button
   std::function<void(const Session&)> answer;  // answers the question asked; empty: the lesson goes on alone
@@ -276,6 +282,7 @@ struct Heard {
   long long clockOffset = 0;  // the recording's index less the device clock's sample at the sound's start
   std::size_t length = 0;     // samples mixed from its start to its stop (or its own end)
   double naturalMs = 0;       // the sound's own length
+  std::vector<int16_t> known;  // its samples as the monitor hears them
 };
 
 // How long a traced sound was heard, both its start and its stop taken as
@@ -292,6 +299,7 @@ double LastedMs(const TracedSound& t, const Heard& h) {
 bool HearSound(const std::vector<int16_t>& recording, const TracedSound& sound, Heard& heard, std::string& why) {
   std::vector<int16_t> known;
   if (!KnownSound(sound, known, why)) return false;
+  heard.known = known;
   heard.naturalMs = known.size() * 1000.0 / kRate;
   const long long startSample = sound.startedClockNs * kRate / 1000000000LL;
   const long long stopSample = sound.stoppedClockNs * kRate / 1000000000LL;
@@ -318,6 +326,21 @@ bool HearSound(const std::vector<int16_t>& recording, const TracedSound& sound, 
   return true;
 }
 
+// The level of a heard sound's first 20 ms against its own: the energy the
+// recording holds there over the energy the known samples, at the gain the
+// sound's body was found with, put there (1: whole from its first sample).
+double FirstLevel(const std::vector<int16_t>& recording, const Heard& heard) {
+  const std::vector<int16_t>& known = heard.known;
+  const std::size_t n = std::min<std::size_t>(kRate / 50, known.size());
+  double got = 0, expected = 0;
+  for (std::size_t i = 0; i < n && heard.h.at + i < recording.size(); ++i) {
+    const double r = recording[heard.h.at + i], k = heard.h.gain * known[i];
+    got += r * r;
+    expected += k * k;
+  }
+  return expected > 0 ? got / expected : 0;
+}
+
 class FirstQuestionSoundProgram : public testsupport::ProgramTest, public ::testing::WithParamInterface<LessonKind> {};
 
 TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirstEntryAndAgain) {
@@ -335,7 +358,7 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
   SetUserTessitura(id, 2);
   SetUserLesson(id, kind.lesson);
   SetSkipIntroFlag(kind.lesson, id, true);
-  testsupport::WriteFile(DataFolder + kind.folder + "/ExerciseParts.txt", kind.parts);
+  if (!kind.parts.empty()) testsupport::WriteFile(DataFolder + kind.folder + "/ExerciseParts.txt", kind.parts);
 
   mediatest::MonitorRecording monitor(dir_.path() + "/monitor.raw");
   ASSERT_TRUE(monitor.started());
@@ -344,7 +367,7 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
   Session session;
   session.learnerRow = FindUserIndex(id);
   session.monitor = &monitor;
-  const testsupport::ProcessResult r = Run(session, 240000, [&] { Steps(session, kind); }, {{"SONOPTRA_SEED", "61"}});
+  const testsupport::ProcessResult r = Run(session, 240000, [&] { Steps(session, kind); }, {{"SONOPTRA_SEED", kind.seed}});
   microphone.Stop();
   const std::vector<int16_t> recording = monitor.Samples();
   ASSERT_EQ(session.failure, "") << r.stderrText;
@@ -391,6 +414,7 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
       EXPECT_TRUE(h->h.found) << "its sound, cut where it was stopped, is not in the recording (match "
                               << h->h.match << ")";
       EXPECT_EQ(h->h.lost, 0) << h->h.lost * 1000.0 / kRate << " ms of its start unheard";
+      EXPECT_GE(FirstLevel(recording, *h), kWholeFirstLevel) << "its first 20 ms are heard weaker than its body";
     }
   }
   // What the program traced, to tell where a late or short sound's frame went.
@@ -411,13 +435,16 @@ std::string SingParts() {
 }
 
 const LessonKind kKinds[] = {
-    {"interval", 4, "16", "Lesson1", NameIntervalParts(), 511, false, 834, 34,
+    {"interval", 4, "16", "Lesson1", NameIntervalParts(), 511, "61", false, 834, 34,
      [](const Session& s) { s.Click(820, 173 + 23 * 7 + 9); }},
-    {"pitch", 10, "22", "Lesson7", "EarTraining\n50\n0;3;f;36-36;a;36;n.\n", 555, false, 834, 37,
+    // The lesson's own parts: its first question is C4 and C5 together.
+    {"harmonicInterval", 4, "16", "Lesson1", "", 511, "104", false, 834, 34,
+     [](const Session& s) { s.Click(820, 173 + 23 * 7 + 9); }},
+    {"pitch", 10, "22", "Lesson7", "EarTraining\n50\n0;3;f;36-36;a;36;n.\n", 555, "61", false, 834, 37,
      [](const Session& s) { s.Click(820, 420 + 9); }},
-    {"chord", 16, "28", "Lesson13", "Triad\n1\n0;3;f;15-39;a;27;n.\n", 425, false, 834, 37,
+    {"chord", 16, "28", "Lesson13", "Triad\n1\n0;3;f;15-39;a;27;n.\n", 425, "61", false, 834, 37,
      [](const Session& s) { s.Click(800, 418); }},
-    {"singing", 8, "20", "Lesson5", SingParts(), 423, true, 945, 70, nullptr},
+    {"singing", 8, "20", "Lesson5", SingParts(), 423, "61", true, 945, 70, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lessons, FirstQuestionSoundProgram, ::testing::ValuesIn(kKinds),
