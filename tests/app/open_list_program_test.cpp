@@ -81,15 +81,16 @@ void LessonSix(Session& s) {
 // The options screen of lesson 11, Go with the focus: the note assistance
 // list, whose box shows left of its items (x 329).
 void OptionsOfLessonEleven(Session& s) {
-  // The menu's hidden ShowOptions switch, found by its help line.
+  // The menu's ShowOptions switch is drawn nowhere and has no help line; the
+  // help line of the lesson row the pointer goes on to shows with a tick
+  // after the one that performs the click.
   auto help = [&] {
     return testsupport::CountWindowPixels(s.display, s.window.id, 140, 370, 58, 72, 1,
                                           [](int r, int g, int b) { return r < 100 && g < 100 && b < 100; });
   };
-  Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "515", std::to_string(775 - 312)});
-  if (!s.WaitFor([&] { return help() > 30; })) return void(s.failure = "no help line over ShowOptions");
   s.Click(515, 312);
-  if (!s.WaitFor([&] { return help() < 5; })) return void(s.failure = "ShowOptions was not switched on");
+  Xdo(s, {"mousemove", "--window", std::to_string(s.window.id), "160", std::to_string(775 - 533)});
+  if (!s.WaitFor([&] { return help() > 30; })) return void(s.failure = "no help line over lesson 11's row");
   std::size_t mark = s.TraceMark();
   s.Click(160, 533);
   if (!s.TraceSince("-> 12\n", mark)) return void(s.failure = "no options screen");

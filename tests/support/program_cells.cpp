@@ -357,7 +357,7 @@ void RecordInitialProgramCells() {
   // the open list, the hint bar's lines.
   KEEP(TextFont, ButtonFont, HeldMouseButton, PressedButton);
   KEEP(CaretX, CaretY1, CaretY2, EditCommitted, EditCursor, EditField, EditFieldCode, EditLastKey, EditLength,
-       EditSavedText, EditText, EditingActive, FocusedButton);
+       EditSavedText, EditText, EditingActive, FocusedButton, TabFocusedButton);
   KEEP(HitListItem, ListBeside, ListFrame, ListItemCount, ListItems, ListOpen, OpenListId);
   KEEP(AlertFollowUp, AlertLines, HelpLine, PromptLine);
   // The clocks and the capture's counts a take runs on.
