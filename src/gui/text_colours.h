@@ -12,10 +12,10 @@ struct TextColour {
 inline constexpr TextColour kHeadingGreen = {0.09f, 0.45f, 0.09f};
 // The points and score panels.
 inline constexpr TextColour kPanelTeal = {0.0f, 0.44f, 0.44f};
-// A wrong answer; the scores of grade 4.
-inline constexpr TextColour kWrongRed = {0.8f, 0.0f, 0.0f};
-// The correct answer; the scores of grade 2.
-inline constexpr TextColour kRightGreen = {0.0f, 0.46f, 0.0f};
+// Red texts: a wrong answer, the scores of grade 4.
+inline constexpr TextColour kTextRed = {0.8f, 0.0f, 0.0f};
+// Green texts: the correct answer, the scores of grade 2, the syllable now sung.
+inline constexpr TextColour kTextGreen = {0.0f, 0.46f, 0.0f};
 // The scores of grade 3.
 inline constexpr TextColour kGradeOlive = {0.4f, 0.4f, 0.0f};
 // The singing screens' help multiplier.

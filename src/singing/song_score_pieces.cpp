@@ -64,8 +64,11 @@ int32_t MarkX(int32_t i, int32_t current) {
   return Round(ScoreAxisX(t, e.ScoreX, 0));
 }
 
-constexpr ScoreColour kTextPast = {0, 0, 1}, kTextCurrent = {kRightGreen.r, kRightGreen.g, kRightGreen.b},
+constexpr ScoreColour kTextPast = {0, 0, 1}, kTextCurrent = {kTextGreen.r, kTextGreen.g, kTextGreen.b},
                       kTextComing = {0, 0, 0};
+// A count on which no sung note starts is quieter than one that starts a
+// note, in the same hue, yet still reads on the page (4.5:1).
+constexpr ScoreColour kCountPassedQuiet = {0.35f, 0.35f, 0.75f}, kCountComingQuiet = {0.4f, 0.4f, 0.2f};
 
 }  // namespace
 
@@ -283,7 +286,7 @@ std::vector<ScoreText> BuildCountSyllables() {
     const CountEvent& ce = CountEventTable[k];
     if (ce.PlayedAt == -1 || ce.PlayedAt >= AudioClock) break;
     if (ce.PlayedAt >= ScoreViewTime)
-      add(ce, ce.PlayedAt, sungNoteStarts(ce) ? ScoreColour{0.1f, 0.1f, 1} : ScoreColour{0.8f, 0.8f, 1});
+      add(ce, ce.PlayedAt, sungNoteStarts(ce) ? ScoreColour{0.1f, 0.1f, 1} : kCountPassedQuiet);
   }
   const int32_t end = NoteCount >= 0 && NoteCount < kSongTableSize ? SongNotes[NoteCount].BeatIndex : 0;
   for (; k < end && k < count; ++k) {
@@ -291,7 +294,7 @@ std::vector<ScoreText> BuildCountSyllables() {
     const int32_t due = ce.TimeMs + SongStartTime;
     if (due >= ViewEnd()) break;
     if (due >= ScoreViewTime)
-      add(ce, due, sungNoteStarts(ce) ? ScoreColour{0.1f, 0.1f, 0.1f} : ScoreColour{0.8f, 0.8f, 0.4f});
+      add(ce, due, sungNoteStarts(ce) ? ScoreColour{0.1f, 0.1f, 0.1f} : kCountComingQuiet);
   }
   return texts;
 }

@@ -157,9 +157,9 @@ int32_t FocusedLessonRow() {
 
 GradeColour GradeColourOf(int32_t grade) {
   switch (grade) {
-    case 2: return {kRightGreen.r, kRightGreen.g, kRightGreen.b};
+    case 2: return {kTextGreen.r, kTextGreen.g, kTextGreen.b};
     case 3: return {kGradeOlive.r, kGradeOlive.g, kGradeOlive.b};
-    case 4: return {kWrongRed.r, kWrongRed.g, kWrongRed.b};
+    case 4: return {kTextRed.r, kTextRed.g, kTextRed.b};
     default: return {0.0f, 0.0f, 1.0f};
   }
 }

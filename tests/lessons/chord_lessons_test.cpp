@@ -1123,7 +1123,7 @@ TEST_F(ChordLessonTest, TheFeedbacksAnswerLabelsReadOnThePage) {
     while (!(Step() == LessonStep::ExerciseFeedback && C().Frame.Frame.value > 200)) Frame();
     Save(right ? "feedback_labels_right" : "feedback_labels_wrong");
     const guitest::Picture p = guitest::Picture::Read();
-    const TextColour your = right ? kRightGreen : kWrongRed;
+    const TextColour your = right ? kTextGreen : kTextRed;
     EXPECT_GT(p.Near(243, 645, 300, 665, your.r, your.g, your.b), 20) << "\"Your\"";
     struct Label {
       const char* text;

@@ -419,4 +419,35 @@ TEST_P(LeftOrRightInstrument, TheInstrumentLabelOnlyBesideItsList) {
 INSTANTIATE_TEST_SUITE_P(Lessons, LeftOrRightInstrument, ::testing::Values(kUnits[0]),
                          [](const ::testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
 
+// The which-note feedback's labels read on the page: "Your Answer" in red
+// after a wrong answer and in green after a right one, "Correct Answer" in
+// green, each at least 4.5:1 against the page grey.
+using WhichNoteAnswerLabels = EarUnitScreen;
+TEST_P(WhichNoteAnswerLabels, ReadOnThePage) {
+  const UnitCase& u = GetParam();
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "right" : "wrong");
+    ASSERT_TRUE(RunUntil(LessonStep::GetExerciseAnswer));
+    UnitFrame();
+    Post(right ? u.rightCode() : u.wrongCode());
+    UnitFrame();  // the answered frame moves on to the feedback
+    for (int32_t i = 0; i < 600 && Step() == LessonStep::ExerciseFeedback && u.cells->Frame.value < u.correctShownFrame + 12;
+         ++i)
+      UnitFrame();
+    ASSERT_EQ(Step(), LessonStep::ExerciseFeedback);
+    lessontest::LoadBuiltStaffPictures();
+    UnitFrame();
+    const guitest::Picture p = guitest::Picture::Read();
+    struct Label {
+      const char* text;
+      int x, y;
+    } labels[] = {{"Your", 225, 650}, {"Answer", 225, 630}, {"Correct", 320, 650}, {"Answer", 320, 630}};
+    for (const Label& l : labels)
+      EXPECT_GE(p.TextContrast(l.x - 2, l.y - 5, l.x + 66, l.y + 14), 4.5) << l.text << " at x " << l.x;
+    for (int32_t i = 0; i < 600 && Step() == LessonStep::ExerciseFeedback; ++i) UnitFrame();
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Lessons, WhichNoteAnswerLabels, ::testing::Values(kUnits[3]),
+                         [](const ::testing::TestParamInfo<UnitCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -304,7 +304,7 @@ TEST_F(ExerciseResultTest, Picture) {
   EXPECT_GT(p.Dark(30, 388, 500, 404), 100);                // the result line
   EXPECT_GT(p.Near(300, 468, 330, 484, kGradeOlive.r, kGradeOlive.g, kGradeOlive.b), 5);  // this run's 300 in olive
   // The administrator holds the best, grade 4 red.
-  EXPECT_GT(p.Near(710, 538, 760, 554, kWrongRed.r, kWrongRed.g, kWrongRed.b), 5);
+  EXPECT_GT(p.Near(710, 538, 760, 554, kTextRed.r, kTextRed.g, kTextRed.b), 5);
   // The lesson by its title: "Interval Names", not its folder's name "Lesson1".
   EXPECT_GT(p.Dark(30 + 9 * 23, 648, 30 + 9 * 30, 662), 20);  // "l Names" after "Exercise Title: Interva"
   EXPECT_GT(p.Dark(30 + 9 * 8, 538, 30 + 9 * 14, 552), 20);   // "l Names" in the Lesson column
@@ -320,7 +320,7 @@ TEST_F(ExerciseResultTest, TheBestScoresHolderFitsTheScoreOverview) {
   Finish(4, kNameInterval, 300);
   SavePicture("exercise_result_long_holder");
   const guitest::Picture p = Picture();
-  EXPECT_GT(p.Near(710, 538, 800, 554, kWrongRed.r, kWrongRed.g, kWrongRed.b), 20);
+  EXPECT_GT(p.Near(710, 538, 800, 554, kTextRed.r, kTextRed.g, kTextRed.b), 20);
   EXPECT_EQ(p.Count(908, 536, 1124, 556, [](int r, int g, int b) { return r > 150 && g < 60 && b < 60; }), 0)
       << "the name past the frame";
 }

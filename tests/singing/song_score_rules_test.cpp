@@ -352,7 +352,7 @@ TEST_F(SongScoreRules, SyllablesByPlaceWithDescendingUnderlined) {
   EXPECT_EQ(texts[0].X, 150 + 10 + 10);
   EXPECT_EQ(texts[0].Y, 295);
   EXPECT_EQ(texts[0].Colour, (ScoreColour{0, 0, 1}));
-  EXPECT_EQ(texts[1].Colour, (ScoreColour{kRightGreen.r, kRightGreen.g, kRightGreen.b}));
+  EXPECT_EQ(texts[1].Colour, (ScoreColour{kTextGreen.r, kTextGreen.g, kTextGreen.b}));
   EXPECT_EQ(texts[2].Colour, (ScoreColour{0, 0, 0}));
   EXPECT_EQ(texts[2].Underline, 2);
   EXPECT_EQ(texts[0].Underline, 0);
@@ -403,7 +403,7 @@ TEST_F(SongScoreRules, CountSyllablesShownOnBeatsAndNoteStarts) {
   EXPECT_EQ(texts[0].Colour, (ScoreColour{0.1f, 0.1f, 1}));
   EXPECT_EQ(texts[0].Y, 282);
   EXPECT_EQ(texts[1].Text, "2");
-  EXPECT_EQ(texts[1].Colour, (ScoreColour{0.8f, 0.8f, 0.4f})) << "a rest starts on it";
+  EXPECT_EQ(texts[1].Colour, (ScoreColour{0.4f, 0.4f, 0.2f})) << "a rest starts on it";
   EXPECT_EQ(texts[2].Colour, (ScoreColour{0.1f, 0.1f, 0.1f}));
   EXPECT_EQ(texts[2].X, 150 + 10 + 750);
   LessonOptionsCells.CountingHints = 0;

@@ -408,11 +408,11 @@ TEST_F(LessonMenuTest, ScoresAreColouredByGradeAndTheHoldersNameIsBlackForTheLea
   const int y4 = kMenuRowY1[3], y5 = kMenuRowY1[4];
   // Olive "300" as the learner's score of row 3, red "380" as row 4's best.
   EXPECT_GT(q.Near(420, y4, 450, y4 + 12, kGradeOlive.r, kGradeOlive.g, kGradeOlive.b), 5);
-  EXPECT_GT(q.Near(650, y5, 680, y5 + 12, kWrongRed.r, kWrongRed.g, kWrongRed.b), 5);
+  EXPECT_GT(q.Near(650, y5, 680, y5 + 12, kTextRed.r, kTextRed.g, kTextRed.b), 5);
   // The learner's own name as holder in black, the administrator's in the grade's red.
   EXPECT_GT(q.Dark(830, y4, 880, y4 + 12), 5);
   EXPECT_EQ(q.Dark(830, y5, 900, y5 + 12), 0);
-  EXPECT_GT(q.Near(830, y5, 900, y5 + 12, kWrongRed.r, kWrongRed.g, kWrongRed.b), 5);
+  EXPECT_GT(q.Near(830, y5, 900, y5 + 12, kTextRed.r, kTextRed.g, kTextRed.b), 5);
   // Each grade's colour reads on the page grey.
   EXPECT_GE(q.TextContrast(418, y4 - 3, 460, y4 + 13), 4.5) << "the olive score";
   EXPECT_GE(q.TextContrast(648, y5 - 3, 690, y5 + 13), 4.5) << "the red score";

@@ -641,9 +641,9 @@ void DrawFeedbackPicture(bool withCorrect) {
   DrawNoteArea();
   // One line over each chord, below the row of "Use minor key", which the
   // heading over the learner's chord would otherwise continue.
-  const TextColour c = M.AnswerRight ? kRightGreen : kWrongRed;
+  const TextColour c = M.AnswerRight ? kTextGreen : kTextRed;
   Text("Your Answer", 245, 630, c.r, c.g, c.b);
-  Text("Correct Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b);
+  Text("Correct Answer", 375, 630, kTextGreen.r, kTextGreen.g, kTextGreen.b);
   DrawStaffAndKey();
   DrawChordAt(M.LearnerChord, 252, M.Key, M.ShowingLearnerChord, M.ShowingLearnerChord);
   DrawLearnerChordPanel();

@@ -1195,15 +1195,7 @@ void DrawStaff() {
   DrawKeySignature();
 }
 
-void DrawAnswerLabels(int32_t s) {
-  const bool right = ChordAnswerRight(s);
-  const TextColour c = right ? kRightGreen : kWrongRed;
-  const float a = right ? 0.8f : 0.4f;
-  Text("Your", 245, 650, c.r, c.g, c.b, a);
-  Text("Answer", 245, 630, c.r, c.g, c.b, a);
-  Text("Correct", 375, 650, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
-  Text("Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
-}
+void DrawAnswerLabels(int32_t s) { DrawEarAnswerLabels(ChordAnswerRight(s)); }
 
 void LargeText(const char* s, int32_t x, int32_t y) {
   glColor4f(0.0f, 0.0f, 0.0f, 0.4f);

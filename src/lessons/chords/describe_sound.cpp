@@ -1025,15 +1025,7 @@ bool WhollyRight() {
   return true;
 }
 
-void DrawAnswerLabels() {
-  const bool right = WhollyRight();
-  const TextColour c = right ? kRightGreen : kWrongRed;
-  const float a = right ? 0.8f : 0.4f;
-  Text("Your", 245, 650, c.r, c.g, c.b, a);
-  Text("Answer", 245, 630, c.r, c.g, c.b, a);
-  Text("Correct", 375, 650, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
-  Text("Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
-}
+void DrawAnswerLabels() { DrawEarAnswerLabels(WhollyRight()); }
 
 void DrawPanels() {
   DrawDescribeSoundLessonScorePanel();

@@ -9,6 +9,7 @@
 #include "gui/hint_bar.h"
 #include "gui/lists.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_frame.h"
 #include "media/sound.h"
 #include "music/chord_player.h"
@@ -260,3 +261,12 @@ void DrawEarPlayShowLabels(float r, float g, float b, float a, bool instrument) 
 }
 
 void DrawEarLineAt120() { DrawEarLine(1, 120, 1065, 120, 1.0f, 0.0f, 1.0f, 0.4f); }
+
+void DrawEarAnswerLabels(bool right) {
+  const TextColour c = right ? kTextGreen : kTextRed;
+  const float a = right ? 0.8f : 0.4f;
+  EarText("Your", 245, 650, c.r, c.g, c.b, a);
+  EarText("Answer", 245, 630, c.r, c.g, c.b, a);
+  EarText("Correct", 375, 650, kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.8f);
+  EarText("Answer", 375, 630, kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.8f);
+}

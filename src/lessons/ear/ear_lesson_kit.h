@@ -106,6 +106,9 @@ void DrawEarStaff();
 void DrawEarPlayShowLabels(float r, float g, float b, float a = 0.4f, bool instrument = true);
 // The magenta line at y 120.
 void DrawEarLineAt120();
+// "Your Answer" over the learner's notes at x 245, green when right and red
+// when wrong, and "Correct Answer" in green at x 375.
+void DrawEarAnswerLabels(bool right);
 
 // One button of a unit: its record, look and codes, and its help texts
 // ("Click to ..." while hovered, "Release Button to ..." while held).

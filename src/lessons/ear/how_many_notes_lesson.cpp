@@ -273,8 +273,8 @@ namespace {
 constexpr float kBlue[3] = {0.0f, 0.0f, 0.8f};
 
 void Blue(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kBlue[0], kBlue[1], kBlue[2]); }
-void Green(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kRightGreen.r, kRightGreen.g, kRightGreen.b); }
-void Red(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kWrongRed.r, kWrongRed.g, kWrongRed.b); }
+void Green(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kTextGreen.r, kTextGreen.g, kTextGreen.b); }
+void Red(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kTextRed.r, kTextRed.g, kTextRed.b); }
 
 void DrawQuestionBox(int32_t firstLineY) {
   DrawEarOutline(755, 1067, 130, 510, kBlue[0], kBlue[1], kBlue[2], 0.4f);

@@ -363,7 +363,7 @@ struct Question {
 const Question* QuestionOf(int32_t assist) {
   static constexpr Question kQuestions[3] = {
       {0.0f, 0.0f, 0.8f, {"Which side plays ", "the sine sound?", "Left or right?"}, "Sine"},
-      {kRightGreen.r, kRightGreen.g, kRightGreen.b, {"Which side makes", "the louder sound?", "Left or right?"}, "Louder"},
+      {kTextGreen.r, kTextGreen.g, kTextGreen.b, {"Which side makes", "the louder sound?", "Left or right?"}, "Louder"},
       {0.8f, 0.0f, 0.0f, {"Which side plays ", "the higher note?", "Left or right?"}, "Higher"},
   };
   return assist >= 0 && assist <= 2 ? &kQuestions[assist] : nullptr;
@@ -401,7 +401,7 @@ void DrawAnsweringScreen() {
 
 // "Your"/"Correct" and "Answer" at a side: (410, 650) on the right, (225, 650) on the left.
 void SideLabel(const char* word, int32_t side, bool green, bool correctPlace) {
-  const TextColour c = green ? kRightGreen : kWrongRed;
+  const TextColour c = green ? kTextGreen : kTextRed;
   if (side == 1) {
     EarText(word, correctPlace ? 395 : 410, 650, c.r, c.g, c.b);
     EarText("Answer", 410, 630, c.r, c.g, c.b);

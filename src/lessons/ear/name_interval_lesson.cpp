@@ -13,7 +13,6 @@
 #include "gui/lists.h"
 #include "gui/screen_template.h"
 #include "gui/text.h"
-#include "gui/text_colours.h"
 #include "lessons/ear/ear_lesson_kit.h"
 #include "singing/take_cells.h"
 #include "media/sample_bank.h"
@@ -707,15 +706,7 @@ void DrawCorrectName() {
   if (N.CorrectAnswer >= 0 && N.CorrectAnswer < kIntervalCount) LargeText(NameIntervalNames[N.CorrectAnswer], 910, 424);
 }
 
-void DrawAnswerLabels() {
-  const bool right = C.GivenAnswer == N.CorrectAnswer;
-  const TextColour c = right ? kRightGreen : kWrongRed;
-  const float a = right ? 0.8f : 0.4f;
-  Text("Your", 245, 650, c.r, c.g, c.b, a);
-  Text("Answer", 245, 630, c.r, c.g, c.b, a);
-  Text("Correct", 375, 650, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
-  Text("Answer", 375, 630, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f);
-}
+void DrawAnswerLabels() { DrawEarAnswerLabels(C.GivenAnswer == N.CorrectAnswer); }
 
 // Draws the two voices with voice 2 at the given interval above voice 1 at x,
 // then puts the live voices back.

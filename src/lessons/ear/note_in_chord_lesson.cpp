@@ -336,8 +336,8 @@ void HandleNoteInChordLessonAction() {
 
 namespace {
 void Blue(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, 0.0f, 0.0f, 0.8f); }
-void Green(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.8f); }
-void Red(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kWrongRed.r, kWrongRed.g, kWrongRed.b, 0.4f); }
+void Green(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.8f); }
+void Red(const std::string& s, int32_t x, int32_t y) { EarText(s, x, y, kTextRed.r, kTextRed.g, kTextRed.b, 0.4f); }
 
 // While the chord plays one note after another only the note now sounding wobbles.
 void MarkChordStaff() {

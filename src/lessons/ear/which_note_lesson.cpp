@@ -286,7 +286,7 @@ struct Question {
 // The loudest-note lines are drawn like their siblings, visible under blending.
 constexpr Question kQuestions[3] = {
     {0.0f, 0.0f, 0.8f, 0.4f, {"Which note ", "played a sine sound?"}, "Sine"},
-    {kRightGreen.r, kRightGreen.g, kRightGreen.b, 0.4f, {"Which note has", "played the loudest sound?"}, "Loudest"},
+    {kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.4f, {"Which note has", "played the loudest sound?"}, "Loudest"},
     {0.8f, 0.0f, 0.0f, 0.4f, {"Which note has", "played the softest sound?"}, "Softest"},
 };
 
@@ -368,17 +368,18 @@ void DrawFeedbackScreen(int32_t f) {
   const bool right = C.GivenAnswer == W.CorrectAnswer;
   BeginScreenFrame();
   DrawCommon();
-  const float rr = right ? 0.0f : 1.0f, rg = right ? 0.533f : 0.0f, ra = right ? 0.8f : 0.4f;
-  EarText("Your", 225, 650, rr, rg, 0.0f, ra);
-  EarText("Answer", 225, 630, rr, rg, 0.0f, ra);
+  const TextColour your = right ? kTextGreen : kTextRed;
+  const float ra = right ? 0.8f : 0.4f;
+  EarText("Your", 225, 650, your.r, your.g, your.b, ra);
+  EarText("Answer", 225, 630, your.r, your.g, your.b, ra);
   glColor4f(0.0f, 0.533f, 0.0f, 0.8f);
   DrawEarStaff();
   const int32_t given = C.GivenAnswer + 1;
   if (f <= 157) {
     DrawVoicesAt(236, given, false);
   } else if (f <= 247) {
-    EarText("Correct", 320, 650, 0.0f, 0.533f, 0.0f, 0.8f);
-    EarText("Answer", 320, 630, 0.0f, 0.533f, 0.0f, 0.8f);
+    EarText("Correct", 320, 650, kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.8f);
+    EarText("Answer", 320, 630, kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.8f);
     DrawVoicesAt(236, given, false);
     DrawVoicesAt(332, 0, true);
     EarText("Correct Answer:", 770, 336);
@@ -386,8 +387,8 @@ void DrawFeedbackScreen(int32_t f) {
     if (const Question* q = QuestionOf(CurrentPartAssist))
       EarLargeText(q->kind, 372, LiveVoices[W.CorrectAnswer + 1].DrawnStaffCode + 271);
   } else {
-    EarText("Correct", 320, 650, 0.0f, 0.533f, 0.0f, 0.8f);
-    EarText("Answer", 320, 630, 0.0f, 0.533f, 0.0f, 0.8f);
+    EarText("Correct", 320, 650, kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.8f);
+    EarText("Answer", 320, 630, kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.8f);
     DrawVoicesAt(332, 0, false);
   }
   DrawAfterStaff();

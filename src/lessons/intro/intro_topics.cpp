@@ -37,6 +37,7 @@
 #include "core/timer.h"
 #include "core/util.h"
 #include "gui/fields.h"
+#include "gui/text_colours.h"
 #include "users/users_file.h"
 #include "singing/staff_symbols.h"
 #include "singing/take_cells.h"
@@ -871,10 +872,10 @@ void NoOfSoundsFeedback() {
         PlayIntroLessonClip(right ? 34 : 35);
         if (right) L.Counts[L.NoteCount - 1].Kind = GreenFilledButton;
       }
-      Text("Your", 245, 650, right ? 0 : 0, right ? 0.533f : 0, 0, right ? 0.8f : 0.4f);
-      Text("Answer", 245, 630, right ? 0 : 0, right ? 0.533f : 0, 0, right ? 0.8f : 0.4f);
-      Text("Correct", 375, 650, 0, 0.533f, 0, 0.8f);
-      Text("Answer", 375, 630, 0, 0.533f, 0, 0.8f);
+      Text("Your", 245, 650, 0, right ? kTextGreen.g : 0, 0, right ? 0.8f : 0.4f);
+      Text("Answer", 245, 630, 0, right ? kTextGreen.g : 0, 0, right ? 0.8f : 0.4f);
+      Text("Correct", 375, 650, kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.8f);
+      Text("Answer", 375, 630, kTextGreen.r, kTextGreen.g, kTextGreen.b, 0.8f);
       DrawGrandStaffLines(1, 500, 0);
       DrawClefs();
       if (right)
