@@ -9,7 +9,7 @@
 //   damaged  each damaged users or score file of the readers' tests
 //            (tests/users/damaged_learner_files.h): whether the program
 //            opens on it (and what its log then says) or stops (and with
-//            which stop);
+//            which stop, and whether both files were kept byte for byte);
 //   kills    a learner's take of lesson 4 (eight questions, all named right)
 //            killed at each file call of the result screen's saves in turn,
 //            counted from the score file's save on (bench/kill_at), then the
@@ -215,7 +215,11 @@ void Damaged(const std::vector<Build>& builds, const std::string& dataRoot) {
       c.harm(c.usersFile ? users : scores);
       Put(data + "UsersFile", users);
       Put(data + "ScoreFile", scores);
-      std::printf(" %-30s", Outcome(builds[k], apps[k]->root()).c_str());
+      std::string said = Outcome(builds[k], apps[k]->root());
+      // A refused file is the learner's still: it must stay byte for byte.
+      if (said.starts_with("stop"))
+        said += Contents(data + "UsersFile") == users && Contents(data + "ScoreFile") == scores ? ", kept" : ", CHANGED";
+      std::printf(" %-30s", said.c_str());
       std::fflush(stdout);
     }
     std::printf("\n");
