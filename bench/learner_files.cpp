@@ -105,16 +105,17 @@ int EndProgram(const Program& p) {
   return status;
 }
 
-// Lesson 8 chosen by the learner of the user selection's row: its
-// accompaniment is rendered into the lesson's folder (Lesson5) as it loads.
-bool EnterLessonEight(Program& p, int row) {
-  if (!p.WaitForTrace("-> 3\n", 120000)) return false;
+// The lesson menu's button at that height clicked by the data's learner.
+bool ChooseLesson(Program& p, const benchrun::AppData& app, const Build& b, int buttonY) {
+  if (!benchrun::OpenLessonMenu(p, app, b.program)) return false;
   benchrun::SleepMs(1000);
-  p.ClickAt(260, 577 - 22 * row);
-  if (!p.WaitForTrace("-> 6\n", 120000)) return false;
-  benchrun::SleepMs(1000);
-  p.ClickAt(160, 425);
-  return p.WaitForTrace("progress MakeSelections\n", 300000);
+  return p.ClickAt(160, buttonY);
+}
+
+// Lesson 8 chosen by the data's learner: its accompaniment is rendered into
+// the lesson's folder (Lesson5) as it loads.
+bool EnterLessonEight(Program& p, const benchrun::AppData& app, const Build& b) {
+  return ChooseLesson(p, app, b, 425) && p.WaitForTrace("progress MakeSelections\n", 300000);
 }
 
 void Modes(const std::vector<Build>& builds, const std::string& dataRoot) {
@@ -143,7 +144,7 @@ void Modes(const std::vector<Build>& builds, const std::string& dataRoot) {
     const mode_t before = ::umask(0);
     {
       Program p(b.program, app.root());
-      const bool went = EnterLessonEight(p, app.learnerRow());
+      const bool went = EnterLessonEight(p, app, b);
       ::umask(before);
       EndProgram(p);
       column.push_back(went ? "ran" : "did not get to lesson 8");
@@ -229,16 +230,11 @@ void Damaged(const std::vector<Build>& builds, const std::string& dataRoot) {
 // Lesson 4's course: eight intervals (semitones), each named right for 20 points.
 constexpr int kAsked[8] = {7, 4, 12, 3, 5, 9, 2, 11};
 
-// A take of lesson 4 by the learner of the row; false when it did not get
-// to the result screen (a kill among its saves may end it just there, its
+// A take of lesson 4 by the data's learner; false when it did not get to
+// the result screen (a kill among its saves may end it just there, its
 // trace line unwritten).
-bool TakeLessonFour(Program& p, int row) {
-  if (!p.WaitForTrace("-> 3\n", 120000)) return false;
-  benchrun::SleepMs(1000);
-  p.ClickAt(260, 577 - 22 * row);
-  if (!p.WaitForTrace("-> 6\n", 120000)) return false;
-  benchrun::SleepMs(1000);
-  p.ClickAt(160, 511);
+bool TakeLessonFour(Program& p, const benchrun::AppData& app, const Build& b) {
+  if (!ChooseLesson(p, app, b, 511)) return false;
   for (int q = 0; q < 8; ++q) {
     if (!WaitForCount(p, "progress GetExerciseAnswer\n", q + 1)) return false;
     p.ClickAt(820, 173 + 23 * kAsked[q] + 9);
@@ -276,7 +272,7 @@ void Kills(const std::vector<Build>& builds, const std::string& dataRoot, int ki
         Program p(builds[k].program, app.root(),
                   {"LD_PRELOAD=" + std::string(SONOPTRA_KILL_AT_SHIM), "SONOPTRA_KILL_ARM=ScoreFile",
                    "SONOPTRA_KILL_AT=" + std::to_string(at)});
-        const bool made = TakeLessonFour(p, app.learnerRow());
+        const bool made = TakeLessonFour(p, app, builds[k]);
         for (int waited = 0; waited < 10000 && !Ended(p); waited += 20) benchrun::SleepMs(20);
         int status = 0;
         if (Ended(p)) {
