@@ -2,10 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "core/learner.h"
-#include "support/helpers.h"
 #include "users/score_file.h"
 #include "users/users_file.h"
 
@@ -39,6 +40,11 @@ std::size_t Exercise(int n, int field) { return (n - 1) * kScoreRecord + field; 
 
 using Bytes = std::string&;
 
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 LearnerFiles MakeWholeFiles() {
@@ -68,7 +74,7 @@ LearnerFiles MakeWholeFiles() {
   SetSkipIntroFlag(5, jose, true);
   CurrentUserIndex = -1;
   CurrentUserId = 0;
-  return {testsupport::ReadFile(UsersFilePath()), testsupport::ReadFile(ScoreFilePath())};
+  return {Contents(UsersFilePath()), Contents(ScoreFilePath())};
 }
 
 const std::vector<Case>& UsersFileCases() {

@@ -3,6 +3,7 @@
 // typed in through the window system, the lesson menu opens and Exit ends
 // the program; the files have their exact sizes and the log stays empty.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -141,6 +142,8 @@ TEST_F(InstallScreenProgram, AReinstallKeepsTheEarlierScoresBesideTheNewFile) {
   ASSERT_TRUE(std::filesystem::remove(resources + "UsersFile"));
   // What an earlier reinstall kept is never written over.
   testsupport::WriteFile(resources + "ScoreFile.before-reinstall-1", "kept by an earlier reinstall");
+  // As the program keeps it: its owner's alone, so the start has nothing to narrow.
+  ASSERT_EQ(::chmod((resources + "ScoreFile.before-reinstall-1").c_str(), 0600), 0);
 
   Session session;
   const testsupport::ProcessResult r = Run(session, 60000, [&] { InstallOverEarlierScores(session); });
