@@ -1,6 +1,5 @@
 // The terminate screen: its texts by StartFailure drawn in a real window,
 // and Close ending the program, in-process and as the real binary.
-#include "app/screen_table.h"
 #include "app/terminate_screen.h"
 
 #include <GL/freeglut.h>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/screen_table.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "core/program_cells.h"

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "app/terminate_screen.h"
 #include "core/learner.h"
 #include "core/program_cells.h"
+#include "core/screens.h"
+#include "core/sound_watch.h"
 #include "core/timer.h"
 #include "course/exercise_sample.h"
 #include "lessons/narrated/narrated_film.h"
@@ -135,6 +138,9 @@ void RecordInitialProgramCells() {
   // Where the program's files are: a test that points it at a folder of its
   // own removes that folder when it ends.
   KeepAll(DataFolder);
+  // The screen shown, why the program cannot go on, and a lost sound device
+  // with the terminate screen that explains it.
+  KeepAll(ScreenState, StartFailure, SoundDeviceLost, CaptureDeviceSilent, TerminateScreen.Cells);
   // The learner.
   KeepAll(CurrentLesson, CurrentUserIndex, CurrentUserId, CurrentUserName, CurrentTessitura, CurrentExerciseType,
           PointsToEarn, ShowExerciseOptions, SkipLessonIntro);
