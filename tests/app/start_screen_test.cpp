@@ -356,8 +356,9 @@ TEST(StartHandOver, OnlyAMissingUsersFileIsAFirstRun) {
   DataFolder = dir.path() + "/";
   std::filesystem::create_directories(dir / "ResourceFiles");
   EXPECT_EQ(ChooseStartNextState(), ScreenInstall) << "no users file";
-  testsupport::WriteFile(dir / "ResourceFiles/UsersFile", std::string(20 * UserRecordSize, '\0'));
-  testsupport::WriteFile(dir / "ResourceFiles/ScoreFile", std::string(29 * 136, '\0'));
+  // An installation's files, as the installation screen writes them.
+  CreateUsersFile("Admin", "HushCode42");
+  ASSERT_TRUE(std::filesystem::exists(dir / "ResourceFiles/UsersFile"));
   EXPECT_EQ(ChooseStartNextState(), ScreenUserSelect);
 }
 

@@ -1,6 +1,5 @@
 // The terminate screen: its texts by StartFailure drawn in a real window,
 // and Close ending the program, in-process and as the real binary.
-#include "app/screen_table.h"
 #include "app/terminate_screen.h"
 
 #include <GL/freeglut.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/screen_table.h"
 #include "gui/fields.h"
 #include "gui/hint_bar.h"
 #include "core/program_cells.h"
