@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
-#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -351,54 +351,53 @@ bool IsOggSample(int32_t k) {
 // main thread puts a decoded sample into its buffer (a copy) at its first
 // use. No worker calls OpenAL, so none can be inside it when a stop closes
 // the sound devices, and each worker gets its file's path with the job
-// (platform/job_queue.h). A sample asked for before a worker has it is decoded
-// by the asker; one a worker holds is waited for.
-// A decoding failure stops the program at the sample's first use, with the
-// stop of the loading step that checked the file.
+// (platform/job_queue.h). The main thread never decodes a sample nor waits
+// for a worker's: a sample used before a worker has it is asked for ahead
+// of the others, and its sound is held until a later tick finds it decoded
+// (HeldSounds below).
+// A decoding failure stops the program at the sample's first use after it,
+// with the stop of the loading step that checked the file.
 class BankSamples {
  public:
   BankSamples() : slots_(kSampleFileCount + 1) {}
 
-  void Ask(int32_t k) {
+  // first: ahead of the samples asked for before (one a sound waits for).
+  void Ask(int32_t k, bool first) {
     if (!IsOggSample(k) || SamplePaths[k].empty()) return;
     std::lock_guard<std::mutex> hold(lock_);
-    // A sample given back while a worker decodes it is wanted again after all.
-    if (slots_[k].state == State::Decoding) slots_[k].dropOnceDecoded = false;
-    if (finished_ || slots_[k].state != State::Empty) return;
-    if (!workers_.running()) workers_.Start(WorkerCount(2));
-    slots_[k].state = State::Queued;
-    workers_.Hand([this, k, path = SamplePaths[k]] { Decode(k, path); });
-  }
-
-  // Sample k in its buffer, decoded here unless a worker has begun it. A
-  // sample in its buffer already is handed over without the workers' lock:
-  // a question's frame that binds its voices' samples then waits for no
-  // worker (one put off by a busy machine while it holds the lock would
-  // hold the sound back as long).
-  void Load(int32_t k) {
-    if (inBuffer_[k]) return;
-    std::unique_lock<std::mutex> hold(lock_);
     Slot& slot = slots_[k];
-    const int32_t stop = BatchOf(k)->stop;
-    if (slot.state == State::Empty || slot.state == State::Queued) {
-      // A queued sample is passed over by the workers once it is no longer queued.
-      slot.state = State::Decoding;
-      hold.unlock();
-      TraceLine("sample " + std::to_string(k) + " decoded where it is used");
-      DecodedOgg decoded;
-      DecodeOggAhead(SamplePaths[k], decoded);
-      NoteFrameStepForTrace("decoded", k);
-      BufferDecodedOgg(decoded, SampleBuffers[k], stop);
-      hold.lock();
-      slot.state = State::Loaded;
-      inBuffer_[k] = true;
-      ready_.notify_all();
+    // A sample given back while a worker decodes it is wanted again after all.
+    if (slot.state == State::Decoding) slot.dropOnceDecoded = false;
+    if (finished_) return;
+    if (slot.state == State::Queued && first) {
+      // Its job waits behind others: one more goes first, and the later
+      // one finds it begun.
+      workers_.HandFirst([this, k, path = SamplePaths[k]] { Decode(k, path); });
       return;
     }
-    if (slot.state == State::Decoding) {
-      TraceLine("sample " + std::to_string(k) + " waited for where it is used");
-      slot.dropOnceDecoded = false;
-      ready_.wait(hold, [&] { return slot.state == State::Decoded; });
+    if (slot.state != State::Empty) return;
+    if (!workers_.running()) workers_.Start(WorkerCount(2));
+    slot.state = State::Queued;
+    auto job = [this, k, path = SamplePaths[k]] { Decode(k, path); };
+    if (first)
+      workers_.HandFirst(std::move(job));
+    else
+      workers_.Hand(std::move(job));
+  }
+
+  // Sample k into its buffer if a worker has decoded it; true once it is
+  // there. One not decoded yet is asked for first. A sample in its buffer
+  // already is told without the workers' lock: a question's frame that binds
+  // its voices' samples then waits for no worker (one put off by a busy
+  // machine while it holds the lock would hold the sound back as long).
+  bool Take(int32_t k) {
+    if (inBuffer_[k]) return true;
+    std::unique_lock<std::mutex> hold(lock_);
+    Slot& slot = slots_[k];
+    if (slot.state != State::Decoded) {
+      hold.unlock();
+      Ask(k, true);
+      return false;
     }
     DecodedOgg decoded = std::move(slot.decoded);
     slot.decoded = DecodedOgg();
@@ -406,7 +405,8 @@ class BankSamples {
     inBuffer_[k] = true;
     hold.unlock();
     NoteFrameStepForTrace("buffering", k);
-    BufferDecodedOgg(decoded, SampleBuffers[k], stop);
+    BufferDecodedOgg(decoded, SampleBuffers[k], BatchOf(k)->stop);
+    return true;
   }
 
   bool Loaded(int32_t k) { return IsOggSample(k) && inBuffer_[k]; }
@@ -467,7 +467,7 @@ class BankSamples {
   }
 
   // Ends the work: each worker finishes the sample in hand and stops; what
-  // is asked for later is decoded where it is used.
+  // is asked for later is not decoded (the sound devices are closing).
   void Finish() {
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -510,7 +510,6 @@ class BankSamples {
     }
     slot.decoded = std::move(decoded);
     slot.state = State::Decoded;
-    ready_.notify_all();
   }
 
   std::vector<Slot> slots_;
@@ -518,7 +517,6 @@ class BankSamples {
   // which fills and empties the buffers, reads or changes it.
   std::bitset<kSampleFileCount + 1> inBuffer_;
   std::mutex lock_;
-  std::condition_variable ready_;
   bool finished_ = false;
   JobQueue workers_;
 };
@@ -605,13 +603,13 @@ void LoadSampleBankStep(int32_t step) {
 
 ALuint SampleBuffer(int32_t k) {
   if (k < 0 || k >= kSampleBufferCount) return 0;
-  if (IsOggSample(k) && !SamplePaths[k].empty()) Bank().Load(k);
+  if (IsOggSample(k) && !SamplePaths[k].empty()) Bank().Take(k);
   NoteFrameStepForTrace("sample", k);
   return SampleBuffers[k];
 }
 
 void PrepareSamples(const std::vector<int32_t>& samples) {
-  for (int32_t k : samples) Bank().Ask(k);
+  for (int32_t k : samples) Bank().Ask(k, false);
 }
 
 bool SampleLoaded(int32_t k) { return Bank().Loaded(k); }
@@ -623,11 +621,116 @@ bool SampleInBuffer(int32_t k) {
 
 bool SampleDecoded(int32_t k) { return k >= 0 && k < kSampleBufferCount && Bank().Decoded(k); }
 
-void ReleaseSamples() { Bank().Release(); }
+namespace {
+// The sources bound to a sample not in its buffer yet (the sample each waits
+// for), and the plays asked of them, each with the sources it starts
+// together. Only the main thread reads or changes them.
+std::map<ALuint, int32_t> HeldBindings;
+std::vector<std::vector<ALuint>> HeldPlays;
 
-void FinishSampleBankDecoding() { Bank().Finish(); }
+// The Ogg sample whose buffer this is (one with a file to decode), or 0.
+int32_t OggSampleOf(ALuint buffer) {
+  if (buffer == 0) return 0;
+  for (int32_t k = 1; k <= kSampleFileCount; ++k)
+    if (SampleBuffers[k] == buffer) return IsOggSample(k) && !SamplePaths[k].empty() ? k : 0;
+  return 0;
+}
+
+void DropFromHeldPlays(ALuint source) {
+  for (std::vector<ALuint>& play : HeldPlays) std::erase(play, source);
+  std::erase_if(HeldPlays, [](const std::vector<ALuint>& play) { return play.empty(); });
+}
+}  // namespace
+
+bool BindSampleLater(ALuint source, ALuint buffer) {
+  const int32_t k = OggSampleOf(buffer);
+  if (k == 0 || Bank().Take(k)) {
+    HeldBindings.erase(source);
+    return false;
+  }
+  HeldBindings[source] = k;
+  TraceLine("sample " + std::to_string(k) + " held for its decoding");
+  return true;
+}
+
+bool PlayLater(const ALuint* sources, int32_t n) {
+  if (HeldBindings.empty()) return false;
+  bool waits = false;
+  for (int32_t i = 0; i < n; ++i) waits = waits || HeldBindings.contains(sources[i]);
+  if (!waits) return false;
+  for (int32_t i = 0; i < n; ++i) DropFromHeldPlays(sources[i]);
+  HeldPlays.emplace_back(sources, sources + n);
+  return true;
+}
+
+void DropHeldPlay(ALuint source) {
+  if (!HeldPlays.empty()) DropFromHeldPlays(source);
+}
+
+void ForgetHeldSound(ALuint source) {
+  HeldBindings.erase(source);
+  DropHeldPlay(source);
+}
+
+namespace {
+// Whether the source was given another buffer, or set going, since it was
+// held: the sound it waited for is no longer wanted there.
+bool SourceTakenOver(ALuint source) {
+  ALint buffer = 0, state = AL_INITIAL;
+  alGetSourcei(source, AL_BUFFER, &buffer);
+  alGetSourcei(source, AL_SOURCE_STATE, &state);
+  if (alGetError() != AL_NO_ERROR) return true;
+  return buffer != 0 || state == AL_PLAYING || state == AL_PAUSED;
+}
+}  // namespace
+
+void StartHeldSounds() {
+  for (auto it = HeldBindings.begin(); it != HeldBindings.end();) {
+    if (SourceTakenOver(it->first)) {
+      DropFromHeldPlays(it->first);
+      it = HeldBindings.erase(it);
+      continue;
+    }
+    if (!Bank().Take(it->second)) {
+      ++it;
+      continue;
+    }
+    alSourcei(it->first, AL_BUFFER, static_cast<ALint>(SampleBuffers[it->second]));
+    if (alGetError() != AL_NO_ERROR) StopProgram(0, 4033);
+    it = HeldBindings.erase(it);
+  }
+  for (auto it = HeldPlays.begin(); it != HeldPlays.end();) {
+    const std::vector<ALuint>& play = *it;
+    if (std::any_of(play.begin(), play.end(), [](ALuint s) { return HeldBindings.contains(s); })) {
+      ++it;
+      continue;
+    }
+    alSourcePlayv(static_cast<ALsizei>(play.size()), play.data());
+    if (alGetError() != AL_NO_ERROR) StopProgram(0, 4036);
+    TraceLine("held sound started");
+    it = HeldPlays.erase(it);
+  }
+}
+
+bool SoundsHeld() { return !HeldBindings.empty() || !HeldPlays.empty(); }
+
+void DropHeldSounds() {
+  HeldBindings.clear();
+  HeldPlays.clear();
+}
+
+void ReleaseSamples() {
+  DropHeldSounds();
+  Bank().Release();
+}
+
+void FinishSampleBankDecoding() {
+  DropHeldSounds();
+  Bank().Finish();
+}
 
 void StartSampleBankAfresh() {
+  DropHeldSounds();
   Bank().Renew();
   ForgetToneBufferNotes();
 }

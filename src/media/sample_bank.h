@@ -2,7 +2,10 @@
 // the 12 shared sources and the two tone buffers of each chord voice, made
 // by the start screen one step per frame (steps 320 to 357). The steps load
 // the WAV samples and check that each Ogg sample is there and opens; an Ogg
-// sample is decoded when first needed (SampleBuffer, PrepareSamples).
+// sample is decoded on a worker thread when asked for (PrepareSamples), or
+// when first used (SampleBuffer): the window's thread never decodes one nor
+// waits for a worker, and a sound of a sample not decoded yet is held until
+// a later tick finds it decoded (StartHeldSounds).
 //
 // Stops: 5501, 5502 buffers or sources cannot be created; 5503..5536 the
 // batch of a loading step (a missing or undecodable file included); 5537 the
@@ -46,10 +49,12 @@ bool ToneBufferHolds(ALuint buffer, const ToneFigure& figure);
 // The file name of sample k (1..279), empty for any other k.
 const char* SampleFileName(int32_t k);
 
-// The buffer of entry k (0 for a k outside the bank). An Ogg sample is
-// decoded into its buffer here when it is not there yet (waiting for a
-// worker that has begun it); a sample that does not decode stops the
-// program with its loading step's stop.
+// The buffer of entry k (0 for a k outside the bank). An Ogg sample a
+// worker has decoded is put into it here; one not decoded yet is asked for
+// ahead of the others and its buffer stays empty meanwhile (SampleInBuffer
+// tells): a source bound to it through the routines of media/sound.h sounds
+// once it is there. A sample that did not decode stops the program here with
+// its loading step's stop.
 ALuint SampleBuffer(int32_t k);
 // Decodes the samples ahead of their first use on worker threads (those
 // asked for already, and the WAV samples, are passed over).
@@ -63,14 +68,37 @@ bool SampleInBuffer(int32_t k);
 // it is in its buffer, or it is no Ogg sample.
 bool SampleDecoded(int32_t k);
 // Gives back the memory of every decoded Ogg sample that no source is
-// playing or holding paused; they are decoded again when next needed.
+// playing or holding paused; they are decoded again when next needed. The
+// sounds held for their samples are dropped.
 void ReleaseSamples();
 // Stops the decoding workers once each has finished the sample in hand;
-// samples are then decoded where they are used. Called as the sound devices
-// close, so that no worker runs on while the program ends.
+// samples asked for later are not decoded, and held sounds are dropped.
+// Called as the sound devices close, so that no worker runs on while the
+// program ends.
 void FinishSampleBankDecoding();
 // The bank as at start-up: its workers ended, every slot empty, and decoding
 // ahead allowed again (the next ask starts new workers).
 void StartSampleBankAfresh();
+// Sounds held for their samples, kept by the source routines of
+// media/sound.h (main thread only). BindSampleLater: the source, which holds
+// no buffer, is to be bound to this buffer; true when it is an Ogg sample's
+// not decoded yet, which is then bound by a later StartHeldSounds (any
+// earlier such binding of the source is forgotten either way). PlayLater:
+// true when one of the sources waits for its binding; they all start
+// together once each is bound. DropHeldPlay: the source was stopped (a
+// waiting play of it does not start). ForgetHeldSound: the source was given
+// another buffer or none.
+bool BindSampleLater(ALuint source, ALuint buffer);
+bool PlayLater(const ALuint* sources, int32_t n);
+void DropHeldPlay(ALuint source);
+void ForgetHeldSound(ALuint source);
+// Binds the held sources whose samples are decoded now and starts the plays
+// whose sources are all bound: once per tick, before the frame.
+void StartHeldSounds();
+// Whether a binding or a play is held.
+bool SoundsHeld();
+// Drops every held binding and play: the screen that asked for them is left.
+void DropHeldSounds();
+
 // One loading step, 320..357.
 void LoadSampleBankStep(int32_t step);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/sample_bank.h"
 #include "platform/paths.h"
 #include "core/stop.h"
 #include "core/util.h"
@@ -538,6 +539,7 @@ bool SynthesizeTone(ALuint& source, double lengthMs, ALuint& buffer, double freq
   CheckAl(4011);
   alSourcei(source, AL_BUFFER, 0);
   CheckAl(4012);
+  ForgetHeldSound(source);
   FillToneBuffer(buffer, {.frequency1 = frequency, .length1Ms = lengthMs});
   return true;
 }
@@ -548,6 +550,7 @@ bool SynthesizeTwoTones(ALuint& source, double length1Ms, double length2Ms, doub
   CheckAl(4014);
   alSourcei(source, AL_BUFFER, 0);
   CheckAl(4015);
+  ForgetHeldSound(source);
   FillToneBuffer(buffer, {.twoTones = true,
                           .frequency1 = frequency1,
                           .length1Ms = length1Ms,
@@ -562,6 +565,7 @@ bool SynthesizeTwoTones(ALuint& source, double length1Ms, double length2Ms, doub
 void ResetSource(ALuint& source) {
   alSourcei(source, AL_BUFFER, 0);
   CheckAl(4017);
+  ForgetHeldSound(source);
   alSourcef(source, AL_PITCH, 1.0f);
   CheckAl(4018);
   alSourcef(source, AL_GAIN, 0.75f);
@@ -577,6 +581,7 @@ void ResetSource(ALuint& source) {
 void ResetSourceWithBuffer(ALuint& source, ALuint buffer) {
   alSourcei(source, AL_BUFFER, 0);
   CheckAl(4023);
+  ForgetHeldSound(source);
   alSourcef(source, AL_PITCH, 1.0f);
   CheckAl(4024);
   alSourcef(source, AL_GAIN, 1.0f);
@@ -608,8 +613,10 @@ void SetVoiceSource(ALuint source, ALuint buffer, double gainPercent, double xPe
                     float position[3]) {
   alSourcei(source, AL_BUFFER, 0);
   CheckAl(4032);
-  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-  CheckAl(4033);
+  if (!BindSampleLater(source, buffer)) {
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    CheckAl(4033);
+  }
   alSourcef(source, AL_GAIN, static_cast<ALfloat>(gainPercent / 100.0));
   CheckAl(4034);
   static constexpr float kRowDepth[] = {0.5f, 1.0f, 1.5f, 2.0f, 2.5f};
@@ -620,17 +627,19 @@ void SetVoiceSource(ALuint source, ALuint buffer, double gainPercent, double xPe
 }
 
 void PlaySource(ALuint source) {
+  if (PlayLater(&source, 1)) return;
   alSourcePlay(source);
   CheckAl(4036);
 }
 
 void PlaySources(const ALuint* sources, int32_t n) {
-  if (n <= 0) return;
+  if (n <= 0 || PlayLater(sources, n)) return;
   alSourcePlayv(n, sources);
   CheckAl(4036);
 }
 
 void StopSources(const ALuint* sources, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) DropHeldPlay(sources[i]);
   if (n > 0) alSourceStopv(n, sources);
 }
 
@@ -638,10 +647,17 @@ namespace {
 void PlayWithGain(ALuint source, ALuint buffer, float gain, int32_t firstStop) {
   alSourcei(source, AL_BUFFER, 0);
   CheckAl(firstStop);
-  alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-  CheckAl(firstStop + 1);
+  const bool later = BindSampleLater(source, buffer);
+  if (!later) {
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    CheckAl(firstStop + 1);
+  }
   alSourcef(source, AL_GAIN, gain);
   CheckAl(firstStop + 2);
+  if (later) {
+    PlayLater(&source, 1);
+    return;
+  }
   alSourcePlay(source);
   CheckAl(firstStop + 3);
 }
@@ -652,4 +668,7 @@ void PlayBufferOnSourceHalfGain(ALuint source, ALuint buffer) { PlayWithGain(sou
 void PlayBufferOnSourceFullGain(ALuint source, ALuint buffer) { PlayWithGain(source, buffer, 1.0f, 4045); }
 void PlayBufferOnSourceQuarterGain(ALuint source, ALuint buffer) { PlayWithGain(source, buffer, 0.25f, 4049); }
 
-void StopSource(ALuint source) { alSourceStop(source); }
+void StopSource(ALuint source) {
+  DropHeldPlay(source);
+  alSourceStop(source);
+}

@@ -150,6 +150,10 @@ void SetSourceGainPercent(ALuint source, double percent);
 // pan -100 (left) .. 100 (right): a half circle of radius 1.5 over the
 // listener; beyond +-100 the source moves further out along x with y = 0.
 void SetSourcePan(ALuint source, int32_t pan, float position[3]);
+// A bank sample's buffer that a worker has not filled yet is bound, and a
+// play of its source started (with the sources started together with it),
+// at the first tick that finds the sample decoded (media/sample_bank.h:
+// StartHeldSounds); a stop meanwhile drops the play.
 void SetVoiceSource(ALuint source, ALuint buffer, double gainPercent, double xPercent, int32_t row,
                     float position[3]);
 void PlaySource(ALuint source);

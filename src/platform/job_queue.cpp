@@ -27,6 +27,14 @@ void JobQueue::Hand(std::function<void()> job) {
   work_.notify_one();
 }
 
+void JobQueue::HandFirst(std::function<void()> job) {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    jobs_.push_front(std::move(job));
+  }
+  work_.notify_one();
+}
+
 int JobQueue::Unfinished() {
   const std::lock_guard<std::mutex> hold(lock_);
   return static_cast<int>(jobs_.size()) + inHand_;

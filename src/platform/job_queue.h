@@ -56,6 +56,8 @@ class JobQueue {
   // Queues a job; the next free worker runs it. Jobs begin in the order
   // they were handed.
   void Hand(std::function<void()> job);
+  // Queues a job ahead of those waiting: the next free worker runs it.
+  void HandFirst(std::function<void()> job);
   // The jobs handed and not finished: queued, or in a worker's hands.
   int Unfinished();
   // Returns once every job handed so far has finished.

@@ -93,6 +93,12 @@ void ReleaseScreenSounds(uint32_t state) {
   } else {
     playOutScreen = ScreenStart;
   }
+  // A sound held for its sample starts on a later tick of its screen, never
+  // on the next screen's.
+  if (state == previous)
+    StartHeldSounds();
+  else
+    DropHeldSounds();
   const bool menuEntered = state == ScreenLessonMenu && previous != ScreenLessonMenu;
   previous = state;
   if (!menuEntered) return;

@@ -53,12 +53,15 @@ struct OpenAlSongSound final : SongSoundIo {
       case StartGain::Quarter: PlayBufferOnSourceQuarterGain(s, b); break;
     }
   }
+  // A note held for its sample's decoding (media/sound.h) does not start
+  // after its stop or pause.
   void Stop(int32_t source) override {
     Ready(source);
-    alSourceStop(Sources[source]);
+    StopSource(Sources[source]);
   }
   void Pause(int32_t source) override {
     Ready(source);
+    DropHeldPlay(Sources[source]);
     alSourcePause(Sources[source]);
   }
   void PlayFrom(int32_t source, int32_t sampleOffset) override {
@@ -70,8 +73,9 @@ struct OpenAlSongSound final : SongSoundIo {
   void PlaySamples(int32_t source, const std::vector<int16_t>& samples) override {
     Ready(source);
     const ALuint s = Sources[source];
-    alSourceStop(s);
+    StopSource(s);
     alSourcei(s, AL_BUFFER, 0);
+    ForgetHeldSound(s);
     if (made_ == 0) alGenBuffers(1, &made_);
     alBufferData(made_, AL_FORMAT_MONO16, samples.data(), static_cast<ALsizei>(samples.size() * sizeof(int16_t)),
                  44100);

@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MissingSample,
 // ---- a damaged sample stops where it is found ---------------------------------------
 
 // The start-up only checks that each Ogg sample ends whole and opens; what
-// only decoding finds stops the program at the sample's first use, with the
-// same stop and account.
+// only decoding finds stops the program at the sample's first use after a
+// worker has decoded it, with the same stop and account.
 struct DamagedFile {
   const char* name;
   mediatest::Damage damage;
@@ -191,6 +191,11 @@ TEST_P(DamagedBankSample, StopsWithTheBatchNumberWhereItIsFound) {
         if (c.askedAhead) PrepareSamples({1, 2, 3});
         SampleBuffer(1);
         SampleBuffer(2);
+        // Its worker's decoding is taken at a use after it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!SampleDecoded(2) && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SampleBuffer(2);
         std::_Exit(98);
       },
       ::testing::ExitedWithCode(StopExitCode(5503)), "fluteCis2.ogg is damaged: what it holds cannot be used");
@@ -213,6 +218,14 @@ ALint BufferSize(ALuint buffer) {
   ALint size = -1;
   alGetBufferi(buffer, AL_SIZE, &size);
   return size;
+}
+
+// Waits (a minute at most) until a worker has decoded sample k.
+bool AwaitDecoded(int32_t k) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!SampleDecoded(k) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return SampleDecoded(k);
 }
 
 // Counts the opens of the files in a folder, by name, whichever thread opens
@@ -277,6 +290,7 @@ TEST(SampleBank, AskedSamplesComeWholeAndAreGivenBackUnlessASourceHoldsThem) {
   };
   PrepareSamples(asked);
   PrepareSamples(asked);  // asked twice, decoded once
+  for (int32_t k : asked) ASSERT_TRUE(AwaitDecoded(k)) << k;
   for (std::size_t i = 0; i < asked.size(); ++i) {
     EXPECT_EQ(BufferSize(SampleBuffer(asked[i])), expected[i]) << asked[i];
     EXPECT_EQ(SampleLoaded(asked[i]), asked[i] != 220) << asked[i];
@@ -284,7 +298,9 @@ TEST(SampleBank, AskedSamplesComeWholeAndAreGivenBackUnlessASourceHoldsThem) {
   const std::map<std::string, int> decoded = opens.Take();
   for (int32_t k : asked) EXPECT_EQ(opensOf(decoded, k), k == 220 ? 0 : 1) << "decodes of sample " << k;
   EXPECT_FALSE(SampleLoaded(2));
-  EXPECT_GT(BufferSize(SampleBuffer(2)), 0) << "one not asked for is decoded at its use";
+  EXPECT_EQ(BufferSize(SampleBuffer(2)), 0) << "one not asked for is asked for at its use, not decoded there";
+  ASSERT_TRUE(AwaitDecoded(2));
+  EXPECT_GT(BufferSize(SampleBuffer(2)), 0) << "and comes at a use once a worker has decoded it";
 
   // A sample a source is playing or holds paused stays; the others are
   // emptied, the clicks kept.
@@ -330,6 +346,8 @@ TEST(SampleBank, AskedSamplesComeWholeAndAreGivenBackUnlessASourceHoldsThem) {
   EXPECT_FALSE(SampleLoaded(62));
   EXPECT_EQ(BufferSize(SampleBuffers[62]), 0);
   opens.Take();
+  EXPECT_EQ(BufferSize(SampleBuffer(1)), 0);
+  ASSERT_TRUE(AwaitDecoded(1));
   EXPECT_EQ(BufferSize(SampleBuffer(1)), expected[0]) << "a sample given back is decoded again when needed";
   EXPECT_EQ(opensOf(opens.Take(), 1), 1) << "decodes of sample 1 given back";
   ReleaseSamples();
@@ -656,7 +674,8 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
   EXPECT_FALSE(TrebleClefTexture || NoteTextures[27] || WideScoreTextures[0] || ColumnCoverTextures[1]);
 
   // The WAV samples are loaded; an Ogg sample is only checked, and decoded
-  // into its buffer when it is first asked for.
+  // (on a worker) when it is first asked for: its buffer is filled at a use
+  // once that is done.
   for (int k = 0; k < kSampleBufferCount; ++k) {
     ALint size = -1;
     alGetBufferi(SampleBuffers[k], AL_SIZE, &size);
@@ -672,6 +691,19 @@ TEST_F(StartScreenRun, LoadsEverythingPlaysTheTuneAndHandsOverToTheInstallation)
     }
     EXPECT_FALSE(SampleLoaded(k)) << k;
     EXPECT_EQ(SampleBuffer(k), SampleBuffers[k]) << k;
+    if (ogg) {
+      alGetBufferi(SampleBuffers[k], AL_SIZE, &size);
+      EXPECT_EQ(size, 0) << k << " was decoded where it was used";
+    }
+  }
+  for (int k = 0; k < kSampleBufferCount; ++k) {
+    ALint size = -1;
+    const bool wav = (k >= 220 && k <= 247) || k == 279;
+    const bool ogg = ((k >= 1 && k <= 253) || k >= 258) && !wav;
+    if (ogg) {
+      ASSERT_TRUE(AwaitDecoded(k)) << k;
+      SampleBuffer(k);
+    }
     alGetBufferi(SampleBuffers[k], AL_SIZE, &size);
     if (ogg) {
       EXPECT_GT(size, 0) << k;

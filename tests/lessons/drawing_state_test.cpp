@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -78,8 +79,11 @@ class DrawingState : public lessontest::EarLessonTest {
   }
   // The pitch lesson run through the dispatch to its answering view; true
   // once there.
+  // Its frames wait for the pictures and samples the workers bring, however
+  // long a busy machine makes them (a minute at most).
   static bool PitchLessonToAnswering() {
-    for (int i = 0; i < 300; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (EarProgressStep(ProgressList::P3, EarTraining.Pitch.Frame.Progress) == LessonStep::GetExerciseAnswer)
         return true;
       Dispatch(ScreenEarTraining50CentsLesson);

@@ -374,9 +374,8 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   ASSERT_EQ(session.sounds.size(), 4u);
 
-  // No frame decoded a sample or waited for a worker's.
-  for (const char* line : {"decoded where it is used", "waited for where it is used"})
-    EXPECT_EQ(r.stderrText.find(line), std::string::npos) << r.stderrText;
+  // No question's sound waited for a sample's decoding.
+  EXPECT_EQ(r.stderrText.find("held for its decoding"), std::string::npos) << r.stderrText;
 
   const char* names[4] = {"first question", "later question", "first question entered again",
                           "later question entered again"};

@@ -303,20 +303,41 @@ TEST_F(ProgramVoices, AFluteChordFromTheSampleBankIsHeard) {
   for (int v = 1; v <= 3; ++v) EXPECT_EQ(State(v), AL_STOPPED) << v;
 }
 
+// Ticks (StartHeldSounds, as each frame calls it) until nothing is held;
+// false when something still is after a minute.
+bool TickUntilNothingHeld() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (StartHeldSounds(); SoundsHeld() && std::chrono::steady_clock::now() < deadline; StartHeldSounds())
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return !SoundsHeld();
+}
+
 // The same chord from a bank that holds nothing decoded yet: one sample was
-// asked for ahead (a worker decodes it), the others are decoded as the chord
-// binds them; all three are heard, and all are given back afterwards.
-TEST_F(ProgramVoices, AFluteChordOfSamplesNotYetDecodedIsHeard) {
+// asked for ahead (a worker decodes it), the others are asked for as the
+// chord binds them. The chord's play does not decode them: it is held, and a
+// later tick that finds them all decoded starts the three together; all are
+// heard, and all are given back afterwards.
+TEST_F(ProgramVoices, AFluteChordOfSamplesNotYetDecodedIsHeldAndHeardOnceTheyAre) {
   if (PrivateSink().empty()) SONOPTRA_MISSING() << "needs the test sound server (scripts/test.sh)";
   const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
   if (!std::filesystem::exists(sounds + SampleFileName(25))) SONOPTRA_MISSING() << "needs the built data folder";
   const int32_t pitches[3] = {27, 31, 34};  // C4 E4 G4
   for (int32_t p : pitches) SamplePaths[FluteSampleSlot(p)] = sounds + SampleFileName(FluteSampleSlot(p));
   PrepareSamples({FluteSampleSlot(31)});
-  std::vector<int16_t> heard = RecordWhile([&] { StartFluteChord(pitches); },
-                                           [] {
-                                             for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
-                                           });
+  bool held = false, silentWhileHeld = true, started = false;
+  std::vector<int16_t> heard = RecordWhile(
+      [&] {
+        StartFluteChord(pitches);
+        held = SoundsHeld();
+        for (int v = 1; v <= 3; ++v) silentWhileHeld = silentWhileHeld && State(v) != AL_PLAYING;
+        started = TickUntilNothingHeld();
+      },
+      [] {
+        for (int t = 2; t <= 81; ++t) ChordPlaybackTick();
+      });
+  ASSERT_TRUE(started) << "the held chord never started";
+  EXPECT_TRUE(held) << "the play decoded its samples in place";
+  EXPECT_TRUE(silentWhileHeld) << "a voice sounded before the others were bound";
   for (int32_t p : pitches) EXPECT_TRUE(SampleLoaded(FluteSampleSlot(p))) << p;
   StopAllVoices();
   ReleaseSamples();
@@ -328,6 +349,83 @@ TEST_F(ProgramVoices, AFluteChordOfSamplesNotYetDecodedIsHeard) {
   heard.resize(11025);
   const double off = TonePower(heard, 285.0);
   for (int32_t p : pitches) EXPECT_GT(TonePower(heard, FrequencyTable[p]), 10 * off) << p;
+}
+
+// A held play goes when its voices are stopped, or when its screen is left,
+// before its samples come: no tick starts it afterwards. The samples still
+// come into their buffers, and a play of them now starts at once.
+TEST_F(ProgramVoices, AHeldChordStoppedOrLeftBeforeItsSamplesComeNeverStarts) {
+  const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
+  if (!std::filesystem::exists(sounds + SampleFileName(25))) SONOPTRA_MISSING() << "needs the built data folder";
+  struct Case {
+    const char* name;
+    void (*drop)();
+  };
+  const Case kCases[] = {
+      {"voices stopped", [] { StopAllVoices(); }},
+      {"screen left", [] { ReleaseScreenSounds(ScreenExerciseResult); }},
+  };
+  const int32_t pitches[3] = {27, 31, 34};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int32_t p : pitches) SamplePaths[FluteSampleSlot(p)] = sounds + SampleFileName(FluteSampleSlot(p));
+    ReleaseScreenSounds(ScreenNameIntervalLesson);
+    StartFluteChord(pitches);
+    ASSERT_TRUE(SoundsHeld());
+    c.drop();
+    // The samples come meanwhile, asked for by the play.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto allDecoded = [&] {
+      for (int32_t p : pitches)
+        if (!SampleDecoded(FluteSampleSlot(p))) return false;
+      return true;
+    };
+    while (!allDecoded() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(allDecoded());
+    StartHeldSounds();
+    for (int v = 1; v <= 3; ++v) EXPECT_NE(State(v), AL_PLAYING) << "voice " << v;
+    StartFluteChord(pitches);
+    EXPECT_FALSE(SoundsHeld());
+    for (int v = 1; v <= 3; ++v) EXPECT_EQ(State(v), AL_PLAYING) << "voice " << v;
+    StopAllVoices();
+    ReleaseSamples();
+    for (int32_t p : pitches) SamplePaths[FluteSampleSlot(p)].clear();
+  }
+}
+
+// A voice's source given another sound while its chord is held keeps that
+// sound: its sample, once decoded, is not bound over it (a playing source
+// cannot take a buffer) and the rest of the chord starts without it.
+TEST_F(ProgramVoices, AHeldVoiceWhoseSourceIsTakenOverKeepsItsNewSound) {
+  const std::string sounds = testsupport::BuiltDataRoot() + "/Quarvelt/Sonoptra/Sounds/";
+  if (!std::filesystem::exists(sounds + SampleFileName(25))) SONOPTRA_MISSING() << "needs the built data folder";
+  const int32_t pitches[3] = {27, 31, 34};
+  for (int32_t p : pitches) SamplePaths[FluteSampleSlot(p)] = sounds + SampleFileName(FluteSampleSlot(p));
+  ReleaseScreenSounds(ScreenNameIntervalLesson);
+  StartFluteChord(pitches);
+  ASSERT_TRUE(SoundsHeld());
+  const ALuint first = VoiceSourceName(1);
+  ALuint other = 0;
+  alGenBuffers(1, &other);
+  const std::vector<int16_t> hum(44100, 1000);
+  alBufferData(other, AL_FORMAT_MONO16, hum.data(), static_cast<ALsizei>(hum.size() * sizeof(int16_t)), 44100);
+  alSourcei(first, AL_BUFFER, static_cast<ALint>(other));
+  alSourcei(first, AL_LOOPING, AL_TRUE);
+  alSourcePlay(first);
+  ASSERT_EQ(State(1), AL_PLAYING);
+  ASSERT_TRUE(TickUntilNothingHeld()) << "the rest of the chord never started";
+  ALint bound = 0;
+  alGetSourcei(first, AL_BUFFER, &bound);
+  EXPECT_EQ(static_cast<ALuint>(bound), other);
+  EXPECT_EQ(State(1), AL_PLAYING);
+  for (int v = 2; v <= 3; ++v) EXPECT_EQ(State(v), AL_PLAYING) << "voice " << v;
+  alSourcei(first, AL_LOOPING, AL_FALSE);
+  StopAllVoices();
+  alSourcei(first, AL_BUFFER, 0);
+  alDeleteBuffers(1, &other);
+  ReleaseSamples();
+  for (int32_t p : pitches) SamplePaths[FluteSampleSlot(p)].clear();
 }
 
 // A lesson entered again from the menu with the instrument the last one left

@@ -56,6 +56,26 @@ TEST(JobQueue, OneWorkerRunsTheJobsInTheOrderTheyWereHanded) {
   EXPECT_EQ(ran, want);
 }
 
+// A job handed first goes before those waiting, not before the job in hand.
+TEST(JobQueue, AJobHandedFirstRunsBeforeTheJobsWaiting) {
+  Latch begun, go;
+  std::vector<int> ran;
+  JobQueue queue;
+  queue.Start(1);
+  queue.Hand([&] {
+    begun.Open();
+    go.Wait();
+    ran.push_back(0);
+  });
+  ASSERT_TRUE(begun.Wait());
+  for (int i = 1; i <= 3; ++i) queue.Hand([&ran, i] { ran.push_back(i); });
+  queue.HandFirst([&ran] { ran.push_back(4); });
+  queue.HandFirst([&ran] { ran.push_back(5); });
+  go.Open();
+  queue.WaitUntilIdle();
+  EXPECT_EQ(ran, (std::vector<int>{0, 5, 4, 1, 2, 3}));
+}
+
 // Jobs handed before the start wait for it; a queue stopped may start again.
 TEST(JobQueue, JobsWaitForTheStartAndAStoppedQueueStartsAgain) {
   std::mutex lock;
