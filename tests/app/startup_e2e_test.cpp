@@ -216,6 +216,7 @@ TEST_F(Startup, AnEmptyUsersFileEndsInTheLoggedStopAndKeepsBothFiles) {
   for (std::size_t i = 0; i < scores.size(); ++i) scores[i] = static_cast<char>(i * 7 + 3);
   testsupport::WriteFile(resources + "/UsersFile", "");
   testsupport::WriteFile(resources + "/ScoreFile", scores);
+  testsupport::MakeOwnerOnly(resources);
   const testsupport::ProcessResult r = testsupport::RunProcess(
       {testsupport::ProgramPath()}, {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", "1"}, {"DISPLAY", display.Name()}},
       60000);
@@ -246,6 +247,7 @@ TEST_F(Startup, AWriteBeyondTheFileSizeLimitStillEndsInTheStop) {
   const std::string resources = CopyBuiltPacks(dir.path());
   ASSERT_FALSE(resources.empty());
   testsupport::WriteFile(resources + "/UsersFile", "");
+  testsupport::MakeOwnerOnly(resources);
   const testsupport::ProcessResult r = testsupport::RunProcess(
       {testsupport::ProgramPath()}, {{"SONOPTRA_APPDATA", dir.path()}, {"SONOPTRA_TRACE", ""}, {"DISPLAY", display.Name()}},
       60000, LimitFileSizeTo16Bytes);

@@ -63,6 +63,7 @@ TEST_F(StopAccountProgram, AMissingDataFileNamesItAndAsksForTheDataFolderAgain) 
 TEST_F(StopAccountProgram, ADamagedUsersFileTellsHowToRestoreOrStartAfresh) {
   const std::string users = Data() + "ResourceFiles/UsersFile";
   testsupport::WriteFile(users, std::string(1000, '\0'));
+  testsupport::MakeOwnerOnly(Data() + "ResourceFiles");
   const testsupport::ProcessResult r = testsupport::RunProcess({testsupport::ProgramPath()}, Env(), 90000);
   ExpectAccount(r, {"the file " + users + " is damaged", "learners' records", "from a backup", "move UsersFile"},
                 3256);

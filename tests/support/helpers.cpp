@@ -244,6 +244,14 @@ bool CopyBuiltData(const std::string& root) {
   return !ec;
 }
 
+void MakeOwnerOnly(const std::string& folder) {
+  namespace fs = std::filesystem;
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file())
+      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+}
+
 bool WriteMicrophoneSamples(const std::vector<int16_t>& samples) {
   const char* pipe = std::getenv("SONOPTRA_MIC_PIPE");
   if (!pipe || !*pipe) return false;

@@ -66,6 +66,10 @@ std::vector<std::string> OnSmallDisk(const std::string& folder, int bytes);
 bool SmallDisksWork();
 // Copies the built data folder below root (as an application-data folder).
 bool CopyBuiltData(const std::string& root);
+// A learners' folder made by a test as the program keeps its own: the folder
+// and the files in it their owner's alone (0700, 0600), so that the start
+// has nothing to narrow and nothing to say of it in the log.
+void MakeOwnerOnly(const std::string& folder);
 
 // Writes 16-bit mono 44,100 Hz samples into the test sound server's
 // microphone pipe ($SONOPTRA_MIC_PIPE). Returns false when there is none.

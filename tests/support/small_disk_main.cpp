@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     std::perror("no private mount namespace");
     return 125;
   }
-  const std::string options = std::string("size=") + argv[2] + ",mode=0755";
+  // Its owner's alone, as the program keeps the learners' folder.
+  const std::string options = std::string("size=") + argv[2] + ",mode=0700";
   if (::mount("sonoptra-small-disk", argv[1], "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     std::perror("no small disk");
     return 125;
