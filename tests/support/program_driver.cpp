@@ -149,7 +149,7 @@ bool WaitUntil(int pid, int timeoutMs, const std::function<bool()>& seen) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
     if (seen()) return true;
-    if (!ProgramStopped(pid).empty()) return false;
+    if (!ProgramStopped(pid).empty()) return seen();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return seen();
