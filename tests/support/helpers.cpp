@@ -54,9 +54,11 @@ const pid_t kStartedAs = ::getpid();
 // A death test's child, or a child forked to run a test's code, may end
 // by a signal or at once, without its exit handlers: it makes its folders
 // under its parent's number, and the parent removes them when the test
-// has ended.
+// has ended. A child a death test started afresh runs its test from the
+// start, before the test asks for that style: only its flag tells it is one.
 std::string FolderPrefix() {
-  const bool child = ::getpid() != kStartedAs || ::testing::internal::InDeathTestChild();
+  const bool child = ::getpid() != kStartedAs || ::testing::internal::InDeathTestChild() ||
+                     !GTEST_FLAG_GET(internal_run_death_test).empty();
   return child ? "sonoptra-test-of-" + std::to_string(::getppid()) + "-" : "sonoptra-test-";
 }
 

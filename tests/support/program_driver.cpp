@@ -133,7 +133,12 @@ bool WaitForTrace(int pid, const std::string& line, int timeoutMs, std::size_t f
   while (Clock::now() < deadline) {
     const std::string trace = TraceSoFar(pid);
     if (trace.size() > from && trace.find(line, from) != std::string::npos) return true;
-    if (!ProgramStopped(pid).empty()) return false;
+    if (!ProgramStopped(pid).empty()) {
+      // The line awaited may be the stop itself (the terminate screen),
+      // written after the trace above was read.
+      const std::string last = TraceSoFar(pid);
+      return last.size() > from && last.find(line, from) != std::string::npos;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -144,7 +149,7 @@ bool WaitUntil(int pid, int timeoutMs, const std::function<bool()>& seen) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Clock::now() < deadline) {
     if (seen()) return true;
-    if (!ProgramStopped(pid).empty()) return false;
+    if (!ProgramStopped(pid).empty()) return seen();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return seen();

@@ -39,11 +39,12 @@ std::string ProgramStopped(int pid);
 
 // Waits for a trace line written at or after position from of the trace
 // (TraceSoFar(pid).size() taken before the step that should lead to it);
-// gives up at once when ProgramStopped says so.
+// gives up at once when ProgramStopped says so, unless the line came with
+// the stop.
 bool WaitForTrace(int pid, const std::string& line, int timeoutMs, std::size_t from = 0);
 
 // Looks every 100 ms until seen() holds; gives up at once when
-// ProgramStopped says so.
+// ProgramStopped says so, unless seen() holds then.
 bool WaitUntil(int pid, int timeoutMs, const std::function<bool()>& seen);
 
 // Waits until one of the window's pixels x .. x + 2 at height yUp (y
