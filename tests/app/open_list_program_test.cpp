@@ -79,7 +79,7 @@ void LessonSix(Session& s) {
 }
 
 // The options screen of lesson 11, Go with the focus: the note assistance
-// list, whose box shows left of its items (x 329).
+// list, whose box shows left of its items (x 275).
 void OptionsOfLessonEleven(Session& s) {
   // The menu's ShowOptions switch is drawn nowhere and has no help line; the
   // help line of the lesson row the pointer goes on to shows with a tick
@@ -94,10 +94,10 @@ void OptionsOfLessonEleven(Session& s) {
   std::size_t mark = s.TraceMark();
   s.Click(160, 533);
   if (!s.TraceSince("-> 12\n", mark)) return void(s.failure = "no options screen");
-  if (!OpenList(s, 390, 467, 329, 445, kListBox)) return void(s.failure = "the note assistance list did not open");
+  if (!OpenList(s, 390, 467, 275, 445, kListBox)) return void(s.failure = "the note assistance list did not open");
   mark = s.TraceMark();
   Xdo(s, {"key", "Return"});
-  if (!s.WaitFor([&] { return Since(s, mark).find("12 -> ") != std::string::npos || !Shows(s, 329, 445, kListBox); }))
+  if (!s.WaitFor([&] { return Since(s, mark).find("12 -> ") != std::string::npos || !Shows(s, 275, 445, kListBox); }))
     return void(s.failure = "the list stayed open after Return");
   if (Since(s, mark).find("12 -> ") != std::string::npos)
     return void(s.failure = "Return in the list left the options screen: " + Since(s, mark));
