@@ -15,11 +15,12 @@
 // Hands the lower floors every routine of a higher floor they call, each
 // through the lower floor's own Register call: the screens to the dispatch;
 // the pictures and samples prepared around each screen's frame (media,
-// singing); the save box that takes the keys while open (gui); the closing
-// of the sound devices when the window has gone (media); the screen that
-// explains a lost sound device (app); the building of the exercise options
-// screen's controls when a lesson is prepared (course). Nothing else reaches
-// up a floor. ProgramMain does this first; the tests before each test.
+// singing); the save box and the open drop-down list that take the keys
+// while open (gui); the closing of the sound devices when the window has
+// gone (media); the screen that explains a lost sound device (app); the
+// building of the exercise options screen's controls when a lesson is
+// prepared (course). Nothing else reaches up a floor. ProgramMain does this
+// first; the tests before each test.
 void RegisterFloorRoutines();
 
 // A write past the file-size limit fails (EFBIG) instead of killing the
