@@ -39,6 +39,13 @@ if [ "$#" -eq 0 ]; then
   seed=$(( $(date +%s) % 100000 + 1 ))
   echo "Whole runs shuffled with seed $seed"
   mkdir -p Testing/Temporary
+  # Beside ctest they need CPUs of their own: on a machine of fewer than
+  # four they would stretch the run far past its time, so they run whole
+  # where there are more, and the run says it left them out.
+  if [ "$(nproc)" -lt 4 ]; then
+    echo "Whole runs of ${apart[*]} left out: $(nproc) CPUs (they run whole where there are 4 or more)"
+    apart=()
+  fi
   for binary in "${apart[@]}"; do
     (
       source "$here/scripts/test-env.sh"
