@@ -4,6 +4,7 @@
 // Return on Quit handing over to the result screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "music/exercise_reader.h"
@@ -173,8 +174,17 @@ class MatchNoteScreen : public lessontest::EarLessonTest {
     CurrentLesson = 28;
     ScreenState = ScreenMatchNoteLesson;
   }
+  // Frames follow one another at once here; the lesson waits frame by frame
+  // for its pictures, which a worker reads, so a busy machine asks for more
+  // frames: the bound is a time, not a count.
+  static bool Before(std::chrono::steady_clock::time_point deadline) {
+    return std::chrono::steady_clock::now() < deadline;
+  }
+  static std::chrono::steady_clock::time_point Deadline() {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  }
   bool RunUntil(LessonStep step) {
-    for (int i = 0; i < 300; ++i) {
+    for (const auto deadline = Deadline(); Before(deadline);) {
       if (EarProgressStep(ProgressList::P3, MatchNote.Pitch.Frame.Progress) == step) return true;
       MatchNoteLessonDisplay();
     }
@@ -209,7 +219,8 @@ TEST_F(MatchNoteScreen, TheTonesStartBeforeTheirFrameIsFinished) {
   const auto runUntilAStart = [&](const char* what) {
     SCOPED_TRACE(what);
     order.starts.clear();
-    for (int32_t drawn = 0; drawn < 400 && order.starts.empty(); ++drawn) order.RecordedFrame(MatchNoteLessonDisplay);
+    for (const auto deadline = Deadline(); Before(deadline) && order.starts.empty();)
+      order.RecordedFrame(MatchNoteLessonDisplay);
     EXPECT_FALSE(order.starts.empty()) << "no tone sounded";
   };
   runUntilAStart("the question's tones");
