@@ -109,8 +109,8 @@ struct Quiz {
 int Answer(const Session& s, const Quiz& q, int x, int yUp) {
   const std::size_t mark = s.TraceMark();
   s.Click(x, yUp);
-  if (!ChapterSince(s, q.chapter + 1, mark)) return 0;
-  const std::size_t judged = s.TraceMark();
+  const std::size_t judged = s.TraceAfter(ChapterLine(q.chapter + 1), mark);
+  if (judged == std::string::npos) return 0;
   bool right = false, back = false, tryAgainShot = false;
   s.WaitFor([&] {
     right = Pixels(s, x - 35, x + 35, yUp - 6, yUp + 6, AnswerGreen) > 20 || NarrowShown(s, q.box);

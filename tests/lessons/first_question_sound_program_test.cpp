@@ -181,23 +181,22 @@ bool NextSound(Session& s, std::size_t from, const std::string& what) {
 }
 
 // From the lesson menu into the lesson, its first question and a later one, then back to the menu.
+// Every line is looked for from before the click that leads to it: the program
+// may well have written it before the test comes to look.
 bool OneEntry(Session& s, const LessonKind& kind, const std::string& entry) {
   std::size_t mark = s.TraceMark();
   s.Click(160, kind.menuRowY);
   if (!s.TraceSince("-> " + kind.state + "\n", mark))
     return s.failure = entry + ": the lesson did not start", false;
-  mark = s.TraceMark();
   if (kind.go) {
-    // Go (762..877 x 153..171) is pressed until the lesson leaves its options step.
+    // The options step takes input from its first frame: one press of Go
+    // (762..877 x 153..171) starts the first question.
     std::string line;
     std::size_t end = 0;
-    if (!s.TraceSince("progress ", mark))
+    if (!WaitForLine(s, "progress MakeSelections", mark, line, end))
       return s.failure = entry + ": no options step", false;
-    for (int press = 0; press < 50 && !FindLine(testsupport::TraceSoFar(s.pid), "voices sound:", mark, line, end);
-         ++press) {
-      s.Click(820, 162);
-      s.WaitFor([&] { return FindLine(testsupport::TraceSoFar(s.pid), "voices sound:", mark, line, end); }, 1000);
-    }
+    mark = end;
+    s.Click(820, 162);
   }
   if (!NextSound(s, mark, entry + ", first question")) return false;
   if (kind.answer) {
@@ -409,11 +408,13 @@ TEST_P(FirstQuestionSoundProgram, SoundsOnItsFrameAndWholeAsALaterQuestionOnFirs
     // Each sound reached the sink where the device mixed it: as many samples
     // after its start on the device clock as the other's.
     EXPECT_NEAR(heard[2 * entry].clockOffset, heard[2 * entry + 1].clockOffset, kRate / 1000);
-    for (const Heard* h : {&heard[2 * entry], &heard[2 * entry + 1]}) {
-      EXPECT_TRUE(h->h.found) << "its sound, cut where it was stopped, is not in the recording (match "
+    for (int i = 2 * entry; i <= 2 * entry + 1; ++i) {
+      const Heard* h = &heard[i];
+      EXPECT_TRUE(h->h.found) << names[i] << ": its sound, cut where it was stopped, is not in the recording (match "
                               << h->h.match << ")";
-      EXPECT_EQ(h->h.lost, 0) << h->h.lost * 1000.0 / kRate << " ms of its start unheard";
-      EXPECT_GE(FirstLevel(recording, *h), kWholeFirstLevel) << "its first 20 ms are heard weaker than its body";
+      EXPECT_EQ(h->h.lost, 0) << names[i] << ": " << h->h.lost * 1000.0 / kRate << " ms of its start unheard";
+      EXPECT_GE(FirstLevel(recording, *h), kWholeFirstLevel)
+          << names[i] << ": its first 20 ms are heard weaker than its body";
     }
   }
   // What the program traced, to tell where a late or short sound's frame went.

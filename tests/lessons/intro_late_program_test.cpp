@@ -72,9 +72,8 @@ bool NextPage(const Session& s, int topic) {
 bool AnswerTo(const Session& s, int x, int yUp, int feedbackTopic, std::size_t& mark) {
   mark = s.TraceMark();
   s.Click(x, yUp);
-  if (!TopicSince(s, feedbackTopic, mark)) return false;
-  mark = s.TraceMark();
-  return true;
+  mark = s.TraceAfter(TopicLine(feedbackTopic), mark);
+  return mark != std::string::npos;
 }
 
 // The preparation's white page over the lesson.

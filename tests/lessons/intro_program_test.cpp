@@ -121,13 +121,12 @@ bool Page(const Session& s, int x, int topic) {
   s.Click(x, 59);
   return TopicSince(s, topic, mark);
 }
-// An answer clicked once; true when the feedback topic has begun (mark: where its trace begins).
+// An answer clicked once; true when the feedback topic has begun (mark: just past its trace line).
 bool AnswerTo(const Session& s, int x, int yUp, int feedbackTopic, std::size_t& mark) {
   mark = s.TraceMark();
   s.Click(x, yUp);
-  if (!TopicSince(s, feedbackTopic, mark)) return false;
-  mark = s.TraceMark();
-  return true;
+  mark = s.TraceAfter(TopicLine(feedbackTopic), mark);
+  return mark != std::string::npos;
 }
 
 // Lesson 1 from the menu through its loading into topic 1, listening.

@@ -10,6 +10,12 @@ bool ProgramRun::TraceSince(const std::string& line, std::size_t mark, int timeo
   return WaitForTrace(pid, line, timeoutMs, mark);
 }
 
+std::size_t ProgramRun::TraceAfter(const std::string& line, std::size_t mark, int timeoutMs) const {
+  if (!WaitForTrace(pid, line, timeoutMs, mark)) return std::string::npos;
+  const std::size_t at = TraceSoFar(pid).find(line, mark);
+  return at == std::string::npos ? std::string::npos : at + line.size();
+}
+
 bool ProgramRun::WaitFor(const std::function<bool()>& seen, int timeoutMs) const {
   return WaitUntil(pid, timeoutMs, seen);
 }

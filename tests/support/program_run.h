@@ -42,6 +42,10 @@ struct ProgramRun {
   std::size_t TraceMark() const;
   // A trace line at or after mark; gives up as WaitForTrace does.
   bool TraceSince(const std::string& line, std::size_t mark = 0, int timeoutMs = kProgramStepMs) const;
+  // The trace's length just past that line, once it is there (npos when it
+  // does not come): a step that looks for what follows the line looks from
+  // there, since the program may have written it before the test looks.
+  std::size_t TraceAfter(const std::string& line, std::size_t mark = 0, int timeoutMs = kProgramStepMs) const;
   // Looks until seen() holds; gives up as WaitUntil does.
   bool WaitFor(const std::function<bool()>& seen, int timeoutMs = kProgramStepMs) const;
   // A click at window pixels (x, y), y upwards.
