@@ -1,13 +1,16 @@
 #include "support/child_process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace testsupport {
 
@@ -46,6 +49,38 @@ ChildReport RunInChild(const std::function<std::string(const ChildTell& tell)>& 
   else if (WIFSIGNALED(status))
     report.said += "\nended by signal " + std::to_string(WTERMSIG(status));
   return report;
+}
+
+std::string KillAmidRepeatedWork(const std::function<void(int64_t n)>& work, int maxUs, std::mt19937& random) {
+  int ready[2];
+  if (::pipe(ready) != 0) return std::string("no pipe: ") + std::strerror(errno);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return std::string("no child: ") + std::strerror(errno);
+  }
+  if (child == 0) {
+    ::close(ready[0]);
+    work(0);
+    (void)!::write(ready[1], "w", 1);
+    ::close(ready[1]);
+    for (int64_t n = 1;; ++n) work(n);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool started = ::read(ready[0], &byte, 1) == 1;
+  ::close(ready[0]);
+  if (started) {
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(maxUs)));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!started) return "the child never finished its first work";
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) return "the child ended before its kill";
+  return "";
 }
 
 DeathTestFolder::DeathTestFolder() {

@@ -2,7 +2,9 @@
 // back, and a folder a death test shares with the process that runs its
 // statement afresh.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 
 namespace testsupport {
@@ -22,6 +24,13 @@ using ChildTell = std::function<void(const std::string& text, int code)>;
 // through tell, or returns the failures it found: none ends it with 0,
 // some with 1.
 ChildReport RunInChild(const std::function<std::string(const ChildTell& tell)>& body);
+
+// Runs work(0), work(1), ... without end in a forked child and kills it with
+// SIGKILL at a random moment up to maxUs after work(0) has returned: the
+// parent's clock starts only then, so that a slow, loaded machine still sees
+// the kill land among the works. "" once the child is killed so; else what
+// went wrong (the child dies by exit code 2 if work(0) never returns).
+std::string KillAmidRepeatedWork(const std::function<void(int64_t n)>& work, int maxUs, std::mt19937& random);
 
 // A folder for a death test whose statement runs in a process started
 // afresh (death_test_style "threadsafe"): that process runs the test's body

@@ -1,18 +1,15 @@
 // Both files after a scripted run compared with golden files, and what a
 // killed writer or a failing write leaves behind.
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <random>
-#include <thread>
 
 #include "app/startup.h"
+#include "support/child_process.h"
 #include "users_fixture.h"
 
 namespace {
@@ -156,36 +153,17 @@ TEST_F(UsersFilesTest, AWriterKilledMidWriteLeavesTheLastWholeFile) {
   int killedWhileWriting = 0;
   int32_t lastVersion = 0;
   for (int round = 0; round < 30; ++round) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      // Version v marks the first and the last record alike, so a file mixed
-      // from two versions shows.
-      for (int32_t v = lastVersion + 1;; ++v) {
-        Users[0].IntervalStats[0].Asked = v;
-        Users[19].IntervalStats[0].Asked = v;
-        WriteUsersFile();
-        if (ready[1] >= 0) {
-          // One whole write is done: the parent's clock starts only now, so a
-          // slow, loaded machine still sees the kill land among the writes.
-          (void)!::write(ready[1], "w", 1);
-          ::close(ready[1]);
-          ready[1] = -1;
-        }
-      }
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer never finished a write";
-    ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    // Version v marks the first and the last record alike, so a file mixed
+    // from two versions shows; once one whole write is done the kill may come.
+    const std::string killed = testsupport::KillAmidRepeatedWork(
+        [&](int64_t n) {
+          const int32_t v = lastVersion + 1 + static_cast<int32_t>(n);
+          Users[0].IntervalStats[0].Asked = v;
+          Users[19].IntervalStats[0].Asked = v;
+          WriteUsersFile();
+        },
+        30000, random);
+    ASSERT_EQ(killed, "") << "round " << round;
     if (FileExists(temp)) ++killedWhileWriting;
 
     // The file reads back whole and equals the table of its own version.

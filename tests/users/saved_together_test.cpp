@@ -5,15 +5,12 @@
 // calls in turn (just before it and just after it), and again and again at
 // random moments of takes that follow one another on the saving thread.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <random>
-#include <thread>
 
 #include "core/learner.h"
 #include "music/lesson_tables.h"
@@ -169,34 +166,15 @@ TEST_F(SavedTogether, ThreeHundredKillsAtRandomMomentsOfTakesLeaveBothFilesAgree
   int disagreeing = 0;
   int32_t lastTake = -1;
   for (int round = 0; round < 300; ++round) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      StartFileSaves();
-      for (int32_t t = lastTake + 1;; ++t) {
-        Take(t);
-        if (ready[1] >= 0) {
-          // One take is on disk: the parent's clock starts only now, so a
-          // slow machine still sees the kill land among the saves.
-          WaitForFileSaves();
-          (void)!::write(ready[1], "t", 1);
-          ::close(ready[1]);
-          ready[1] = -1;
-        }
-      }
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the first take was never saved";
-    ::close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    // Once one take is on disk the kill may come.
+    const std::string killed = testsupport::KillAmidRepeatedWork(
+        [&](int64_t n) {
+          if (n == 0) StartFileSaves();
+          Take(lastTake + 1 + static_cast<int32_t>(n));
+          if (n == 0) WaitForFileSaves();
+        },
+        40000, random);
+    ASSERT_EQ(killed, "") << "round " << round;
     const int32_t before = lastTake;
     const std::string said = Disagreement(lastTake);
     if (!said.empty()) {
