@@ -702,11 +702,13 @@ void VoiceTable(int windows) {
         std::printf("%-26s | %6.1f | %6.1f | %6.1f | %6.1f | %s\n", name, score[kBefore].Voiced(), score[kAfter].Voiced(),
                     score[kYin].Voiced(), score[kYinfft].Voiced(), score[kAfter].Voiced() == 0 ? "met" : "NOT");
       }
+  // At -45 dBFS the mains line of hum whose second harmonic is the
+  // strongest lies below -54 dBFS, where the noise blurs it most.
   std::printf("\nMains hum over a room's noise floor (white, RMS): windows given a pitch (%%); goal: after none\n");
   std::printf("%-26s | before | after  | yin    | yinfft | goal\n", "hum (peak), floor");
   for (int shape = 1; shape < kHumShapes; ++shape)
     for (const double mains : {50.0, 60.0})
-      for (int level = -40; level <= -20; level += 10)
+      for (const int level : {-45, -40, -30, -20})
         for (int floorDbfs = -70; floorDbfs <= -50; floorDbfs += 10) {
           Score score[kDetectors];
           for (int rep = 0; rep < 40; ++rep) {

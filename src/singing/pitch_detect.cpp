@@ -491,7 +491,12 @@ constexpr double kHalfSeconds = kPitchWindowSize / 2 / 44100.0;
 // happen to pass near the hum's harmonics (a glide through 100 Hz) stay.
 constexpr double kHumFundamentalShare = 0.2;
 // A mains line this strong (-54 dBFS, four times the noise floor) is hum
-// even where a voice beside it blurs its drift; a weaker one may be noise.
+// even where a voice beside it blurs its drift; so is a weaker one that
+// stands kHumNoiseSpread times above what the noise beside it moves its fit
+// (below): a room's noise floor moves a quiet line's drift more than the
+// mains drift, and hum whose second harmonic is the strongest, peaking at
+// -45 dBFS over noise at -55 dBFS, was then left in whole and read at its
+// mains frequency or its second harmonic in most windows.
 constexpr double kHumClearLine = 4 * kNoiseFloorRms;
 // A room's noise floor moves each fit of a line a little, the drift and the
 // halves' difference too, by as much as the noise beside the line carries:
@@ -737,7 +742,7 @@ double FitMainsHum(const PitchDetectorState& st, int32_t mains, float* weight) {
     const bool steady = size > 0 && d <= std::max(kHumSteadiness * size, leeway * spread(h, 0, v1, v2));
     if (steady && drift <= std::max(allowed * line, leeway * spread(h, 2, v, nullptr))) {
       for (int32_t k = c; k < c + kPerLine; ++k) weight[k] = static_cast<float>(whole[k]);
-    } else if (h == 0 && steady && line >= kHumClearLine) {
+    } else if (h == 0 && steady && (line >= kHumClearLine || clearHum)) {
       // A low voice's fundamental beside the mains frequency (C2 is 15 Hz
       // from 50 Hz) reaches the drift terms: the drift fitted is the
       // voice's. A line that stands well above the noise and the same in

@@ -144,17 +144,24 @@ TEST_F(SingLessonHum, HumAloneEarnsNoPointsInABassTake) {
 
 // The room's hum (-40 dBFS, with its harmonics) over a noise floor from -70
 // to -50 dBFS, at 50 and at 60 Hz, is there all through the lesson: no block
-// of any take is given a pitch, and no take earns a point. A take per room.
+// of any take is given a pitch, and no take earns a point. So is quieter hum
+// whose second harmonic is the strongest (-45 dBFS), its weak mains line
+// blurred by the noise. A take per room.
 struct Room {
   double mainsHz, floorDbfs;
+  double humDbfs = -40;
+  bool secondStrongest = false;
 };
-constexpr Room kRooms[] = {{50, -70}, {50, -60}, {50, -50}, {60, -70}, {60, -60}, {60, -50}};
+constexpr Room kRooms[] = {{50, -70}, {50, -60}, {50, -50}, {60, -70}, {60, -60}, {60, -50},
+                           {50, -60, -45, true}, {60, -50, -45, true}};
 
 void ExpectSilentTakes(const std::vector<int32_t>& points, const std::vector<int32_t>& pitched, std::size_t takes) {
   ASSERT_EQ(points.size(), takes);
   for (std::size_t t = 0; t < takes; ++t) {
-    SCOPED_TRACE(std::to_string(kRooms[t].mainsHz) + " Hz hum over noise at " + std::to_string(kRooms[t].floorDbfs) +
-                 " dBFS");
+    const Room& r = kRooms[t];
+    SCOPED_TRACE(std::to_string(r.mainsHz) + " Hz hum at " + std::to_string(r.humDbfs) + " dBFS" +
+                 (r.secondStrongest ? ", second harmonic strongest," : "") + " over noise at " +
+                 std::to_string(r.floorDbfs) + " dBFS");
     EXPECT_EQ(points[t], 0);
     EXPECT_EQ(pitched[t], 0) << "blocks given a pitch";
   }
@@ -169,8 +176,9 @@ void HearRooms(const testsupport::ChordNoteLesson& lesson, testsupport::Scripted
   const SingLessonCells& C = *lesson.cells;
   if (C.Progress == 5 && lastProgress != 5 && points.size() < std::size(kRooms)) {
     const Room& r = kRooms[points.size()];
-    microphone.Place(microphone.Written(), HumSamples({r.mainsHz, -40, {1, 0.35, 0.2, 0.1}, r.floorDbfs}, 15,
-                                                      static_cast<uint32_t>(points.size() + 5)));
+    const Hum hum = r.secondStrongest ? Hum{r.mainsHz, r.humDbfs, {0.35, 1, 0.2, 0.1}, r.floorDbfs}
+                                      : Hum{r.mainsHz, r.humDbfs, {1, 0.35, 0.2, 0.1}, r.floorDbfs};
+    microphone.Place(microphone.Written(), HumSamples(hum, 15, static_cast<uint32_t>(points.size() + 5)));
   }
   if (C.Progress == 7 && C.Frame == 1 && lastProgress == 6) {
     points.push_back(PitchPoints);
@@ -181,8 +189,8 @@ void HearRooms(const testsupport::ChordNoteLesson& lesson, testsupport::Scripted
 
 TEST_F(SingLessonHum, HumOverANoiseFloorIsNeverANoteForABass) {
   // G2, A2, B2: beside the hum's second harmonic (100 and 120 Hz).
-  const std::vector<int32_t> asked = {10, 12, 14, 10, 12, 14};
-  testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 150, 0));
+  const std::vector<int32_t> asked = {10, 12, 14, 10, 12, 14, 10, 14};
+  testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 200, 0));
   std::vector<int32_t> points, pitched;
   int32_t lastProgress = SingTriadNoteLesson.Progress;
   const bool ended =
@@ -194,8 +202,8 @@ TEST_F(SingLessonHum, HumOverANoiseFloorIsNeverANoteForABass) {
 
 TEST_F(SingLessonHumMiddleVoice, HumOverANoiseFloorIsNeverANoteInSeventhChords) {
   // G3 and A3: beside the hum's fourth harmonic (200 and 240 Hz).
-  const std::vector<int32_t> asked = {22, 24, 22, 24, 22, 24};
-  testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 150, 0));
+  const std::vector<int32_t> asked = {22, 24, 22, 24, 22, 24, 22, 24};
+  testsupport::ScriptedMicrophone microphone(std::vector<int16_t>(static_cast<std::size_t>(kRate) * 200, 0));
   std::vector<int32_t> points, pitched;
   int32_t lastProgress = SingMissingNoteLesson.Progress;
   const bool ended = RunLesson(kMissingSeventh, asked,

@@ -116,13 +116,16 @@ TEST(PitchOverHum, VoicesAtTheHumsLevelAreReadAtTheirPitch) {
 // A room's noise floor under the hum (white noise, -70 to -50 dBFS RMS):
 // it moves every fit of the hum's lines a little, and a harmonic left in
 // for it was read as a note (the fourth, about 200 Hz; the second, 100 or
-// 120 Hz). Hum over any such floor has no pitch, in two seconds of windows.
+// 120 Hz). So it moves the drift of a quiet mains line: hum whose second
+// harmonic is the strongest, at -45 dBFS, has its mains line below -54 dBFS,
+// and was read at 50 or 60 Hz or their second harmonic. Hum over any such
+// floor has no pitch, in two seconds of windows.
 TEST(PitchOverHum, HumOverANoiseFloorHasNoPitch) {
   constexpr int32_t kRoomWindows = 42;
   constexpr int32_t kRoom = kPitchWindowSize + (kRoomWindows - 1) * kHop;
   for (const HumShape& shape : {kShapes[1], kShapes[2]})
     for (const double mains : {49.95, 50.0, 60.0, 60.06})
-      for (const double dbfs : {-40.0, -30.0, -20.0})
+      for (const double dbfs : {-45.0, -40.0, -30.0, -20.0})
         for (const double floorDbfs : {-70.0, -60.0, -50.0}) {
           SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(mains) + " Hz, " + std::to_string(dbfs) +
                        " dBFS over noise at " + std::to_string(floorDbfs) + " dBFS");
