@@ -28,8 +28,10 @@ source "$here/scripts/test-env.sh"
 trap sonoptra_env_stop EXIT
 sonoptra_env_start
 
-# A race is a failure; the reports name both threads' stacks.
-export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp ${TSAN_OPTIONS:-}"
+# A race is a failure; the reports name both threads' stacks. The lock-order
+# checker is left off: Mesa's GLX holds more than the 64 locks at once it can
+# follow as it destroys a context, and it then aborts the test.
+export TSAN_OPTIONS="halt_on_error=0 exitcode=66 detect_deadlocks=0 suppressions=$here/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 # A library named by "called_from_lib" must stay loaded to the end; Mesa's
 # driver is unloaded with each display connection, so it is loaded first.
 mesa=$(ls /usr/lib/*/dri/swrast_dri.so 2>/dev/null | head -n 1)
