@@ -42,6 +42,7 @@ struct Session : testsupport::ProgramRun {
   double narrationRms = 0;
   std::string usersBefore, scoresBefore;
   bool heldSoundAfterLeaving = false;
+  bool chimeAfterLeaving = false;
 };
 
 void Shot(const Session& s, const std::string& name) {
@@ -405,5 +406,34 @@ TEST_P(ChordsIntroLeavingAPage, DropsTheChordItsQuizHeldForItsSamples) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ChordsIntroLeavingAPage, ::testing::ValuesIn(kLeaveCases),
                          [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
+
+// The seventh-count verdict's chime waits for the verdict's pictures. The
+// learner answers and turns the page at once: the chime of the page left
+// never starts on the page turned to, up to that page's own first sound (its
+// quiz chord).
+void LeaveVerdictSteps(Session& s) {
+  if (!ToLessonMenu(s) || !EnterLesson(s)) return;
+  for (int chapter = 2; chapter <= 9; ++chapter)
+    if (!NextPage(s, chapter)) return void(s.failure = "NextPage did not lead to chapter " + std::to_string(chapter));
+  const std::size_t answered = s.TraceMark();
+  s.Click(765, 209);  // "8"
+  if (!ChapterSince(s, 10, answered)) return void(s.failure = "the answer did not lead to its verdict");
+  const std::size_t clicked = s.TraceMark();
+  if (!NextPage(s, 11)) return void(s.failure = "NextPage did not leave the verdict");
+  if (!s.TraceSince("voices sound:", clicked)) return void(s.failure = "the quiz turned to did not sound its chord");
+  const std::string trace = testsupport::TraceSoFar(s.pid);
+  const std::size_t left = trace.find("narrated page left\n", clicked);
+  if (left == std::string::npos) return void(s.failure = "the page was not left by its button");
+  const std::size_t quizChord = trace.find("voices sound:", left);
+  s.chimeAfterLeaving = trace.substr(left, quizChord - left).find("film clip of frame 13385 started") != std::string::npos;
+  s.Close();
+}
+
+TEST_F(ChordsIntroProgram, LeavingAVerdictAtOnceNeverStartsItsChimeOnThePageTurnedTo) {
+  Session session{{}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
+  const testsupport::ProcessResult r = Run(session, kRunMs, [&] { LeaveVerdictSteps(session); }, {{"SONOPTRA_SEED", "11"}});
+  ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
+  EXPECT_FALSE(session.chimeAfterLeaving);
+}
 
 }  // namespace

@@ -567,6 +567,7 @@ void LeaveNarratedPage() {
   StopFilmClip();
   StopAllVoices();
   DropHeldSounds();
+  if (TraceEnabled()) TraceLine("narrated page left");
 }
 
 std::span<const FilmClipRecord> FilmClipRecords() { return Records; }
