@@ -387,7 +387,7 @@ void MatrixChord(int32_t code) {
 }
 
 void QuitLesson() {
-  StopFilmClip();
+  LeaveNarratedPage();
   StopAndDetachSource(Sources[4], kStopChordsIntroQuitStop, kStopChordsIntroQuitDetach);
   FreeChordsIntroLessonResources();
   DropKeyboardFocus();

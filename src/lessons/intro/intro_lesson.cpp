@@ -578,7 +578,7 @@ void HandleIntroLessonAction() {
       }
       break;
     case IntroQuit:
-      StopFilmClip();
+      LeaveNarratedPage();
       AwaitAccompaniment();
       alSourceStop(Sources[4]);
       CheckAl(kStopIntroQuitStop);
