@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,8 @@ struct Session : testsupport::ProgramRun {
   std::string scratch;
   double narrationRms = 0;
   std::string usersBefore, scoresBefore;
+  bool heldSoundAfterLeaving = false;
+  bool chimeAfterLeaving = false;
 };
 
 void Shot(const Session& s, const std::string& name) {
@@ -336,6 +339,101 @@ TEST_F(ChordsIntroProgram, LaterChaptersAnswerEveryQuizWrongAndRightAndTheLastPa
   EXPECT_EQ(testsupport::ReadFile(ScoreFilePath()), session.scoresBefore);
   ReadUsersFile();
   EXPECT_EQ(GetUserLesson(id_), 2);
+}
+
+// --- a sound held for its samples stays with its page --------------------------------------
+
+// The missing-note quiz sounds its chord on its first frame. With the
+// samples' decoding held back (the decode gate), the chord waits for them;
+// the learner turns the page at once and the decoding is let go. Nothing of
+// the quiz may start on the page turned to, which sounds nothing of its own
+// before its verdict's clip.
+struct LeaveCase {
+  const char* name;
+  int buttonX;
+  int chapter;
+  int verdictFrame;  // the frame of the verdict's clip on the page turned to
+};
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+const LeaveCase kLeaveCases[] = {
+    {"PreviousPage", 870, 10, 13425},
+    {"NextPage", 995, 12, 18444},
+};
+
+// The gate file, removed when the steps end however they end: a worker still
+// held at it would hold the program's end.
+struct DecodeGate {
+  std::string path;
+  ~DecodeGate() { Open(); }
+  void Open() const { std::filesystem::remove(path); }
+};
+
+void LeaveHeldQuizSteps(Session& s, const LeaveCase& c, const DecodeGate& gate) {
+  if (!ToLessonMenu(s) || !EnterLesson(s)) return;
+  for (int chapter = 2; chapter <= 10; ++chapter)
+    if (!NextPage(s, chapter)) return void(s.failure = "NextPage did not lead to chapter " + std::to_string(chapter));
+  const std::size_t asked = s.TraceMark();
+  if (!NextPage(s, 11)) return void(s.failure = "NextPage did not lead to the missing-note quiz");
+  if (!s.TraceSince("held for its decoding\n", asked))
+    return void(s.failure = "the quiz's chord was not held for its samples");
+  if (!PageTo(s, c.buttonX, c.chapter)) return void(s.failure = std::string(c.name) + " did not turn the page");
+  const std::size_t left = s.TraceMark();
+  gate.Open();
+  const std::string verdict = "film clip of frame " + std::to_string(c.verdictFrame) + " started\n";
+  if (!s.TraceSince(verdict, left)) return void(s.failure = "the page turned to did not come to its verdict");
+  const std::string trace = testsupport::TraceSoFar(s.pid);
+  const std::size_t end = trace.find(verdict, left);
+  s.heldSoundAfterLeaving = trace.substr(left, end - left).find("held sound started") != std::string::npos;
+  s.Close();
+}
+
+class ChordsIntroLeavingAPage : public ChordsIntroProgram, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(ChordsIntroLeavingAPage, DropsTheChordItsQuizHeldForItsSamples) {
+  const LeaveCase& c = GetParam();
+  const DecodeGate gate{scratch_.path() + "/decode_gate"};
+  testsupport::WriteFile(gate.path, "");
+  Session session{{}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
+  const testsupport::ProcessResult r =
+      Run(session, kRunMs, [&] { LeaveHeldQuizSteps(session, c, gate); },
+          {{"SONOPTRA_SEED", "11"},
+           {"LD_PRELOAD", SONOPTRA_DECODE_GATE_SHIM},
+           {"SONOPTRA_DECODE_GATE", gate.path},
+           {"SONOPTRA_DECODE_GATE_PASSES", "Purrlo,HeIsAJollyGoodFellow"}});
+  ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
+  EXPECT_FALSE(session.heldSoundAfterLeaving) << "the quiz's chord started after " << c.name << " left its page";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChordsIntroLeavingAPage, ::testing::ValuesIn(kLeaveCases),
+                         [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
+
+// The seventh-count verdict's chime waits for the verdict's pictures. The
+// learner answers and turns the page at once: the chime of the page left
+// never starts on the page turned to, up to that page's own first sound (its
+// quiz chord).
+void LeaveVerdictSteps(Session& s) {
+  if (!ToLessonMenu(s) || !EnterLesson(s)) return;
+  for (int chapter = 2; chapter <= 9; ++chapter)
+    if (!NextPage(s, chapter)) return void(s.failure = "NextPage did not lead to chapter " + std::to_string(chapter));
+  const std::size_t answered = s.TraceMark();
+  s.Click(765, 209);  // "8"
+  if (!ChapterSince(s, 10, answered)) return void(s.failure = "the answer did not lead to its verdict");
+  const std::size_t clicked = s.TraceMark();
+  if (!NextPage(s, 11)) return void(s.failure = "NextPage did not leave the verdict");
+  if (!s.TraceSince("voices sound:", clicked)) return void(s.failure = "the quiz turned to did not sound its chord");
+  const std::string trace = testsupport::TraceSoFar(s.pid);
+  const std::size_t left = trace.find("narrated page left\n", clicked);
+  if (left == std::string::npos) return void(s.failure = "the page was not left by its button");
+  const std::size_t quizChord = trace.find("voices sound:", left);
+  s.chimeAfterLeaving = trace.substr(left, quizChord - left).find("film clip of frame 13385 started") != std::string::npos;
+  s.Close();
+}
+
+TEST_F(ChordsIntroProgram, LeavingAVerdictAtOnceNeverStartsItsChimeOnThePageTurnedTo) {
+  Session session{{}, FindUserIndex(id_), scratch_.path(), 0, "", ""};
+  const testsupport::ProcessResult r = Run(session, kRunMs, [&] { LeaveVerdictSteps(session); }, {{"SONOPTRA_SEED", "11"}});
+  ASSERT_TRUE(testsupport::EndedCleanly(r, session.failure, DataFolder));
+  EXPECT_FALSE(session.chimeAfterLeaving);
 }
 
 }  // namespace

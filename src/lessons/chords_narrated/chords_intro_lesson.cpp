@@ -387,7 +387,7 @@ void MatrixChord(int32_t code) {
 }
 
 void QuitLesson() {
-  StopFilmClip();
+  LeaveNarratedPage();
   StopAndDetachSource(Sources[4], kStopChordsIntroQuitStop, kStopChordsIntroQuitDetach);
   FreeChordsIntroLessonResources();
   DropKeyboardFocus();
@@ -427,12 +427,14 @@ void HandleChordsIntroLessonAction() {
   switch (code) {
     case ChordsIntroPreviousPage:
       if (L.Progress != 0) {
+        LeaveNarratedPage();
         if (L.Chapter != 1) --L.Chapter;
         StartChordsIntroLessonChapter(true);
       }
       break;
     case ChordsIntroNextPage:
       if (L.Progress != 0) {
+        LeaveNarratedPage();
         ++L.Chapter;
         StartChordsIntroLessonChapter(true);
       }

@@ -565,18 +565,20 @@ void HandleIntroLessonAction() {
   switch (code) {
     case IntroPreviousPage:
       if (L.Progress != 0) {
+        LeaveNarratedPage();
         if (L.Topic > 1) --L.Topic;
         StartIntroLessonTopic(true);
       }
       break;
     case IntroNextPage:
       if (L.Progress != 0) {
+        LeaveNarratedPage();
         if (L.Topic < kIntroTopicCount) ++L.Topic;
         StartIntroLessonTopic(true);
       }
       break;
     case IntroQuit:
-      StopFilmClip();
+      LeaveNarratedPage();
       AwaitAccompaniment();
       alSourceStop(Sources[4]);
       CheckAl(kStopIntroQuitStop);

@@ -13,6 +13,8 @@
 #include "media/sample_bank.h"
 #include "media/sound.h"
 #include "media/texture_pack.h"
+#include "music/playback.h"
+#include "platform/trace.h"
 #include "core/frame_record.h"
 #include "core/glut_guard.h"
 #include "core/page_trim.h"
@@ -533,6 +535,7 @@ void Play(const FilmClip& clip) {
   Still = {};
   if (Records.size() >= kRecordsKept) Records.erase(Records.begin());
   Records.push_back({clip.buffer, clip.frame, SafeGlutGet(GLUT_ELAPSED_TIME), ClipLengthMs(clip.buffer), -1});
+  if (TraceEnabled()) TraceLine("film clip of frame " + std::to_string(clip.frame) + " started");
 }
 
 // The next tick delay ms from now, as the timer's grid.
@@ -558,6 +561,13 @@ void StartFilmClip(ALuint buffer, int32_t frame) {
 void StopFilmClip() {
   Waiting = {};
   StopClipSource();
+}
+
+void LeaveNarratedPage() {
+  StopFilmClip();
+  StopAllVoices();
+  DropHeldSounds();
+  if (TraceEnabled()) TraceLine("narrated page left");
 }
 
 std::span<const FilmClipRecord> FilmClipRecords() { return Records; }

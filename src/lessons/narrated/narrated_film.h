@@ -240,6 +240,11 @@ void StartFilmClip(ALuint buffer, int32_t frame);
 // Stops the clip source and drops a clip waiting to start: a page change,
 // a way out, or a scene that wants silence.
 void StopFilmClip();
+// The learner leaves the page (a page button, or the way out): what it set
+// sounding stops with it, the film's clip and the voices, and a sound still
+// held for its samples (media/sample_bank.h) is dropped, so that none of
+// them is heard on the page or screen turned to.
+void LeaveNarratedPage();
 // At the head of a drawn film frame: a waiting clip starts once the one
 // before it has ended.
 void StartWaitingFilmClip();
