@@ -47,7 +47,6 @@ bool White(int r, int g, int b) { return r > 245 && g > 245 && b > 245; }
 bool Dark(int r, int g, int b) { return r < 160 && g < 160 && b < 160; }
 bool Yellow(int r, int g, int b) { return r > 200 && g > 200 && b < 100; }
 bool Green(int r, int g, int b) { return r < 60 && g > 100 && g < 170 && b < 60; }
-bool LightGreen(int r, int g, int b) { return r < 120 && g > 180 && b < 120; }
 bool NavigationGreen(int r, int g, int b) { return r < 90 && g > 90 && b < 90; }
 bool Red(int r, int g, int b) { return r > 180 && g < 120 && b < 120; }
 bool IdleButton(int r, int g, int b) { return r > 130 && r < 175 && g > 185 && g < 225 && b > 105 && b < 150; }
@@ -192,8 +191,9 @@ void LessonSteps(Session& s) {
   };
   for (const Click c : {Click{372, 8, true}, Click{303, 5, false}, Click{326, 6, true}, Click{257, 3, true}}) {
     s.Click(827, c.y);
-    if (!s.WaitFor([&] { return RowShown(s, c.row, c.found ? Red : LightGreen) || TopicSeenSince(s, 15, 0); }))
+    if (!s.WaitFor([&] { return RowShown(s, c.row, c.found ? Red : Green) || TopicSeenSince(s, 15, 0); }))
       return void(s.failure = "the interval at " + std::to_string(c.y) + " was not taken");
+    if (!c.found) Shot(s, "least_deviations_sounding");
   }
   Shot(s, "least_deviations");
   if (!TopicSince(s, 15, 0)) return void(s.failure = "the least deviations did not lead on to the closing narration");

@@ -916,6 +916,7 @@ TEST_F(IntroLessonTest, EveryKindOfSceneDrawsItsPieces) {
       {3, 5592, "mass_pulled_aside"},       {3, 5620, "mass_swinging"},
       {3, 6198, "string_held_before_220_hz"}, {3, 6600, "the_double_slides_in"},
       {3, 6700, "string_torn_on_both_sides"}, {3, 7300, "string_halves"},
+      {3, 7400, "string_attributes_conclusion"},
       {3, 9215, "quiz_glide_across"},       {3, 9240, "quiz_glide_down"},
       {3, 9300, "quiz_picture"},            {5, 10800, "string_length_reasoning"},
       {5, 12500, "string_three_parts"},     {5, 15100, "ratio_reveal_and_slider"},

@@ -18,6 +18,9 @@
 #include "gui/save_box.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "lessons/chords_narrated/chords_intro_lesson.h"
+#include "lessons/intro/intro_intonation.h"
+#include "lessons/intro/intro_scenes.h"
 #include "lessons/singing/sing_lessons.h"
 #include "music/chord_player.h"
 #include "music/lesson_tables.h"
@@ -84,6 +87,12 @@ TEST(TextContrast, EveryColouredTextReadsOnItsCell) {
          DrawSaveBox();
        },
        172, 436, 380, 456},
+      // The narrated lessons' texts on their white boxes.
+      {"a found row of the intonation table", [] { DrawIntonationTable(5, true, true, true); }, 92, 248, 188, 267},
+      {"the intonation table's sounding row", [] { DrawIntonationTable(5, true, true, true); }, 92, 294, 188, 313},
+      {"\"2/3\" beside the quiz string", [] { DrawIntroLessonTwoThirdsLabel(); }, 1032, 285, 1064, 302},
+      {"the string attributes' conclusion", [] { DrawIntroLessonStringAttributesPage(6); }, 832, 231, 1093, 270},
+      {"\"Major second\" in the seventh chords' table", [] { DrawSeventhChordTable(); }, 352, 179, 478, 198},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.text);

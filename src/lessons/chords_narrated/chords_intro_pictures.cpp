@@ -3,6 +3,7 @@
 #include "gui/buttons.h"
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/chords_narrated/chords_intro_frame.h"
 #include "lessons/chords_narrated/chords_intro_lesson.h"
 #include "media/image_sets.h"
@@ -545,7 +546,7 @@ void SeventhColumnLines(double y1, double y2, bool graphic) {
 // The extra row: the augmented seventh chord with its major second over the gap.
 void ExtraSeventhRow(double y) {
   Row(kSeventhChordRows[8], y);
-  glColor4f(1.0f, 0.6f, 0.2f, 0.5f);
+  SetTextColour(kTextOrange, 0.5f);
   DrawBitmapText(TextFont, "                              Major second", 95, y);
 }
 

@@ -7,6 +7,7 @@
 
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/intro/intro_lesson.h"
 #include "lessons/intro/intro_scenes.h"
 
@@ -104,9 +105,9 @@ void DrawIntonationTable(int32_t highlight, bool fifthFound, bool fourthFound, b
     for (int32_t k = 1; k <= 13; ++k) {
       const bool found = (k == 3 && secondFound) || (k == 6 && fourthFound) || (k == 8 && fifthFound);
       if (k == highlight)
-        Colour(0, 1, 0, 0.5f);
+        SetTextColour(kTextGreen, 0.5f);
       else if (found)
-        Colour(1, 0, 0, 0.5f);
+        SetTextColour(kTextRed, 0.5f);
       else
         Colour(0, 0, 1, 0.5f);
       DrawBitmapText(TextFont, IntroIntonationRowText(k), 95, 204 + 23 * (k - 1));

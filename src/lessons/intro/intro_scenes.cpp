@@ -4,6 +4,7 @@
 
 #include "gui/shapes.h"
 #include "gui/text.h"
+#include "gui/text_colours.h"
 #include "lessons/intro/intro_image_sets.h"
 #include "lessons/intro/intro_rules.h"
 #include "lessons/narrated/narrated_film.h"
@@ -312,7 +313,7 @@ void DrawIntroLessonABLabels(int32_t n) {
 void DrawIntroLessonTwoThirdsLabel() {
   Colour(1, 1, 1, 0.5f);
   FillRect(1030, 283, 1065, 303, -6);
-  Colour(1, 0, 0, 0.5f);
+  SetTextColour(kTextRed, 0.5f);
   DrawBitmapText(TextFont, "2/3", 1035, 288);
 }
 
@@ -478,7 +479,7 @@ void DrawIntroLessonStringAttributesPage(int32_t items) {
     DrawTextAnywhere(TextFont, "==> Natural Frequency", 5, 55);
   }
   if (items >= 6) {
-    Colour(1, 0, 0, 0.5f);
+    SetTextColour(kTextRed, 0.5f);
     DrawTextAnywhere(TextFont, "==> The frequency behaves", 5, 35);
     DrawTextAnywhere(TextFont, "    reciprocal to the length", 5, 15);
   }
