@@ -93,6 +93,12 @@ TEST(TextContrast, EveryColouredTextReadsOnItsCell) {
       {"\"2/3\" beside the quiz string", [] { DrawIntroLessonTwoThirdsLabel(); }, 1032, 285, 1064, 302},
       {"the string attributes' conclusion", [] { DrawIntroLessonStringAttributesPage(6); }, 832, 231, 1093, 270},
       {"\"Major second\" in the seventh chords' table", [] { DrawSeventhChordTable(); }, 352, 179, 478, 198},
+      // The introduction's marks on the page itself.
+      {"a half step's \"H\"", [] { DrawIntroLessonStepMark(3, true); }, 845, 462, 860, 478},
+      {"\"Octave\" under the keys", [] { DrawIntroLessonOctaveMark(1); }, 243, 574, 300, 592},
+      {"a scale step's number", [] { DrawIntroLessonScalesPage(5); }, 753, 429, 765, 446},
+      {"a scale note's number beside the ladder", [] { DrawIntroLessonScalesPage(9); }, 338, 167, 350, 184},
+      {"\"Chord Name:\" on its panel", [] { DrawIntroLessonSummaryPage(2); }, 918, 538, 1010, 556},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -235,7 +235,7 @@ void DrawIntroLessonStaffLines(bool withLedger) {
 
 void DrawIntroLessonStepMark(int32_t k, bool half) {
   if (half)
-    Colour(1, 0, 0, 1);
+    SetTextColour(kTextRed, 1);
   else
     Colour(0, 0, 1, 1);
   LineStrip({{32 * k + 739, 10 * k + 450},
@@ -280,7 +280,7 @@ void DrawIntroLessonFretMarks() {
 }
 
 void DrawIntroLessonOctaveMark(int32_t count) {
-  Colour(0, 0.752941f, 0, 0.4f);
+  SetTextColour(kTextGreen);
   glLineWidth(3);
   LineStrip({{100, 560}, {100, 580}}, -6);
   LineStrip({{100, 570}, {462, 570}}, -6);
@@ -448,7 +448,7 @@ void ScaleOnStaff() {
 }
 
 void StepNumbers(float alpha) {
-  Colour(1, 0, 0, alpha);
+  SetTextColour(kTextRed, alpha);
   for (int32_t k = 0; k < 8; ++k) DrawBitmapText(TextFont, std::to_string(k + 1), 755 + 32 * k, 431);
 }
 }  // namespace
@@ -497,7 +497,8 @@ void DrawIntroLessonSummaryPage(int32_t lines) {
     if (lines >= k) DrawBitmapText(TextFont, kSummary[k - 1], 5, 310 - 20 * k);
   glPopMatrix();
   if ((lines >= 2 && lines <= 4) || lines >= 12) {
-    Colour(0.8f, 0, 0, 0.4f);
+    // A light shade of the panel's red, on which its black texts read.
+    Colour(0.95f, 0.35f, 0.35f, 0.4f);
     FillRect(910, 468, 1090, 560, -11);
     Colour(0, 0, 0, 0.4f);
     DrawBitmapText(TextFont, "Chord Name:", 920, 540);
@@ -532,9 +533,10 @@ void DrawIntroLessonScalesPage(int32_t lines) {
   if (!step.empty()) DrawTextAnywhere(TextFont, step, 5, 60);
   glPopMatrix();
   if (lines >= 9) {
-    Colour(1, 0, 0, 0.4f);
+    SetTextColour(kTextRed);
     constexpr int32_t kY[8] = {169, 229, 290, 321, 381, 441, 502, 534};
     for (int32_t k = 0; k < 8; ++k) DrawBitmapText(TextFont, std::to_string(k + 1), 340, kY[k]);
+    Colour(1, 0, 0, 0.4f);
     for (int32_t k = 0; k < 8; ++k) DrawPitchesAtX(742 + 32 * k, 0, kScalePitches[k], 36, 36, 36);
   }
   if (lines >= 5) StepNumbers(0.4f);
