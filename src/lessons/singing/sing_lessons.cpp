@@ -189,6 +189,14 @@ void PanLiveVoices() {
     SetSourcePan(layer->VoiceSource(k), Round((LiveVoices[k].X - 332) / 96.0 * 100), LiveVoices[k].SourcePosition);
 }
 
+// A help's button clicked: the help turns over and the multiplier follows.
+void ToggleHelp(SingLessonCells& c, ButtonRecord& b, uint8_t& cell) {
+  UpdatePlayedVoiceCount();
+  SetHelp(b, cell, cell == 0);
+  ApplyMultiplier(c);
+  b.VisualState = IdleState;
+}
+
 void HelpsOff(SingLessonCells& c) {
   SetHelp(c.SpatialButton, c.PlaySpatial, false);
   SetHelp(c.ArpeggiatedButton, c.PlayArpeggiated, false);
@@ -239,17 +247,11 @@ void HandleAction() {
       c.SpatialButton.VisualState = IdleState;
       break;
     case kSingArpeggiated:
-      UpdatePlayedVoiceCount();
-      SetHelp(c.ArpeggiatedButton, c.PlayArpeggiated, c.PlayArpeggiated == 0);
-      ApplyMultiplier(c);
-      c.ArpeggiatedButton.VisualState = IdleState;
+      ToggleHelp(c, c.ArpeggiatedButton, c.PlayArpeggiated);
       break;
     case kSingNotesOnStaff:
-      UpdatePlayedVoiceCount();
-      SetHelp(c.NotesOnStaffButton, c.ShowNotes, c.ShowNotes == 0);
+      ToggleHelp(c, c.NotesOnStaffButton, c.ShowNotes);
       LessonOptionsCells.BlindExercise = c.ShowNotes != 0 ? 0 : 1;
-      ApplyMultiplier(c);
-      c.NotesOnStaffButton.VisualState = IdleState;
       break;
     default:
       RunSingCommonArm(c, code, kSingGo);

@@ -120,34 +120,24 @@ void LoadSingPartCells(int32_t part);
 void SetSingPageTurnSpan();
 void ResetSingClock(TakeCells& take);
 
-void CreateSingTriadNoteLessonButtons();
-int32_t SingTriadNoteLessonButtonHit(ButtonRecord& rec);
-void SingTriadNoteLessonKeyboard(unsigned char key, int x, int y);
-void SingTriadNoteLessonSpecialKey(int key, int x, int y);
-void SingTriadNoteLessonMouse(int button, int state, int x, int y);
-void SingTriadNoteLessonMotion(int x, int y);
-void SingTriadNoteLessonPassiveMotion(int x, int y);
-// The hit-test orders of the present state.
-HitOrders SingTriadNoteLessonHitOrders();
-void HandleSingTriadNoteLessonAction();
-void DrawSingTriadNoteLessonButtons();
-void DrawSingTriadNoteLessonNavigation();
-void DrawSingTriadNoteLessonScorePanel();
-bool RepeatSingTriadNoteLessonPart(int32_t last, int32_t count);
-void SingTriadNoteLessonDisplay();
+// A screen's routine set, named after its screen word W.
+#define SONOPTRA_SING_SCREEN_ROUTINES(W)              \
+  void Create##W##Buttons();                          \
+  int32_t W##ButtonHit(ButtonRecord& rec);            \
+  void W##Keyboard(unsigned char key, int x, int y);  \
+  void W##SpecialKey(int key, int x, int y);          \
+  void W##Mouse(int button, int state, int x, int y); \
+  void W##Motion(int x, int y);                       \
+  void W##PassiveMotion(int x, int y);                \
+  /* The hit-test orders of the present state. */     \
+  HitOrders W##HitOrders();                           \
+  void Handle##W##Action();                           \
+  void Draw##W##Buttons();                            \
+  void Draw##W##Navigation();                         \
+  void Draw##W##ScorePanel();                         \
+  bool Repeat##W##Part(int32_t last, int32_t count);  \
+  void W##Display();
 
-void CreateSingMissingNoteLessonButtons();
-int32_t SingMissingNoteLessonButtonHit(ButtonRecord& rec);
-void SingMissingNoteLessonKeyboard(unsigned char key, int x, int y);
-void SingMissingNoteLessonSpecialKey(int key, int x, int y);
-void SingMissingNoteLessonMouse(int button, int state, int x, int y);
-void SingMissingNoteLessonMotion(int x, int y);
-void SingMissingNoteLessonPassiveMotion(int x, int y);
-// The hit-test orders of the present state.
-HitOrders SingMissingNoteLessonHitOrders();
-void HandleSingMissingNoteLessonAction();
-void DrawSingMissingNoteLessonButtons();
-void DrawSingMissingNoteLessonNavigation();
-void DrawSingMissingNoteLessonScorePanel();
-bool RepeatSingMissingNoteLessonPart(int32_t last, int32_t count);
-void SingMissingNoteLessonDisplay();
+SONOPTRA_SING_SCREEN_ROUTINES(SingTriadNoteLesson)
+SONOPTRA_SING_SCREEN_ROUTINES(SingMissingNoteLesson)
+#undef SONOPTRA_SING_SCREEN_ROUTINES
