@@ -64,12 +64,9 @@ bool CountOffClicksQueued = false;
 // Creation order: Skip, Quit, instrument, Simultanious, No Sound, First Note
 // (play), Arpeggiated, First Note (show), NotesOnStaff, Go.
 const std::array<EarButtonSpec, 10> kSpecs = {{
-    {&C.SkipButton, "Skip", PushButton, 640, 689, 15, 35, kArpeggioSkip, "Click to skip current note",
-     "Release Button to skip current note"},
-    {&C.QuitButton, "Quit", PushButton, 920, 969, 60, 80, kArpeggioQuit, "Click to quit exercise",
-     "Release Button to quit exercise"},
-    {&C.InstrumentButton, "Flute", DropDownButton, 290, 410, 190, 208, kArpeggioInstrumentList,
-     "Click to choose instrument", nullptr},
+    SingSkipSpec(C),
+    SingQuitSpec(C),
+    SingInstrumentSpec(C),
     {&C.SimultaneousButton, "Simultaneous", PushButton, 375, 490, 255, 273, kArpeggioSimultaneous,
      "Click to hear the chord", "Release Button to hear the chord"},
     {&C.NoSoundButton, "No Sound", PushButton, 135, 250, 255, 273, kArpeggioNoSound, "Click to reset all options",
@@ -82,8 +79,7 @@ const std::array<EarButtonSpec, 10> kSpecs = {{
      "Click to see the first note on the staff", "Release button to see the first note on the staff"},
     {&C.NotesOnStaffButton, "NotesOnStaff", PushButton, 255, 370, 233, 251, kArpeggioNotesOnStaff,
      "Click to see the notes on the staff", "Release button to see the notes on the staff"},
-    {&C.GoButton, "Go", PushButton, 762, 877, 153, 171, kArpeggioGo, "Click to start exercise",
-     "Release button to start exercise"},
+    SingGoSpec(C, kArpeggioGo),
 }};
 enum SpecIndex { kSkip, kQuit, kInstrument, kSimultaneous, kNoSound, kFirstNote, kArpeggiated, kShowFirst, kNotes, kGo };
 
@@ -110,13 +106,6 @@ bool ButtonAllowed(std::size_t index) {
   return index == 1 || C.Progress == 4;
 }
 
-void ApplyInstrumentChoice(int32_t listId, int32_t item) {
-  if (listId != 1) return;
-  C.Instrument = EarChooseInstrument(C.InstrumentButton, item);
-  if (CurrentPartAssist != 0)
-    for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = C.Instrument;
-}
-
 int32_t ButtonHit(ButtonRecord& rec) { return EarButtonsIdleBut(kSpecs, rec, C.Actions); }
 
 ScreenTemplate TemplateWith(std::span<const ScreenButton> buttons) {
@@ -126,7 +115,7 @@ ScreenTemplate TemplateWith(std::span<const ScreenButton> buttons) {
   t.acceptsInput = AcceptsPointer;
   t.buttonAllowed = ButtonAllowed;
   t.buttonHit = ButtonHit;
-  t.applyListChoice = ApplyInstrumentChoice;
+  t.applyListChoice = [](int32_t listId, int32_t item) { ApplySingInstrumentChoice(C, listId, item); };
   return t;
 }
 
@@ -173,20 +162,15 @@ void AllOptionsOff() {
   SetOption(C.NotesOnStaffButton, C.ShowNotes, false);
 }
 
-// The learner's instrument on the chord's voices and on the list button.
-void ApplyInstrument() {
-  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = C.Instrument;
-  C.InstrumentButton.Caption = InstrumentNames[C.Instrument];
-}
-
 void Quit() {
   StopArpeggiateChordLessonSinging();
   LeaveSingLessonForResult(C.Progress);
   C.QuitButton.VisualState = IdleState;
 }
 
-// Skip and the instrument list are the singing screens' shared arms.
-static_assert(kArpeggioSkip == kSingSkip && kArpeggioInstrumentList == kSingInstrumentList);
+// Skip, Quit and the instrument list are the singing screens' shared buttons and arms.
+static_assert(kArpeggioSkip == kSingSkip && kArpeggioQuit == kSingQuit &&
+              kArpeggioInstrumentList == kSingInstrumentList);
 
 void HandleAction() {
   const int32_t code = RunToolkitActions(TemplateWith(kMouseOrder));
@@ -206,7 +190,7 @@ void HandleAction() {
       LessonOptionsCells.BlindExercise = 1;
       // The caption says Flute, so the chords play with it again.
       C.Instrument = Flute;
-      ApplyInstrument();
+      ApplySingInstrument(C);
       C.HelpMultiplier = 5;
       break;
     case kArpeggioFirstNote:
@@ -235,8 +219,6 @@ bool ActionWaiting() { return C.Actions.PendingAction != 0 || C.Actions.QueuedAc
 
 // --- drawing pieces ---------------------------------------------------------------------
 
-void Text(const std::string& t, int32_t x, int32_t y, float r, float g, float b) { EarText(t, x, y, r, g, b, 0.4f); }
-
 void DrawButtons() {
   DrawButton(C.QuitButton);
   if (C.Progress == 6 && SingSkipOffered()) DrawButton(C.SkipButton);
@@ -255,6 +237,12 @@ void BottomRule(int32_t fromX) {
   glEnd();
 }
 
+void DrawControls() {
+  BottomRule(1);
+  DrawSingLessonNavigationLegend();
+  DrawButtons();
+}
+
 // The staff block: the chord as the options show it (allNotes: whatever they say).
 void DrawStaffBlock(bool allNotes) {
   DrawEarStaffBox();
@@ -264,17 +252,13 @@ void DrawStaffBlock(bool allNotes) {
     DrawSoundingIcon(332);
     return;
   }
-  for (int32_t k = 0; k < 4; ++k) {
-    C.VoiceSave[k] = LiveVoices[k + 1];
-    LiveVoices[k + 1].Gain = 100;
-    LiveVoices[k + 1].Level = 100;
-  }
   if (notes)
-    DrawVoicesOnStaff(false, 0, 0, 0, 0);
+    DrawSingChordAtFullGain(C, 4, 0, 0, 0);
   else
-    DrawVoicesOnStaff(false, 0, PlayedVoices[2].Number, PlayedVoices[3].Number, PlayedVoices[4].Number);
-  for (int32_t k = 0; k < 4; ++k) LiveVoices[k + 1] = C.VoiceSave[k];
+    DrawSingChordAtFullGain(C, 4, PlayedVoices[2].Number, PlayedVoices[3].Number, PlayedVoices[4].Number);
 }
+void DrawStaffAsOptionsSay() { DrawStaffBlock(false); }
+void DrawStaffWithAllNotes() { DrawStaffBlock(true); }
 
 void DrawInfoPanel() {
   int32_t* i = C.InfoCells;
@@ -283,8 +267,7 @@ void DrawInfoPanel() {
 }
 
 void DrawChordBox(std::initializer_list<std::pair<int32_t, std::string>> lines) {
-  DrawEarOutline(600, 1067, 130, 270, 0.0f, 0.0f, 0.8f, 0.4f);
-  for (const auto& [y, text] : lines) Text(text, 620, y, 0.0f, 0.0f, 0.8f);
+  DrawSingMessageBox(600, 620, 270, lines);
 }
 
 void DrawAnnouncement(bool countOff) {
@@ -295,25 +278,9 @@ void DrawAnnouncement(bool countOff) {
                 {210, "Root Note: " + root}});
 }
 
-void DrawScore() {
-  DrawSingLessonScore(C.ExercisesToDo, C.HelpMultiplier);
-  DrawPointsEarned(PitchPoints);
-}
-
 void DrawCountOffBar() {
-  const auto quad = [](double x2, double z) {
-    glBegin(GL_QUADS);
-    glVertex3d(600, 305, z);
-    glVertex3d(x2, 305, z);
-    glVertex3d(x2, 325, z);
-    glVertex3d(600, 325, z);
-    glEnd();
-  };
   glDisable(GL_TEXTURE_2D);
-  glColor4f(0.8f, 0.9f, 0.0f, 0.9f);
-  quad(747, -9);
-  glColor4f(1.0f, 1.0f, 0.0f, 0.9f);
-  quad(600 + (C.CountOffTicks > 0 ? 147.0 * std::min(C.Frame, C.CountOffTicks) / C.CountOffTicks : 147.0), -6);
+  DrawSingFillingBar(C.CountOffTicks > 0 ? 147.0 * std::min(C.Frame, C.CountOffTicks) / C.CountOffTicks : 147.0);
 }
 
 void DrawConductor() {
@@ -324,14 +291,36 @@ void DrawConductor() {
   DrawCountOffSprite(static_cast<int32_t>(std::trunc(within / (m / 24))));
 }
 
-void DrawOptionTexts() { DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f); }
-
-void EndFrame() {
-  glFlush();
-  SafeGlutSwapBuffers();
+void DrawTake() {
+  DrawEarTitle("Sing the note: " + ProgressWords(ProgressName));
+  DrawStaffBlock(false);
+  PointsToEarn = PitchPoints;
+  DrawInfoPanel();
+  DrawSingLessonScore(C.ExercisesToDo, C.HelpMultiplier);
+  DrawAnnouncement(false);
+  if (CurrentExerciseType == ExerciseRhythm)
+    DrawLessonHintBarOrAlert(8, "Clap " + C.NoteCountText + " notes");
+  else
+    DrawLessonHintBarOrAlert(7, SingNotesHint(C.NoteCountText));
 }
 
 // --- the course --------------------------------------------------------------------------
+
+void TakeSetUp();
+bool EndOfPart();
+
+const SingScreenRoutines kRoutines = {&ArpeggiateChordLessonTake,
+                                      CaptureArpeggiateChordLessonBlock,
+                                      AnalyseArpeggiateChordLessonBlock,
+                                      StopArpeggiateChordLessonSinging,
+                                      ArpeggiateChordLessonStartPageTurn,
+                                      HandleAction,
+                                      Quit,
+                                      TakeSetUp,
+                                      EndOfPart,
+                                      DrawTake,
+                                      DrawStaffAsOptionsSay,
+                                      DrawControls};
 
 void TakeSnapshot() { C.SongSnapshot = CurrentSongPosition(); }
 
@@ -339,38 +328,9 @@ void PutSnapshotBack() { RestoreSongPosition(C.SongSnapshot); }
 
 // The song position back at the start, the part index kept.
 void SongReset() {
-  ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = SongStartTime = 0;
-  AccompanimentOffset = CountOffBeat = 0;
-  PageTurnRunning = 0;
-  SongNoteIndex = SongChordIndex = 0;
-  NextCountTime = NextNoteTime = NextChordTime = 0;
-  SoundingNoteSample = SoundingChordSample = 0;
-  FixedTickReference = 0;
-  SongBlockCounter = -1;
-  C.TakeStarted = 0;
+  ResetSingSong(C);
   C.StepTime = TickTime;
-  for (uint8_t& m : SkipMarks) m = 0;
-  C.Skipped = 0;
   TakeSnapshot();
-  for (int32_t i = 0; i < 4096; ++i) RecordingBuffer[i] = 0;
-  SetSingPageTurnSpan();
-}
-
-void LoadPart(int32_t part) {
-  LoadSingPartCells(part);
-  C.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
-}
-
-void StepPreparation() {
-  TickNumber = 0;
-  C.Frame = 0;
-  TickOrigin = TickTime;
-  C.TakeStarted = 0;
-  HelpLine.clear();
-  PromptLine.clear();
-  ClearAlertLines();
-  MoveEarFocus(&C.QuitButton);
-  C.Progress = 1;
 }
 
 void StepWait() {
@@ -378,17 +338,7 @@ void StepWait() {
   SongReset();
   if (NextTickDelay >= 20 && C.Frame >= 2) {
     SongReset();
-    ResetSingClock(ArpeggiateChordLessonTake);
-    // A code left from the last visit (a Quit released during its last
-    // feedback) must not end this one.
-    C.Actions.PendingAction = C.Actions.QueuedAction = 0;
-    C.ExercisesToDo = CountSingTakeParts();
-    C.Part = 0;
-    LoadPart(0);
-    CurrentPartAssist = ExerciseParts[0].Assist;
-    // The result screen reads the points of the exercise type in force.
-    CurrentExerciseType = ExerciseSingleChordNote;
-    SingleChordNotePoints = 0;
+    StartSingExercise(C, ArpeggiateChordLessonTake);
     C.NoteCount = 3;
     AllOptionsOff();
     C.NoSoundButton.Kind = PushButton;
@@ -400,19 +350,13 @@ void StepWait() {
     C.GoButton.On = 1;
     int32_t quality = 0, inversion = 0;
     GenerateExerciseChord(false, false, 3, 0, C.RootVoice, quality, inversion);
-    ApplyInstrument();
+    ApplySingInstrument(C);
     C.Progress = 4;
     C.Frame = 0;
     return;
   }
   DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Exercise Sing the note: " + ProgressWords(ProgressName));
-  BottomRule(1);
-  DrawSingLessonNavigationLegend();
-  DrawButtons();
-  DrawOpenList();
-  DrawLessonHintBarOrAlert(1, "Relax ");
-  EndFrame();
+  DrawSingWaitFrame(kRoutines, "Exercise Sing the note: ");
   ++C.Frame;
 }
 
@@ -425,27 +369,11 @@ void StepSelections() {
     ++C.Frame;
     return;
   }
-  for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
-  DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Sing the notes: " + ProgressWords(ProgressName));
-  DrawStaffBlock(false);
-  DrawScore();
-  DrawOptionTexts();
-  DrawEarOutline(755, 1067, 130, 270, 0.0f, 0.0f, 0.8f, 0.4f);
-  Text("Select Options:", 762, 248, 0.0f, 0.0f, 0.8f);
-  Text("Clicking No Sound clears", 762, 228, 0.0f, 0.0f, 0.8f);
-  Text("all options ", 762, 208, 0.0f, 0.0f, 0.8f);
-  Text("When ready, click \"Go\"", 762, 188, 0.0f, 0.0f, 0.8f);
-  BottomRule(1);
-  DrawSingLessonNavigationLegend();
-  DrawButtons();
-  DrawOpenList();
-  DrawLessonHintBarOrAlert(4, "Set your options");
-  EndFrame();
-  if (C.GoPressed != 0) {
-    C.Progress = 5;
-    C.Frame = -1;
-  }
+  DrawSingSelections(C, kRoutines, "Sing the notes: ", 755,
+                     {{248, "Select Options:"},
+                      {228, "Clicking No Sound clears"},
+                      {208, "all options "},
+                      {188, "When ready, click \"Go\""}});
   ++C.Frame;
 }
 
@@ -455,6 +383,25 @@ void ShowOrHideNotes() {
     const bool shown = C.ShowNotes != 0 || (C.ShowFirstNote != 0 && i == 0);
     SongNotes[i].Hidden = shown ? 0 : 1;
   }
+}
+
+// A frame of the steps before the count-off: the chord announced.
+void DrawPrepareFrame(const std::string& title, const std::string& hint) {
+  DrawSingingScreenBase(0, 0, 0);
+  DrawEarTitle(title + ProgressWords(ProgressName));
+  DrawStaffBlock(false);
+  DrawInfoPanel();
+  DrawSingScore(C);
+  DrawAnnouncement(false);
+  EndSingStepFrame(kRoutines, 6, hint);
+}
+
+// The chord player's tick on the voices of save area A.
+void ChordPlayerTick() {
+  StepWobble(WobbleCounter);
+  SaveVoicesBRestoreA();
+  ChordPlaybackTick();
+  RestoreVoicesB();
 }
 
 void StepPrepareChord() {
@@ -468,7 +415,7 @@ void StepPrepareChord() {
     C.NoteCount = CurrentBaseNote == 30 ? 4 : 3;
     int32_t quality = 0, inversion = 0;
     GenerateExerciseChord(false, true, C.NoteCount, C.Part, C.RootVoice, quality, inversion);
-    ApplyInstrument();
+    ApplySingInstrument(C);
     StopAllVoices();
     ClearVoicesSounding();
     ShowOrHideNotes();
@@ -479,22 +426,8 @@ void StepPrepareChord() {
     ++C.Frame;
     return;
   }
-  DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Prepare to sing the chord: " + ProgressWords(ProgressName));
-  DrawStaffBlock(false);
-  DrawInfoPanel();
-  DrawScore();
-  DrawAnnouncement(false);
-  BottomRule(1);
-  DrawSingLessonNavigationLegend();
-  DrawButtons();
-  DrawOpenList();
-  DrawLessonHintBarOrAlert(6, "Prepare for next exercise");
-  EndFrame();
-  StepWobble(WobbleCounter);
-  SaveVoicesBRestoreA();
-  ChordPlaybackTick();
-  RestoreVoicesB();
+  DrawPrepareFrame("Prepare to sing the chord: ", "Prepare for next exercise");
+  ChordPlayerTick();
   if (C.Frame > 20) {
     StopAllVoices();
     SongReset();
@@ -514,19 +447,8 @@ void StepPrepareCountOff() {
   TakeSnapshot();
   SongStartTime = 0;
   PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
-  LoadPart(C.Part);
-  DrawSingingScreenBase(0, 0, 0);
-  DrawEarTitle("Prepare to sing: " + ProgressWords(ProgressName));
-  DrawStaffBlock(false);
-  DrawInfoPanel();
-  DrawScore();
-  DrawAnnouncement(false);
-  BottomRule(1);
-  DrawSingLessonNavigationLegend();
-  DrawButtons();
-  DrawOpenList();
-  DrawLessonHintBarOrAlert(6, "Prepare");
-  EndFrame();
+  LoadSingPart(C, C.Part);
+  DrawPrepareFrame("Prepare to sing: ", "Prepare");
   if (TickTime > C.StepTime + 200) {
     C.StepTime = TickTime;
     C.CountOffTicks = CountOffBarTicks(MsPerBeat, PickupUnits, MeterBeats, MeterUnit);
@@ -534,14 +456,6 @@ void StepPrepareCountOff() {
     C.LastBeat = 0;
     C.Progress = 3;
   }
-}
-
-// The chord player's tick on the voices of save area A.
-void ChordPlayerTick() {
-  StepWobble(WobbleCounter);
-  SaveVoicesBRestoreA();
-  ChordPlaybackTick();
-  RestoreVoicesB();
 }
 
 void GiveBeat(int32_t beat) {
@@ -596,14 +510,14 @@ void StepCountOff() {
   DrawEarTitle("Synchronize with beat: " + ProgressWords(ProgressName));
   DrawStaffBlock(false);
   DrawInfoPanel();
-  DrawScore();
+  DrawSingScore(C);
   DrawAnnouncement(true);
   BottomRule(200);
   DrawSingLessonNavigationLegend();
   DrawCountOffBar();
   DrawButtons();
   DrawLessonHintBarOrAlert(6, "Synchronize with beat, imagine note");
-  EndFrame();
+  EndSingFrame();
   if (C.Frame >= C.CountOffTicks) {
     StopAllVoices();
     SongSoundIo& io = CurrentSongSoundIo();
@@ -630,124 +544,29 @@ void TakeSetUp() {
   // begins on the tick its start has settled.
   const bool afterBar = CaptureRunning && !CaptureStartSettling();
   if (!afterBar && StepCaptureStart() == CaptureStart::Settling) return;
-  FixedTickReference = 0;
-  C.TakeStarted = 1;
-  SongTimeMs = ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
-  SongStartTime = 0;
-  PageTurnRunning = PageTurnGrowing = 0;
-  PageTurnOffsetMs = FirstVisibleNote = HoldBlockCount = PitchPointsAtNoteStart = PartAtNoteStart = 0;
-  PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
-  LoadPart(C.Part);
-  SetSingPageTurnSpan();
-  // The song's notes are to be played and judged afresh.
-  for (int32_t i = 0; i <= NoteCount; ++i) {
-    SongEvent& e = SongNotes[i];
-    e.PlayedAt = -1;
-    e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
-  }
+  BeginSingTake(C);
   if (afterBar) DrainArpeggiateChordLessonCaptureBlock();
-  if (LessonOptionsCells.PlayAccompaniment != 0) {
-    AccompanimentOffset = 0;
-    CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
-  }
-  BeginTakeRecording(ArpeggiateChordLessonTake);
-  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
-  SongBlockCounter = -1;
-  SungHitCount = 0;
-  PartStartBlock = 0;
-  BeatClicksTick(AudioClock, CountTrackIndex);
-  SongPartVoiceTick(AudioClock, NoteTrackIndex);
-  GuitarChordsTick(AudioClock, ChordTrackIndex);
+  StartSingTakeSound(ArpeggiateChordLessonTake);
 }
 
-// The end of the part, one tick before its last note ends.
-void EndOfPart() {
-  const SongEvent& last = SongNotes[CurrentPartLast];
-  const int32_t e = last.StartMs + last.LengthMs + SongStartTime;
-  if (Round((ConsumedSampleCount + 2048) / 44100.0 * 1000) < e - kBlockMs) return;
+// The end of the part, one tick before its last note ends; true while the
+// take goes on.
+bool EndOfPart() {
+  const int32_t e = SingPartEndMs();
+  if (SingPartStillPlays(e)) return true;
   C.Skipped = 0;
   PartStartBlock = SongBlockCounter + 1;
   // Whatever the note assistance, the feedback follows the take.
   if (ExerciseParts[C.Part].Kind != 9) {
     ++C.Part;
-    LoadPart(C.Part);
+    LoadSingPart(C, C.Part);
   }
-  --C.ExercisesToDo;
-  // The feedback's first tick takes in the last block: only up to the end
-  // of the part's last note.
-  EndTakeAtSample(static_cast<int64_t>(e) * 441 / 10);
-  C.Frame = 0;
-  C.Progress = 7;
-}
-
-void StepTake() {
-  if (C.TakeStarted == 0) {
-    TakeSetUp();
-    return;
-  }
-  if (ActionWaiting()) {
-    HandleAction();
-    return;
-  }
-  // A tick that came late finds more blocks waiting: they are taken in now,
-  // so the take keeps pace with its sound and ends when its last note does.
-  for (int32_t extra = 0;; ++extra) {
-    if (!SongTimingTick(C.Part)) {
-      C.Frame = 0;
-      C.Progress = 9;
-      return;
-    }
-    if (!CaptureArpeggiateChordLessonBlock()) {
-      // The device went silent: the take is saved; leave as Quit does.
-      Quit();
-      return;
-    }
-    AnalyseArpeggiateChordLessonBlock();
-    if (extra == kCaptureCatchUpBlocks || !CaptureBlockWaiting()) break;
-    ArpeggiateChordLessonStartPageTurn(nullptr, NoteTrackIndex);
-    EndOfPart();
-    if (C.Progress != 6) return;
-  }
-  BuildCountCurve();
-  if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
-    DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
-    DrawEarTitle("Sing the note: " + ProgressWords(ProgressName));
-    DrawStaffBlock(false);
-    PointsToEarn = PitchPoints;
-    DrawInfoPanel();
-    DrawSingLessonScore(C.ExercisesToDo, C.HelpMultiplier);
-    DrawAnnouncement(false);
-    if (CurrentExerciseType == ExerciseRhythm)
-      DrawLessonHintBarOrAlert(8, "Clap " + C.NoteCountText + " notes");
-    else
-      DrawLessonHintBarOrAlert(7, "Sing " + C.NoteCountText + (C.NoteCountText == "1" ? " note" : " notes"));
-    BottomRule(1);
-    DrawSingLessonNavigationLegend();
-    DrawButtons();
-    ArpeggiateChordLessonDrawHook();
-    DrawOpenList();
-    EndFrame();
-  }
-  ArpeggiateChordLessonStartPageTurn(nullptr, NoteTrackIndex);
-  EndOfPart();
+  EndSingTakeAt(C, e);
+  return false;
 }
 
 void StepFeedback() {
-  if (C.Frame == 0) {
-    if (SongBlockCounter > 0) {
-      SongTimingTick(C.Part);
-      CaptureArpeggiateChordLessonBlock();
-      AnalyseArpeggiateChordLessonBlock();
-      ArpeggiateChordLessonStartPageTurn(nullptr, NoteTrackIndex);
-      PointsToEarn = PitchPoints;
-      C.EndClock = AudioClock;
-      ++SongNoteIndex;
-    }
-    SingleChordNotePoints += C.HelpMultiplier * PointsToEarn;
-    StopCapture();
-    TickNumber = 0;
-    TickOrigin = TickTime;
-  }
+  if (C.Frame == 0) CloseSingTake(C, kRoutines);
   ++C.Frame;
   for (int32_t i = 0; i < 4; ++i) SongNotes[i].Hidden = 0;
   const uint8_t blind = LessonOptionsCells.BlindExercise;
@@ -759,44 +578,13 @@ void StepFeedback() {
   SongNoteIndex = noteIndex;
   DrawEarTitle("See Feedback: " + ProgressWords(ProgressName));
   DrawStaffBlock(true);
-  DrawScore();
+  DrawSingScore(C);
   DrawInfoPanel();
   DrawChordBox({{250, "See chord played "}, {230, "and pitch curve"}});
   DrawLessonHintBarOrAlert(3, "See Notes and Pitch Curve");
-  BottomRule(1);
-  DrawSingLessonNavigationLegend();
-  DrawButtons();
-  ArpeggiateChordLessonDrawHook();
-  EndFrame();
-  if (C.Frame >= 100) {
-    TickNumber = 0;
-    TickOrigin = TickTime;
-    MoveEarFocus(nullptr);
-    C.Progress = C.ExercisesToDo > 0 ? 5 : 9;
-    C.Frame = 0;
-  }
-}
-
-void StepStatistics() {
-  if (C.Frame == 0) {
-    StopAllVoices();
-    StopArpeggiateChordLessonSinging();
-    TickNumber = 0;
-    TickOrigin = TickTime;
-  }
-  ++C.Frame;
-  DrawSingingScreen(C.EndClock, NoteTrackIndex + 1, ChordTrackIndex);
-  DrawStaffBlock(true);
-  DrawScore();
-  DrawOptionTexts();
-  DrawLessonHintBarOrAlert(1, "Relax ");
-  BottomRule(1);
-  DrawSingLessonNavigationLegend();
-  DrawButtons();
-  ArpeggiateChordLessonDrawHook();
-  DrawOpenList();
-  EndFrame();
-  if (C.Frame >= 100) LeaveSingLessonForResult(C.Progress);
+  DrawControls();
+  EndSingFrame();
+  if (C.Frame >= 100) LeaveSingFeedback(C);
 }
 
 // An extra tick the timer placed on a song event: it sounds, never draws.
@@ -808,9 +596,7 @@ void EventTick() {
       GiveBeat(CountOffBeat);
     }
   } else if (C.Progress == 6) {
-    BeatClicksTick(AudioClock, CountTrackIndex);
-    SongPartVoiceTick(AudioClock, NoteTrackIndex);
-    GuitarChordsTick(AudioClock, ChordTrackIndex);
+    TickSingTakeSounds();
     HandleAction();
   } else if (C.Progress == 8) {
     HandleAction();
@@ -825,15 +611,15 @@ void Display() {
     return;
   }
   switch (C.Progress) {
-    case 0: StepPreparation(); break;
+    case 0: StepSingPreparation(C); break;
     case 1: StepWait(); break;
     case 2: StepPrepareCountOff(); break;
     case 3: StepCountOff(); break;
     case 4: StepSelections(); break;
     case 5: StepPrepareChord(); break;
-    case 6: StepTake(); break;
+    case 6: StepSingTake(C, kRoutines); break;
     case 7: StepFeedback(); break;
-    case 9: StepStatistics(); break;
+    case 9: StepSingStatistics(C, kRoutines, DrawStaffWithAllNotes); break;
     default: break;  // 8 and 12: no work in this lesson
   }
 }

@@ -18,6 +18,7 @@
 #include "music/voices.h"
 #include "singing/song_player.h"
 #include "core/screens.h"
+#include "lessons/singing/sing_lessons.h"
 
 // Action codes of the screen (1..6 are the toolkit's).
 constexpr int32_t kArpeggioQuit = 14;
@@ -34,32 +35,19 @@ constexpr int32_t kArpeggioInstrumentList = 50;
 // How the chord is given in the count-off bar.
 enum ArpeggioPlayMode : int32_t { ArpeggioNoSound = 0, ArpeggioFirstNote = 1, ArpeggioTogether = 2, ArpeggioOnBeats = 3 };
 
-struct ArpeggiateChordLessonCells {
-  int32_t Progress = 0;
-  int32_t Frame = 0;
-  ScreenCells Actions;  // PendingAction and QueuedAction
+struct ArpeggiateChordLessonCells : SingScreenCells {
+  ArpeggiateChordLessonCells() : SingScreenCells(5) {}
   int32_t PlayMode = ArpeggioNoSound;
   uint8_t PlayFirstNote = 0, PlaySimultaneous = 0, PlayArpeggiated = 0;
   uint8_t ShowFirstNote = 0, ShowNotes = 0;
-  int32_t HelpMultiplier = 5;
-  uint8_t GoPressed = 0;
-  int32_t Instrument = Flute;  // kept for the whole program run
-  int32_t Part = 0;
-  int32_t ExercisesToDo = 0;
-  std::string NoteCountText;
   int32_t NoteCount = 3;
   VoiceRecord RootVoice;
-  uint8_t TakeStarted = 0;
-  uint8_t Skipped = 0;
   int32_t StepTime = 0;
   int32_t CountOffTicks = 0;
   int32_t LastBeat = 0;
-  int32_t EndClock = 0;
   SongPosition SongSnapshot;  // the song position, saved before the count-off and put back after it
-  VoiceRecord VoiceSave[4];
-  int32_t InfoCells[10] = {};
-  ButtonRecord SkipButton, QuitButton, InstrumentButton, NoSoundButton, FirstNoteButton, SimultaneousButton,
-      ArpeggiatedButton, ShowFirstNoteButton, NotesOnStaffButton, GoButton;
+  ButtonRecord NoSoundButton, FirstNoteButton, SimultaneousButton, ArpeggiatedButton, ShowFirstNoteButton,
+      NotesOnStaffButton;
 };
 
 extern ArpeggiateChordLessonCells ArpeggiateChordLesson;

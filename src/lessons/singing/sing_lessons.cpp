@@ -99,12 +99,9 @@ int32_t ChordSizeOfLesson(const SingLessonScreen& s) {
 // Creation order: Skip, Quit, instrument, Simultanious, Spatial, Arpeggiated, NotesOnStaff, Go.
 std::array<EarButtonSpec, 8> ButtonSpecs(SingLessonCells& c) {
   return {{
-      {&c.SkipButton, "Skip", PushButton, 640, 689, 15, 35, kSingSkip, "Click to skip current note",
-       "Release Button to skip current note"},
-      {&c.QuitButton, "Quit", PushButton, 920, 969, 60, 80, kSingQuit, "Click to quit exercise",
-       "Release Button to quit exercise"},
-      {&c.InstrumentButton, "Flute", DropDownButton, 290, 410, 190, 208, kSingInstrumentList,
-       "Click to choose instrument", nullptr},
+      SingSkipSpec(c),
+      SingQuitSpec(c),
+      SingInstrumentSpec(c),
       {&c.SimultaneousButton, "Simultaneous", PushButton, 135, 250, 255, 273, kSingResetOptions,
        "Click to reset all options", "Release Button to reset all options"},
       {&c.SpatialButton, "Spatial", PushButton, 255, 370, 255, 273, kSingSpatial,
@@ -113,8 +110,7 @@ std::array<EarButtonSpec, 8> ButtonSpecs(SingLessonCells& c) {
        "Click to hear the notes one after the other", "Release Button to hear the notes one after the other"},
       {&c.NotesOnStaffButton, "NotesOnStaff", PushButton, 135, 250, 233, 251, kSingNotesOnStaff,
        "Click to see the notes on the staff", "Release button to see the notes on the staff"},
-      {&c.GoButton, "Go", PushButton, 762, 877, 153, 171, kSingGo, "Click to start exercise",
-       "Release button to start exercise"},
+      SingGoSpec(c, kSingGo),
   }};
 }
 
@@ -141,13 +137,6 @@ std::array<ScreenButton, kHitOrderSize> MissingOrder = HitOrder(MissingSpecs);
 bool AcceptsPointer(const SingLessonCells& c) { return c.Progress >= 3 && c.Progress <= 8; }
 bool ButtonAllowed(const SingLessonCells& c, std::size_t index) { return c.Progress == 4 || index < 2; }
 
-void ApplyInstrumentChoice(SingLessonCells& c, int32_t listId, int32_t item) {
-  if (listId != 1) return;
-  c.Instrument = EarChooseInstrument(c.InstrumentButton, item);
-  if (CurrentPartAssist != 0)
-    for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = c.Instrument;
-}
-
 template <const SingLessonScreen& S>
 ScreenTemplate TemplateOf() {
   ScreenTemplate t;
@@ -156,7 +145,7 @@ ScreenTemplate TemplateOf() {
   t.acceptsInput = [] { return AcceptsPointer(*S.c); };
   t.buttonAllowed = [](std::size_t index) { return ButtonAllowed(*S.c, index); };
   t.buttonHit = [](ButtonRecord& rec) { return EarButtonsIdleBut(SpecsOf(S), rec, S.c->Actions); };
-  t.applyListChoice = [](int32_t listId, int32_t item) { ApplyInstrumentChoice(*S.c, listId, item); };
+  t.applyListChoice = [](int32_t listId, int32_t item) { ApplySingInstrumentChoice(*S.c, listId, item); };
   return t;
 }
 
@@ -187,6 +176,14 @@ void PanLiveVoices() {
   if (layer == nullptr) return;
   for (int32_t k = 1; k <= 4; ++k)
     SetSourcePan(layer->VoiceSource(k), Round((LiveVoices[k].X - 332) / 96.0 * 100), LiveVoices[k].SourcePosition);
+}
+
+// A help's button clicked: the help turns over and the multiplier follows.
+void ToggleHelp(SingLessonCells& c, ButtonRecord& b, uint8_t& cell) {
+  UpdatePlayedVoiceCount();
+  SetHelp(b, cell, cell == 0);
+  ApplyMultiplier(c);
+  b.VisualState = IdleState;
 }
 
 void HelpsOff(SingLessonCells& c) {
@@ -239,17 +236,11 @@ void HandleAction() {
       c.SpatialButton.VisualState = IdleState;
       break;
     case kSingArpeggiated:
-      UpdatePlayedVoiceCount();
-      SetHelp(c.ArpeggiatedButton, c.PlayArpeggiated, c.PlayArpeggiated == 0);
-      ApplyMultiplier(c);
-      c.ArpeggiatedButton.VisualState = IdleState;
+      ToggleHelp(c, c.ArpeggiatedButton, c.PlayArpeggiated);
       break;
     case kSingNotesOnStaff:
-      UpdatePlayedVoiceCount();
-      SetHelp(c.NotesOnStaffButton, c.ShowNotes, c.ShowNotes == 0);
+      ToggleHelp(c, c.NotesOnStaffButton, c.ShowNotes);
       LessonOptionsCells.BlindExercise = c.ShowNotes != 0 ? 0 : 1;
-      ApplyMultiplier(c);
-      c.NotesOnStaffButton.VisualState = IdleState;
       break;
     default:
       RunSingCommonArm(c, code, kSingGo);
@@ -280,12 +271,16 @@ void DrawNavigation() {
   Text("Quit Exercise ... ", 760, 60, 0, 0, 0);
 }
 
-void DrawScorePanel(const SingLessonCells& c) { DrawSingLessonScore(c.ExercisesToDo, c.HelpMultiplier); }
+void DrawControls(const SingLessonCells& c) {
+  DrawEarLineAt120();
+  DrawNavigation();
+  DrawButtons(c);
+}
 
-void DrawMessageBox(const SingLessonScreen& s, int32_t top, std::initializer_list<std::pair<int32_t, const char*>> lines) {
-  const int32_t left = s.missingNote ? 600 : 755;
-  DrawEarOutline(left, 1067, 130, top, 0.0f, 0.0f, 0.8f, 0.4f);
-  for (const auto& [y, text] : lines) Text(text, left + 7, y, 0.0f, 0.0f, 0.8f);
+int32_t MessageBoxLeft(const SingLessonScreen& s) { return s.missingNote ? 600 : 755; }
+
+void DrawMessageBox(const SingLessonScreen& s, int32_t top, std::initializer_list<std::pair<int32_t, std::string>> lines) {
+  DrawSingMessageBox(MessageBoxLeft(s), MessageBoxLeft(s) + 7, top, lines);
 }
 
 // The missing voice left out of the played voices, or put back; the
@@ -303,19 +298,11 @@ void PutBackMissing(SingLessonCells& c) { PackWithMissing(c, true); }
 // The chord on the staff at full gain, or the loudspeaker icon. skip: the
 // live voice left out of the drawing (0 none).
 void DrawChordOrIcon(const SingLessonScreen& s, bool show, int32_t skip) {
-  SingLessonCells& c = *s.c;
   if (!show) {
     DrawSoundingIcon(332);
     return;
   }
-  const int32_t saved = s.missingNote ? 4 : 3;
-  for (int32_t k = 0; k < saved; ++k) {
-    c.VoiceSave[k] = LiveVoices[k + 1];
-    LiveVoices[k + 1].Gain = 100;
-    LiveVoices[k + 1].Level = 100;
-  }
-  DrawVoicesOnStaff(false, 0, skip, 0, 0);
-  for (int32_t k = 0; k < saved; ++k) LiveVoices[k + 1] = c.VoiceSave[k];
+  DrawSingChordAtFullGain(*s.c, s.missingNote ? 4 : 3, skip, 0, 0);
 }
 
 void DrawInfoPanel(SingLessonCells& c, int32_t notes) {
@@ -333,49 +320,57 @@ void DrawCompleteChordPanel(const SingLessonScreen& s) {
   if (wasOut) LeaveOutMissing(c);
 }
 
-// The bar that fills while the chord is heard.
-void DrawYellowBar(double filled) {
-  const auto quad = [](double x2, double z) {
-    glBegin(GL_QUADS);
-    glVertex3d(600, 305, z);
-    glVertex3d(x2, 305, z);
-    glVertex3d(x2, 325, z);
-    glVertex3d(600, 325, z);
-    glEnd();
-  };
-  glColor4f(0.8f, 0.9f, 0.0f, 0.9f);
-  quad(747, -9);
-  glColor4f(1.0f, 1.0f, 0.0f, 0.9f);
-  quad(600 + filled, -6);
-}
-
 void DrawStaffArea() {
   DrawEarStaffBox();
   DrawEarStaff();
 }
 
-void EndFrame() {
-  glFlush();
-  SafeGlutSwapBuffers();
+// The staff with the chord as the options show it (the options and the
+// statistics steps).
+template <const SingLessonScreen& S>
+void DrawStaffAsOptionsSay() {
+  DrawStaffArea();
+  DrawChordOrIcon(S, S.c->ShowNotes != 0, 0);
+}
+
+template <const SingLessonScreen& S>
+void DrawTake() {
+  SingLessonCells& c = *S.c;
+  DrawEarTitle(S.takeTitle + ProgressWords(ProgressName));
+  DrawStaffArea();
+  if (S.missingNote) {
+    DrawChordOrIcon(S, c.ShowNotes != 0, c.MissingVoice);
+    DrawCompleteChordPanel(S);
+  } else {
+    DrawChordOrIcon(S, c.ShowNotes != 0, 0);
+  }
+  PointsToEarn = PitchPoints;
+  DrawPointsEarned(PitchPoints);
+  DrawSingLessonScore(c.ExercisesToDo, c.HelpMultiplier);
+  if (S.missingNote) DrawMessageBox(S, 255, {{235, "Sing the missing note!"}});
+  DrawLessonHintBarOrAlert(7, SingNotesHint(c.NoteCountText));
 }
 
 // --- the course --------------------------------------------------------------------------
 
-void SongReset(SingLessonCells& c) {
-  ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = SongStartTime = 0;
-  AccompanimentOffset = 0;
-  FixedTickReference = 0;
-  CountOffBeat = 0;
-  c.TakeStarted = 0;
-  PageTurnRunning = 0;
-  SongNoteIndex = SongChordIndex = 0;
-  SongBlockCounter = -1;
-  NextCountTime = NextNoteTime = NextChordTime = 0;
-  SoundingNoteSample = SoundingChordSample = 0;
-  for (uint8_t& m : SkipMarks) m = 0;
-  c.Skipped = 0;
-  for (int32_t i = 0; i < 4096; ++i) RecordingBuffer[i] = 0;
-  SetSingPageTurnSpan();
+void TakeSetUp(const SingLessonScreen& s);
+bool EndOfPart(const SingLessonScreen& s);
+
+template <const SingLessonScreen& S>
+const SingScreenRoutines& RoutinesOf() {
+  static const SingScreenRoutines r = {S.take,
+                                       S.captureBlock,
+                                       S.analyseBlock,
+                                       S.stopSinging,
+                                       S.startPageTurn,
+                                       HandleAction<S>,
+                                       [] { Quit(S); },
+                                       [] { TakeSetUp(S); },
+                                       [] { return EndOfPart(S); },
+                                       DrawTake<S>,
+                                       DrawStaffAsOptionsSay<S>,
+                                       [] { DrawControls(*S.c); }};
+  return r;
 }
 
 int32_t MakeChord(SingLessonCells& c, int32_t size) {
@@ -384,65 +379,32 @@ int32_t MakeChord(SingLessonCells& c, int32_t size) {
   return GenerateExerciseChord(false, false, size, c.Part, root, quality, inversion);
 }
 
-// The instrument the learner chose, on the voices and the button.
-void ApplyInstrument(SingLessonCells& c) {
-  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = c.Instrument;
-  c.InstrumentButton.Caption = InstrumentNames[c.Instrument];
-}
-
-void StepPreparation(SingLessonCells& c) {
-  TickNumber = 0;
-  c.Frame = 0;
-  TickOrigin = TickTime;
-  c.TakeStarted = 0;
-  HelpLine.clear();
-  PromptLine.clear();
-  ClearAlertLines();
-  MoveEarFocus(&c.QuitButton);
-  c.Progress = 1;
-}
-
-void StepWait(const SingLessonScreen& s) {
-  SingLessonCells& c = *s.c;
-  SongReset(c);
+template <const SingLessonScreen& S>
+void StepWait() {
+  SingLessonCells& c = *S.c;
+  ResetSingSong(c);
   c.Part = 0;
   if (NextTickDelay >= 20 && c.Frame > 1) {
-    SongReset(c);
-    ResetSingClock(*s.take);
-    // A code left from the last visit (a Quit released during its last
-    // feedback) must not end this one.
-    c.Actions.PendingAction = c.Actions.QueuedAction = 0;
-    c.ExercisesToDo = CountSingTakeParts();
-    c.Part = 0;
-    LoadSingPartCells(0);
-    CurrentPartAssist = ExerciseParts[0].Assist;
-    // Both screens score as SingleChordNote, whatever the lesson file named.
-    CurrentExerciseType = ExerciseSingleChordNote;
-    SingleChordNotePoints = 0;
-    c.NoteCount = s.missingNote ? ChordSizeOfLesson(s) : 3;
+    ResetSingSong(c);
+    StartSingExercise(c, *S.take);
+    c.NoteCount = S.missingNote ? ChordSizeOfLesson(S) : 3;
     HelpsOff(c);
     LessonOptionsCells.BlindExercise = 1;
     c.HelpMultiplier = 4;
     c.GoPressed = 0;
     c.MissingVoice = 0;
     c.TargetPosition = MakeChord(c, c.NoteCount);
-    ApplyInstrument(c);
+    ApplySingInstrument(c);
     c.Progress = 4;
     c.Frame = 0;
     return;
   }
-  if (s.missingNote) {
+  if (S.missingNote) {
     BeginScreenFrame();
   } else {
     DrawSingingScreenBase(0, 0, 0);
   }
-  DrawEarTitle(s.waitTitle + ProgressWords(ProgressName));
-  DrawEarLineAt120();
-  DrawNavigation();
-  DrawButtons(c);
-  DrawOpenList();
-  DrawLessonHintBarOrAlert(1, "Relax ");
-  EndFrame();
+  DrawSingWaitFrame(RoutinesOf<S>(), S.waitTitle);
   ++c.Frame;
 }
 
@@ -452,37 +414,18 @@ void StepSelections() {
   PointsToEarn = 0;
   if (c.Actions.PendingAction != 0 || c.Actions.QueuedAction != 0) {
     HandleAction<S>();
+  } else if (S.missingNote) {
+    DrawSingSelections(c, RoutinesOf<S>(), S.selectTitle, MessageBoxLeft(S),
+                       {{248, "Select Options:"},
+                        {228, "Clicking Simultaneous clears all options"},
+                        {208, "When ready, click \"Go\""},
+                        {188, "The chord to complete will be displayed here."}});
   } else {
-    DrawSingingScreenBase(0, 0, 0);
-    DrawEarTitle(S.selectTitle + ProgressWords(ProgressName));
-    DrawStaffArea();
-    for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
-    DrawChordOrIcon(S, c.ShowNotes != 0, 0);
-    DrawScorePanel(c);
-    DrawPointsEarned(PitchPoints);
-    DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
-    if (S.missingNote)
-      DrawMessageBox(S, 270,
-                     {{248, "Select Options:"},
-                      {228, "Clicking Simultaneous clears all options"},
-                      {208, "When ready, click \"Go\""},
-                      {188, "The chord to complete will be displayed here."}});
-    else
-      DrawMessageBox(S, 270,
-                     {{248, "Select Options:"},
-                      {228, "Clicking Simultaneous clears"},
-                      {208, "all options "},
-                      {188, "When ready, click \"Go\""}});
-    DrawEarLineAt120();
-    DrawNavigation();
-    DrawButtons(c);
-    DrawOpenList();
-    DrawLessonHintBarOrAlert(4, "Set your options");
-    EndFrame();
-    if (c.GoPressed != 0) {
-      c.Frame = -1;
-      c.Progress = 5;
-    }
+    DrawSingSelections(c, RoutinesOf<S>(), S.selectTitle, MessageBoxLeft(S),
+                       {{248, "Select Options:"},
+                        {228, "Clicking Simultaneous clears"},
+                        {208, "all options "},
+                        {188, "When ready, click \"Go\""}});
   }
   ++c.Frame;
   if (c.Frame >= 200) c.Frame = 5;
@@ -493,7 +436,7 @@ void StartChordTriad(const SingLessonScreen& s) {
   c.NoteCount = ChordSizeOfLesson(s);
   c.TargetPosition = MakeChord(c, c.NoteCount);
   if (c.PlaySpatial != 0) SpreadVoicesSpatially(c.NoteCount);
-  ApplyInstrument(c);
+  ApplySingInstrument(c);
   MarkAllVoicesSounding();
   if (c.PlayArpeggiated != 0)
     StartChordPlayback(12, 1);
@@ -508,7 +451,7 @@ void StartChordMissing(const SingLessonScreen& s) {
   if (c.PlaySpatial != 0) SpreadVoicesSpatially(c.NoteCount);
   for (int32_t k = 0; k < 4; ++k) c.FullChord[k] = PlayedVoices[k + 1];
   // The learner's instrument plays the chord (the list is offered for it).
-  ApplyInstrument(c);
+  ApplySingInstrument(c);
   const int32_t position = c.TargetPosition >= 1 && c.TargetPosition <= c.NoteCount ? c.TargetPosition : 1;
   c.MissingVoice = c.FullChord[position - 1].Number;
   LeaveOutMissing(c);
@@ -564,29 +507,26 @@ void StepPrepareChord() {
   } else {
     DrawChordOrIcon(S, c.ShowNotes != 0, 0);
   }
-  DrawScorePanel(c);
-  DrawPointsEarned(PitchPoints);
+  DrawSingScore(c);
   if (S.missingNote) {
     DrawMessageBox(S, 255, {{235, "Start Singing when the yellow bar reaches the end"}});
     duration = PrepareChordDuration(c.NoteCount, c.PlayArpeggiated != 0);
   } else {
     DrawMessageBox(S, 210, {{188, "Start Singing when "}, {168, "the yellow bar  "}, {148, "reaches the end  "}});
   }
-  DrawEarLineAt120();
-  DrawNavigation();
-  DrawButtons(c);
+  DrawControls(c);
   DrawOpenList();
   DrawLessonHintBarOrAlert(5, "Listen and prepare");
-  DrawYellowBar(147.0 * c.Frame / duration);
+  DrawSingFillingBar(147.0 * c.Frame / duration);
   // The frame's calls are drawn when it is shown: the player's tick comes
   // first, so that the chord it starts waits for no drawing (the frame shows
   // the cells as they were before the tick all the same).
   StepWobble(WobbleCounter);
   ChordPlaybackTick();
-  EndFrame();
+  EndSingFrame();
   if (c.Frame >= duration) {
     StopAllVoices();
-    SongReset(c);
+    ResetSingSong(c);
     ResetSingClock(*S.take);
     c.Frame = 0;
     c.Progress = 6;
@@ -599,44 +539,15 @@ void TakeSetUp(const SingLessonScreen& s) {
   // The take begins on the tick the capture's start has settled; until
   // then the screen keeps its last frame.
   if (StepCaptureStart() == CaptureStart::Settling) return;
-  SingLessonCells& c = *s.c;
-  FixedTickReference = 0;
-  c.TakeStarted = 1;
-  SongTimeMs = ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
-  SongStartTime = 0;
-  PageTurnRunning = PageTurnGrowing = 0;
-  PageTurnOffsetMs = FirstVisibleNote = HoldBlockCount = PitchPointsAtNoteStart = PartAtNoteStart = 0;
-  PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
-  LoadSingPartCells(c.Part);
-  c.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
-  SetSingPageTurnSpan();
-  // The song's notes are to be played and judged afresh.
-  for (int32_t i = 0; i <= NoteCount; ++i) {
-    SongEvent& e = SongNotes[i];
-    e.PlayedAt = -1;
-    e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
-  }
-  if (LessonOptionsCells.PlayAccompaniment != 0) {
-    AccompanimentOffset = 0;
-    CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
-  }
-  BeginTakeRecording(*s.take);
-  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
-  SongBlockCounter = -1;
-  SungHitCount = 0;
-  NoteTrackIndex = ChordTrackIndex = 0;
-  PartStartBlock = 0;
-  BeatClicksTick(AudioClock, CountTrackIndex);
-  SongPartVoiceTick(AudioClock, NoteTrackIndex);
-  GuitarChordsTick(AudioClock, ChordTrackIndex);
+  BeginSingTake(*s.c);
+  StartSingTakeSound(*s.take);
 }
 
 // The end of the running part; true when the take goes on.
 bool EndOfPart(const SingLessonScreen& s) {
   SingLessonCells& c = *s.c;
-  const int32_t e = SongNotes[CurrentPartLast].StartMs + SongNotes[CurrentPartLast].LengthMs + SongStartTime;
-  const int32_t t = Round((ConsumedSampleCount + 2048) / 44100.0 * 1000);
-  if (t < e - 46.439909297052154) return true;
+  const int32_t e = SingPartEndMs();
+  if (SingPartStillPlays(e)) return true;
   ExercisePart& part = ExerciseParts[c.Part];
   if (PitchPoints <= PitchPointsAtNoteStart + 5) part.NoRepeat = c.Skipped != 0 ? 1 : 0;
   c.Skipped = 0;
@@ -652,93 +563,18 @@ bool EndOfPart(const SingLessonScreen& s) {
   // five-minute limit would end it.
   if (ExerciseParts[c.Part].Kind != 9) {
     ++c.Part;
-    LoadSingPartCells(c.Part);
+    LoadSingPart(c, c.Part);
     CurrentPartAssist = ExerciseParts[c.Part].Assist;
     ExerciseParts[c.Part].NoRepeat = 1;
-    c.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
   }
-  --c.ExercisesToDo;
-  // The feedback's first tick takes in the last block: only up to the end
-  // of the part's last note.
-  EndTakeAtSample(static_cast<int64_t>(e) * 441 / 10);
-  c.Frame = 0;
-  c.Progress = 7;
+  EndSingTakeAt(c, e);
   return false;
-}
-
-template <const SingLessonScreen& S>
-void StepTake() {
-  SingLessonCells& c = *S.c;
-  if (c.TakeStarted == 0) {
-    TakeSetUp(S);
-    return;
-  }
-  if (c.Actions.PendingAction != 0 || c.Actions.QueuedAction != 0) {
-    HandleAction<S>();
-    return;
-  }
-  // A tick that came late finds more blocks waiting: they are taken in now,
-  // so the take keeps pace with its sound and ends when its note does.
-  for (int32_t extra = 0;; ++extra) {
-    if (!SongTimingTick(c.Part)) {
-      c.Frame = 0;
-      c.Progress = 9;
-      return;
-    }
-    if (!S.captureBlock()) {
-      // The device went silent: the take is saved; leave as Quit does.
-      Quit(S);
-      return;
-    }
-    S.analyseBlock();
-    if (extra == kCaptureCatchUpBlocks || !CaptureBlockWaiting()) break;
-    S.startPageTurn(nullptr, NoteTrackIndex);
-    if (!EndOfPart(S)) return;
-  }
-  BuildCountCurve();
-  if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
-    DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
-    DrawEarTitle(S.takeTitle + ProgressWords(ProgressName));
-    DrawStaffArea();
-    if (S.missingNote) {
-      DrawChordOrIcon(S, c.ShowNotes != 0, c.MissingVoice);
-      DrawCompleteChordPanel(S);
-    } else {
-      DrawChordOrIcon(S, c.ShowNotes != 0, 0);
-    }
-    PointsToEarn = PitchPoints;
-    DrawPointsEarned(PitchPoints);
-    DrawScorePanel(c);
-    if (S.missingNote) DrawMessageBox(S, 255, {{235, "Sing the missing note!"}});
-    DrawLessonHintBarOrAlert(7, "Sing " + c.NoteCountText + (c.NoteCountText == "1" ? " note" : " notes"));
-    DrawEarLineAt120();
-    DrawNavigation();
-    DrawButtons(c);
-    DrawOpenList();
-    EndFrame();
-  }
-  S.startPageTurn(nullptr, NoteTrackIndex);
-  EndOfPart(S);
 }
 
 template <const SingLessonScreen& S>
 void StepFeedback() {
   SingLessonCells& c = *S.c;
-  if (c.Frame == 0) {
-    if (SongBlockCounter > 0) {
-      SongTimingTick(c.Part);
-      S.captureBlock();
-      S.analyseBlock();
-      S.startPageTurn(nullptr, NoteTrackIndex);
-      PointsToEarn = PitchPoints;
-      c.EndClock = AudioClock;
-      ++SongNoteIndex;
-    }
-    SingleChordNotePoints += c.HelpMultiplier * PointsToEarn;
-    StopCapture();
-    TickNumber = 0;
-    TickOrigin = TickTime;
-  }
+  if (c.Frame == 0) CloseSingTake(c, RoutinesOf<S>());
   ++c.Frame;
   if (S.missingNote) PutBackMissing(c);
   const uint8_t blind = LessonOptionsCells.BlindExercise;
@@ -749,47 +585,11 @@ void StepFeedback() {
   DrawStaffArea();
   DrawChordOrIcon(S, true, 0);
   if (S.missingNote) DrawInfoPanel(c, c.NoteCount);
-  DrawScorePanel(c);
-  DrawPointsEarned(PitchPoints);
+  DrawSingScore(c);
   if (S.missingNote) DrawMessageBox(S, 255, {{235, "See the chord"}});
   DrawLessonHintBarOrAlert(3, "See Notes and Pitch Curve");
-  DrawEarLineAt120();
-  DrawNavigation();
-  DrawButtons(c);
-  DrawOpenList();
-  EndFrame();
-  if (c.Frame >= 55) {
-    TickNumber = 0;
-    TickOrigin = TickTime;
-    MoveEarFocus(nullptr);
-    c.Frame = 0;
-    c.Progress = c.ExercisesToDo > 0 ? 5 : 9;
-  }
-}
-
-template <const SingLessonScreen& S>
-void StepStatistics() {
-  SingLessonCells& c = *S.c;
-  if (c.Frame == 0) {
-    StopAllVoices();
-    S.stopSinging();
-    TickNumber = 0;
-    TickOrigin = TickTime;
-  }
-  ++c.Frame;
-  DrawSingingScreen(c.EndClock, NoteTrackIndex + 1, ChordTrackIndex);
-  DrawStaffArea();
-  DrawChordOrIcon(S, c.ShowNotes != 0, 0);
-  DrawScorePanel(c);
-  DrawPointsEarned(PitchPoints);
-  DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
-  DrawLessonHintBarOrAlert(1, "Relax ");
-  DrawEarLineAt120();
-  DrawNavigation();
-  DrawButtons(c);
-  DrawOpenList();
-  EndFrame();
-  if (c.Frame >= 100) LeaveSingLessonForResult(c.Progress);
+  FinishSingFrame(RoutinesOf<S>());
+  if (c.Frame >= 55) LeaveSingFeedback(c);
 }
 
 template <const SingLessonScreen& S>
@@ -799,21 +599,19 @@ void Display() {
   if (ProgressName.ends_with("unknown lessonprogress")) StopProgram(c.Progress, kStopSingProgressName);
   if (EventDue != 0 && FixedTickReference == 0 && !(c.Progress == 6 && c.TakeStarted == 0)) {
     if (c.Progress == 6) {
-      BeatClicksTick(AudioClock, CountTrackIndex);
-      SongPartVoiceTick(AudioClock, NoteTrackIndex);
-      GuitarChordsTick(AudioClock, ChordTrackIndex);
+      TickSingTakeSounds();
       HandleAction<S>();
     }
     return;
   }
   switch (c.Progress) {
-    case 0: StepPreparation(c); break;
-    case 1: StepWait(S); break;
+    case 0: StepSingPreparation(c); break;
+    case 1: StepWait<S>(); break;
     case 4: StepSelections<S>(); break;
     case 5: StepPrepareChord<S>(); break;
-    case 6: StepTake<S>(); break;
+    case 6: StepSingTake(c, RoutinesOf<S>()); break;
     case 7: StepFeedback<S>(); break;
-    case 9: StepStatistics<S>(); break;
+    case 9: StepSingStatistics(c, RoutinesOf<S>(), DrawStaffAsOptionsSay<S>); break;
     case 2:
     case 3:
     case 8:
@@ -936,6 +734,297 @@ void ResetSingClock(TakeCells& take) {
 
 void DrawSingLessonNavigationLegend() { DrawNavigation(); }
 
+EarButtonSpec SingSkipSpec(SingScreenCells& c) {
+  return {&c.SkipButton, "Skip", PushButton, 640, 689, 15, 35, kSingSkip, "Click to skip current note",
+          "Release Button to skip current note"};
+}
+
+EarButtonSpec SingQuitSpec(SingScreenCells& c) {
+  return {&c.QuitButton, "Quit", PushButton, 920, 969, 60, 80, kSingQuit, "Click to quit exercise",
+          "Release Button to quit exercise"};
+}
+
+EarButtonSpec SingInstrumentSpec(SingScreenCells& c) {
+  return {&c.InstrumentButton, "Flute", DropDownButton, 290, 410, 190, 208, kSingInstrumentList,
+          "Click to choose instrument", nullptr};
+}
+
+EarButtonSpec SingGoSpec(SingScreenCells& c, int32_t code) {
+  return {&c.GoButton, "Go", PushButton, 762, 877, 153, 171, code, "Click to start exercise",
+          "Release button to start exercise"};
+}
+
+// --- the steps the singing screens share -------------------------------------------
+
+void StepSingPreparation(SingScreenCells& c) {
+  TickNumber = 0;
+  c.Frame = 0;
+  TickOrigin = TickTime;
+  c.TakeStarted = 0;
+  HelpLine.clear();
+  PromptLine.clear();
+  ClearAlertLines();
+  MoveEarFocus(&c.QuitButton);
+  c.Progress = 1;
+}
+
+void ResetSingSong(SingScreenCells& c) {
+  ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = SongStartTime = 0;
+  AccompanimentOffset = CountOffBeat = 0;
+  PageTurnRunning = 0;
+  SongNoteIndex = SongChordIndex = 0;
+  NextCountTime = NextNoteTime = NextChordTime = 0;
+  SoundingNoteSample = SoundingChordSample = 0;
+  FixedTickReference = 0;
+  SongBlockCounter = -1;
+  c.TakeStarted = 0;
+  for (uint8_t& m : SkipMarks) m = 0;
+  c.Skipped = 0;
+  for (int32_t i = 0; i < 4096; ++i) RecordingBuffer[i] = 0;
+  SetSingPageTurnSpan();
+}
+
+void StartSingExercise(SingScreenCells& c, TakeCells& take) {
+  ResetSingClock(take);
+  // A code left from the last visit (a Quit released during its last
+  // feedback) must not end this one.
+  c.Actions.PendingAction = c.Actions.QueuedAction = 0;
+  c.ExercisesToDo = CountSingTakeParts();
+  c.Part = 0;
+  LoadSingPart(c, 0);
+  CurrentPartAssist = ExerciseParts[0].Assist;
+  // Every singing screen scores as SingleChordNote, whatever the lesson
+  // file named: the result screen reads the points of the type in force.
+  CurrentExerciseType = ExerciseSingleChordNote;
+  SingleChordNotePoints = 0;
+}
+
+void LoadSingPart(SingScreenCells& c, int32_t part) {
+  LoadSingPartCells(part);
+  c.NoteCountText = std::to_string(CurrentPartLast - CurrentPartFirst + 1);
+}
+
+void ApplySingInstrument(SingScreenCells& c) {
+  for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = c.Instrument;
+  c.InstrumentButton.Caption = InstrumentNames[c.Instrument];
+}
+
+void ApplySingInstrumentChoice(SingScreenCells& c, int32_t listId, int32_t item) {
+  if (listId != 1) return;
+  c.Instrument = EarChooseInstrument(c.InstrumentButton, item);
+  if (CurrentPartAssist != 0)
+    for (int32_t k = 1; k <= 4; ++k) LiveVoices[k].Instrument = c.Instrument;
+}
+
+void DrawSingScore(const SingScreenCells& c) {
+  DrawSingLessonScore(c.ExercisesToDo, c.HelpMultiplier);
+  DrawPointsEarned(PitchPoints);
+}
+
+void DrawSingMessageBox(int32_t left, int32_t textX, int32_t top,
+                        std::initializer_list<std::pair<int32_t, std::string>> lines) {
+  DrawEarOutline(left, 1067, 130, top, 0.0f, 0.0f, 0.8f, 0.4f);
+  for (const auto& [y, text] : lines) Text(text, textX, y, 0.0f, 0.0f, 0.8f);
+}
+
+void DrawSingChordAtFullGain(SingScreenCells& c, int32_t voices, int32_t hide2, int32_t hide3, int32_t hide4) {
+  for (int32_t k = 0; k < voices; ++k) {
+    c.VoiceSave[k] = LiveVoices[k + 1];
+    LiveVoices[k + 1].Gain = 100;
+    LiveVoices[k + 1].Level = 100;
+  }
+  DrawVoicesOnStaff(false, 0, hide2, hide3, hide4);
+  for (int32_t k = 0; k < voices; ++k) LiveVoices[k + 1] = c.VoiceSave[k];
+}
+
+void DrawSingFillingBar(double filled) {
+  const auto quad = [](double x2, double z) {
+    glBegin(GL_QUADS);
+    glVertex3d(600, 305, z);
+    glVertex3d(x2, 305, z);
+    glVertex3d(x2, 325, z);
+    glVertex3d(600, 325, z);
+    glEnd();
+  };
+  glColor4f(0.8f, 0.9f, 0.0f, 0.9f);
+  quad(747, -9);
+  glColor4f(1.0f, 1.0f, 0.0f, 0.9f);
+  quad(600 + filled, -6);
+}
+
+std::string SingNotesHint(const std::string& count) { return "Sing " + count + (count == "1" ? " note" : " notes"); }
+
+void EndSingFrame() {
+  glFlush();
+  SafeGlutSwapBuffers();
+}
+
+void EndSingStepFrame(const SingScreenRoutines& r, int32_t pose, const std::string& hint) {
+  r.drawControls();
+  DrawOpenList();
+  DrawLessonHintBarOrAlert(pose, hint);
+  EndSingFrame();
+}
+
+void FinishSingFrame(const SingScreenRoutines& r) {
+  r.drawControls();
+  DrawOpenList();
+  EndSingFrame();
+}
+
+void DrawSingWaitFrame(const SingScreenRoutines& r, const std::string& title) {
+  DrawEarTitle(title + ProgressWords(ProgressName));
+  EndSingStepFrame(r, 1, "Relax ");
+}
+
+void DrawSingSelections(SingScreenCells& c, const SingScreenRoutines& r, const std::string& title, int32_t boxLeft,
+                        std::initializer_list<std::pair<int32_t, std::string>> lines) {
+  for (int32_t k = 0; k <= 4; ++k) PlayedVoices[k] = LiveVoices[k];
+  DrawSingingScreenBase(0, 0, 0);
+  DrawEarTitle(title + ProgressWords(ProgressName));
+  r.drawStaff();
+  DrawSingScore(c);
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
+  DrawSingMessageBox(boxLeft, boxLeft + 7, 270, lines);
+  EndSingStepFrame(r, 4, "Set your options");
+  if (c.GoPressed != 0) {
+    c.Frame = -1;
+    c.Progress = 5;
+  }
+}
+
+void BeginSingTake(SingScreenCells& c) {
+  FixedTickReference = 0;
+  c.TakeStarted = 1;
+  SongTimeMs = ScoreViewTime = ScoreScrollOrigin = NoteTrackIndex = ChordTrackIndex = CountTrackIndex = 0;
+  SongStartTime = 0;
+  PageTurnRunning = PageTurnGrowing = 0;
+  PageTurnOffsetMs = FirstVisibleNote = HoldBlockCount = PitchPointsAtNoteStart = PartAtNoteStart = 0;
+  PitchPoints = RhythmPoints = NoteOkPoints = LoudnessPoints = 0;
+  LoadSingPart(c, c.Part);
+  SetSingPageTurnSpan();
+  for (int32_t i = 0; i <= NoteCount; ++i) {
+    SongEvent& e = SongNotes[i];
+    e.PlayedAt = -1;
+    e.PassedStartTime = e.OnsetPeakPosition = e.OnsetPeakLevel = e.MidPeakLevel = 0;
+  }
+}
+
+void StartSingTakeSound(TakeCells& take) {
+  if (LessonOptionsCells.PlayAccompaniment != 0) {
+    AccompanimentOffset = 0;
+    CurrentSongSoundIo().PlayFrom(kAccompanimentSource, AccompanimentOffset);
+  }
+  BeginTakeRecording(take);
+  ConsumedSampleCount = BlockStartSample = AudioClock = 0;
+  SongBlockCounter = -1;
+  SungHitCount = 0;
+  PartStartBlock = 0;
+  TickSingTakeSounds();
+}
+
+void TickSingTakeSounds() {
+  BeatClicksTick(AudioClock, CountTrackIndex);
+  SongPartVoiceTick(AudioClock, NoteTrackIndex);
+  GuitarChordsTick(AudioClock, ChordTrackIndex);
+}
+
+void StepSingTake(SingScreenCells& c, const SingScreenRoutines& r) {
+  if (c.TakeStarted == 0) {
+    r.takeSetUp();
+    return;
+  }
+  if (c.Actions.PendingAction != 0 || c.Actions.QueuedAction != 0) {
+    r.handleAction();
+    return;
+  }
+  // A tick that came late finds more blocks waiting: they are taken in now,
+  // so the take keeps pace with its sound and ends when its last note does.
+  for (int32_t extra = 0;; ++extra) {
+    if (!SongTimingTick(c.Part)) {
+      c.Frame = 0;
+      c.Progress = 9;
+      return;
+    }
+    if (!r.captureBlock()) {
+      // The device went silent: the take is saved; leave as Quit does.
+      r.quit();
+      return;
+    }
+    r.analyseBlock();
+    if (extra == kCaptureCatchUpBlocks || !CaptureBlockWaiting()) break;
+    r.startPageTurn(nullptr, NoteTrackIndex);
+    if (!r.endOfPart()) return;
+  }
+  BuildCountCurve();
+  if (SafeGlutGet(GLUT_ELAPSED_TIME) - TickTime < 47) {
+    DrawSingingScreen(AudioClock, NoteTrackIndex, ChordTrackIndex);
+    r.drawTake();
+    FinishSingFrame(r);
+  }
+  r.startPageTurn(nullptr, NoteTrackIndex);
+  r.endOfPart();
+}
+
+int32_t SingPartEndMs() {
+  const SongEvent& last = SongNotes[CurrentPartLast];
+  return last.StartMs + last.LengthMs + SongStartTime;
+}
+
+bool SingPartStillPlays(int32_t endMs) {
+  return Round((ConsumedSampleCount + 2048) / 44100.0 * 1000) < endMs - 46.439909297052154;
+}
+
+void EndSingTakeAt(SingScreenCells& c, int32_t endMs) {
+  --c.ExercisesToDo;
+  // The feedback's first tick takes in the last block: only up to the end
+  // of the part's last note.
+  EndTakeAtSample(static_cast<int64_t>(endMs) * 441 / 10);
+  c.Frame = 0;
+  c.Progress = 7;
+}
+
+void CloseSingTake(SingScreenCells& c, const SingScreenRoutines& r) {
+  if (SongBlockCounter > 0) {
+    SongTimingTick(c.Part);
+    r.captureBlock();
+    r.analyseBlock();
+    r.startPageTurn(nullptr, NoteTrackIndex);
+    PointsToEarn = PitchPoints;
+    c.EndClock = AudioClock;
+    ++SongNoteIndex;
+  }
+  SingleChordNotePoints += c.HelpMultiplier * PointsToEarn;
+  StopCapture();
+  TickNumber = 0;
+  TickOrigin = TickTime;
+}
+
+void LeaveSingFeedback(SingScreenCells& c) {
+  TickNumber = 0;
+  TickOrigin = TickTime;
+  MoveEarFocus(nullptr);
+  c.Frame = 0;
+  c.Progress = c.ExercisesToDo > 0 ? 5 : 9;
+}
+
+void StepSingStatistics(SingScreenCells& c, const SingScreenRoutines& r, void (*drawStaff)()) {
+  if (c.Frame == 0) {
+    StopAllVoices();
+    r.stopSinging();
+    TickNumber = 0;
+    TickOrigin = TickTime;
+  }
+  ++c.Frame;
+  DrawSingingScreen(c.EndClock, NoteTrackIndex + 1, ChordTrackIndex);
+  drawStaff();
+  DrawSingScore(c);
+  DrawEarPlayShowLabels(0.0f, 0.0f, 0.8f);
+  DrawLessonHintBarOrAlert(1, "Relax ");
+  FinishSingFrame(r);
+  if (c.Frame >= 100) LeaveSingLessonForResult(c.Progress);
+}
+
 // --- the routine sets ----------------------------------------------------------------
 
 #define SONOPTRA_SING_SCREEN(W, S)                                                                          \
@@ -950,7 +1039,7 @@ void DrawSingLessonNavigationLegend() { DrawNavigation(); }
   void Handle##W##Action() { HandleAction<S>(); }                                                           \
   void Draw##W##Buttons() { DrawButtons(*S.c); }                                                            \
   void Draw##W##Navigation() { DrawNavigation(); }                                                          \
-  void Draw##W##ScorePanel() { DrawScorePanel(*S.c); }                                                      \
+  void Draw##W##ScorePanel() { DrawSingLessonScore(S.c->ExercisesToDo, S.c->HelpMultiplier); }                \
   bool Repeat##W##Part(int32_t last, int32_t count) { return RepeatMissedPart(S.c->Part, last, count); }    \
   void W##Display() { Display<S>(); }
 
