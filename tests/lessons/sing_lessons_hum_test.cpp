@@ -145,15 +145,15 @@ TEST_F(SingLessonHum, HumAloneEarnsNoPointsInABassTake) {
 // The room's hum (-40 dBFS, with its harmonics) over a noise floor from -70
 // to -50 dBFS, at 50 and at 60 Hz, is there all through the lesson: no block
 // of any take is given a pitch, and no take earns a point. So is quieter hum
-// whose second harmonic is the strongest (-45 dBFS), its weak mains line
-// blurred by the noise. A take per room.
+// whose second harmonic is the strongest (-45 dBFS, over a -60 dBFS floor),
+// its weak mains line blurred by the noise. A take per room.
 struct Room {
   double mainsHz, floorDbfs;
   double humDbfs = -40;
   bool secondStrongest = false;
 };
 constexpr Room kRooms[] = {{50, -70}, {50, -60}, {50, -50}, {60, -70}, {60, -60}, {60, -50},
-                           {50, -60, -45, true}, {60, -50, -45, true}};
+                           {50, -60, -45, true}, {60, -60, -45, true}};
 
 void ExpectSilentTakes(const std::vector<int32_t>& points, const std::vector<int32_t>& pitched, std::size_t takes) {
   ASSERT_EQ(points.size(), takes);
